@@ -1,0 +1,57 @@
+# Shared flags and helpers for every project target.
+
+add_library(qp_flags INTERFACE)
+target_include_directories(qp_flags INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(qp_flags INTERFACE -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # Narrow literals become the GBK bytes the program works in.
+  target_compile_options(qp_flags INTERFACE -finput-charset=UTF-8 -fexec-charset=GBK)
+endif()
+if(QP_SANITIZE)
+  target_compile_options(qp_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                            -fno-sanitize-recover=undefined)
+  target_link_options(qp_flags INTERFACE -fsanitize=address,undefined)
+endif()
+if(QP_FUZZ)
+  target_compile_options(qp_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -g)
+  target_link_options(qp_flags INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(qp_flags INTERFACE QP_FUZZING=1)
+endif()
+
+# qp_library(<target> [DEPS <targets...>])
+# Builds every .cpp of the current folder into one library. A folder with no
+# sources yet becomes an interface library so that dependants still link.
+function(qp_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC qp_flags ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE qp_flags ${ARG_DEPS})
+  endif()
+endfunction()
+
+# qp_test(<target> <ctest prefix> [DEPS <targets...>])
+# One test binary per library, made of every .cpp of the current test folder.
+function(qp_test name prefix)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE qp_flags ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QP_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# qp_fuzz(<target> <source> [DEPS <targets...>])
+function(qp_fuzz name src)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE qp_flags ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# One entry point for setting up, playing, testing and benchmarking the client.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+JOBS=$(nproc)
+
+PACKAGES=(
+  g++ cmake ninja-build ccache pkg-config clang
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libjpeg-dev libqrencode-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfluidsynth-dev
+  libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
+  fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "run.sh: installing ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+hex() { od -An -vtx1 -N"$1" /dev/urandom | tr -d ' \n'; }
+
+write_secrets() {
+  [ -f "$ROOT/secrets.ini" ] && return 0
+  echo "run.sh: writing new random secrets.ini"
+  local tmp
+  tmp=$(mktemp "$ROOT/.secrets.XXXXXX")
+  {
+    echo "; Channel keys, greeting and hall keys. Never commit this file."
+    echo "[channel]"
+    for i in 0 1 2 3 4 5; do echo "Key$i=$(hex 128)"; done
+    echo "Greeting=$(hex 10)"
+    echo "[hall]"
+    echo "Key=$(hex 128)"
+    echo "[allowlist]"
+    echo "Key=$(hex 16)"
+  } > "$tmp"
+  chmod 600 "$tmp"
+  mv "$tmp" "$ROOT/secrets.ini"
+}
+
+configure() { # dir, extra cmake args...
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  fi
+}
+
+setup() {
+  install_packages
+  write_secrets
+  configure build/asan -DCMAKE_BUILD_TYPE=Debug -DQP_SANITIZE=ON
+  configure build/release -DCMAKE_BUILD_TYPE=Release
+}
+
+build_release() {
+  cmake --build build/release -j "$JOBS"
+}
+
+cmd_play() {
+  setup
+  build_release
+  if [ ! -x build/release/app/wvbn ]; then
+    echo "There is nothing to play yet: the client program is not built so far."
+    exit 0
+  fi
+  exec "$ROOT/tools/play.sh" "$ROOT/build/release"
+}
+
+cmd_test() {
+  setup
+  cmake --build build/asan -j "$JOBS"
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  ctest --test-dir build/asan -j "$JOBS" --output-on-failure --timeout 300
+  run_fuzz
+}
+
+run_fuzz() {
+  if ! ls fuzz/*.cpp >/dev/null 2>&1; then return 0; fi
+  configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake --build build/fuzz -j "$JOBS"
+  local secs=${FUZZ_SECONDS:-5}
+  for f in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    local name corpus
+    name=$(basename "$f")
+    corpus="build/fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    seeds=()
+    [ -d "tests/data/fuzz/${name#fuzz_}" ] && seeds=("tests/data/fuzz/${name#fuzz_}")
+    echo "fuzz: $name for ${secs}s"
+    "$f" -max_total_time="$secs" -print_final_stats=0 "$corpus" "${seeds[@]}" > "build/fuzz/$name.log" 2>&1 ||
+      { tail -40 "build/fuzz/$name.log"; echo "fuzz: $name failed"; exit 1; }
+  done
+}
+
+cmd_bench() {
+  setup
+  configure build/bench -DCMAKE_BUILD_TYPE=Release -DQP_BENCH=ON
+  cmake --build build/bench -j "$JOBS"
+  local any=0
+  for b in build/bench/bench/bench_*; do
+    [ -x "$b" ] || continue
+    any=1
+    "$b"
+  done
+  [ $any -eq 1 ] || echo "No benchmarks yet."
+}
+
+case "${1:-}" in
+  setup) setup ;;
+  play) cmd_play ;;
+  test) cmd_test ;;
+  bench) cmd_bench ;;
+  *) echo "usage: ./run.sh setup|play|test|bench" >&2; exit 2 ;;
+esac
