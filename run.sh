@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev libqrencode-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfluidsynth-dev
-  libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
+  libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libssl-dev
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
 )
 
