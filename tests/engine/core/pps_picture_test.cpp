@@ -253,6 +253,18 @@ TEST(PpsPicture, HeaderFieldsAndTrailer) {
   FreeImageData(&image);
 }
 
+TEST(PpsPicture, FirstFrameMarkedAsDifferenceIsPlain) {
+  ImageData image = MakeImage(Kind::IndexedAlpha, 5, 4, 1);
+  Bytes file = PpsPicture::Encode(image, nullptr, 4);
+  size_t record = sizeof(PpsHeader) + 3 * image.palette_count;
+  file[record] |= PPS_FRAME_XOR;
+  ImageData back;
+  ASSERT_NE(PpsPicture::Decode(file.data(), file.size(), &back), 0u);
+  EXPECT_EQ(Bytes(back.pixels, back.pixels + back.byte_size), Bytes(image.pixels, image.pixels + image.byte_size));
+  FreeImageData(&back);
+  FreeImageData(&image);
+}
+
 TEST(PpsPicture, XorAlphaOfColourFramesWithoutAlpha) {
   // Three equal colour frames without alpha coded as differences: the fourth
   // byte reads 255 XOR the frame before: 255, 0, 255.
