@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev libqrencode-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfluidsynth-dev
-  libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
+  libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libssl-dev
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
 )
 
@@ -94,7 +94,7 @@ run_fuzz() {
   if ! ls fuzz/*.cpp >/dev/null 2>&1; then return 0; fi
   configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build build/fuzz -j "$JOBS"
+  cmake --build build/fuzz -j "$JOBS" --target fuzz_all
   local secs=${FUZZ_SECONDS:-5}
   for f in build/fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue

@@ -4,8 +4,11 @@ add_library(qp_flags INTERFACE)
 target_include_directories(qp_flags INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(qp_flags INTERFACE -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  # Narrow literals become the GBK bytes the program works in.
-  target_compile_options(qp_flags INTERFACE -finput-charset=UTF-8 -fexec-charset=GBK)
+  # Narrow literals become the GBK bytes the program works in. GB18030 gives the
+  # same two bytes as GBK for every character GBK has (checked over the whole
+  # table with glibc's iconv) and, unlike GBK, also encodes the U+00B5 that
+  # libstdc++'s <chrono> holds, so that header still compiles.
+  target_compile_options(qp_flags INTERFACE -finput-charset=UTF-8 -fexec-charset=GB18030)
 endif()
 if(QP_SANITIZE)
   target_compile_options(qp_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
@@ -54,4 +57,5 @@ function(qp_fuzz name src)
   add_executable(${name} ${src})
   target_link_libraries(${name} PRIVATE qp_flags ${ARG_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_all ${name})
 endfunction()

@@ -1,0 +1,50 @@
+#pragma once
+// Files and folders. Paths above this layer are GBK texts that may use '\' as
+// the separator; ToNativePath turns them into what the disk takes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// The executable's folder, ending with '/'. Tests and tools may set another.
+const std::string& ProgramFolder();
+void SetProgramFolder(std::string folder);
+
+// The folder that stands for the Windows system folder (shared ini files),
+// ending with '/': the value set by the hall stand-in or a test, else
+// $QP_SYSTEM_FOLDER, else "<program folder>system/".
+std::string SystemFolder();
+void SetSystemFolder(std::string folder);
+
+// '\' becomes '/', GBK becomes UTF-8.
+std::string ToNativePath(std::string_view path);
+// Joins with exactly one '/' between the parts.
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+std::optional<std::string> ReadWholeFile(std::string_view path);
+// Writes through a temporary file and a rename, so readers never see half a file.
+bool WriteWholeFile(std::string_view path, std::string_view data);
+bool AppendToFile(std::string_view path, std::string_view data);
+bool FileExists(std::string_view path);
+bool DirectoryExists(std::string_view path);
+std::optional<uint64_t> FileSize(std::string_view path);
+bool RemoveFile(std::string_view path);
+// Creates every missing folder of `path`; true when it exists afterwards.
+bool CreateDirectoryTree(std::string_view path);
+bool RemoveDirectoryTree(std::string_view path);
+
+struct FoundFile {
+  std::string name;  // as on disk (UTF-8), without the folder
+  bool is_directory = false;
+  uint64_t size = 0;
+};
+// Entries of the folder of `pattern` whose names match its last component,
+// with '*' and '?' matched case-insensitively as Windows does. "." and ".."
+// are never returned. Sorted by name.
+std::vector<FoundFile> FindFiles(std::string_view pattern);
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace plat
