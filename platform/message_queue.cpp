@@ -28,7 +28,7 @@ struct SentMessage {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Leaked on purpose: threads may still end while statics are destroyed.
 struct ThreadTable {
@@ -54,7 +54,7 @@ thread_local QueueHolder t_queue;
 }  // namespace
 
 std::uint32_t MessageTick() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch());
   return static_cast<std::uint32_t>(ms.count());
 }
 
@@ -161,7 +161,7 @@ bool MessageQueue::SendTo(const std::shared_ptr<MessageQueue>& receiver, HWND hw
   if (!receiver || !receiver->EnqueueSent(s)) return false;
 
   std::optional<TimePoint> deadline;
-  if (timeout_ms != kWaitForever) deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  if (timeout_ms != kInfinite) deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     // Whoever is waiting for us may be the receiver's own Send.
     HandleSent();
@@ -176,7 +176,7 @@ bool MessageQueue::SendTo(const std::shared_ptr<MessageQueue>& receiver, HWND hw
         case SentMessage::State::kWithdrawn:
           return false;
         case SentMessage::State::kPending:
-          if (deadline && Clock::now() >= *deadline) {
+          if (deadline && SteadyClock::now() >= *deadline) {
             s->state = SentMessage::State::kWithdrawn;
             return false;
           }
@@ -237,7 +237,7 @@ bool MessageQueue::Take(Msg& out, bool remove) {
       return true;
     }
   }
-  auto now = Clock::now();
+  auto now = SteadyClock::now();
   Timer* due = nullptr;
   for (Timer& t : timers_)
     if (t.due <= now && (!due || t.due < due->due)) due = &t;
@@ -254,7 +254,7 @@ bool MessageQueue::HasWork() {
     if (!posted_.empty() || quit_) return true;
   }
   auto next = NextTimerDue();
-  return next && *next <= Clock::now();
+  return next && *next <= SteadyClock::now();
 }
 
 void MessageQueue::PollOnce(std::optional<TimePoint> until, bool with_fds) {
@@ -268,7 +268,7 @@ void MessageQueue::PollOnce(std::optional<TimePoint> until, bool with_fds) {
   timespec ts{};
   timespec* tsp = nullptr;
   if (until) {
-    auto left = std::max(Clock::duration::zero(), *until - Clock::now());
+    auto left = std::max(SteadyClock::duration::zero(), *until - SteadyClock::now());
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     ts.tv_sec = static_cast<time_t>(ns / 1000000000);
     ts.tv_nsec = static_cast<long>(ns % 1000000000);
@@ -298,24 +298,24 @@ int MessageQueue::Get(Msg& out) {
   for (;;) {
     HandleSent();
     if (Take(out, true)) return out.message == WM_QUIT ? 0 : 1;
-    Wait(kWaitForever);
+    Wait(kInfinite);
   }
 }
 
 bool MessageQueue::Peek(Msg& out, PeekMode mode) {
   HandleSent();
-  PollOnce(Clock::now(), true);
+  PollOnce(SteadyClock::now(), true);
   HandleSent();
   return Take(out, mode == PeekMode::kRemove);
 }
 
 bool MessageQueue::Wait(std::uint32_t timeout_ms) {
   std::optional<TimePoint> deadline;
-  if (timeout_ms != kWaitForever) deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  if (timeout_ms != kInfinite) deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     HandleSent();
     if (HasWork()) return true;
-    if (deadline && Clock::now() >= *deadline) return false;
+    if (deadline && SteadyClock::now() >= *deadline) return false;
     std::optional<TimePoint> until = deadline;
     if (auto t = NextTimerDue(); t && (!until || *t < *until)) until = t;
     PollOnce(until, true);
@@ -331,7 +331,7 @@ std::uintptr_t MessageQueue::SetTimer(HWND hwnd, std::uintptr_t id, std::uint32_
     if (auto q = WindowTable::Get().OwnerOf(hwnd); !q || q.get() != this) return 0;
   }
   auto period = std::chrono::milliseconds(std::max<std::uint32_t>(period_ms, 1));
-  auto due = Clock::now() + period;
+  auto due = SteadyClock::now() + period;
   for (Timer& t : timers_) {
     if (t.hwnd == hwnd && t.id == id) {
       t.period = period;

@@ -17,22 +17,21 @@
 // AddWaitFd lets a later layer (sockets) add its own descriptors to the same
 // wait; their handlers run on the owning thread, inside the wait, and are
 // expected to turn readiness into posted messages.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>  // also the clocks: <chrono> itself does not build with the GBK
-                  // execution charset (libstdc++ spells "\u00b5s" in it)
+#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/sync.h"  // kInfinite
 #include "platform/win_messages.h"
 
 namespace plat {
 
 using ThreadId = std::uint32_t;  // small id of a thread, never 0
-
-constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
 
 struct Msg {
   HWND hwnd = 0;  // 0 for a thread message
@@ -76,7 +75,9 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
 
   // hwnd 0 makes a thread timer and ignores `id`: the result is a new id. A
   // window timer with an id already set is restarted with the new period.
-  // Returns the id, or 0 on failure.
+  // Returns the id, or 0 on failure. WM_TIMER carries the id in wParam; lParam
+  // is nonzero when a callback is set, which DispatchMessage then calls
+  // instead of the window procedure.
   std::uintptr_t SetTimer(HWND hwnd, std::uintptr_t id, std::uint32_t period_ms, TimerCallback callback);
   bool KillTimer(HWND hwnd, std::uintptr_t id);
   // The callback of a live timer, for DispatchMessage.
@@ -150,7 +151,7 @@ bool PostThreadMessage(ThreadId thread, UINT message, WPARAM wParam, LPARAM lPar
 void PostQuitMessage(int exit_code);
 int GetMessage(Msg& out);
 bool PeekMessage(Msg& out, PeekMode mode);
-bool WaitMessage(std::uint32_t timeout_ms = kWaitForever);
+bool WaitMessage(std::uint32_t timeout_ms = kInfinite);
 // Runs the window procedure (or the timer callback) of a message taken by this
 // thread. A message of a window of another thread is refused (returns 0).
 LRESULT DispatchMessage(const Msg& m);

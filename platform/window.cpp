@@ -39,7 +39,7 @@ bool SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, s
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT r = 0;
-  SendMessageTimeout(hwnd, message, wParam, lParam, kWaitForever, &r);
+  SendMessageTimeout(hwnd, message, wParam, lParam, kInfinite, &r);
   return r;
 }
 
