@@ -16,8 +16,9 @@
 #include "engine/core/hi_res_timer.h"
 #include "engine/core/module_message.h"
 #include "platform/sync.h"
+#include "platform/win_messages.h"
 
-using WindowHandle = uint32_t;
+using WindowHandle = plat::HWND;
 
 class GameCore {
  public:
