@@ -31,6 +31,21 @@ class CCardGameTable : public CGameTableBase {
   int GetTableInfoSize() override { return 1096; }
   int GetPlayInfoSize() override { return 456; }
 
+  // Card operations the game replaces; the card layer's own bodies are constants.
+  virtual void FillStateHeader(void* /*record*/, int /*size*/) {}
+  virtual int32_t DealCardToChair(int /*chair*/) { return 0; }
+  virtual int MoveCard(int /*from*/, int /*to*/, int32_t /*id*/) { return 1; }
+  virtual void AddPointCard(int32_t /*id*/) {}
+  virtual int CollectTrickPoints(int /*chair*/) { return 0; }
+  virtual int SetCardOwner(int32_t /*id*/, int /*owner*/, int /*state*/) { return 0; }
+  virtual void CollectTrick(int /*chair*/) {}
+  virtual void MarkPlayedCardsOld() {}
+  virtual CardRecord* FindCardRecord(int32_t /*id*/) { return nullptr; }
+  virtual int GetChairHand(int /*chair*/, int32_t* /*out*/) { return 0; }
+  virtual int UpdateChairTime(int /*chair*/) { return 0; }
+  virtual int AfterPlay(ThrowRecord* /*record*/) { return 1; }
+  virtual int OnPass(PassRecord* /*record*/) { return 1; }
+
   // The level the order functions are given; the game keeps it in its state.
   virtual void SetHighValue(int32_t) {}
   virtual int32_t GetHighValue() { return 0; }
