@@ -150,7 +150,7 @@ int CGameTableBase::AddUser(CTableUser* entry) {
   if (entry->isLooker) {
     m_lookers[chair][entry->userId] = entry;
   } else {
-    if (static_cast<int>(m_users.size()) >= m_chairCount || m_players[chair]) return -1;
+    if (SeatedCount() >= m_chairCount || m_players[chair]) return -1;
     m_players[chair] = entry;
     m_chairFlags[chair] &= ~kChairReady;
   }
@@ -214,7 +214,18 @@ int CGameTableBase::GetUserCount() {
   plat::ScopedLock lock(m_userLock);
   return static_cast<int>(m_users.size());
 }
-int CGameTableBase::IsTableFull() { return GetUserCount() == m_chairCount ? 1 : 0; }
+int CGameTableBase::SeatedCount() const {
+  int n = 0;
+  for (int c = 0; c < m_chairCount; ++c)
+    if (m_players[c]) ++n;
+  return n;
+}
+
+// Lookers-on share the user map; only seated players fill the table.
+int CGameTableBase::IsTableFull() {
+  plat::ScopedLock lock(m_userLock);
+  return SeatedCount() == m_chairCount ? 1 : 0;
+}
 int CGameTableBase::IsTableEmpty() { return GetUserCount() == 0 ? 1 : 0; }
 int CGameTableBase::IsTableReady() { return IsTableFull() && HasTableInfo() ? 1 : 0; }
 int CGameTableBase::IsChairIndex(int chair) { return ValidChair(chair) ? 1 : 0; }

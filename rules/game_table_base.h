@@ -225,6 +225,7 @@ class CGameTableBase {
 
   int ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount; }
   static uint32_t Now();
+  int SeatedCount() const;
   void AddRunningTime();
 
   int32_t m_tableNumber;

@@ -54,7 +54,9 @@ TEST(TableBase, AddUserRefusalsLeaveTheTableUnchanged) {
 TEST(TableBase, AddUserRefusesAFullTable) {
   Base t(2);
   EXPECT_EQ(t.AddUser(new FakeUser(1, 0)), 1);
-  EXPECT_EQ(t.AddUser(new FakeUser(2, 1)), 2);
+  EXPECT_EQ(t.AddUser(new FakeUser(7, 0, 1)), 2);  // a looker-on takes no seat
+  EXPECT_EQ(t.IsTableFull(), 0);
+  EXPECT_EQ(t.AddUser(new FakeUser(2, 1)), 3);
   EXPECT_EQ(t.IsTableFull(), 1);
   EXPECT_EQ(t.IsTableReady(), 0);  // no table information yet
   FakeUser extra(3, 1);
