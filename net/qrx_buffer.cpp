@@ -1,0 +1,66 @@
+#include "net/qrx_buffer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+CQrxBuffer::~CQrxBuffer() { std::free(begin_); }
+
+bool CQrxBuffer::Reserve(size_t n) {
+  if (n <= capacity_) return true;
+  if (n > SIZE_MAX - kGranule) return false;
+  size_t cap = (n + kGranule - 1) / kGranule * kGranule;
+  size_t size = Size();
+  auto* p = static_cast<uint8_t*>(std::malloc(cap));
+  if (!p) return false;
+  if (size) std::memcpy(p, begin_, size);
+  std::free(begin_);
+  begin_ = p;
+  end_ = p + size;
+  capacity_ = cap;
+  return true;
+}
+
+size_t CQrxBuffer::Append(const void* bytes, size_t n) {
+  if (n == 0) return 0;
+  size_t size = Size();
+  if (n > SIZE_MAX - size || !Reserve(size + n)) return 0;
+  if (bytes) std::memcpy(end_, bytes, n);
+  else std::memset(end_, 0, n);
+  end_ += n;
+  return n;
+}
+
+size_t CQrxBuffer::Prepend(const void* bytes, size_t n) {
+  if (n == 0) return 0;
+  size_t size = Size();
+  if (n > SIZE_MAX - size || !Reserve(size + n)) return 0;
+  std::memmove(begin_ + n, begin_, size);
+  if (bytes) std::memcpy(begin_, bytes, n);
+  else std::memset(begin_, 0, n);
+  end_ += n;
+  return n;
+}
+
+size_t CQrxBuffer::Erase(size_t n) { return Read(nullptr, n); }
+
+size_t CQrxBuffer::Read(void* dst, size_t n) {
+  if (n > capacity_) return 0;
+  size_t size = Size();
+  if (n > size) n = size;
+  if (n == 0) return 0;
+  if (dst) std::memcpy(dst, begin_, n);
+  std::memmove(begin_, begin_ + n, size - n);
+  end_ -= n;
+  return n;
+}
+
+void CQrxBuffer::Clear() {
+  if (capacity_ < kGranule) Reserve(kGranule);
+  end_ = begin_;
+}
+
+size_t CQrxBuffer::Assign(const void* bytes, size_t n) {
+  end_ = begin_;
+  return Append(bytes, n);
+}
