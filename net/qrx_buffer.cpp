@@ -34,11 +34,20 @@ size_t CQrxBuffer::Append(const void* bytes, size_t n) {
 size_t CQrxBuffer::Prepend(const void* bytes, size_t n) {
   if (n == 0) return 0;
   size_t size = Size();
-  if (n > SIZE_MAX - size || !Reserve(size + n)) return 0;
-  std::memmove(begin_ + n, begin_, size);
+  if (n > SIZE_MAX - size) return 0;
+  if (size + n > capacity_) {
+    // Growing anyway: copy once, straight to the new place.
+    CQrxBuffer grown;
+    if (!grown.Reserve(size + n)) return 0;
+    std::memcpy(grown.begin_ + n, begin_, size);
+    grown.end_ = grown.begin_ + n + size;
+    Swap(grown);
+  } else {
+    std::memmove(begin_ + n, begin_, size);
+    end_ += n;
+  }
   if (bytes) std::memcpy(begin_, bytes, n);
   else std::memset(begin_, 0, n);
-  end_ += n;
   return n;
 }
 
@@ -58,6 +67,14 @@ size_t CQrxBuffer::Read(void* dst, size_t n) {
 void CQrxBuffer::Clear() {
   if (capacity_ < kGranule) Reserve(kGranule);
   end_ = begin_;
+}
+
+uint8_t* CQrxBuffer::Extend(size_t n) {
+  size_t size = Size();
+  if (n > SIZE_MAX - size || !Reserve(size + n) || !begin_) return nullptr;
+  uint8_t* p = end_;
+  end_ += n;
+  return p;
 }
 
 size_t CQrxBuffer::Assign(const void* bytes, size_t n) {

@@ -44,6 +44,8 @@ class CQrxBuffer {
   void Clear();
   // Makes room for n bytes in all; false when the storage cannot be had.
   bool Reserve(size_t n);
+  // Grows by n bytes left for the caller to fill; null when storage cannot be had.
+  uint8_t* Extend(size_t n);
   // Replaces the contents with n bytes.
   size_t Assign(const void* bytes, size_t n);
 

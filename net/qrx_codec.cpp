@@ -10,12 +10,25 @@
 
 namespace {
 
-void PutHeader(CQrxBuffer& buffer, uint32_t flags, size_t input_length, size_t payload_length) {
+QrxStageHeader MakeHeader(uint32_t flags, size_t input_length, size_t payload_length) {
   QrxStageHeader h{};
   h.flags = flags;
   h.input_length = static_cast<uint32_t>(input_length);
   h.payload_length = static_cast<uint32_t>(payload_length);
-  buffer.Prepend(&h, sizeof(h));
+  return h;
+}
+
+// The stage's output is built in a new buffer, so its bytes are copied once,
+// forwards, instead of being moved up behind the header.
+int StoreStage(CQrxBuffer& buffer, uint32_t flags, size_t input_length, const uint8_t* payload,
+               size_t payload_length) {
+  CQrxBuffer out;
+  if (!out.Reserve(sizeof(QrxStageHeader) + payload_length)) return 0;
+  QrxStageHeader h = MakeHeader(flags, input_length, payload_length);
+  out.Append(&h, sizeof(h));
+  if (payload_length) out.Append(payload, payload_length);
+  buffer = std::move(out);
+  return 1;
 }
 
 bool ReadHeader(const CQrxBuffer& buffer, QrxStageHeader* h) {
@@ -59,13 +72,9 @@ int CQrxCodec::CompressStage(CQrxBuffer& buffer, int mode) {
     std::vector<uint8_t> packed;
     if (compress_flags_ &&
         CQrxZipTransform::Transform(buffer.Data(), n, &packed, compress_flags_ | QRX_ENCODE) &&
-        packed.size() <= UINT32_MAX) {
-      buffer.Assign(packed.data(), packed.size());
-      PutHeader(buffer, compress_flags_, n, packed.size());
-      return 1;
-    }
-    PutHeader(buffer, 0, n, n);
-    return 1;
+        packed.size() <= UINT32_MAX - kStageHeader)
+      return StoreStage(buffer, compress_flags_, n, packed.data(), packed.size());
+    return StoreStage(buffer, 0, n, buffer.Data(), n);
   }
   if (mode != 2) return 0;
   QrxStageHeader h;
@@ -87,21 +96,20 @@ int CQrxCodec::CipherStage(CQrxBuffer& buffer, int mode) {
   if (mode == 1) {
     size_t n = buffer.Size();
     if (n > UINT32_MAX - kStageHeader - 16) return 0;
-    if (cipher_flags_ == 0) {
-      PutHeader(buffer, 0, n, n);
-      return 1;
-    }
+    if (cipher_flags_ == 0) return StoreStage(buffer, 0, n, buffer.Data(), n);
     size_t out_len = 0;
-    if (!CQrxAesTransform::Transform(key_, key_bits_, buffer.Data(), n, nullptr, &out_len,
-                                     cipher_flags_ | QRX_ENCODE))
-      return 0;
-    // Zero-padded in place: the transform reads the input before it writes.
-    if (!buffer.Reserve(out_len)) return 0;
-    buffer.Append(nullptr, out_len - n);
-    if (!has_key_ || !CQrxAesTransform::Transform(key_, key_bits_, buffer.Data(), n, buffer.Data(),
+    if (!has_key_ || !CQrxAesTransform::Transform(key_, key_bits_, buffer.Data(), n, nullptr,
                                                   &out_len, cipher_flags_ | QRX_ENCODE))
       return 0;
-    PutHeader(buffer, cipher_flags_, n, out_len);
+    CQrxBuffer out;
+    if (!out.Reserve(kStageHeader + out_len)) return 0;
+    QrxStageHeader h = MakeHeader(cipher_flags_, n, out_len);
+    out.Append(&h, sizeof(h));
+    uint8_t* cipher = out.Extend(out_len);
+    if (!cipher || !CQrxAesTransform::Transform(key_, key_bits_, buffer.Data(), n, cipher, &out_len,
+                                                cipher_flags_ | QRX_ENCODE))
+      return 0;
+    buffer = std::move(out);
     return 1;
   }
   if (mode != 2) return 0;

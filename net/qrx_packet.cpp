@@ -114,7 +114,8 @@ int BuildPacket(const QrxPacketHeader& header, const uint8_t* fragment, size_t l
   if (length) out.Append(fragment, length);
   if (out.Size() != length + kQrxOffFragment) return 0;
   if (crc) {
-    uint32_t value = PacketCrc(out.Data(), out.Size());
+    // Words 2 and 3 are still 0 here, so the packet's CRC is that of its bytes.
+    uint32_t value = QrxCrc32().Compute(out.Data(), out.Size());
     uint32_t one = 1;
     std::memcpy(out.Data(kQrxOffCrcFlag), &one, 4);
     std::memcpy(out.Data(kQrxOffCrc), &value, 4);

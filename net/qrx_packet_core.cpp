@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "net/qrx_aes.h"
 #include "net/qrx_codec.h"
 #include "net/qrx_log.h"
 #include "platform/wire_reader.h"
@@ -33,54 +34,148 @@ int CQrxPacketCore::SetCodecParams(const uint8_t* key, int key_bits, uint32_t ci
   return 1;
 }
 
+int CQrxPacketCore::EncodeRecord(const QrxMessage& message, uint32_t cipher_flags,
+                                 uint32_t compress_flags, CQrxBuffer& record) {
+  uint32_t zip = compress_flags ? compress_flags : compress_flags_;
+  uint32_t cipher = cipher_flags ? cipher_flags : cipher_flags_;
+  if (zip == 0 && (cipher & QRX_CIPHER_AES) && has_key_)
+    return EncryptRecord(message, cipher, record);
+  CQrxCodec codec(Key(), key_bits_, cipher, zip);
+  if (zip == 0) {
+    // The compression stage stores the record unchanged: lay the record out
+    // behind its stage header at once instead of moving it there afterwards.
+    if (message.body_length < 0 || (message.body_length > 0 && !message.body)) return 0;
+    size_t body = static_cast<size_t>(message.body_length);
+    size_t length = kQrxMessageHeaderSize + body;
+    if (length > UINT32_MAX - 2 * CQrxCodec::kStageHeader - 16) return 0;
+    record.Assign(nullptr, 0);
+    if (!record.Reserve(CQrxCodec::kStageHeader + length)) return 0;
+    QrxStageHeader stage{};
+    stage.input_length = stage.payload_length = static_cast<uint32_t>(length);
+    record.Append(&stage, sizeof(stage));
+    record.Append(message.header, sizeof(message.header));
+    record.Append(&message.body_length, 4);
+    if (body) record.Append(message.body, body);
+    return codec.CipherStage(record, 1);
+  }
+  return LayoutMessage(message, record) && codec.Process(record, 1);
+}
+
+int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_flags,
+                                  CQrxBuffer& out) {
+  // The game channel's case, cipher stage only: the bytes of both stages
+  // encrypted straight from the message. The stored compression header (20
+  // bytes) and the record's header (28) are exactly three blocks, so the body
+  // starts on a block of its own.
+  static_assert(CQrxCodec::kStageHeader + kQrxMessageHeaderSize == 3 * CQrxAes::kBlock);
+  if (message.body_length < 0 || (message.body_length > 0 && !message.body)) return 0;
+  size_t body = static_cast<size_t>(message.body_length);
+  size_t length = 3 * CQrxAes::kBlock + body;
+  if (length > UINT32_MAX - CQrxCodec::kStageHeader - CQrxAes::kBlock) return 0;
+  size_t out_len = length - length % CQrxAes::kBlock + CQrxAes::kBlock;
+  CQrxAes aes;
+  if (!aes.SetKey(key_, key_bits_)) return 0;
+  out.Assign(nullptr, 0);
+  if (!out.Reserve(CQrxCodec::kStageHeader + out_len)) return 0;
+  QrxStageHeader outer{};
+  outer.flags = cipher_flags;
+  outer.input_length = static_cast<uint32_t>(length);
+  outer.payload_length = static_cast<uint32_t>(out_len);
+  out.Append(&outer, sizeof(outer));
+  uint8_t prefix[3 * CQrxAes::kBlock];
+  QrxStageHeader inner{};
+  inner.input_length = inner.payload_length = static_cast<uint32_t>(kQrxMessageHeaderSize + body);
+  std::memcpy(prefix, &inner, sizeof(inner));
+  std::memcpy(prefix + sizeof(inner), message.header, sizeof(message.header));
+  std::memcpy(prefix + sizeof(inner) + sizeof(message.header), &message.body_length, 4);
+  uint8_t* c = out.Extend(out_len);
+  if (!c) return 0;
+  aes.EncryptBlocks(prefix, c, 3);
+  size_t whole = body / CQrxAes::kBlock;
+  if (whole) aes.EncryptBlocks(message.body, c + sizeof(prefix), whole);
+  uint8_t last[CQrxAes::kBlock] = {};
+  if (body % CQrxAes::kBlock)
+    std::memcpy(last, message.body + whole * CQrxAes::kBlock, body % CQrxAes::kBlock);
+  aes.EncryptBlock(last, c + sizeof(prefix) + whole * CQrxAes::kBlock);
+  return 1;
+}
+
 int CQrxPacketCore::EncodeMessage(const QrxMessage& message, uint32_t cipher_flags,
                                   uint32_t compress_flags, CQrxBuffer& frames) {
   CQrxBuffer record;
-  if (!LayoutMessage(message, record)) return 0;
-  CQrxCodec codec(Key(), key_bits_, cipher_flags ? cipher_flags : cipher_flags_,
-                  compress_flags ? compress_flags : compress_flags_);
-  if (!codec.Process(record, 1)) return 0;
+  if (!EncodeRecord(message, cipher_flags, compress_flags, record)) return 0;
   frames.Assign(nullptr, 0);
   return Frame(record, frames) > 0 ? 1 : 0;
 }
 
 int CQrxPacketCore::SendEncoded(QrxPeer& peer, const QrxMessage& message, uint32_t wait_flag,
                                 uint32_t cipher_flags, uint32_t compress_flags, int crc_flag) {
-  CQrxBuffer frames;
-  if (!EncodeMessage(message, cipher_flags, compress_flags, frames)) return 0;
-  return SendMessage(peer, frames, wait_flag, crc_flag);
+  // Reused by every message this thread sends, so encoding does not allocate.
+  thread_local CQrxBuffer record;
+  if (!EncodeRecord(message, cipher_flags, compress_flags, record)) return 0;
+  return SendPieces(peer, record, wait_flag, crc_flag);
 }
 
 size_t CQrxPacketCore::Frame(const CQrxBuffer& input, CQrxBuffer& out) {
   return FramePackets(input.Data(), input.Size(), out, max_fragment_);
 }
 
-int CQrxPacketCore::SendMessage(QrxPeer& peer, const CQrxBuffer& frames, uint32_t wait_flag,
-                                int crc_flag) {
+template <class NextPiece>
+int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next) {
   QrxPacketHeader h{};
   h.type = kQrxTypeMessage;
   h.reply_wanted = wait_flag;
   h.message_id = peer.message_counter.fetch_add(1) + 1;
   if (wait_flag) ResetReply(peer, h.message_id);
-  plat::WireReader r(frames.Data(), frames.Size());
   uint32_t index = 0;
-  while (r.Remaining() > 0) {
-    uint32_t n = r.U32();
-    std::string_view bytes = r.View(n);
-    if (r.Short()) return 0;
+  const uint8_t* piece = nullptr;
+  size_t n = 0;
+  bool more = false;
+  int got;
+  while ((got = next(&piece, &n, &more)) > 0) {
     h.serial = peer.serial_counter.fetch_add(1) + 1;
     h.fragment_index = ++index;
-    h.last_flag = r.Remaining() == 0 ? 1 : 0;
-    if (!SendFragment(peer, h, reinterpret_cast<const uint8_t*>(bytes.data()), n,
-                      crc_flag || always_crc_))
-      return 0;
+    h.last_flag = more ? 0 : 1;
+    if (!SendFragment(peer, h, piece, n, crc_flag || always_crc_)) return 0;
+    if (!more) break;
   }
-  return index > 0 ? 1 : 0;
+  return got > 0 && index > 0 ? 1 : 0;
+}
+
+int CQrxPacketCore::SendMessage(QrxPeer& peer, const CQrxBuffer& frames, uint32_t wait_flag,
+                                int crc_flag) {
+  plat::WireReader r(frames.Data(), frames.Size());
+  return SendFrames(peer, wait_flag, crc_flag,
+                    [&](const uint8_t** piece, size_t* n, bool* more) {
+                      if (r.Remaining() == 0) return 0;
+                      uint32_t len = r.U32();
+                      std::string_view bytes = r.View(len);
+                      if (r.Short()) return -1;
+                      *piece = reinterpret_cast<const uint8_t*>(bytes.data());
+                      *n = len;
+                      *more = r.Remaining() > 0;
+                      return 1;
+                    });
+}
+
+int CQrxPacketCore::SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_t wait_flag,
+                               int crc_flag) {
+  size_t pos = 0, size = encoded.Size();
+  return SendFrames(peer, wait_flag, crc_flag,
+                    [&](const uint8_t** piece, size_t* n, bool* more) {
+                      if (pos >= size) return 0;
+                      *n = size - pos < max_fragment_ ? size - pos : max_fragment_;
+                      *piece = encoded.Data(pos);
+                      pos += *n;
+                      *more = pos < size;
+                      return 1;
+                    });
 }
 
 int CQrxPacketCore::SendFragment(QrxPeer& peer, const QrxPacketHeader& header,
                                  const uint8_t* fragment, size_t length, int crc_flag) {
-  CQrxBuffer packet;
+  // Reused by every packet this thread sends, so sending does not allocate.
+  thread_local CQrxBuffer packet;
   if (!BuildPacket(header, fragment, length, crc_flag != 0, packet)) return 0;
   size_t want = packet.Size();
   return SendAll(peer, packet) == want ? 1 : 0;

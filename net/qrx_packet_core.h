@@ -59,6 +59,9 @@ class CQrxPacketCore {
   // Lays out and encodes a message into frames.
   int EncodeMessage(const QrxMessage& message, uint32_t cipher_flags, uint32_t compress_flags,
                     CQrxBuffer& frames);
+  // Lays out and encodes a message (not framed).
+  int EncodeRecord(const QrxMessage& message, uint32_t cipher_flags, uint32_t compress_flags,
+                   CQrxBuffer& encoded);
 
   // Appends received bytes to the peer's receive buffer and takes every whole
   // packet off it. kError is the connection error the owner hears about.
@@ -78,6 +81,8 @@ class CQrxPacketCore {
   virtual void OnReply(QrxPeer& peer, QrxMessage* message);
   virtual int SendMessage(QrxPeer& peer, const CQrxBuffer& frames, uint32_t wait_flag,
                           int crc_flag);
+  // The same for an encoded message not yet cut into frames.
+  int SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_t wait_flag, int crc_flag);
   virtual int SendFragment(QrxPeer& peer, const QrxPacketHeader& header, const uint8_t* fragment,
                            size_t length, int crc_flag);
   // Sends the buffer whole, emptying it; returns the bytes sent. Here
@@ -110,6 +115,10 @@ class CQrxPacketCore {
   int HandleReplyFragment(QrxPeer& peer, const QrxPacketHeader& h, const uint8_t* fragment,
                           uint32_t length);
   QrxPeerHead MakeHead(const QrxPacketHeader& h) const;
+  int EncryptRecord(const QrxMessage& message, uint32_t cipher_flags, CQrxBuffer& out);
+  // Sends the pieces (frames) of one message, filling one header for all.
+  template <class NextPiece>
+  int SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next);
 
   int socket_ = -1;
   std::atomic<uint32_t> connection_id_{0};

@@ -22,9 +22,13 @@ int CQrxAesTransform::Transform(const uint8_t* key, int key_bits, const uint8_t*
   CQrxAes aes;
   if (!aes.SetKey(key, key_bits)) return 0;
   if (encrypt) {
-    if (length) std::memmove(output, input, length);
-    std::memset(output + length, 0, out_len - length);
-    aes.EncryptBlocks(output, output, out_len / CQrxAes::kBlock);
+    // Whole blocks straight from the input; the last one zero-padded.
+    size_t whole = length / CQrxAes::kBlock;
+    aes.EncryptBlocks(input, output, whole);
+    uint8_t last[CQrxAes::kBlock] = {};
+    if (length % CQrxAes::kBlock)
+      std::memcpy(last, input + whole * CQrxAes::kBlock, length % CQrxAes::kBlock);
+    aes.EncryptBlock(last, output + whole * CQrxAes::kBlock);
   } else {
     aes.DecryptBlocks(input, output, length / CQrxAes::kBlock);
     std::memset(output + length, 0, out_len - length);
