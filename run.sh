@@ -94,7 +94,7 @@ run_fuzz() {
   if ! ls fuzz/*.cpp >/dev/null 2>&1; then return 0; fi
   configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build build/fuzz -j "$JOBS"
+  cmake --build build/fuzz -j "$JOBS" --target fuzz_all
   local secs=${FUZZ_SECONDS:-5}
   for f in build/fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
