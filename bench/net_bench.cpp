@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -21,6 +22,7 @@ const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
                           0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
 constexpr size_t kMiB = 1 << 20;
 constexpr size_t kMessage = 4096;
+double g_overhead = -1;
 
 std::vector<uint8_t> Data(size_t n) {
   std::vector<uint8_t> v(n);
@@ -75,10 +77,8 @@ void BM_ZlibCrc(benchmark::State& state) {
 class NullLink : public CQrxPacketCore {
  public:
   using CQrxPacketCore::CQrxPacketCore;
-  size_t SendAll(QrxPeer&, CQrxBuffer& buffer) override {
-    size_t n = buffer.Size();
-    benchmark::DoNotOptimize(buffer.Data());
-    buffer.Erase(n);
+  size_t SendAll(QrxPeer&, const uint8_t* data, size_t n) override {
+    benchmark::DoNotOptimize(data);
     return n;
   }
 };
@@ -118,8 +118,48 @@ void BM_AesAndCrcAlone(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kMessage);
 }
 
+// Both sides in turn, in small batches, so that the machine's load falls on
+// both alike; the ratio of their sums is the overhead.
+void BM_FramingOverhead(benchmark::State& state) {
+  auto body = Data(kMessage);
+  NullLink link(kKey, 128, QRX_CIPHER_AES, 0, 1, 4000);
+  QrxPeer peer;
+  QrxMessage m{};
+  m.header[1] = 229510;
+  m.body_length = static_cast<int32_t>(body.size());
+  m.body = body.data();
+  size_t staged = kMessage + 28 + 20;
+  staged = staged - staged % 16 + 16;
+  size_t encoded = staged + 20;
+  auto in = Data(staged);
+  std::vector<uint8_t> out(staged);
+  auto wire = Data(encoded + 2 * 60);
+  size_t first = 4000 + 60, second = encoded - 4000 + 60;
+  const CQrxCrc32& crc = QrxCrc32();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration full{}, alone{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < 64; ++i) benchmark::DoNotOptimize(link.SendEncoded(peer, m, 0, 0, 0, 0));
+    auto t1 = Clock::now();
+    for (int i = 0; i < 64; ++i) {
+      CQrxAes aes;
+      aes.SetKey(kKey, 128);
+      aes.EncryptBlocks(in.data(), out.data(), staged / 16);
+      benchmark::DoNotOptimize(out.data());
+      benchmark::DoNotOptimize(crc.Compute(wire.data(), first));
+      benchmark::DoNotOptimize(crc.Compute(wire.data() + first, second));
+    }
+    auto t2 = Clock::now();
+    full += t1 - t0;
+    alone += t2 - t1;
+  }
+  state.counters["overhead"] = double(full.count()) / double(alone.count()) - 1.0;
+  g_overhead = state.counters["overhead"];
+}
+
 // Medians of several runs, so that a busy machine does not decide a ratio.
-#define QRX_BENCH(f) BENCHMARK(f)->Repetitions(5)->ReportAggregatesOnly(true)
+#define QRX_BENCH(f) BENCHMARK(f)->Repetitions(9)->ReportAggregatesOnly(true)
 QRX_BENCH(BM_QrxAes);
 QRX_BENCH(BM_QrxAesTables)->Repetitions(3);
 QRX_BENCH(BM_OpenSslAes);
@@ -127,6 +167,7 @@ QRX_BENCH(BM_QrxCrc);
 QRX_BENCH(BM_ZlibCrc);
 QRX_BENCH(BM_EncodeAndFrame);
 QRX_BENCH(BM_AesAndCrcAlone);
+BENCHMARK(BM_FramingOverhead)->MinTime(2.0);
 
 // Keeps the time per iteration of every run for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -134,9 +175,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration) times[r.run_name.function_name] = r.GetAdjustedCPUTime();
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        times[r.run_name.function_name] = r.GetAdjustedCPUTime();
     }
   }
   std::map<std::string, double> times;
@@ -165,9 +206,7 @@ int main(int argc, char** argv) {
                 t["BM_OpenSslAes"] / t["BM_QrxAesTables"]);
   if (have("BM_QrxCrc", "BM_ZlibCrc"))
     line("CRC-32 speed, CQrxCrc32 / zlib", t["BM_ZlibCrc"] / t["BM_QrxCrc"], 1.0, true);
-  if (have("BM_AesAndCrcAlone", "BM_EncodeAndFrame"))
-    line("encode + frame overhead over AES + CRC",
-         t["BM_EncodeAndFrame"] / t["BM_AesAndCrcAlone"] - 1.0, 0.20, false);
+  if (g_overhead >= -0.5) line("encode + frame overhead over AES + CRC", g_overhead, 0.20, false);
   benchmark::Shutdown();
   return failed ? 1 : 0;
 }

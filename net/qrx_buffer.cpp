@@ -21,10 +21,19 @@ bool CQrxBuffer::Reserve(size_t n) {
   return true;
 }
 
+bool CQrxBuffer::Grow(size_t need) {
+  if (need <= capacity_) return true;
+  // Growing by half at least keeps a buffer that is appended to piece by
+  // piece (a long message under reassembly) from being copied for every piece.
+  size_t step = capacity_ / 2;
+  if (capacity_ <= SIZE_MAX - step && need < capacity_ + step) need = capacity_ + step;
+  return Reserve(need);
+}
+
 size_t CQrxBuffer::Append(const void* bytes, size_t n) {
   if (n == 0) return 0;
   size_t size = Size();
-  if (n > SIZE_MAX - size || !Reserve(size + n)) return 0;
+  if (n > SIZE_MAX - size || !Grow(size + n)) return 0;
   if (bytes) std::memcpy(end_, bytes, n);
   else std::memset(end_, 0, n);
   end_ += n;
@@ -38,8 +47,10 @@ size_t CQrxBuffer::Prepend(const void* bytes, size_t n) {
   if (size + n > capacity_) {
     // Growing anyway: copy once, straight to the new place.
     CQrxBuffer grown;
-    if (!grown.Reserve(size + n)) return 0;
-    std::memcpy(grown.begin_ + n, begin_, size);
+    size_t need = size + n;
+    if (need < capacity_ + capacity_ / 2) need = capacity_ + capacity_ / 2;
+    if (!grown.Reserve(need)) return 0;
+    if (size) std::memcpy(grown.begin_ + n, begin_, size);
     grown.end_ = grown.begin_ + n + size;
     Swap(grown);
   } else {
@@ -71,7 +82,7 @@ void CQrxBuffer::Clear() {
 
 uint8_t* CQrxBuffer::Extend(size_t n) {
   size_t size = Size();
-  if (n > SIZE_MAX - size || !Reserve(size + n) || !begin_) return nullptr;
+  if (n > SIZE_MAX - size || !Grow(size + n) || !begin_) return nullptr;
   uint8_t* p = end_;
   end_ += n;
   return p;

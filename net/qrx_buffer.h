@@ -1,7 +1,8 @@
 #pragma once
 // The growable byte buffer every stage of the packet path works in. Storage
-// grows in whole granules and never shrinks, so a buffer reused for every
-// packet stops allocating once it has seen the largest one.
+// grows in whole granules (by half its size at least when appended to) and
+// never shrinks, so a buffer reused for every packet stops allocating once it
+// has seen the largest one.
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -50,6 +51,8 @@ class CQrxBuffer {
   size_t Assign(const void* bytes, size_t n);
 
  private:
+  bool Grow(size_t need);
+
   uint8_t* begin_ = nullptr;
   uint8_t* end_ = nullptr;
   size_t capacity_ = 0;

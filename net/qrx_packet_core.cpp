@@ -4,6 +4,7 @@
 
 #include "net/qrx_aes.h"
 #include "net/qrx_codec.h"
+#include "net/qrx_crc32.h"
 #include "net/qrx_log.h"
 #include "platform/wire_reader.h"
 
@@ -39,7 +40,7 @@ int CQrxPacketCore::EncodeRecord(const QrxMessage& message, uint32_t cipher_flag
   uint32_t zip = compress_flags ? compress_flags : compress_flags_;
   uint32_t cipher = cipher_flags ? cipher_flags : cipher_flags_;
   if (zip == 0 && (cipher & QRX_CIPHER_AES) && has_key_)
-    return EncryptRecord(message, cipher, record);
+    return EncryptRecord(message, cipher, record, 0);
   CQrxCodec codec(Key(), key_bits_, cipher, zip);
   if (zip == 0) {
     // The compression stage stores the record unchanged: lay the record out
@@ -62,7 +63,7 @@ int CQrxPacketCore::EncodeRecord(const QrxMessage& message, uint32_t cipher_flag
 }
 
 int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_flags,
-                                  CQrxBuffer& out) {
+                                  CQrxBuffer& out, size_t headroom) {
   // The game channel's case, cipher stage only: the bytes of both stages
   // encrypted straight from the message. The stored compression header (20
   // bytes) and the record's header (28) are exactly three blocks, so the body
@@ -76,7 +77,8 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
   CQrxAes aes;
   if (!aes.SetKey(key_, key_bits_)) return 0;
   out.Assign(nullptr, 0);
-  if (!out.Reserve(CQrxCodec::kStageHeader + out_len)) return 0;
+  if (!out.Reserve(headroom + CQrxCodec::kStageHeader + out_len)) return 0;
+  if (headroom) std::memset(out.Extend(headroom), 0, headroom);
   QrxStageHeader outer{};
   outer.flags = cipher_flags;
   outer.input_length = static_cast<uint32_t>(length);
@@ -112,6 +114,12 @@ int CQrxPacketCore::SendEncoded(QrxPeer& peer, const QrxMessage& message, uint32
                                 uint32_t cipher_flags, uint32_t compress_flags, int crc_flag) {
   // Reused by every message this thread sends, so encoding does not allocate.
   thread_local CQrxBuffer record;
+  uint32_t cipher = cipher_flags ? cipher_flags : cipher_flags_;
+  if ((compress_flags ? compress_flags : compress_flags_) == 0 && (cipher & QRX_CIPHER_AES) &&
+      has_key_) {
+    if (!EncryptRecord(message, cipher, record, kQrxOffFragment)) return 0;
+    return SendInPlace(peer, record, wait_flag, crc_flag);
+  }
   if (!EncodeRecord(message, cipher_flags, compress_flags, record)) return 0;
   return SendPieces(peer, record, wait_flag, crc_flag);
 }
@@ -120,15 +128,16 @@ size_t CQrxPacketCore::Frame(const CQrxBuffer& input, CQrxBuffer& out) {
   return FramePackets(input.Data(), input.Size(), out, max_fragment_);
 }
 
-template <class NextPiece>
-int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next) {
+template <class NextPiece, class SendOne>
+int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next,
+                               SendOne send) {
   QrxPacketHeader h{};
   h.type = kQrxTypeMessage;
   h.reply_wanted = wait_flag;
   h.message_id = peer.message_counter.fetch_add(1) + 1;
   if (wait_flag) ResetReply(peer, h.message_id);
   uint32_t index = 0;
-  const uint8_t* piece = nullptr;
+  uint8_t* piece = nullptr;
   size_t n = 0;
   bool more = false;
   int got;
@@ -136,7 +145,7 @@ int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, 
     h.serial = peer.serial_counter.fetch_add(1) + 1;
     h.fragment_index = ++index;
     h.last_flag = more ? 0 : 1;
-    if (!SendFragment(peer, h, piece, n, crc_flag || always_crc_)) return 0;
+    if (!send(h, piece, n, crc_flag || always_crc_)) return 0;
     if (!more) break;
   }
   return got > 0 && index > 0 ? 1 : 0;
@@ -145,31 +154,77 @@ int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, 
 int CQrxPacketCore::SendMessage(QrxPeer& peer, const CQrxBuffer& frames, uint32_t wait_flag,
                                 int crc_flag) {
   plat::WireReader r(frames.Data(), frames.Size());
-  return SendFrames(peer, wait_flag, crc_flag,
-                    [&](const uint8_t** piece, size_t* n, bool* more) {
-                      if (r.Remaining() == 0) return 0;
-                      uint32_t len = r.U32();
-                      std::string_view bytes = r.View(len);
-                      if (r.Short()) return -1;
-                      *piece = reinterpret_cast<const uint8_t*>(bytes.data());
-                      *n = len;
-                      *more = r.Remaining() > 0;
-                      return 1;
-                    });
+  return SendFrames(
+      peer, wait_flag, crc_flag,
+      [&](uint8_t** piece, size_t* n, bool* more) {
+        if (r.Remaining() == 0) return 0;
+        uint32_t len = r.U32();
+        std::string_view bytes = r.View(len);
+        if (r.Short()) return -1;
+        *piece = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
+        *n = len;
+        *more = r.Remaining() > 0;
+        return 1;
+      },
+      [&](const QrxPacketHeader& h, const uint8_t* piece, size_t n, int crc) {
+        return SendFragment(peer, h, piece, n, crc);
+      });
 }
 
 int CQrxPacketCore::SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_t wait_flag,
                                int crc_flag) {
   size_t pos = 0, size = encoded.Size();
-  return SendFrames(peer, wait_flag, crc_flag,
-                    [&](const uint8_t** piece, size_t* n, bool* more) {
-                      if (pos >= size) return 0;
-                      *n = size - pos < max_fragment_ ? size - pos : max_fragment_;
-                      *piece = encoded.Data(pos);
-                      pos += *n;
-                      *more = pos < size;
-                      return 1;
-                    });
+  return SendFrames(
+      peer, wait_flag, crc_flag,
+      [&](uint8_t** piece, size_t* n, bool* more) {
+        if (pos >= size) return 0;
+        *n = size - pos < max_fragment_ ? size - pos : max_fragment_;
+        *piece = const_cast<uint8_t*>(encoded.Data(pos));
+        pos += *n;
+        *more = pos < size;
+        return 1;
+      },
+      [&](const QrxPacketHeader& h, const uint8_t* piece, size_t n, int crc) {
+        return SendFragment(peer, h, piece, n, crc);
+      });
+}
+
+// The encoded message follows kQrxOffFragment bytes of room. Each packet's
+// head is written into the bytes before its fragment (the room, or the end of
+// the fragment just sent), so no fragment is copied.
+int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_flag,
+                                int crc_flag) {
+  size_t pos = kQrxOffFragment, size = wire.Size();
+  if (size <= pos) return 0;
+  return SendFrames(
+      peer, wait_flag, crc_flag,
+      [&](uint8_t** piece, size_t* n, bool* more) {
+        if (pos >= size) return 0;
+        *n = size - pos < max_fragment_ ? size - pos : max_fragment_;
+        *piece = wire.Data(pos);
+        pos += *n;
+        *more = pos < size;
+        return 1;
+      },
+      [&](const QrxPacketHeader& header, uint8_t* piece, size_t n, int crc) {
+        uint8_t* packet = piece - kQrxOffFragment;
+        QrxPacketHeader h = header;
+        h.crc_flag = 0;
+        h.crc = 0;
+        uint32_t total = static_cast<uint32_t>(n + kQrxPacketOverhead);
+        uint32_t l = static_cast<uint32_t>(n);
+        std::memcpy(packet, &total, 4);
+        std::memcpy(packet + 4, &h, sizeof(h));
+        std::memcpy(packet + kQrxOffFragmentLength, &l, 4);
+        size_t whole = n + kQrxOffFragment;
+        if (crc) {
+          uint32_t value = QrxCrc32().Compute(packet, whole);
+          uint32_t one = 1;
+          std::memcpy(packet + kQrxOffCrcFlag, &one, 4);
+          std::memcpy(packet + kQrxOffCrc, &value, 4);
+        }
+        return SendAll(peer, packet, whole) == whole ? 1 : 0;
+      });
 }
 
 int CQrxPacketCore::SendFragment(QrxPeer& peer, const QrxPacketHeader& header,
@@ -177,11 +232,10 @@ int CQrxPacketCore::SendFragment(QrxPeer& peer, const QrxPacketHeader& header,
   // Reused by every packet this thread sends, so sending does not allocate.
   thread_local CQrxBuffer packet;
   if (!BuildPacket(header, fragment, length, crc_flag != 0, packet)) return 0;
-  size_t want = packet.Size();
-  return SendAll(peer, packet) == want ? 1 : 0;
+  return SendAll(peer, packet.Data(), packet.Size()) == packet.Size() ? 1 : 0;
 }
 
-size_t CQrxPacketCore::SendAll(QrxPeer&, CQrxBuffer&) { return 0; }
+size_t CQrxPacketCore::SendAll(QrxPeer&, const uint8_t*, size_t) { return 0; }
 
 CQrxPacketCore::Take CQrxPacketCore::ReceiveBytes(QrxPeer& peer, const uint8_t* bytes, size_t n) {
   if (n && peer.receive_buffer.Append(bytes, n) != n) return Take::kError;

@@ -85,9 +85,9 @@ class CQrxPacketCore {
   int SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_t wait_flag, int crc_flag);
   virtual int SendFragment(QrxPeer& peer, const QrxPacketHeader& header, const uint8_t* fragment,
                            size_t length, int crc_flag);
-  // Sends the buffer whole, emptying it; returns the bytes sent. Here
-  // nothing is connected, so nothing is sent.
-  virtual size_t SendAll(QrxPeer& peer, CQrxBuffer& buffer);
+  // Sends the bytes whole; returns how many were sent. Here nothing is
+  // connected, so nothing is sent.
+  virtual size_t SendAll(QrxPeer& peer, const uint8_t* data, size_t n);
   virtual void ResetReply(QrxPeer& peer, uint32_t expected_id);
   virtual void GetReplyState(QrxPeer& peer, uint32_t* expected_id, uint32_t* last_index);
   // Appends one fragment (the head first for index 1) to a reassembly buffer;
@@ -115,10 +115,12 @@ class CQrxPacketCore {
   int HandleReplyFragment(QrxPeer& peer, const QrxPacketHeader& h, const uint8_t* fragment,
                           uint32_t length);
   QrxPeerHead MakeHead(const QrxPacketHeader& h) const;
-  int EncryptRecord(const QrxMessage& message, uint32_t cipher_flags, CQrxBuffer& out);
+  int EncryptRecord(const QrxMessage& message, uint32_t cipher_flags, CQrxBuffer& out,
+                    size_t headroom);
+  int SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_flag, int crc_flag);
   // Sends the pieces (frames) of one message, filling one header for all.
-  template <class NextPiece>
-  int SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next);
+  template <class NextPiece, class SendOne>
+  int SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next, SendOne send);
 
   int socket_ = -1;
   std::atomic<uint32_t> connection_id_{0};

@@ -195,3 +195,20 @@ TEST(Base64, DecodeTableAndResults) {
 }
 
 }  // namespace
+
+namespace {
+TEST(QrxBuffer, AppendingPieceByPieceGrowsGeometrically) {
+  CQrxBuffer b;
+  std::vector<uint8_t> piece(4004, 1);
+  int moves = 0;
+  size_t cap = 0;
+  for (int i = 0; i < 2000; ++i) {
+    b.Append(piece.data(), piece.size());
+    if (b.GetCapacity() != cap) ++moves;
+    cap = b.GetCapacity();
+    EXPECT_EQ(cap % 1024, 0u);
+  }
+  EXPECT_EQ(b.Size(), 2000u * 4004);
+  EXPECT_LT(moves, 40);
+}
+}  // namespace

@@ -19,10 +19,8 @@ plat::Secrets TestSecrets() {
 class TestChannel : public CGameChannelSocket {
  public:
   using CGameChannelSocket::CGameChannelSocket;
-  size_t SendAll(QrxPeer&, CQrxBuffer& buffer) override {
-    size_t n = buffer.Size();
-    sent.emplace_back(buffer.Data(), buffer.Data() + n);
-    buffer.Erase(n);
+  size_t SendAll(QrxPeer&, const uint8_t* data, size_t n) override {
+    sent.emplace_back(data, data + n);
     return n;
   }
   std::vector<Bytes> sent;

@@ -68,11 +68,9 @@ class TestLink : public CQrxPacketCore {
   ~TestLink() override {
     for (auto& m : received) FreeReceived(m.first, m.second);
   }
-  size_t SendAll(QrxPeer&, CQrxBuffer& buffer) override {
-    size_t n = buffer.Size();
+  size_t SendAll(QrxPeer&, const uint8_t* data, size_t n) override {
     if (fail_sends) return 0;
-    sent.emplace_back(buffer.Data(), buffer.Data() + n);
-    buffer.Erase(n);
+    sent.emplace_back(data, data + n);
     return n;
   }
   void OnMessage(QrxPeerHead* head, QrxMessage* message) override {
