@@ -177,7 +177,9 @@ TEST(Base64, DecodeTableAndResults) {
   for (const auto& k : cases) {
     std::vector<uint8_t> out;
     EXPECT_EQ(c.DecodeToArray2(k.in, out), k.result) << k.in;
-    if (k.in != "YW*j=") EXPECT_EQ(std::string(out.begin(), out.end()), k.out) << k.in;
+    if (k.in != "YW*j=") {
+      EXPECT_EQ(std::string(out.begin(), out.end()), k.out) << k.in;
+    }
     std::vector<uint8_t> arr(k.in.begin(), k.in.end()), out2;
     EXPECT_EQ(c.DecodeToArray(arr, out2), k.result);
     EXPECT_EQ(out, out2);
