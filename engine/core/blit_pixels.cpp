@@ -43,6 +43,8 @@ struct Sse2 {
   static V And(V a, V b) { return _mm_and_si128(a, b); }
   static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
   static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+  static V SubSatU8(V a, V b) { return _mm_subs_epu8(a, b); }
   static V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
   static V Shr32(V a, int n) { return _mm_srli_epi32(a, n); }
   static V Shl32(V a, int n) { return _mm_slli_epi32(a, n); }

@@ -18,6 +18,8 @@ struct Avx2 {
   static V And(V a, V b) { return _mm256_and_si256(a, b); }
   static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
   static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+  static V SubSatU8(V a, V b) { return _mm256_subs_epu8(a, b); }
   static V Eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
   static V Shr32(V a, int n) { return _mm256_srli_epi32(a, n); }
   static V Shl32(V a, int n) { return _mm256_slli_epi32(a, n); }

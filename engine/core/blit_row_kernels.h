@@ -43,12 +43,9 @@ void KeyedCopyRow(uint8_t* d, const uint8_t* s, int32_t n) {
   const V amask = K::Set32(0xFF000000u);
   int32_t i = 0;
   for (; i + K::kPixels <= n; i += K::kPixels) {
+    // No branch on the coverage: keyed pictures mix both kinds in short runs.
     V sv = K::Load(s + i * 4);
     V empty = K::Eq32(K::And(sv, amask), K::Zero());
-    if (K::AllZero(empty)) {
-      K::Store(d + i * 4, sv);
-      continue;
-    }
     K::Store(d + i * 4, Select<K>(empty, K::Load(d + i * 4), sv));
   }
   RowKeyedCopyScalar(d + i * 4, s + i * 4, n - i);
@@ -81,11 +78,18 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
     V sv = K::Load(s + i * 4);
     V sa = K::And(sv, amask);
     if (K::AllZero(sa)) continue;
+    V dv = K::Load(d + i * 4);
+    V da = K::And(dv, amask);
+    if (full && K::AllZero(K::Xor(sa, amask))) {
+      // Opaque runs: onto filled pixels (s * 255) >> 8 is s - 1 for s >= 1;
+      // onto empty ones the source itself.
+      V over = K::Or(K::SubSatU8(sv, K::Set32(0x00010101u)), amask);
+      K::Store(d + i * 4, Select<K>(K::Eq32(da, K::Zero()), sv, over));
+      continue;
+    }
     V c = K::Shr32(sv, 24);
     if (!full) c = K::Shr32(K::Mul16(c, av), 8);
     V ca = K::Shl32(c, 24);
-    V dv = K::Load(d + i * 4);
-    V da = K::And(dv, amask);
     V blend = K::Or(K::AndNot(amask, Mix<K>(sv, dv, c)), K::MaxU8(da, ca));
     V copy = K::Or(K::AndNot(amask, sv), ca);
     V r = Select<K>(K::Eq32(da, K::Zero()), copy, blend);

@@ -341,7 +341,8 @@ TEST(BlitRows, VectorRowsGiveTheScalarBytes) {
     for (int n = 0; n < 40; ++n) {
       for (uint32_t a : {0u, 1u, 127u, 254u, 255u, 256u}) {
         std::vector<uint32_t> s(n), d(n);
-        for (auto& p : s) p = pixel();
+        const bool opaque_run = rng() % 3 == 0;  // the opaque fast path
+        for (auto& p : s) p = opaque_run ? rng() | 0xFF000000u : pixel();
         for (auto& p : d) p = pixel();
         for (int which = 0; which < 3; ++which) {
           std::vector<uint32_t> want = d, got = d;
