@@ -1,0 +1,107 @@
+#include "platform/cursor.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/files.h"
+#include "platform/text_codec.h"
+
+namespace plat {
+namespace {
+
+struct CursorState {
+  std::mutex lock;
+  CursorBackend* backend = nullptr;
+  HCURSOR next_id = 1;
+  std::map<SystemCursor, HCURSOR> system;
+  HCURSOR current = 0;
+  int display_count = 0;
+};
+
+CursorState& State() {
+  static CursorState state;
+  return state;
+}
+
+CursorBackend& Backend(CursorState& s) { return s.backend ? *s.backend : GetNullCursorBackend(); }
+
+}  // namespace
+
+bool NullCursorBackend::CreateSystemCursor(HCURSOR /*id*/, SystemCursor /*kind*/) { return true; }
+bool NullCursorBackend::CreateImageCursor(HCURSOR /*id*/, const CursorImage& image) { return !image.frames.empty(); }
+
+bool NullCursorBackend::GetCursorPosition(POINT* out) {
+  if (!out) return false;
+  *out = position_;
+  return true;
+}
+
+NullCursorBackend& GetNullCursorBackend() {
+  static NullCursorBackend backend;
+  return backend;
+}
+
+void SetCursorBackend(CursorBackend* backend) {
+  CursorState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  s.backend = backend;
+  s.system.clear();
+  s.current = 0;
+  s.display_count = 0;
+}
+
+HCURSOR LoadCursor(SystemCursor kind) {
+  CursorState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  auto it = s.system.find(kind);
+  if (it != s.system.end()) return it->second;
+  HCURSOR id = s.next_id++;
+  if (!Backend(s).CreateSystemCursor(id, kind)) return 0;
+  s.system[kind] = id;
+  return id;
+}
+
+HCURSOR LoadCursorFromFile(std::string_view path) {
+  std::string native = ToNativePath(GbkToUtf8(path));
+  std::optional<std::string> bytes = ReadWholeFile(native);
+  if (!bytes) return 0;
+  std::optional<CursorImage> image = ParseCursorFile(*bytes);
+  if (!image) return 0;
+  CursorState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  HCURSOR id = s.next_id++;
+  return Backend(s).CreateImageCursor(id, *image) ? id : 0;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  CursorState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  HCURSOR previous = s.current;
+  s.current = cursor;
+  Backend(s).ApplyCursor(cursor);
+  return previous;
+}
+
+HCURSOR GetCursor() {
+  CursorState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.current;
+}
+
+int ShowCursor(bool show) {
+  CursorState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  bool was_visible = s.display_count >= 0;
+  s.display_count += show ? 1 : -1;
+  bool visible = s.display_count >= 0;
+  if (visible != was_visible) Backend(s).SetCursorVisible(visible);
+  return s.display_count;
+}
+
+bool GetCursorPos(POINT* out) {
+  CursorState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return Backend(s).GetCursorPosition(out);
+}
+
+}  // namespace plat
