@@ -463,13 +463,21 @@ int MidiStreamPlayer::Play(int loop) {
   if (playing_ || end_pending_) Stop(1);
   state_ = kStateRunning;
   if (loop_ == 0) insert_tempo_ = true;
-  uint32_t r = stream_ ? stream_->Restart() : uint32_t(plat::kMidiErrInvalidHandle);
-  if (r != plat::kMidiOk) {
+  if (!stream_) {
+    OnError(plat::kMidiErrInvalidHandle);
+    return 0;
+  }
+  // Set before the stream runs: the first returned buffer is refilled only
+  // when the stream's thread already sees the player playing.
+  int old_loop = loop_;
+  loop_ = loop;
+  playing_ = true;
+  if (uint32_t r = stream_->Restart(); r != plat::kMidiOk) {
+    playing_ = false;
+    loop_ = old_loop;
     OnError(r);
     return 0;
   }
-  playing_ = true;
-  loop_ = loop;
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -173,7 +174,12 @@ TEST_F(DiskAudio, PlayedSoundWritesNonSilentSamples) {
 TEST_F(DiskAudio, MidiNotesAreMixedIn) {
   plat::SetAudioDevice(dev_.get());
   std::unique_ptr<plat::MidiStream> midi;
-  ASSERT_EQ(plat::MidiStream::Open(&midi, nullptr, nullptr), plat::kMidiOk);
+  static std::atomic<bool> done;
+  done = false;
+  auto cb = [](plat::MidiStream*, uint32_t msg, void*, uintptr_t, uintptr_t) {
+    if (msg == plat::kMidiDone) done = true;
+  };
+  ASSERT_EQ(plat::MidiStream::Open(&midi, cb, nullptr), plat::kMidiOk);
   uint32_t events[] = {0, 0, 0x7F3C90, 48, 0, 0x003C80};  // note on, then off an eighth later
   plat::MidiHeader h;
   h.data = reinterpret_cast<uint8_t*>(events);
@@ -181,7 +187,7 @@ TEST_F(DiskAudio, MidiNotesAreMixedIn) {
   ASSERT_EQ(plat::MidiStream::Prepare(&h), plat::kMidiOk);
   ASSERT_EQ(midi->Out(&h), plat::kMidiOk);
   ASSERT_EQ(midi->Restart(), plat::kMidiOk);
-  ASSERT_TRUE(WaitFor([&] { return (h.flags & plat::kMidiHeaderDone) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return done.load(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   midi->Close();
   dev_->Free();
