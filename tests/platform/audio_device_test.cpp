@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -114,6 +115,43 @@ TEST(AudioDevice, ProcessWideDeviceCanBeReplaced) {
   EXPECT_EQ(&plat::GetAudioDevice(), &null);
   plat::SetAudioDevice(nullptr);
   EXPECT_NE(&plat::GetAudioDevice(), &null);
+}
+
+// The mixer on SDL's dummy driver: channel states.
+TEST(SdlAudio, ChannelStatesAndFreedHandles) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto dev = plat::MakeSdlAudioDevice();
+  ASSERT_TRUE(dev->Init());
+  std::string wav = MakeWav(2000);
+  plat::AudioStream s = dev->StreamCreate(wav.data(), wav.size());
+  ASSERT_NE(s, 0u);
+  EXPECT_EQ(dev->IsActive(s), plat::kAudioStopped);
+  EXPECT_FALSE(dev->Pause(s));
+  ASSERT_TRUE(dev->Play(s, false));
+  EXPECT_EQ(dev->IsActive(s), plat::kAudioPlaying);
+  ASSERT_TRUE(dev->Pause(s));
+  EXPECT_EQ(dev->IsActive(s), plat::kAudioPaused);
+  ASSERT_TRUE(dev->Play(s, false));
+  EXPECT_EQ(dev->IsActive(s), plat::kAudioPlaying);
+  ASSERT_TRUE(dev->StopStream(s));
+  EXPECT_EQ(dev->IsActive(s), plat::kAudioStopped);
+  ASSERT_TRUE(dev->SetVolume(0.25f));
+  EXPECT_FLOAT_EQ(dev->GetVolume(), 0.25f);
+  // Many at once: the mixer grows its channels.
+  std::vector<plat::AudioStream> many;
+  for (int i = 0; i < 40; ++i) {
+    many.push_back(dev->StreamCreate(wav.data(), wav.size()));
+    ASSERT_TRUE(dev->Play(many.back(), false));
+  }
+  for (plat::AudioStream m : many) EXPECT_EQ(dev->IsActive(m), plat::kAudioPlaying);
+  ASSERT_TRUE(dev->StreamFree(s));
+  EXPECT_FALSE(dev->Play(s, true));
+  EXPECT_FALSE(dev->StopStream(s));
+  EXPECT_EQ(dev->IsActive(s), plat::kAudioStopped);
+  dev->Free();
+  EXPECT_FALSE(dev->IsInitialized());
+  EXPECT_EQ(dev->IsActive(many[0]), plat::kAudioStopped);
+  EXPECT_EQ(dev->StreamCreate(wav.data(), wav.size()), 0u);
 }
 
 // SDL's disk driver writes what the mixer outputs into a file.
