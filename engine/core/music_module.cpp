@@ -198,16 +198,16 @@ void MusicModule::UnloadSound(std::string_view name) {
 }
 
 void MusicModule::PauseChannel(uint32_t channel) {
-  if (channel == 0) {
-    if (midi_) midi_->Pause();
+  if (channel == 0 && midi_) {
+    midi_->Pause();
   } else if (audio_) {
     audio_->Pause(channel);
   }
 }
 
 void MusicModule::StopChannel(uint32_t channel) {
-  if (channel == 0) {
-    if (midi_) midi_->Stop(1);  // its play records stay
+  if (channel == 0 && midi_) {
+    midi_->Stop(1);  // its play records stay
     return;
   }
   SoundPlayRecord* prev = nullptr;
@@ -222,8 +222,8 @@ void MusicModule::StopChannel(uint32_t channel) {
 }
 
 void MusicModule::ResumeChannel(uint32_t channel, int restart) {
-  if (channel == 0) {
-    if (midi_) midi_->Play(0);
+  if (channel == 0 && midi_) {
+    midi_->Play(0);
   } else if (audio_) {
     audio_->Play(channel, restart != 0);
   }
@@ -232,8 +232,8 @@ void MusicModule::ResumeChannel(uint32_t channel, int restart) {
 void MusicModule::StopAll() {
   while (head_) {
     SoundPlayRecord* r = head_;
-    if (r->channel == 0) {
-      if (midi_) midi_->Stop(1);
+    if (r->channel == 0 && midi_) {
+      midi_->Stop(1);
     } else if (audio_) {
       audio_->StopStream(r->channel);
     }

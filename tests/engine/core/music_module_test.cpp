@@ -340,6 +340,8 @@ TEST_F(MusicMidiTest, SecondMidiReplacesTheFirst) {
   m->UnloadSound("NotLoaded");  // not in the table: the MIDI player goes
   EXPECT_EQ(m->GetMidiPlayer(), nullptr);
   EXPECT_EQ(m->IsChannelActive(0), 0u);
+  m->StopChannel(0);  // without a player it takes a record of channel 0 like any channel
+  EXPECT_EQ(m->PlayRecordCount(), 1u);
 }
 
 TEST_F(MusicMidiTest, RefusedMidiAndMidiExtension) {
