@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/core/midi_stream_player.h"
 
@@ -18,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   static Quiet sink;
   MidiStreamPlayer player(&sink);
-  auto bytes = std::make_unique<uint8_t[]>(size + 1);
-  if (size) std::memcpy(bytes.get(), data, size);
+  std::vector<uint8_t> bytes(data, data + size);
   if (!player.ParseMidiFile(std::move(bytes), static_cast<uint32_t>(size))) return 0;
   MidiStreamBuffer b;
   b.block = std::make_unique<uint8_t[]>(MidiStreamPlayer::kBufferBytes);

@@ -43,10 +43,11 @@ void MidiStreamPlayer::StreamCallback(plat::MidiStream*, uint32_t message, void*
 
 // ------------------------------------------------------------------ parsing
 
-bool MidiStreamPlayer::ParseMidiFile(std::unique_ptr<uint8_t[]> bytes, uint32_t count,
-                                     MidiNotifyWindow* window) {
-  if (bytes_ || !bytes || count < 14) return false;
-  const uint8_t* p = bytes.get();
+bool MidiStreamPlayer::ParseMidiFile(std::vector<uint8_t> bytes, uint32_t count, MidiNotifyWindow* window) {
+  if (loaded_) return false;
+  if (count > bytes.size()) count = static_cast<uint32_t>(bytes.size());
+  if (count < 14) return false;
+  const uint8_t* p = bytes.data();
   if (std::memcmp(p, "MThd", 4) != 0 || BigEndian32(p + 4) != 6) return false;
   uint32_t track_count = BigEndian16(p + 10);
   uint32_t division = BigEndian16(p + 12);
@@ -66,12 +67,14 @@ bool MidiStreamPlayer::ParseMidiFile(std::unique_ptr<uint8_t[]> bytes, uint32_t 
   // First delta times are read against the file now held by the player.
   bytes_ = std::move(bytes);
   count_ = count;
+  loaded_ = true;
   tracks_ = std::move(tracks);
   for (MidiTrack& t : tracks_) {
     if (t.length == 0) {
       t.flags |= MidiTrack::kEnded;
     } else if (!ReadVarLength(t, &t.next_tick)) {
-      bytes_.reset();
+      bytes_.clear();
+      loaded_ = false;
       count_ = 0;
       tracks_.clear();
       return false;
@@ -118,7 +121,7 @@ bool MidiStreamPlayer::CopyEventData(MidiTrack& t, int index, MidiTrackEvent& e,
     return false;
   }
   ++data_blocks_;
-  std::memcpy(e.block, bytes_.get() + t.pos, length);
+  std::memcpy(e.block, bytes_.data() + t.pos, length);
   t.pos += length;
   return true;
 }
@@ -193,7 +196,7 @@ bool MidiStreamPlayer::ReadTrackEvent(int index, MidiTrackEvent& e) {
 }
 
 int MidiStreamPlayer::RewindTracks() {
-  if (!bytes_) return 0;
+  if (!loaded_) return 0;
   for (MidiTrack& t : tracks_) {
     t.pos = t.start;
     t.running_status = 0;
@@ -482,7 +485,7 @@ int MidiStreamPlayer::Play(int loop) {
 }
 
 int MidiStreamPlayer::Pause() {
-  if (!paused_ && playing_ && bytes_ && stream_) {
+  if (!paused_ && playing_ && loaded_ && stream_) {
     if (uint32_t r = stream_->Pause(); r != plat::kMidiOk) OnError(r);
     paused_ = true;
   }
@@ -490,7 +493,7 @@ int MidiStreamPlayer::Pause() {
 }
 
 int MidiStreamPlayer::Resume() {
-  if (paused_ && playing_ && bytes_ && stream_) {
+  if (paused_ && playing_ && loaded_ && stream_) {
     if (uint32_t r = stream_->Restart(); r != plat::kMidiOk) OnError(r);
     paused_ = false;
   }

@@ -92,7 +92,7 @@ class MidiStreamPlayer {
   // Takes the file's bytes (also when it refuses them) and opens the stream
   // paused with both buffers queued. False for a second file, a file that is
   // not a Standard MIDI File, or a stream that cannot be opened.
-  bool ParseMidiFile(std::unique_ptr<uint8_t[]> bytes, uint32_t count, MidiNotifyWindow* window = nullptr);
+  bool ParseMidiFile(std::vector<uint8_t> bytes, uint32_t count, MidiNotifyWindow* window = nullptr);
 
   int Play(int loop);
   int Pause();
@@ -104,7 +104,7 @@ class MidiStreamPlayer {
 
   bool IsPlaying() const { return playing_.load(); }
   bool IsPaused() const { return paused_; }
-  bool IsLoaded() const { return bytes_ != nullptr; }
+  bool IsLoaded() const { return loaded_; }
   bool HasStream() const { return stream_ != nullptr; }
   int CallbackState() const { return state_.load(); }
   uint32_t ChannelVolume(int channel) const { return volumes_[channel & 15].load(); }
@@ -145,7 +145,8 @@ class MidiStreamPlayer {
   void FinishSong();
 
   plat::MidiSink* sink_;
-  std::unique_ptr<uint8_t[]> bytes_;
+  std::vector<uint8_t> bytes_;
+  bool loaded_ = false;
   uint32_t count_ = 0;
   uint32_t division_ = 0;
   std::vector<MidiTrack> tracks_;

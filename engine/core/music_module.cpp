@@ -129,16 +129,17 @@ uint32_t MusicModule::PlaySoundByKey(const NameHashKey& key, int32_t plays, cons
 int MusicModule::LoadSound(const NameHashKey& key, uint32_t* channel) {
   if (!resources_ || !resources_->HasResource(key)) return 0;
   SoundBytes sound;
-  if (!resources_->TakeSoundBytes(key, &sound) || !sound.data) return 0;
+  if (!resources_->TakeSoundBytes(key, &sound) || sound.data.empty()) return 0;
   if (sound.kind == ResourceKindCode(".mid") || sound.kind == ResourceKindCode(".midi")) {
     midi_.reset();
     midi_ = std::make_unique<MidiStreamPlayer>();
     // The player owns the bytes from here on, also when it refuses them.
-    midi_->ParseMidiFile(std::move(sound.data), sound.size, nullptr);
+    uint32_t size = static_cast<uint32_t>(sound.data.size());
+    midi_->ParseMidiFile(std::move(sound.data), size, nullptr);
     return 1;
   }
   if (!audio_) return 0;
-  plat::AudioStream stream = audio_->StreamCreate(sound.data.get(), sound.size);
+  plat::AudioStream stream = audio_->StreamCreate(sound.data.data(), sound.data.size());
   // A stream that did not open is not kept: as 0 it would stand for the MIDI
   // player in every channel call.
   if (stream == 0) return 0;
@@ -149,8 +150,8 @@ int MusicModule::LoadSound(const NameHashKey& key, uint32_t* channel) {
     return 1;
   }
   it->second.stream = stream;
+  // Moving the vector keeps its block where the stream reads it.
   it->second.bytes = std::move(sound.data);
-  it->second.size = sound.size;
   *channel = stream;
   return 1;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/engine_event.h"
 #include "engine/core/engine_module.h"
@@ -19,8 +20,7 @@
 
 struct SoundEntry {
   plat::AudioStream stream = 0;
-  std::unique_ptr<uint8_t[]> bytes;  // the stream plays from these
-  uint32_t size = 0;
+  std::vector<uint8_t> bytes;  // the stream plays from these
 };
 
 struct SoundPlayRecord {

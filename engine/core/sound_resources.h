@@ -2,13 +2,12 @@
 // What the music module asks of the resource module (1001): whether a sound
 // is registered, and its bytes, which move to the music module.
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 #include "engine/core/name_hash.h"
 
 struct SoundBytes {
-  std::unique_ptr<uint8_t[]> data;
-  uint32_t size = 0;
+  std::vector<uint8_t> data;
   uint32_t kind = 0;  // ResourceKindCode of the resource's extension
 };
 

@@ -35,11 +35,7 @@ inline std::string Bytes(std::initializer_list<int> b) {
   return s;
 }
 
-inline std::unique_ptr<uint8_t[]> Copy(const std::string& s) {
-  auto p = std::make_unique<uint8_t[]>(s.size() + 1);
-  std::memcpy(p.get(), s.data(), s.size());
-  return p;
-}
+inline std::vector<uint8_t> Copy(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 // The stream events of a buffer as {delta, stream id, word} triples.
 struct StreamEvent {

@@ -36,7 +36,6 @@ class FakeResources : public EngineModule, public SoundResources {
     if (it == files_.end()) return false;
     ++takes;
     out->data = midi_test::Copy(it->second.bytes);
-    out->size = uint32_t(it->second.bytes.size());
     out->kind = it->second.kind;
     return true;
   }
