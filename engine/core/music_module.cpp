@@ -1,8 +1,10 @@
 #include "engine/core/music_module.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
+#include "engine/core/engine_strings.h"
 #include "engine/core/module_message.h"
 
 MusicModule::MusicModule() { pool_.Init(sizeof(SoundPlayRecord), kRecordPoolCount); }
@@ -14,13 +16,13 @@ MusicModule::~MusicModule() {
 }
 
 NameHashKey MusicModule::SoundKey(std::string_view name) {
-  return MakeNameHashKey(PathTitle(name) + ".sound");
+  return MakeNameHashKey(GetFileTitle(name) + ".sound");
 }
 
 // ------------------------------------------------------------ module
 
 int MusicModule::Initial() {
-  resources_ = dynamic_cast<SoundResources*>(FindModule(kResourceModuleId));
+  resources_ = dynamic_cast<ResourceModule*>(FindModule(kResourceModuleId));
   if (!resources_) return 0;
   plat::AudioDevice& audio = plat::GetAudioDevice();
   if (!audio.Init()) return 0;  // no output: the engine runs without module 1004
@@ -128,18 +130,28 @@ uint32_t MusicModule::PlaySoundByKey(const NameHashKey& key, int32_t plays, cons
 
 int MusicModule::LoadSound(const NameHashKey& key, uint32_t* channel) {
   if (!resources_ || !resources_->HasResource(key)) return 0;
-  SoundBytes sound;
-  if (!resources_->TakeSoundBytes(key, &sound) || sound.data.empty()) return 0;
-  if (sound.kind == ResourceKindCode(".mid") || sound.kind == ResourceKindCode(".midi")) {
+  ResourceRecord* record = resources_->GetRecord(key);
+  if (!record) return 0;
+  // The bytes leave a record that can read them again from its file or pack;
+  // one that cannot (a memory block or a pack in memory) keeps its own.
+  std::vector<uint8_t> bytes;
+  if (!record->path.empty() || record->file) {
+    bytes = std::move(record->data);
+    record->data.clear();
+    record->loaded = false;
+  } else {
+    bytes = record->data;
+  }
+  uint32_t size = std::min<uint32_t>(record->size, static_cast<uint32_t>(bytes.size()));
+  if (record->kind == ResourceKindCode(".mid") || record->kind == ResourceKindCode(".midi")) {
     midi_.reset();
     midi_ = std::make_unique<MidiStreamPlayer>();
     // The player owns the bytes from here on, also when it refuses them.
-    uint32_t size = static_cast<uint32_t>(sound.data.size());
-    midi_->ParseMidiFile(std::move(sound.data), size, nullptr);
+    midi_->ParseMidiFile(std::move(bytes), size, nullptr);
     return 1;
   }
   if (!audio_) return 0;
-  plat::AudioStream stream = audio_->StreamCreate(sound.data.data(), sound.data.size());
+  plat::AudioStream stream = audio_->StreamCreate(bytes.data(), size);
   // A stream that did not open is not kept: as 0 it would stand for the MIDI
   // player in every channel call.
   if (stream == 0) return 0;
@@ -151,7 +163,7 @@ int MusicModule::LoadSound(const NameHashKey& key, uint32_t* channel) {
   }
   it->second.stream = stream;
   // Moving the vector keeps its block where the stream reads it.
-  it->second.bytes = std::move(sound.data);
+  it->second.bytes = std::move(bytes);
   *channel = stream;
   return 1;
 }

@@ -15,7 +15,7 @@
 #include "engine/core/memory_pool.h"
 #include "engine/core/midi_stream_player.h"
 #include "engine/core/name_hash.h"
-#include "engine/core/sound_resources.h"
+#include "engine/core/resource_module.h"
 #include "platform/audio_device.h"
 
 struct SoundEntry {
@@ -88,7 +88,7 @@ class MusicModule : public EngineModule {
   plat::AudioDevice* audio_ = nullptr;  // the "library": null until Initial succeeds
   SoundPlayRecord* head_ = nullptr;
   MemoryPool pool_;
-  SoundResources* resources_ = nullptr;
+  ResourceModule* resources_ = nullptr;
   std::map<NameHashKey, SoundEntry, NameHashKeyOrder> sounds_;
   std::unique_ptr<MidiStreamPlayer> midi_;
 };

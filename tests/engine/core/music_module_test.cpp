@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/game_core.h"
+#include "engine/core/resource_module.h"
 #include "platform/files.h"
 #include "tests/engine/core/midi_test_util.h"
 #include "tests/platform/temp_dir.h"
@@ -15,40 +16,6 @@ namespace {
 
 using midi_test::Bytes;
 using midi_test::Smf;
-
-// Module 1001 as the music module sees it: sounds registered by path.
-class FakeResources : public EngineModule, public SoundResources {
- public:
-  int Initial() override { return 1; }
-  void Release() override {}
-  int Run() override { return 1; }
-  uint32_t GetID() const override { return kResourceModuleId; }
-  const char* GetName() const override { return "ResourceModule"; }
-  int32_t OnMessage(uint32_t, uintptr_t, uintptr_t) override { return 0; }
-
-  void Add(const std::string& path, const std::string& bytes) {
-    ResourceName n = MakeResourceName(path);
-    files_[KeyWords(n.key)] = {bytes, n.kind};
-  }
-  bool HasResource(const NameHashKey& key) override { return files_.count(KeyWords(key)) != 0; }
-  bool TakeSoundBytes(const NameHashKey& key, SoundBytes* out) override {
-    auto it = files_.find(KeyWords(key));
-    if (it == files_.end()) return false;
-    ++takes;
-    out->data = midi_test::Copy(it->second.bytes);
-    out->kind = it->second.kind;
-    return true;
-  }
-  int takes = 0;
-
- private:
-  struct File {
-    std::string bytes;
-    uint32_t kind;
-  };
-  static std::tuple<uint32_t, uint32_t, uint32_t> KeyWords(const NameHashKey& k) { return {k.h1, k.h2, k.h3}; }
-  std::map<std::tuple<uint32_t, uint32_t, uint32_t>, File> files_;
-};
 
 // Module 1002 as far as the notify events go: takes and frees them.
 class FakeObjects : public EngineModule {
@@ -85,19 +52,23 @@ class MusicModuleTest : public ::testing::Test {
     plat::SetClock(&clock_);
     plat::SetAudioDevice(&audio_);
     core_ = std::make_unique<GameCore>();
-    res_ = new FakeResources;
+    res_ = new ResourceModule;
     objects_ = new FakeObjects;
     ASSERT_EQ(core_->LoadModule(res_, 1, 1), QUILLMOSS_RETURN_OK);
     ASSERT_EQ(core_->LoadModule(objects_, 1, 0), QUILLMOSS_RETURN_OK);
-    res_->Add("sounds\\Snd_Pass.wav", kWav);
-    res_->Add("Snd_HitCard.ogg", "OggS-----");
-    res_->Add("broken.wav", "not a sound at all");
+    Add("sounds\\Snd_Pass.wav", kWav);
+    ASSERT_TRUE(plat::WriteWholeFile(dir_.File("Snd_HitCard.ogg"), "OggS-----"));
+    res_->LoadFile(dir_.File("Snd_HitCard.ogg"));  // read again from the file when asked again
+    Add("broken.wav", "not a sound at all");
   }
   void TearDown() override {
     core_.reset();
     plat::SetAudioDevice(nullptr);
     plat::SetClock(nullptr);
     plat::SetProgramFolder(saved_folder_);
+  }
+  void Add(const std::string& name, const std::string& bytes) {
+    res_->RegisterMemory(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
   }
   MusicModule* LoadMusic() {
     auto* m = new MusicModule;
@@ -122,7 +93,7 @@ class MusicModuleTest : public ::testing::Test {
   midi_test::SharedClock clock_;
   plat::NullAudioDevice audio_{kSoundMs};
   std::unique_ptr<GameCore> core_;
-  FakeResources* res_ = nullptr;
+  ResourceModule* res_ = nullptr;
   FakeObjects* objects_ = nullptr;
 };
 
@@ -204,7 +175,6 @@ TEST_F(MusicModuleTest, StreamsAreLoadedOnceAndReused) {
   uint32_t b = m->PlaySoundByName("sounds\\Snd_HitCard.wav", 1, nullptr);  // same title, same key
   EXPECT_NE(a, 0u);
   EXPECT_EQ(a, b);
-  EXPECT_EQ(res_->takes, 1);
   EXPECT_EQ(m->SoundCount(), 1u);
   EXPECT_EQ(audio_.Starts(a), 1u);  // the second play found it playing
   PlayOn(m, kSoundMs);
@@ -219,7 +189,6 @@ TEST_F(MusicModuleTest, StreamsAreLoadedOnceAndReused) {
   EXPECT_EQ(m->PlayRecordCount(), 0u);
   uint32_t c = m->PlaySoundByName("Snd_HitCard", 1, nullptr);
   EXPECT_NE(c, a);
-  EXPECT_EQ(res_->takes, 2);
 }
 
 TEST_F(MusicModuleTest, UnknownAndUndecodableSoundsPlayNothing) {
@@ -274,10 +243,10 @@ class MusicMidiTest : public MusicModuleTest {
  protected:
   void SetUp() override {
     MusicModuleTest::SetUp();
-    res_->Add("music\\default.mid", kSong);
-    res_->Add("other.mid", Smf(48, {kEnd}));
-    res_->Add("junk.mid", "MThd but nothing more");
-    res_->Add("long.midi", kSong);
+    Add("music\\default.mid", kSong);
+    Add("other.mid", Smf(48, {kEnd}));
+    Add("junk.mid", "MThd but nothing more");
+    Add("long.midi", kSong);
   }
   // Moves virtual time in steps, running the module, until `done`.
   template <class Pred>
@@ -335,12 +304,15 @@ TEST_F(MusicMidiTest, SecondMidiReplacesTheFirst) {
   ASSERT_NE(m->GetMidiPlayer(), nullptr);
   EXPECT_EQ(m->GetMidiPlayer()->Division(), 48u);
   EXPECT_EQ(m->PlayRecordCount(), 2u);  // both records now apply to the new player
-  EXPECT_EQ(res_->takes, 2);
   m->UnloadSound("NotLoaded");  // not in the table: the MIDI player goes
   EXPECT_EQ(m->GetMidiPlayer(), nullptr);
   EXPECT_EQ(m->IsChannelActive(0), 0u);
   m->StopChannel(0);  // without a player it takes a record of channel 0 like any channel
   EXPECT_EQ(m->PlayRecordCount(), 1u);
+  // A memory block cannot be read again, so it kept its bytes: the music starts again.
+  m->PlaySoundByName("default", 1, nullptr);
+  ASSERT_NE(m->GetMidiPlayer(), nullptr);
+  EXPECT_TRUE(m->GetMidiPlayer()->IsPlaying());
 }
 
 TEST_F(MusicMidiTest, RefusedMidiAndMidiExtension) {
