@@ -245,10 +245,10 @@ void InputModule::OnMButtonUp(int32_t x, int32_t y) {
   SendBoth(EVENT_MBUTTON, state_.hover_id);
 }
 
-void InputModule::OnMouseWheel(int32_t x, int32_t y, int32_t delta) {
+void InputModule::OnMouseWheel(int32_t /*x*/, int32_t /*y*/, int32_t delta) {
   if (!enabled_) return;
-  plat::POINT p{x, y};
-  MovePointer(&p);
+  // The position comes in screen coordinates and the wheel goes to the focus
+  // object, not to the one under the pointer: the pointer is left alone.
   int16_t d = static_cast<int16_t>(delta);
   if (d < 0) SendBoth(EVENT_WHEEL_DOWN, state_.focus_id);
   if (d > 0) SendBoth(EVENT_WHEEL_UP, state_.focus_id);

@@ -36,7 +36,7 @@ class InputModule : public EngineModule {
 
   // Window pixels.
   virtual void OnMouseMove(int32_t x, int32_t y);
-  // The point is taken as a window point; delta is a signed 16-bit value.
+  // The point is the screen position, unused; delta is a signed 16-bit value.
   virtual void OnMouseWheel(int32_t x, int32_t y, int32_t delta);
   virtual void OnLButtonDown(int32_t x, int32_t y);
   virtual void OnLButtonUp(int32_t x, int32_t y);

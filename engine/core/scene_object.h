@@ -56,6 +56,12 @@ class SceneObject {
   virtual void RemoveEventRoutes(uint32_t /*input_code*/) {}
   virtual void AddFlags(uint32_t /*bits*/) {}
   virtual void ClearFlags(uint32_t /*bits*/) {}
+
+  // What the host window asks of its root object, a board: lay the children
+  // out for the current view size, and take data another program copied to
+  // the window (a pointer valid during the call).
+  virtual void OnLayout() {}
+  virtual int ExtraHook(const void* /*copy_data*/) { return 0; }
 };
 
 class MarkupTextRenderer;

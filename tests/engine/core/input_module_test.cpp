@@ -339,10 +339,13 @@ TEST_F(InputModuleTest, KeysAndWheelGoToTheFocusObject) {
   input_->OnMouseMove(300, 100);  // hover on H
   Deliver();
   delivered_.clear();
-  input_->OnMouseWheel(300, 100, 120);
-  input_->OnMouseWheel(300, 100, 0xFF88);  // -120 as a 16-bit value
-  input_->OnMouseWheel(300, 100, 0);
+  // Screen positions: the pointer stays where the last move put it.
+  input_->OnMouseWheel(2300, 1100, 120);
+  input_->OnMouseWheel(2300, 1100, 0xFF88);  // -120 as a 16-bit value
+  input_->OnMouseWheel(2300, 1100, 0);
   EXPECT_EQ(Deliver(), (Words{"wheelup>L", "wheelup>E", "wheeldown>L", "wheeldown>E"}));
+  EXPECT_EQ(State().pointer_x, 300);
+  EXPECT_EQ(State().hover_id, 3u);
   input_->OnKeyDown(0x41, 1, 0x1E);
   EXPECT_EQ(State().key_down, 0x41u);
   EXPECT_TRUE(State().input_flags & INPUT_KEY_HELD);
