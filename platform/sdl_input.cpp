@@ -138,6 +138,29 @@ int ControlCharacterOf(uint32_t vk) {
 
 }  // namespace
 
+uint32_t SdlInputWindowId(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return event.button.windowID;
+    case SDL_MOUSEWHEEL:
+      return event.wheel.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return event.key.windowID;
+    case SDL_TEXTINPUT:
+      return event.text.windowID;
+    case SDL_WINDOWEVENT:
+      return event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED
+                 ? event.window.windowID
+                 : 0;
+    default:
+      return 0;
+  }
+}
+
 uint32_t VirtualKeyOfScancode(int scancode) {
   const KeyEntry* k = FindKey(scancode);
   return k ? k->vk : 0;

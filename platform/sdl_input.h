@@ -59,6 +59,10 @@ class SdlInputTranslator {
   std::set<int> keys_down_;  // scancodes
 };
 
+// The SDL window an input event belongs to; 0 for events the translator
+// does not take.
+uint32_t SdlInputWindowId(const SDL_Event& event);
+
 // The Windows virtual-key code of an SDL scancode; 0 for keys without one.
 uint32_t VirtualKeyOfScancode(int scancode);
 // The key-flag word (the high word of a key message's lParam) for a press or

@@ -189,5 +189,20 @@ TEST(SdlInput, FocusLossForgetsHeldButtonsAndKeys) {
   EXPECT_TRUE(Feed(t, WindowEvent(SDL_WINDOWEVENT_MOVED)).empty());
 }
 
+TEST(SdlInput, WindowOfAnInputEvent) {
+  SDL_Event e = Button(true, SDL_BUTTON_LEFT, 1, 1);
+  e.button.windowID = 7;
+  EXPECT_EQ(SdlInputWindowId(e), 7u);
+  SDL_Event focus = WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  focus.window.windowID = 3;
+  EXPECT_EQ(SdlInputWindowId(focus), 3u);
+  SDL_Event moved = WindowEvent(SDL_WINDOWEVENT_MOVED);
+  moved.window.windowID = 3;
+  EXPECT_EQ(SdlInputWindowId(moved), 0u) << "the display backend's own";
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  EXPECT_EQ(SdlInputWindowId(quit), 0u);
+}
+
 }  // namespace
 }  // namespace plat
