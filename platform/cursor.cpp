@@ -25,6 +25,14 @@ CursorState& State() {
 
 CursorBackend& Backend(CursorState& s) { return s.backend ? *s.backend : GetNullCursorBackend(); }
 
+// The backend is called without the lock held: it may wait for the display
+// thread, and a thread waiting there still handles messages sent to it.
+CursorBackend& CurrentBackend() {
+  CursorState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return Backend(s);
+}
+
 }  // namespace
 
 bool NullCursorBackend::CreateSystemCursor(HCURSOR /*id*/, SystemCursor /*kind*/) { return true; }
@@ -52,13 +60,17 @@ void SetCursorBackend(CursorBackend* backend) {
 
 HCURSOR LoadCursor(SystemCursor kind) {
   CursorState& s = State();
+  HCURSOR id = 0;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    auto it = s.system.find(kind);
+    if (it != s.system.end()) return it->second;
+    id = s.next_id++;
+  }
+  if (!CurrentBackend().CreateSystemCursor(id, kind)) return 0;
   std::lock_guard<std::mutex> hold(s.lock);
-  auto it = s.system.find(kind);
-  if (it != s.system.end()) return it->second;
-  HCURSOR id = s.next_id++;
-  if (!Backend(s).CreateSystemCursor(id, kind)) return 0;
-  s.system[kind] = id;
-  return id;
+  // Another thread may have made the shape meanwhile; the first one stays.
+  return s.system.emplace(kind, id).first->second;
 }
 
 HCURSOR LoadCursorFromFile(std::string_view path) {
@@ -68,17 +80,23 @@ HCURSOR LoadCursorFromFile(std::string_view path) {
   std::optional<CursorImage> image = ParseCursorFile(*bytes);
   if (!image) return 0;
   CursorState& s = State();
-  std::lock_guard<std::mutex> hold(s.lock);
-  HCURSOR id = s.next_id++;
-  return Backend(s).CreateImageCursor(id, *image) ? id : 0;
+  HCURSOR id = 0;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    id = s.next_id++;
+  }
+  return CurrentBackend().CreateImageCursor(id, *image) ? id : 0;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
   CursorState& s = State();
-  std::lock_guard<std::mutex> hold(s.lock);
-  HCURSOR previous = s.current;
-  s.current = cursor;
-  Backend(s).ApplyCursor(cursor);
+  HCURSOR previous = 0;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    previous = s.current;
+    s.current = cursor;
+  }
+  CurrentBackend().ApplyCursor(cursor);
   return previous;
 }
 
@@ -90,18 +108,19 @@ HCURSOR GetCursor() {
 
 int ShowCursor(bool show) {
   CursorState& s = State();
-  std::lock_guard<std::mutex> hold(s.lock);
-  bool was_visible = s.display_count >= 0;
-  s.display_count += show ? 1 : -1;
-  bool visible = s.display_count >= 0;
-  if (visible != was_visible) Backend(s).SetCursorVisible(visible);
-  return s.display_count;
+  int count = 0;
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    bool was_visible = s.display_count >= 0;
+    s.display_count += show ? 1 : -1;
+    count = s.display_count;
+    changed = (count >= 0) != was_visible;
+  }
+  if (changed) CurrentBackend().SetCursorVisible(count >= 0);
+  return count;
 }
 
-bool GetCursorPos(POINT* out) {
-  CursorState& s = State();
-  std::lock_guard<std::mutex> hold(s.lock);
-  return Backend(s).GetCursorPosition(out);
-}
+bool GetCursorPos(POINT* out) { return CurrentBackend().GetCursorPosition(out); }
 
 }  // namespace plat

@@ -41,21 +41,34 @@ void ForgetWindowScreenRect(HWND hwnd) {
   s.rects.erase(hwnd);
 }
 
+// The backend is called without the lock held: it may wait for the display
+// thread, and a thread waiting there still handles messages sent to it.
 HWND SetCapture(HWND hwnd) {
   WindowInputState& s = State();
-  std::lock_guard<std::mutex> hold(s.lock);
-  HWND previous = s.capture;
-  if (previous && previous != hwnd && s.backend) s.backend->CaptureMouse(previous, false);
-  s.capture = hwnd;
-  if (hwnd && s.backend) s.backend->CaptureMouse(hwnd, true);
+  HWND previous = 0;
+  WindowInputBackend* backend = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    previous = s.capture;
+    s.capture = hwnd;
+    backend = s.backend;
+  }
+  if (backend && previous && previous != hwnd) backend->CaptureMouse(previous, false);
+  if (backend && hwnd) backend->CaptureMouse(hwnd, true);
   return previous;
 }
 
 bool ReleaseCapture() {
   WindowInputState& s = State();
-  std::lock_guard<std::mutex> hold(s.lock);
-  if (s.capture && s.backend) s.backend->CaptureMouse(s.capture, false);
-  s.capture = 0;
+  HWND previous = 0;
+  WindowInputBackend* backend = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    previous = s.capture;
+    s.capture = 0;
+    backend = s.backend;
+  }
+  if (backend && previous) backend->CaptureMouse(previous, false);
   return true;
 }
 
@@ -67,10 +80,15 @@ HWND GetCapture() {
 
 HWND SetFocus(HWND hwnd) {
   WindowInputState& s = State();
-  std::lock_guard<std::mutex> hold(s.lock);
-  HWND previous = s.focus;
-  s.focus = hwnd;
-  if (hwnd && s.backend) s.backend->TakeKeyboardFocus(hwnd);
+  HWND previous = 0;
+  WindowInputBackend* backend = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    previous = s.focus;
+    s.focus = hwnd;
+    backend = s.backend;
+  }
+  if (backend && hwnd) backend->TakeKeyboardFocus(hwnd);
   return previous;
 }
 
@@ -83,8 +101,13 @@ HWND GetFocus() {
 bool GetWindowRect(HWND hwnd, RECT* out) {
   if (!out) return false;
   WindowInputState& s = State();
+  WindowInputBackend* backend = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    backend = s.backend;
+  }
+  if (backend) return backend->GetWindowScreenRect(hwnd, out);
   std::lock_guard<std::mutex> hold(s.lock);
-  if (s.backend) return s.backend->GetWindowScreenRect(hwnd, out);
   auto it = s.rects.find(hwnd);
   if (it == s.rects.end()) return false;
   *out = it->second;

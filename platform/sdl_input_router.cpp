@@ -1,0 +1,104 @@
+#include "platform/sdl_input_router.h"
+
+#include <SDL2/SDL.h>
+
+#include <vector>
+
+#include "platform/display_service.h"
+#include "platform/message_queue.h"
+#include "platform/window.h"
+
+namespace plat {
+namespace {
+
+template <class Fn>
+bool OnDisplay(Fn&& fn) {
+  DisplayService* service = GetDisplayService();
+  if (!service) return false;
+  if (service->thread_id() == GetCurrentThreadId()) {
+    fn();
+    return true;
+  }
+  return service->Call([&](DisplayBackend&) { fn(); });
+}
+
+}  // namespace
+
+void SdlInputRouter::Install() {
+  if (installed_) return;
+  installed_ = true;
+  SetWindowInputBackend(this);
+  SetCursorBackend(&cursor_);
+}
+
+void SdlInputRouter::Uninstall() {
+  if (!installed_) return;
+  installed_ = false;
+  SetWindowInputBackend(nullptr);
+  SetCursorBackend(nullptr);
+  cursor_.FreeAll();
+}
+
+SdlInputRouter::Entry* SdlInputRouter::Find(HWND hwnd) {
+  auto it = windows_.find(hwnd);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+void SdlInputRouter::AddWindow(HWND hwnd, SDL_Window* window) {
+  if (!window) return;
+  windows_[hwnd].window = window;
+  by_sdl_id_[SDL_GetWindowID(window)] = hwnd;
+}
+
+void SdlInputRouter::RemoveWindow(HWND hwnd) {
+  Entry* e = Find(hwnd);
+  if (!e) return;
+  by_sdl_id_.erase(SDL_GetWindowID(e->window));
+  windows_.erase(hwnd);
+}
+
+bool SdlInputRouter::Route(const SDL_Event& event) {
+  uint32_t id = SdlInputWindowId(event);
+  if (id == 0) return false;
+  auto it = by_sdl_id_.find(id);
+  if (it == by_sdl_id_.end()) return false;
+  HWND hwnd = it->second;
+  Entry* e = Find(hwnd);
+  if (!e) return false;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(e->window, &x, &y);
+  e->translator.SetClientOrigin(x, y);
+  std::vector<WindowMessage> out;
+  e->translator.Translate(hwnd, event, out);
+  for (const WindowMessage& m : out) PostMessage(hwnd, m.message, m.wParam, m.lParam);
+  return true;
+}
+
+void SdlInputRouter::CaptureMouse(HWND hwnd, bool on) {
+  OnDisplay([&] {
+    if (Find(hwnd)) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+  });
+}
+
+void SdlInputRouter::TakeKeyboardFocus(HWND hwnd) {
+  OnDisplay([&] {
+    if (Entry* e = Find(hwnd)) SDL_RaiseWindow(e->window);
+  });
+}
+
+bool SdlInputRouter::GetWindowScreenRect(HWND hwnd, RECT* out) {
+  bool found = false;
+  OnDisplay([&] {
+    Entry* e = Find(hwnd);
+    if (!e) return;
+    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(e->window, &x, &y);
+    SDL_GetWindowSize(e->window, &w, &h);
+    if (SDL_GetWindowBordersSize(e->window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    *out = RECT{x - left, y - top, x + w + right, y + h + bottom};
+    found = true;
+  });
+  return found;
+}
+
+}  // namespace plat

@@ -1,0 +1,45 @@
+#pragma once
+// The input side of the sdl display backend, on the display thread: it turns
+// each SDL input event into window messages for the window it belongs to and
+// posts them there, and it answers capture, focus, window rectangles and the
+// cursor for those windows while installed.
+#include <cstdint>
+#include <map>
+
+#include "platform/sdl_cursor_backend.h"
+#include "platform/sdl_input.h"
+#include "platform/window_input.h"
+
+struct SDL_Window;
+
+namespace plat {
+
+class SdlInputRouter final : public WindowInputBackend {
+ public:
+  // Makes this the window-input and cursor backend of the process.
+  void Install();
+  void Uninstall();
+
+  void AddWindow(HWND hwnd, SDL_Window* window);
+  void RemoveWindow(HWND hwnd);
+  // True when the event was input for one of our windows (and was posted).
+  bool Route(const SDL_Event& event);
+
+  void CaptureMouse(HWND hwnd, bool on) override;
+  void TakeKeyboardFocus(HWND hwnd) override;
+  bool GetWindowScreenRect(HWND hwnd, RECT* out) override;
+
+ private:
+  struct Entry {
+    SDL_Window* window = nullptr;
+    SdlInputTranslator translator;
+  };
+  Entry* Find(HWND hwnd);
+
+  std::map<HWND, Entry> windows_;
+  std::map<uint32_t, HWND> by_sdl_id_;
+  SdlCursorBackend cursor_;
+  bool installed_ = false;
+};
+
+}  // namespace plat
