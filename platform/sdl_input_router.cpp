@@ -29,6 +29,7 @@ void SdlInputRouter::Install() {
   installed_ = true;
   SetWindowInputBackend(this);
   SetCursorBackend(&cursor_);
+  SetClipboardBackend(this);
 }
 
 void SdlInputRouter::Uninstall() {
@@ -36,6 +37,7 @@ void SdlInputRouter::Uninstall() {
   installed_ = false;
   SetWindowInputBackend(nullptr);
   SetCursorBackend(nullptr);
+  SetClipboardBackend(nullptr);
   cursor_.FreeAll();
 }
 
@@ -70,7 +72,11 @@ bool SdlInputRouter::Route(const SDL_Event& event) {
   e->translator.SetClientOrigin(x, y);
   std::vector<WindowMessage> out;
   e->translator.Translate(hwnd, event, out);
-  for (const WindowMessage& m : out) PostMessage(hwnd, m.message, m.wParam, m.lParam);
+  for (const WindowMessage& m : out) {
+    if (m.message == WM_KEYDOWN || m.message == WM_KEYUP) SetKeyDown(uint32_t(m.wParam), m.message == WM_KEYDOWN);
+    if (m.message == WM_KILLFOCUS) ClearKeyState();
+    PostMessage(hwnd, m.message, m.wParam, m.lParam);
+  }
   return true;
 }
 
@@ -99,6 +105,32 @@ bool SdlInputRouter::GetWindowScreenRect(HWND hwnd, RECT* out) {
     found = true;
   });
   return found;
+}
+
+void SdlInputRouter::PlaceInputMethod(HWND hwnd, POINT client) {
+  OnDisplay([&] {
+    if (!Find(hwnd)) return;
+    SDL_Rect r{client.x, client.y, 1, 16};
+    SDL_SetTextInputRect(&r);
+  });
+}
+
+bool SdlInputRouter::SetText(const std::string& utf8) {
+  bool ok = false;
+  OnDisplay([&] { ok = SDL_SetClipboardText(utf8.c_str()) == 0; });
+  return ok;
+}
+
+std::optional<std::string> SdlInputRouter::GetText() {
+  std::optional<std::string> text;
+  OnDisplay([&] {
+    if (!SDL_HasClipboardText()) return;
+    if (char* t = SDL_GetClipboardText()) {
+      text = std::string(t);
+      SDL_free(t);
+    }
+  });
+  return text;
 }
 
 }  // namespace plat

@@ -2,10 +2,12 @@
 // The input side of the sdl display backend, on the display thread: it turns
 // each SDL input event into window messages for the window it belongs to and
 // posts them there, and it answers capture, focus, window rectangles and the
-// cursor for those windows while installed.
+// cursor, the input method's place and the clipboard for those windows while
+// installed.
 #include <cstdint>
 #include <map>
 
+#include "platform/clipboard.h"
 #include "platform/sdl_cursor_backend.h"
 #include "platform/sdl_input.h"
 #include "platform/window_input.h"
@@ -14,9 +16,9 @@ struct SDL_Window;
 
 namespace plat {
 
-class SdlInputRouter final : public WindowInputBackend {
+class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend {
  public:
-  // Makes this the window-input and cursor backend of the process.
+  // Makes this the window-input, cursor and clipboard backend of the process.
   void Install();
   void Uninstall();
 
@@ -28,6 +30,9 @@ class SdlInputRouter final : public WindowInputBackend {
   void CaptureMouse(HWND hwnd, bool on) override;
   void TakeKeyboardFocus(HWND hwnd) override;
   bool GetWindowScreenRect(HWND hwnd, RECT* out) override;
+  void PlaceInputMethod(HWND hwnd, POINT client) override;
+  bool SetText(const std::string& utf8) override;
+  std::optional<std::string> GetText() override;
 
  private:
   struct Entry {

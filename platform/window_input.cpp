@@ -1,5 +1,7 @@
 #include "platform/window_input.h"
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -12,7 +14,13 @@ struct WindowInputState {
   HWND capture = 0;
   HWND focus = 0;
   std::map<HWND, RECT> rects;
+  std::map<HWND, POINT> ime;
 };
+
+std::array<std::atomic<bool>, 256>& Keys() {
+  static std::array<std::atomic<bool>, 256> keys{};
+  return keys;
+}
 
 WindowInputState& State() {
   static WindowInputState state;
@@ -112,6 +120,34 @@ bool GetWindowRect(HWND hwnd, RECT* out) {
   if (it == s.rects.end()) return false;
   *out = it->second;
   return true;
+}
+
+void SetInputMethodPosition(HWND hwnd, POINT client) {
+  WindowInputState& s = State();
+  WindowInputBackend* backend = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.ime[hwnd] = client;
+    backend = s.backend;
+  }
+  if (backend) backend->PlaceInputMethod(hwnd, client);
+}
+
+POINT GetInputMethodPosition(HWND hwnd) {
+  WindowInputState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  auto it = s.ime.find(hwnd);
+  return it == s.ime.end() ? POINT{} : it->second;
+}
+
+void SetKeyDown(uint32_t vk, bool down) {
+  if (vk < 256) Keys()[vk] = down;
+}
+
+int16_t GetKeyState(uint32_t vk) { return vk < 256 && Keys()[vk] ? int16_t(0x8000) : int16_t(0); }
+
+void ClearKeyState() {
+  for (auto& k : Keys()) k = false;
 }
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/clipboard.h"
 #include "platform/cursor.h"
 #include "platform/cursor_file.h"
 #include "platform/files.h"
@@ -240,6 +241,27 @@ TEST_F(CursorFront, CaptureFocusAndWindowRects) {
   ForgetWindowScreenRect(0x10009);
   EXPECT_FALSE(GetWindowRect(0x10009, &r));
   SetFocus(0);
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+TEST(WindowInput, KeyStateInputMethodAndClipboard) {
+  ClearKeyState();
+  EXPECT_EQ(GetKeyState(0x11), 0);
+  SetKeyDown(0x11, true);
+  EXPECT_LT(GetKeyState(0x11), 0) << "high bit set";
+  SetKeyDown(0x11, false);
+  EXPECT_EQ(GetKeyState(0x11), 0);
+  EXPECT_EQ(GetKeyState(999), 0);
+  SetInputMethodPosition(0x10005, POINT{30, 40});
+  EXPECT_EQ(GetInputMethodPosition(0x10005).y, 40);
+
+  ASSERT_TRUE(SetClipboardText("复制玩家名"));
+  EXPECT_EQ(GetClipboardText(), std::optional<std::string>("复制玩家名"));
 }
 
 }  // namespace
