@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <vector>
 
 #include "platform/display_service.h"
@@ -22,11 +23,77 @@ bool OnDisplay(Fn&& fn) {
   return service->Call([&](DisplayBackend&) { fn(); });
 }
 
+std::atomic<SdlInputRouter*> g_router{nullptr};
+
 }  // namespace
+
+bool InjectInput(HWND hwnd, const InjectedInput& input) {
+  SdlInputRouter* router = g_router.load();
+  bool ok = false;
+  if (router) OnDisplay([&] { ok = router->Inject(hwnd, input); });
+  return ok;
+}
+
+bool SdlInputRouter::Inject(HWND hwnd, const InjectedInput& input) {
+  Entry* e = Find(hwnd);
+  if (!e) return false;
+  SDL_Event ev{};
+  uint32_t id = SDL_GetWindowID(e->window);
+  switch (input.kind) {
+    case InjectedInput::kMove:
+      ev.type = SDL_MOUSEMOTION;
+      ev.motion.windowID = id;
+      ev.motion.x = input.x;
+      ev.motion.y = input.y;
+      ev.motion.state = injected_buttons_;
+      break;
+    case InjectedInput::kLeftDown:
+    case InjectedInput::kLeftUp:
+    case InjectedInput::kRightDown:
+    case InjectedInput::kRightUp: {
+      bool down = input.kind == InjectedInput::kLeftDown || input.kind == InjectedInput::kRightDown;
+      bool left = input.kind == InjectedInput::kLeftDown || input.kind == InjectedInput::kLeftUp;
+      ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      ev.button.windowID = id;
+      ev.button.button = left ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
+      ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+      ev.button.clicks = 1;
+      ev.button.x = input.x;
+      ev.button.y = input.y;
+      {
+        uint32_t mask = left ? SDL_BUTTON_LMASK : SDL_BUTTON_RMASK;
+        injected_buttons_ = down ? (injected_buttons_ | mask) : (injected_buttons_ & ~mask);
+      }
+      break;
+    }
+    case InjectedInput::kWheel:
+      ev.type = SDL_MOUSEWHEEL;
+      ev.wheel.windowID = id;
+      ev.wheel.y = input.wheel;
+      ev.wheel.preciseY = float(input.wheel);
+      ev.wheel.mouseX = input.x;
+      ev.wheel.mouseY = input.y;
+      break;
+    case InjectedInput::kKeyDown:
+    case InjectedInput::kKeyUp:
+      ev.type = input.kind == InjectedInput::kKeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+      ev.key.windowID = id;
+      ev.key.state = input.kind == InjectedInput::kKeyDown ? SDL_PRESSED : SDL_RELEASED;
+      ev.key.keysym.scancode = static_cast<SDL_Scancode>(input.scancode);
+      break;
+    case InjectedInput::kText:
+      ev.type = SDL_TEXTINPUT;
+      ev.text.windowID = id;
+      SDL_strlcpy(ev.text.text, input.text ? input.text : "", sizeof(ev.text.text));
+      break;
+  }
+  return SDL_PushEvent(&ev) == 1;
+}
 
 void SdlInputRouter::Install() {
   if (installed_) return;
   installed_ = true;
+  g_router = this;
   SetWindowInputBackend(this);
   SetCursorBackend(&cursor_);
   SetClipboardBackend(this);
@@ -35,6 +102,7 @@ void SdlInputRouter::Install() {
 void SdlInputRouter::Uninstall() {
   if (!installed_) return;
   installed_ = false;
+  g_router = nullptr;
   SetWindowInputBackend(nullptr);
   SetCursorBackend(nullptr);
   SetClipboardBackend(nullptr);

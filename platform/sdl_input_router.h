@@ -16,6 +16,19 @@ struct SDL_Window;
 
 namespace plat {
 
+struct InjectedInput {
+  enum Kind { kMove, kLeftDown, kLeftUp, kRightDown, kRightUp, kWheel, kKeyDown, kKeyUp, kText };
+  Kind kind = kMove;
+  int x = 0;  // client pixels
+  int y = 0;
+  int wheel = 0;        // notches, positive away from the user
+  int scancode = 0;     // SDL scancode for keys
+  const char* text = "";  // UTF-8, for kText
+};
+
+// Through the installed router, from any thread.
+bool InjectInput(HWND hwnd, const InjectedInput& input);
+
 class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend {
  public:
   // Makes this the window-input, cursor and clipboard backend of the process.
@@ -26,6 +39,9 @@ class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend 
   void RemoveWindow(HWND hwnd);
   // True when the event was input for one of our windows (and was posted).
   bool Route(const SDL_Event& event);
+  // Puts a synthetic input event for `hwnd` into SDL's queue, as if the user
+  // had made it (automatic play, smoke tests). False without such a window.
+  bool Inject(HWND hwnd, const InjectedInput& input);
 
   void CaptureMouse(HWND hwnd, bool on) override;
   void TakeKeyboardFocus(HWND hwnd) override;
@@ -45,6 +61,8 @@ class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend 
   std::map<uint32_t, HWND> by_sdl_id_;
   SdlCursorBackend cursor_;
   bool installed_ = false;
+  // SDL does not see the buttons of events pushed into its queue.
+  uint32_t injected_buttons_ = 0;
 };
 
 }  // namespace plat
