@@ -107,6 +107,8 @@ void SdlInputRouter::Uninstall() {
   SetCursorBackend(nullptr);
   SetClipboardBackend(nullptr);
   cursor_.FreeAll();
+  windows_.clear();
+  by_sdl_id_.clear();
 }
 
 SdlInputRouter::Entry* SdlInputRouter::Find(HWND hwnd) {
