@@ -96,7 +96,9 @@ HCURSOR SetCursor(HCURSOR cursor) {
     previous = s.current;
     s.current = cursor;
   }
-  CurrentBackend().ApplyCursor(cursor);
+  // The host window sets its cursor on every pointer move; only a change
+  // needs the display.
+  if (cursor != previous) CurrentBackend().ApplyCursor(cursor);
   return previous;
 }
 
