@@ -261,6 +261,21 @@ TEST_F(InputModuleTest, RightButtonClickAndDragWithoutHoverTracking) {
   EXPECT_EQ(State().input_flags, 0u);
 }
 
+// The window's own double-click message: both codes to both targets, no
+// fallback, no focus change.
+TEST_F(InputModuleTest, WindowsDoubleClickMessage) {
+  Recorder* a = Add("A", 100, 100, 40, 40);
+  a->SetFocusable(1);
+  input_->OnMouseMove(100, 100);
+  Deliver();
+  input_->OnLButtonDblClk(100, 100);
+  EXPECT_EQ(Deliver(), (Words{"dblclk>L", "ldown>L", "dblclk>A", "ldown>A"}));
+  EXPECT_EQ(State().focus_id, 0u);
+  EXPECT_EQ(input_->HitTestObject(100, 100, 0), 0);
+  EXPECT_EQ(input_->HitTestObject(100, 100, a->GetID()), 1);
+  EXPECT_EQ(input_->HitTestObject(200, 100, a->GetID()), 0);
+}
+
 TEST_F(InputModuleTest, RestAfterDelayThenWake) {
   Add("A", 100, 100, 40, 40);
   input_->OnMouseMove(100, 100);
