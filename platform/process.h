@@ -1,0 +1,31 @@
+#pragma once
+// Starting other programs: always with an argument vector, never through a
+// shell, so no text the program passes can become a command.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// Starts argv[0] (looked up in PATH when it has no '/') with `argv`. The pid, or
+// nullopt when it could not be started.
+std::optional<int> SpawnProcess(const std::vector<std::string>& argv);
+// Waits for a process started by SpawnProcess: its exit status (128 + signal
+// number when a signal ended it), or nullopt.
+std::optional<int> WaitProcess(int pid);
+// Starts a process that nobody waits for; it is reaped in the background.
+bool SpawnDetached(const std::vector<std::string>& argv);
+
+using ProcessLauncher = std::function<bool(const std::vector<std::string>& argv)>;
+
+// Only http:// and https:// with a host, made of printable ASCII without
+// spaces; anything else (other schemes, control characters, raw non-ASCII
+// bytes) is refused.
+bool IsOpenableUrl(std::string_view url);
+// Opens the URL in the user's browser (xdg-open, the URL as its one argument).
+bool OpenUrl(std::string_view url);
+bool OpenUrl(std::string_view url, const ProcessLauncher& launch);
+
+}  // namespace plat

@@ -1,0 +1,88 @@
+#include "platform/application.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display_service.h"
+#include "platform/null_display_backend.h"
+
+namespace plat {
+namespace {
+
+class TestApp : public Application {
+ public:
+  bool start_ok = true;
+  bool was_registered = false;
+  ThreadId init_thread = 0, run_thread = 0, exit_thread = 0, display_thread = 0;
+  std::string backend_name;
+  size_t surface_pixels = 0;
+
+  bool InitInstance() override {
+    init_thread = GetCurrentThreadId();
+    was_registered = GetApplication() == this;
+    if (DisplayService* d = GetDisplayService()) {
+      d->Call([this](DisplayBackend& b) {
+        display_thread = GetCurrentThreadId();
+        backend_name = b.name();
+        b.CreateSurface(0x10, 4, 3);
+        if (const MemorySurface* s = static_cast<NullDisplayBackend&>(b).FindSurface(0x10))
+          surface_pixels = s->pixels.size();
+      });
+    }
+    PostQuitMessage(7);
+    return start_ok;
+  }
+  int Run() override {
+    run_thread = GetCurrentThreadId();
+    return Application::Run();
+  }
+  int ExitInstance() override {
+    exit_thread = GetCurrentThreadId();
+    return exit_code() + 100;
+  }
+};
+
+char kName[] = "wvbn";
+char kFlag[] = "-x";
+
+TEST(Application, RunsOnTheUiThreadWhileTheMainThreadServesTheDisplay) {
+  TestApp app;
+  char* argv[] = {kName, kFlag, nullptr};
+  EXPECT_EQ(RunApplication(2, argv), 107);
+  EXPECT_TRUE(app.was_registered);
+  EXPECT_NE(app.init_thread, GetCurrentThreadId());
+  EXPECT_EQ(app.run_thread, app.init_thread);
+  EXPECT_EQ(app.exit_thread, app.init_thread);
+  EXPECT_EQ(app.ui_thread_id(), app.init_thread);
+  EXPECT_EQ(app.display_thread, GetCurrentThreadId());
+  EXPECT_EQ(app.backend_name, "null");
+  EXPECT_EQ(app.surface_pixels, 12u);
+  EXPECT_EQ(app.args(), (std::vector<std::string>{"wvbn", "-x"}));
+  EXPECT_EQ(GetDisplayService(), nullptr);
+}
+
+TEST(Application, FailedStartSkipsRunButExits) {
+  TestApp app;
+  app.start_ok = false;
+  char* argv[] = {kName, nullptr};
+  EXPECT_EQ(RunApplication(1, argv), 101);
+  EXPECT_EQ(app.run_thread, 0u);
+  EXPECT_NE(app.exit_thread, 0u);
+}
+
+TEST(Application, OnlyTheFirstObjectIsTheApplication) {
+  EXPECT_EQ(GetApplication(), nullptr);
+  char* argv[] = {kName, nullptr};
+  EXPECT_EQ(RunApplication(1, argv), 1) << "nothing to run";
+  {
+    TestApp first;
+    TestApp second;
+    EXPECT_EQ(GetApplication(), &first);
+  }
+  EXPECT_EQ(GetApplication(), nullptr);
+}
+
+}  // namespace
+}  // namespace plat

@@ -1,0 +1,177 @@
+#include "platform/message_queue.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/platform/loop_thread.h"
+
+namespace plat {
+namespace {
+
+using std::chrono::steady_clock;
+using test::RecordingWindow;
+
+TEST(MessageQueue, PostedMessagesComeInOrderAndPeekCanLeaveThem) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  ThreadId me = GetCurrentThreadId();
+  ASSERT_TRUE(PostMessage(w.handle(), WM_USER + 1, 1, 0));
+  ASSERT_TRUE(PostThreadMessage(me, WM_USER + 2, 2, 0));
+  ASSERT_TRUE(PostMessage(w.handle(), WM_USER + 3, 3, 0));
+
+  Msg m;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(PeekMessage(m, PeekMode::kNoRemove));
+    EXPECT_EQ(m.message, WM_USER + 1u);
+  }
+  std::vector<std::pair<UINT, HWND>> got;
+  ASSERT_TRUE(PeekMessage(m, PeekMode::kRemove));
+  got.emplace_back(m.message, m.hwnd);
+  while (got.size() < 3) {
+    ASSERT_EQ(GetMessage(m), 1);
+    got.emplace_back(m.message, m.hwnd);
+    DispatchMessage(m);
+  }
+  std::vector<std::pair<UINT, HWND>> want{{WM_USER + 1, w.handle()}, {WM_USER + 2, 0}, {WM_USER + 3, w.handle()}};
+  EXPECT_EQ(got, want);
+  EXPECT_FALSE(PeekMessage(m, PeekMode::kRemove));
+  // The thread message reached no window.
+  ASSERT_EQ(w.seen().size(), 1u);
+  EXPECT_EQ(w.seen()[0].message, WM_USER + 3u);
+}
+
+TEST(MessageQueue, ThreadMessageNeedsTheThreadsQueue) {
+  std::promise<ThreadId> id_promise;
+  std::promise<void> make_queue, queue_made;
+  Msg got;
+  std::thread t([&] {
+    id_promise.set_value(GetCurrentThreadId());
+    make_queue.get_future().wait();
+    Msg m;
+    PeekMessage(m, PeekMode::kNoRemove);  // makes the queue
+    queue_made.set_value();
+    GetMessage(got);
+  });
+  ThreadId id = id_promise.get_future().get();
+  EXPECT_FALSE(PostThreadMessage(id, WM_USER, 0, 0));
+  make_queue.set_value();
+  queue_made.get_future().wait();
+  EXPECT_TRUE(PostThreadMessage(id, WM_USER + 5, 42, -7));
+  t.join();
+  EXPECT_EQ(got.hwnd, 0u);
+  EXPECT_EQ(got.message, WM_USER + 5u);
+  EXPECT_EQ(got.wParam, 42u);
+  EXPECT_EQ(got.lParam, -7);
+  EXPECT_FALSE(PostThreadMessage(id, WM_USER, 0, 0)) << "the thread has ended";
+}
+
+TEST(MessageQueue, QuitComesAfterPostedMessages) {
+  ThreadId me = MessageQueue::Current().thread_id();
+  PostThreadMessage(me, WM_USER + 1, 0, 0);
+  PostQuitMessage(5);
+  PostThreadMessage(me, WM_USER + 2, 0, 0);
+  Msg m;
+  ASSERT_EQ(GetMessage(m), 1);
+  EXPECT_EQ(m.message, WM_USER + 1u);
+  ASSERT_EQ(GetMessage(m), 1);
+  EXPECT_EQ(m.message, WM_USER + 2u);
+  ASSERT_TRUE(PeekMessage(m, PeekMode::kNoRemove));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(GetMessage(m), 0);
+  EXPECT_EQ(m.wParam, 5u);
+  EXPECT_FALSE(PeekMessage(m, PeekMode::kRemove));
+}
+
+TEST(MessageQueue, TimersKeepFiringInsideANestedModalLoop) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  int window_fires = 0, callback_fires = 0;
+  bool modal_ended_normally = false;
+  w.on_message = [&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    if (message == WM_TIMER && wParam == 7) ++window_fires;
+    if (message == WM_USER) {
+      auto end = steady_clock::now() + std::chrono::milliseconds(200);
+      modal_ended_normally = RunModalLoop([&] { return steady_clock::now() < end; });
+    }
+    return 0;
+  };
+  ASSERT_EQ(SetTimer(w.handle(), 7, 5), 7u);
+  std::uintptr_t thread_timer = SetTimer(0, 0, 5, [&](HWND hwnd, UINT message, std::uintptr_t, std::uint32_t) {
+    EXPECT_EQ(hwnd, 0u);
+    EXPECT_EQ(message, WM_TIMER);
+    ++callback_fires;
+  });
+  ASSERT_NE(thread_timer, 0u);
+
+  PostMessage(w.handle(), WM_USER, 0, 0);
+  Msg m;
+  ASSERT_EQ(GetMessage(m), 1);
+  ASSERT_EQ(m.message, WM_USER);
+  DispatchMessage(m);  // the modal loop runs in here
+
+  EXPECT_TRUE(modal_ended_normally);
+  EXPECT_GE(window_fires, 10);
+  EXPECT_LE(window_fires, 45) << "one pending WM_TIMER per timer at most";
+  EXPECT_GE(callback_fires, 10);
+  EXPECT_TRUE(KillTimer(w.handle(), 7));
+  EXPECT_TRUE(KillTimer(0, thread_timer));
+  EXPECT_FALSE(KillTimer(w.handle(), 7));
+  while (PeekMessage(m, PeekMode::kRemove)) {
+  }
+  EXPECT_FALSE(WaitMessage(20)) << "killed timers stay quiet";
+}
+
+TEST(MessageQueue, ModalLoopHandsQuitToTheOuterLoop) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  bool modal_result = true;
+  w.on_message = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_USER) modal_result = RunModalLoop([] { return true; });
+    return 0;
+  };
+  PostMessage(w.handle(), WM_USER, 0, 0);
+  PostQuitMessage(3);
+  Msg m;
+  ASSERT_EQ(GetMessage(m), 1);
+  DispatchMessage(m);
+  EXPECT_FALSE(modal_result);
+  EXPECT_EQ(GetMessage(m), 0);
+  EXPECT_EQ(m.wParam, 3u);
+}
+
+TEST(MessageQueue, WaitFdHandlerRunsOnTheOwningThread) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ThreadId me = GetCurrentThreadId();
+  ThreadId handled_on = 0;
+  MessageQueue& q = MessageQueue::Current();
+  ASSERT_TRUE(q.AddWaitFd(fds[0], POLLIN, [&](short revents) {
+    char c;
+    if ((revents & POLLIN) && read(fds[0], &c, 1) == 1) {
+      handled_on = GetCurrentThreadId();
+      PostThreadMessage(me, WM_USER + 9, static_cast<WPARAM>(c), 0);
+    }
+  }));
+  EXPECT_FALSE(q.AddWaitFd(fds[0], POLLIN, [](short) {})) << "one handler per descriptor";
+  std::thread writer([&] { EXPECT_EQ(write(fds[1], "x", 1), 1); });
+  Msg m;
+  ASSERT_EQ(GetMessage(m), 1);
+  writer.join();
+  EXPECT_EQ(m.message, WM_USER + 9u);
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>('x'));
+  EXPECT_EQ(handled_on, me);
+  EXPECT_TRUE(q.RemoveWaitFd(fds[0]));
+  EXPECT_FALSE(q.RemoveWaitFd(fds[0]));
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
+}  // namespace plat

@@ -1,0 +1,82 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace plat {
+namespace {
+
+TEST(Process, ArgumentsReachTheProgramUnchanged) {
+  // `test` compares its arguments: equal only if nothing split or expanded them.
+  std::string tricky = "a b;$(echo x) `y` 'q' \"z\" *";
+  auto pid = SpawnProcess({"test", tricky, "=", tricky});
+  ASSERT_TRUE(pid);
+  EXPECT_EQ(WaitProcess(*pid), 0);
+
+  pid = SpawnProcess({"false"});
+  ASSERT_TRUE(pid);
+  EXPECT_EQ(WaitProcess(*pid), 1);
+}
+
+TEST(Process, WhatCannotStartFails) {
+  EXPECT_FALSE(SpawnProcess({}));
+  EXPECT_FALSE(SpawnProcess({""}));
+  EXPECT_FALSE(SpawnProcess({"/nonexistent/program"}));
+  EXPECT_FALSE(SpawnProcess({"true", std::string("a\0b", 3)}));
+}
+
+TEST(OpenUrl, OnlyHttpAndHttpsUrlsReachTheLauncher) {
+  struct Case {
+    std::string url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"http://example.com", true},
+      {"https://example.com/a/b?c=d&e=%20#top", true},
+      {"HTTPS://Example.COM/", true},
+      {"http://127.0.0.1:8080/x", true},
+      {"", false},
+      {"http://", false},
+      {"https://", false},
+      {"http:///etc/passwd", false},
+      {"http:/example.com", false},
+      {"ftp://example.com", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"mailto:a@example.com", false},
+      {"example.com", false},
+      {" http://example.com", false},
+      {"-http://example.com", false},
+      {"http://exa mple.com", false},
+      {"http://example.com/\tx", false},
+      {"http://example.com/\nrm -rf ~", false},
+      {"http://example.com/\r", false},
+      {std::string("http://example.com/\0x", 21), false},
+      {"http://example.com/\x7f", false},
+      {"http://example.com/\xd6\xd0", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<std::string>> launched;
+    auto launcher = [&launched](const std::vector<std::string>& argv) {
+      launched.push_back(argv);
+      return true;
+    };
+    EXPECT_EQ(IsOpenableUrl(c.url), c.opens) << c.url;
+    EXPECT_EQ(OpenUrl(c.url, launcher), c.opens) << c.url;
+    if (c.opens) {
+      ASSERT_EQ(launched.size(), 1u) << c.url;
+      EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", c.url}));
+    } else {
+      EXPECT_TRUE(launched.empty()) << c.url;
+    }
+  }
+}
+
+TEST(OpenUrl, LauncherFailureIsReported) {
+  EXPECT_FALSE(OpenUrl("https://example.com", [](const std::vector<std::string>&) { return false; }));
+}
+
+}  // namespace
+}  // namespace plat
