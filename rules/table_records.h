@@ -253,3 +253,14 @@ static_assert(offsetof(PassRecord, chair) == 8 && offsetof(PassRecord, nextSecon
 
 // Clears the state and presets it; nothing for a null pointer.
 void InitCardTableState(CardTableState* state);
+
+// A chair bids (card-layer bidding).
+struct BidRecord {
+  int32_t userId;       // 0
+  int32_t roomId;       // 4
+  int32_t tableNumber;  // 8
+  int32_t chair;        // 12
+  int32_t pass;         // 16, not 0 for a pass
+  int32_t amount;       // 20
+};
+static_assert(offsetof(BidRecord, chair) == 12 && offsetof(BidRecord, amount) == 20);

@@ -13,10 +13,11 @@ struct Rect {
 };
 static_assert(sizeof(Rect) == 16);
 
+// Records whose words carry pointers (EngineEvent) are wider on 64-bit and
+// have an overload of their own.
 template <class Record>
+  requires(sizeof(Record) == 4 * sizeof(uint32_t) && std::is_trivially_copyable_v<Record>)
 Record* MakeRect(Record* record, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  static_assert(sizeof(Record) == 4 * sizeof(uint32_t) && std::is_trivially_copyable_v<Record>,
-                "MakeRect fills records of four 32-bit words");
   const uint32_t words[4] = {a, b, c, d};
   std::memcpy(static_cast<void*>(record), words, sizeof words);
   return record;

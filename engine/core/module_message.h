@@ -46,7 +46,7 @@ inline constexpr uint32_t kDisableModule = 1009;  // pointer to a module id
 inline constexpr uint32_t kLoadModule = 1010;     // EngineModule pointer (loaded disabled, guarded)
 inline constexpr uint32_t kUnloadModule = 1011;   // pointer to a module id
 // ObjectModule.
-inline constexpr uint32_t kRemoveObject = 1015;       // GameObject pointer
+inline constexpr uint32_t kRemoveObject = 1015;       // GameObject pointer (compared, never followed); its id
 inline constexpr uint32_t kQueuedEvent = 1016;        // pool copy of an EngineEvent
 inline constexpr uint32_t kSendEvent = 1017;          // EngineEvent pointer
 inline constexpr uint32_t kPostEvent = 1018;          // EngineEvent pointer

@@ -47,3 +47,52 @@ inline std::vector<int32_t> Ids(const PlayUnit& u) {
 }
 
 }  // namespace rules_test
+
+#include "platform/clock.h"
+#include "rules/card_game_table.h"
+#include "rules/table_user.h"
+
+namespace rules_test {
+
+// The temporary card table the views search with: 8 chairs, 216 cards,
+// 4 packs, 64 cards a chair.
+struct WideCardTable : CCardGameTable {
+  explicit WideCardTable(int32_t options = 0)
+      : CCardGameTable(-1, -1, 1, 8, options, 0, 3, 216, 4, 64, 0, 0, 0, 0, nullptr, 30, 4, 2, 400,
+                       0, 100, CardValue, CardSuit, CardFaceValue, CardPoints, CardOrder,
+                       ValueOrder) {}
+};
+
+// The card layer with the game's own numbers.
+struct FourChairCardTable : CCardGameTable {
+  explicit FourChairCardTable(int32_t options = 0)
+      : CCardGameTable(-1, -1, 1, 4, options, 0, 3, 108, 2, 27, 0, 16, 13, 0, nullptr, 30, 4, 2,
+                       400, 0, 100, CardValue, CardSuit, CardFaceValue, CardPoints, CardOrder,
+                       ValueOrder) {}
+};
+
+struct FakeUser : CTableUser {
+  FakeUser(int32_t id, int32_t seat, int32_t looker = 0, int* deaths = nullptr) : deaths_(deaths) {
+    userId = id;
+    chair = seat;
+    isLooker = looker;
+  }
+  ~FakeUser() override {
+    if (deaths_) ++*deaths_;
+  }
+  int IsReady() const override { return ready; }
+  int ready = 0;
+  int* deaths_;
+};
+
+// Installs a manual clock for the test's lifetime.
+struct ManualClockScope {
+  ManualClockScope() {
+    clock.SetTick(100000);
+    plat::SetClock(&clock);
+  }
+  ~ManualClockScope() { plat::SetClock(nullptr); }
+  plat::ManualClock clock;
+};
+
+}  // namespace rules_test
