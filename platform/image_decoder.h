@@ -5,6 +5,18 @@
 // records are: frames one below the other, rows top-down, palette images as
 // indices and true-colour images as B, G, R, A bytes.
 //
+// The format number alone picks the decoder: bytes of another format are
+// refused, never guessed at.
+//
+// What comes out, by format: palette images from bmp of up to 8 bits, gif
+// whose frames share one colour table and transparent index, png with a
+// palette (unless its entries carry partial alpha) or grey, tga colour-mapped
+// or grey, pcx of 8 bits, wbmp (black 0, white 1); B, G, R, A otherwise,
+// including gif frames with tables of their own (alpha 0 where transparent)
+// and every ico (alpha from the icon's mask or its own alpha bytes). Gif
+// frames are composed on the logical screen as the file's disposal says;
+// other formats give one frame, an ico its first image.
+//
 // Every size read from a file is checked before anything is allocated for it:
 // a side above kMaxImageSide, more than kMaxImageFrames frames or more than
 // kMaxImagePixels pixels over all frames is refused.

@@ -273,9 +273,8 @@ TEST(ImageDecoder, Jpg) {
   EXPECT_EQ(p[3], 255);
 }
 
-TEST(ImageDecoder, TgaDecodedAsTgaEvenWhenItLooksLikeACursor) {
-  // Bytes 00 00 02 00 01 00 also read as a cursor directory of one entry: the
-  // type asked for decides, not a guess from the first bytes.
+TEST(ImageDecoder, TgaRowOrderAndAlpha) {
+  // A tga has no magic: it is decoded only because the format number says so.
   Bytes bottom_up = fixtures::Tga(2, 2, 2, 24, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 1);
   Decoded d = Decode(bottom_up, plat::kImageTga);
   ASSERT_TRUE(d.ok) << d.error;
