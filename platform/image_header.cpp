@@ -67,6 +67,18 @@ bool ReadPng(const uint8_t* data, size_t size, ImageHeader& out, std::string& er
   uint32_t w = Be32(data + 16), h = Be32(data + 20);
   if (w > uint32_t(kMaxImageSide) || h > uint32_t(kMaxImageSide))
     return CheckImageSize(w, h, 1, error);
+  // Every chunk must be whole up to the end chunk: the png loader ignores
+  // short reads, and at the end of the bytes it would read the last chunk
+  // header again forever.
+  size_t pos = 8;
+  for (;;) {
+    if (size - pos < 12) return Fail(error, "png file is truncated");
+    uint32_t len = Be32(data + pos);
+    if (len > 0x7FFFFFFF || len > size - pos - 12) return Fail(error, "png file is truncated");
+    bool end = std::memcmp(data + pos + 4, "IEND", 4) == 0;
+    pos += 12 + size_t(len);
+    if (end) break;
+  }
   return SetSize(w, h, out, error);
 }
 

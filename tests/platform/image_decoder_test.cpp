@@ -383,6 +383,8 @@ std::vector<std::pair<int, Bytes>> ValidFiles() {
   files.push_back({plat::kImageBmp, fixtures::SaveBmp(s)});
   files.push_back({plat::kImageJpg, fixtures::SaveJpg(s)});
   SDL_FreeSurface(s);
+  // An ancillary chunk before the pixel data: cutting behind it once hung the png loader.
+  files.push_back({plat::kImagePng, fixtures::Png(2, 1, 8, 2, {0, 1, 2, 3, 4, 5, 6}, {}, {0, 4, 0, 5, 0, 6})});
   std::vector<fixtures::GifFrameSpec> frames(2);
   frames[0] = fixtures::GifFrame(0, 0, 2, 2, {0, 1, 2, 3}, 0, 3);
   frames[1] = fixtures::GifFrame(1, 1, 1, 1, {2}, 12, 3, 2);
@@ -494,6 +496,7 @@ TEST(ImageDecoder, KnownBadFilesAreRefused) {
       {plat::kImageGif, "gif_code_size_1"},
       {plat::kImageGif, "gif_lzw_overrun"},
       {plat::kImagePcx, "pcx_negative_line"},
+      {plat::kImagePng, "png_truncated_after_ancillary"},  // the png loader looped on it forever
   };
   for (auto [format, name] : files) {
     auto bytes = plat::ReadWholeFile(std::string(QP_TEST_DATA) + "/image_crashers/" + name);
