@@ -1,0 +1,19 @@
+#include "engine/core/error_box.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/text_codec.h"
+
+namespace {
+void WriteBoxToStderr(const ErrorBoxRequest& request) {
+  std::string caption = request.caption.empty() ? std::string("wvbn") : request.caption;
+  std::fprintf(stderr, "[%s] %s\n", plat::GbkToUtf8(caption).c_str(), plat::GbkToUtf8(request.text).c_str());
+}
+
+std::atomic<ErrorBoxHandler> g_handler{&WriteBoxToStderr};
+}  // namespace
+
+void SetErrorBoxHandler(ErrorBoxHandler handler) { g_handler = handler ? handler : &WriteBoxToStderr; }
+
+void ShowErrorBox(const ErrorBoxRequest& request) { g_handler.load()(request); }

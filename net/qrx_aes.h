@@ -1,0 +1,40 @@
+#pragma once
+// AES (FIPS-197) over single 16-byte blocks, as the cipher stage uses it in
+// ECB mode. The S-boxes and round tables are generated once per process from
+// the field definitions; where the CPU has AES instructions they do the rounds.
+#include <cstddef>
+#include <cstdint>
+
+class CQrxAes {
+ public:
+  static constexpr size_t kBlock = 16;
+
+  CQrxAes() = default;
+  virtual ~CQrxAes() = default;
+  // Key bits 128, 192 or 256 ((bits + 31) / 32 words of 4, 6 or 8); 0 for any other.
+  virtual int SetKey(const uint8_t* key, int key_bits);
+  virtual void EncryptBlock(const uint8_t in[16], uint8_t out[16]) const;
+  virtual void DecryptBlock(const uint8_t in[16], uint8_t out[16]) const;
+
+  // Whole blocks at once, independently (ECB); in and out may be the same.
+  void EncryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks) const;
+  void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks) const;
+
+  int Rounds() const { return rounds_; }
+  // Forces the table code even where AES instructions exist (for comparison).
+  void UseTables(bool tables) { use_hw_ = !tables && hw_available_; }
+  bool UsesHardware() const { return use_hw_; }
+
+ private:
+  void EncryptTable(const uint8_t* in, uint8_t* out) const;
+  void DecryptTable(const uint8_t* in, uint8_t* out) const;
+
+  int key_words_ = 0;
+  int rounds_ = 0;
+  uint32_t ek_[60] = {};  // FIPS-197 key schedule, words big-endian
+  uint32_t dk_[60] = {};  // equivalent inverse cipher schedule
+  alignas(16) uint8_t ekb_[15][16] = {};
+  alignas(16) uint8_t dkb_[15][16] = {};
+  bool hw_available_ = false;
+  bool use_hw_ = false;
+};

@@ -1,0 +1,195 @@
+#include "net/qrx_codec.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "net/qrx_log.h"
+#include "platform/files.h"
+#include "platform/wire_reader.h"
+
+namespace {
+
+QrxStageHeader MakeHeader(uint32_t flags, size_t input_length, size_t payload_length) {
+  QrxStageHeader h{};
+  h.flags = flags;
+  h.input_length = static_cast<uint32_t>(input_length);
+  h.payload_length = static_cast<uint32_t>(payload_length);
+  return h;
+}
+
+// The stage's output is built in a new buffer, so its bytes are copied once,
+// forwards, instead of being moved up behind the header.
+int StoreStage(CQrxBuffer& buffer, uint32_t flags, size_t input_length, const uint8_t* payload,
+               size_t payload_length) {
+  CQrxBuffer out;
+  if (!out.Reserve(sizeof(QrxStageHeader) + payload_length)) return 0;
+  QrxStageHeader h = MakeHeader(flags, input_length, payload_length);
+  out.Append(&h, sizeof(h));
+  if (payload_length) out.Append(payload, payload_length);
+  buffer = std::move(out);
+  return 1;
+}
+
+bool ReadHeader(const CQrxBuffer& buffer, QrxStageHeader* h) {
+  plat::WireReader r(buffer.Data(), buffer.Size());
+  h->flags = r.U32();
+  h->input_length = r.U32();
+  h->reserved[0] = r.U32();
+  h->reserved[1] = r.U32();
+  h->payload_length = r.U32();
+  return r.Ok();
+}
+
+}  // namespace
+
+CQrxCodec::CQrxCodec(const uint8_t* key, int key_bits, uint32_t cipher_flags,
+                     uint32_t compress_flags) {
+  Set(key, key_bits, cipher_flags, compress_flags);
+}
+
+int CQrxCodec::Set(const uint8_t* key, int key_bits, uint32_t cipher_flags,
+                   uint32_t compress_flags) {
+  std::memset(key_, 0, sizeof(key_));
+  has_key_ = key != nullptr && key_bits > 0 && key_bits <= 256;
+  key_bits_ = has_key_ ? key_bits : 0;
+  if (has_key_) std::memcpy(key_, key, static_cast<size_t>((key_bits + 7) / 8));
+  cipher_flags_ = cipher_flags;
+  compress_flags_ = compress_flags;
+  return 1;
+}
+
+int CQrxCodec::Process(CQrxBuffer& buffer, int mode) {
+  if (mode == 1) return CompressStage(buffer, 1) && CipherStage(buffer, 1);
+  if (mode == 2) return CipherStage(buffer, 2) && CompressStage(buffer, 2);
+  return 0;
+}
+
+int CQrxCodec::CompressStage(CQrxBuffer& buffer, int mode) {
+  if (mode == 1) {
+    size_t n = buffer.Size();
+    if (n > UINT32_MAX - kStageHeader) return 0;
+    std::vector<uint8_t> packed;
+    if (compress_flags_ &&
+        CQrxZipTransform::Transform(buffer.Data(), n, &packed, compress_flags_ | QRX_ENCODE) &&
+        packed.size() <= UINT32_MAX - kStageHeader)
+      return StoreStage(buffer, compress_flags_, n, packed.data(), packed.size());
+    return StoreStage(buffer, 0, n, buffer.Data(), n);
+  }
+  if (mode != 2) return 0;
+  QrxStageHeader h;
+  if (!ReadHeader(buffer, &h)) return 0;
+  size_t rest = buffer.Size() - kStageHeader;
+  if (h.flags == 0) {
+    buffer.Erase(kStageHeader);
+    return 1;
+  }
+  if (!(h.flags & QRX_COMPRESS_ZLIB) || rest != h.payload_length) return 0;
+  std::vector<uint8_t> plain;
+  if (!CQrxZipTransform::Transform(buffer.Data(kStageHeader), rest, &plain, h.flags | QRX_DECODE))
+    return 0;
+  buffer.Assign(plain.data(), plain.size());
+  return 1;
+}
+
+int CQrxCodec::CipherStage(CQrxBuffer& buffer, int mode) {
+  if (mode == 1) {
+    size_t n = buffer.Size();
+    if (n > UINT32_MAX - kStageHeader - 16) return 0;
+    if (cipher_flags_ == 0) return StoreStage(buffer, 0, n, buffer.Data(), n);
+    size_t out_len = 0;
+    if (!has_key_ || !CQrxAesTransform::Transform(key_, key_bits_, buffer.Data(), n, nullptr,
+                                                  &out_len, cipher_flags_ | QRX_ENCODE))
+      return 0;
+    CQrxBuffer out;
+    if (!out.Reserve(kStageHeader + out_len)) return 0;
+    QrxStageHeader h = MakeHeader(cipher_flags_, n, out_len);
+    out.Append(&h, sizeof(h));
+    uint8_t* cipher = out.Extend(out_len);
+    if (!cipher || !CQrxAesTransform::Transform(key_, key_bits_, buffer.Data(), n, cipher, &out_len,
+                                                cipher_flags_ | QRX_ENCODE))
+      return 0;
+    buffer = std::move(out);
+    return 1;
+  }
+  if (mode != 2) return 0;
+  QrxStageHeader h;
+  if (!ReadHeader(buffer, &h)) return 0;
+  size_t rest = buffer.Size() - kStageHeader;
+  if (h.flags == 0) {
+    buffer.Erase(kStageHeader);
+    return 1;
+  }
+  if (!(h.flags & QRX_CIPHER_AES) || rest != h.payload_length || h.input_length > h.payload_length)
+    return 0;
+  if (h.payload_length % 16 != 0) {
+    QrxLog("cipher payload of %u bytes is not whole blocks", h.payload_length);
+    return 0;
+  }
+  if (!has_key_) return 0;
+  size_t out_len = 0;
+  if (!CQrxAesTransform::Transform(key_, key_bits_, buffer.Data(kStageHeader), rest, nullptr,
+                                   &out_len, h.flags | QRX_DECODE) ||
+      out_len == 0)
+    return 0;
+  std::vector<uint8_t> plain(out_len);
+  if (!CQrxAesTransform::Transform(key_, key_bits_, buffer.Data(kStageHeader), rest, plain.data(),
+                                   &out_len, h.flags | QRX_DECODE))
+    return 0;
+  buffer.Assign(plain.data(), h.input_length);
+  return 1;
+}
+
+int CQrxCodec::TransformFile(const std::string& source, const std::string& destination,
+                             size_t chunk_size, int mode) {
+  if ((mode != 1 && mode != 2) || (mode == 1 && chunk_size == 0)) return 0;
+  std::FILE* in = std::fopen(plat::ToNativePath(source).c_str(), "rb");
+  if (!in) return 0;
+  std::FILE* out = std::fopen(plat::ToNativePath(destination).c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    return 0;
+  }
+  bool ok = true;
+  CQrxBuffer buffer;
+  std::vector<uint8_t> piece;
+  for (;;) {
+    if (mode == 1) {
+      piece.resize(chunk_size);
+      size_t got = std::fread(piece.data(), 1, piece.size(), in);
+      if (got == 0) break;
+      buffer.Assign(piece.data(), got);
+    } else {
+      uint8_t head[kStageHeader];
+      size_t got = std::fread(head, 1, sizeof(head), in);
+      if (got == 0) break;
+      if (got != sizeof(head)) {
+        ok = false;
+        break;
+      }
+      plat::WireReader r(head, sizeof(head));
+      r.Skip(16);
+      uint32_t payload = r.U32();
+      if (payload > kQrxMaxMessageBytes) {
+        ok = false;
+        break;
+      }
+      piece.resize(payload);
+      if (std::fread(piece.data(), 1, payload, in) != payload) {
+        ok = false;
+        break;
+      }
+      buffer.Assign(head, sizeof(head));
+      buffer.Append(piece.data(), payload);
+    }
+    if (!CipherStage(buffer, mode) ||
+        std::fwrite(buffer.Data(), 1, buffer.Size(), out) != buffer.Size()) {
+      ok = false;
+      break;
+    }
+  }
+  if (std::ferror(in)) ok = false;
+  std::fclose(in);
+  if (std::fclose(out) != 0) ok = false;
+  return ok ? 1 : 0;
+}

@@ -1,0 +1,445 @@
+#include "net/qrx_packet_core.h"
+
+#include <cstring>
+
+#include "net/qrx_aes.h"
+#include "net/qrx_codec.h"
+#include "net/qrx_crc32.h"
+#include "net/qrx_log.h"
+#include "platform/wire_reader.h"
+
+QrxPeer::~QrxPeer() { FreeMessageBody(&reply_slot); }
+
+CQrxPacketCore::CQrxPacketCore(const uint8_t* key, int key_bits, uint32_t cipher_flags,
+                               uint32_t compress_flags, int always_crc, size_t max_fragment)
+    : always_crc_(always_crc),
+      max_fragment_(max_fragment == 0 || max_fragment > kQrxMaxFragment ? kQrxMaxFragment
+                                                                        : max_fragment) {
+  CQrxPacketCore::SetCodecParams(key, key_bits, cipher_flags, compress_flags);
+}
+
+CQrxPacketCore::~CQrxPacketCore() {
+  // Key material does not outlive the connection.
+  volatile uint8_t* p = key_;
+  for (size_t i = 0; i < sizeof(key_); ++i) p[i] = 0;
+}
+
+int CQrxPacketCore::SetCodecParams(const uint8_t* key, int key_bits, uint32_t cipher_flags,
+                                   uint32_t compress_flags) {
+  std::memset(key_, 0, sizeof(key_));
+  has_key_ = key != nullptr && key_bits > 0 && key_bits <= 256;
+  key_bits_ = has_key_ ? key_bits : 0;
+  if (has_key_) std::memcpy(key_, key, static_cast<size_t>((key_bits + 7) / 8));
+  cipher_flags_ = cipher_flags;
+  compress_flags_ = compress_flags;
+  return 1;
+}
+
+int CQrxPacketCore::EncodeRecord(const QrxMessage& message, uint32_t cipher_flags,
+                                 uint32_t compress_flags, CQrxBuffer& record) {
+  uint32_t zip = compress_flags ? compress_flags : compress_flags_;
+  uint32_t cipher = cipher_flags ? cipher_flags : cipher_flags_;
+  if (zip == 0 && (cipher & QRX_CIPHER_AES) && has_key_)
+    return EncryptRecord(message, cipher, record, 0);
+  CQrxCodec codec(Key(), key_bits_, cipher, zip);
+  if (zip == 0) {
+    // The compression stage stores the record unchanged: lay the record out
+    // behind its stage header at once instead of moving it there afterwards.
+    if (message.body_length < 0 || (message.body_length > 0 && !message.body)) return 0;
+    size_t body = static_cast<size_t>(message.body_length);
+    size_t length = kQrxMessageHeaderSize + body;
+    if (length > UINT32_MAX - 2 * CQrxCodec::kStageHeader - 16) return 0;
+    record.Assign(nullptr, 0);
+    if (!record.Reserve(CQrxCodec::kStageHeader + length)) return 0;
+    QrxStageHeader stage{};
+    stage.input_length = stage.payload_length = static_cast<uint32_t>(length);
+    record.Append(&stage, sizeof(stage));
+    record.Append(message.header, sizeof(message.header));
+    record.Append(&message.body_length, 4);
+    if (body) record.Append(message.body, body);
+    return codec.CipherStage(record, 1);
+  }
+  return LayoutMessage(message, record) && codec.Process(record, 1);
+}
+
+int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_flags,
+                                  CQrxBuffer& out, size_t headroom) {
+  // The game channel's case, cipher stage only: the bytes of both stages
+  // encrypted straight from the message. The stored compression header (20
+  // bytes) and the record's header (28) are exactly three blocks, so the body
+  // starts on a block of its own.
+  static_assert(CQrxCodec::kStageHeader + kQrxMessageHeaderSize == 3 * CQrxAes::kBlock);
+  if (message.body_length < 0 || (message.body_length > 0 && !message.body)) return 0;
+  size_t body = static_cast<size_t>(message.body_length);
+  size_t length = 3 * CQrxAes::kBlock + body;
+  if (length > UINT32_MAX - CQrxCodec::kStageHeader - CQrxAes::kBlock) return 0;
+  size_t out_len = length - length % CQrxAes::kBlock + CQrxAes::kBlock;
+  CQrxAes aes;
+  if (!aes.SetKey(key_, key_bits_)) return 0;
+  out.Assign(nullptr, 0);
+  if (!out.Reserve(headroom + CQrxCodec::kStageHeader + out_len)) return 0;
+  if (headroom) std::memset(out.Extend(headroom), 0, headroom);
+  QrxStageHeader outer{};
+  outer.flags = cipher_flags;
+  outer.input_length = static_cast<uint32_t>(length);
+  outer.payload_length = static_cast<uint32_t>(out_len);
+  out.Append(&outer, sizeof(outer));
+  uint8_t prefix[3 * CQrxAes::kBlock];
+  QrxStageHeader inner{};
+  inner.input_length = inner.payload_length = static_cast<uint32_t>(kQrxMessageHeaderSize + body);
+  std::memcpy(prefix, &inner, sizeof(inner));
+  std::memcpy(prefix + sizeof(inner), message.header, sizeof(message.header));
+  std::memcpy(prefix + sizeof(inner) + sizeof(message.header), &message.body_length, 4);
+  uint8_t* c = out.Extend(out_len);
+  if (!c) return 0;
+  aes.EncryptBlocks(prefix, c, 3);
+  size_t whole = body / CQrxAes::kBlock;
+  if (whole) aes.EncryptBlocks(message.body, c + sizeof(prefix), whole);
+  uint8_t last[CQrxAes::kBlock] = {};
+  if (body % CQrxAes::kBlock)
+    std::memcpy(last, message.body + whole * CQrxAes::kBlock, body % CQrxAes::kBlock);
+  aes.EncryptBlock(last, c + sizeof(prefix) + whole * CQrxAes::kBlock);
+  return 1;
+}
+
+int CQrxPacketCore::EncodeMessage(const QrxMessage& message, uint32_t cipher_flags,
+                                  uint32_t compress_flags, CQrxBuffer& frames) {
+  CQrxBuffer record;
+  if (!EncodeRecord(message, cipher_flags, compress_flags, record)) return 0;
+  frames.Assign(nullptr, 0);
+  return Frame(record, frames) > 0 ? 1 : 0;
+}
+
+int CQrxPacketCore::SendEncoded(QrxPeer& peer, const QrxMessage& message, uint32_t wait_flag,
+                                uint32_t cipher_flags, uint32_t compress_flags, int crc_flag) {
+  // Reused by every message this thread sends, so encoding does not allocate.
+  thread_local CQrxBuffer record;
+  uint32_t cipher = cipher_flags ? cipher_flags : cipher_flags_;
+  if ((compress_flags ? compress_flags : compress_flags_) == 0 && (cipher & QRX_CIPHER_AES) &&
+      has_key_) {
+    if (!EncryptRecord(message, cipher, record, kQrxOffFragment)) return 0;
+    return SendInPlace(peer, record, wait_flag, crc_flag);
+  }
+  if (!EncodeRecord(message, cipher_flags, compress_flags, record)) return 0;
+  return SendPieces(peer, record, wait_flag, crc_flag);
+}
+
+size_t CQrxPacketCore::Frame(const CQrxBuffer& input, CQrxBuffer& out) {
+  return FramePackets(input.Data(), input.Size(), out, max_fragment_);
+}
+
+template <class NextPiece, class SendOne>
+int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next,
+                               SendOne send) {
+  QrxPacketHeader h{};
+  h.type = kQrxTypeMessage;
+  h.reply_wanted = wait_flag;
+  h.message_id = peer.message_counter.fetch_add(1) + 1;
+  if (wait_flag) ResetReply(peer, h.message_id);
+  uint32_t index = 0;
+  uint8_t* piece = nullptr;
+  size_t n = 0;
+  bool more = false;
+  int got;
+  while ((got = next(&piece, &n, &more)) > 0) {
+    h.serial = peer.serial_counter.fetch_add(1) + 1;
+    h.fragment_index = ++index;
+    h.last_flag = more ? 0 : 1;
+    if (!send(h, piece, n, crc_flag || always_crc_)) return 0;
+    if (!more) break;
+  }
+  return got > 0 && index > 0 ? 1 : 0;
+}
+
+int CQrxPacketCore::SendMessage(QrxPeer& peer, const CQrxBuffer& frames, uint32_t wait_flag,
+                                int crc_flag) {
+  plat::WireReader r(frames.Data(), frames.Size());
+  return SendFrames(
+      peer, wait_flag, crc_flag,
+      [&](uint8_t** piece, size_t* n, bool* more) {
+        if (r.Remaining() == 0) return 0;
+        uint32_t len = r.U32();
+        std::string_view bytes = r.View(len);
+        if (r.Short()) return -1;
+        *piece = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
+        *n = len;
+        *more = r.Remaining() > 0;
+        return 1;
+      },
+      [&](const QrxPacketHeader& h, const uint8_t* piece, size_t n, int crc) {
+        return SendFragment(peer, h, piece, n, crc);
+      });
+}
+
+int CQrxPacketCore::SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_t wait_flag,
+                               int crc_flag) {
+  size_t pos = 0, size = encoded.Size();
+  return SendFrames(
+      peer, wait_flag, crc_flag,
+      [&](uint8_t** piece, size_t* n, bool* more) {
+        if (pos >= size) return 0;
+        *n = size - pos < max_fragment_ ? size - pos : max_fragment_;
+        *piece = const_cast<uint8_t*>(encoded.Data(pos));
+        pos += *n;
+        *more = pos < size;
+        return 1;
+      },
+      [&](const QrxPacketHeader& h, const uint8_t* piece, size_t n, int crc) {
+        return SendFragment(peer, h, piece, n, crc);
+      });
+}
+
+// The encoded message follows kQrxOffFragment bytes of room. Each packet's
+// head is written into the bytes before its fragment (the room, or the end of
+// the fragment just sent), so no fragment is copied.
+int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_flag,
+                                int crc_flag) {
+  size_t pos = kQrxOffFragment, size = wire.Size();
+  if (size <= pos) return 0;
+  return SendFrames(
+      peer, wait_flag, crc_flag,
+      [&](uint8_t** piece, size_t* n, bool* more) {
+        if (pos >= size) return 0;
+        *n = size - pos < max_fragment_ ? size - pos : max_fragment_;
+        *piece = wire.Data(pos);
+        pos += *n;
+        *more = pos < size;
+        return 1;
+      },
+      [&](const QrxPacketHeader& header, uint8_t* piece, size_t n, int crc) {
+        uint8_t* packet = piece - kQrxOffFragment;
+        QrxPacketHeader h = header;
+        h.crc_flag = 0;
+        h.crc = 0;
+        uint32_t total = static_cast<uint32_t>(n + kQrxPacketOverhead);
+        uint32_t l = static_cast<uint32_t>(n);
+        std::memcpy(packet, &total, 4);
+        std::memcpy(packet + 4, &h, sizeof(h));
+        std::memcpy(packet + kQrxOffFragmentLength, &l, 4);
+        size_t whole = n + kQrxOffFragment;
+        if (crc) {
+          uint32_t value = QrxCrc32().Compute(packet, whole);
+          uint32_t one = 1;
+          std::memcpy(packet + kQrxOffCrcFlag, &one, 4);
+          std::memcpy(packet + kQrxOffCrc, &value, 4);
+        }
+        return SendAll(peer, packet, whole) == whole ? 1 : 0;
+      });
+}
+
+int CQrxPacketCore::SendFragment(QrxPeer& peer, const QrxPacketHeader& header,
+                                 const uint8_t* fragment, size_t length, int crc_flag) {
+  // Reused by every packet this thread sends, so sending does not allocate.
+  thread_local CQrxBuffer packet;
+  if (!BuildPacket(header, fragment, length, crc_flag != 0, packet)) return 0;
+  return SendAll(peer, packet.Data(), packet.Size()) == packet.Size() ? 1 : 0;
+}
+
+size_t CQrxPacketCore::SendAll(QrxPeer&, const uint8_t*, size_t) { return 0; }
+
+CQrxPacketCore::Take CQrxPacketCore::ReceiveBytes(QrxPeer& peer, const uint8_t* bytes, size_t n) {
+  if (n && peer.receive_buffer.Append(bytes, n) != n) return Take::kError;
+  return TakePackets(peer);
+}
+
+CQrxPacketCore::Take CQrxPacketCore::TakePackets(QrxPeer& peer) {
+  CQrxBuffer& in = peer.receive_buffer;
+  while (in.Size() > 4) {
+    uint32_t n;
+    std::memcpy(&n, in.Data(), 4);
+    if (n < 1) {
+      QrxLog("packet length word %u, connection error", n);
+      in.Erase(in.Size());
+      return Take::kError;
+    }
+    // A length no packet can have: the stream cannot be followed any more, so
+    // do not wait for bytes that would never make a packet.
+    if (n < kQrxPacketOverhead + 1 || n > max_fragment_ + kQrxPacketOverhead) {
+      QrxLog("bad packet length %u", n);
+      in.Erase(in.Size());
+      return Take::kError;
+    }
+    size_t whole = size_t{n} + 4;
+    if (in.Size() < whole) break;
+    int ok = ValidatePacket(in.Data(), whole) && HandlePacket(peer, in.Data(), whole);
+    in.Erase(whole);
+    if (!ok) return Take::kError;
+  }
+  return Take::kOk;
+}
+
+int CQrxPacketCore::ValidatePacket(const uint8_t* packet, size_t length) {
+  if (!packet || length < kQrxOffFragment) return 0;
+  plat::WireReader r(packet, length);
+  uint32_t n = r.U32();
+  if (size_t{n} + 4 != length || n < kQrxPacketOverhead + 1 || n > max_fragment_ + kQrxPacketOverhead)
+    return 0;
+  uint32_t l;
+  std::memcpy(&l, packet + kQrxOffFragmentLength, 4);
+  if (size_t{l} + kQrxPacketOverhead != n) {
+    QrxLog("packet fragment length %u disagrees with packet length %u", l, n);
+    return 0;
+  }
+  uint32_t crc_flag, crc;
+  std::memcpy(&crc_flag, packet + kQrxOffCrcFlag, 4);
+  std::memcpy(&crc, packet + kQrxOffCrc, 4);
+  if (crc_flag != 0 && PacketCrc(packet, length) != crc) {
+    QrxLog("packet crc error");
+    return 0;
+  }
+  return 1;
+}
+
+QrxPeerHead CQrxPacketCore::MakeHead(const QrxPacketHeader& h) const {
+  QrxPeerHead head{};
+  head.socket = static_cast<uint32_t>(socket_);
+  head.message_id = h.message_id;
+  head.reply_wanted = h.reply_wanted;
+  head.connection_id = GetConnectionId();
+  return head;
+}
+
+int CQrxPacketCore::HandlePacket(QrxPeer& peer, const uint8_t* packet, size_t length) {
+  if (!packet || length < kQrxOffFragment) return 0;
+  QrxPacketHeader h;
+  std::memcpy(&h, packet + 4, sizeof(h));
+  uint32_t l;
+  std::memcpy(&l, packet + kQrxOffFragmentLength, 4);
+  if (size_t{l} > length - kQrxOffFragment) return 0;
+  const uint8_t* fragment = packet + kQrxOffFragment;
+  if ((h.type != kQrxTypeMessage && h.type != kQrxTypeReply) ||
+      static_cast<int32_t>(h.message_id) <= 0 || static_cast<int32_t>(h.fragment_index) <= 0) {
+    QrxLog("packet with type %u, id %d, index %d refused", h.type,
+           static_cast<int32_t>(h.message_id), static_cast<int32_t>(h.fragment_index));
+    return 0;
+  }
+  return h.type == kQrxTypeMessage ? HandleRequestFragment(peer, h, fragment, l)
+                                   : HandleReplyFragment(peer, h, fragment, l);
+}
+
+int CQrxPacketCore::HandleRequestFragment(QrxPeer& peer, const QrxPacketHeader& h,
+                                          const uint8_t* fragment, uint32_t length) {
+  auto abandon = [&] {
+    peer.request_id = 0;
+    peer.request_last = 0;
+    peer.request_buffer.Assign(nullptr, 0);
+  };
+  if (peer.request_id == 0) {
+    if (h.fragment_index != 1) return 1;
+    abandon();
+    peer.request_id = h.message_id;
+  } else if (h.message_id != peer.request_id || h.fragment_index != peer.request_last + 1) {
+    abandon();
+    return 1;
+  }
+  QrxPeerHead head = MakeHead(h);
+  if (!AppendFragment(peer.request_buffer, h.fragment_index == 1 ? &head : nullptr, fragment,
+                      length)) {
+    QrxLog("message %u above %zu bytes, dropped", h.message_id, kMaxReassembly);
+    abandon();
+    return 0;
+  }
+  peer.request_last = h.fragment_index;
+  if (!h.last_flag) return 1;
+  QrxPeerHead* out_head = nullptr;
+  QrxMessage* out_message = nullptr;
+  if (ParsePacket(peer.request_buffer.Data(), peer.request_buffer.Size(), &out_head, &out_message,
+                  Key(), key_bits_, cipher_flags_, compress_flags_, max_fragment_))
+    OnMessage(out_head, out_message);
+  abandon();
+  return 1;
+}
+
+int CQrxPacketCore::HandleReplyFragment(QrxPeer& peer, const QrxPacketHeader& h,
+                                        const uint8_t* fragment, uint32_t length) {
+  QrxMessage* reply = nullptr;
+  {
+    plat::ScopedLock lock(peer.reply_lock);
+    auto reset = [&] {
+      peer.expected_reply = 0;
+      peer.reply_last = 0;
+      peer.reply_buffer.Assign(nullptr, 0);
+    };
+    if (peer.expected_reply == 0) {
+      QrxLog("reply %u while none is expected", h.message_id);
+      return 0;
+    }
+    if (h.message_id < peer.expected_reply) return 1;
+    if (h.message_id > peer.expected_reply) {
+      QrxLog("reply %u above the expected %u", h.message_id, peer.expected_reply);
+      reset();
+      return 0;
+    }
+    if (h.fragment_index <= peer.reply_last) return 1;
+    if (h.fragment_index > peer.reply_last + 1) {
+      QrxLog("reply %u fragment %u after %u", h.message_id, h.fragment_index, peer.reply_last);
+      reset();
+      return 0;
+    }
+    QrxPeerHead head = MakeHead(h);
+    if (!AppendFragment(peer.reply_buffer, h.fragment_index == 1 ? &head : nullptr, fragment,
+                        length)) {
+      QrxLog("reply %u above %zu bytes, dropped", h.message_id, kMaxReassembly);
+      reset();
+      return 0;
+    }
+    peer.reply_last = h.fragment_index;
+    if (!h.last_flag) return 1;
+    QrxPeerHead* out_head = nullptr;
+    ParsePacket(peer.reply_buffer.Data(), peer.reply_buffer.Size(), &out_head, &reply, Key(),
+                key_bits_, cipher_flags_, compress_flags_, max_fragment_);
+    delete out_head;
+    reset();
+  }
+  if (reply) OnReply(peer, reply);
+  return 1;
+}
+
+void CQrxPacketCore::OnReply(QrxPeer& peer, QrxMessage* message) {
+  {
+    plat::ScopedLock lock(peer.reply_slot_lock);
+    FreeMessageBody(&peer.reply_slot);
+    peer.reply_slot = *message;  // the slot takes the body over
+    peer.reply_present = true;
+  }
+  delete message;
+  peer.reply_event.Set();
+}
+
+void CQrxPacketCore::OnMessage(QrxPeerHead* head, QrxMessage* message) {
+  FreeReceived(head, message);
+}
+
+int CQrxPacketCore::TakeReply(QrxPeer& peer, QrxMessage* out) {
+  if (!out) return 0;
+  plat::ScopedLock lock(peer.reply_slot_lock);
+  if (!peer.reply_present) return 0;
+  int ok = CopyMessage(out, &peer.reply_slot);
+  FreeMessageBody(&peer.reply_slot);
+  peer.reply_slot = QrxMessage{};
+  peer.reply_present = false;
+  return ok;
+}
+
+void CQrxPacketCore::ResetReply(QrxPeer& peer, uint32_t expected_id) {
+  plat::ScopedLock lock(peer.reply_lock);
+  peer.expected_reply = expected_id;
+  peer.reply_last = 0;
+  peer.reply_buffer.Assign(nullptr, 0);
+}
+
+void CQrxPacketCore::GetReplyState(QrxPeer& peer, uint32_t* expected_id, uint32_t* last_index) {
+  plat::ScopedLock lock(peer.reply_lock);
+  if (expected_id) *expected_id = peer.expected_reply;
+  if (last_index) *last_index = peer.reply_last;
+}
+
+int CQrxPacketCore::AppendFragment(CQrxBuffer& buffer, const QrxPeerHead* head,
+                                   const uint8_t* fragment, uint32_t length) {
+  size_t add = (head ? sizeof(*head) : 0) + 4 + length;
+  if (buffer.Size() + add > kMaxReassembly) return 0;
+  if (head) buffer.Append(head, sizeof(*head));
+  buffer.Append(&length, 4);
+  if (length) buffer.Append(fragment, length);
+  return 1;
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The packet path of a connection without its socket: laying out, encoding,
+// framing and sending a message; validating, reassembling, matching and
+// parsing what arrives. The connection puts it on a socket by supplying
+// SendAll and taking what OnMessage hands over.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "net/qrx_buffer.h"
+#include "net/qrx_packet.h"
+#include "platform/sync.h"
+
+// The state of one peer of a connection.
+struct QrxPeer {
+  QrxPeer() = default;
+  ~QrxPeer();
+  QrxPeer(const QrxPeer&) = delete;
+  QrxPeer& operator=(const QrxPeer&) = delete;
+
+  std::atomic<int32_t> closing{0};
+  plat::Event reply_event{true, false};
+  QrxMessage reply_slot{};
+  bool reply_present = false;  // the slot holds a reply not yet taken
+  plat::CriticalSection reply_slot_lock;
+  CQrxBuffer receive_buffer;
+  CQrxBuffer request_buffer;
+  uint32_t request_id = 0;  // under reassembly, 0 for none
+  uint32_t request_last = 0;
+  plat::CriticalSection reply_lock;
+  CQrxBuffer reply_buffer;
+  uint32_t expected_reply = 0;  // 0 for none
+  uint32_t reply_last = 0;
+  std::atomic<uint32_t> message_counter{0};
+  std::atomic<uint32_t> serial_counter{0};
+};
+
+class CQrxPacketCore {
+ public:
+  // A message under reassembly may grow to this; beyond it is dropped.
+  static constexpr size_t kMaxReassembly = 8u << 20;
+
+  enum class Take { kOk, kError };
+
+  CQrxPacketCore(const uint8_t* key, int key_bits, uint32_t cipher_flags, uint32_t compress_flags,
+                 int always_crc, size_t max_fragment);
+  virtual ~CQrxPacketCore();
+  CQrxPacketCore(const CQrxPacketCore&) = delete;
+  CQrxPacketCore& operator=(const CQrxPacketCore&) = delete;
+
+  virtual int SetCodecParams(const uint8_t* key, int key_bits, uint32_t cipher_flags,
+                             uint32_t compress_flags);
+
+  // Lays out, encodes (cipher and compression flags 0: the defaults) and
+  // sends one message to the peer; waiting makes the peer expect its reply.
+  // 0 when the message cannot be encoded or a packet cannot be sent whole.
+  int SendEncoded(QrxPeer& peer, const QrxMessage& message, uint32_t wait_flag,
+                  uint32_t cipher_flags, uint32_t compress_flags, int crc_flag);
+  // Lays out and encodes a message into frames.
+  int EncodeMessage(const QrxMessage& message, uint32_t cipher_flags, uint32_t compress_flags,
+                    CQrxBuffer& frames);
+  // Lays out and encodes a message (not framed).
+  int EncodeRecord(const QrxMessage& message, uint32_t cipher_flags, uint32_t compress_flags,
+                   CQrxBuffer& encoded);
+
+  // Appends received bytes to the peer's receive buffer and takes every whole
+  // packet off it. kError is the connection error the owner hears about.
+  Take ReceiveBytes(QrxPeer& peer, const uint8_t* bytes, size_t n);
+  Take TakePackets(QrxPeer& peer);
+
+  // Copies the reply that the slot holds into `out` (the caller frees its
+  // body) and empties the slot; 0 when the slot is empty.
+  int TakeReply(QrxPeer& peer, QrxMessage* out);
+
+  virtual int ValidatePacket(const uint8_t* packet, size_t length);
+  // 1 when handled (taken, ignored or dropped without error), 0 on a handling error.
+  virtual int HandlePacket(QrxPeer& peer, const uint8_t* packet, size_t length);
+  // Takes ownership of both records.
+  virtual void OnMessage(QrxPeerHead* head, QrxMessage* message);
+  // Stores a parsed reply in the slot and wakes the sender; takes the message.
+  virtual void OnReply(QrxPeer& peer, QrxMessage* message);
+  virtual int SendMessage(QrxPeer& peer, const CQrxBuffer& frames, uint32_t wait_flag,
+                          int crc_flag);
+  // The same for an encoded message not yet cut into frames.
+  int SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_t wait_flag, int crc_flag);
+  virtual int SendFragment(QrxPeer& peer, const QrxPacketHeader& header, const uint8_t* fragment,
+                           size_t length, int crc_flag);
+  // Sends the bytes whole; returns how many were sent. Here nothing is
+  // connected, so nothing is sent.
+  virtual size_t SendAll(QrxPeer& peer, const uint8_t* data, size_t n);
+  virtual void ResetReply(QrxPeer& peer, uint32_t expected_id);
+  virtual void GetReplyState(QrxPeer& peer, uint32_t* expected_id, uint32_t* last_index);
+  // Appends one fragment (the head first for index 1) to a reassembly buffer;
+  // 0 when it would pass kMaxReassembly.
+  virtual int AppendFragment(CQrxBuffer& buffer, const QrxPeerHead* head, const uint8_t* fragment,
+                             uint32_t length);
+  virtual size_t Frame(const CQrxBuffer& input, CQrxBuffer& out);
+
+  int GetSocketHandle() const { return socket_; }
+  void SetSocketHandle(int s) { socket_ = s; }
+  uint32_t GetConnectionId() const { return connection_id_.load(); }
+  void SetConnectionId(uint32_t id) { connection_id_.store(id); }
+  size_t MaxFragment() const { return max_fragment_; }
+  int AlwaysCrc() const { return always_crc_; }
+  uint32_t CipherFlags() const { return cipher_flags_; }
+  uint32_t CompressFlags() const { return compress_flags_; }
+  int KeyBits() const { return key_bits_; }
+
+ protected:
+  const uint8_t* Key() const { return has_key_ ? key_ : nullptr; }
+
+ private:
+  int HandleRequestFragment(QrxPeer& peer, const QrxPacketHeader& h, const uint8_t* fragment,
+                            uint32_t length);
+  int HandleReplyFragment(QrxPeer& peer, const QrxPacketHeader& h, const uint8_t* fragment,
+                          uint32_t length);
+  QrxPeerHead MakeHead(const QrxPacketHeader& h) const;
+  int EncryptRecord(const QrxMessage& message, uint32_t cipher_flags, CQrxBuffer& out,
+                    size_t headroom);
+  int SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_flag, int crc_flag);
+  // Sends the pieces (frames) of one message, filling one header for all.
+  template <class NextPiece, class SendOne>
+  int SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next, SendOne send);
+
+  int socket_ = -1;
+  std::atomic<uint32_t> connection_id_{0};
+  uint8_t key_[32] = {};
+  bool has_key_ = false;
+  int key_bits_ = 0;
+  uint32_t cipher_flags_ = 0;
+  uint32_t compress_flags_ = 0;
+  int always_crc_ = 0;
+  size_t max_fragment_ = kQrxMaxFragment;
+};

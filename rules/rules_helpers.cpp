@@ -1,0 +1,35 @@
+#include "rules/rules_helpers.h"
+
+#include "rules/card_functions.h"
+
+void FillMinusOne(int32_t* array, int n) {
+  if (!array) return;
+  for (int i = 0; i < n; ++i) array[i] = -1;
+}
+
+int ContainsCardId(const int32_t* ids, int n, int32_t id) {
+  if (!ids || id < 0) return 0;
+  for (int i = 0; i < n; ++i)
+    if (ids[i] == id) return 1;
+  return 0;
+}
+
+int CoversCounts(const int32_t* have, const int32_t* need, int n) {
+  if (!have || !need) return 0;
+  for (int i = 1; i < n; ++i)
+    if (need[i] != 0 && have[i] < need[i]) return 0;
+  return 1;
+}
+
+int CountIdValues(const int32_t* ids, int n, int32_t* counters, int32_t level) {
+  if (!ids || !counters) return 0;
+  int counted = 0;
+  for (int i = 0; i < n && ids[i] >= 0; ++i) {
+    const int32_t value = GetCardValue(ids[i], level);
+    // The installed value function is not ours to trust with an index.
+    if (value < 0 || value >= kValueCounters) continue;
+    ++counters[value];
+    ++counted;
+  }
+  return counted;
+}

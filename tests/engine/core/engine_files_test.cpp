@@ -1,0 +1,85 @@
+#include "engine/core/engine_files.h"
+
+#include <filesystem>
+
+#include "tests/engine/core/engine_test_env.h"
+
+namespace {
+
+class EngineFilesTest : public EngineTestEnv {};
+
+TEST_F(EngineFilesTest, AppPathsStartInTheProgramFolder) {
+  EXPECT_EQ(GetAppDirectory(), dir_.path());
+  EXPECT_EQ(MakeAppPath("res\\a.txt"), dir_.path() + "res\\a.txt");
+  plat::CreateDirectoryTree(dir_.File("res"));
+  plat::WriteWholeFile(dir_.File("res/a.txt"), "hi");
+  EXPECT_TRUE(AppFileExists("res\\a.txt"));
+  EXPECT_TRUE(AppFileExists("res"));       // folders count
+  EXPECT_TRUE(AppFileExists("res\\*.TXT"));  // and wildcards match
+  EXPECT_FALSE(AppFileExists("res\\*.bmp"));
+  EXPECT_FALSE(AppFileExists("res\\b.txt"));
+  EXPECT_FALSE(FileExists(""));
+}
+
+TEST_F(EngineFilesTest, ReadWholeFileKeepsATrailingNul) {
+  plat::CreateDirectoryTree(dir_.File("res"));
+  plat::WriteWholeFile(dir_.File("res/a.txt"), std::string("ab\0c", 4));
+  auto data = ReadWholeFile(MakeAppPath("res/a.txt"));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(*data, std::string("ab\0c", 4));
+  EXPECT_EQ(data->c_str()[4], '\0');
+
+  plat::WriteWholeFile(dir_.File("empty"), "");
+  auto empty = ReadWholeFile(MakeAppPath("empty"));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->size(), 0u);
+  EXPECT_EQ(empty->c_str()[0], '\0');
+  EXPECT_TRUE(GameLog().empty());
+}
+
+TEST_F(EngineFilesTest, UnreadableFileIsLogged) {
+  EXPECT_FALSE(ReadWholeFile(""));
+  std::string path = MakeAppPath("res\\none.txt");
+  EXPECT_FALSE(ReadWholeFile(path));
+  EXPECT_EQ(GameLog(), std::vector<std::string>{"2016/04/19     09:05:07      文件" + path + " 打开失败!"});
+}
+
+TEST_F(EngineFilesTest, WriteWholeFileCountsAnEmptyWriteAsFailed) {
+  EXPECT_EQ(WriteWholeFile(MakeAppPath("a.bin"), "xyz", 3), 1);
+  EXPECT_EQ(*plat::ReadWholeFile(dir_.File("a.bin")), "xyz");
+  EXPECT_EQ(WriteWholeFile(MakeAppPath("a.bin"), "xyz", 0), 0);
+  EXPECT_EQ(*plat::ReadWholeFile(dir_.File("a.bin")), "");
+  EXPECT_EQ(WriteWholeFile(MakeAppPath("no\\such\\a.bin"), "xyz", 3), 0);
+}
+
+TEST_F(EngineFilesTest, MakeDirectoryTreeCollapsesDoubledSeparators) {
+  std::string root = dir_.path();  // ends with '/'
+  EXPECT_EQ(MakeDirectoryTree(root + "a\\\\b\\\\\\c\\", 0), 0);
+  EXPECT_FALSE(plat::DirectoryExists(root + "a"));
+  EXPECT_EQ(MakeDirectoryTree(root + "a\\\\b\\\\\\c\\", 1), 1);
+  EXPECT_TRUE(plat::DirectoryExists(root + "a/b/c"));
+  EXPECT_EQ(MakeDirectoryTree(root + "a\\b\\c", 0), 1);
+  EXPECT_EQ(MakeDirectoryTree("nofolder", 0), 1);  // nothing to test or make
+  EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(EngineFilesTest, MakeDirectoryTreeFailureShowsTheBox) {
+  plat::WriteWholeFile(dir_.File("file"), "x");
+  std::string path = dir_.path() + "file\\sub";
+  EXPECT_EQ(MakeDirectoryTree(path + "\\deeper", 1), 0);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Build   Directory" + dir_.path() + "file/sub   Fail!");
+  EXPECT_TRUE(boxes()[0].owned_by_main_window);
+}
+
+TEST_F(EngineFilesTest, MakeDirectoryTreeTreatsTheFirstComponentAsADrive) {
+  // Relative to the working folder, as the program's own folders are.
+  std::string saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  EXPECT_EQ(MakeDirectoryTree("replays\\2016", 0), 0);
+  EXPECT_EQ(MakeDirectoryTree("replays\\2016", 1), 1);
+  EXPECT_TRUE(plat::DirectoryExists(dir_.File("replays/2016")));
+  std::filesystem::current_path(saved);
+}
+
+}  // namespace
