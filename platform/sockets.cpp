@@ -631,6 +631,22 @@ int SocketPending(SOCKET s) {
   return n;
 }
 
+bool SocketWait(SOCKET s, bool for_write, std::uint32_t timeout_ms) {
+  pollfd p{s, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    int n = poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failed();
+    if (n == 0) {
+      t_last_error = WSAETIMEDOUT;
+      return false;
+    }
+    return true;
+  }
+}
+
 bool AsyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
   std::shared_ptr<Hub> hub;
   if (events != 0 && hwnd != 0) {

@@ -117,6 +117,10 @@ bool SocketSetBufferSizes(SOCKET s, int send_bytes, int receive_bytes);
 bool SocketSetAbortiveClose(SOCKET s);
 // Bytes that a receive would return now, or -1.
 int SocketPending(SOCKET s);
+// Waits on the calling thread until the socket can be read (`for_write`
+// false) or written, for at most `timeout_ms`: for peers that have no
+// message loop (tests, benchmarks, simple tools).
+bool SocketWait(SOCKET s, bool for_write, std::uint32_t timeout_ms);
 
 // Posts `message` to `hwnd` for each event of `events` (FD_ bits); events 0
 // (or hwnd 0) stops the notifications. Called on the window's own thread,
