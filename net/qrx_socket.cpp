@@ -90,6 +90,7 @@ int CQrxSocket::Create(plat::SOCKET socket, plat::HWND owner_window, plat::Threa
   owner_thread_ = owner_thread;
   wait_first_ = wait_first;
   quit_event_.Reset();
+  quitting_ = false;
   write_event_.Reset();
   ready_event_.Reset();
   worker_failed_ = false;
@@ -204,7 +205,7 @@ int CQrxSocket::WaitWorkerReady() {
   }
   for (int i = 0; i < 50; ++i) {
     if (ready_event_.Wait(100) == plat::WaitResult::kSignaled) return 1;
-    if (worker_failed_.load() || quit_event_.IsSet()) return 0;
+    if (worker_failed_.load() || quitting_.load()) return 0;
   }
   return 1;  // a slow worker still takes its notifications when it gets there
 }
@@ -221,7 +222,7 @@ void CQrxSocket::WorkerMain() {
   }
   worker_id_ = plat::GetCurrentThreadId();
   plat::Msg m;
-  while (!quit_event_.IsSet() && plat::GetMessage(m)) {
+  while (!quitting_.load() && plat::GetMessage(m)) {
     if (m.message == WM_QRX_WORKER_READY && m.hwnd == 0) {
       ready_event_.Set();
     } else if (m.message == WM_QRX_SOCKET_NOTIFY) {
@@ -277,6 +278,9 @@ size_t CQrxSocket::ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got) 
     bool noted = false;
     for (auto& p : got) noted = noted || p == peer;
     if (!noted) got.push_back(peer);
+    // A short read took what was there; had more come meanwhile, the
+    // receive just made re-enabled FD_READ and it is reported again.
+    if (static_cast<size_t>(n) < chunk_.size()) break;
   }
   return total;
 }
@@ -359,12 +363,20 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
   InFlight counted(sends_in_flight_);
   if (timed_out) *timed_out = 0;
   std::shared_ptr<QrxPeer> peer = FindPeer(host, port);
-  if (!peer || peer->closing.load() > 0 || quit_event_.IsSet()) return 0;
+  if (!peer || peer->closing.load() > 0 || quitting_.load()) return 0;
   uint32_t wait = head.reply_wanted;
   {
     std::lock_guard<std::mutex> lock(send_lock_);
     if (peer->closing.load() > 0) return 0;
-    if (!SendEncoded(*peer, message, wait, cipher_flags, compress_flags, crc_flag)) return 0;
+    // A message of several packets leaves in one go, so the server wakes
+    // once for it rather than once a packet.
+    bool several = message.body_length > 0 &&
+                   static_cast<size_t>(message.body_length) + 2 * kQrxMessageHeaderSize + 32 > MaxFragment();
+    int s = socket_.load();
+    if (several) plat::SocketSetCork(s, true);
+    int sent = SendEncoded(*peer, message, wait, cipher_flags, compress_flags, crc_flag);
+    if (several) plat::SocketSetCork(s, false);
+    if (!sent) return 0;
   }
   if (!wait) return 1;
   plat::Event* events[] = {&quit_event_, &peer->reply_event};
@@ -425,6 +437,7 @@ void CQrxSocket::Close() {
     return;
   }
   // Everything that waits on this connection wakes up now; new sends fail.
+  quitting_ = true;
   quit_event_.Set();
   MarkPeersClosing();
   if (worker_.joinable()) {

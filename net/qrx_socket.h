@@ -129,6 +129,7 @@ class CQrxSocket : public CQrxPacketCore {
   std::atomic<bool> worker_failed_{false};
   std::atomic<bool> worker_ended_{false};
   plat::Event quit_event_{true, false};
+  std::atomic<bool> quitting_{false};  // the quit event's state, cheap to read
   plat::Event write_event_{false, false};
   plat::Event ready_event_{true, false};
   std::unique_ptr<NotifyWindow> window_;  // made and destroyed by the worker

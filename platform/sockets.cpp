@@ -205,8 +205,10 @@ std::uint32_t WantedMaskLocked(const Entry& e) {
       if (read) m |= EPOLLIN;
       if ((e.events & FD_WRITE) && e.write_armed) m |= EPOLLOUT;
       // The hang-up stays raised once it came: watch it only while a read can
-      // drain what is left, else FD_CLOSE would spin until the next receive.
-      if ((e.events & FD_CLOSE) && (read || !(e.events & FD_READ) || PendingBytes(e.fd) == 0)) m |= EPOLLRDHUP;
+      // follow (else FD_CLOSE would spin until the next receive). A disarmed
+      // read is re-armed by the receive that FD_READ asked for, and FD_CLOSE
+      // waits for the bytes before it anyway.
+      if ((e.events & FD_CLOSE) && (read || !(e.events & FD_READ))) m |= EPOLLRDHUP;
       return m;
     }
     case State::kFresh:
@@ -287,15 +289,16 @@ void HandleSocketEventLocked(Entry& e, std::uint32_t r, std::vector<Post>& posts
       return;
     }
   }
-  int pending = PendingBytes(e.fd);
+  bool hang_up = (r & (EPOLLRDHUP | EPOLLHUP)) != 0;
+  int pending = hang_up ? PendingBytes(e.fd) : 1;
   if ((r & EPOLLIN) && e.read_armed && (e.events & FD_READ)) {
-    bool hang_up_only = pending == 0 && (r & (EPOLLRDHUP | EPOLLHUP));
+    bool hang_up_only = hang_up && pending == 0;
     if (!hang_up_only) {
       e.read_armed = false;
       AddPost(posts, e, FD_READ, 0);
     }
   }
-  if ((r & (EPOLLRDHUP | EPOLLHUP)) && !e.close_sent && (e.events & FD_CLOSE) &&
+  if (hang_up && !e.close_sent && (e.events & FD_CLOSE) &&
       (pending <= 0 || !(e.events & FD_READ))) {
     e.close_sent = true;
     AddPost(posts, e, FD_CLOSE, 0);
@@ -616,6 +619,12 @@ bool SocketSetBufferSizes(SOCKET s, int send_bytes, int receive_bytes) {
     return Failed();
   if (receive_bytes > 0 && setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receive_bytes, sizeof receive_bytes) != 0)
     return Failed();
+  return true;
+}
+
+bool SocketSetCork(SOCKET s, bool on) {
+  int v = on ? 1 : 0;
+  if (setsockopt(s, IPPROTO_TCP, TCP_CORK, &v, sizeof v) != 0) return Failed();
   return true;
 }
 

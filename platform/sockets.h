@@ -113,6 +113,9 @@ bool SocketGetName(SOCKET s, SocketAddress* out);
 bool SocketGetPeerName(SOCKET s, SocketAddress* out);
 // Kernel buffer sizes in bytes; 0 leaves one as it is.
 bool SocketSetBufferSizes(SOCKET s, int send_bytes, int receive_bytes);
+// Holds small writes back until uncorked, so that the packets of one message
+// leave (and wake the peer) together.
+bool SocketSetCork(SOCKET s, bool on);
 // Closing sends a reset instead of the orderly end (tests, fault injection).
 bool SocketSetAbortiveClose(SOCKET s);
 // Bytes that a receive would return now, or -1.

@@ -63,7 +63,7 @@ void ServerSession::TakeGreeting(const uint8_t*& data, size_t& n) {
 
 void ServerSession::OnReadable() {
   if (closed_ || !server_.reading()) return;
-  std::vector<uint8_t> buf(65536);
+  static thread_local std::vector<uint8_t> buf(65536);
   for (;;) {
     int r = plat::SocketRecv(socket_, buf.data(), static_cast<int>(buf.size()));
     if (r <= 0) return;
@@ -80,6 +80,7 @@ void ServerSession::OnReadable() {
       return;
     }
     if (closed_ || !server_.reading()) return;
+    if (static_cast<size_t>(r) < buf.size()) return;  // drained; FD_READ tells of more
   }
 }
 
