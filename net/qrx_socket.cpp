@@ -302,6 +302,10 @@ int CQrxSocket::WaitFirstMessage(uint32_t timeout_ms, const char* host, int port
   return 1;
 }
 
+size_t CQrxSocket::Unframe(const CQrxBuffer& input, CQrxBuffer& out) {
+  return UnframePackets(input.Data(), input.Size(), out, MaxFragment());
+}
+
 void CQrxSocket::OnWritable() { write_event_.Set(); }
 
 void CQrxSocket::PostToOwner(QrxPeerHead* head, QrxMessage* message) {

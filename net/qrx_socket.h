@@ -110,6 +110,8 @@ class CQrxSocket : public CQrxPacketCore {
   virtual int WaitFirstMessage(uint32_t timeout_ms, const char* host, int port);
   // 1 when the first data only answers a wait-first connect (it is dropped).
   virtual int OnFirstMessage(QrxPeer& peer);
+  // Joins frames back with the connection's maximum fragment length.
+  virtual size_t Unframe(const CQrxBuffer& input, CQrxBuffer& out);
 
   // For tests and derived classes: the peer the client talks to.
   std::shared_ptr<QrxPeer> PeerForTest() { return DefaultPeer(); }
