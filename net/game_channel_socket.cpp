@@ -12,6 +12,8 @@ CGameChannelSocket::CGameChannelSocket(const plat::Secrets& secrets, const uint8
 }
 
 CGameChannelSocket::~CGameChannelSocket() {
+  // The worker must be gone before this part of the object is.
+  Close();
   for (auto& block : keys_) {
     volatile uint8_t* p = block.data();
     for (size_t i = 0; i < block.size(); ++i) p[i] = 0;

@@ -58,6 +58,17 @@ std::string DottedIp(uint32_t ip_be) {
   return text;
 }
 
+// A name that goes into a proxy request as it stands: printable, no blanks,
+// so that it cannot add header lines or end a SOCKS field early.
+bool IsPlainHostName(const char* host) {
+  if (!host || !*host) return false;
+  for (const char* p = host; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c <= 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
 bool Resolve(const char* host, int port, plat::SocketAddress* out) {
   QrxSockAddrIn sa{};
   if (!host || !*host || !ResolveAddress(host, port, &sa)) return false;
@@ -116,6 +127,11 @@ int CProxySocket::ConnectToProxy() {
 int CProxySocket::Connect(const char* host, int port) {
   last_error_ = kProxyErrorNone;
   if (port < 0 || port > 65535) {
+    plat::SetLastSocketError(plat::WSAEINVAL);
+    return 0;
+  }
+  if (!IsPlainHostName(host)) {
+    last_error_ = kProxyErrorRefused;
     plat::SetLastSocketError(plat::WSAEINVAL);
     return 0;
   }
@@ -499,7 +515,10 @@ void CProxySocket::OnClose(int error) {
 
 void CProxyEventSocket::OnSend(int error) {
   CProxySocket::OnSend(error);
-  if (++send_notifications_ == 2) ready_.Set();
+  // Through a proxy the first is the proxy's own connection and the second
+  // the handshake's end; a direct connection is ready with the first.
+  int needed = proxy_type() == kProxyNone ? 1 : 2;
+  if (++send_notifications_ == needed) ready_.Set();
 }
 
 int CProxyEventSocket::ProxyConnect(const char* host, int port, int type, const char* proxy_host, int proxy_port,

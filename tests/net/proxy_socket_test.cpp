@@ -267,4 +267,25 @@ TEST(ProxyConnect, QuitAndUnknownTypesEndIt) {
   EXPECT_EQ(s.ProxyConnect("127.0.0.1", kTargetPort, 5, "127.0.0.1", proxy.port, "", "", 5), 0);
 }
 
+TEST(ProxyConnect, DirectConnectionIsReadyWhenConnected) {
+  Inbox inbox;
+  FakeProxy target({Expect("x")});
+  CProxyEventSocket s;
+  auto start = steady_clock::now();
+  EXPECT_EQ(s.ProxyConnect("127.0.0.1", target.port, kProxyNone, "", 0, "", "", 5), 1);
+  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(s.Send("x", 1), 1);
+}
+
+TEST(ProxySocket, NamesThatCouldBreakARequestAreRefused) {
+  for (const char* name : {"evil.example\r\nX-Injected: 1", "two words", "tab\there"}) {
+    SCOPED_TRACE(name);
+    ProbeProxy s;
+    s.SetProxy(kProxyHttp, "127.0.0.1", 1);
+    ASSERT_TRUE(s.Create());
+    EXPECT_EQ(s.Connect(name, kTargetPort), 0);
+    EXPECT_EQ(s.GetProxyError(), kProxyErrorRefused);
+  }
+}
+
 }  // namespace

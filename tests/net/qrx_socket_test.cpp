@@ -213,10 +213,14 @@ TEST_F(SlowReader, SendsWaitForRoomAndFailWhenNoneComesWithinASecond) {
   WaitRequests(1);
   EXPECT_EQ(server.Requests()[0].body.size(), body.size());
 
-  // Nobody reads: the send gives up after its one-second wait.
+  // Nobody reads: the send gives up after its one-second wait. A fresh
+  // connection, since reading let the first one's buffers grow.
   server.SetReading(false);
+  TestChannel other(secrets);
+  other.send_buffer = send_buffer;
+  ASSERT_EQ(other.ConnectTo(server.port(), inbox.thread()), 1);
   auto start = steady_clock::now();
-  EXPECT_EQ(Request(*channel, 201211, body, 0, 0).result, 0);
+  EXPECT_EQ(Request(other, 201211, body, 0, 0).result, 0);
   auto took = steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(900));
   EXPECT_LT(took, std::chrono::milliseconds(3000));
