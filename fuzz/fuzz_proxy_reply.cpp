@@ -63,6 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n > 0) sent += static_cast<size_t>(n);
     else PumpOnce();
   }
+  // Take what the client sends in answer (SOCKS5 sends again mid-way), so
+  // that closing ends the stream orderly rather than resetting it, which
+  // would drop the reply unread.
+  char sink[4096];
+  for (int quiet = 0; quiet < 3 && s.HandshakeRunning();) {
+    PumpOnce();
+    quiet = plat::SocketRecv(peer, sink, sizeof sink) > 0 ? 0 : quiet + 1;
+  }
+  while (plat::SocketRecv(peer, sink, sizeof sink) > 0) {
+  }
   plat::SocketClose(peer);
   for (int i = 0; i < 400 && s.HandshakeRunning(); ++i) PumpOnce();
   if (s.HandshakeRunning()) __builtin_trap();  // a handshake that never ends
