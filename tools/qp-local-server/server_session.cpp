@@ -5,7 +5,6 @@
 
 #include "net/qrx_log.h"
 #include "net/qrx_packet.h"
-#include "platform/wire_reader.h"
 #include "tools/qp-local-server/local_server.h"
 
 namespace {
@@ -118,21 +117,19 @@ bool ServerSession::SendRecord(uint32_t type, uint32_t message_id, uint32_t id, 
   m.header[1] = id;
   m.body_length = static_cast<int32_t>(body.size());
   m.body = body.empty() ? nullptr : reinterpret_cast<uint8_t*>(const_cast<char*>(body.data()));
-  CQrxBuffer frames;
-  if (!EncodeMessage(m, 0, 0, frames)) {
+  CQrxBuffer encoded;
+  if (!EncodeRecord(m, 0, 0, encoded)) {
     QrxLog("local server: message %u cannot be encoded", id);
     return false;
   }
-  // Walk the frames (length word, bytes) and make one packet of each.
+  // Fragments of the maximum length, the last one holding the rest.
   std::vector<std::pair<const uint8_t*, uint32_t>> pieces;
-  plat::WireReader r(frames.Data(), frames.Size());
-  while (r.Remaining() > 0) {
-    uint32_t len = r.U32();
-    std::string_view bytes = r.View(len);
-    if (r.Short()) return false;
-    pieces.emplace_back(reinterpret_cast<const uint8_t*>(bytes.data()), len);
+  for (size_t pos = 0; pos < encoded.Size(); pos += MaxFragment()) {
+    size_t n = std::min(MaxFragment(), encoded.Size() - pos);
+    pieces.emplace_back(encoded.Data(pos), static_cast<uint32_t>(n));
   }
   std::string wire;
+  wire.reserve(encoded.Size() + pieces.size() * kQrxOffFragment);
   CQrxBuffer packet;
   for (size_t i = 0; i < pieces.size(); ++i) {
     QrxPacketHeader h{};
