@@ -1,8 +1,9 @@
 #include "engine/core/name_hash.h"
 
 #include <array>
-#include <cstring>
 #include <mutex>
+
+#include "engine/core/engine_strings.h"
 
 namespace {
 
@@ -61,35 +62,6 @@ const ClassList kClassLists[] = {
     {".flash", {".swf", ".flv"}},
     {".http", {".htm", ".html", ".asp", ".aspx", ".jsp", ".php", ".cgi"}},
 };
-
-// Where the file name starts: after the last '\' or '/' that is not the trail
-// byte of a double-byte character.
-size_t FileNameStart(std::string_view path) {
-  size_t start = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c >= 0x81) {
-      ++i;
-    } else if (c == '\\' || c == '/') {
-      start = i + 1;
-    }
-  }
-  return start;
-}
-
-// Position of the extension's dot within the file name, or npos.
-size_t ExtensionDot(std::string_view file) {
-  size_t dot = std::string_view::npos;
-  for (size_t i = 0; i < file.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(file[i]);
-    if (c >= 0x81) {
-      ++i;
-    } else if (c == '.') {
-      dot = i;
-    }
-  }
-  return dot;
-}
 
 }  // namespace
 
@@ -152,30 +124,10 @@ bool ClassifyResourceName(std::string& name, std::string_view extension) {
   return false;
 }
 
-std::string PathExtensionLower(std::string_view path) {
-  std::string_view file = path.substr(FileNameStart(path));
-  size_t dot = ExtensionDot(file);
-  std::string ext = dot == std::string_view::npos ? std::string() : std::string(file.substr(dot));
-  for (size_t i = 0; i < ext.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(ext[i]);
-    if (c >= 0x80) {
-      ++i;
-    } else if (c >= 'A' && c <= 'Z') {
-      ext[i] = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return ext;
-}
-
-std::string PathTitle(std::string_view path) {
-  std::string_view file = path.substr(FileNameStart(path));
-  return std::string(file.substr(0, ExtensionDot(file)));
-}
-
 ResourceName MakeResourceName(std::string_view path, std::string_view alias) {
   ResourceName out;
-  std::string ext = PathExtensionLower(path);
-  out.name = alias.empty() ? PathTitle(path) : std::string(alias);
+  std::string ext = GetExtensionLower(path);
+  out.name = alias.empty() ? GetFileTitle(path) : std::string(alias);
   ClassifyResourceName(out.name, ext);
   out.kind = ResourceKindCode(ext);
   out.key = MakeNameHashKey(out.name);

@@ -46,7 +46,8 @@ uint32_t MapResourceKind(uint32_t kind);
 bool ClassifyResourceName(std::string& name, std::string_view extension);
 
 // The resource name of a path or file name ("C:\res\Card.PNG" -> "Card.imge")
-// with its kind code (of ".png"). `alias`, when not empty, replaces the title.
+// with its kind code (of ".png"): the lower-cased extension picks the class
+// suffix, the title (or `alias`, when not empty) comes first.
 struct ResourceName {
   std::string name;
   uint32_t kind = 0;
@@ -54,8 +55,3 @@ struct ResourceName {
 };
 ResourceName MakeResourceName(std::string_view path, std::string_view alias = {});
 
-// The pieces the resource name is made of, split as the Windows path splitter
-// does (folders end at '\' or '/', the extension starts at the last dot of the
-// file name; the trail byte of a double-byte GBK character is never a separator).
-std::string PathExtensionLower(std::string_view path);
-std::string PathTitle(std::string_view path);

@@ -1,0 +1,175 @@
+// The blitter's common cases beside memcpy of the same number of bytes: an
+// unturned copy, a keyed and an alpha blit of a 1050 x 600 picture onto a
+// surface of that size, and a smooth 30-degree turn of a 118 x 160 card.
+// After the runs, each case's time is printed as a multiple of its memcpy.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/blit_pixels.h"
+#include "engine/core/soft_blitter.h"
+
+namespace {
+
+constexpr int kWidth = 1050, kHeight = 600, kCardWidth = 118, kCardHeight = 160;
+
+// kShaped: discs on a transparent ground, as faces and cards are, with a soft
+// rim of partial alpha (alpha pictures). kNoise: every pixel drawn at random,
+// the worst case for runs.
+enum Shape { kShaped, kNoise };
+
+uint32_t ShapedAlpha(int x, int y, bool soft) {
+  int dx = x % 128 - 64, dy = y % 128 - 64, d2 = dx * dx + dy * dy;
+  if (d2 <= 50 * 50) return 255;
+  if (soft && d2 <= 53 * 53) return uint32_t(255 - (d2 - 2500) * 255 / 309);
+  return 0;
+}
+
+struct Picture {
+  Picture(int w, int h, uint32_t flags, Shape shape = kShaped) : bytes(size_t(w) * h * 4) {
+    image.width = uint16_t(w);
+    image.height = uint16_t(h);
+    image.frame_count = 1;
+    image.frames_per_row = 1;
+    image.flags = flags;
+    image.byte_size = uint32_t(bytes.size());
+    image.pixels = bytes.data();
+    // Colours vary; the keyed picture is a tenth transparent and the alpha
+    // one has every kind of coverage, as faces and cards have.
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+      seed = seed * 1664525 + 1013904223;
+      const bool soft = (flags & IMAGE_ALPHA) != 0;
+      uint32_t a = soft ? ((seed >> 24) < 40 ? 0 : (seed >> 24) < 200 ? 255 : seed >> 24)
+                        : ((seed >> 24) < 26 ? 0 : 255);
+      if (shape == kShaped) a = ShapedAlpha(int(i / 4 % size_t(w)), int(i / 4 / size_t(w)), soft);
+      uint32_t p = (seed & 0xFFFFFF) | a << 24;
+      std::memcpy(&bytes[i], &p, 4);
+    }
+  }
+  std::vector<uint8_t> bytes;
+  ImageData image;
+};
+
+struct Surface {
+  Surface() : pixels(size_t(kWidth) * kHeight, 0xFF336699u) {
+    target.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    target.width = kWidth;
+    target.height = kHeight;
+  }
+  std::vector<uint32_t> pixels;
+  BlitTarget target;
+};
+
+void Draw(benchmark::State& state, uint32_t image_flags, int w, int h, double angle, uint32_t flags, double alpha,
+          Shape shape = kShaped) {
+  Picture picture(w, h, image_flags, shape);
+  Surface surface;
+  for (auto _ : state) {
+    BlitPlacement p;
+    p.angle = angle;
+    p.centre_x = p.object_x = kWidth / 2;
+    p.centre_y = p.object_y = kHeight / 2;
+    p.width = w;
+    p.height = h;
+    p.flags = flags;
+    SoftBlitter::Blit(surface.target, &p, picture.image, 0, 0, w, h, alpha, kNoColor);
+    benchmark::DoNotOptimize(surface.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * w * h * 4);
+}
+
+void Memcpy(benchmark::State& state, int w, int h) {
+  std::vector<uint8_t> from(size_t(w) * h * 4, 7), to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(from.size()));
+}
+
+void BM_MemcpyScreen(benchmark::State& s) { Memcpy(s, kWidth, kHeight); }
+void BM_CopyScreen(benchmark::State& s) { Draw(s, 0, kWidth, kHeight, 0, 0, 1.0); }
+void BM_KeyedScreen(benchmark::State& s) { Draw(s, IMAGE_TRANSPARENT, kWidth, kHeight, 0, 0, 1.0); }
+void BM_KeyedHalfScreen(benchmark::State& s) { Draw(s, IMAGE_TRANSPARENT, kWidth, kHeight, 0, 0, 0.5); }
+void BM_AlphaScreen(benchmark::State& s) { Draw(s, IMAGE_TRANSPARENT | IMAGE_ALPHA, kWidth, kHeight, 0, 0, 1.0); }
+void BM_AlphaHalfScreen(benchmark::State& s) {
+  Draw(s, IMAGE_TRANSPARENT | IMAGE_ALPHA, kWidth, kHeight, 0, 0, 0.5);
+}
+void BM_MemcpyCard(benchmark::State& s) { Memcpy(s, kCardWidth, kCardHeight); }
+void BM_SmoothTurnCard(benchmark::State& s) {
+  Draw(s, IMAGE_TRANSPARENT | IMAGE_ALPHA, kCardWidth, kCardHeight, 30, BLIT_SMOOTH_ROTATE, 1.0);
+}
+
+void BM_KeyedNoiseScreen(benchmark::State& s) { Draw(s, IMAGE_TRANSPARENT, kWidth, kHeight, 0, 0, 1.0, kNoise); }
+void BM_AlphaNoiseScreen(benchmark::State& s) {
+  Draw(s, IMAGE_TRANSPARENT | IMAGE_ALPHA, kWidth, kHeight, 0, 0, 1.0, kNoise);
+}
+
+// The keyed and alpha screens once more with the scalar rows, for reference.
+void BM_KeyedScreenScalar(benchmark::State& s) {
+  SetBlitVectorLevel(0);
+  Draw(s, IMAGE_TRANSPARENT, kWidth, kHeight, 0, 0, 1.0);
+  SetBlitVectorLevel(99);
+}
+void BM_AlphaScreenScalar(benchmark::State& s) {
+  SetBlitVectorLevel(0);
+  Draw(s, IMAGE_TRANSPARENT | IMAGE_ALPHA, kWidth, kHeight, 0, 0, 1.0);
+  SetBlitVectorLevel(99);
+}
+
+BENCHMARK(BM_MemcpyScreen);
+BENCHMARK(BM_CopyScreen);
+BENCHMARK(BM_KeyedScreen);
+BENCHMARK(BM_KeyedHalfScreen);
+BENCHMARK(BM_AlphaScreen);
+BENCHMARK(BM_AlphaHalfScreen);
+BENCHMARK(BM_KeyedNoiseScreen);
+BENCHMARK(BM_AlphaNoiseScreen);
+BENCHMARK(BM_KeyedScreenScalar);
+BENCHMARK(BM_AlphaScreenScalar);
+BENCHMARK(BM_MemcpyCard);
+BENCHMARK(BM_SmoothTurnCard);
+
+// Keeps each run's time per iteration so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatios() const {
+    const char* screen[] = {"BM_CopyScreen",        "BM_KeyedScreen",       "BM_KeyedHalfScreen",
+                            "BM_AlphaScreen",       "BM_AlphaHalfScreen",   "BM_KeyedNoiseScreen",
+                            "BM_AlphaNoiseScreen",  "BM_KeyedScreenScalar", "BM_AlphaScreenScalar"};
+    std::printf("\nTime as a multiple of memcpy of the same bytes (goal for keyed and alpha: 3 or less)\n");
+    for (const char* name : screen) Print(name, "BM_MemcpyScreen");
+    Print("BM_SmoothTurnCard", "BM_MemcpyCard");
+  }
+
+ private:
+  void Print(const char* name, const char* reference) const {
+    auto a = times_.find(name), b = times_.find(reference);
+    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
+    std::printf("  %-22s %6.2fx\n", name, a->second / b->second);
+  }
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
