@@ -9,6 +9,7 @@
 
 #include "engine/core/game_core.h"
 #include "engine/core/gdi_paint_module.h"
+#include "engine/core/render_geometry.h"
 #include "engine/core/resource_module.h"
 #include "engine/core/window_presenter.h"
 #include "tests/engine/core/engine_test_env.h"
@@ -42,10 +43,6 @@ class FakePresenter : public WindowPresenter {
   std::vector<uint32_t> surface;
   int surface_width = 0;
 };
-
-inline bool operator==(const Rect& a, const Rect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 class PaintTest : public EngineTestEnv {
  protected:
