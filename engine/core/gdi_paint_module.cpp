@@ -70,8 +70,10 @@ void GdiPaintModule::SetScreenSize(int32_t width, int32_t height) {
   background_.assign(pixels, 0);
   compose_.assign(pixels, 0);
   frame_.assign(pixels, 0);
-  if (GetDisplayDepth() != 32) conversion_.assign(pixels * size_t(std::max(GetDisplayDepth(), 0) / 8), 0);
-  bitmap_.assign(pixels, 0);
+  if (GetDisplayDepth() != 32) {
+    if (GetDisplayDepth() == 24 || GetDisplayDepth() == 16) conversion_.assign(pixels * size_t(GetDisplayDepth() / 8), 0);
+    bitmap_.assign(pixels, 0);
+  }
 }
 
 void GdiPaintModule::CopyRect(Rect* r, const uint32_t* from, uint32_t* to) const {
@@ -96,7 +98,7 @@ void GdiPaintModule::Render(RenderList* list) {
   for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], background_.data(), compose_.data());
   for (::DrawRecord* r = list->first; r; r = r->next) DrawRecord(r, r->image);
   for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], compose_.data(), frame_.data());
-  Upload();
+  UploadRects(list->rects, size_t(std::max(list->rect_count, 0)));
   for (int32_t i = 0; i < list->rect_count; ++i) Invalidate(list->rects[i]);
   FreeRenderList(list);
 }
@@ -151,39 +153,47 @@ void GdiPaintModule::MakeBlitParams(BlitPlacement* out, const ::DrawRecord& reco
 }
 
 bool GdiPaintModule::Upload() {
+  Rect whole{0, 0, width_, height_};
+  return UploadRects(&whole, 1);
+}
+
+bool GdiPaintModule::UploadRects(const Rect* rects, size_t count) {
   const int depth = GetDisplayDepth();
-  const size_t pixels = frame_.size();
-  if (depth == 32) {
-    SetBitmapBits(Bytes(frame_), 32);
-    return true;
-  }
+  // At 32 bits the finished frame is what the window shows: nothing to convert.
+  if (depth == 32) return true;
   if (depth != 24 && depth != 16) {
     SendToModule(kErrorSinkId, module_msg::kBadColourDepth, 0, 0);
     return false;
   }
-  conversion_.resize(pixels * size_t(depth / 8));
-  const uint8_t* src = Bytes(frame_);
-  uint8_t* dst = conversion_.data();
-  if (depth == 24) {
-    for (size_t i = 0; i < pixels; ++i, src += 4, dst += 3) std::memcpy(dst, src, 3);
-  } else {
-    for (size_t i = 0; i < pixels; ++i, src += 4, dst += 2) {
-      const uint16_t v = uint16_t((src[0] >> 3) | ((src[1] >> 2) << 5) | ((src[2] >> 3) << 11));
-      dst[0] = uint8_t(v);
-      dst[1] = uint8_t(v >> 8);
+  const size_t bytes = size_t(depth / 8);
+  conversion_.resize(frame_.size() * bytes);
+  bitmap_.resize(frame_.size());
+  // Outside the rectangles the frame is unchanged since the last upload, and
+  // so are the conversion and the bitmap.
+  for (size_t k = 0; k < count; ++k) {
+    const Rect& r = rects[k];
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      const size_t at = size_t(y) * size_t(width_) + size_t(r.left);
+      const size_t n = size_t(r.right - r.left);
+      const uint8_t* src = reinterpret_cast<const uint8_t*>(frame_.data() + at);
+      uint8_t* dst = conversion_.data() + at * bytes;
+      if (depth == 24) {
+        for (size_t i = 0; i < n; ++i, src += 4, dst += 3) std::memcpy(dst, src, 3);
+      } else {
+        for (size_t i = 0; i < n; ++i, src += 4, dst += 2) {
+          const uint16_t v = uint16_t((src[0] >> 3) | ((src[1] >> 2) << 5) | ((src[2] >> 3) << 11));
+          dst[0] = uint8_t(v);
+          dst[1] = uint8_t(v >> 8);
+        }
+      }
+      SetBitmapBits(conversion_.data() + at * bytes, depth, at, n);
     }
   }
-  SetBitmapBits(conversion_.data(), depth);
   return true;
 }
 
-void GdiPaintModule::SetBitmapBits(const uint8_t* bytes, int depth) {
-  const size_t pixels = bitmap_.size();
-  if (depth == 32) {
-    if (pixels) std::memcpy(bitmap_.data(), bytes, pixels * 4);
-    return;
-  }
-  for (size_t i = 0; i < pixels; ++i) {
+void GdiPaintModule::SetBitmapBits(const uint8_t* bytes, int depth, size_t first, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
     uint32_t b, g, r;
     if (depth == 24) {
       const uint8_t* p = bytes + i * 3;
@@ -192,20 +202,25 @@ void GdiPaintModule::SetBitmapBits(const uint8_t* bytes, int depth) {
       const uint32_t v = uint32_t(bytes[i * 2]) | uint32_t(bytes[i * 2 + 1]) << 8;
       b = Widen(v & 31, 5), g = Widen((v >> 5) & 63, 6), r = Widen(v >> 11, 5);
     }
-    bitmap_[i] = 0xFF000000u | r << 16 | g << 8 | b;
+    bitmap_[first + i] = 0xFF000000u | r << 16 | g << 8 | b;
   }
 }
 
+const uint32_t* GdiPaintModule::WindowBitmap() const {
+  return GetDisplayDepth() == 32 ? frame_.data() : bitmap_.data();
+}
+
 void GdiPaintModule::Present(uintptr_t window) {
-  if (bitmap_.empty()) return;
+  const uint32_t* bitmap = WindowBitmap();
+  if (frame_.empty() || !bitmap) return;
   const plat::HWND host = GetCore() ? GetCore()->GetWindow() : 0;
   const plat::HWND target = window ? static_cast<plat::HWND>(window) : host;
   const bool to_host = target == host;
   const Rect whole{0, 0, width_, height_};
   if (to_host && !invalid_.empty()) {
-    presenter_->Present(target, bitmap_.data(), width_, height_, invalid_.data(), invalid_.size());
+    presenter_->Present(target, bitmap, width_, height_, invalid_.data(), invalid_.size());
   } else {
-    presenter_->Present(target, bitmap_.data(), width_, height_, &whole, 1);
+    presenter_->Present(target, bitmap, width_, height_, &whole, 1);
   }
   // The paint validates the window.
   if (to_host) invalid_.clear();

@@ -52,7 +52,11 @@ class GdiPaintModule : public PaintModule {
   virtual void Present(uintptr_t window);
   // The finished frame into the window bitmap at the display depth; a depth
   // other than 32, 24 or 16 reports error 1006 and leaves the bitmap as it was.
+  // At 32 bits the frame buffer itself is the bitmap.
   virtual bool Upload();
+  // The same for the rectangles (inside the screen) that changed since the
+  // last upload; the rest of the bitmap already matches the frame.
+  bool UploadRects(const Rect* rects, size_t count);
 
   void MakeBlitParams(BlitPlacement* out, const ::DrawRecord& record) const;
   // Clips `rect` to the screen in place and copies it from `from` to `to`.
@@ -65,7 +69,7 @@ class GdiPaintModule : public PaintModule {
   // The last upload's bytes at depth 24 or 16, rows back to back.
   const std::vector<uint8_t>& ConversionBuffer() const { return conversion_; }
   // What the window's pixels hold after the last upload, as B, G, R, A words.
-  const uint32_t* WindowBitmap() const { return bitmap_.data(); }
+  const uint32_t* WindowBitmap() const;
   const std::vector<Rect>& InvalidRects() const { return invalid_; }
   WindowPresenter& Presenter() { return *presenter_; }
 
@@ -75,14 +79,15 @@ class GdiPaintModule : public PaintModule {
  private:
   void FreeBuffers();
   void Invalidate(const Rect& rect);
-  // The bitmap's pixels from `bytes` at `depth` bits (SetBitmapBits).
-  void SetBitmapBits(const uint8_t* bytes, int depth);
+  // `count` pixels of the bitmap from `first` on, from `bytes` at `depth` bits
+  // (24 or 16).
+  void SetBitmapBits(const uint8_t* bytes, int depth, size_t first, size_t count);
 
   std::unique_ptr<WindowPresenter> presenter_;
   std::vector<uint32_t> background_;
   std::vector<uint32_t> compose_;
   std::vector<uint32_t> frame_;
-  std::vector<uint8_t> conversion_;  // only at depths other than 32
-  std::vector<uint32_t> bitmap_;
+  std::vector<uint8_t> conversion_;  // at 24 and 16 bits only
+  std::vector<uint32_t> bitmap_;      // at depths other than 32
   std::vector<Rect> invalid_;
 };
