@@ -86,6 +86,8 @@ cmd_test() {
   cmake --build build/asan -j "$JOBS"
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  # Tests never need a screen or a sound card.
+  export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   ctest --test-dir build/asan -j "$JOBS" --output-on-failure --timeout 300
   run_fuzz
 }
