@@ -3,7 +3,7 @@
 // rows on a 1050 x 600 back buffer, composed, uploaded at 32 bits and shown
 // on a window held in memory. A full redraw, and a typical frame in which one
 // card moves by a few pixels (its old and new places are dirty, and every
-// card touching them is drawn again), beside a memcpy of the whole frame
+// card touching them is drawn again, as the render pass picks them), beside a memcpy of the whole frame
 // buffer. The ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/dirty_rect_list.h"
 #include "engine/core/game_core.h"
 #include "engine/core/gdi_paint_module.h"
 #include "engine/core/render_geometry.h"
@@ -105,10 +106,13 @@ class Scene {
   // The card in the middle of the third row moves 4 pixels right and back.
   void OneCardFrame() {
     Placed& moving = cards_[2 * kPerRow + kPerRow / 2];
-    const Rect before = RotatedBounds(moving.transform);
+    const Rect view{0, 0, kWidth, kHeight};
+    DirtyRectList dirty;  // merged as the render pass merges them
+    dirty.Add(RotatedBounds(moving.transform), view);
     moving.transform.x += step_;
     step_ = -step_;
-    Send({before, RotatedBounds(moving.transform)}, false);
+    dirty.Add(RotatedBounds(moving.transform), view);
+    Send(dirty.Rects(), false);
   }
   void Paint() { painter_->OnMessage(module_msg::kPresent, 0, 0); }
 

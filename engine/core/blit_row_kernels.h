@@ -100,12 +100,15 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   if (i < n) {
     // The tail through one more vector step on copies: the padding lanes are
     // empty source pixels, which leave their (discarded) destination alone.
+    // Pixel by pixel: a call to memcpy would cost more than the step.
     alignas(32) uint8_t sb[K::kPixels * 4] = {}, db[K::kPixels * 4] = {};
-    const size_t bytes = size_t(n - i) * 4;
-    std::memcpy(sb, s + i * 4, bytes);
-    std::memcpy(db, d + i * 4, bytes);
+    const int32_t left = n - i;
+    for (int32_t k = 0; k < left; ++k) {
+      std::memcpy(sb + k * 4, s + (i + k) * 4, 4);
+      std::memcpy(db + k * 4, d + (i + k) * 4, 4);
+    }
     step(db, sb);
-    std::memcpy(d + i * 4, db, bytes);
+    for (int32_t k = 0; k < left; ++k) std::memcpy(d + (i + k) * 4, db + k * 4, 4);
   }
 }
 
