@@ -564,3 +564,116 @@ TEST(GameElapsed, SecondsAndMinutesWithinTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+using namespace rules_test;
+
+TEST(GameRows, PresenceSavedScoresAndTheRowsOfOnePlayer) {
+  ProgramFolderScope folder;
+  ManualClockScope clock;
+  ParamTable t;
+  SeatFour(t, 100, 2000);
+  // Status 0x1000 without status 2: only ready players take part.
+  t.SetChairStatus(0, 0x1000);
+  for (int c : {0, 1, 3}) t.MarkChairFlag2(c);
+  t.MarkAbsentPlayers();
+  EXPECT_EQ(t.GetChairPlayer(2)->absent, 1);
+  EXPECT_EQ(t.GetChairPlayer(1)->absent, 0);
+  CardPlayInfo r{};
+  t.MarkAbsentChairs(&r, sizeof r);
+  EXPECT_EQ(r.absentMask, 0x4);
+
+  t.SaveUserScores(0);
+  t.GetChairPlayer(0)->score = 555;  // changes after the save do not count as "before"
+  ASSERT_EQ(t.FillScoresBefore(&r, sizeof r), 1);
+  EXPECT_EQ(r.scoreBefore[0], 100);
+  EXPECT_EQ(r.scoreBefore[2], 100) << "not saved: the entry's own score";
+  r.scoreChange[0] = 12;
+  r.scoreChange[1] = -12;
+
+  ResultHeader header;
+  ResultRow rows[4];
+  EXPECT_EQ(t.FillActiveResult(&r, sizeof r, 0, 5, &header, rows, 4), 3);
+  EXPECT_EQ(header.rowCount, 3);
+  EXPECT_EQ(rows[2].chair, 3);
+  EXPECT_EQ(rows[0].scoreChange, 12);
+  EXPECT_EQ(rows[2].drawn, 1);
+
+  ResultRow solo;
+  ASSERT_EQ(t.FillSoloResult(1, 9, &header, &solo), 1);
+  EXPECT_EQ(header.rowCount, 1);
+  EXPECT_EQ(header.flags[1] & 1, 1);
+  EXPECT_EQ(solo.userId, 1001);
+  EXPECT_EQ(solo.silverBefore, 2000);
+  EXPECT_EQ(t.FillSoloResult(6, 9, &header, &solo), 0);
+
+  GameStartParams p;
+  p.lossCap = 150;
+  p.feePercent = 10;
+  t.SetParams(p);
+  t.SetStakes(1, 20);
+  int32_t fee = 0;
+  EXPECT_EQ(t.CapSilverLoss(1, 5, &fee), 100);
+  EXPECT_EQ(fee, -10);
+  EXPECT_EQ(t.CapSilverLoss(1, 50, &fee), 150) << "the loss cap";
+  ResultRow leave;
+  ASSERT_EQ(t.FillLeaveRow(1, 50, 1, &leave), 1);
+  EXPECT_EQ(leave.silverChange, -150);
+  EXPECT_EQ(leave.scoreChange, -50);
+  EXPECT_EQ(leave.lost, 1);
+  ASSERT_EQ(t.FillLeaveRow(1, 50, 0, &leave), 1);
+  EXPECT_EQ(leave.silverChange, 0);
+  EXPECT_EQ(leave.drawn, 1);
+  EXPECT_EQ(t.FillLeaveRow(7, 50, 1, &leave), 0);
+
+  leave.elapsedSeconds = 40;
+  leave.userId = 1003;
+  t.AddRowsWord9(&leave, 1);
+  EXPECT_EQ(t.GetChairPlayer(3)->accumulated, 40);
+  t.GetChairPlayer(3)->dealSeedB = 77;
+  EXPECT_EQ(t.GetUserWord13(1003), 77);
+  EXPECT_EQ(t.GetUserWord13(42), 0);
+}
+
+TEST(GameRows, PlayerRowsNeedEveryChairFlagged) {
+  GameTable t;
+  SeatFour(t, 100, 2000);
+  LevelNameEntry map[5] = {};
+  std::snprintf(map[3].text, sizeof map[3].text, "%s", "新手");
+  int32_t out[1 + 13 * 4];
+  EXPECT_EQ(t.FillPlayerRows(out, 53, map, 5), 0);
+  for (int c = 0; c < 4; ++c) t.SetChairFlags(c, 1);
+  EXPECT_EQ(t.FillPlayerRows(out, 52, map, 5), 0) << "too small";
+  t.GetChairPlayer(2)->levelKey = 3;
+  ASSERT_EQ(t.FillPlayerRows(out, 53, map, 5), 1);
+  EXPECT_EQ(out[0], 4);
+  EXPECT_EQ(out[1 + 13 * 2 + 0], 1002);
+  EXPECT_EQ(out[1 + 13 * 2 + 4], 3);
+  EXPECT_STREQ(reinterpret_cast<const char*>(out + 1 + 13 * 2 + 5), "新手");
+}
+
+TEST(GameRows, StoredResultCanBeAppliedAgain) {
+  ProgramFolderScope folder;
+  SequenceRandom random(8);
+  RandomScope scope(&random);
+  GameTable t;
+  SeatFour(t);
+  GameStartParams p;
+  int chair = -1;
+  ASSERT_EQ(t.StartGame(&chair, p), 1);
+  ResultRow rows[4] = {};
+  EXPECT_EQ(t.ApplyStoredResult(rows, 4, 0, nullptr, 0), 0) << "no result stored yet";
+  CardPlayInfo r{};
+  ASSERT_EQ(t.FinishGame(&r, sizeof r, 0, 1, nullptr, 0), 1);
+  EXPECT_EQ(r.scoreChange[0], 0) << "a game without results";
+  for (int c = 0; c < 4; ++c) {
+    rows[c].chair = c;
+    rows[c].scoreChange = c == 0 ? 30 : -10;
+  }
+  EXPECT_EQ(t.ApplyStoredResult(rows, 3, 0, nullptr, 0), 0);
+  ASSERT_EQ(t.ApplyStoredResult(rows, 4, 0, nullptr, 0), 1);
+  EXPECT_EQ(t.GetChairPlayer(0)->score, 130);
+  EXPECT_EQ(t.GetHistory(0, 0), 30);
+}
+
+}  // namespace
