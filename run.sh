@@ -86,8 +86,24 @@ cmd_test() {
   cmake --build build/asan -j "$JOBS"
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  # Tests never need a screen or a sound card.
+  export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   ctest --test-dir build/asan -j "$JOBS" --output-on-failure --timeout 300
+  run_tsan
   run_fuzz
+}
+
+# The threaded parts (sockets, the connection and its worker, the proxy and
+# the local server) once more under ThreadSanitizer, in a small build of
+# just their two test programs.
+run_tsan() {
+  configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DQP_TSAN=ON
+  cmake --build build/tsan -j "$JOBS" --target plat_tests net_tests
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  echo "tsan: sockets, connection, proxy"
+  build/tsan/tests/platform/plat_tests --gtest_brief=1 --gtest_filter='Sockets.*:AsyncSocket.*:MessageQueue.*'
+  build/tsan/tests/net/net_tests --gtest_brief=1 \
+    --gtest_filter='Connection.*:SlowReader.*:ConnectionSetup.*:ProxySocket.*:ProxyConnect.*'
 }
 
 run_fuzz() {

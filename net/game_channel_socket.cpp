@@ -5,13 +5,15 @@
 CGameChannelSocket::CGameChannelSocket(const plat::Secrets& secrets, const uint8_t* key,
                                        int key_bits, uint32_t cipher_flags,
                                        uint32_t compress_flags)
-    : CQrxPacketCore(nullptr, 0, cipher_flags, compress_flags, 1, kQrxMaxFragment),
+    : CQrxSocket(nullptr, 0, cipher_flags, compress_flags, 1, kQrxMaxFragment),
       keys_(secrets.channel_keys),
       greeting_(secrets.greeting) {
   CGameChannelSocket::SetCodecParams(key, key_bits, cipher_flags, compress_flags);
 }
 
 CGameChannelSocket::~CGameChannelSocket() {
+  // The worker must be gone before this part of the object is.
+  Close();
   for (auto& block : keys_) {
     volatile uint8_t* p = block.data();
     for (size_t i = 0; i < block.size(); ++i) p[i] = 0;

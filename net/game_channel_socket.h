@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "net/qrx_packet_core.h"
+#include "net/qrx_socket.h"
 #include "platform/secrets.h"
 
-class CGameChannelSocket : public CQrxPacketCore {
+class CGameChannelSocket : public CQrxSocket {
  public:
   static constexpr int kKeyBlocks = 6;
   static constexpr size_t kKeyBlockSize = 128;

@@ -102,7 +102,9 @@ bool MessageQueue::Post(const Msg& m) {
     posted_.push_back(m);
     posted_.back().time = MessageTick();
   }
-  Wake();
+  // The owner itself looks at its queue before it blocks again (socket
+  // readiness is posted this way from inside the wait).
+  if (GetCurrentThreadId() != id_) Wake();
   return true;
 }
 

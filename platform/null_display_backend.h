@@ -3,17 +3,12 @@
 // tests can read.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/display_backend.h"
 
 namespace plat {
-
-struct MemorySurface {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;  // BGRA, rows top-down
-};
 
 class NullDisplayBackend final : public DisplayBackend {
  public:
@@ -22,11 +17,23 @@ class NullDisplayBackend final : public DisplayBackend {
   void Close() override { surfaces_.clear(); }
   bool CreateSurface(HWND hwnd, int width, int height) override;
   void DestroySurface(HWND hwnd) override { surfaces_.erase(hwnd); }
+  bool SetTitle(HWND hwnd, std::string_view title) override;
+  bool ResizeSurface(HWND hwnd, int width, int height) override;
+  bool Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, const PixelRect* rects,
+               size_t count) override;
+  bool SetShowState(HWND hwnd, ShowState state) override;
+  std::optional<ShowState> GetShowState(HWND hwnd) const override;
+  bool ReadSurface(HWND hwnd, MemorySurface& out) const override;
 
   const MemorySurface* FindSurface(HWND hwnd) const;
 
  private:
-  std::map<HWND, MemorySurface> surfaces_;
+  struct Entry {
+    MemorySurface surface;
+    ShowState state = ShowState::kNormal;
+    std::string title;
+  };
+  std::map<HWND, Entry> surfaces_;
 };
 
 }  // namespace plat

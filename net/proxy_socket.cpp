@@ -1,0 +1,563 @@
+#include "net/proxy_socket.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "net/system_helpers.h"
+#include "platform/message_queue.h"
+
+namespace {
+
+void Wipe(std::string& s) {
+  volatile char* p = s.data();
+  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+}
+
+void Wipe(std::vector<uint8_t>& v) {
+  volatile uint8_t* p = v.data();
+  for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
+  v.clear();
+}
+
+// Standard Base64 with padding and no line breaks, as HTTP headers need it.
+std::string Base64(const std::string& in) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((in.size() + 2) / 3 * 4);
+  size_t i = 0;
+  auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(in[k])); };
+  for (; i + 3 <= in.size(); i += 3) {
+    uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+    for (int s = 18; s >= 0; s -= 6) out.push_back(kAlphabet[(v >> s) & 63]);
+  }
+  if (i + 1 == in.size()) {
+    uint32_t v = byte(i) << 16;
+    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], '=', '='};
+  } else if (i + 2 == in.size()) {
+    uint32_t v = byte(i) << 16 | byte(i + 1) << 8;
+    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], '='};
+  }
+  return out;
+}
+
+void PutPort(std::vector<uint8_t>& b, uint16_t port) {
+  b.push_back(static_cast<uint8_t>(port >> 8));
+  b.push_back(static_cast<uint8_t>(port));
+}
+
+void PutIp(std::vector<uint8_t>& b, uint32_t ip_be) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&ip_be);
+  b.insert(b.end(), p, p + 4);
+}
+
+std::string DottedIp(uint32_t ip_be) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&ip_be);
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", p[0], p[1], p[2], p[3]);
+  return text;
+}
+
+// A name that goes into a proxy request as it stands: printable, no blanks,
+// so that it cannot add header lines or end a SOCKS field early.
+bool IsPlainHostName(const char* host) {
+  if (!host || !*host) return false;
+  for (const char* p = host; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c <= 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+bool Resolve(const char* host, int port, plat::SocketAddress* out) {
+  QrxSockAddrIn sa{};
+  if (!host || !*host || !ResolveAddress(host, port, &sa)) return false;
+  out->ip_be = sa.addr_be;
+  out->port = static_cast<uint16_t>(port);
+  return true;
+}
+
+}  // namespace
+
+CProxySocket::CProxySocket() = default;
+
+CProxySocket::~CProxySocket() { WipeCredentials(); }
+
+void CProxySocket::SetNoProxy() {
+  WipeCredentials();
+  proxy_type_ = kProxyNone;
+  proxy_host_.clear();
+  proxy_port_ = 0;
+}
+
+void CProxySocket::SetProxy(int type, const char* proxy_host, int proxy_port) {
+  WipeCredentials();
+  proxy_type_ = type;
+  proxy_host_ = proxy_host ? proxy_host : "";
+  proxy_port_ = proxy_port;
+}
+
+void CProxySocket::SetProxyAuth(int type, const char* proxy_host, int proxy_port, const char* user,
+                                const char* password) {
+  SetProxy(type, proxy_host, proxy_port);
+  user_ = user ? user : "";
+  password_ = password ? password : "";
+  has_credentials_ = true;
+}
+
+void CProxySocket::WipeCredentials() {
+  Wipe(user_);
+  Wipe(password_);
+  has_credentials_ = false;
+}
+
+int CProxySocket::ConnectToProxy() {
+  plat::SocketAddress proxy;
+  if (!Resolve(proxy_host_.c_str(), proxy_port_, &proxy)) {
+    last_error_ = kProxyErrorUnreachable;
+    return 0;
+  }
+  if (!AsyncSocket::Connect(proxy) && GetLastError() != plat::WSAEWOULDBLOCK) {
+    last_error_ = kProxyErrorUnreachable;
+    return 0;
+  }
+  return 1;
+}
+
+int CProxySocket::Connect(const char* host, int port) {
+  last_error_ = kProxyErrorNone;
+  if (port < 0 || port > 65535) {
+    plat::SetLastSocketError(plat::WSAEINVAL);
+    return 0;
+  }
+  if (!IsPlainHostName(host)) {
+    last_error_ = kProxyErrorRefused;
+    plat::SetLastSocketError(plat::WSAEINVAL);
+    return 0;
+  }
+  plat::SocketAddress target;
+  bool resolved = Resolve(host, port, &target);
+  if (proxy_type_ == kProxyNone) {
+    if (!resolved) {
+      plat::SetLastSocketError(plat::WSAEINVAL);
+      return 0;
+    }
+    return AsyncSocket::Connect(target) || GetLastError() == plat::WSAEWOULDBLOCK ? 1 : 0;
+  }
+  if (!resolved) {
+    if (proxy_type_ == kProxySocks4) {
+      last_error_ = kProxyErrorSocks4Name;
+      plat::SetLastSocketError(plat::WSAEINVAL);
+      return 0;
+    }
+    if (!ConnectToProxy()) return 0;
+    target_port_ = static_cast<uint16_t>(port);
+    target_ip_be_ = 0;
+    target_host_ = host ? host : "";
+    mode_ = 1;
+    step_ = 0;
+    return 1;
+  }
+  if (!ConnectAddress(target)) return 0;
+  target_host_ = host ? host : "";
+  return 1;
+}
+
+int CProxySocket::ConnectAddress(const plat::SocketAddress& target) {
+  last_error_ = kProxyErrorNone;
+  if (proxy_type_ == kProxyNone) return AsyncSocket::Connect(target) || GetLastError() == plat::WSAEWOULDBLOCK ? 1 : 0;
+  if (!ConnectToProxy()) return 0;
+  target_ip_be_ = target.ip_be;
+  target_port_ = target.port;
+  target_host_.clear();
+  mode_ = 1;
+  step_ = 0;
+  return 1;
+}
+
+int CProxySocket::BindViaProxy(const plat::SocketAddress& address) {
+  last_error_ = kProxyErrorNone;
+  if (!ConnectToProxy()) return 0;
+  target_port_ = 0;
+  target_ip_be_ = address.ip_be;
+  target_host_.clear();
+  mode_ = 2;
+  step_ = 0;
+  return 1;
+}
+
+int CProxySocket::Listen() {
+  last_error_ = kProxyErrorNone;
+  return AsyncSocket::Listen(5) ? 1 : 0;
+}
+
+int CProxySocket::AcceptConnection(plat::AsyncSocket& connected) {
+  if (proxy_type_ == kProxyNone) return AsyncSocket::Accept(connected) ? 1 : 0;
+  // Through a proxy the tunnel itself is the accepted connection.
+  plat::SOCKET s = Detach();
+  return connected.Attach(s, plat::FD_ALL_EVENTS) ? 1 : 0;
+}
+
+int CProxySocket::Receive(void* data, int n) {
+  last_error_ = kProxyErrorNone;
+  if (mode_ != 0) {
+    plat::SetLastSocketError(plat::WSAEWOULDBLOCK);
+    return plat::kSocketError;
+  }
+  return AsyncSocket::Receive(data, n);
+}
+
+int CProxySocket::Send(const void* data, int n) {
+  last_error_ = kProxyErrorNone;
+  if (mode_ != 0) {
+    plat::SetLastSocketError(plat::WSAEWOULDBLOCK);
+    return plat::kSocketError;
+  }
+  return AsyncSocket::Send(data, n);
+}
+
+void CProxySocket::EndHandshake() {
+  step_ = 0;
+  mode_ = 0;
+  Wipe(reply_);
+  expected_ = 0;
+  Wipe(http_reply_);
+  WipeCredentials();
+}
+
+void CProxySocket::Close() {
+  EndHandshake();
+  AsyncSocket::Close();
+}
+
+void CProxySocket::HandshakeError(ProxyError error) {
+  int mode = mode_;
+  last_error_ = error;
+  Close();
+  OnProxyError(mode);
+}
+
+void CProxySocket::ReportReady() {
+  EndHandshake();
+  OnSend(0);  // as if the tunnel had just become writable
+}
+
+bool CProxySocket::SendWhole(const std::vector<uint8_t>& bytes) {
+  int n = AsyncSocket::Send(bytes.data(), static_cast<int>(bytes.size()));
+  return n == static_cast<int>(bytes.size());
+}
+
+void CProxySocket::OnConnect(int error) {
+  AsyncSocket::OnConnect(error);
+  if (mode_ == 0) return;
+  if (error != 0) {
+    HandshakeError(kProxyErrorUnreachable);
+    return;
+  }
+  if (step_ != 0) return;
+  Wipe(reply_);
+  std::vector<uint8_t> req;
+  uint8_t command = mode_ == 2 ? 2 : 1;
+  switch (proxy_type_) {
+    case kProxySocks4:
+    case kProxySocks4a:
+      req = {4, command};
+      PutPort(req, target_port_);
+      if (target_ip_be_ != 0) {
+        PutIp(req, target_ip_be_);
+        req.push_back(0);
+      } else {
+        req.insert(req.end(), {0, 0, 0, 1, 0});
+        req.insert(req.end(), target_host_.begin(), target_host_.end());
+        req.push_back(0);
+      }
+      expected_ = 8;
+      break;
+    case kProxySocks5:
+      req = has_credentials_ ? std::vector<uint8_t>{5, 2, 2, 0} : std::vector<uint8_t>{5, 1, 0};
+      expected_ = 2;
+      break;
+    case kProxyHttp: {
+      std::string host = target_host_.empty() ? DottedIp(target_ip_be_) : target_host_;
+      std::string text = "CONNECT " + host + ":" + std::to_string(target_port_) + " HTTP/1.1\r\nHost: " + host +
+                         ":" + std::to_string(target_port_) + "\r\n";
+      if (has_credentials_) {
+        std::string pair = user_ + ":" + password_;
+        std::string c = Base64(pair);
+        Wipe(pair);
+        text += "Authorization: Basic " + c + "\r\nProxy-Authorization: Basic " + c + "\r\n";
+        Wipe(c);
+      }
+      text += "\r\n";
+      req.assign(text.begin(), text.end());
+      Wipe(text);
+      http_reply_.clear();
+      break;
+    }
+    default:
+      HandshakeError(kProxyErrorRefused);
+      return;
+  }
+  bool sent = SendWhole(req);
+  Wipe(req);
+  if (!sent) {
+    HandshakeError(kProxyErrorRefused);
+    return;
+  }
+  step_ = 1;
+}
+
+bool CProxySocket::ReadReply(bool* failed) {
+  *failed = false;
+  while (reply_.size() < expected_) {
+    uint8_t buf[512];
+    size_t want = std::min(expected_ - reply_.size(), sizeof buf);
+    int n = AsyncSocket::Receive(buf, static_cast<int>(want));
+    if (n > 0) {
+      reply_.insert(reply_.end(), buf, buf + n);
+      continue;
+    }
+    if (n < 0 && GetLastError() == plat::WSAEWOULDBLOCK) return false;
+    *failed = true;  // closed or failed before the reply was whole
+    return false;
+  }
+  return true;
+}
+
+bool CProxySocket::SendRequestStep() {
+  if (target_ip_be_ == 0 && target_host_.size() > 255) return false;
+  std::vector<uint8_t> req = {5, static_cast<uint8_t>(mode_ == 2 ? 2 : 1), 0};
+  if (target_ip_be_ != 0) {
+    req.push_back(1);
+    PutIp(req, target_ip_be_);
+  } else {
+    req.push_back(3);
+    req.push_back(static_cast<uint8_t>(target_host_.size()));
+    req.insert(req.end(), target_host_.begin(), target_host_.end());
+  }
+  PutPort(req, target_port_);
+  reply_.clear();
+  expected_ = 5;
+  step_ = 3;
+  return SendWhole(req);
+}
+
+void CProxySocket::OnHttpByte(char c) {
+  static const char kPrefix[] = "HTTP/";
+  http_reply_.push_back(c);
+  size_t n = http_reply_.size();
+  if (n <= 5 && http_reply_[n - 1] != kPrefix[n - 1]) {
+    HandshakeError(kProxyErrorRefused);
+    return;
+  }
+  size_t line_end = http_reply_.find("\r\n");
+  if (line_end != std::string::npos && n == line_end + 2) {
+    // The status line is whole: it must say 2xx.
+    size_t space = http_reply_.find(' ');
+    if (space == std::string::npos || space > line_end || space + 1 >= line_end || http_reply_[space + 1] != '2') {
+      HandshakeError(kProxyErrorRefused);
+      return;
+    }
+  }
+  if (n >= 4 && http_reply_.compare(n - 4, 4, "\r\n\r\n") == 0) {
+    ReportReady();
+    return;
+  }
+  if (n >= kHttpReplyCap) HandshakeError(kProxyErrorRefused);
+}
+
+void CProxySocket::OnReceive(int error) {
+  AsyncSocket::OnReceive(error);
+  if (mode_ == 0) return;
+  if (error != 0 || step_ == 0) {
+    HandshakeError(kProxyErrorRefused);
+    return;
+  }
+  if (proxy_type_ == kProxyHttp) {
+    // One byte at a time, so that nothing after the header is taken from the tunnel.
+    while (mode_ != 0) {
+      char c;
+      int n = AsyncSocket::Receive(&c, 1);
+      if (n == 1) {
+        OnHttpByte(c);
+        continue;
+      }
+      if (n < 0 && GetLastError() == plat::WSAEWOULDBLOCK) return;
+      HandshakeError(kProxyErrorRefused);
+      return;
+    }
+    return;
+  }
+  for (;;) {
+    bool failed;
+    if (!ReadReply(&failed)) {
+      if (failed) HandshakeError(kProxyErrorRefused);
+      return;
+    }
+    if (proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks4a) {
+      if (reply_[0] != 0 || reply_[1] != 90) {
+        HandshakeError(kProxyErrorRefused);
+        return;
+      }
+      if (mode_ == 1 || step_ == 2) {
+        bool bind_done = step_ == 2;
+        ReportReady();
+        if (bind_done) OnAccept(0);
+        return;
+      }
+      plat::SocketAddress bound;
+      std::memcpy(&bound.ip_be, &reply_[4], 4);
+      bound.port = static_cast<uint16_t>(reply_[2] << 8 | reply_[3]);
+      if (bound.ip_be == 0) {
+        plat::SocketAddress proxy;
+        if (Resolve(proxy_host_.c_str(), proxy_port_, &proxy)) bound.ip_be = proxy.ip_be;
+      }
+      step_ = 2;
+      reply_.clear();
+      expected_ = 8;
+      OnProxyBound(bound);
+      continue;
+    }
+    // SOCKS5
+    switch (step_) {
+      case 1: {
+        if (reply_[0] != 5 || reply_[1] == 255) {
+          HandshakeError(kProxyErrorSocks5Method);
+          return;
+        }
+        if (reply_[1] == 0) {
+          if (!SendRequestStep()) {
+            HandshakeError(kProxyErrorRefused);
+            return;
+          }
+          continue;
+        }
+        if (reply_[1] != 2) {
+          HandshakeError(kProxyErrorSocks5Offered);
+          return;
+        }
+        if (!has_credentials_) {
+          HandshakeError(kProxyErrorNeedAuth);
+          return;
+        }
+        if (user_.size() > 255 || password_.size() > 255) {
+          HandshakeError(kProxyErrorRefused);
+          return;
+        }
+        std::vector<uint8_t> auth = {1, static_cast<uint8_t>(user_.size())};
+        auth.insert(auth.end(), user_.begin(), user_.end());
+        auth.push_back(static_cast<uint8_t>(password_.size()));
+        auth.insert(auth.end(), password_.begin(), password_.end());
+        bool sent = SendWhole(auth);
+        Wipe(auth);
+        if (!sent) {
+          HandshakeError(kProxyErrorRefused);
+          return;
+        }
+        step_ = 2;
+        reply_.clear();
+        expected_ = 2;
+        continue;
+      }
+      case 2:
+        if (reply_[1] != 0) {
+          HandshakeError(kProxyErrorSocks5Auth);
+          return;
+        }
+        WipeCredentials();
+        if (!SendRequestStep()) {
+          HandshakeError(kProxyErrorRefused);
+          return;
+        }
+        continue;
+      case 3: {
+        if (reply_[0] != 5 || reply_[1] != 0) {
+          HandshakeError(kProxyErrorRefused);
+          return;
+        }
+        size_t whole = reply_[3] == 1 ? 10 : static_cast<size_t>(reply_[4]) + 7;
+        if (reply_.size() < whole) {
+          expected_ = whole;
+          continue;
+        }
+        if (mode_ == 1) {
+          ReportReady();
+          return;
+        }
+        plat::SocketAddress bound;
+        if (reply_[3] == 1) std::memcpy(&bound.ip_be, &reply_[4], 4);
+        bound.port = static_cast<uint16_t>(reply_[whole - 2] << 8 | reply_[whole - 1]);
+        step_ = 4;
+        reply_.clear();
+        expected_ = 10;
+        OnProxyBound(bound);
+        continue;
+      }
+      case 4:
+        if (reply_[1] != 0) {
+          HandshakeError(kProxyErrorRefused);
+          return;
+        }
+        ReportReady();
+        OnAccept(0);
+        return;
+      default:
+        HandshakeError(kProxyErrorRefused);
+        return;
+    }
+  }
+}
+
+void CProxySocket::OnClose(int error) {
+  AsyncSocket::OnClose(error);
+  if (mode_ != 0) HandshakeError(kProxyErrorRefused);
+}
+
+void CProxyEventSocket::OnSend(int error) {
+  CProxySocket::OnSend(error);
+  // Through a proxy the first is the proxy's own connection and the second
+  // the handshake's end; a direct connection is ready with the first.
+  int needed = proxy_type() == kProxyNone ? 1 : 2;
+  if (++send_notifications_ == needed) ready_.Set();
+}
+
+int CProxyEventSocket::ProxyConnect(const char* host, int port, int type, const char* proxy_host, int proxy_port,
+                                    const char* user, const char* password, int timeout_s, uintptr_t) {
+  bool has_user = user && *user;
+  if (type == kProxyNone) {
+    SetNoProxy();
+  } else if (type == kProxySocks4 || type == kProxySocks4a || ((type == kProxySocks5 || type == kProxyHttp) && !has_user)) {
+    SetProxy(type, proxy_host, proxy_port);
+  } else if (type == kProxySocks5 || type == kProxyHttp) {
+    SetProxyAuth(type, proxy_host, proxy_port, user, password);
+  } else {
+    return 0;
+  }
+  if (handle() != plat::kInvalidSocket) Close();
+  if (!Create(plat::FD_ALL_EVENTS)) {
+    WipeCredentials();
+    return 0;
+  }
+  ready_.Reset();
+  send_notifications_ = 0;
+  Connect(host, port);
+
+  uint32_t timeout_ms = timeout_s > 0 ? static_cast<uint32_t>(timeout_s) * 1000u : 0u;
+  plat::Msg m;
+  for (;;) {
+    while (plat::PeekMessage(m, plat::PeekMode::kRemove)) {
+      if (m.message == plat::WM_QUIT) {
+        Close();
+        // Handed on, so that the loop it interrupted ends too.
+        plat::PostQuitMessage(static_cast<int>(m.wParam));
+        return 0;
+      }
+      plat::DispatchMessage(m);
+    }
+    if (ready_.Wait(0) == plat::WaitResult::kSignaled) return 1;
+    if (!plat::WaitMessage(timeout_ms)) {
+      Close();
+      return 0;
+    }
+  }
+}

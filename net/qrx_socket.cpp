@@ -1,0 +1,469 @@
+#include "net/qrx_socket.h"
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+#include "net/qrx_log.h"
+#include "net/system_helpers.h"
+
+namespace {
+
+std::atomic<uint32_t> g_next_connection_id{0};
+
+uint32_t NextConnectionId() {
+  uint32_t id = g_next_connection_id.fetch_add(1) + 1;
+  if (id == 0) id = g_next_connection_id.fetch_add(1) + 1;  // 0 means closed
+  return id;
+}
+
+bool ResolveTo(const char* host, int port, plat::SocketAddress* out) {
+  QrxSockAddrIn sa{};
+  if (!ResolveAddress(host, port, &sa)) return false;
+  out->ip_be = sa.addr_be;
+  out->port = static_cast<uint16_t>(port);
+  return true;
+}
+
+// Counts a send in flight for as long as it lives.
+class InFlight {
+ public:
+  explicit InFlight(std::atomic<int32_t>& n) : n_(n) { n_.fetch_add(1); }
+  ~InFlight() { n_.fetch_sub(1); }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+
+ private:
+  std::atomic<int32_t>& n_;
+};
+
+}  // namespace
+
+int RegisterSocketWindowClass() { return 1; }
+int UnregisterSocketWindowClass() { return 1; }
+
+std::string MakePeerKey(const char* host, int port) {
+  return std::string(host ? host : "") + ":" + std::to_string(port);
+}
+
+// The worker's hidden window: the worker's loop handles its notifications
+// itself, so the procedure has nothing to do.
+class CQrxSocket::NotifyWindow : public plat::Window {
+ public:
+  ~NotifyWindow() override { Destroy(); }
+};
+
+CQrxSocket::CQrxSocket(const uint8_t* key, int key_bits, uint32_t cipher_flags, uint32_t compress_flags,
+                       int always_crc, size_t max_fragment)
+    : CQrxPacketCore(key, key_bits, cipher_flags, compress_flags, always_crc, max_fragment) {}
+
+CQrxSocket::~CQrxSocket() { CQrxSocket::Close(); }
+
+int CQrxSocket::Connect(const char* host, int port, int connect_timeout_s, plat::HWND owner_window,
+                        plat::ThreadId owner_thread, int wait_first, const void* first_data, int first_length,
+                        uint32_t first_timeout_ms, uintptr_t) {
+  if (socket_.load() != -1 || worker_.joinable()) Close();
+  plat::SOCKET s = CreateSocket();
+  if (s == plat::kInvalidSocket) {
+    QrxLog("connection: no socket (error %d)", plat::GetLastSocketError());
+    return 0;
+  }
+  return Create(s, owner_window, owner_thread, wait_first, first_data, first_length, first_timeout_ms, host, port,
+                connect_timeout_s, false);
+}
+
+int CQrxSocket::Attach(plat::SOCKET socket, plat::HWND owner_window, plat::ThreadId owner_thread, int wait_first,
+                       const void* first_data, int first_length, uint32_t first_timeout_ms, const char* host,
+                       int port, int connect_timeout_s) {
+  if (socket == plat::kInvalidSocket) return 0;
+  if (socket_.load() != -1 || worker_.joinable()) Close();
+  return Create(socket, owner_window, owner_thread, wait_first, first_data, first_length, first_timeout_ms, host,
+                port, connect_timeout_s, true);
+}
+
+plat::SOCKET CQrxSocket::CreateSocket() { return plat::SocketCreate(); }
+
+int CQrxSocket::Create(plat::SOCKET socket, plat::HWND owner_window, plat::ThreadId owner_thread, int wait_first,
+                       const void* first_data, int first_length, uint32_t first_timeout_ms, const char* host,
+                       int port, int connect_timeout_s, bool already_connected) {
+  owner_window_ = owner_window;
+  owner_thread_ = owner_thread;
+  wait_first_ = wait_first;
+  quit_event_.Reset();
+  quitting_ = false;
+  write_event_.Reset();
+  ready_event_.Reset();
+  worker_failed_ = false;
+  worker_ended_ = false;
+  worker_id_ = 0;
+  socket_ = socket;
+  SetSocketHandle(socket);
+  SetConnectionId(NextConnectionId());
+
+  if (!ConnectTo(host, port, connect_timeout_s, already_connected)) {
+    QrxLog("connection to %s:%d failed (error %d)", host ? host : "", port, plat::GetLastSocketError());
+    Close();
+    return 0;
+  }
+  if (!AddPeer(host, port)) {
+    Close();
+    return 0;
+  }
+  // Only a connection that has a first frame sends one: an empty frame would
+  // be a stray length word at the start of the stream.
+  if (!wait_first && first_data && first_length > 0) {
+    if (SendRaw(first_data, first_length) != first_length + 4) {
+      QrxLog("connection: first frame not sent");
+      Close();
+      return 0;
+    }
+  }
+  worker_ = std::thread([this] { WorkerMain(); });
+  if (!WaitWorkerReady()) {
+    QrxLog("connection: worker did not start");
+    Close();
+    return 0;
+  }
+  if (wait_first && !WaitFirstMessage(first_timeout_ms, host, port)) {
+    QrxLog("connection: no first data from the server within %u ms", first_timeout_ms);
+    Close();
+    return 0;
+  }
+  return 1;
+}
+
+int CQrxSocket::ConnectTo(const char* host, int port, int connect_timeout_s, bool already_connected) {
+  if (already_connected) return 1;
+  plat::SocketAddress target;
+  if (!ResolveTo(host, port, &target)) {
+    plat::SetLastSocketError(plat::WSAEINVAL);
+    return 0;
+  }
+  uint32_t ms = connect_timeout_s > 0 ? static_cast<uint32_t>(connect_timeout_s) * 1000u : 0u;
+  return plat::SocketConnectWait(socket_.load(), target, ms) ? 1 : 0;
+}
+
+int CQrxSocket::Bind(const char* host, int port) {
+  plat::SocketAddress a;
+  if (!ResolveTo(host, port, &a)) return 0;
+  return plat::SocketBind(socket_.load(), a) ? 1 : 0;
+}
+
+int CQrxSocket::IsConnected() { return IsSocketConnected(socket_.load()); }
+
+std::shared_ptr<QrxPeer> CQrxSocket::AddPeer(const char* host, int port) {
+  auto peer = std::make_shared<QrxPeer>();
+  StorePeer(MakePeerKey(host, port), peer);
+  return peer;
+}
+
+void CQrxSocket::StorePeer(const std::string& key, std::shared_ptr<QrxPeer> peer) {
+  plat::ScopedLock lock(peers_lock_);
+  peers_[key] = std::move(peer);  // a peer already under the key is released
+}
+
+std::shared_ptr<QrxPeer> CQrxSocket::FindPeer(const char* host, int port) {
+  plat::ScopedLock lock(peers_lock_);
+  auto it = peers_.find(MakePeerKey(host, port));
+  if (it != peers_.end()) return it->second;
+  return peers_.empty() ? nullptr : peers_.begin()->second;
+}
+
+std::shared_ptr<QrxPeer> CQrxSocket::DefaultPeer() {
+  plat::ScopedLock lock(peers_lock_);
+  return peers_.empty() ? nullptr : peers_.begin()->second;
+}
+
+void CQrxSocket::MarkPeersClosing() {
+  plat::ScopedLock lock(peers_lock_);
+  for (auto& [key, peer] : peers_) peer->closing.fetch_add(1);
+}
+
+void CQrxSocket::FreePeers() {
+  // A sender that still holds a peer keeps it alive until it lets go.
+  std::unordered_map<std::string, std::shared_ptr<QrxPeer>> gone;
+  {
+    plat::ScopedLock lock(peers_lock_);
+    gone.swap(peers_);
+  }
+}
+
+int CQrxSocket::CreateNotifyWindow() {
+  window_ = std::make_unique<NotifyWindow>();
+  return window_->CreateMessageOnly() ? 1 : 0;
+}
+
+int CQrxSocket::WaitWorkerReady() {
+  // The worker's queue exists once a post to it succeeds.
+  int failures = 0;
+  for (;;) {
+    if (worker_failed_.load()) return 0;
+    plat::ThreadId id = worker_id_.load();
+    if (id != 0 && plat::PostThreadMessage(id, WM_QRX_WORKER_READY, 0, 0)) break;
+    if (++failures >= 51) return 0;
+    if (quit_event_.Wait(100) == plat::WaitResult::kSignaled) return 0;
+  }
+  for (int i = 0; i < 50; ++i) {
+    if (ready_event_.Wait(100) == plat::WaitResult::kSignaled) return 1;
+    if (worker_failed_.load() || quitting_.load()) return 0;
+  }
+  return 1;  // a slow worker still takes its notifications when it gets there
+}
+
+void CQrxSocket::WorkerMain() {
+  plat::MessageQueue::Current();
+  if (!CreateNotifyWindow() ||
+      !plat::AsyncSelect(socket_.load(), window_->handle(), WM_QRX_SOCKET_NOTIFY, kQrxSocketEvents)) {
+    QrxLog("connection worker: no notification window (error %d)", plat::GetLastSocketError());
+    window_.reset();
+    worker_failed_ = true;
+    worker_ended_ = true;
+    return;
+  }
+  worker_id_ = plat::GetCurrentThreadId();
+  plat::Msg m;
+  while (!quitting_.load() && plat::GetMessage(m)) {
+    if (m.message == WM_QRX_WORKER_READY && m.hwnd == 0) {
+      ready_event_.Set();
+    } else if (m.message == WM_QRX_SOCKET_NOTIFY) {
+      if (plat::SelectError(m.lParam) != 0) {
+        OnError();
+        continue;
+      }
+      switch (plat::SelectEvent(m.lParam)) {
+        case plat::FD_READ:
+          if (!OnReadable()) OnError();
+          break;
+        case plat::FD_WRITE: OnWritable(); break;
+        case plat::FD_CLOSE: OnClosed(); break;
+        default: break;
+      }
+    } else {
+      plat::DispatchMessage(m);
+    }
+  }
+  plat::AsyncSelect(socket_.load(), 0, 0, 0);
+  window_.reset();
+  worker_ended_ = true;
+}
+
+int CQrxSocket::OnReadable() {
+  uint32_t notification = read_notifications_.fetch_add(1) + 1;
+  std::vector<std::shared_ptr<QrxPeer>> got;
+  bytes_received_.fetch_add(ReceiveAvailable(got));
+  for (auto& peer : got) {
+    if (notification == 1 && OnFirstMessage(*peer)) {
+      peer->receive_buffer.Erase(peer->receive_buffer.Size());
+      continue;
+    }
+    if (TakePackets(*peer) == Take::kError) return 0;
+  }
+  return 1;
+}
+
+size_t CQrxSocket::ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got) {
+  size_t total = 0;
+  chunk_.resize(ChunkSize());
+  for (;;) {
+    int n = Recv(chunk_.data(), static_cast<int>(chunk_.size()), nullptr, 0);
+    if (n <= 0) break;
+    std::shared_ptr<QrxPeer> peer = FindPeer(nullptr, 0);
+    if (!peer) break;
+    total += static_cast<size_t>(n);
+    if (FilterReceived(*peer, chunk_.data(), static_cast<size_t>(n)) != 0) continue;
+    if (peer->receive_buffer.Append(chunk_.data(), static_cast<size_t>(n)) != static_cast<size_t>(n)) {
+      QrxLog("connection: receive buffer cannot grow");
+      break;
+    }
+    bool noted = false;
+    for (auto& p : got) noted = noted || p == peer;
+    if (!noted) got.push_back(peer);
+    // A short read took what was there; had more come meanwhile, the
+    // receive just made re-enabled FD_READ and it is reported again.
+    if (static_cast<size_t>(n) < chunk_.size()) break;
+  }
+  return total;
+}
+
+int CQrxSocket::FilterReceived(QrxPeer&, const uint8_t*, size_t) { return 0; }
+
+int CQrxSocket::OnFirstMessage(QrxPeer& peer) {
+  if (!wait_first_) return 0;
+  peer.reply_event.Set();
+  return 1;
+}
+
+int CQrxSocket::WaitFirstMessage(uint32_t timeout_ms, const char* host, int port) {
+  std::shared_ptr<QrxPeer> peer = FindPeer(host, port);
+  if (!peer) return 0;
+  plat::Event* events[] = {&quit_event_, &peer->reply_event};
+  if (plat::WaitForEvents(events, 2, false, timeout_ms) != 1) return 0;
+  peer->reply_event.Reset();
+  return 1;
+}
+
+size_t CQrxSocket::Unframe(const CQrxBuffer& input, CQrxBuffer& out) {
+  return UnframePackets(input.Data(), input.Size(), out, MaxFragment());
+}
+
+void CQrxSocket::OnWritable() { write_event_.Set(); }
+
+void CQrxSocket::PostToOwner(QrxPeerHead* head, QrxMessage* message) {
+  // One receiver only: the records are freed by whoever takes them.
+  bool posted = false;
+  if (owner_window_)
+    posted = plat::PostMessage(owner_window_, WM_QRX_PACKET, reinterpret_cast<plat::WPARAM>(head),
+                               reinterpret_cast<plat::LPARAM>(message));
+  else if (owner_thread_)
+    posted = plat::PostThreadMessage(owner_thread_, WM_QRX_PACKET, reinterpret_cast<plat::WPARAM>(head),
+                                     reinterpret_cast<plat::LPARAM>(message));
+  if (!posted) FreeReceived(head, message);
+}
+
+void CQrxSocket::PostEvent(uint32_t id) {
+  if (!owner_window_ && !owner_thread_) return;
+  auto* head = new QrxPeerHead{};
+  head->socket = static_cast<uint32_t>(socket_.load());
+  head->connection_id = GetConnectionId();
+  auto* message = new QrxMessage{};
+  message->header[1] = id;
+  PostToOwner(head, message);
+}
+
+void CQrxSocket::OnError() { PostEvent(QRX_EVENT_ERROR); }
+
+void CQrxSocket::OnClosed() { PostEvent(QRX_EVENT_CLOSED); }
+
+void CQrxSocket::OnMessage(QrxPeerHead* head, QrxMessage* message) {
+  if (!owner_window_ && !owner_thread_) {
+    FreeReceived(head, message);
+    return;
+  }
+  PostToOwner(head, message);
+}
+
+void CQrxSocket::ResetReply(QrxPeer& peer, uint32_t expected_id) {
+  plat::ScopedLock lock(peer.reply_lock);
+  CQrxPacketCore::ResetReply(peer, expected_id);
+  // A reply stored for an earlier request must not wake this one.
+  if (expected_id != 0) peer.reply_event.Reset();
+}
+
+void CQrxSocket::OnReply(QrxPeer& peer, QrxMessage* message) {
+  plat::ScopedLock lock(peer.reply_lock);
+  // Parsed after the reply state was released: when a newer waiting request
+  // set its own expected id meanwhile, this reply answers an older one.
+  if (peer.expected_reply != 0) {
+    FreeMessageBody(message);
+    delete message;
+    return;
+  }
+  CQrxPacketCore::OnReply(peer, message);
+}
+
+int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, QrxMessage* reply, int* timed_out,
+                            uint32_t timeout_ms, uint32_t cipher_flags, uint32_t compress_flags, int crc_flag,
+                            const char* host, int port) {
+  InFlight counted(sends_in_flight_);
+  if (timed_out) *timed_out = 0;
+  std::shared_ptr<QrxPeer> peer = FindPeer(host, port);
+  if (!peer || peer->closing.load() > 0 || quitting_.load()) return 0;
+  uint32_t wait = head.reply_wanted;
+  {
+    std::lock_guard<std::mutex> lock(send_lock_);
+    if (peer->closing.load() > 0) return 0;
+    // A message of several packets leaves in one go, so the server wakes
+    // once for it rather than once a packet.
+    bool several = message.body_length > 0 &&
+                   static_cast<size_t>(message.body_length) + 2 * kQrxMessageHeaderSize + 32 > MaxFragment();
+    int s = socket_.load();
+    if (several) plat::SocketSetCork(s, true);
+    int sent = SendEncoded(*peer, message, wait, cipher_flags, compress_flags, crc_flag);
+    if (several) plat::SocketSetCork(s, false);
+    if (!sent) return 0;
+  }
+  if (!wait) return 1;
+  plat::Event* events[] = {&quit_event_, &peer->reply_event};
+  if (plat::WaitForEvents(events, 2, false, timeout_ms) != 1) {
+    if (timed_out) *timed_out = 1;
+    return 0;
+  }
+  if (!reply) {
+    QrxMessage dropped{};
+    TakeReply(*peer, &dropped);
+    FreeMessageBody(&dropped);
+    return 1;
+  }
+  return TakeReply(*peer, reply);
+}
+
+int CQrxSocket::SendRaw(const void* data, int length) {
+  std::shared_ptr<QrxPeer> peer = DefaultPeer();
+  if (!peer || length < 0) return 0;
+  CQrxBuffer frame;
+  if (!LayoutRawFrame(data, static_cast<size_t>(length), frame)) return 0;
+  std::lock_guard<std::mutex> lock(send_lock_);
+  return static_cast<int>(SendAll(*peer, frame.Data(), frame.Size()));
+}
+
+size_t CQrxSocket::SendAll(QrxPeer&, const uint8_t* data, size_t n) {
+  size_t total = 0;
+  while (total < n) {
+    size_t left = n - total;
+    int sent = Send(data + total, left > INT_MAX ? INT_MAX : static_cast<int>(left), nullptr, 0);
+    if (sent > 0) {
+      total += static_cast<size_t>(sent);
+      continue;
+    }
+    if (sent < 0 && plat::GetLastSocketError() == plat::WSAEWOULDBLOCK) {
+      plat::Event* events[] = {&quit_event_, &write_event_};
+      if (plat::WaitForEvents(events, 2, false, 1000) == 1) continue;
+    }
+    break;
+  }
+  return total;
+}
+
+int CQrxSocket::Recv(void* data, int n, const char*, int) { return plat::SocketRecv(socket_.load(), data, n); }
+
+int CQrxSocket::Send(const void* data, int n, const char*, int) {
+  return plat::SocketSend(socket_.load(), data, n);
+}
+
+void CQrxSocket::Close() {
+  if (worker_.joinable() && worker_.get_id() == std::this_thread::get_id()) {
+    QrxLog("connection: Close from its own worker refused");
+    return;
+  }
+  bool had_socket = socket_.load() != -1;
+  if (!had_socket && !worker_.joinable()) {
+    FreePeers();
+    return;
+  }
+  // Everything that waits on this connection wakes up now; new sends fail.
+  quitting_ = true;
+  quit_event_.Set();
+  MarkPeersClosing();
+  if (worker_.joinable()) {
+    // The worker ends at its next message; post until its queue takes it
+    // (it may still be starting) or it has ended.
+    while (!worker_ended_.load()) {
+      plat::ThreadId id = worker_id_.load();
+      if (id != 0 && plat::PostThreadMessage(id, plat::WM_QUIT, 0, 0)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker_.join();
+  }
+  // Senders leave at once on the quit event; the socket is closed only
+  // after them, so that no send can reach a descriptor number reused meanwhile.
+  for (int i = 0; i < 3000 && sends_in_flight_.load() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (sends_in_flight_.load() > 0) QrxLog("connection: %d sends still in flight at close", sends_in_flight_.load());
+  int s = socket_.exchange(-1);
+  if (s != -1) plat::SocketClose(s);
+  SetSocketHandle(-1);
+  SetConnectionId(0);
+  bytes_received_ = 0;
+  read_notifications_ = 0;
+  FreePeers();
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The library's TCP connection: connects (or takes over a tunnel that a proxy
+// already opened), sends the raw first frame, runs one worker thread that gets
+// the socket's notifications through a hidden window, takes packets off the
+// stream and hands every received message to its owner as WM_QRX_PACKET. On
+// the caller's thread it sends requests and, when asked, waits for the reply,
+// a time-out or the connection's quit event.
+//
+// Close may be called from any thread but the worker's (a handler that wants
+// to close posts to its owner instead); Connect and Attach run on the caller's
+// thread and block for at most their time-outs.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "net/qrx_packet_core.h"
+#include "platform/message_queue.h"
+#include "platform/sockets.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+
+// The worker's private messages.
+constexpr uint32_t WM_QRX_SOCKET_NOTIFY = 11025;
+constexpr uint32_t WM_QRX_WORKER_READY = 11026;
+
+// The socket events the worker listens to: read, write and close.
+constexpr long kQrxSocketEvents = plat::FD_READ | plat::FD_WRITE | plat::FD_CLOSE;
+
+// Kept for the frame's start-up and shut-down calls; notification windows
+// need no class of their own here.
+int RegisterSocketWindowClass();
+int UnregisterSocketWindowClass();
+
+// The peer key: "<host>:<port>", a missing host giving the empty text.
+std::string MakePeerKey(const char* host, int port);
+
+class CQrxSocket : public CQrxPacketCore {
+ public:
+  CQrxSocket(const uint8_t* key, int key_bits, uint32_t cipher_flags, uint32_t compress_flags, int always_crc,
+             size_t max_fragment);
+  ~CQrxSocket() override;
+
+  // Connect time-out in seconds; first data (the raw first frame) is sent
+  // after connecting unless `wait_first`, which waits up to `first_timeout_ms`
+  // for the server's first data instead.
+  virtual int Connect(const char* host, int port, int connect_timeout_s, plat::HWND owner_window,
+                      plat::ThreadId owner_thread, int wait_first, const void* first_data, int first_length,
+                      uint32_t first_timeout_ms, uintptr_t unused = 0);
+  virtual void Close();
+  // Takes over a socket that is already connected (a proxy tunnel's, handed
+  // out by the proxy socket's Detach).
+  virtual int Attach(plat::SOCKET socket, plat::HWND owner_window, plat::ThreadId owner_thread, int wait_first,
+                     const void* first_data, int first_length, uint32_t first_timeout_ms, const char* host, int port,
+                     int connect_timeout_s);
+  // head.reply_wanted is the wait flag. On success with waiting `reply`
+  // holds a copy of the reply (the caller frees its body); without waiting it
+  // is left alone. A wait ended by the time-out or the quit event sets
+  // `timed_out` to 1 and returns 0.
+  virtual int SendRequest(const QrxPeerHead& head, const QrxMessage& message, QrxMessage* reply, int* timed_out,
+                          uint32_t timeout_ms, uint32_t cipher_flags, uint32_t compress_flags, int crc_flag,
+                          const char* host, int port);
+  virtual int GetSocket() const { return socket_.load(); }
+  virtual int IsConnected();
+  virtual int Bind(const char* host, int port);
+
+  // Bytes received and read notifications handled since connecting.
+  uint64_t BytesReceived() const { return bytes_received_.load(); }
+  uint32_t ReadNotifications() const { return read_notifications_.load(); }
+
+ protected:
+  virtual int Create(plat::SOCKET socket, plat::HWND owner_window, plat::ThreadId owner_thread, int wait_first,
+                     const void* first_data, int first_length, uint32_t first_timeout_ms, const char* host, int port,
+                     int connect_timeout_s, bool already_connected);
+  virtual void MarkPeersClosing();
+  virtual void FreePeers();
+  virtual std::shared_ptr<QrxPeer> AddPeer(const char* host, int port);
+  virtual std::shared_ptr<QrxPeer> FindPeer(const char* host, int port);
+  virtual std::shared_ptr<QrxPeer> DefaultPeer();
+  virtual void StorePeer(const std::string& key, std::shared_ptr<QrxPeer> peer);
+  virtual plat::SOCKET CreateSocket();
+  virtual int ConnectTo(const char* host, int port, int connect_timeout_s, bool already_connected);
+  virtual int CreateNotifyWindow();
+  virtual int WaitWorkerReady();
+  virtual void WorkerMain();
+
+  void OnMessage(QrxPeerHead* head, QrxMessage* message) override;
+  void OnReply(QrxPeer& peer, QrxMessage* message) override;
+  void ResetReply(QrxPeer& peer, uint32_t expected_id) override;
+  size_t SendAll(QrxPeer& peer, const uint8_t* data, size_t n) override;
+
+  virtual void OnError();
+  virtual void OnClosed();
+  // 0 on a connection error (bad packet or handling error).
+  virtual int OnReadable();
+  virtual void OnWritable();
+  virtual int SendRaw(const void* data, int length);
+  virtual int Recv(void* data, int n, const char* host, int port);
+  virtual int Send(const void* data, int n, const char* host, int port);
+  // Reads what is there and returns the byte count; the peers that got data
+  // are noted in `got`.
+  virtual size_t ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got);
+  virtual size_t ChunkSize() { return 4096; }
+  // 0 keeps the bytes for the packet path.
+  virtual int FilterReceived(QrxPeer& peer, const uint8_t* bytes, size_t n);
+  virtual int WaitFirstMessage(uint32_t timeout_ms, const char* host, int port);
+  // 1 when the first data only answers a wait-first connect (it is dropped).
+  virtual int OnFirstMessage(QrxPeer& peer);
+  // Joins frames back with the connection's maximum fragment length.
+  virtual size_t Unframe(const CQrxBuffer& input, CQrxBuffer& out);
+
+  // For tests and derived classes: the peer the client talks to.
+  std::shared_ptr<QrxPeer> PeerForTest() { return DefaultPeer(); }
+
+ private:
+  class NotifyWindow;
+  void PostToOwner(QrxPeerHead* head, QrxMessage* message);
+  void PostEvent(uint32_t id);
+
+  std::atomic<int> socket_{-1};
+  plat::HWND owner_window_ = 0;
+  plat::ThreadId owner_thread_ = 0;
+  int wait_first_ = 0;
+
+  std::thread worker_;
+  std::atomic<plat::ThreadId> worker_id_{0};
+  std::atomic<bool> worker_failed_{false};
+  std::atomic<bool> worker_ended_{false};
+  plat::Event quit_event_{true, false};
+  std::atomic<bool> quitting_{false};  // the quit event's state, cheap to read
+  plat::Event write_event_{false, false};
+  plat::Event ready_event_{true, false};
+  std::unique_ptr<NotifyWindow> window_;  // made and destroyed by the worker
+
+  std::atomic<uint64_t> bytes_received_{0};
+  std::atomic<uint32_t> read_notifications_{0};
+
+  plat::CriticalSection peers_lock_;
+  std::unordered_map<std::string, std::shared_ptr<QrxPeer>> peers_;
+  std::atomic<int32_t> sends_in_flight_{0};
+  // One message's packets at a time, so that concurrent senders cannot
+  // interleave them on the stream.
+  std::mutex send_lock_;
+  std::vector<uint8_t> chunk_;  // worker only
+};

@@ -1,0 +1,95 @@
+#pragma once
+// Helpers for the MIDI player tests: Standard MIDI Files built byte by byte,
+// a clock the tests move while the stream's thread reads it, and a sink that
+// records what was played.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/midi_stream.h"
+
+namespace midi_test {
+
+inline std::string Be32(uint32_t v) {
+  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// A file of the given tracks (raw MTrk data, events with their deltas).
+inline std::string Smf(uint16_t division, const std::vector<std::string>& tracks, uint16_t format = 1) {
+  std::string f = "MThd" + Be32(6);
+  f += {char(format >> 8), char(format), char(tracks.size() >> 8), char(tracks.size()),
+        char(division >> 8), char(division)};
+  for (const std::string& t : tracks) f += "MTrk" + Be32(uint32_t(t.size())) + t;
+  return f;
+}
+
+inline std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int v : b) s += char(v);
+  return s;
+}
+
+inline std::vector<uint8_t> Copy(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// The stream events of a buffer as {delta, stream id, word} triples.
+struct StreamEvent {
+  uint32_t delta, id, word;
+  bool operator==(const StreamEvent&) const = default;
+};
+inline std::vector<StreamEvent> Events(const uint8_t* data, uint32_t bytes) {
+  std::vector<StreamEvent> v;
+  for (uint32_t i = 0; i + 12 <= bytes; i += 12) {
+    StreamEvent e;
+    std::memcpy(&e, data + i, 12);
+    v.push_back(e);
+  }
+  return v;
+}
+
+class SharedClock final : public plat::Clock {
+ public:
+  uint32_t TickCount() override { return ms_.load(); }
+  int64_t HighResCounter() override { return int64_t(ms_.load()) * 1000; }
+  int64_t HighResFrequency() override { return 1000000; }
+  plat::LocalTime Now() override { return {}; }
+  int64_t UnixTime() override { return 0; }
+  void Advance(uint32_t ms) { ms_ += ms; }
+
+ private:
+  std::atomic<uint32_t> ms_{1000};
+};
+
+class Recorder final : public plat::MidiSink {
+ public:
+  void ShortMessage(uint32_t m) override {
+    std::lock_guard<std::mutex> lk(m_);
+    messages_.push_back(m);
+  }
+  void AllNotesOff() override {}
+  std::vector<uint32_t> messages() {
+    std::lock_guard<std::mutex> lk(m_);
+    return messages_;
+  }
+  size_t size() { return messages().size(); }
+
+ private:
+  std::mutex m_;
+  std::vector<uint32_t> messages_;
+};
+
+template <class Pred>
+bool WaitFor(Pred p, int ms = 2000) {
+  for (int i = 0; i < ms; ++i) {
+    if (p()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return p();
+}
+
+}  // namespace midi_test

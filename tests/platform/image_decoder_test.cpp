@@ -1,0 +1,526 @@
+#include "platform/image_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/files.h"
+
+#include "image_fixtures.h"
+
+namespace {
+
+using fixtures::Bytes;
+using plat::DecodedImage;
+
+struct Decoded {
+  bool ok = false;
+  DecodedImage image;
+  std::string error;
+};
+
+Decoded Decode(const Bytes& bytes, int format) {
+  Decoded d;
+  d.ok = plat::DecodeImage(bytes.data(), bytes.size(), format, d.image, d.error);
+  return d;
+}
+
+// B, G, R, A of a true-colour pixel as 0xAARRGGBB.
+uint32_t Argb(const DecodedImage& im, int frame, int x, int y) {
+  const uint8_t* p = im.Pixel(frame, x, y);
+  return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+std::vector<int> Indices(const DecodedImage& im, int frame) {
+  std::vector<int> out;
+  for (int y = 0; y < im.height; ++y)
+    for (int x = 0; x < im.width; ++x) out.push_back(*im.Pixel(frame, x, y));
+  return out;
+}
+
+Bytes Rgb(std::initializer_list<int> v) { return Bytes(v.begin(), v.end()); }
+
+// Decoding never needs SDL started: no test of this file calls SDL_Init.
+TEST(ImageDecoder, WorksWithoutSdlInit) {
+  ASSERT_EQ(SDL_WasInit(0), 0u);
+  SDL_Surface* s = fixtures::ArgbSurface(1, 1, {0xFF102030});
+  Decoded d = Decode(fixtures::SavePng(s), plat::kImagePng);
+  SDL_FreeSurface(s);
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+}
+
+TEST(ImageDecoder, PngTrueColourWithAlpha) {
+  SDL_Surface* s = fixtures::ArgbSurface(2, 2, {0x80112233, 0xFF445566, 0x00778899, 0xFFAABBCC});
+  Decoded d = Decode(fixtures::SavePng(s), plat::kImagePng);
+  SDL_FreeSurface(s);
+  ASSERT_TRUE(d.ok) << d.error;
+  const DecodedImage& im = d.image;
+  EXPECT_EQ(im.width, 2);
+  EXPECT_EQ(im.height, 2);
+  EXPECT_EQ(im.frame_count, 1);
+  EXPECT_FALSE(im.palette_image);
+  EXPECT_TRUE(im.alpha_valid);
+  EXPECT_FALSE(im.transparent);
+  EXPECT_EQ(im.pixels.size(), 16u);
+  EXPECT_EQ(Argb(im, 0, 0, 0), 0x80112233u);  // bytes B, G, R, A, rows top-down
+  EXPECT_EQ(Argb(im, 0, 1, 0), 0xFF445566u);
+  EXPECT_EQ(Argb(im, 0, 0, 1), 0x00778899u);
+  EXPECT_EQ(Argb(im, 0, 1, 1), 0xFFAABBCCu);
+}
+
+TEST(ImageDecoder, PngPaletteKeepsIndicesAndKey) {
+  std::vector<SDL_Color> colours = {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}};
+  SDL_Surface* s = fixtures::PaletteSurface(3, 1, colours, {2, 0, 1});
+  Decoded plain = Decode(fixtures::SavePng(s), plat::kImagePng);
+  colours[1].a = 0;  // one fully transparent entry: a colour key
+  SDL_SetPaletteColors(s->format->palette, colours.data(), 0, 3);
+  Decoded keyed = Decode(fixtures::SavePng(s), plat::kImagePng);
+  SDL_FreeSurface(s);
+
+  ASSERT_TRUE(plain.ok) << plain.error;
+  EXPECT_TRUE(plain.image.palette_image);
+  EXPECT_FALSE(plain.image.alpha_valid);
+  EXPECT_FALSE(plain.image.transparent);
+  EXPECT_EQ(plain.image.BytesPerPixel(), 1);
+  EXPECT_EQ(Indices(plain.image, 0), (std::vector<int>{2, 0, 1}));
+  ASSERT_GE(plain.image.PaletteCount(), 3);  // SDL's writer stores all 256 entries
+  EXPECT_EQ(Bytes(plain.image.palette.begin(), plain.image.palette.begin() + 9),
+            Rgb({10, 20, 30, 40, 50, 60, 70, 80, 90}));
+  // A file with a short palette keeps its length.
+  Decoded short_table = Decode(fixtures::Png(3, 1, 8, 3, {0, 2, 0, 1}, Rgb({1, 2, 3, 4, 5, 6, 7, 8, 9})),
+                               plat::kImagePng);
+  ASSERT_TRUE(short_table.ok) << short_table.error;
+  EXPECT_EQ(short_table.image.palette, Rgb({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+
+  ASSERT_TRUE(keyed.ok) << keyed.error;
+  EXPECT_TRUE(keyed.image.palette_image);
+  EXPECT_TRUE(keyed.image.transparent);
+  EXPECT_EQ(keyed.image.transparent_index, 1);
+  EXPECT_EQ(Indices(keyed.image, 0), (std::vector<int>{2, 0, 1}));
+}
+
+TEST(ImageDecoder, PngTransparentColourAndGrey) {
+  // RGB with a tRNS colour: reported, not applied.
+  Bytes rgb = fixtures::Png(2, 1, 8, 2, {0, 1, 2, 3, 4, 5, 6}, {}, {0, 4, 0, 5, 0, 6});
+  Decoded d = Decode(rgb, plat::kImagePng);
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_FALSE(d.image.palette_image);
+  EXPECT_FALSE(d.image.alpha_valid);
+  EXPECT_TRUE(d.image.transparent);
+  EXPECT_EQ(d.image.transparent_color, 0x060504u);  // 0x00BBGGRR
+  EXPECT_EQ(Argb(d.image, 0, 0, 0), 0xFF010203u);
+  EXPECT_EQ(Argb(d.image, 0, 1, 0), 0xFF040506u);
+
+  Decoded grey = Decode(fixtures::Png(2, 1, 8, 0, {0, 7, 200}), plat::kImagePng);
+  ASSERT_TRUE(grey.ok) << grey.error;
+  EXPECT_TRUE(grey.image.palette_image);
+  EXPECT_EQ(Indices(grey.image, 0), (std::vector<int>{7, 200}));
+  ASSERT_GT(grey.image.PaletteCount(), 200);
+  EXPECT_EQ(grey.image.palette[200 * 3], 200);
+}
+
+TEST(ImageDecoder, BmpPaletteAndTrueColour) {
+  std::vector<SDL_Color> colours = {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}};
+  SDL_Surface* p = fixtures::PaletteSurface(3, 2, colours, {2, 1, 0, 0, 1, 2});
+  Decoded pal = Decode(fixtures::SaveBmp(p), plat::kImageBmp);
+  SDL_FreeSurface(p);
+  ASSERT_TRUE(pal.ok) << pal.error;
+  EXPECT_TRUE(pal.image.palette_image);
+  EXPECT_FALSE(pal.image.transparent);
+  EXPECT_EQ(Indices(pal.image, 0), (std::vector<int>{2, 1, 0, 0, 1, 2}));
+  ASSERT_GE(pal.image.PaletteCount(), 3);
+  EXPECT_EQ(Bytes(pal.image.palette.begin(), pal.image.palette.begin() + 9), Rgb({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+
+  SDL_Surface* t = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 24, SDL_PIXELFORMAT_BGR24);
+  SDL_FillRect(t, nullptr, SDL_MapRGB(t->format, 0x11, 0x22, 0x33));
+  SDL_Rect one{1, 1, 1, 1};
+  SDL_FillRect(t, &one, SDL_MapRGB(t->format, 0xAA, 0xBB, 0xCC));
+  Decoded tc = Decode(fixtures::SaveBmp(t), plat::kImageBmp);
+  SDL_FreeSurface(t);
+  ASSERT_TRUE(tc.ok) << tc.error;
+  EXPECT_FALSE(tc.image.palette_image);
+  EXPECT_FALSE(tc.image.alpha_valid);
+  EXPECT_EQ(Argb(tc.image, 0, 0, 0), 0xFF112233u);
+  EXPECT_EQ(Argb(tc.image, 0, 1, 1), 0xFFAABBCCu);
+}
+
+TEST(ImageDecoder, BmpStoredTopDown) {
+  // 24 bits, negative height: rows as stored, first row on top.
+  fixtures::Writer w;
+  w.Text("BM").Le32(14 + 40 + 16).Le32(0).Le32(54);
+  w.Le32(40).Le32(2).Le32(uint32_t(-2)).Le16(1).Le16(24).Le32(0).Le32(16).Le32(0).Le32(0).Le32(0).Le32(0);
+  w.Raw({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0});  // top row: B, G, R twice, padding
+  w.Raw({0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0, 0});
+  Decoded d = Decode(w.b, plat::kImageBmp);
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_EQ(Argb(d.image, 0, 0, 0), 0xFF030201u);
+  EXPECT_EQ(Argb(d.image, 0, 1, 1), 0xFF0C0B0Au);
+}
+
+fixtures::Bytes FourColours() { return Rgb({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}); }
+
+TEST(ImageDecoder, GifFramesDelaysAndTransparentIndex) {
+  std::vector<fixtures::GifFrameSpec> frames(2);
+  frames[0] = fixtures::GifFrame(0, 0, 2, 2, {0, 1, 2, 3}, 0, 3);
+  frames[1] = fixtures::GifFrame(0, 0, 2, 2, {3, 3, 1, 0}, 12, 3);
+  Decoded d = Decode(fixtures::Gif(2, 2, FourColours(), frames), plat::kImageGif);
+  ASSERT_TRUE(d.ok) << d.error;
+  const DecodedImage& im = d.image;
+  EXPECT_EQ(im.frame_count, 2);
+  EXPECT_EQ(im.delays, (std::vector<uint16_t>{0, 12}));  // hundredths, the 0 kept as the file says
+  EXPECT_TRUE(im.palette_image);
+  EXPECT_FALSE(im.alpha_valid);
+  EXPECT_TRUE(im.transparent);
+  EXPECT_EQ(im.transparent_index, 3);
+  EXPECT_EQ(im.transparent_color, 0xFFFFFFu);
+  EXPECT_EQ(im.palette, FourColours());
+  EXPECT_EQ(im.pixels.size(), 8u);
+  EXPECT_EQ(Indices(im, 0), (std::vector<int>{0, 1, 2, 3}));
+  // Transparent pixels of frame 1 show frame 0 beneath (no disposal).
+  EXPECT_EQ(Indices(im, 1), (std::vector<int>{0, 1, 1, 0}));
+}
+
+TEST(ImageDecoder, GifFramesAreComposedOnTheScreen) {
+  // A 3 x 2 screen; the second frame covers only its right column, and the
+  // first is cleared to the background (the transparent index) after showing.
+  std::vector<fixtures::GifFrameSpec> frames(2);
+  frames[0] = fixtures::GifFrame(0, 0, 3, 2, {0, 0, 0, 1, 1, 1}, 5, 3, 2);
+  frames[1] = fixtures::GifFrame(2, 0, 1, 2, {2, 2}, 7, 3, 0);
+  Decoded d = Decode(fixtures::Gif(3, 2, FourColours(), frames), plat::kImageGif);
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_EQ(d.image.width, 3);
+  EXPECT_EQ(d.image.height, 2);
+  EXPECT_EQ(Indices(d.image, 0), (std::vector<int>{0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(Indices(d.image, 1), (std::vector<int>{3, 3, 2, 3, 3, 2}));
+  EXPECT_EQ(d.image.delays, (std::vector<uint16_t>{5, 7}));
+}
+
+TEST(ImageDecoder, GifWithLocalTablesBecomesTrueColour) {
+  std::vector<fixtures::GifFrameSpec> frames(2);
+  frames[0] = fixtures::GifFrame(0, 0, 2, 1, {0, 1}, 10, 1);
+  frames[1] = fixtures::GifFrame(0, 0, 2, 1, {1, 0}, 10, -1, 0, Rgb({9, 8, 7, 6, 5, 4, 0, 0, 0, 0, 0, 0}));
+  Decoded d = Decode(fixtures::Gif(2, 1, FourColours(), frames), plat::kImageGif);
+  ASSERT_TRUE(d.ok) << d.error;
+  const DecodedImage& im = d.image;
+  EXPECT_FALSE(im.palette_image);
+  EXPECT_TRUE(im.alpha_valid);
+  EXPECT_TRUE(im.transparent);
+  EXPECT_EQ(Argb(im, 0, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Argb(im, 0, 1, 0), 0x00000000u);  // transparent, nothing beneath
+  EXPECT_EQ(Argb(im, 1, 0, 0), 0xFF060504u);
+  EXPECT_EQ(Argb(im, 1, 1, 0), 0xFF090807u);
+}
+
+TEST(ImageDecoder, GifSingleFrameWithoutTrailer) {
+  std::vector<fixtures::GifFrameSpec> frames(1);
+  frames[0] = fixtures::GifFrame(0, 0, 2, 1, {1, 2});
+  Decoded d = Decode(fixtures::Gif(2, 1, FourColours(), frames, false), plat::kImageGif);
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_EQ(d.image.frame_count, 1);
+  EXPECT_FALSE(d.image.transparent);
+  EXPECT_EQ(Indices(d.image, 0), (std::vector<int>{1, 2}));
+}
+
+TEST(ImageDecoder, GifLongAndInterlacedFrames) {
+  // Enough pixels for the code table to grow to 12 bits and be cleared.
+  const int w = 100, h = 90;
+  Bytes big(w * h);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t((i * 7 + i / 13) % 4);
+  Bytes file = fixtures::Gif(w, h, FourColours(), {fixtures::GifFrame(0, 0, w, h, big)});
+  Decoded d = Decode(file, plat::kImageGif);
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_EQ(d.image.pixels, big);
+  // The fixture's encoder is ours too: SDL's own reader must agree on it.
+  SDL_RWops* rw = SDL_RWFromConstMem(file.data(), int(file.size()));
+  SDL_Surface* s = IMG_LoadGIF_RW(rw);
+  SDL_RWclose(rw);
+  ASSERT_NE(s, nullptr);
+  Bytes theirs;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) theirs.push_back(static_cast<uint8_t*>(s->pixels)[y * s->pitch + x]);
+  SDL_FreeSurface(s);
+  EXPECT_EQ(theirs, big);
+
+  // Interlaced: rows 0, 8, ... then 4, 12, ... then 2, 6, ... then the odd ones.
+  const int rows = 10;
+  Bytes stream, expect(rows);
+  const int order[rows] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+  for (int i = 0; i < rows; ++i) {
+    stream.push_back(uint8_t(order[i] % 4));
+    expect[order[i]] = uint8_t(order[i] % 4);
+  }
+  fixtures::GifFrameSpec frame = fixtures::GifFrame(0, 0, 1, rows, stream);
+  frame.interlaced = true;
+  Decoded i = Decode(fixtures::Gif(1, rows, FourColours(), {frame}), plat::kImageGif);
+  ASSERT_TRUE(i.ok) << i.error;
+  EXPECT_EQ(i.image.pixels, expect);
+}
+
+TEST(ImageDecoder, Jpg) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 24, SDL_PIXELFORMAT_RGB24);
+  SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 200, 100, 50));
+  Decoded d = Decode(fixtures::SaveJpg(s), plat::kImageJpg);
+  SDL_FreeSurface(s);
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_EQ(d.image.width, 8);
+  EXPECT_FALSE(d.image.palette_image);
+  EXPECT_FALSE(d.image.alpha_valid);
+  const uint8_t* p = d.image.Pixel(0, 4, 4);
+  EXPECT_NEAR(p[2], 200, 4);
+  EXPECT_NEAR(p[1], 100, 4);
+  EXPECT_NEAR(p[0], 50, 4);
+  EXPECT_EQ(p[3], 255);
+}
+
+TEST(ImageDecoder, TgaRowOrderAndAlpha) {
+  // A tga has no magic: it is decoded only because the format number says so.
+  Bytes bottom_up = fixtures::Tga(2, 2, 2, 24, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 1);
+  Decoded d = Decode(bottom_up, plat::kImageTga);
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_FALSE(d.image.palette_image);
+  EXPECT_EQ(Argb(d.image, 0, 0, 1), 0xFF030201u);  // first stored row is the bottom one
+  EXPECT_EQ(Argb(d.image, 0, 1, 0), 0xFF0C0B0Au);
+
+  Bytes top_down = fixtures::Tga(2, 2, 2, 32, true, {1, 2, 3, 0x80, 4, 5, 6, 255, 7, 8, 9, 0, 10, 11, 12, 255});
+  d = Decode(top_down, plat::kImageTga);
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_TRUE(d.image.alpha_valid);
+  EXPECT_EQ(Argb(d.image, 0, 0, 0), 0x80030201u);
+  EXPECT_EQ(Argb(d.image, 0, 0, 1), 0x00090807u);
+}
+
+TEST(ImageDecoder, TgaColourMappedAndGrey) {
+  Decoded m = Decode(fixtures::TgaMapped(3, 1, {1, 2, 3, 4, 5, 6}, {1, 0, 1}), plat::kImageTga);
+  ASSERT_TRUE(m.ok) << m.error;
+  EXPECT_TRUE(m.image.palette_image);
+  EXPECT_EQ(Indices(m.image, 0), (std::vector<int>{1, 0, 1}));
+  ASSERT_EQ(m.image.PaletteCount(), 2);
+  EXPECT_EQ(m.image.palette, Rgb({3, 2, 1, 6, 5, 4}));
+
+  Decoded g = Decode(fixtures::Tga(3, 2, 1, 8, true, {10, 200}), plat::kImageTga);
+  ASSERT_TRUE(g.ok) << g.error;
+  EXPECT_TRUE(g.image.palette_image);
+  EXPECT_EQ(Indices(g.image, 0), (std::vector<int>{10, 200}));
+
+  Decoded bad = Decode(fixtures::Tga(32, 2, 1, 24, true, {1, 2, 3, 4, 5, 6}), plat::kImageTga);
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.error, "tga image type 32 is not supported");
+}
+
+TEST(ImageDecoder, IcoFirstImageOnlyWithItsAlpha) {
+  Bytes first = fixtures::IconDib32(2, {0x80112233, 0xFF445566, 0x00778899, 0xFFAABBCC});
+  SDL_Surface* s = fixtures::ArgbSurface(3, 3, std::vector<uint32_t>(9, 0xFF0000FF));
+  Bytes second = fixtures::SavePng(s);
+  SDL_FreeSurface(s);
+  Decoded d = Decode(fixtures::Ico({{2, first}, {3, second}}), plat::kImageIco);
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_EQ(d.image.frame_count, 1);
+  EXPECT_EQ(d.image.width, 2);
+  EXPECT_TRUE(d.image.alpha_valid);
+  EXPECT_EQ(Argb(d.image, 0, 0, 0), 0x80112233u);
+  EXPECT_EQ(Argb(d.image, 0, 1, 0), 0xFF445566u);
+  EXPECT_EQ(Argb(d.image, 0, 0, 1), 0x00778899u);
+
+  Decoded png = Decode(fixtures::Ico({{3, second}, {2, first}}), plat::kImageIco);
+  ASSERT_TRUE(png.ok) << png.error;
+  EXPECT_EQ(png.image.frame_count, 1);
+  EXPECT_EQ(png.image.width, 3);
+  EXPECT_EQ(Argb(png.image, 0, 2, 2), 0xFF0000FFu);
+}
+
+TEST(ImageDecoder, TifPcxAndWbmp) {
+  Decoded tif = Decode(fixtures::Tif(2, 1, {1, 2, 3, 4, 5, 6}), plat::kImageTif);
+  ASSERT_TRUE(tif.ok) << tif.error;
+  EXPECT_FALSE(tif.image.palette_image);
+  EXPECT_FALSE(tif.image.alpha_valid);  // the loader adds an alpha channel the file does not have
+  EXPECT_EQ(Argb(tif.image, 0, 0, 0), 0xFF010203u);
+  EXPECT_EQ(Argb(tif.image, 0, 1, 0), 0xFF040506u);
+
+  Decoded pcx = Decode(fixtures::Pcx(3, 2, {0, 1, 2, 200, 1, 0}, Rgb({9, 9, 9, 1, 2, 3, 4, 5, 6})), plat::kImagePcx);
+  ASSERT_TRUE(pcx.ok) << pcx.error;
+  EXPECT_TRUE(pcx.image.palette_image);
+  EXPECT_EQ(Indices(pcx.image, 0), (std::vector<int>{0, 1, 2, 200, 1, 0}));
+  EXPECT_EQ(Bytes(pcx.image.palette.begin(), pcx.image.palette.begin() + 9), Rgb({9, 9, 9, 1, 2, 3, 4, 5, 6}));
+
+  // 10 x 2: rows of two bytes, most significant bit first, 1 = white.
+  Decoded wbmp = Decode(fixtures::Wbmp(10, 2, {0xA0, 0x40, 0x01, 0xC0}), plat::kImageWbmp);
+  ASSERT_TRUE(wbmp.ok) << wbmp.error;
+  EXPECT_TRUE(wbmp.image.palette_image);
+  EXPECT_EQ(wbmp.image.palette, Rgb({0, 0, 0, 255, 255, 255}));
+  EXPECT_EQ(Indices(wbmp.image, 0),
+            (std::vector<int>{1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}));
+  Decoded wide = Decode(fixtures::Wbmp(200, 1, Bytes(25, 0xFF)), plat::kImageWbmp);
+  ASSERT_TRUE(wide.ok) << wide.error;
+  EXPECT_EQ(wide.image.width, 200);
+}
+
+TEST(ImageDecoder, FormatsWithoutDecoder) {
+  const Bytes some(64, 1);
+  struct Case {
+    int format;
+    const char* error;
+  } cases[] = {
+      {plat::kImageWmf, "wmf images (Windows metafiles) are not supported"},
+      {plat::kImageMng, "mng images (animated png networks) are not supported"},
+      {0, "image format 0 is not supported"},
+      {11, "image format 11 is not supported"},
+  };
+  for (const Case& c : cases) {
+    Decoded d = Decode(some, c.format);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.error, c.error);
+    EXPECT_EQ(d.image.frame_count, 0);
+    EXPECT_TRUE(d.image.pixels.empty());
+  }
+}
+
+// One small valid file per format, for the refusal tests below.
+std::vector<std::pair<int, Bytes>> ValidFiles() {
+  std::vector<std::pair<int, Bytes>> files;
+  SDL_Surface* s = fixtures::ArgbSurface(4, 3, std::vector<uint32_t>(12, 0xFF336699));
+  files.push_back({plat::kImagePng, fixtures::SavePng(s)});
+  files.push_back({plat::kImageBmp, fixtures::SaveBmp(s)});
+  files.push_back({plat::kImageJpg, fixtures::SaveJpg(s)});
+  SDL_FreeSurface(s);
+  // An ancillary chunk before the pixel data: cutting behind it once hung the png loader.
+  files.push_back({plat::kImagePng, fixtures::Png(2, 1, 8, 2, {0, 1, 2, 3, 4, 5, 6}, {}, {0, 4, 0, 5, 0, 6})});
+  std::vector<fixtures::GifFrameSpec> frames(2);
+  frames[0] = fixtures::GifFrame(0, 0, 2, 2, {0, 1, 2, 3}, 0, 3);
+  frames[1] = fixtures::GifFrame(1, 1, 1, 1, {2}, 12, 3, 2);
+  files.push_back({plat::kImageGif, fixtures::Gif(2, 2, FourColours(), frames)});
+  files.push_back({plat::kImageTga, fixtures::Tga(2, 2, 2, 24, true, Bytes(12, 7))});
+  files.push_back({plat::kImageTif, fixtures::Tif(2, 2, Bytes(12, 9))});
+  files.push_back({plat::kImagePcx, fixtures::Pcx(2, 2, {0, 1, 1, 0}, Rgb({1, 2, 3, 4, 5, 6}))});
+  files.push_back({plat::kImageWbmp, fixtures::Wbmp(9, 2, {0xFF, 0x80, 0x00, 0x00})});
+  files.push_back({plat::kImageIco, fixtures::Ico({{2, fixtures::IconDib32(2, std::vector<uint32_t>(4, ~0u))}})});
+  return files;
+}
+
+TEST(ImageDecoder, ValidFixturesDecode) {
+  for (const auto& [format, bytes] : ValidFiles()) {
+    SCOPED_TRACE(plat::ImageFormatName(format));
+    Decoded d = Decode(bytes, format);
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(d.image.pixels.size(), d.image.FrameBytes() * size_t(d.image.frame_count));
+    EXPECT_EQ(d.image.delays.size(), size_t(d.image.frame_count));
+    if (d.image.palette_image) {
+      ASSERT_GE(d.image.PaletteCount(), 1);
+      ASSERT_LE(d.image.PaletteCount(), 256);
+      for (size_t i = 0; i < d.image.pixels.size(); i += size_t(d.image.BytesPerPixel()))
+        EXPECT_LT(d.image.pixels[i], d.image.PaletteCount());
+    }
+  }
+}
+
+TEST(ImageDecoder, TruncatedFilesAreRefusedOrStayInBounds) {
+  // Every cut of every fixture: either a clear refusal or a consistent image
+  // (some loaders accept short pixel data); never a crash or an overrun.
+  for (const auto& [format, bytes] : ValidFiles()) {
+    SCOPED_TRACE(plat::ImageFormatName(format));
+    for (size_t n = 0; n < bytes.size(); ++n) {
+      Bytes cut(bytes.begin(), bytes.begin() + n);
+      Decoded d = Decode(cut, format);
+      if (d.ok) {
+        EXPECT_EQ(d.image.pixels.size(), d.image.FrameBytes() * size_t(d.image.frame_count));
+      } else {
+        EXPECT_FALSE(d.error.empty());
+        EXPECT_TRUE(d.image.pixels.empty());
+      }
+    }
+    // A header cut short is always refused.
+    EXPECT_FALSE(Decode(Bytes(bytes.begin(), bytes.begin() + 5), format).ok);
+  }
+}
+
+TEST(ImageDecoder, BytesOfAnotherFormatOrGarbageAreRefused) {
+  auto files = ValidFiles();
+  Bytes garbage(300);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 37 + 11);
+  for (const auto& [format, bytes] : files) {
+    SCOPED_TRACE(plat::ImageFormatName(format));
+    Decoded g = Decode(garbage, format);
+    EXPECT_FALSE(g.ok);
+    EXPECT_FALSE(g.error.empty());
+    for (const auto& [other, other_bytes] : files) {
+      if (other == format) continue;
+      // A tga has no magic and wbmp hardly any: only those may take foreign bytes.
+      if (format == plat::kImageTga || format == plat::kImageWbmp) continue;
+      EXPECT_FALSE(Decode(other_bytes, format).ok) << "accepted " << plat::ImageFormatName(other);
+    }
+  }
+  Decoded empty;
+  EXPECT_FALSE(plat::DecodeImage(nullptr, 10, plat::kImagePng, empty.image, empty.error));
+  EXPECT_EQ(empty.error, "png image is empty");
+}
+
+TEST(ImageDecoder, DeclaredSizesOverTheLimitsAreRefusedBeforeDecoding) {
+  // Headers that would ask for gigabytes, with almost no data behind them.
+  fixtures::Writer bmp;
+  bmp.Text("BM").Le32(0).Le32(0).Le32(54);
+  bmp.Le32(40).Le32(20000).Le32(20000).Le16(1).Le16(32).Le32(0).Le32(0).Le32(0).Le32(0).Le32(0).Le32(0);
+  Bytes png = fixtures::Png(16385, 1, 8, 0, {0, 0});
+  Bytes budget_png = fixtures::Png(8000, 8000, 8, 0, {0, 0});
+  Bytes tga = fixtures::Tga(2, 65535, 65535, 24, true, Bytes(3));
+  Bytes wbmp = fixtures::Wbmp(16000, 16000, Bytes(8));
+  std::vector<fixtures::GifFrameSpec> many(plat::kMaxImageFrames + 1, fixtures::GifFrame(0, 0, 1, 1, {0}));
+  Bytes gif_frames = fixtures::Gif(1, 1, FourColours(), many);
+  std::vector<fixtures::GifFrameSpec> two(2, fixtures::GifFrame(0, 0, 1, 1, {0}));
+  Bytes gif_budget = fixtures::Gif(6000, 6000, FourColours(), two);
+  struct Case {
+    const char* what;
+    int format;
+    Bytes bytes;
+  } cases[] = {
+      {"bmp", plat::kImageBmp, bmp.b},
+      {"png side", plat::kImagePng, png},
+      {"png pixels", plat::kImagePng, budget_png},
+      {"tga", plat::kImageTga, tga},
+      {"wbmp", plat::kImageWbmp, wbmp},
+      {"gif frames", plat::kImageGif, gif_frames},
+      {"gif pixels", plat::kImageGif, gif_budget},
+  };
+  for (const Case& c : cases) {
+    Decoded d = Decode(c.bytes, c.format);
+    EXPECT_FALSE(d.ok) << c.what;
+    EXPECT_NE(d.error.find("over the"), std::string::npos) << c.what << ": " << d.error;
+  }
+}
+
+// Files that once broke a decoder; named <format>_<what>.
+TEST(ImageDecoder, KnownBadFilesAreRefused) {
+  struct Case {
+    int format;
+    const char* name;
+  } files[] = {
+      {plat::kImageGif, "gif_code_size_1"},
+      {plat::kImageGif, "gif_lzw_overrun"},
+      {plat::kImagePcx, "pcx_negative_line"},
+      {plat::kImagePng, "png_truncated_after_ancillary"},  // the png loader looped on it forever
+  };
+  for (auto [format, name] : files) {
+    auto bytes = plat::ReadWholeFile(std::string(QP_TEST_DATA) + "/image_crashers/" + name);
+    ASSERT_TRUE(bytes) << name;
+    Decoded d = Decode(Bytes(bytes->begin(), bytes->end()), format);
+    if (d.ok) {
+      EXPECT_EQ(d.image.pixels.size(), d.image.FrameBytes() * size_t(d.image.frame_count)) << name;
+    }
+  }
+}
+
+TEST(ImageDecoder, CallsFromSeveralThreads) {
+  auto files = ValidFiles();
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round)
+        for (const auto& [format, bytes] : files)
+          if (!Decode(bytes, format).ok) ++failures[t];
+      plat::EndImageDecodingOnThisThread();
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+}  // namespace

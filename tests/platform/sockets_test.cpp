@@ -1,0 +1,276 @@
+#include "platform/sockets.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sync.h"
+#include "tests/platform/loop_thread.h"
+#include "tests/platform/socket_pump.h"
+
+namespace plat {
+namespace {
+
+using test::PumpFor;
+using test::PumpUntil;
+using test::SelectLog;
+using test::SelectSeen;
+using test::kSelectMsg;
+
+struct Listener {
+  SOCKET s = kInvalidSocket;
+  std::uint16_t port = 0;
+  explicit Listener(int backlog = 8) {
+    s = SocketCreate();
+    EXPECT_TRUE(SocketBind(s, LoopbackAddress(0)));
+    EXPECT_TRUE(SocketListen(s, backlog));
+    SocketAddress a;
+    EXPECT_TRUE(SocketGetName(s, &a));
+    port = a.port;
+  }
+  ~Listener() { SocketClose(s); }
+};
+
+// Accepts one pending connection, waiting for it at most 3 s.
+SOCKET AcceptOne(SOCKET listener) {
+  for (int i = 0; i < 300; ++i) {
+    SOCKET a = SocketAccept(listener);
+    if (a != kInvalidSocket) return a;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return kInvalidSocket;
+}
+
+// A connected pair: a client made here and the server end accepted from `l`.
+std::pair<SOCKET, SOCKET> ConnectedPair(const Listener& l) {
+  SOCKET c = SocketCreate();
+  EXPECT_TRUE(SocketConnectWait(c, LoopbackAddress(l.port), 2000));
+  return {c, AcceptOne(l.s)};
+}
+
+int SendText(SOCKET s, const std::string& text) { return SocketSend(s, text.data(), static_cast<int>(text.size())); }
+
+std::string RecvText(SOCKET s, int n) {
+  std::string out(static_cast<size_t>(n), '\0');
+  int r = SocketRecv(s, out.data(), n);
+  out.resize(r > 0 ? static_cast<size_t>(r) : 0);
+  return out;
+}
+
+TEST(Sockets, ConnectReportsConnectThenWriteAndAcceptReportsOnce) {
+  Listener l;
+  SelectLog w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  ASSERT_TRUE(AsyncSelect(l.s, w.handle(), kSelectMsg, FD_ACCEPT));
+  SOCKET c = SocketCreate();
+  ASSERT_TRUE(AsyncSelect(c, w.handle(), kSelectMsg, FD_ALL_EVENTS));
+  EXPECT_EQ(SocketConnect(c, LoopbackAddress(l.port)), kSocketError);
+  EXPECT_EQ(GetLastSocketError(), WSAEWOULDBLOCK);
+
+  ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_WRITE) == 1 && w.count(l.s, FD_ACCEPT) == 1; }));
+  std::vector<SelectSeen> want{{c, FD_CONNECT, 0, 0}, {c, FD_WRITE, 0, 0}};
+  EXPECT_EQ(w.of(c), want);
+  for (const SelectSeen& x : w.seen()) EXPECT_EQ(x.thread, GetCurrentThreadId());
+
+  SOCKET a = SocketAccept(l.s);
+  ASSERT_NE(a, kInvalidSocket);
+  EXPECT_EQ(SocketAccept(l.s), kInvalidSocket);
+  EXPECT_EQ(GetLastSocketError(), WSAEWOULDBLOCK);
+  // A second connection raises FD_ACCEPT again, since the accept re-enabled it.
+  SOCKET c2 = SocketCreate();
+  ASSERT_TRUE(SocketConnectWait(c2, LoopbackAddress(l.port), 2000));
+  ASSERT_TRUE(PumpUntil([&] { return w.count(l.s, FD_ACCEPT) == 2; }));
+  SocketClose(c2);
+  SocketClose(a);
+  SocketClose(c);
+}
+
+TEST(Sockets, ReadIsReportedOncePerReceiveAndCloseOnlyAfterTheLastByte) {
+  Listener l;
+  auto [c, a] = ConnectedPair(l);
+  ASSERT_NE(a, kInvalidSocket);
+  SelectLog w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  ASSERT_TRUE(AsyncSelect(c, w.handle(), kSelectMsg, FD_READ | FD_CLOSE));
+  ASSERT_EQ(SendText(a, "hello"), 5);
+  ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_READ) == 1; }));
+  ASSERT_EQ(SendText(a, "world"), 5);
+  PumpFor(50);
+  EXPECT_EQ(w.count(c, FD_READ), 1) << "no new FD_READ before a receive";
+
+  EXPECT_EQ(RecvText(c, 3), "hel");
+  ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_READ) == 2; })) << "data left: reported again";
+  EXPECT_EQ(RecvText(c, 100), "loworld");
+  char none;
+  EXPECT_EQ(SocketRecv(c, &none, 1), kSocketError);
+  EXPECT_EQ(GetLastSocketError(), WSAEWOULDBLOCK);
+
+  ASSERT_EQ(SendText(a, "bye"), 3);
+  SocketClose(a);
+  ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_READ) == 3; }));
+  PumpFor(50);
+  EXPECT_EQ(w.count(c, FD_CLOSE), 0) << "FD_CLOSE waits for the unread bytes";
+  EXPECT_EQ(RecvText(c, 100), "bye");
+  ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_CLOSE) == 1; }));
+  EXPECT_EQ(w.of(c).back(), (SelectSeen{c, FD_CLOSE, 0, 0}));
+  char b;
+  EXPECT_EQ(SocketRecv(c, &b, 1), 0);
+  PumpFor(30);
+  EXPECT_EQ(w.count(c, FD_CLOSE), 1);
+  SocketClose(c);
+}
+
+TEST(Sockets, ResetAndRefusedConnectCarryTheirErrors) {
+  SelectLog w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  {
+    Listener l;
+    auto [c, a] = ConnectedPair(l);
+    ASSERT_TRUE(AsyncSelect(c, w.handle(), kSelectMsg, FD_READ | FD_CLOSE));
+    ASSERT_TRUE(SocketSetAbortiveClose(a));
+    SocketClose(a);
+    ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_CLOSE) == 1; }));
+    EXPECT_EQ(w.of(c).back().error, WSAECONNRESET);
+    PumpFor(30);
+    EXPECT_EQ(w.of(c).size(), 1u) << "nothing after the close";
+    SocketClose(c);
+  }
+  // A port nobody listens on.
+  SOCKET probe = SocketCreate();
+  ASSERT_TRUE(SocketBind(probe, LoopbackAddress(0)));
+  SocketAddress free_port;
+  ASSERT_TRUE(SocketGetName(probe, &free_port));
+  SocketClose(probe);
+
+  SOCKET c = SocketCreate();
+  ASSERT_TRUE(AsyncSelect(c, w.handle(), kSelectMsg, FD_ALL_EVENTS));
+  EXPECT_EQ(SocketConnect(c, free_port), kSocketError);
+  ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_CONNECT) == 1; }));
+  PumpFor(30);
+  std::vector<SelectSeen> want{{c, FD_CONNECT, WSAECONNREFUSED, 0}};
+  EXPECT_EQ(w.of(c), want);
+  SocketClose(c);
+
+  SOCKET d = SocketCreate();
+  EXPECT_FALSE(SocketConnectWait(d, free_port, 2000));
+  EXPECT_EQ(GetLastSocketError(), WSAECONNREFUSED);
+  SocketClose(d);
+}
+
+TEST(Sockets, ConnectThatHangsEndsAtItsTimeOut) {
+  // A listener whose accept queue is full drops new handshakes, so their
+  // connects hang as they would towards a silent host.
+  Listener l(0);
+  std::vector<SOCKET> fillers;
+  bool hung = false;
+  for (int i = 0; i < 8 && !hung; ++i) {
+    SOCKET f = SocketCreate();
+    fillers.push_back(f);
+    auto start = std::chrono::steady_clock::now();
+    if (!SocketConnectWait(f, LoopbackAddress(l.port), 150)) {
+      EXPECT_EQ(GetLastSocketError(), WSAETIMEDOUT);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+      hung = true;
+    }
+  }
+  ASSERT_TRUE(hung) << "the kernel accepted every connection; cannot make a connect hang";
+
+  SelectLog w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  SOCKET c = SocketCreate();
+  ASSERT_TRUE(AsyncSelect(c, w.handle(), kSelectMsg, FD_ALL_EVENTS));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SocketConnect(c, LoopbackAddress(l.port), 100), kSocketError);
+  EXPECT_EQ(GetLastSocketError(), WSAEWOULDBLOCK);
+  ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_CONNECT) == 1; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  PumpFor(30);
+  std::vector<SelectSeen> want{{c, FD_CONNECT, WSAETIMEDOUT, 0}};
+  EXPECT_EQ(w.of(c), want);
+  char b = 'x';
+  EXPECT_EQ(SocketSend(c, &b, 1), kSocketError);
+  SocketClose(c);
+  for (SOCKET f : fillers) SocketClose(f);
+}
+
+TEST(Sockets, SendThatWouldBlockOnAnotherThreadWakesTheOwnerWithWrite) {
+  Listener l;
+  auto [c, a] = ConnectedPair(l);
+  ASSERT_TRUE(SocketSetBufferSizes(c, 4096, 0));
+  ASSERT_TRUE(SocketSetBufferSizes(a, 0, 4096));
+  SelectLog* log = nullptr;
+  Event first_write(true), second_write(true);
+  test::LoopThread owner(
+      [&] {
+        log = new SelectLog;
+        log->CreateMessageOnly();
+        AsyncSelect(c, log->handle(), kSelectMsg, FD_WRITE);
+      },
+      [&] { delete log; });
+  // The select on a connected socket reports that it can write.
+  auto wait_writes = [&](int n) {
+    for (int i = 0; i < 300; ++i) {
+      if (log->count(c, FD_WRITE) >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  ASSERT_TRUE(wait_writes(1));
+
+  std::vector<char> chunk(1024, 'z');
+  long sent = 0;
+  int r;
+  while ((r = SocketSend(c, chunk.data(), static_cast<int>(chunk.size()))) > 0) sent += r;
+  EXPECT_EQ(GetLastSocketError(), WSAEWOULDBLOCK);
+  EXPECT_GT(sent, 0);
+  EXPECT_EQ(log->count(c, FD_WRITE), 1);
+
+  long got = 0;
+  std::vector<char> sink(65536);
+  for (int i = 0; i < 300 && got < sent; ++i) {
+    int n = SocketRecv(a, sink.data(), static_cast<int>(sink.size()));
+    if (n > 0) got += n;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(got, sent);
+  ASSERT_TRUE(wait_writes(2));
+  for (const SelectSeen& x : log->seen()) EXPECT_EQ(x.thread, owner.id());
+  owner.Quit();
+  SocketClose(a);
+  SocketClose(c);
+}
+
+TEST(Sockets, SelectBelongsToTheWindowsThreadAndCanBeStoppedAndRenewed) {
+  Listener l;
+  auto [c, a] = ConnectedPair(l);
+  SelectLog w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  bool foreign = true;
+  std::thread([&] { foreign = AsyncSelect(c, w.handle(), kSelectMsg, FD_READ); }).join();
+  EXPECT_FALSE(foreign);
+  EXPECT_FALSE(AsyncSelect(c, 0x7FFFFFF0u, kSelectMsg, FD_READ)) << "no such window";
+  EXPECT_FALSE(AsyncSelect(12345, w.handle(), kSelectMsg, FD_READ));
+  EXPECT_EQ(GetLastSocketError(), WSAENOTSOCK);
+
+  ASSERT_TRUE(AsyncSelect(c, w.handle(), kSelectMsg, FD_READ));
+  ASSERT_TRUE(AsyncSelect(c, 0, 0, 0));
+  ASSERT_EQ(SendText(a, "data"), 4);
+  PumpFor(50);
+  EXPECT_EQ(w.count(c, FD_READ), 0);
+  // A new select reports what already holds.
+  ASSERT_TRUE(AsyncSelect(c, w.handle(), kSelectMsg, FD_READ));
+  ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_READ) == 1; }));
+  // After close the handle is gone from the select.
+  SocketClose(c);
+  EXPECT_FALSE(AsyncSelect(c, w.handle(), kSelectMsg, FD_READ));
+  EXPECT_FALSE(SocketClose(c));
+  SocketClose(a);
+}
+
+}  // namespace
+}  // namespace plat

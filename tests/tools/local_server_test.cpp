@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "tests/net/connection_util.h"
+#include "tests/platform/temp_dir.h"
+#include "tools/qp-local-server/request_script.h"
+
+namespace {
+
+TEST(RequestScript, LoadsEntriesAndRefusesBadLinesWhole) {
+  struct Row {
+    const char* text;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"reply 201001 10 0400000000000000\n", true},
+      {"# only a comment\n\n   \n", true},
+      {"reply 201130 210030 delay=250 always  # trailing comment\n", true},
+      {"push 200110 211040 41424344\npush 200110 211041\n", true},
+      {"reply 201001\n", false},
+      {"reply 201001 10 0g\n", false},
+      {"reply 201001 10 abc\n", false},
+      {"reply 201001 10 00 delay=x\n", false},
+      {"reply 99999999999 10\n", false},
+      {"push 1 2 00 extra\n", false},
+      {"answer 1 2\n", false},
+      {"reply 1 10\nbogus\n", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    RequestScript s;
+    std::string error;
+    EXPECT_EQ(s.Load(r.text, &error), r.ok);
+    EXPECT_EQ(error.empty(), r.ok);
+  }
+}
+
+std::string SecretsText(const plat::Secrets& s) {
+  auto hex = [](const uint8_t* p, size_t n) {
+    static const char d[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += {d[p[i] >> 4], d[p[i] & 15]};
+    return out;
+  };
+  std::string t = "[channel]\n";
+  for (size_t i = 0; i < 6; ++i) t += "Key" + std::to_string(i) + "=" + hex(s.channel_keys[i].data(), 128) + "\n";
+  t += "Greeting=" + s.greeting + "\n[hall]\nKey=" + hex(s.hall_key.data(), 128) + "\n[allowlist]\nKey=" +
+       hex(s.allowlist_key.data(), 16) + "\n";
+  return t;
+}
+
+TEST(LocalServerProgram, ServesItsScriptOnThePortItWritesAndStopsOnTerm) {
+  TempDir dir;
+  plat::Secrets secrets = conn_test::TestSecrets();
+  secrets.greeting = "0123456789abcdef0123";  // the file keeps the greeting as hex digits
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), SecretsText(secrets)));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("script.txt"), "reply 201001 10 0400000000000000\n"));
+  auto pid = plat::SpawnProcess({QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir.File("port"), "--secrets",
+                                 dir.File("secrets.ini"), "--script", dir.File("script.txt")});
+  ASSERT_TRUE(pid);
+  std::optional<std::string> port;
+  for (int i = 0; i < 300 && !(port && !port->empty() && port->back() == '\n'); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    port = plat::ReadWholeFile(dir.File("port"));
+  }
+  ASSERT_TRUE(port);
+  auto loaded = plat::LoadSecrets(dir.File("secrets.ini"));
+  ASSERT_TRUE(loaded);
+  conn_test::Inbox inbox;
+  conn_test::TestChannel channel(*loaded);
+  ASSERT_EQ(channel.ConnectTo(static_cast<uint16_t>(std::stoi(*port)), inbox.thread()), 1);
+  conn_test::Outcome o = conn_test::Request(channel, 201001, "", 1, 5000);
+  EXPECT_EQ(o.reply_id, 10u);
+  EXPECT_EQ(o.body, conn_test::Words({4, 0}));
+  channel.Close();
+  kill(*pid, SIGTERM);
+  EXPECT_EQ(plat::WaitProcess(*pid), 0);
+}
+
+TEST(LocalServerProgram, RefusesBadArgumentsAndFiles) {
+  TempDir dir;
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("bad.txt"), "nonsense\n"));
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Row rows[] = {
+      {{"--bogus", "1"}, 2},
+      {{"--port"}, 2},
+      {{"--port", "70000"}, 2},
+      {{"--key-index", "6"}, 2},
+      {{"--secrets", dir.File("missing.ini")}, 1},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> argv{QP_LOCAL_SERVER_BIN};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    auto pid = plat::SpawnProcess(argv);
+    ASSERT_TRUE(pid);
+    EXPECT_EQ(plat::WaitProcess(*pid), r.status) << r.args[0];
+  }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// One client connection of the local server: the greeting check, the packet
+// path (reassembly and decoding of requests through the library's own packet
+// state machine) and the sending of replies and notifications with their
+// faults. Lives on the server's thread.
+#include <cstdint>
+#include <string>
+
+#include "net/qrx_packet_core.h"
+#include "platform/sockets.h"
+#include "tools/qp-local-server/server_handler.h"
+
+class LocalServer;
+
+class ServerSession : public CQrxPacketCore {
+ public:
+  ServerSession(LocalServer& server, uint32_t id, plat::SOCKET socket);
+  ~ServerSession() override;
+
+  uint32_t id() const { return id_; }
+  plat::SOCKET socket() const { return socket_; }
+  bool greeted() const { return greeted_; }
+  bool closed() const { return closed_; }
+
+  // A reply (type 2) carrying the request's message id; `delay_ms` sends it later.
+  bool Reply(const ServerRequest& request, uint32_t reply_id, const std::string& body, uint32_t delay_ms = 0);
+  // A notification (type 1) with the session's own message id.
+  bool Notify(uint32_t id, const std::string& body);
+  // Closes once the bytes queued so far are out.
+  void CloseAfterSending();
+  void Close();
+
+  // Socket events from the server's window.
+  void OnReadable();
+  void OnWritable();
+  void OnPeerClosed(int error);
+  // Queues raw bytes and sends what the socket takes.
+  void Write(const std::string& bytes);
+
+  // What the table logic keeps about this client (not owned).
+  void* context = nullptr;
+
+ protected:
+  void OnMessage(QrxPeerHead* head, QrxMessage* message) override;
+
+ private:
+  bool SendRecord(uint32_t type, uint32_t message_id, uint32_t id, const std::string& body, uint32_t delay_ms);
+  void TakeGreeting(const uint8_t*& data, size_t& n);
+  void Flush();
+
+  LocalServer& server_;
+  uint32_t id_;
+  plat::SOCKET socket_;
+  QrxPeer peer_;
+  bool greeted_ = false;
+  bool closed_ = false;
+  bool close_after_flush_ = false;
+  std::string greeting_;  // bytes of the greeting so far
+  std::string out_;
+  uint32_t serial_ = 0;
+  uint32_t notify_id_ = 0;
+};
