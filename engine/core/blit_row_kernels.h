@@ -5,6 +5,7 @@
 // Include only from the file that defines K: everything here has internal
 // linkage, so code built for one instruction set never stands in for another.
 #include <cstdint>
+#include <cstring>
 
 // The tails and the reference, defined with the scalar rules.
 void RowKeyedCopyScalar(uint8_t* d, const uint8_t* s, int32_t n);
@@ -73,19 +74,18 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   const V amask = K::Set32(0xFF000000u);
   const V av = K::Set32(a);
   const bool full = a >= 256;
-  int32_t i = 0;
-  for (; i + K::kPixels <= n; i += K::kPixels) {
-    V sv = K::Load(s + i * 4);
+  auto step = [&](uint8_t* dp, const uint8_t* sp) {
+    V sv = K::Load(sp);
     V sa = K::And(sv, amask);
-    if (K::AllZero(sa)) continue;
-    V dv = K::Load(d + i * 4);
+    if (K::AllZero(sa)) return;
+    V dv = K::Load(dp);
     V da = K::And(dv, amask);
     if (full && K::AllZero(K::Xor(sa, amask))) {
       // Opaque runs: onto filled pixels (s * 255) >> 8 is s - 1 for s >= 1;
       // onto empty ones the source itself.
       V over = K::Or(K::SubSatU8(sv, K::Set32(0x00010101u)), amask);
-      K::Store(d + i * 4, Select<K>(K::Eq32(da, K::Zero()), sv, over));
-      continue;
+      K::Store(dp, Select<K>(K::Eq32(da, K::Zero()), sv, over));
+      return;
     }
     V c = K::Shr32(sv, 24);
     if (!full) c = K::Shr32(K::Mul16(c, av), 8);
@@ -93,9 +93,23 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
     V blend = K::Or(K::AndNot(amask, Mix<K>(sv, dv, c)), K::MaxU8(da, ca));
     V copy = K::Or(K::AndNot(amask, sv), ca);
     V r = Select<K>(K::Eq32(da, K::Zero()), copy, blend);
-    K::Store(d + i * 4, Select<K>(K::Eq32(sa, K::Zero()), dv, r));
+    K::Store(dp, Select<K>(K::Eq32(sa, K::Zero()), dv, r));
+  };
+  int32_t i = 0;
+  for (; i + K::kPixels <= n; i += K::kPixels) step(d + i * 4, s + i * 4);
+  if (i < n) {
+    // The tail through one more vector step on copies: the padding lanes are
+    // empty source pixels, which leave their (discarded) destination alone.
+    // Pixel by pixel: a call to memcpy would cost more than the step.
+    alignas(32) uint8_t sb[K::kPixels * 4] = {}, db[K::kPixels * 4] = {};
+    const int32_t left = n - i;
+    for (int32_t k = 0; k < left; ++k) {
+      std::memcpy(sb + k * 4, s + (i + k) * 4, 4);
+      std::memcpy(db + k * 4, d + (i + k) * 4, 4);
+    }
+    step(db, sb);
+    for (int32_t k = 0; k < left; ++k) std::memcpy(d + (i + k) * 4, db + k * 4, 4);
   }
-  RowAlphaScalar(d + i * 4, s + i * 4, n - i, a);
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+// What one frame of the painter costs: 150 card-sized pictures (every third
+// one with an alpha channel, the others keyed) laid out in five overlapping
+// rows on a 1050 x 600 back buffer, composed, uploaded at 32 bits and shown
+// on a window held in memory. A full redraw, and a typical frame in which one
+// card moves by a few pixels (its old and new places are dirty, and every
+// card touching them is drawn again, as the render pass picks them), beside a memcpy of the whole frame
+// buffer. The ratios are printed after the runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/core/dirty_rect_list.h"
+#include "engine/core/game_core.h"
+#include "engine/core/gdi_paint_module.h"
+#include "engine/core/render_geometry.h"
+#include "engine/core/resource_module.h"
+#include "engine/core/window_presenter.h"
+
+namespace {
+
+constexpr int kWidth = 1050, kHeight = 600, kCardWidth = 118, kCardHeight = 160;
+constexpr int kCards = 150, kPerRow = 30;
+
+// A window in memory: the rectangles shown are copied, as the null display does.
+class MemoryWindow final : public WindowPresenter {
+ public:
+  int GetDepth() override { return 32; }
+  void RequestPaint(plat::HWND) override {}
+  bool Present(plat::HWND, const uint32_t* pixels, int width, int height, const Rect* rects, size_t count) override {
+    surface_.resize(size_t(width) * height);
+    for (size_t i = 0; i < count; ++i)
+      for (int y = rects[i].top; y < rects[i].bottom; ++y)
+        std::memcpy(&surface_[size_t(y) * width + rects[i].left], &pixels[size_t(y) * width + rects[i].left],
+                    size_t(rects[i].right - rects[i].left) * 4);
+    return true;
+  }
+
+ private:
+  std::vector<uint32_t> surface_;
+};
+
+// A card face: opaque inside rounded corners, which are clear (keyed) or
+// fade out over two pixels (alpha).
+struct Card {
+  explicit Card(bool alpha) : pixels(size_t(kCardWidth) * kCardHeight) {
+    for (int y = 0; y < kCardHeight; ++y)
+      for (int x = 0; x < kCardWidth; ++x) {
+        int dx = std::max({8 - x, x - (kCardWidth - 9), 0}), dy = std::max({8 - y, y - (kCardHeight - 9), 0});
+        int d2 = dx * dx + dy * dy;
+        uint32_t a = d2 <= 49 ? 255 : (alpha && d2 <= 64 ? 128 : 0);
+        uint32_t colour = ((x * 7) & 0xFF) | ((y * 3) & 0xFF) << 8 | 0xC00000;
+        pixels[size_t(y) * kCardWidth + x] = colour | a << 24;
+      }
+    image.width = kCardWidth;
+    image.height = kCardHeight;
+    image.frame_count = 1;
+    image.frames_per_row = 1;
+    image.flags = alpha ? IMAGE_ALPHA | IMAGE_TRANSPARENT : IMAGE_TRANSPARENT;
+    image.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    image.byte_size = uint32_t(pixels.size() * 4);
+    image.serial = 5;
+    ImageDesc d;
+    d.serial = 5;
+    d.image = &image;
+    d.width = kCardWidth;
+    d.height = kCardHeight;
+    d.matte_color = kNoColor;
+    frame.SetDesc(d);
+  }
+  std::vector<uint32_t> pixels;
+  ImageData image;
+  ImageFrame frame;
+};
+
+class Scene {
+ public:
+  Scene() : alpha_card_(true), keyed_card_(false) {
+    core_.LoadModule(new ResourceModule, 1, 1);
+    painter_ = new GdiPaintModule(std::make_unique<MemoryWindow>());
+    core_.LoadModule(painter_, 1, 1);
+    painter_->SetScreenSize(kWidth, kHeight);
+    painter_->FillBackground(0x00306020);
+    pool_.Init(sizeof(DrawRecord), 256);
+    for (int i = 0; i < kCards; ++i) {
+      ObjectTransform t;
+      t.x = kCardWidth / 2 + (i % kPerRow) * (kWidth - kCardWidth) / (kPerRow - 1);
+      t.y = kCardHeight / 2 + (i / kPerRow) * (kHeight - kCardHeight) / (kCards / kPerRow - 1);
+      t.width = kCardWidth;
+      t.height = kCardHeight;
+      t.alpha = 1.0;
+      t.shown = 1;
+      cards_.push_back({t, i % 3 == 0 ? &alpha_card_.frame : &keyed_card_.frame});
+    }
+  }
+
+  // Every card, the whole screen dirty.
+  void FullFrame() {
+    Send({Rect{0, 0, kWidth, kHeight}}, true);
+  }
+  // The card in the middle of the third row moves 4 pixels right and back.
+  void OneCardFrame() {
+    Placed& moving = cards_[2 * kPerRow + kPerRow / 2];
+    const Rect view{0, 0, kWidth, kHeight};
+    DirtyRectList dirty;  // merged as the render pass merges them
+    dirty.Add(RotatedBounds(moving.transform), view);
+    moving.transform.x += step_;
+    step_ = -step_;
+    dirty.Add(RotatedBounds(moving.transform), view);
+    Send(dirty.Rects(), false);
+  }
+  void Paint() { painter_->OnMessage(module_msg::kPresent, 0, 0); }
+
+ private:
+  struct Placed {
+    ObjectTransform transform;
+    ImageFrame* frame;
+  };
+
+  // A render list as the render pass makes it: the cards touching the dirty
+  // rectangles, bottom first.
+  void Send(const std::vector<Rect>& dirty, bool all) {
+    auto* list = new RenderList;
+    list->view_centre_x = kWidth / 2;
+    list->view_centre_y = kHeight / 2;
+    list->pool = &pool_;
+    list->rect_count = int32_t(dirty.size());
+    list->rects = new Rect[dirty.size()];
+    std::copy(dirty.begin(), dirty.end(), list->rects);
+    DrawRecord** tail = &list->first;
+    for (const Placed& c : cards_) {
+      bool touched = all;
+      for (size_t i = 0; !touched && i < dirty.size(); ++i) touched = RotatedRectIntersects(dirty[i], c.transform);
+      if (!touched) continue;
+      auto* r = new (pool_.Alloc(sizeof(DrawRecord))) DrawRecord;
+      r->transform = c.transform;
+      r->image = c.frame;
+      *tail = r;
+      tail = &r->next;
+    }
+    painter_->OnMessage(module_msg::kRender, reinterpret_cast<uintptr_t>(list), 0);
+  }
+
+  GameCore core_;
+  GdiPaintModule* painter_ = nullptr;
+  MemoryPool pool_;
+  Card alpha_card_, keyed_card_;
+  std::vector<Placed> cards_;
+  double step_ = 4;
+};
+
+void BM_MemcpyFrameBuffer(benchmark::State& state) {
+  std::vector<uint32_t> from(size_t(kWidth) * kHeight, 7), to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * 4);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) {
+    scene.FullFrame();
+    scene.Paint();
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_OneCardMoving(benchmark::State& state) {
+  Scene scene;
+  scene.FullFrame();
+  scene.Paint();
+  for (auto _ : state) {
+    scene.OneCardFrame();
+    scene.Paint();
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_MemcpyFrameBuffer);
+BENCHMARK(BM_FullRedraw);
+BENCHMARK(BM_OneCardMoving);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatios() const {
+    std::printf("\nTime as a multiple of memcpy of the whole frame buffer\n");
+    Print("BM_FullRedraw", 15);
+    Print("BM_OneCardMoving", 2);
+  }
+
+ private:
+  void Print(const char* name, double goal) const {
+    auto a = times_.find(name), b = times_.find("BM_MemcpyFrameBuffer");
+    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
+    std::printf("  %-18s %6.2fx (goal %.0fx or less)\n", name, a->second / b->second, goal);
+  }
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
