@@ -1,6 +1,18 @@
 #include "rules/game_table.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+
+#include "platform/ini_file.h"
+#include "rules/rules_helpers.h"
+#include "rules/rules_random.h"
+
+namespace {
+// Turn times come from an ini anyone may edit: keep them to a day so the
+// millisecond allowance cannot overflow.
+int32_t SaneSeconds(int v) { return std::clamp(v, 0, 86400); }
+}  // namespace
 
 CGameTable::CGameTable(int32_t tableNumber, int32_t tableWord2, int32_t tableWord3,
                        int32_t chairCount, int32_t options, int32_t tableWord6, int32_t unused7,
@@ -23,15 +35,32 @@ CGameTable::~CGameTable() {
   m_state.reset();
 }
 
-// Dealing, turns and results bring their own fields to reset.
 int CGameTable::Reset(int full) {
   CCardGameTable::Reset(full);
-  if (m_state) {
-    InitCardTableState(m_state.get());
-    if (full)
+  if (m_state) InitCardTableState(m_state.get());
+  m_laterSeconds = 30;
+  if (full) {
+    if (m_state)
       for (ChairTimeBlock& t : m_state->time) t.clock = 30;
+    std::memset(m_history, 0, sizeof m_history);
+    std::memset(m_historyTotal, 0, sizeof m_historyTotal);
+    m_firstSeconds = 40;
+    m_throwSeconds = 30;
+    m_nextStartChair = -1;
+    m_firstGameStartChair = -1;
   }
+  m_wonPointCount = 0;
+  for (PointCardPair& p : m_wonPoints) p = {-1, -1};
+  m_startCardPosition = -1;
+  m_gameKind = -1;
   return 0;
+}
+
+void CGameTable::ResetRound() {
+  CCardGameTable::ResetRound();
+  std::memset(m_history, 0, sizeof m_history);
+  std::memset(m_historyTotal, 0, sizeof m_historyTotal);
+  m_laterSeconds = 30;
 }
 
 void CGameTable::CreateStateRecord() {
@@ -63,4 +92,219 @@ void CGameTable::SetHighValue(int32_t level) {
 int32_t CGameTable::GetHighValue() {
   const CardTableState* state = GetStateRecord();
   return state ? state->highValue : 1;
+}
+
+int CGameTable::IsGameMessageId(int32_t id) {
+  return CCardGameTable::IsGameMessageId(id) || (id >= 19840340 && id <= 19840343) ? 1 : 0;
+}
+
+int CGameTable::IsPartnerHandShown() { return m_chairOption[0] & 1 ? 1 : 0; }
+
+int32_t CGameTable::GetHistory(int chair, int slot) const {
+  return IsValidChair(chair) && slot >= 0 && slot < kHistoryGames ? m_history[chair][slot] : 0;
+}
+
+int32_t CGameTable::GetHistoryTotal(int chair) const {
+  return IsValidChair(chair) ? m_historyTotal[chair] : 0;
+}
+
+// Dealing
+
+void CGameTable::ReadTurnTimes() {
+  const std::string ini = GetSvrIniPath();
+  m_firstSeconds = SaneSeconds(plat::GetPrivateProfileInt("throwwait", "throwtime", 40, ini));
+  m_laterSeconds = SaneSeconds(plat::GetPrivateProfileInt("throwwait", "firstthrowtime", 30, ini));
+  m_throwSeconds = m_laterSeconds;
+}
+
+int CGameTable::DealCards() {
+  CardTableState* state = GetStateRecord();
+  if (!state) return 0;
+  ReadTurnTimes();
+  for (ChairTimeBlock& t : state->time) t.allowance = m_laterSeconds;
+  state->nextDeckIndex = 0;
+  std::memset(m_valueHist, 0, sizeof m_valueHist);
+
+  // Dealing takes place with a player at chair 0; an empty chair 0 seeds
+  // from the clock alone.
+  uint32_t seed = Now();
+  if (const CTableUser* p = GetChairPlayer(0))
+    seed += 10u * static_cast<uint32_t>(p->dealSeedB) + static_cast<uint32_t>(p->dealSeedA);
+  RulesRandom& random = GetRulesRandom();
+  random.Seed(seed);
+  struct Keyed {
+    int32_t key;
+    int32_t id;
+  };
+  Keyed deck[kCardRecordCount];
+  for (int i = 0; i < kCardRecordCount; ++i) deck[i] = {random.Next() % 108000, i};
+  std::stable_sort(std::begin(deck), std::end(deck),
+                   [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
+  for (int i = 0; i < kCardRecordCount; ++i) {
+    CardRecord& r = state->cards[i];
+    const int32_t id = deck[i].id;
+    r = CardRecord{id, GetCardValue(id, 0), GetCardSuit(id, 0), GetCardFaceValue(id, 0),
+                   kCardInDeck, -1, i, 0};
+  }
+
+  const int chairs = std::min(m_chairCount, kChairMax);
+  const int perChair = std::min(m_cardsPerChair, kHandMax);
+  const bool firstGame = m_gameNumber == 1;
+  bool startFound = false;
+  for (int cycle = 0; cycle < perChair; ++cycle) {
+    for (int c = 0; c < chairs; ++c) {
+      const int32_t id = DealCardToChair(c);
+      if (id < 0) continue;
+      if (firstGame && !startFound && GetCardFaceValue(id) == 2 && GetCardSuit(id) == 2) {
+        startFound = true;
+        m_firstGameStartChair = c;
+        m_startCardPosition = state->nextDeckIndex - 1;
+      }
+    }
+  }
+  const int start = GetStartChair();
+  m_startChair = start;
+  StartChairTurn(start, m_firstSeconds + 3);
+  return 1;
+}
+
+int CGameTable::GetStartChair() {
+  const int chair = m_gameNumber == 1 ? m_firstGameStartChair : m_nextStartChair;
+  return IsValidChair(chair) ? chair : RandomBelow(kChairMax);
+}
+
+int CGameTable::CheckDeck() {
+  const CardTableState* state = GetStateRecord();
+  if (!state) return 0;
+  int32_t seen[kFacesPerPack] = {};
+  for (const CardRecord& r : state->cards) {
+    if (!IsValidCardId(r.id)) return 0;
+    ++seen[r.id % kFacesPerPack];
+  }
+  for (int32_t n : seen)
+    if (n != m_packs) return 0;
+  return 1;
+}
+
+int CGameTable::FindChairByStateWord(int32_t value) {
+  const CardTableState* state = GetStateRecord();
+  if (!state) return -1;
+  for (int c = 0; c < kChairMax; ++c)
+    if (state->finishPlace[c] == value) return c;
+  return -1;
+}
+
+// Cards
+
+CardRecord* CGameTable::FindCardRecord(int32_t id) {
+  CardTableState* state = GetStateRecord();
+  if (!state || !IsValidCardId(id)) return nullptr;
+  const int n = std::min(m_cardTotal, kCardRecordCount);
+  for (int i = 0; i < n; ++i)
+    if (state->cards[i].id == id) return &state->cards[i];
+  return nullptr;
+}
+
+int CGameTable::SetCardOwner(int32_t id, int owner, int cardState) {
+  CardRecord* r = FindCardRecord(id);
+  if (!r) return 0;
+  r->owner = owner;
+  r->state = cardState;
+  return 1;
+}
+
+int32_t CGameTable::DealCardToChair(int chair) {
+  CardTableState* state = GetStateRecord();
+  if (!state || !IsValidChair(chair)) return -1;
+  if (state->nextDeckIndex >= std::min(m_cardTotal, kCardRecordCount)) return -1;
+  CardRecord& r = state->cards[state->nextDeckIndex++];
+  r.state = kCardInHand;
+  r.owner = chair;
+  r.orderIndex = 0;
+  if (r.value >= 0 && r.value < kValueCounters) ++m_valueHist[chair][r.value];
+  return r.id;
+}
+
+int CGameTable::MoveCard(int from, int to, int32_t id) {
+  CardRecord* r = FindCardRecord(id);
+  if (!r || r->owner != from || !IsValidChair(from) || !IsValidChair(to)) return 0;
+  r->owner = to;
+  if (r->value >= 0 && r->value < kValueCounters) {
+    --m_valueHist[from][r->value];
+    ++m_valueHist[to][r->value];
+  }
+  return 1;
+}
+
+int CGameTable::GetChairHand(int chair, int32_t* out) {
+  CardTableState* state = GetStateRecord();
+  if (!state || !out) return 0;
+  int n = 0;
+  for (const CardRecord& r : state->cards)
+    if (r.state == kCardInHand && r.owner == chair && n < kHandMax) out[n++] = r.id;
+  return n;
+}
+
+int CGameTable::HandCount(int chair) {
+  CardTableState* state = GetStateRecord();
+  if (!state || !IsValidChair(chair)) return 0;
+  int n = 0;
+  for (const CardRecord& r : state->cards)
+    if (r.state == kCardInHand && r.owner == chair) ++n;
+  return n;
+}
+
+void CGameTable::MarkPlayedCardsOld() {
+  CardTableState* state = GetStateRecord();
+  if (!state) return;
+  for (CardRecord& r : state->cards)
+    if (r.state == kCardOnTable) r.state = kCardPlayedOld;
+}
+
+void CGameTable::AddPointCard(int32_t id) {
+  CardTableState* state = GetStateRecord();
+  const int32_t points = GetCardPoints(id);
+  if (!state || points == 0) return;
+  // Two packs hold 24 point cards; a list that is somehow full keeps its points.
+  if (state->trickPointCount >= 0 && state->trickPointCount < kPointCardMax)
+    state->trickPointCards[state->trickPointCount++] = id;
+  state->trickPoints += points;
+}
+
+int CGameTable::CollectTrickPoints(int chair) {
+  CardTableState* state = GetStateRecord();
+  if (!state || !IsValidChair(chair)) return 0;
+  const int32_t points = state->trickPoints;
+  state->time[chair].pointsWon += points;
+  state->trickPoints = 0;
+  const int n = std::clamp<int32_t>(state->trickPointCount, 0, kPointCardMax);
+  for (int i = 0; i < n; ++i) {
+    const int32_t id = state->trickPointCards[i];
+    if (IsValidCardId(id) && m_wonPointCount < kPointCardMax)
+      m_wonPoints[m_wonPointCount++] = {chair, id};
+  }
+  state->trickPointCount = 0;
+  FillMinusOne(state->trickPointCards, kPointCardMax);
+  return points;
+}
+
+void CGameTable::CollectTrick(int chair) {
+  CardTableState* state = GetStateRecord();
+  if (!state || !IsValidChair(chair)) return;
+  bool any = false;
+  for (const CardRecord& r : state->cards)
+    if (r.owner == chair && r.state == kCardOnTable) any = true;
+  if (!any) return;
+  if (state->clearAllTricks) {
+    state->clearAllTricks = 0;
+    for (auto& trick : state->trickCards) FillMinusOne(trick, kHandMax);
+  } else {
+    FillMinusOne(state->trickCards[chair], kHandMax);
+  }
+  int n = 0;
+  for (CardRecord& r : state->cards) {
+    if (r.owner != chair || r.state != kCardOnTable) continue;
+    r.state = kCardPlayedOld;
+    if (n < kHandMax) state->trickCards[chair][n++] = r.id;
+  }
 }

@@ -3,9 +3,11 @@
 // knows the game's play types, how they compare and how a hand is read.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "rules/card_game_table.h"
 #include "rules/play_types.h"
+#include "rules/rules_ini.h"
 #include "rules/table_records.h"
 
 class CGameTable : public CCardGameTable {
@@ -23,10 +25,69 @@ class CGameTable : public CCardGameTable {
   ~CGameTable() override;
 
   int Reset(int full) override;
+  void ResetRound() override;
+  int DealCards() override;
   void CreateStateRecord() override;
   int GetStateSize() override { return static_cast<int>(sizeof(CardTableState)); }
   int GetStartInfoSize() override { return static_cast<int>(sizeof(CardStartInfo)); }
   int GetPlayInfoSize() override { return static_cast<int>(sizeof(CardPlayInfo)); }
+  int GetStartChair() override;
+  int IsGameMessageId(int32_t id) override;
+
+  // Record fillers: each writes nothing and answers 0 when size is smaller
+  // than its record (CardTableInfo, CardTableState, CardStartInfo,
+  // CardPlayInfo), else 1.
+  int FillTableInfo(void* record, int size) override;
+  void FillStateHeader(void* record, int size) override;
+  // The state as viewer may see it: another chair's cards in hand are hidden
+  // (id, value, suit and face -1) unless they are the viewer's partner's and
+  // partners see each other's hands or the viewer has played out. A viewer
+  // outside 0..3 or hideAll sees no hand.
+  virtual int FillState(void* record, int size, int viewer, int hideAll);
+  int FillState(void* record, int size) override { return FillState(record, size, -1, 1); }
+  virtual int FillStartInfo(void* record, int size, int chair, int noHands);
+  int FillStartInfo(void* record, int size) override { return FillStartInfo(record, size, -1, 1); }
+  int FillPlayInfo(void* record, int size, int chair) override;
+  int CalcResultScores(void* record, int size, int chair, int32_t* scores) override;
+  int ScaleChairValues(void* record, int size, int32_t* a, int32_t* b) override;
+  int FillBaseScore(void* record, int size, int chair) override;
+  int RecordResultHistory(void* record, int size) override;
+
+  // Card operations on the state's records.
+  int32_t DealCardToChair(int chair) override;
+  int MoveCard(int from, int to, int32_t id) override;
+  void AddPointCard(int32_t id) override;
+  int CollectTrickPoints(int chair) override;
+  int SetCardOwner(int32_t id, int owner, int state) override;
+  void CollectTrick(int chair) override;
+  void MarkPlayedCardsOld() override;
+  CardRecord* FindCardRecord(int32_t id) override;
+  int GetChairHand(int chair, int32_t* out) override;
+
+  // Turns.
+  int IsThrowAllowed(const PassRecord* record) override;
+  // Checks a throw before reading it; on 1 the record's type, mask and value
+  // are those of the reading that was accepted.
+  int OnThrow(ThrowRecord* record) override;
+  int ApplyPlay(ThrowRecord* record) override;
+  int UpdateChairTime(int chair) override;
+  // 1 when the game is over.
+  int AfterPlay(ThrowRecord* record) override;
+  int OnPass(PassRecord* record) override;
+
+  virtual int FindChairByStateWord(int32_t value);
+  virtual int CheckDeck();
+  int IsPartnerHandShown();
+
+  int32_t GetFirstTurnSeconds() const { return m_firstSeconds; }
+  int32_t GetLaterTurnSeconds() const { return m_laterSeconds; }
+  int32_t GetStartCardPosition() const { return m_startCardPosition; }
+  int32_t GetNextStartChair() const { return m_nextStartChair; }
+  int32_t GetWonPointCount() const { return m_wonPointCount; }
+  const PointCardPair* GetWonPointCards() const { return m_wonPoints; }
+  // The 30-game history: [chair][(game - 1) mod 30], and the totals.
+  int32_t GetHistory(int chair, int slot) const;
+  int32_t GetHistoryTotal(int chair) const;
 
   // The state is made on first use; null only when it cannot be allocated.
   CardTableState* GetStateRecord();
@@ -103,5 +164,17 @@ class CGameTable : public CCardGameTable {
   int TakeGroups(const int32_t* ids, int n, PlayUnit* out, const int32_t* orders,
                  const int32_t* counts, int groups);
 
+  int HandCount(int chair);
+  void ReadTurnTimes();
+
   std::unique_ptr<CardTableState> m_state;
+  int32_t m_laterSeconds = 30;   // every turn after the first
+  int32_t m_firstSeconds = 40;   // the first turn of a game
+  int32_t m_history[kChairSlots][kHistoryGames] = {};
+  int32_t m_historyTotal[kChairSlots] = {};
+  int32_t m_startCardPosition = -1;   // deck position of the first game's start card
+  int32_t m_nextStartChair = -1;      // the last game's first finisher
+  int32_t m_firstGameStartChair = -1;
+  PointCardPair m_wonPoints[kPointCardMax] = {};
+  int32_t m_wonPointCount = 0;
 };

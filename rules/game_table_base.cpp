@@ -62,7 +62,7 @@ int CGameTableBase::Reset(int full) {
     std::memset(m_chairStatus, 0, sizeof m_chairStatus);
     m_allHave2 = m_allHave4 = m_allHave4000 = 0;
     m_stakeA = m_stakeB = 0;
-    std::memset(m_savedParams, 0, sizeof m_savedParams);
+    m_startParams = {};
     m_firstGameMark = 0;
     m_gameNumber = 0;
     m_startChair = 0;
@@ -98,7 +98,7 @@ int CGameTableBase::Reset(int full) {
 void CGameTableBase::ResetRound() {
   m_allHave2 = m_allHave4 = m_allHave4000 = 0;
   m_stakeA = m_stakeB = 0;
-  std::memset(m_savedParams, 0, sizeof m_savedParams);
+  m_startParams = {};
   m_firstGameMark = 0;
   m_gameNumber = 0;
   m_startChair = 0;

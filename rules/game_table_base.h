@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sync.h"
+#include "rules/result_records.h"
 #include "rules/table_user.h"
 
 constexpr int kTableChairMax = 8;
@@ -89,8 +90,9 @@ class CGameTableBase {
   virtual int GetPlayInfoSize() { return 432; }
   virtual int GetResultFlagsA() { return 0; }
   virtual int GetResultFlagsB() { return 0; }
-  // Idle limit in seconds written into the table information.
-  virtual int GetKickTime() { return 120; }
+  // Idle limit in seconds written into the table information: [SoloAlone]
+  // KickTime of the program's svr.ini, 120 without one.
+  virtual int GetKickTime();
   // The game's score formula; the base has none.
   virtual int CalcResultScores(void* /*record*/, int /*size*/, int /*chair*/, int32_t* /*scores*/) {
     return 0;
@@ -101,6 +103,103 @@ class CGameTableBase {
 
   virtual int IsIdle();
   virtual int IsPlaying();
+
+  // Game start: 1, or a StartGameCode with *chairOut naming the chair concerned.
+  virtual int StartGame(int* chairOut, const GameStartParams& params);
+  const GameStartParams& GetStartParams() const { return m_startParams; }
+  const char* GetGameId() const { return m_gameId; }
+  int32_t GetStakeA() const { return m_stakeA; }
+  int32_t GetStakeB() const { return m_stakeB; }
+
+  // Results. Records are CardPlayInfo; each refuses (0) a record smaller than
+  // the base part.
+  virtual int FillPlayInfo(void* record, int size, int chair);
+  virtual int FinishGame(void* record, int size, int chair, int noSilver,
+                         const LevelNameEntry* map, int mapCount);
+  virtual int IsStartGroupWinner(const void* record, int size, int chair);
+  virtual int FillScoresBefore(void* record, int size);
+  virtual int RecordResult(void* record, int size);
+  virtual int RecordResultNoSilver(void* record, int size);
+  // The game adds its history of recent games.
+  virtual int RecordResultHistory(void* record, int size) { return RecordResult(record, size); }
+  virtual int ReachedScoreLimit(const void* record, int size);
+
+  // Levels and stakes. Value arrays are per chair (chair count entries).
+  virtual int GetLevelIndex(int64_t value, int32_t unit);
+  virtual int ComputeLevels(const int32_t* before, const int32_t* change, int32_t* out);
+  virtual int32_t GetBaseScore(int32_t x);
+  virtual int32_t GetLevelBaseScore(const int32_t* values, int n);
+  virtual int32_t GetSilverStake(const int32_t* values, int n, int32_t x);
+  virtual int32_t GetStakeAmount(int32_t multiplier);
+  virtual int FillBaseScore(void* record, int size, int chair);
+  virtual int FillLevelNames(void* record, int size, const LevelNameEntry* map, int mapCount);
+  virtual int64_t SumChairValues(const int32_t* values);
+  virtual int GetElapsedGameTime(int32_t* seconds, int32_t* minutes);
+
+  // Settlement of silver.
+  virtual int LimitLosses(const int32_t* silver, int32_t* changes);
+  // Mode 6 fee of one winning amount, taken from it; returns the fee.
+  virtual int32_t TakeWinFee(int32_t* amount);
+  // Modes 1 and 6 on the changes; returns the fee total.
+  virtual int64_t TakeTableFee(int32_t* changes, int32_t* fees, const int32_t* silver);
+  // Modes 7, 8 and 9: the fee of one amount.
+  virtual int32_t TakeModeFee(int32_t amount, int32_t lowestSilver);
+  // Modes 7, 8 and 9 on the silver before; rest = silver - fee. Returns the total.
+  virtual int64_t TakeMatchFee(const int32_t* silver, int32_t* fees, int32_t* rest);
+  virtual int GetFeeCapFactor() { return 5; }
+  virtual int CheckBalance(int32_t* changes, int32_t* fees, int64_t feeTotal);
+  virtual int CoverNegative(int32_t x, int32_t* value);
+  virtual int32_t CapSilverLoss(int chair, int32_t score, int32_t* feeOut);
+  virtual int32_t ShareAmong(int a, int b, int32_t x);
+
+  // Saved scores and presence.
+  virtual void SaveUserScores(int all);
+  virtual void SaveUserScore(int all, int chair);
+  virtual void MarkAbsentPlayers();
+  virtual void MarkAbsentChairs(void* record, int size);
+
+  // Result rows for the server's notifications; each returns the rows written.
+  virtual int FillResultHeader(const void* record, int size, int chair, int32_t x,
+                               ResultHeader* header, ResultRow* rows, int capacity);
+  virtual int FillResultRows(const void* record, int size, ResultRow* rows, int capacity);
+  virtual int FillActiveResult(const void* record, int size, int chair, int32_t x,
+                               ResultHeader* header, ResultRow* rows, int capacity);
+  virtual int FillActiveResultRows(const void* record, int size, ResultRow* rows, int capacity);
+  virtual int FillSoloResult(int chair, int32_t x, ResultHeader* header, ResultRow* row);
+  virtual int FillLeaveRow(int chair, int32_t score, int penalty, ResultRow* row);
+  virtual void AddRowsWord9(const ResultRow* rows, int n);
+  virtual void AddRowWord9(const ResultRow* row);
+  virtual int ApplyStoredResult(const ResultRow* rows, int n, int32_t x,
+                                const LevelNameEntry* map, int mapCount);
+  // out: chair count, then 13 words a chair; 0 unless every chair is flagged
+  // and seated, or when out holds fewer than capacityWords.
+  virtual int FillPlayerRows(int32_t* out, int capacityWords, const LevelNameEntry* map,
+                             int mapCount);
+  virtual int32_t GetUserWord13(int32_t userId);
+
+  // Robots.
+  struct RobotLossTable {
+    int32_t chance;
+    int32_t weights[4];
+    int32_t reductions[4];
+  };
+  virtual int MakeRobotPlayer(int chair, PlayerRecord* record);
+  virtual int FillRobotPlayers(int chair, PlayerRecordList* list);
+  virtual int StoreRobotStats(int chair, const PlayerRecordList* list);
+  virtual int MakeRobotPlayerWithStats(int chair, int other, PlayerRecord* record);
+  virtual int StoreRobotNames(const PlayerRecordList* list);
+  const char* GetRobotName(int slot) const;  // null outside 0..7
+  virtual int AdjustRobotScores(int32_t* scores);
+  virtual int32_t AdjustRobotLoss(int32_t x);
+  virtual const RobotLossTable& GetRobotLossTable();
+  int32_t GetRobotAdjustment(int chair) const;
+  // This game keeps robots' results as they are.
+  virtual int IsRobotResultAllowed() { return 0; }
+  virtual int ApplyRobotScores(int32_t* scores);
+  virtual int ListRobotGains(int32_t* out);
+
+  // "游戏玩家" and the chair's tag (GBK).
+  virtual std::string GetDefaultPlayerName(int chair);
 
   // Groups (sides) of chairs, 0..7, -1 for none.
   virtual int CountGroups();
@@ -222,6 +321,12 @@ class CGameTableBase {
   // Two steps of PrepareNextGame the game may fill.
   virtual void BeforeNextGame() {}
   virtual void AfterLeadChair() {}
+  // Steps of StartGame and FillPlayInfo the game may fill.
+  virtual void BeforeDeal() {}
+  virtual int CheckDeal() { return 1; }
+  virtual void AfterScaling(void* /*record*/, int /*size*/) {}
+  int AllPlaySilver();
+  int SeatedValues(int which, int32_t* out);  // 0 score, 1 silver; returns the count
 
   int ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount; }
   static uint32_t Now();
@@ -268,7 +373,7 @@ class CGameTableBase {
   int32_t m_allHave2 = 0;
   int32_t m_allHave4 = 0;
   int32_t m_allHave4000 = 0;
-  int32_t m_savedParams[18] = {};
+  GameStartParams m_startParams{};
   int32_t m_lastRecordWord1 = 0;
   char m_gameId[32] = {};
   uint32_t m_gameStartTick = 0;

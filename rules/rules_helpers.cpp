@@ -33,3 +33,30 @@ int CountIdValues(const int32_t* ids, int n, int32_t* counters, int32_t level) {
   }
   return counted;
 }
+
+int64_t SumInts(const int32_t* array, int n) {
+  int64_t sum = 0;
+  if (array)
+    for (int i = 0; i < n; ++i) sum += array[i];
+  return sum;
+}
+
+int AllHaveBits(const int32_t* array, int n, int32_t bits) {
+  if (!array) return 1;
+  for (int i = 0; i < n; ++i)
+    if ((array[i] & bits) != bits) return 0;
+  return 1;
+}
+
+int AnyHasBits(const int32_t* array, int n, int32_t bits) {
+  if (!array) return 0;
+  for (int i = 0; i < n; ++i)
+    if (array[i] & bits) return 1;
+  return 0;
+}
+
+int32_t SaturateInt32(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}

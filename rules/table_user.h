@@ -23,3 +23,5 @@ class CTableUser {
   int32_t dealSeedA = 0;    // the two words that seed dealing
   int32_t dealSeedB = 0;
 };
+
+constexpr int32_t kUserRobot = 0x1;  // CTableUser::flags

@@ -1,0 +1,19 @@
+#include "rules/rules_ini.h"
+
+#include "platform/files.h"
+#include "platform/program_name.h"
+
+std::string FindBesideProgram(const std::string& name) {
+  const std::string& folder = plat::ProgramFolder();
+  for (const plat::FoundFile& f : plat::FindFiles(plat::JoinPath(folder, name)))
+    if (!f.is_directory) return plat::JoinPath(folder, f.name);
+  return plat::JoinPath(folder, name);
+}
+
+std::string GetSvrIniPath() { return FindBesideProgram("WvBnSvr.ini"); }
+
+std::string GetSvrIniPathByName() {
+  const std::string program = plat::ProgramFileName();
+  if (program.empty()) return std::string();
+  return FindBesideProgram(program.substr(0, 4) + "svr.ini");
+}
