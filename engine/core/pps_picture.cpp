@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/image_decoder.h"
+
 namespace {
 
 // Runs of `element`-byte values (1: byte code, 3: pixel code) from a part of
@@ -189,6 +191,11 @@ uint32_t PpsPicture::Decode(const uint8_t* file, size_t length, ImageData* out) 
   if (header.frame_count == 0 || header.width == 0 || header.height == 0) return 0;
   const uint32_t image_flags = header.image_flags;
   const uint64_t pixels = uint64_t(header.width) * header.height;
+  // Frames without data (and zlib parts) decode to far more than the file
+  // holds, so the declared size is held to the limits every image has.
+  if (header.width > plat::kMaxImageSide || header.height > plat::kMaxImageSide ||
+      header.frame_count > plat::kMaxImageFrames || pixels * header.frame_count > plat::kMaxImagePixels)
+    return 0;
 
   // Walk the layout once before allocating anything, so a file that does not
   // hold together costs nothing and a huge total is never asked for in vain.
