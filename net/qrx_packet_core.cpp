@@ -403,11 +403,11 @@ int CQrxPacketCore::TakeReply(QrxPeer& peer, QrxMessage* out) {
   if (!out) return 0;
   plat::ScopedLock lock(peer.reply_slot_lock);
   if (!peer.reply_present) return 0;
-  int ok = CopyMessage(out, &peer.reply_slot);
-  FreeMessageBody(&peer.reply_slot);
+  // The body moves to the caller rather than being copied and freed.
+  *out = peer.reply_slot;
   peer.reply_slot = QrxMessage{};
   peer.reply_present = false;
-  return ok;
+  return 1;
 }
 
 void CQrxPacketCore::ResetReply(QrxPeer& peer, uint32_t expected_id) {
