@@ -190,6 +190,9 @@ int GetPrivateProfileInt(const char* section, const char* key, int def, std::str
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                std::string_view file) {
   if (!section) return false;
+  // A line break inside a name or value would add lines of its own to the file.
+  auto has_break = [](const char* t) { return t && std::strpbrk(t, "\r\n") != nullptr; };
+  if (has_break(section) || has_break(key) || has_break(value)) return false;
   std::lock_guard<std::mutex> lk(g_ini_mutex);
   std::string data = ReadWholeFile(file).value_or(std::string());
   std::vector<Line> lines = SplitLines(data);

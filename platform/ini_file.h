@@ -24,7 +24,8 @@ std::string GetProfileText(std::string_view section, std::string_view key, std::
 int GetPrivateProfileInt(const char* section, const char* key, int def, std::string_view file);
 // Sets [section] key = value, creating the file and section as needed and
 // keeping every other line as it was. `value` null removes the key, `key` null
-// removes the whole section. False when the file cannot be written.
+// removes the whole section. False when the file cannot be written, or when a
+// name or the value holds a line break.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                std::string_view file);
 

@@ -101,6 +101,7 @@ class WireReader {
     return false;
   }
   bool Take(void* dst, size_t n) {
+    if (n == 0) return true;
     if (!Need(n)) {
       std::memset(dst, 0, n);
       pos_ = size_;

@@ -132,6 +132,10 @@ TEST(IniWrite, CreatesFileAndSection) {
   ASSERT_TRUE(plat::WritePrivateProfileString("a", "y", "2", unix_file));
   EXPECT_EQ(*plat::ReadWholeFile(unix_file), "[a]\nx=1\ny=2\n");
   EXPECT_FALSE(plat::WritePrivateProfileString("a", "b", "c", "/nonexistent-dir/x.ini"));
+  // A value cannot smuggle in a section or key of its own.
+  EXPECT_FALSE(plat::WritePrivateProfileString("a", "z", "1\r\n[evil]\r\nk=v", unix_file));
+  EXPECT_FALSE(plat::WritePrivateProfileString("a", "z\nq", "1", unix_file));
+  EXPECT_EQ(*plat::ReadWholeFile(unix_file), "[a]\nx=1\ny=2\n");
 }
 
 }  // namespace

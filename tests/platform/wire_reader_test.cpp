@@ -25,6 +25,15 @@ TEST(WireReader, StringsStopAtTheField) {
   EXPECT_TRUE(r2.Short());
 }
 
+TEST(WireReader, EmptyInputReadsNothing) {
+  plat::WireReader r(nullptr, 0);
+  char none[1];
+  EXPECT_TRUE(r.Bytes(none, 0));
+  EXPECT_TRUE(r.Ok());
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_TRUE(r.Short());
+}
+
 TEST(WireReader, WriterRoundTrip) {
   struct Rec { uint32_t a; char name[8]; };
   plat::WireWriter w;
