@@ -202,7 +202,8 @@ GameObject* EngineObject::NewCanvas(int32_t width, int32_t height, uint32_t colo
   return objects ? AsGameObject(objects->NewCanvas(width, height, color_key, this)) : nullptr;
 }
 
-// Needs the canvas's pixels; the canvas class comes later.
+// The silhouette itself is BuildOutlineMask; placing it needs a canvas to
+// hold its pixels, and canvases come later, so there is none yet.
 GameObject* EngineObject::NewOutlineCanvas(GameObject*) { return nullptr; }
 
 GameObject* EngineObject::FindObjectByName(const char* name) {
