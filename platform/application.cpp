@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/display_service.h"
+#include "platform/sdl_thread_state.h"
 
 namespace plat {
 
@@ -66,6 +67,7 @@ int RunApplication(int argc, char** argv) {
   int code = 0;
   std::thread ui([&] {
     code = app->RunUiThread();
+    ReleaseSdlThreadState();
     display.Stop();
   });
   display.Serve();

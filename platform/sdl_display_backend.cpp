@@ -39,6 +39,7 @@ bool SdlDisplayBackend::Open() {
     return false;
   }
   open_ = true;
+  input_.Install();
   pump_timer_ = SetTimer(0, 0, kPumpMs, [this](HWND, UINT, std::uintptr_t, std::uint32_t) { PumpEvents(); });
   return true;
 }
@@ -47,6 +48,7 @@ void SdlDisplayBackend::Close() {
   if (!open_) return;
   if (pump_timer_) KillTimer(0, pump_timer_);
   pump_timer_ = 0;
+  input_.Uninstall();
   for (auto& [hwnd, e] : windows_) SDL_DestroyWindow(e.window);
   windows_.clear();
   by_sdl_id_.clear();
@@ -82,12 +84,14 @@ bool SdlDisplayBackend::CreateSurface(HWND hwnd, int width, int height) {
   }
   windows_[hwnd] = Entry{w, ShowState::kNormal, SIZE_RESTORED, SizeLParam(width, height)};
   by_sdl_id_[SDL_GetWindowID(w)] = hwnd;
+  input_.AddWindow(hwnd, w);
   return true;
 }
 
 void SdlDisplayBackend::DestroySurface(HWND hwnd) {
   Entry* e = Find(hwnd);
   if (!e) return;
+  input_.RemoveWindow(hwnd);
   by_sdl_id_.erase(SDL_GetWindowID(e->window));
   SDL_DestroyWindow(e->window);
   windows_.erase(hwnd);
@@ -211,7 +215,8 @@ void SdlDisplayBackend::PumpEvents() {
   if (!open_) return;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
-    if (ev.type != SDL_WINDOWEVENT) continue;  // input is not taken from here yet
+    if (input_.Route(ev)) continue;
+    if (ev.type != SDL_WINDOWEVENT) continue;
     auto id = by_sdl_id_.find(ev.window.windowID);
     if (id == by_sdl_id_.end()) continue;
     HWND hwnd = id->second;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/display_backend.h"
+#include "platform/sdl_input_router.h"
 
 struct SDL_Window;
 
@@ -54,6 +55,8 @@ class SdlDisplayBackend final : public DisplayBackend {
   std::uintptr_t pump_timer_ = 0;
   std::map<HWND, Entry> windows_;
   std::map<std::uint32_t, HWND> by_sdl_id_;
+  // Input events of our windows become their window messages.
+  SdlInputRouter input_;
 };
 
 }  // namespace plat

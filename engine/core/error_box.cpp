@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/message_box.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -17,3 +18,8 @@ std::atomic<ErrorBoxHandler> g_handler{&WriteBoxToStderr};
 void SetErrorBoxHandler(ErrorBoxHandler handler) { g_handler = handler ? handler : &WriteBoxToStderr; }
 
 void ShowErrorBox(const ErrorBoxRequest& request) { g_handler.load()(request); }
+
+void ShowErrorBoxOnScreen(const ErrorBoxRequest& request) {
+  std::string caption = request.caption.empty() ? std::string("wvbn") : request.caption;
+  plat::MessageBox(0, request.text, caption, plat::MB_OK | (request.stop_icon ? plat::MB_ICONSTOP : 0));
+}

@@ -17,3 +17,6 @@ using ErrorBoxHandler = void (*)(const ErrorBoxRequest& request);
 void SetErrorBoxHandler(ErrorBoxHandler handler);
 // Shows the box; returns when it has been closed.
 void ShowErrorBox(const ErrorBoxRequest& request);
+// The handler the program installs once it has a display: the platform's
+// message box, whose nested loop keeps the engine ticking while it is open.
+void ShowErrorBoxOnScreen(const ErrorBoxRequest& request);

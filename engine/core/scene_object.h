@@ -47,6 +47,21 @@ class SceneObject {
   // Walks the routes of the input code from *position (counting every route
   // from 0); moves *position past the one returned; nullptr after the last.
   virtual const EngineEvent* NextEventRoute(uint32_t input_code, int* position) const = 0;
+
+  // What InputModule needs besides: the modal scope, the listener's routes
+  // and the focus mark.
+  // 1 when the object itself or a descendant has the id.
+  virtual int Contains(uint32_t /*id*/) const { return 0; }
+  virtual void AddEventRoute(uint32_t /*input_code*/, const EngineEvent* /*event*/) {}
+  virtual void RemoveEventRoutes(uint32_t /*input_code*/) {}
+  virtual void AddFlags(uint32_t /*bits*/) {}
+  virtual void ClearFlags(uint32_t /*bits*/) {}
+
+  // What the host window asks of its root object, a board: lay the children
+  // out for the current view size, and take data another program copied to
+  // the window (a pointer valid during the call).
+  virtual void OnLayout() {}
+  virtual int ExtraHook(const void* /*copy_data*/) { return 0; }
 };
 
 class MarkupTextRenderer;

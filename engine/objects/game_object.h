@@ -83,7 +83,7 @@ class GameObject : public SceneObject {
   virtual void RemoveChild(uint32_t child_id);
   virtual int HasChild(uint32_t id) const;
   // The object itself or any descendant.
-  virtual int Contains(uint32_t id) const;
+  int Contains(uint32_t id) const override;
   void ClearChildLinks() override;
   virtual void ClearParent() { parent_ = nullptr; }
   virtual void SetParent(GameObject* parent);
@@ -95,8 +95,8 @@ class GameObject : public SceneObject {
   virtual void SetDraggable(int on);
   virtual void SetFocusable(int on);
   virtual void SetFlags(uint32_t flags) { transform_.flags = flags; }
-  virtual void AddFlags(uint32_t bits) { transform_.flags |= bits; }
-  virtual void ClearFlags(uint32_t bits) { transform_.flags &= ~bits; }
+  void AddFlags(uint32_t bits) override { transform_.flags |= bits; }
+  void ClearFlags(uint32_t bits) override { transform_.flags &= ~bits; }
   virtual void SetLayer(uint32_t layer);
   virtual void SetTopLayer();
   // Tells ObjectModule the object changed, so its old and new areas are redrawn.
@@ -139,13 +139,13 @@ class GameObject : public SceneObject {
   // for an event without target or code.
   int SendEvent(const EngineEvent* event);
   void PostEvent(const EngineEvent* event);
-  void AddEventRoute(uint32_t input_code, const EngineEvent* event);
+  void AddEventRoute(uint32_t input_code, const EngineEvent* event) override;
   void RouteEvent(uint32_t input_code, uint32_t target, uint32_t code, uintptr_t param1, uintptr_t param2);
   void RouteToSelf(uint32_t input_code);
   const EngineEvent* FindEventRoute(uint32_t input_code) const override;
   const EngineEvent* NextEventRoute(uint32_t input_code, int* position) const override;
   // Every route of that input code, whatever it emits.
-  void RemoveEventRoutes(uint32_t input_code);
+  void RemoveEventRoutes(uint32_t input_code) override;
   size_t GetRouteCount() const { return routes_.size(); }
 
   const char* GetName() const override { return has_name_ ? name_.c_str() : nullptr; }

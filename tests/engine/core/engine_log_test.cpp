@@ -2,6 +2,9 @@
 
 #include <cerrno>
 
+#include "engine/core/error_box.h"
+#include "platform/message_box.h"
+
 #include "tests/engine/core/engine_test_env.h"
 
 namespace {
@@ -62,6 +65,28 @@ TEST_F(EngineLogTest, UnwritableFolderLosesTheLineQuietly) {
   WriteGameLog("lost");
   StartRunLog();
   EXPECT_FALSE(plat::FileExists(dir_.File("missing/GameRun.log")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrorBoxOnScreen, GoesThroughThePlatformBoxWithItsIcon) {
+  plat::MessageBoxRequest seen;
+  plat::SetMessageBoxPresenter([&](const plat::MessageBoxRequest& r, std::function<void(int)> answer) {
+    seen = r;
+    answer(plat::IDOK);
+  });
+  SetErrorBoxHandler(&ShowErrorBoxOnScreen);
+  ErrorBoxRequest box;
+  box.text = "模块:<InputModule>因故障关闭!";
+  box.stop_icon = true;
+  ShowErrorBox(box);
+  SetErrorBoxHandler(nullptr);
+  plat::SetMessageBoxPresenter(nullptr);
+  EXPECT_EQ(seen.text, box.text);
+  EXPECT_EQ(seen.caption, "wvbn");  // no title given: the program's name
+  EXPECT_EQ(seen.type, plat::MB_OK | plat::MB_ICONSTOP);
 }
 
 }  // namespace

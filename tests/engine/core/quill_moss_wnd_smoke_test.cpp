@@ -1,0 +1,114 @@
+// The host window on SDL's offscreen driver: the window opens, the engine
+// ticks and draws, and input pushed into SDL's queue reaches an object
+// through its route.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/core/object_module.h"
+#include "engine/core/paint_module.h"
+#include "engine/core/quill_moss_wnd.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/game_object_factory.h"
+#include "platform/application.h"
+#include "platform/files.h"
+#include "platform/message_queue.h"
+#include "platform/screen_surface.h"
+#include "platform/sdl_input_router.h"
+#include "tests/platform/temp_dir.h"
+
+namespace {
+
+class ClickTarget : public GameObject {
+ public:
+  int OnEvent(const EngineEvent* e) override {
+    codes.push_back(e->code);
+    return GameObject::OnEvent(e);
+  }
+  std::vector<uint32_t> codes;
+};
+
+class SmokeApp : public plat::Application {
+ public:
+  bool InitInstance() override {
+    window_ = std::make_unique<CQuillMossWnd>();
+    if (!window_->Create("smoke", 0, 0, plat::RECT{0, 0, 320, 240}, 0)) return false;
+    window_->SetObjectFactory(std::make_unique<GameObjectFactory>());
+    window_->StartEngine(new GameObject);
+    auto* painter = dynamic_cast<PaintModule*>(window_->GetCore().FindModule(kPaintModuleId));
+    auto* objects = dynamic_cast<ObjectModule*>(window_->GetCore().FindModule(kObjectModuleId));
+    if (!painter || !objects) return false;
+    painter->FillBackground(0x0000FF);  // red
+    target_ = new ClickTarget;
+    target_->MoveTo(100, 100);
+    target_->Resize(40, 40);
+    target_->Show();
+    objects->AddObject(target_, nullptr);
+    target_->RouteToSelf(EVENT_LBUTTON_CLICK);
+    objects->RedrawAll();
+    plat::SetTimer(0, 0, 20, [this](plat::HWND, plat::UINT, uintptr_t, uint32_t) { Step(); });
+    return true;
+  }
+  int ExitInstance() override {
+    window_.reset();
+    return result_;
+  }
+
+  int ticks_seen = 0;
+  bool clicked = false;
+  uint32_t pixel = 0;
+
+ private:
+  void Step() {
+    ++step_;
+    plat::HWND hwnd = window_->handle();
+    using In = plat::InjectedInput;
+    if (step_ == 3) plat::InjectInput(hwnd, In{In::kMove, 100, 100});
+    if (step_ == 4) plat::InjectInput(hwnd, In{In::kLeftDown, 100, 100});
+    if (step_ == 5) plat::InjectInput(hwnd, In{In::kLeftUp, 101, 100});
+    for (uint32_t c : target_->codes) clicked |= c == EVENT_LBUTTON_CLICK;
+    plat::MemorySurface surface;
+    if (plat::ReadScreenSurface(hwnd, surface) && surface.width == 320 && !surface.pixels.empty())
+      pixel = surface.pixels[size_t(10) * 320 + 10];
+    if (clicked && (pixel & 0xFFFFFF) == 0xFF0000) Finish(0);
+    if (step_ > 250) Finish(2);  // 5 s
+  }
+  void Finish(int code) {
+    if (done_) return;
+    done_ = true;
+    result_ = code;
+    plat::PostQuitMessage(code);
+  }
+
+  std::unique_ptr<CQuillMossWnd> window_;
+  ClickTarget* target_ = nullptr;
+  int step_ = 0;
+  int result_ = 1;
+  bool done_ = false;
+};
+
+TEST(HostWindowSmoke, OpensTicksDrawsAndTakesInjectedInput) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("QP_DISPLAY", "sdl", 1);
+  TempDir dir;
+  std::string saved = plat::ProgramFolder();
+  plat::SetProgramFolder(dir.path());
+  int code = 0;
+  bool clicked = false;
+  uint32_t pixel = 0;
+  {
+    SmokeApp app;
+    code = plat::RunApplication(0, nullptr);
+    clicked = app.clicked;
+    pixel = app.pixel;
+  }
+  unsetenv("QP_DISPLAY");
+  plat::SetProgramFolder(saved);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u) << std::hex << pixel;
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace

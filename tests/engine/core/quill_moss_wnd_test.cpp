@@ -1,0 +1,238 @@
+// The host window without a display: its messages sent straight to its
+// procedure, a presenter that records, the engine's clock under the test.
+#include "engine/core/quill_moss_wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "engine/core/input_module.h"
+#include "engine/core/object_module.h"
+#include "engine/core/paint_module.h"
+#include "engine/core/window_presenter.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/game_object_factory.h"
+#include "platform/message_queue.h"
+#include "platform/window_input.h"
+#include "tests/engine/core/engine_test_env.h"
+
+namespace {
+
+using plat::LPARAM;
+
+LPARAM Point(int x, int y) { return LPARAM((uint32_t(y) & 0xFFFF) << 16 | (uint32_t(x) & 0xFFFF)); }
+
+class RecordingPresenter : public WindowPresenter {
+ public:
+  explicit RecordingPresenter(int* presents) : presents_(presents) {}
+  int GetDepth() override { return 32; }
+  void RequestPaint(plat::HWND) override {}
+  bool Present(plat::HWND, const uint32_t*, int, int, const Rect*, size_t count) override {
+    *presents_ += count > 0 ? 1 : 0;
+    return true;
+  }
+
+ private:
+  int* presents_;
+};
+
+class Root : public GameObject {
+ public:
+  explicit Root(int* layouts) : layouts_(layouts) {}
+  void OnLayout() override { ++*layouts_; }
+
+ private:
+  int* layouts_;
+};
+
+// Records how the engine was started and counts ticks.
+class HostWindow : public CQuillMossWnd {
+ public:
+  std::vector<std::tuple<uint32_t, int, int>> loads;
+
+ protected:
+  int32_t LoadEngineModule(EngineModule* module, int enable, int guarded) override {
+    loads.emplace_back(module->GetID(), enable, guarded);
+    return CQuillMossWnd::LoadEngineModule(module, enable, guarded);
+  }
+};
+
+class TickCounter : public EngineModule {
+ public:
+  explicit TickCounter(int* ticks) : ticks_(ticks) {}
+  int Initial() override { return 1; }
+  void Release() override {}
+  int Run() override { return 1; }
+  uint32_t GetID() const override { return 1200; }
+  const char* GetName() const override { return "TickCounter"; }
+  int32_t OnMessage(uint32_t, uintptr_t, uintptr_t) override { return 1; }
+  int Tick(uint32_t) override { return ++*ticks_; }
+
+ private:
+  int* ticks_;
+};
+
+class HostWindowTest : public EngineTestEnv {
+ protected:
+  void TearDown() override {
+    window_.reset();
+    EngineTestEnv::TearDown();
+  }
+
+  HostWindow& Open(int width, int height) {
+    window_ = std::make_unique<HostWindow>();
+    EXPECT_TRUE(window_->Create("九鸦翎", 0, 0, plat::RECT{0, 0, width, height}, 0));
+    window_->SetPresenter(std::make_unique<RecordingPresenter>(&presents_));
+    window_->SetObjectFactory(std::make_unique<GameObjectFactory>());
+    return *window_;
+  }
+
+  HostWindow& Start(int width, int height) {
+    HostWindow& w = Open(width, height);
+    root_ = new Root(&layouts_);
+    w.StartEngine(root_);
+    return w;
+  }
+
+  ObjectModule* Objects() { return dynamic_cast<ObjectModule*>(window_->GetCore().FindModule(kObjectModuleId)); }
+  PaintModule* Painter() { return dynamic_cast<PaintModule*>(window_->GetCore().FindModule(kPaintModuleId)); }
+  InputModule* Input() { return dynamic_cast<InputModule*>(window_->GetCore().FindModule(kInputModuleId)); }
+  plat::LRESULT Send(plat::UINT m, plat::WPARAM w, LPARAM l) { return plat::SendMessage(window_->handle(), m, w, l); }
+
+  std::unique_ptr<HostWindow> window_;
+  Root* root_ = nullptr;
+  int layouts_ = 0;
+  int presents_ = 0;
+};
+
+TEST_F(HostWindowTest, StartEngineLoadsTheFiveModulesInTickOrder) {
+  HostWindow& w = Start(800, 600);
+  using Load = std::tuple<uint32_t, int, int>;
+  EXPECT_EQ(w.loads, (std::vector<Load>{Load{1001, 1, 1}, Load{1002, 1, 0}, Load{1003, 1, 1}, Load{1004, 1, 0},
+                                        Load{1005, 1, 1}}));
+  for (uint32_t id : {1001u, 1002u, 1003u, 1005u}) EXPECT_NE(w.GetCore().FindModule(id), nullptr) << id;
+  ASSERT_NE(Objects(), nullptr);
+  EXPECT_EQ(w.GetRootObject(), root_);
+  EXPECT_NE(root_->GetID(), 0u) << "registered";
+  EXPECT_EQ(layouts_, 1);
+  EXPECT_EQ(Objects()->GetViewCentreX(), 400);
+  EXPECT_EQ(Objects()->GetViewRect().right, 800);
+  EXPECT_EQ(Painter()->GetScreenWidth(), 800);
+  EXPECT_EQ(Input()->GetInterval(), InputModule::kRunInterval);
+  EXPECT_GE(w.GetTimerId(), CQuillMossWnd::kFirstTimerId);
+  // A second engine takes the next id of the one counter.
+  HostWindow other;
+  ASSERT_TRUE(other.Create("b", 0, 0, plat::RECT{0, 0, 10, 10}, 0));
+  other.SetPresenter(std::make_unique<RecordingPresenter>(&presents_));
+  other.StartEngine(nullptr);
+  EXPECT_EQ(other.GetTimerId(), w.GetTimerId() + 1);
+}
+
+TEST_F(HostWindowTest, ResizeRules) {
+  Start(800, 600);
+  EXPECT_EQ(layouts_, 1);
+  struct Case {
+    int width, height;
+    int layouts;  // after the message
+    int32_t centre_x;
+  } cases[] = {
+      {0, 0, 1, 400},      // minimised
+      {640, 0, 1, 400},    // one side 0
+      {800, 600, 1, 400},  // the same size
+      {801, 600, 2, 400},  // centre rounds toward zero
+      {1024, 768, 3, 512},
+  };
+  for (const Case& c : cases) {
+    Send(plat::WM_SIZE, c.width ? 0 : 1, Point(c.width, c.height));
+    EXPECT_EQ(layouts_, c.layouts) << c.width << " x " << c.height;
+    EXPECT_EQ(Objects()->GetViewCentreX(), c.centre_x);
+  }
+  EXPECT_EQ(window_->GetWidth(), 1024);
+  EXPECT_EQ(window_->GetHeight(), 768);
+  EXPECT_EQ(Painter()->GetScreenHeight(), 768);
+}
+
+TEST_F(HostWindowTest, SizeSeenBeforeTheStartIsTheEnginesSize) {
+  HostWindow& w = Open(300, 200);
+  Send(plat::WM_SIZE, 0, Point(640, 480));
+  EXPECT_EQ(w.GetWidth(), 640);
+  w.StartEngine(nullptr);
+  EXPECT_EQ(Painter()->GetScreenWidth(), 640);
+  EXPECT_EQ(Objects()->GetViewCentreY(), 240);
+  EXPECT_EQ(w.GetRootObject(), nullptr);
+}
+
+TEST_F(HostWindowTest, InputMessagesReachTheInputModule) {
+  Start(800, 600);
+  InputModule* in = Input();
+  ASSERT_NE(in, nullptr);
+  Send(plat::WM_MOUSEMOVE, 0, Point(120, 90));
+  InputSnapshot s;
+  in->GetInputState(&s);
+  EXPECT_EQ(s.pointer_x, 120);
+  EXPECT_EQ(s.pointer_y, 90);
+  Send(plat::WM_LBUTTONDOWN, 1, Point(-5, 90));  // captured: left of the window
+  EXPECT_EQ(plat::GetCapture(), window_->handle());
+  EXPECT_EQ(plat::GetFocus(), window_->handle());
+  in->GetInputState(&s);
+  EXPECT_EQ(s.pointer_x, -5);
+  EXPECT_TRUE(s.input_flags & INPUT_LBUTTON_HELD);
+  Send(plat::WM_LBUTTONUP, 0, Point(-5, 90));
+  EXPECT_EQ(plat::GetCapture(), 0u);
+  Send(plat::WM_RBUTTONDOWN, 2, Point(10, 10));
+  EXPECT_EQ(plat::GetCapture(), window_->handle());
+  Send(plat::WM_RBUTTONUP, 0, Point(10, 10));
+  Send(plat::WM_KEYDOWN, 0x41, LPARAM(0x001E0001));
+  in->GetInputState(&s);
+  EXPECT_EQ(s.key_down, 0x41u);
+  EXPECT_EQ(s.key_flags, 0x1Eu);
+  EXPECT_EQ(s.repeat_count, 1u);
+  Send(plat::WM_CHAR, 0xD6, 1);
+  Send(plat::WM_CHAR, 0xD0, 1);
+  in->GetInputState(&s);
+  EXPECT_EQ(s.character & 0xFFFF, 0xD0D6u);
+  Send(plat::WM_KILLFOCUS, 0, 0);
+  in->GetInputState(&s);
+  EXPECT_EQ(s.pointer_x, 0) << "state cleared";
+  EXPECT_EQ(Send(plat::WM_ERASEBKGND, 0, 0), 1);
+  EXPECT_EQ(Send(plat::WM_SETCURSOR, window_->handle(), 1), 0);
+}
+
+TEST_F(HostWindowTest, WithoutInputTheLeftPressStillTakesFocusAndCapture) {
+  Open(800, 600);
+  plat::SetFocus(0);
+  Send(plat::WM_MOUSEMOVE, 0, Point(1, 1));
+  Send(plat::WM_LBUTTONDOWN, 1, Point(1, 1));
+  EXPECT_EQ(plat::GetFocus(), window_->handle());
+  EXPECT_EQ(plat::GetCapture(), window_->handle());
+  Send(plat::WM_LBUTTONUP, 0, Point(1, 1));
+  EXPECT_EQ(plat::GetCapture(), 0u);
+}
+
+TEST_F(HostWindowTest, TicksFromTheTimerAndPaintPresents) {
+  Start(64, 48);
+  int ticks = 0;
+  ASSERT_EQ(window_->GetCore().LoadModule(new TickCounter(&ticks), 1, 0), QUILLMOSS_RETURN_OK);
+  window_->OnTick();
+  EXPECT_EQ(ticks, 1);
+  // The 5 ms engine timer drives the ticks inside a message loop.
+  uint32_t start = plat::MessageTick();
+  plat::RunModalLoop([&] { return ticks < 4 && plat::MessageTick() - start < 2000; });
+  EXPECT_GE(ticks, 4);
+  Send(plat::WM_PAINT, 0, 0);
+  EXPECT_GE(presents_, 1);
+}
+
+TEST_F(HostWindowTest, DestroyUnloadsTheEngineAndStopsTheTimer) {
+  Start(64, 48);
+  plat::HWND hwnd = window_->handle();
+  ASSERT_TRUE(window_->Destroy());
+  EXPECT_EQ(window_->GetCore().FindModule(kObjectModuleId), nullptr);
+  EXPECT_EQ(window_->GetRootObject(), nullptr);
+  EXPECT_FALSE(plat::KillTimer(hwnd, window_->GetTimerId()));
+  plat::RECT r;
+  EXPECT_FALSE(plat::GetWindowRect(hwnd, &r));
+}
+
+}  // namespace
