@@ -13,6 +13,7 @@
 #include "engine/core/timed_action_list.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/picture.h"
+#include "platform/cursor.h"
 
 class InputModule;
 class MusicModule;
@@ -76,6 +77,14 @@ class EngineObject : public GameObject {
   virtual void FillBackground(uint32_t colour);
   virtual void RedrawAll();
 
+  // Input; nothing (and 0) without an input module.
+  virtual void AddListenerRoute(uint32_t input_code, const EngineEvent* event);
+  virtual void RemoveListenerRoutes(uint32_t input_code);
+  // Answers the previous listener.
+  virtual uint32_t SetListener(uint32_t object_id);
+  virtual void SetModalObject(uint32_t object_id);
+  virtual void RefreshHover();
+
   // Objects made by ObjectModule with this object as parent.
   virtual GameObject* NewObject();
   virtual Picture* NewPicture(const ImageDesc* desc);
@@ -98,6 +107,17 @@ class EngineObject : public GameObject {
   virtual void UnloadSound(const char* name);
   virtual void StopAllSounds();
   virtual void SetMute(uint32_t flag);
+
+  // Cursor, focus and input state.
+  virtual void SetCursor(plat::HCURSOR cursor);
+  virtual void SetCursorFromFile(const char* path);
+  virtual void ShowSystemCursor(int on);
+  virtual void AddInputRoute(uint32_t input_code, const EngineEvent* event);
+  virtual void RemoveInputRoutes(uint32_t input_code);
+  // Answers the previous focus.
+  virtual uint32_t SetFocus(uint32_t object_id);
+  virtual uint32_t SetInputListener(uint32_t object_id);
+  virtual InputSnapshot* GetInputState(InputSnapshot* out);
 
   // Timed-action groups. The stages of a group run one after the other.
   virtual ActionGroup* BeginGroup();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/input_module.h"
 #include "engine/core/object_module.h"
 #include "engine/objects/engine_object.h"
 #include "engine/objects/game_object_factory.h"
@@ -203,6 +204,50 @@ TEST_F(ServiceTest, ObjectsByNameAndIdAndTheSystemBoardSeam) {
   board_->DestroyObject(nullptr, 0);
   board_->DestroyObject(plain, 0);
   EXPECT_EQ(board_->FindObjectByName("plain"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class InputServiceTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    input_ = new InputModule;
+    ASSERT_EQ(core_.LoadModule(input_, 1, 1), QUILLMOSS_RETURN_OK);
+  }
+  InputModule* input_ = nullptr;
+};
+
+TEST_F(InputServiceTest, ListenerFocusModalAndCursorReachTheInputModule) {
+  EXPECT_EQ(board_->GetInputModule(), input_);
+  GameObject* edit = board_->NewObject();
+  edit->SetFocusable(1);
+  EXPECT_EQ(board_->SetListener(board_->GetID()), 0u);
+  EXPECT_EQ(board_->SetInputListener(edit->GetID()), board_->GetID());
+  EXPECT_EQ(input_->GetListener(), edit->GetID());
+  board_->SetFocus(edit->GetID());
+  InputSnapshot s;
+  EXPECT_EQ(board_->GetInputState(&s)->focus_id, edit->GetID());
+  board_->SetModalObject(edit->GetID());
+  EXPECT_EQ(input_->GetModalObject(), edit->GetID());
+  plat::HCURSOR hand = plat::LoadCursor(plat::SystemCursor::kHand);
+  board_->SetCursor(hand);
+  EXPECT_EQ(input_->GetCursorShape(), hand);
+  board_->SetCursorFromFile(dir_.File("missing.cur").c_str());
+  EXPECT_EQ(input_->GetCursorShape(), 0u);  // a missing file gives no cursor
+}
+
+TEST_F(ServiceTest, InputServicesWithoutTheInputModuleDoNothing) {
+  EXPECT_EQ(board_->GetInputModule(), nullptr);
+  EXPECT_EQ(board_->SetListener(board_->GetID()), 0u);
+  EXPECT_EQ(board_->SetFocus(board_->GetID()), 0u);
+  board_->RefreshHover();
+  board_->SetCursorFromFile("x.cur");
+  InputSnapshot s;
+  s.focus_id = 7;
+  EXPECT_EQ(board_->GetInputState(&s)->focus_id, 0u);
 }
 
 }  // namespace
