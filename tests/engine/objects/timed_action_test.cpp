@@ -562,3 +562,19 @@ TEST_F(TimedActionTest, ReleasingTheModuleDropsItsActions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TimedActionTest, AnActionStartedDuringARunStepsInTheNextRunAtElapsedZero) {
+  EngineEvent first = Done(COMMAND_BASE + 1), second = Done(COMMAND_BASE + 2);
+  board_->on_event = [&](ServiceProbe* me, const EngineEvent* e) {
+    if (e->code == first.code) me->StartWait(0, &second);
+  };
+  board_->StartWait(0, &first);
+  RunAt(1000);
+  EXPECT_EQ(board_->Codes(), std::vector<uint32_t>{first.code});
+  RunAt(1020);
+  EXPECT_EQ(board_->Codes(), (std::vector<uint32_t>{first.code, second.code}));
+}
+
+}  // namespace
