@@ -1,6 +1,7 @@
 #include "net/game_channel_socket.h"
 
 #include "net/qrx_log.h"
+#include "platform/secure_wipe.h"
 
 CGameChannelSocket::CGameChannelSocket(const plat::Secrets& secrets, const uint8_t* key,
                                        int key_bits, uint32_t cipher_flags,
@@ -14,10 +15,8 @@ CGameChannelSocket::CGameChannelSocket(const plat::Secrets& secrets, const uint8
 CGameChannelSocket::~CGameChannelSocket() {
   // The worker must be gone before this part of the object is.
   Close();
-  for (auto& block : keys_) {
-    volatile uint8_t* p = block.data();
-    for (size_t i = 0; i < block.size(); ++i) p[i] = 0;
-  }
+  plat::SecureWipe(keys_.data(), sizeof keys_);
+  plat::SecureWipe(greeting_);
 }
 
 int CGameChannelSocket::SetCodecParams(const uint8_t* key, int key_bits, uint32_t cipher_flags,

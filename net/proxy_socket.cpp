@@ -5,20 +5,9 @@
 
 #include "net/system_helpers.h"
 #include "platform/message_queue.h"
+#include "platform/secure_wipe.h"
 
 namespace {
-
-void Wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
-void Wipe(std::vector<uint8_t>& v) {
-  volatile uint8_t* p = v.data();
-  for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
-  v.clear();
-}
 
 // Standard Base64 with padding and no line breaks, as HTTP headers need it.
 std::string Base64(const std::string& in) {
@@ -106,8 +95,8 @@ void CProxySocket::SetProxyAuth(int type, const char* proxy_host, int proxy_port
 }
 
 void CProxySocket::WipeCredentials() {
-  Wipe(user_);
-  Wipe(password_);
+  plat::SecureWipe(user_);
+  plat::SecureWipe(password_);
   has_credentials_ = false;
 }
 
@@ -219,9 +208,9 @@ int CProxySocket::Send(const void* data, int n) {
 void CProxySocket::EndHandshake() {
   step_ = 0;
   mode_ = 0;
-  Wipe(reply_);
+  plat::SecureWipe(reply_);
   expected_ = 0;
-  Wipe(http_reply_);
+  plat::SecureWipe(http_reply_);
   WipeCredentials();
 }
 
@@ -255,7 +244,7 @@ void CProxySocket::OnConnect(int error) {
     return;
   }
   if (step_ != 0) return;
-  Wipe(reply_);
+  plat::SecureWipe(reply_);
   std::vector<uint8_t> req;
   uint8_t command = mode_ == 2 ? 2 : 1;
   switch (proxy_type_) {
@@ -279,18 +268,29 @@ void CProxySocket::OnConnect(int error) {
       break;
     case kProxyHttp: {
       std::string host = target_host_.empty() ? DottedIp(target_ip_be_) : target_host_;
-      std::string text = "CONNECT " + host + ":" + std::to_string(target_port_) + " HTTP/1.1\r\nHost: " + host +
-                         ":" + std::to_string(target_port_) + "\r\n";
+      const std::string port = std::to_string(target_port_);
+      std::string c;
       if (has_credentials_) {
-        std::string pair = user_ + ":" + password_;
-        std::string c = Base64(pair);
-        Wipe(pair);
-        text += "Authorization: Basic " + c + "\r\nProxy-Authorization: Basic " + c + "\r\n";
-        Wipe(c);
+        // Each buffer that holds the credentials is sized once, so none is
+        // given back to the heap before it is wiped.
+        std::string pair;
+        pair.reserve(user_.size() + 1 + password_.size());
+        pair.append(user_).append(":").append(password_);
+        c = Base64(pair);
+        plat::SecureWipe(pair);
+      }
+      std::string text;
+      text.reserve(64 + 2 * (host.size() + port.size()) + 2 * c.size());
+      text.append("CONNECT ").append(host).append(":").append(port).append(" HTTP/1.1\r\nHost: ");
+      text.append(host).append(":").append(port).append("\r\n");
+      if (has_credentials_) {
+        text.append("Authorization: Basic ").append(c).append("\r\nProxy-Authorization: Basic ");
+        text.append(c).append("\r\n");
+        plat::SecureWipe(c);
       }
       text += "\r\n";
       req.assign(text.begin(), text.end());
-      Wipe(text);
+      plat::SecureWipe(text);
       http_reply_.clear();
       break;
     }
@@ -299,7 +299,7 @@ void CProxySocket::OnConnect(int error) {
       return;
   }
   bool sent = SendWhole(req);
-  Wipe(req);
+  plat::SecureWipe(req);
   if (!sent) {
     HandshakeError(kProxyErrorRefused);
     return;
@@ -444,12 +444,14 @@ void CProxySocket::OnReceive(int error) {
           HandshakeError(kProxyErrorRefused);
           return;
         }
-        std::vector<uint8_t> auth = {1, static_cast<uint8_t>(user_.size())};
+        std::vector<uint8_t> auth;
+        auth.reserve(3 + user_.size() + password_.size());
+        auth = {1, static_cast<uint8_t>(user_.size())};
         auth.insert(auth.end(), user_.begin(), user_.end());
         auth.push_back(static_cast<uint8_t>(password_.size()));
         auth.insert(auth.end(), password_.begin(), password_.end());
         bool sent = SendWhole(auth);
-        Wipe(auth);
+        plat::SecureWipe(auth);
         if (!sent) {
           HandshakeError(kProxyErrorRefused);
           return;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/secure_wipe.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QRX_AES_NI 1
@@ -154,6 +156,13 @@ QRX_AES_TARGET void HwBlocks(const uint8_t (*keys)[16], int rounds, const uint8_
 #endif
 
 }  // namespace
+
+CQrxAes::~CQrxAes() {
+  plat::SecureWipe(ek_, sizeof ek_);
+  plat::SecureWipe(dk_, sizeof dk_);
+  plat::SecureWipe(ekb_, sizeof ekb_);
+  plat::SecureWipe(dkb_, sizeof dkb_);
+}
 
 int CQrxAes::SetKey(const uint8_t* key, int key_bits) {
   const AesTables& t = Tables();

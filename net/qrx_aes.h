@@ -10,7 +10,8 @@ class CQrxAes {
   static constexpr size_t kBlock = 16;
 
   CQrxAes() = default;
-  virtual ~CQrxAes() = default;
+  // The key schedule is as secret as the key: it is wiped here.
+  virtual ~CQrxAes();
   // Key bits 128, 192 or 256 ((bits + 31) / 32 words of 4, 6 or 8); 0 for any other.
   virtual int SetKey(const uint8_t* key, int key_bits);
   virtual void EncryptBlock(const uint8_t in[16], uint8_t out[16]) const;

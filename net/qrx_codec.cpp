@@ -6,6 +6,7 @@
 
 #include "net/qrx_log.h"
 #include "platform/files.h"
+#include "platform/secure_wipe.h"
 #include "platform/wire_reader.h"
 
 namespace {
@@ -47,6 +48,8 @@ CQrxCodec::CQrxCodec(const uint8_t* key, int key_bits, uint32_t cipher_flags,
                      uint32_t compress_flags) {
   Set(key, key_bits, cipher_flags, compress_flags);
 }
+
+CQrxCodec::~CQrxCodec() { plat::SecureWipe(key_, sizeof key_); }
 
 int CQrxCodec::Set(const uint8_t* key, int key_bits, uint32_t cipher_flags,
                    uint32_t compress_flags) {

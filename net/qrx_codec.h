@@ -22,7 +22,17 @@ class CQrxCodec {
   static constexpr size_t kStageHeader = sizeof(QrxStageHeader);
 
   CQrxCodec(const uint8_t* key, int key_bits, uint32_t cipher_flags, uint32_t compress_flags);
+  // The copy of the key goes with the codec.
+  ~CQrxCodec();
+  CQrxCodec(const CQrxCodec&) = default;
+  CQrxCodec& operator=(const CQrxCodec&) = default;
+  // Keeps a copy of the key's (key_bits + 7) / 8 bytes; no key unless
+  // 0 < key_bits <= 256.
   int Set(const uint8_t* key, int key_bits, uint32_t cipher_flags, uint32_t compress_flags);
+  const uint8_t* Key() const { return has_key_ ? key_ : nullptr; }
+  int KeyBits() const { return key_bits_; }
+  uint32_t CipherFlags() const { return cipher_flags_; }
+  uint32_t CompressFlags() const { return compress_flags_; }
   // Mode 1 encodes (compress, then encrypt), mode 2 decodes; the buffer is
   // replaced by the result. 0 on any failure.
   int Process(CQrxBuffer& buffer, int mode);

@@ -18,30 +18,20 @@ CQrxPacketCore::CQrxPacketCore(const uint8_t* key, int key_bits, uint32_t cipher
   CQrxPacketCore::SetCodecParams(key, key_bits, cipher_flags, compress_flags);
 }
 
-CQrxPacketCore::~CQrxPacketCore() {
-  // Key material does not outlive the connection.
-  volatile uint8_t* p = key_;
-  for (size_t i = 0; i < sizeof(key_); ++i) p[i] = 0;
-}
+CQrxPacketCore::~CQrxPacketCore() = default;
 
 int CQrxPacketCore::SetCodecParams(const uint8_t* key, int key_bits, uint32_t cipher_flags,
                                    uint32_t compress_flags) {
-  std::memset(key_, 0, sizeof(key_));
-  has_key_ = key != nullptr && key_bits > 0 && key_bits <= 256;
-  key_bits_ = has_key_ ? key_bits : 0;
-  if (has_key_) std::memcpy(key_, key, static_cast<size_t>((key_bits + 7) / 8));
-  cipher_flags_ = cipher_flags;
-  compress_flags_ = compress_flags;
-  return 1;
+  return codec_.Set(key, key_bits, cipher_flags, compress_flags);
 }
 
 int CQrxPacketCore::EncodeRecord(const QrxMessage& message, uint32_t cipher_flags,
                                  uint32_t compress_flags, CQrxBuffer& record) {
-  uint32_t zip = compress_flags ? compress_flags : compress_flags_;
-  uint32_t cipher = cipher_flags ? cipher_flags : cipher_flags_;
-  if (zip == 0 && (cipher & QRX_CIPHER_AES) && has_key_)
+  uint32_t zip = compress_flags ? compress_flags : CompressFlags();
+  uint32_t cipher = cipher_flags ? cipher_flags : CipherFlags();
+  if (zip == 0 && (cipher & QRX_CIPHER_AES) && Key())
     return EncryptRecord(message, cipher, record, 0);
-  CQrxCodec codec(Key(), key_bits_, cipher, zip);
+  CQrxCodec codec(Key(), KeyBits(), cipher, zip);
   if (zip == 0) {
     // The compression stage stores the record unchanged: lay the record out
     // behind its stage header at once instead of moving it there afterwards.
@@ -75,7 +65,7 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
   if (length > UINT32_MAX - CQrxCodec::kStageHeader - CQrxAes::kBlock) return 0;
   size_t out_len = length - length % CQrxAes::kBlock + CQrxAes::kBlock;
   CQrxAes aes;
-  if (!aes.SetKey(key_, key_bits_)) return 0;
+  if (!aes.SetKey(Key(), KeyBits())) return 0;
   out.Assign(nullptr, 0);
   if (!out.Reserve(headroom + CQrxCodec::kStageHeader + out_len)) return 0;
   if (headroom) std::memset(out.Extend(headroom), 0, headroom);
@@ -114,9 +104,8 @@ int CQrxPacketCore::SendEncoded(QrxPeer& peer, const QrxMessage& message, uint32
                                 uint32_t cipher_flags, uint32_t compress_flags, int crc_flag) {
   // Reused by every message this thread sends, so encoding does not allocate.
   thread_local CQrxBuffer record;
-  uint32_t cipher = cipher_flags ? cipher_flags : cipher_flags_;
-  if ((compress_flags ? compress_flags : compress_flags_) == 0 && (cipher & QRX_CIPHER_AES) &&
-      has_key_) {
+  uint32_t cipher = cipher_flags ? cipher_flags : CipherFlags();
+  if ((compress_flags ? compress_flags : CompressFlags()) == 0 && (cipher & QRX_CIPHER_AES) && Key()) {
     if (!EncryptRecord(message, cipher, record, kQrxOffFragment)) return 0;
     return SendInPlace(peer, record, wait_flag, crc_flag);
   }
@@ -344,7 +333,7 @@ int CQrxPacketCore::HandleRequestFragment(QrxPeer& peer, const QrxPacketHeader& 
   QrxPeerHead* out_head = nullptr;
   QrxMessage* out_message = nullptr;
   if (ParsePacket(peer.request_buffer.Data(), peer.request_buffer.Size(), &out_head, &out_message,
-                  Key(), key_bits_, cipher_flags_, compress_flags_, max_fragment_))
+                  Key(), KeyBits(), CipherFlags(), CompressFlags(), max_fragment_))
     OnMessage(out_head, out_message);
   abandon();
   return 1;
@@ -387,7 +376,7 @@ int CQrxPacketCore::HandleReplyFragment(QrxPeer& peer, const QrxPacketHeader& h,
     if (!h.last_flag) return 1;
     QrxPeerHead* out_head = nullptr;
     ParsePacket(peer.reply_buffer.Data(), peer.reply_buffer.Size(), &out_head, &reply, Key(),
-                key_bits_, cipher_flags_, compress_flags_, max_fragment_);
+                KeyBits(), CipherFlags(), CompressFlags(), max_fragment_);
     delete out_head;
     reset();
   }
@@ -414,11 +403,11 @@ int CQrxPacketCore::TakeReply(QrxPeer& peer, QrxMessage* out) {
   if (!out) return 0;
   plat::ScopedLock lock(peer.reply_slot_lock);
   if (!peer.reply_present) return 0;
-  int ok = CopyMessage(out, &peer.reply_slot);
-  FreeMessageBody(&peer.reply_slot);
+  // The body moves to the caller rather than being copied and freed.
+  *out = peer.reply_slot;
   peer.reply_slot = QrxMessage{};
   peer.reply_present = false;
-  return ok;
+  return 1;
 }
 
 void CQrxPacketCore::ResetReply(QrxPeer& peer, uint32_t expected_id) {

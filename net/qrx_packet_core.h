@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "net/qrx_buffer.h"
+#include "net/qrx_codec.h"
 #include "net/qrx_packet.h"
 #include "platform/sync.h"
 
@@ -102,12 +103,12 @@ class CQrxPacketCore {
   void SetConnectionId(uint32_t id) { connection_id_.store(id); }
   size_t MaxFragment() const { return max_fragment_; }
   int AlwaysCrc() const { return always_crc_; }
-  uint32_t CipherFlags() const { return cipher_flags_; }
-  uint32_t CompressFlags() const { return compress_flags_; }
-  int KeyBits() const { return key_bits_; }
+  uint32_t CipherFlags() const { return codec_.CipherFlags(); }
+  uint32_t CompressFlags() const { return codec_.CompressFlags(); }
+  int KeyBits() const { return codec_.KeyBits(); }
 
  protected:
-  const uint8_t* Key() const { return has_key_ ? key_ : nullptr; }
+  const uint8_t* Key() const { return codec_.Key(); }
 
  private:
   int HandleRequestFragment(QrxPeer& peer, const QrxPacketHeader& h, const uint8_t* fragment,
@@ -124,11 +125,7 @@ class CQrxPacketCore {
 
   int socket_ = -1;
   std::atomic<uint32_t> connection_id_{0};
-  uint8_t key_[32] = {};
-  bool has_key_ = false;
-  int key_bits_ = 0;
-  uint32_t cipher_flags_ = 0;
-  uint32_t compress_flags_ = 0;
+  CQrxCodec codec_{nullptr, 0, 0, 0};  // the defaults: key, bits and flags
   int always_crc_ = 0;
   size_t max_fragment_ = kQrxMaxFragment;
 };

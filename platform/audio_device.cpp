@@ -322,7 +322,7 @@ class SdlAudioDevice final : public AudioDevice {
     std::lock_guard<std::mutex> lk(m_);
     if (!open_ || rate_ == 0) return false;
     // Mix_HookMusic takes the audio lock, so the old source is out of use
-    // once it returns.
+    // once it returns; the hook may read source_ until then.
     if (source) {
       source_ = source;
       Mix_HookMusic(&SdlAudioDevice::Hook, this);
@@ -348,8 +348,10 @@ class SdlAudioDevice final : public AudioDevice {
 
   static void SDLCALL Hook(void* self, Uint8* stream, int len) {
     auto* d = static_cast<SdlAudioDevice*>(self);
-    // Runs under the mixer's audio lock; source_ changes only under it too.
-    PcmSource* src = d->source_;
+    // Runs under the mixer's audio lock. A new source is stored before the
+    // hook is set again, which waits for a pass already under way, so the old
+    // source is out of use once SetPcmSource returns.
+    PcmSource* src = d->source_.load();
     if (!src || !d->running_.load()) return;  // the mixer has cleared the buffer
     auto* pcm = reinterpret_cast<int16_t*>(stream);
     int frames = len / 4;
@@ -367,7 +369,7 @@ class SdlAudioDevice final : public AudioDevice {
   AudioStream next_ = 1;
   std::map<AudioStream, Stream> streams_;
   std::vector<AudioStream> owners_;  // mixer channel -> stream that last played on it
-  PcmSource* source_ = nullptr;
+  std::atomic<PcmSource*> source_{nullptr};
 };
 
 AudioDevice& SdlDevice() {

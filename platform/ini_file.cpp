@@ -95,9 +95,9 @@ size_t CopyList(const std::vector<std::string_view>& items, char* out, size_t si
   size_t pos = 0;
   for (auto item : items) {
     if (pos + item.size() + 1 > size - 1) {
-      // Truncated: cut the item, end with two NULs.
-      size_t room = size - 2 - pos;
-      std::memcpy(out + pos, item.data(), room);
+      // Truncated: cut the item, end with two NULs. The items before may
+      // already fill the buffer up to its last byte.
+      if (pos < size - 2) std::memcpy(out + pos, item.data(), size - 2 - pos);
       out[size - 2] = '\0';
       out[size - 1] = '\0';
       return size - 2;

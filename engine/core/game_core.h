@@ -4,6 +4,7 @@
 // commands, keeps the shared integer and text parameters and the engine clock,
 // and owns the core lock that serialises engine work with the frame's
 // network dispatch.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,8 +84,10 @@ class GameCore {
   WindowHandle hwnd_ = 0;
 
   plat::CriticalSection lock_;
-  uint32_t lock_depth_ = 0;
-  std::thread::id lock_owner_;
+  // Written by the holder only; atomic because Unlock on any other thread
+  // reads them to find out that it holds nothing.
+  std::atomic<uint32_t> lock_depth_{0};
+  std::atomic<std::thread::id> lock_owner_{};
 
   bool in_tick_ = false;
   // Fault boxes wait until the tick is over: their modal loop runs ticks of

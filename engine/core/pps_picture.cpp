@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+
+#include "platform/image_header.h"
 
 namespace {
 
@@ -189,6 +192,10 @@ uint32_t PpsPicture::Decode(const uint8_t* file, size_t length, ImageData* out) 
   if (header.frame_count == 0 || header.width == 0 || header.height == 0) return 0;
   const uint32_t image_flags = header.image_flags;
   const uint64_t pixels = uint64_t(header.width) * header.height;
+  // Frames without data (and zlib parts) decode to far more than the file
+  // holds, so the declared size is held to the limits every image has.
+  std::string too_large;
+  if (!plat::CheckImageSize(header.width, header.height, header.frame_count, too_large)) return 0;
 
   // Walk the layout once before allocating anything, so a file that does not
   // hold together costs nothing and a huge total is never asked for in vain.

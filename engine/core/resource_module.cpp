@@ -91,6 +91,19 @@ void ResourceModule::ReportPackFailure(std::string text, const std::string& why)
   PostToModule(kErrorSinkId, module_msg::kModuleFault, reinterpret_cast<uintptr_t>(reports_.back().c_str()), 0);
 }
 
+ResourceRecord* ResourceModule::AddPackRecord(const ResourcePackEntry& e) {
+  NameHashKey key = e.Key();
+  if (HasResource(key)) return nullptr;
+  ResourceRecord& r = records_[key];
+  r.key = key;
+  r.kind = e.kind;
+  r.class_code = MapResourceKind(e.kind);
+  r.flags = ResourceRecord::kPackEntry;
+  r.offset = e.offset;
+  r.size = e.size;
+  return &r;
+}
+
 uint32_t ResourceModule::LoadResourcePackFile(std::string_view path) {
   ResourcePackFile pack(path);
   std::FILE* shared = pack.IsOpen() ? OpenForReading(path) : nullptr;
@@ -103,17 +116,7 @@ uint32_t ResourceModule::LoadResourcePackFile(std::string_view path) {
   pack.First();
   while (std::optional<ResourcePackEntry> e = pack.GetEntry()) {
     ++walked;
-    NameHashKey key = e->Key();
-    if (!HasResource(key)) {
-      ResourceRecord& r = records_[key];
-      r.key = key;
-      r.kind = e->kind;
-      r.class_code = MapResourceKind(e->kind);
-      r.file = shared;
-      r.flags = ResourceRecord::kPackEntry;
-      r.offset = e->offset;
-      r.size = e->size;
-    }
+    if (ResourceRecord* r = AddPackRecord(*e)) r->file = shared;
     if (!pack.Next(0)) break;
   }
   return walked;
@@ -132,18 +135,10 @@ uint32_t ResourceModule::LoadResourcePackImage(const void* image, size_t length)
   pack.First();
   while (std::optional<ResourcePackEntry> e = pack.GetEntry()) {
     ++walked;
-    NameHashKey key = e->Key();
-    if (!HasResource(key)) {
-      ResourceRecord& r = records_[key];
-      r.key = key;
-      r.kind = e->kind;
-      r.class_code = MapResourceKind(e->kind);
-      r.flags = ResourceRecord::kPackEntry;
-      r.offset = e->offset;
-      r.size = e->size;
-      r.data.assign(bytes + e->offset, bytes + e->offset + e->size);
-      r.data.push_back(0);
-      r.loaded = true;
+    if (ResourceRecord* r = AddPackRecord(*e)) {
+      r->data.assign(bytes + e->offset, bytes + e->offset + e->size);
+      r->data.push_back(0);
+      r->loaded = true;
     }
     if (!pack.Next(0)) break;
   }

@@ -15,6 +15,7 @@
 
 #include "engine/core/engine_module.h"
 #include "engine/core/name_hash.h"
+#include "engine/core/resource_pack.h"
 
 struct ResourceRecord {
   static constexpr uint32_t kOwnSource = 17;  // loose file or memory block
@@ -72,6 +73,9 @@ class ResourceModule : public EngineModule {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   void ReportPackFailure(std::string text, const std::string& why);
+  // The record of a pack entry, or null when its name is taken already (the
+  // first pack that names a resource keeps it).
+  ResourceRecord* AddPackRecord(const ResourcePackEntry& entry);
   bool ReadBytes(ResourceRecord& record);
 
   std::map<NameHashKey, ResourceRecord, NameHashKeyOrder> records_;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -7,6 +10,7 @@
 #include "hex_util.h"
 #include "net/qrx_aes.h"
 #include "net/qrx_codec.h"
+#include "net/qrx_packet_core.h"
 #include "net/qrx_transforms.h"
 #include "platform/wire_reader.h"
 #include "temp_dir.h"
@@ -17,6 +21,35 @@ const uint8_t kKey16[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
 
 std::vector<uint8_t> Bytes(const CQrxBuffer& b) {
   return std::vector<uint8_t>(b.Data(), b.Data() + b.Size());
+}
+
+// Whether the 16 key bytes still stand anywhere in the storage an object
+// lived in, after it was destroyed there.
+template <class T, class Make>
+bool KeyOutlivesObject(Make make) {
+  alignas(T) unsigned char storage[sizeof(T)];
+  T* object = make(storage);
+  object->~T();
+  return std::search(storage, storage + sizeof storage, kKey16, kKey16 + 16) != storage + sizeof storage;
+}
+
+TEST(KeyMaterial, IsWipedWhenItsHolderGoes) {
+  EXPECT_FALSE(KeyOutlivesObject<CQrxAes>([](void* at) {
+    auto* aes = new (at) CQrxAes;
+    EXPECT_TRUE(aes->SetKey(kKey16, 128));
+    return aes;
+  }));
+  EXPECT_FALSE(KeyOutlivesObject<CQrxCodec>(
+      [](void* at) { return new (at) CQrxCodec(kKey16, 128, QRX_CIPHER_AES, 0); }));
+  EXPECT_FALSE(KeyOutlivesObject<CQrxPacketCore>(
+      [](void* at) { return new (at) CQrxPacketCore(kKey16, 128, QRX_CIPHER_AES, 0, 1, 4000); }));
+  // The check itself finds a key that is left behind.
+  using Plain = std::array<uint8_t, 32>;
+  EXPECT_TRUE(KeyOutlivesObject<Plain>([](void* at) {
+    auto* a = new (at) Plain{};
+    std::copy(kKey16, kKey16 + 16, a->begin() + 3);
+    return a;
+  }));
 }
 
 // FIPS-197 appendix C (and B), on the table code and on the CPU's instructions.

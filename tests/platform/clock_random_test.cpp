@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "platform/clock.h"
@@ -33,6 +35,7 @@ TEST(Random, SeededAndBounded) {
   EXPECT_EQ(a.Below(0), 0u);
   unsigned char buf[32] = {};
   EXPECT_TRUE(plat::SystemRandomBytes(buf, sizeof buf));
+  EXPECT_NE(std::count(std::begin(buf), std::end(buf), 0), 32) << "the bytes were filled";
 }
 
 }  // namespace

@@ -85,6 +85,11 @@ TEST(IniRead, IntegersAndLists) {
   n = plat::GetPrivateProfileString(nullptr, nullptr, "", buf, 7, file);
   EXPECT_EQ(n, 5u);
   EXPECT_EQ(std::string(buf, 7), std::string("Game\0\0\0", 7));
+  // The first name fills the buffer but its last byte; the next is cut to nothing.
+  std::memset(buf, 'x', sizeof buf);
+  n = plat::GetPrivateProfileString(nullptr, nullptr, "", buf, 6, file);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(std::string(buf, 8), std::string("Game\0\0xx", 8));
 }
 
 TEST(IniWrite, KeepsEveryOtherLineByteForByte) {

@@ -9,40 +9,12 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tests/platform/midi_test_sink.h"
 
 namespace {
 
-// A clock the test moves while the stream's thread reads it.
-class SharedClock final : public plat::Clock {
- public:
-  uint32_t TickCount() override { return ms_.load(); }
-  int64_t HighResCounter() override { return int64_t(ms_.load()) * 1000; }
-  int64_t HighResFrequency() override { return 1000000; }
-  plat::LocalTime Now() override { return {}; }
-  int64_t UnixTime() override { return 0; }
-  void Advance(uint32_t ms) { ms_ += ms; }
-
- private:
-  std::atomic<uint32_t> ms_{1000};
-};
-
-class Recorder final : public plat::MidiSink {
- public:
-  void ShortMessage(uint32_t m) override {
-    std::lock_guard<std::mutex> lk(m_);
-    messages_.push_back(m);
-  }
-  void AllNotesOff() override { ++notes_off_; }
-  std::vector<uint32_t> messages() {
-    std::lock_guard<std::mutex> lk(m_);
-    return messages_;
-  }
-  std::atomic<int> notes_off_{0};
-
- private:
-  std::mutex m_;
-  std::vector<uint32_t> messages_;
-};
+using midi_test::Recorder;
+using midi_test::SharedClock;
 
 struct Report {
   uint32_t message;

@@ -94,7 +94,9 @@ void PlayTable(uint64_t seed, int games, PlayoutStats* stats, plat::ManualClock*
     params.minScore = INT32_MIN;
     ASSERT_EQ(t.StartGame(&chairOut, params), 1);
     ASSERT_EQ(t.CheckDeck(), 1);
-    if (previousFirst >= 0) ASSERT_EQ(t.GetCurrentChair(), previousFirst);
+    if (previousFirst >= 0) {
+      ASSERT_EQ(t.GetCurrentChair(), previousFirst);
+    }
     std::array<std::vector<int32_t>, 4> held;
     for (int c = 0; c < 4; ++c) {
       held[c] = Hand(t, c);
@@ -110,7 +112,9 @@ void PlayTable(uint64_t seed, int games, PlayoutStats* stats, plat::ManualClock*
       const bool open = s->lastPlayChair == -1;
       const PlayUnit last = s->lastPlay;
       std::vector<PlayUnit> offers = Offers(t, held[chair], last, open, robot);
-      if (open) ASSERT_FALSE(offers.empty());
+      if (open) {
+        ASSERT_FALSE(offers.empty());
+      }
       const bool pass = !open && (offers.empty() || robot() % 4 == 0);
       if (pass) {
         PassRecord p = Pass(chair);
@@ -130,7 +134,9 @@ void PlayTable(uint64_t seed, int games, PlayoutStats* stats, plat::ManualClock*
             ++stats->refusedOffers;
             continue;
           }
-          if (!open) ASSERT_EQ(t.CanBeat(last, r.play), 1);
+          if (!open) {
+            ASSERT_EQ(t.CanBeat(last, r.play), 1);
+          }
           ASSERT_EQ(r.play.type, offer.type);
           t.ApplyPlay(&r);
           for (int i = 0; i < r.play.count; ++i) {

@@ -205,7 +205,9 @@ TEST_F(StartedGame, ThrowChecksComeBeforeAnythingIsRead) {
                                reinterpret_cast<uint8_t*>(s) + sizeof *s);
     EXPECT_EQ(t.OnThrow(&r), row.accepted);
     EXPECT_EQ(std::memcmp(state.data(), s, sizeof *s), 0) << "the check changed the state";
-    if (!row.accepted) EXPECT_EQ(std::memcmp(&before, &r, sizeof r), 0);
+    if (!row.accepted) {
+      EXPECT_EQ(std::memcmp(&before, &r, sizeof r), 0);
+    }
   }
   // Not while cards are not being played.
   Script(0, {{{a}, {h}, {}, {}}});

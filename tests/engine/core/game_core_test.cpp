@@ -1,6 +1,7 @@
 #include "engine/core/game_core.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -324,7 +325,9 @@ TEST_F(GameCoreTest, CoreLockIsRecursiveAndExcludesOtherThreads) {
   core_->Lock();
   core_->Lock();
   core_->RunModules();  // a tick inside a held lock is fine on the same thread
-  bool entered = false;
+  // An unlock from a thread that holds nothing changes nothing.
+  std::thread([&] { core_->Unlock(); }).join();
+  std::atomic<bool> entered{false};
   std::thread other([&] {
     core_->Lock();
     entered = true;

@@ -121,7 +121,10 @@ TEST_F(PaintTest, UploadConvertsToTheWindowDepth) {
     EXPECT_EQ(At(painter->WindowBitmap(), 3, 2, 1), c.shown);
     const std::vector<uint8_t>& conv = painter->ConversionBuffer();
     EXPECT_EQ(conv.size(), c.depth == 32 ? 0u : 6u * (c.depth / 8));
-    if (!c.converted.empty()) EXPECT_EQ(std::vector<uint8_t>(conv.begin(), conv.begin() + c.converted.size()), c.converted);
+    if (!c.converted.empty()) {
+      ASSERT_GE(conv.size(), c.converted.size());
+      EXPECT_EQ(std::vector<uint8_t>(conv.begin(), conv.begin() + c.converted.size()), c.converted);
+    }
   }
 }
 

@@ -285,7 +285,12 @@ TEST_F(MidiPlayerTest, DestroyedWhilePlaying) {
   clock_.Advance(100);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   p.reset();
-  SUCCEED();
+  // The notes still sounding are silenced and nothing plays on afterwards.
+  EXPECT_GE(sink_.notes_off_.load(), 1);
+  const size_t played = sink_.size();
+  clock_.Advance(1000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(sink_.size(), played);
 }
 
 }  // namespace

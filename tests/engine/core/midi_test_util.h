@@ -1,7 +1,6 @@
 #pragma once
 // Helpers for the MIDI player tests: Standard MIDI Files built byte by byte,
-// a clock the tests move while the stream's thread reads it, and a sink that
-// records what was played.
+// and the stream tests' clock and recording sink.
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/midi_stream.h"
+#include "tests/platform/midi_test_sink.h"
 
 namespace midi_test {
 
@@ -51,37 +51,6 @@ inline std::vector<StreamEvent> Events(const uint8_t* data, uint32_t bytes) {
   }
   return v;
 }
-
-class SharedClock final : public plat::Clock {
- public:
-  uint32_t TickCount() override { return ms_.load(); }
-  int64_t HighResCounter() override { return int64_t(ms_.load()) * 1000; }
-  int64_t HighResFrequency() override { return 1000000; }
-  plat::LocalTime Now() override { return {}; }
-  int64_t UnixTime() override { return 0; }
-  void Advance(uint32_t ms) { ms_ += ms; }
-
- private:
-  std::atomic<uint32_t> ms_{1000};
-};
-
-class Recorder final : public plat::MidiSink {
- public:
-  void ShortMessage(uint32_t m) override {
-    std::lock_guard<std::mutex> lk(m_);
-    messages_.push_back(m);
-  }
-  void AllNotesOff() override {}
-  std::vector<uint32_t> messages() {
-    std::lock_guard<std::mutex> lk(m_);
-    return messages_;
-  }
-  size_t size() { return messages().size(); }
-
- private:
-  std::mutex m_;
-  std::vector<uint32_t> messages_;
-};
 
 template <class Pred>
 bool WaitFor(Pred p, int ms = 2000) {

@@ -379,6 +379,30 @@ TEST(PpsPicture, DecoderRefusesBrokenFiles) {
   EXPECT_EQ(PpsPicture::Decode(nullptr, 100, &out), 0u);
 }
 
+// Frames without data need no bytes for whatever size they claim, so the
+// declared size alone must stay within what any image may have.
+TEST(PpsPicture, DeclaredSizeIsHeldToTheImageLimits) {
+  ImageData tiny = MakeImage(Kind::ColourAlpha, 1, 1, 1);
+  const Bytes empty = PpsPicture::Encode(tiny, nullptr, PPS_MODE_EMPTY);
+  FreeImageData(&tiny);
+  struct Case {
+    uint16_t width, height;
+    bool accepted;
+  } cases[] = {{2048, 2048, true}, {16384, 1, true}, {16385, 1, false}, {1, 16385, false},
+               {8192, 8192, false}};
+  for (const Case& c : cases) {
+    Bytes b = empty;
+    const uint32_t bytes = uint32_t(c.width) * c.height * 4;
+    PutU16(b, 10, c.width);
+    PutU16(b, 12, c.height);
+    PutU32(b, kFirstRecord + 16, bytes);
+    PutU32(b, 20, bytes);
+    ImageData out;
+    EXPECT_EQ(PpsPicture::Decode(b.data(), b.size(), &out), c.accepted ? bytes : 0u) << c.width << "x" << c.height;
+    FreeImageData(&out);
+  }
+}
+
 TEST(PpsPicture, UnpackPartBounds) {
   uint8_t out[8];
   // A cut literal and a cut long op are refused, not read past.

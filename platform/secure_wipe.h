@@ -1,0 +1,15 @@
+#pragma once
+// Clearing memory that held key material or credentials: the stores are made
+// through a volatile pointer so the compiler cannot drop them as dead.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+void SecureWipe(void* p, size_t n);
+// Wipes the characters (not only the size) and empties the string.
+void SecureWipe(std::string& s);
+void SecureWipe(std::vector<unsigned char>& v);
+
+}  // namespace plat
