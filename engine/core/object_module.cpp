@@ -41,7 +41,7 @@ void ObjectModule::DestroyAll() {
 int ObjectModule::Run() {
   RunDeferredRemovals();
   DrainMessages();
-  actions_.Run(*this);
+  actions_.Run(GetLastTick());
   RenderPass();
   return 1;
 }

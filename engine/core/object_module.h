@@ -27,10 +27,8 @@ class ObjectModule : public EngineModule {
   static constexpr uint32_t kMaxQueue = 1048576;
   static constexpr double kInitialHitThreshold = -9999999.99999;
   static constexpr uint32_t kPoolBlocks = 64;
-  // Sizes of the timed-action records; they become sizeof of those records
-  // once the actions are built.
-  static constexpr uint32_t kActionBlockSize = 128;
-  static constexpr uint32_t kGroupBlockSize = 32;
+  static constexpr uint32_t kActionBlockSize = sizeof(TimedAction);
+  static constexpr uint32_t kGroupBlockSize = sizeof(ActionGroup);
 
   ObjectModule();
   ~ObjectModule() override;
@@ -78,6 +76,9 @@ class ObjectModule : public EngineModule {
   // Delivers a copy on the next run.
   virtual int QueueEvent(const EngineEvent* event);
   virtual int DeliverEvent2(const EngineEvent* event);
+  // Zeroed records with the next action id; null without the pools.
+  virtual TimedAction* NewTimedAction() { return actions_.NewAction(); }
+  virtual ActionGroup* NewActionGroup() { return actions_.NewGroup(); }
 
   uint32_t GetObjectCount() const { return static_cast<uint32_t>(registry_.size()); }
   uint32_t CountPendingActions() const { return actions_.CountPending(); }
@@ -163,7 +164,7 @@ class ObjectModule : public EngineModule {
   MemoryPool draw_pool_;
   MemoryPool action_pool_;
   MemoryPool group_pool_;
-  TimedActionList actions_;
+  TimedActionList actions_{*this};
 
   std::unique_ptr<SceneObjectFactory> factory_;
   std::function<bool()> minimised_;

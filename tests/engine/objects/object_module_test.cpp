@@ -59,7 +59,9 @@ TEST_F(ObjectRegistry, ChildrenBuiltInOnCreateRegisterAfterTheirParentAndTakeIts
   EXPECT_EQ(plain->GetID(), 4u);
   EXPECT_EQ(plain->GetOwner(), owner);
   ImageDesc desc;
-  EXPECT_EQ(objects_->NewPicture(desc, board), nullptr);  // no pictures yet
+  SceneObject* picture = objects_->NewPicture(desc, board);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetOwner(), owner);
   EXPECT_EQ(objects_->NewCanvas(10, 10, kNoColor, board), nullptr);
 }
 
