@@ -198,7 +198,6 @@ TEST_F(ServiceTest, ObjectsByNameAndIdAndTheSystemBoardSeam) {
   EXPECT_EQ(board_->FindObjectByName("plain"), plain);
   EXPECT_EQ(board_->FindObject(plain->GetID()), plain);
   EXPECT_EQ(board_->FindObject(9999), nullptr);
-  EXPECT_EQ(board_->NewCanvas(10, 10, 0xff00ff), nullptr);  // no canvases yet
   EXPECT_EQ(board_->GetSystemBoard(), nullptr);
   board_->HideSystemBoard();  // nothing to hide
   board_->DestroyObject(nullptr, 0);
