@@ -71,6 +71,9 @@ class Canvas : public GameObject {
   // Outside the surface: 0.
   virtual uint32_t GetPixel(int32_t x, int32_t y) const;
   virtual uint8_t GetPixelAlpha(int32_t x, int32_t y) const;
+  // The surface's size; through a const canvas or a GameObject the object's.
+  using GameObject::GetHeight;
+  using GameObject::GetWidth;
   virtual int32_t GetWidth() { return frame_.GetWidth(); }
   virtual int32_t GetHeight() { return frame_.GetHeight(); }
   virtual ImageDesc* GetFrameInfo(ImageDesc* out) {
