@@ -76,13 +76,14 @@ TEST(Font, WeightUnderlineAndItalicChangeTheCoverage) {
 
 TEST(Font, NothingIsWrittenOutsideASmallCell) {
   auto font = plat::Font::Create(40, 700, true, true, "");
-  std::vector<uint8_t> guarded(10 * 12, 0xAA);
   // A 8 x 8 cell in a 10-byte stride: columns 8 and 9 and rows past 8 stay.
-  for (auto& b : guarded) b = 0;
+  std::vector<uint8_t> guarded(10 * 12, 0);
   font->DrawChar("国", guarded.data(), 8, 8, 10);
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 10; ++x)
-      if (x >= 8 || y >= 8) EXPECT_EQ(guarded[y * 10 + x], 0) << x << "," << y;
+      if (x >= 8 || y >= 8) {
+        EXPECT_EQ(guarded[y * 10 + x], 0) << x << "," << y;
+      }
   EXPECT_GT(font->DrawChar("国", nullptr, 0, 0, 0), 0);
 }
 

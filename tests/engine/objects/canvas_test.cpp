@@ -316,7 +316,9 @@ TEST_F(CanvasTest, TextIsDrawnInTheStyleColourAndClipped) {
   EXPECT_EQ(CountOpaqueIn(26, 0, 60, 20), 0);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 60; ++x)
-      if (c->GetPixelAlpha(x, y)) EXPECT_EQ(c->GetPixel(x, y), kBlueRef);
+      if (c->GetPixelAlpha(x, y)) {
+        EXPECT_EQ(c->GetPixel(x, y), kBlueRef);
+      }
   // The renderer's own style is given back.
   TextStyle after;
   renderer_.GetStyle(&after);
