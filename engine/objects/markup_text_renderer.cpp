@@ -53,7 +53,8 @@ void MarkupTextRenderer::CreateGlyphBitmap() {
 }
 
 void MarkupTextRenderer::Release() {
-  font_.reset();
+  font_ = nullptr;
+  fonts_.clear();
   font_made_ = false;
   glyph_.reset();
 }
@@ -91,8 +92,20 @@ void MarkupTextRenderer::SetFont(int32_t size, int32_t weight, const char* face,
   style_.italic = italic;
   style_.underline = underline;
   CopyFace(style_.face, name);
-  font_ = plat::Font::Create(size, weight, italic != 0, underline != 0, style_.face);
   font_made_ = true;
+  auto it = std::find_if(fonts_.begin(), fonts_.end(), [&](const CachedFont& f) {
+    return f.size == size && f.weight == weight && f.italic == italic && f.underline == underline &&
+           f.face == style_.face;
+  });
+  if (it == fonts_.end()) {
+    if (fonts_.size() >= kCachedFonts) fonts_.pop_back();
+    fonts_.insert(fonts_.begin(), CachedFont{size, weight, italic, underline, style_.face,
+                                             plat::Font::Create(size, weight, italic != 0, underline != 0,
+                                                                style_.face)});
+  } else if (it != fonts_.begin()) {
+    std::rotate(fonts_.begin(), it, it + 1);
+  }
+  font_ = fonts_.front().font.get();
   half_advance_ = (size + 1) / 2;
 }
 

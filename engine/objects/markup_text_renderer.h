@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/objects/text_style.h"
 #include "platform/font.h"
@@ -61,7 +62,16 @@ class MarkupTextRenderer {
   bool Drawing() const { return !measuring_ && second_pass_; }
   void BackToStart() { SetStyle(&start_style_); }
 
-  std::unique_ptr<plat::Font> font_;
+  // Canvases swap their styles in and out around every drawing, so the last
+  // few fonts are kept rather than made again each time.
+  struct CachedFont {
+    int32_t size, weight, italic, underline;
+    std::string face;
+    std::unique_ptr<plat::Font> font;
+  };
+  static constexpr size_t kCachedFonts = 8;
+  std::vector<CachedFont> fonts_;  // most recent first
+  plat::Font* font_ = nullptr;
   bool font_made_ = false;
   std::unique_ptr<uint8_t[]> glyph_;  // kGlyphCell x kGlyphCell coverage bytes
   int32_t half_advance_ = 0;
