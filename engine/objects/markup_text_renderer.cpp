@@ -29,7 +29,7 @@ int32_t ReadLength(std::string_view s) {
 
 void CopyFace(char (&dst)[32], std::string_view face) {
   const size_t n = std::min(face.size(), sizeof(dst) - 1);
-  std::memcpy(dst, face.data(), n);
+  if (n) std::memcpy(dst, face.data(), n);
   dst[n] = 0;
 }
 

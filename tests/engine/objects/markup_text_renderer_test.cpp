@@ -123,6 +123,8 @@ TEST_F(Markup, ItemsApplyLeftToRightUntilOneIsNotAccepted) {
   const std::string face = "fontname=x\"黑体\"y";
   EXPECT_EQ(r.ParseTag(face.data(), face.size()), 1);
   EXPECT_STREQ(Style().face, "黑体");
+  EXPECT_EQ(r.ParseTag("fontname", 8), 1);  // no value: the default face
+  EXPECT_STREQ(Style().face, "");
   EXPECT_EQ(r.ParseTag(nullptr, 3), 0);
   EXPECT_EQ(r.ParseTag("size=1", 0), 0);
   const std::string long_body(256, 'a');
