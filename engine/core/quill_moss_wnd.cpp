@@ -174,7 +174,7 @@ void CQuillMossWnd::OnDestroy() {
 
 plat::LRESULT CQuillMossWnd::OnCopyData(plat::WPARAM /*from*/, plat::LPARAM data) {
   // Only the hall link delivers this, after checking the sender.
-  if (root_) root_->ExtraHook(reinterpret_cast<const void*>(data));
+  if (root_) root_->ExtraHook(static_cast<uintptr_t>(data));
   return 0;
 }
 

@@ -61,7 +61,7 @@ class SceneObject {
   // out for the current view size, and take data another program copied to
   // the window (a pointer valid during the call).
   virtual void OnLayout() {}
-  virtual int ExtraHook(const void* /*copy_data*/) { return 0; }
+  virtual void ExtraHook(uintptr_t /*copy_data*/) {}
 };
 
 class MarkupTextRenderer;

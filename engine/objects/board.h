@@ -10,9 +10,9 @@ class Board : public EngineObject {
   ~Board() override = default;
 
   // Places the children inside the rectangle; runs on every SetRect.
-  virtual void OnLayout() {}
+  void OnLayout() override {}
   virtual void OnBoardHook() {}
-  virtual void ExtraHook(uintptr_t /*value*/) {}
+  void ExtraHook(uintptr_t /*value*/) override {}
   // Lays out again even when the rectangle did not change.
   virtual void SetRect(const Rect* rect);
   virtual Rect* GetRect(Rect* out) const;

@@ -53,7 +53,7 @@ class Control : public EngineObject {
   virtual void Enable(int on);
   // The face, or the control itself without one.
   virtual GameObject* GetFace();
-  virtual void ExtraHook(uintptr_t /*value*/) {}
+  void ExtraHook(uintptr_t /*value*/) override {}
   virtual void ExtraHook2() {}
 
  private:

@@ -41,6 +41,8 @@ class Root : public GameObject {
  public:
   explicit Root(int* layouts) : layouts_(layouts) {}
   void OnLayout() override { ++*layouts_; }
+  void ExtraHook(uintptr_t copy_data) override { copied = copy_data; }
+  uintptr_t copied = 0;
 
  private:
   int* layouts_;
@@ -161,6 +163,13 @@ TEST_F(HostWindowTest, SizeSeenBeforeTheStartIsTheEnginesSize) {
   EXPECT_EQ(Painter()->GetScreenWidth(), 640);
   EXPECT_EQ(Objects()->GetViewCentreY(), 240);
   EXPECT_EQ(w.GetRootObject(), nullptr);
+}
+
+TEST_F(HostWindowTest, CopiedDataReachesTheRootsHook) {
+  Start(800, 600);
+  int record = 0;
+  Send(plat::WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+  EXPECT_EQ(root_->copied, reinterpret_cast<uintptr_t>(&record));
 }
 
 TEST_F(HostWindowTest, InputMessagesReachTheInputModule) {
