@@ -500,13 +500,14 @@ void FillRowFromRecord(const CardPlayInfo& r, int c, ResultRow* row) {
 }
 }  // namespace
 
-int CGameTableBase::FillResultRows(const void* record, int size, ResultRow* rows, int capacity) {
+int CGameTableBase::FillRows(const void* record, int size, ResultRow* rows, int capacity,
+                             bool present_only) {
   const CardPlayInfo* r = PlayInfo(record, size);
   if (!r || !rows) return 0;
   int n = 0;
   for (int c = 0; c < m_chairCount && n < capacity; ++c) {
     const CTableUser* p = m_players[c];
-    if (!p) continue;
+    if (!p || (present_only && p->absent)) continue;
     ResultRow& row = rows[n++];
     std::memset(&row, 0, sizeof row);
     row.userId = p->userId;
@@ -521,26 +522,13 @@ int CGameTableBase::FillResultRows(const void* record, int size, ResultRow* rows
   return n;
 }
 
+int CGameTableBase::FillResultRows(const void* record, int size, ResultRow* rows, int capacity) {
+  return FillRows(record, size, rows, capacity, false);
+}
+
 int CGameTableBase::FillActiveResultRows(const void* record, int size, ResultRow* rows,
                                          int capacity) {
-  const CardPlayInfo* r = PlayInfo(record, size);
-  if (!r || !rows) return 0;
-  int n = 0;
-  for (int c = 0; c < m_chairCount && n < capacity; ++c) {
-    const CTableUser* p = m_players[c];
-    if (!p || p->absent) continue;
-    ResultRow& row = rows[n++];
-    std::memset(&row, 0, sizeof row);
-    row.userId = p->userId;
-    row.tableWord2 = m_tableWord2;
-    row.chair = c;
-    row.stakeA = m_stakeA;
-    row.stakeB = m_stakeB;
-    GetElapsedGameTime(&row.elapsedSeconds, &row.elapsedMinutes);
-    row.one = 1;
-    FillRowFromRecord(*r, c, &row);
-  }
-  return n;
+  return FillRows(record, size, rows, capacity, true);
 }
 
 int CGameTableBase::FillResultHeader(const void* record, int size, int, int32_t x,
