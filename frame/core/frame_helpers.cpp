@@ -137,7 +137,7 @@ uint32_t ParseRgbText(const char* text, uint32_t def) {
   std::string cur = text;
   uint32_t parts[3];
   for (int i = 0; i < 3; ++i) {
-    parts[i] = static_cast<uint32_t>(std::atoi(cur.c_str())) & 0xFF;
+    parts[i] = static_cast<uint32_t>(std::strtol(cur.c_str(), nullptr, 10)) & 0xFF;
     size_t blank = cur.find(' ');
     if (blank != std::string::npos) {
       cur.erase(0, blank + 1);

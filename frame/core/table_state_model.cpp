@@ -10,11 +10,7 @@
 
 namespace {
 
-constexpr size_t kHallSeatedOffset = sizeof(RoomRecord) + sizeof(TableRecord);  // 620
 constexpr size_t kLevelNameBlock = 360;
-constexpr size_t kMatchTableOffset = kMatchRoomRecordSize;                      // 572
-constexpr size_t kMatchPlayerOffset = kMatchTableOffset + sizeof(TableRecord);  // 748
-constexpr size_t kMatchRecordOffset = kMatchPlayerOffset + sizeof(PlayerRecord);  // 1068
 
 template <size_t N>
 std::string FieldText(const char (&field)[N]) {

@@ -98,6 +98,7 @@ TEST(FrameHelpers, ParseRgbText) {
       {nullptr, 0xABCDEF},     {"", 0xABCDEF},         {"10 20 30", 0x1E140A},
       {"10   20   30  ", 0x1E140A}, {"255", 0xFFFFFF},   {"10 20", 0x14140A},
       {"256 257 -1", 0xFF0100}, {"x y z", 0},           {"0 0 255", 0xFF0000},
+      {"99999999999 1 1", 0x0101FF},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ParseRgbText(c.text, 0xABCDEF), c.colour) << (c.text ? c.text : "(null)");
