@@ -6,6 +6,7 @@
 #include "frame/core/frame_helpers.h"
 #include "frame/core/game_info_base.h"
 #include "net/qrx_log.h"
+#include "platform/text_codec.h"
 #include "platform/wire_reader.h"
 
 namespace {
@@ -201,6 +202,11 @@ int CTableStateModel::GetScoreHistory(int chair, int round) const {
   return history_[chair][round];
 }
 int CTableStateModel::GetScoreTotal(int chair) const { return ValidChair(chair) ? totals_[chair] : 0; }
+
+void CTableStateModel::SetAdvertText(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  advert_text_ = std::string(plat::GbkTruncate(text, 255));
+}
 
 void CTableStateModel::SetLevelNames(const char* block, size_t size) {
   char text[kLevelNameBlock + 1] = {};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/core/frame_records.h"
@@ -94,6 +95,9 @@ class CTableStateModel {
   int GetScoreTotal(int chair) const;
   int GetRoundCount() const { return round_count_; }
   const GameResultRecord& GetGameResult() const { return game_result_; }
+  // The last advert text (at most 255 bytes, cut on a character boundary).
+  void SetAdvertText(std::string_view text);
+  const std::string& GetAdvertText() const { return advert_text_; }
   const std::vector<RoomListEntry>& GetRoomList() const { return room_list_; }
   int GetRoomListHeadValue() const { return room_list_head_value_; }
 
@@ -174,6 +178,7 @@ class CTableStateModel {
   MatchStateBlock match_state_;
   MatchStandingsHead standings_head_;
   std::vector<MatchStandingRow> standings_;
+  std::string advert_text_;
   std::map<int, std::string> level_names_;
   std::vector<RoomListEntry> room_list_;
   int room_list_head_value_ = 0;

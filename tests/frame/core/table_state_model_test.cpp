@@ -685,6 +685,17 @@ TEST_F(ModelTest, ForcedExitAndSafeBox) {
   EXPECT_EQ(m_.CanOfferSafeBox(), 0) << "not for a looker-on";
 }
 
+TEST_F(ModelTest, AdvertTextIsBounded) {
+  m_.SetAdvertText(std::string("ad\0tail", 7));
+  EXPECT_EQ(m_.GetAdvertText(), "ad");
+  std::string han = "汉";
+  std::string long_text;
+  for (int i = 0; i < 200; ++i) long_text += han;
+  m_.SetAdvertText(long_text);
+  EXPECT_EQ(m_.GetAdvertText().size(), 254u) << "the character at 254 would end past 255";
+  EXPECT_EQ(m_.GetAdvertText().substr(252), han);
+}
+
 TEST_F(ModelTest, RoomSummaryAndReplayEntries) {
   std::string summary = RecordBytes(68).Word(0, 3).Word(4, 4).Word(8, 2).Word(16, 0x4).Word(64, 0x8).Str();
   ASSERT_EQ(m_.ApplyRoomSummary(summary.data(), summary.size()), 1);
