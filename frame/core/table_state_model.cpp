@@ -47,6 +47,11 @@ bool HasWords(size_t size, size_t words, const char* what) {
 
 int Capped(int32_t n, int cap) { return n > cap ? cap : n; }
 
+// Sums of values from the wire wrap as the 32-bit words they are.
+int32_t Add32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 }  // namespace
 
 CTableStateModel::CTableStateModel() {
@@ -486,8 +491,8 @@ void CTableStateModel::ApplyGameResult(const GameResultRecord& r) {
   if (match_room_) {
     int n = g.entry_count < 0 ? 0 : Capped(g.entry_count, kMaxResults);
     for (int i = 0; i < n; ++i) {
-      results_[i].match_score = g.a[i] + g.c[i];
-      results_[i].match_silver = g.a[i] + g.d[i];
+      results_[i].match_score = Add32(g.a[i], g.c[i]);
+      results_[i].match_silver = Add32(g.a[i], g.d[i]);
     }
   } else {
     bool silver = IsSilverRoom();
@@ -497,16 +502,12 @@ void CTableStateModel::ApplyGameResult(const GameResultRecord& r) {
       if (p.user_id == 0 || (g.chair_mask & (1u << c))) continue;
       p.level_index = g.level_index[c];
       SetFieldText(p.level_name, FieldText(g.level_name[c]));
-      p.score = g.a[c] + g.c[c];
-      p.silver = g.b[c] + g.d[c];
-      ++p.games_played;
+      p.score = Add32(g.a[c], g.c[c]);
+      p.silver = Add32(g.b[c], g.d[c]);
+      p.games_played = Add32(p.games_played, 1);
       int v = silver ? g.d[c] : g.c[c];
-      if (v > 0)
-        ++p.games_won;
-      else if (v < 0)
-        ++p.games_lost;
-      else
-        ++p.games_drawn;
+      int32_t& count = v > 0 ? p.games_won : v < 0 ? p.games_lost : p.games_drawn;
+      count = Add32(count, 1);
     }
     AddScoreRound(silver ? g.d : g.c);
   }
@@ -554,10 +555,10 @@ int CTableStateModel::ApplyPlayerTotals(const void* body, size_t size) {
   char name[sizeof(p.level_name)];
   std::memcpy(name, static_cast<const uint8_t*>(body) + 48, sizeof(name));
   SetFieldText(p.level_name, FieldText(name));
-  p.score = Word(body, 8) + Word(body, 6);
-  p.silver = Word(body, 9) + Word(body, 7);
-  ++p.games_played;
-  ++p.games_lost;
+  p.score = Add32(Word(body, 8), Word(body, 6));
+  p.silver = Add32(Word(body, 9), Word(body, 7));
+  p.games_played = Add32(p.games_played, 1);
+  p.games_lost = Add32(p.games_lost, 1);
   PostUserListRefresh();
   RefreshPlayerDetail();
   return 1;
@@ -779,7 +780,7 @@ void CTableStateModel::AddScoreRound(const int32_t* values) {
   int chairs = ChairCount();
   for (int c = 0; c < chairs; ++c) {
     history_[c][r] = values[c];
-    totals_[c] += values[c];
+    totals_[c] = Add32(totals_[c], values[c]);
   }
   ++round_count_;
 }

@@ -505,6 +505,20 @@ TEST_F(ModelTest, GameResultUpdatesTheChairsAndTheHistory) {
   EXPECT_EQ(m_.GetScoreHistory(0, 1), -20);
 }
 
+TEST_F(ModelTest, ResultSumsWrapAsWords) {
+  std::string data = HallData(Room(), {HallPlayer(kMe, 2, "我")}, {});
+  ASSERT_EQ(m_.InitGameFromHallData(data.data(), data.size()), 1);
+  GameResultRecord g{};
+  g.a[2] = 2147483647;
+  g.c[2] = 1;
+  m_.ApplyGameResult(g);
+  EXPECT_EQ(m_.GetChairPlayer(2)->score, -2147483647 - 1);
+  int32_t big[8] = {0, 0, 2147483647, 0, 0, 0, 0, 0};
+  m_.AddScoreRound(big);
+  m_.AddScoreRound(big);
+  EXPECT_EQ(m_.GetScoreTotal(2), -2) << "INT_MAX + INT_MAX wraps";
+}
+
 TEST_F(ModelTest, GameResultInAMatchRoomSetsTheResults) {
   m_.SetMatchRoom(true);
   std::string body = TableResult(2, 1, {Result(40, "甲"), Result(kMe, "我")});
