@@ -15,7 +15,9 @@
 #include "engine/core/paint_module.h"
 #include "engine/core/pps_picture.h"
 #include "engine/core/resource_module.h"
+#include "engine/objects/canvas.h"
 #include "engine/objects/object_action_steps.h"
+#include "engine/objects/outline_mask.h"
 
 namespace {
 
@@ -202,9 +204,26 @@ GameObject* EngineObject::NewCanvas(int32_t width, int32_t height, uint32_t colo
   return objects ? AsGameObject(objects->NewCanvas(width, height, color_key, this)) : nullptr;
 }
 
-// The silhouette itself is BuildOutlineMask; placing it needs a canvas to
-// hold its pixels, and canvases come later, so there is none yet.
-GameObject* EngineObject::NewOutlineCanvas(GameObject*) { return nullptr; }
+// A drop shadow: two pixels right of and below the source, just behind it,
+// and linked so that it follows the source in everything.
+GameObject* EngineObject::NewOutlineCanvas(GameObject* source) {
+  if (!source) return nullptr;
+  ImageFrame* image = source->GetImage();
+  OutlineMask mask;
+  if (!image || !BuildOutlineMask(image, &mask)) return nullptr;
+  if (mask.width > Canvas::kMaxSide || mask.height > Canvas::kMaxSide) return nullptr;
+  auto* canvas = dynamic_cast<Canvas*>(NewCanvas(mask.width, mask.height, kNoColor));
+  if (!canvas) return nullptr;
+  const int32_t w = image->GetWidth(), h = image->GetHeight();
+  canvas->MoveTo(source->GetLeft() + w / 2 + 2, source->GetTop() + h / 2 + 2);
+  canvas->SetZ(source->GetZ() - 0.0000001);
+  if (source->IsShown()) canvas->Show();
+  source->AddChild(canvas, LINK_FACE_DEFAULT);
+  if (canvas->GetWidth() == mask.width && canvas->GetHeight() == mask.height && canvas->GetPixels())
+    std::memcpy(canvas->GetPixels(), mask.pixels.data(), mask.pixels.size() * sizeof(uint32_t));
+  canvas->Refresh();
+  return canvas;
+}
 
 GameObject* EngineObject::FindObjectByName(const char* name) {
   ObjectModule* objects = GetObjectModule();

@@ -89,8 +89,8 @@ class EngineObject : public GameObject {
   virtual GameObject* NewObject();
   virtual Picture* NewPicture(const ImageDesc* desc);
   virtual GameObject* NewCanvas(int32_t width, int32_t height, uint32_t color_key);
-  // The blurred silhouette canvas behind an object's image; null until
-  // canvases exist or when the source draws nothing.
+  // The blurred silhouette canvas behind an object's image; null when the
+  // source draws nothing.
   virtual GameObject* NewOutlineCanvas(GameObject* source);
   virtual GameObject* FindObjectByName(const char* name);
   virtual GameObject* FindObject(uint32_t id);

@@ -62,7 +62,9 @@ TEST_F(ObjectRegistry, ChildrenBuiltInOnCreateRegisterAfterTheirParentAndTakeIts
   SceneObject* picture = objects_->NewPicture(desc, board);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->GetOwner(), owner);
-  EXPECT_EQ(objects_->NewCanvas(10, 10, kNoColor, board), nullptr);
+  SceneObject* canvas = objects_->NewCanvas(10, 10, kNoColor, board);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->GetOwner(), owner);
 }
 
 TEST_F(ObjectRegistry, LookupsByNameFocusAndLayer) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/input_module.h"
 #include "engine/core/object_module.h"
+#include "engine/objects/canvas.h"
 #include "engine/objects/engine_object.h"
 #include "engine/objects/game_object_factory.h"
 #include "engine/objects/picture.h"
@@ -198,7 +199,6 @@ TEST_F(ServiceTest, ObjectsByNameAndIdAndTheSystemBoardSeam) {
   EXPECT_EQ(board_->FindObjectByName("plain"), plain);
   EXPECT_EQ(board_->FindObject(plain->GetID()), plain);
   EXPECT_EQ(board_->FindObject(9999), nullptr);
-  EXPECT_EQ(board_->NewCanvas(10, 10, 0xff00ff), nullptr);  // no canvases yet
   EXPECT_EQ(board_->GetSystemBoard(), nullptr);
   board_->HideSystemBoard();  // nothing to hide
   board_->DestroyObject(nullptr, 0);
@@ -248,6 +248,46 @@ TEST_F(ServiceTest, InputServicesWithoutTheInputModuleDoNothing) {
   InputSnapshot s;
   s.focus_id = 7;
   EXPECT_EQ(board_->GetInputState(&s)->focus_id, 0u);
+}
+
+TEST_F(ServiceTest, CanvasIsComposedByThePainterAndFreedByIt) {
+  auto* c = dynamic_cast<Canvas*>(board_->NewCanvas(4, 2, 0x0000ff));
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(objects_->GetObjectFactory()->GetMarkupTextRenderer(), nullptr);
+  c->MoveTo(10, 10);
+  c->Show();
+  c->SetPixel(0, 0, kNoColor);  // a hole where the ground shows through
+  c->Refresh();
+  board_->RedrawAll();
+  EXPECT_TRUE(IsRed(Pixel(9, 10)));
+  EXPECT_TRUE(IsRed(Pixel(11, 9)));
+  EXPECT_EQ(Pixel(8, 9), kGround);
+  EXPECT_EQ(Pixel(12, 10), kGround);
+  // The painter takes the image back (the leak checker watches this).
+  board_->DestroyObject(c, 0);
+}
+
+TEST_F(ServiceTest, OutlineCanvasFollowsItsSourceAsADropShadow) {
+  SolidImage red(4, 4, kRed);
+  Picture* p = board_->NewPicture(&red.desc);
+  ASSERT_NE(p, nullptr);
+  p->MoveTo(20, 20);
+  p->Show();
+  auto* shadow = dynamic_cast<Canvas*>(board_->NewOutlineCanvas(p));
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_EQ(shadow->GetWidth(), 6);
+  EXPECT_EQ(shadow->GetHeight(), 6);
+  EXPECT_EQ(shadow->GetX(), 18 + 2 + 2);
+  EXPECT_EQ(shadow->GetY(), 18 + 2 + 2);
+  EXPECT_LT(shadow->GetZ(), p->GetZ());
+  EXPECT_TRUE(shadow->IsShown());
+  EXPECT_EQ(p->GetChildLinkFlags(shadow->GetID()), LINK_FACE_DEFAULT);
+  EXPECT_EQ(shadow->GetPixelAlpha(3, 3), 255);
+  EXPECT_GT(shadow->GetPixelAlpha(0, 0), 0);
+  EXPECT_LT(shadow->GetPixelAlpha(0, 0), 255);
+  EXPECT_EQ(shadow->GetPixel(3, 3), 0u);
+  EXPECT_EQ(board_->NewOutlineCanvas(nullptr), nullptr);
+  EXPECT_EQ(board_->NewOutlineCanvas(board_), nullptr);  // no image
 }
 
 }  // namespace

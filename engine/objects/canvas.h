@@ -1,0 +1,105 @@
+#pragma once
+// A scene object with its own 32-bit pixel surface that code draws into:
+// fills, lines, borders, images and (marked-up) text. The render pass draws
+// it like a picture of one frame; the paint module frees its pixels when the
+// canvas goes.
+#include <cstdint>
+#include <string>
+
+#include "engine/core/image_data.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/text_style.h"
+
+class MarkupTextRenderer;
+
+class Canvas : public GameObject {
+ public:
+  // Larger surfaces are cut to this on each side.
+  static constexpr int32_t kMaxSide = 4096;
+
+  Canvas() = default;
+  ~Canvas() override;
+
+  int GetType() const override { return 3; }
+  ImageFrame* GetImage() override { return &frame_; }
+
+  virtual void Create(int32_t width, int32_t height, uint32_t background, MarkupTextRenderer* renderer);
+  // Blue, green, red, alpha bytes as one little-endian word; alpha 0 for the key.
+  virtual uint32_t ToPixel(uint32_t colour, uint32_t key) const;
+  virtual void FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  virtual void Clear();
+  virtual void SetPixel(int32_t x, int32_t y, uint32_t colour);
+  virtual void SetPixelAlpha(int32_t x, int32_t y, double alpha);
+  virtual void DrawBorder(uint32_t colour, int32_t thickness);
+  virtual void DrawDottedBorder(uint32_t colour);
+  virtual void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  virtual void DrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int filled);
+  virtual void DrawDottedRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  virtual void DrawImage(const ImageDesc* desc, int32_t x, int32_t y, int32_t w, int32_t h, double angle,
+                         double opacity);
+  virtual void DrawThreeParts(const ImageDesc* top, const ImageDesc* middle, const ImageDesc* bottom);
+  virtual void StretchVertical(ImageDesc desc);
+  virtual void StretchHorizontal(ImageDesc desc);
+  virtual void InvertRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  virtual void FitHeightToText(const char* text, int32_t width);
+  // The surface resampled to a new size; the object's own size stays.
+  using GameObject::Resize;
+  virtual void Resize(int32_t width, int32_t height);
+  virtual void ApplyColourKey();
+  virtual void Tint(uint32_t colour, double amount);
+  virtual void MaskByImage(const ImageDesc* desc);
+  virtual void Darken();
+  virtual void SetBackgroundColour(uint32_t colour) { background_ = colour; }
+  virtual void SetMatteColor(uint32_t colour) { frame_.SetMatteColor(colour); }
+  virtual void SetColourKey(uint32_t key);
+  virtual void SetTextColour(uint32_t colour, double opacity);
+  virtual void SetFont(int32_t size, int32_t weight, const char* face);
+  virtual void SetSpacing(int32_t pitch, int32_t row_space);
+  virtual void SetItalic(int flag) { style_.italic = flag; }
+  virtual void SetUnderline(int flag) { style_.underline = flag; }
+  virtual void SetMargins(int32_t left, int32_t right);
+  virtual void SetTextStyle(const TextStyle* style);
+  virtual void DrawText(int32_t x, int32_t y, const char* text);
+  virtual void DrawTextCentred(int32_t cx, int32_t cy, const char* text);
+  virtual void DrawTextLines(const char* text, int32_t y);
+  virtual void DrawFittedText(const char* text, int32_t fixed_size, int32_t pad_x, int32_t pad_y);
+  virtual uint32_t GetTextColour() const { return style_.colour; }
+  virtual int32_t MeasureText(const char* text, int32_t width);
+  virtual uint32_t GetColourKey();
+  virtual uint32_t GetBackgroundColour() const { return background_; }
+  virtual uint32_t GetMatteColor() { return static_cast<uint32_t>(frame_.GetMatteColor()); }
+  // Outside the surface: 0.
+  virtual uint32_t GetPixel(int32_t x, int32_t y) const;
+  virtual uint8_t GetPixelAlpha(int32_t x, int32_t y) const;
+  // The surface's size; through a const canvas or a GameObject the object's.
+  using GameObject::GetHeight;
+  using GameObject::GetWidth;
+  virtual int32_t GetWidth() { return frame_.GetWidth(); }
+  virtual int32_t GetHeight() { return frame_.GetHeight(); }
+  virtual ImageDesc* GetFrameInfo(ImageDesc* out) {
+    frame_.GetDesc(out);
+    return out;
+  }
+  virtual uint8_t* GetPixels() { return pixels_; }
+  virtual void GetTextStyle(TextStyle* out) const {
+    if (out) *out = style_;
+  }
+
+ private:
+  void SetImageRecord(uint8_t* pixels, int32_t width, int32_t height);
+  void PutPixel(int32_t x, int32_t y, uint32_t pixel);
+  // Orders and clamps a rectangle to the surface; false when it is empty.
+  bool ClampRect(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) const;
+  uint32_t Key() { return frame_.GetColorKey(); }
+  int32_t W() const { return width_; }
+  int32_t H() const { return height_; }
+
+  ImageFrame frame_;
+  ImageData* image_ = nullptr;
+  uint8_t* pixels_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  TextStyle style_;
+  MarkupTextRenderer* renderer_ = nullptr;
+  uint32_t background_ = kNoColor;
+};

@@ -1,0 +1,372 @@
+// Canvas drawing: fills, lines, rectangles, borders, colour operations,
+// images, resizing and text, each clipped to the surface.
+#include "engine/objects/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/objects/markup_text_renderer.h"
+
+namespace {
+
+constexpr uint32_t kRedRef = 0x0000ff, kGreenRef = 0x00ff00, kBlueRef = 0xff0000;
+
+// A w x h opaque 32-bit image whose rows are coloured by `row_colour(y)`
+// (a COLORREF).
+struct RowImage {
+  template <class F>
+  RowImage(int w, int h, F row_colour) : pixels(size_t(w) * h * 4) {
+    for (int y = 0; y < h; ++y) {
+      const uint32_t c = row_colour(y);
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = &pixels[(size_t(y) * w + x) * 4];
+        p[0] = (c >> 16) & 0xff;
+        p[1] = (c >> 8) & 0xff;
+        p[2] = c & 0xff;
+        p[3] = 255;
+      }
+    }
+    data.width = uint16_t(w);
+    data.height = uint16_t(h);
+    data.pixels = pixels.data();
+    data.byte_size = uint32_t(pixels.size());
+    data.frame_count = 1;
+    data.flags = IMAGE_ALPHA;
+    data.frames_per_row = 1;
+    desc.image = &data;
+    desc.width = w;
+    desc.height = h;
+    desc.matte_color = kNoColor;
+  }
+  std::vector<uint8_t> pixels;
+  ImageData data;
+  ImageDesc desc;
+};
+
+class CanvasTest : public ::testing::Test {
+ protected:
+  Canvas* Make(int w, int h, uint32_t background = kNoColor) {
+    canvas_ = std::make_unique<Canvas>();
+    canvas_->Create(w, h, background, &renderer_);
+    return canvas_.get();
+  }
+  int CountOpaque() const {
+    int n = 0;
+    for (int y = 0; y < canvas_->GetHeight(); ++y)
+      for (int x = 0; x < canvas_->GetWidth(); ++x) n += canvas_->GetPixelAlpha(x, y) != 0;
+    return n;
+  }
+  int CountOpaqueIn(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += canvas_->GetPixelAlpha(x, y) != 0;
+    return n;
+  }
+  MarkupTextRenderer renderer_;
+  std::unique_ptr<Canvas> canvas_;
+};
+
+TEST_F(CanvasTest, CreateMakesAOneFrameImageOfTheSurface) {
+  Canvas* c = Make(20, 10);
+  EXPECT_EQ(c->GetType(), 3);
+  EXPECT_EQ(c->GetWidth(), 20);
+  EXPECT_EQ(c->GetHeight(), 10);
+  EXPECT_EQ(c->GameObject::GetWidth(), 20);
+  ImageData* image = c->GetImage()->GetImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->serial, 1u);
+  EXPECT_EQ(image->byte_size, 20u * 10 * 4);
+  EXPECT_EQ(image->flags & 9u, 9u);
+  EXPECT_EQ(image->pixels, c->GetPixels());
+  EXPECT_EQ(c->GetColourKey(), kNoColor);
+  EXPECT_EQ(c->GetMatteColor(), kNoColor);
+  TextStyle s;
+  c->GetTextStyle(&s);
+  EXPECT_EQ(s.size, 5);
+  EXPECT_EQ(s.weight, 400);
+  EXPECT_EQ(s.wrap, 1);
+  EXPECT_EQ(s.alpha, 255);
+  EXPECT_EQ(CountOpaque(), 0);  // the key colour is transparent
+  Make(4, 3, 0x000000);
+  EXPECT_EQ(CountOpaque(), 12);
+  EXPECT_EQ(canvas_->GetPixel(3, 2), 0u);
+  // Sizes are cut to what an image record holds.
+  Make(100000, -3);
+  EXPECT_EQ(canvas_->GetWidth(), 0);
+  canvas_->DrawRect(0, 0, 5, 5, 1);
+  canvas_->DrawText(0, 0, "中");
+  canvas_->Tint(0, 1);
+  EXPECT_EQ(canvas_->GetPixel(0, 0), 0u);
+}
+
+TEST_F(CanvasTest, PixelsTakeTheKeyAsTransparentAndIgnorePointsOutside) {
+  Canvas* c = Make(4, 4);
+  c->SetPixel(1, 1, 0x123456);
+  EXPECT_EQ(c->GetPixel(1, 1), 0x123456u);
+  EXPECT_EQ(c->GetPixelAlpha(1, 1), 255);
+  c->SetPixel(1, 1, kNoColor);
+  EXPECT_EQ(c->GetPixelAlpha(1, 1), 0);
+  for (auto [x, y] : {std::pair{-1, 0}, std::pair{4, 0}, std::pair{0, -1}, std::pair{0, 4}}) {
+    c->SetPixel(x, y, 0);
+    c->SetPixelAlpha(x, y, 1.0);
+    EXPECT_EQ(c->GetPixel(x, y), 0u);
+    EXPECT_EQ(c->GetPixelAlpha(x, y), 0);
+  }
+  EXPECT_EQ(CountOpaque(), 0);
+  c->SetPixel(2, 2, 0);
+  c->SetPixelAlpha(2, 2, 0.5);
+  EXPECT_EQ(c->GetPixelAlpha(2, 2), 127);
+  c->SetBackgroundColour(kGreenRef);
+  c->FillRect(-5, -5, 2, 100);
+  EXPECT_EQ(CountOpaqueIn(0, 0, 2, 4), 8);
+  EXPECT_EQ(c->GetPixel(0, 3), kGreenRef);
+}
+
+TEST_F(CanvasTest, LinesSetTheirPixelsUpToButNotIncludingTheFarEnd) {
+  Canvas* c = Make(20, 20);
+  c->SetTextColour(kRedRef, 1.0);
+  c->DrawLine(0, 0, 10, 5);
+  EXPECT_EQ(CountOpaque(), 10);
+  EXPECT_NE(c->GetPixelAlpha(0, 0), 0);
+  EXPECT_NE(c->GetPixelAlpha(9, 4), 0);
+  EXPECT_EQ(c->GetPixelAlpha(10, 5), 0);
+  EXPECT_EQ(c->GetPixel(9, 4), kRedRef);
+  Make(20, 20);
+  canvas_->DrawLine(3, 0, 3, 4);
+  EXPECT_EQ(CountOpaque(), 5);
+  Make(20, 20);
+  canvas_->DrawLine(5, 2, -5, 2);
+  EXPECT_EQ(CountOpaque(), 6);
+  // Far ends outside the surface: only the pixels over it are walked.
+  Make(20, 20);
+  canvas_->DrawLine(-2000000000, -2000000000, 2000000000, 2000000000);
+  EXPECT_EQ(CountOpaque(), 20);
+  canvas_->DrawLine(0, -2000000000, 0, 2000000000);
+  EXPECT_EQ(CountOpaqueIn(0, 0, 1, 20), 20);
+}
+
+TEST_F(CanvasTest, RectanglesAreClampedToTheSurface) {
+  Canvas* c = Make(10, 10);
+  c->DrawRect(4, 0, 4, 9, 0);
+  EXPECT_EQ(CountOpaque(), 0);
+  c->DrawRect(2, 2, 5, 4, 1);
+  EXPECT_EQ(CountOpaque(), 4 * 3);
+  Make(10, 10);
+  canvas_->DrawRect(-5, -5, 50, 50, 0);
+  EXPECT_EQ(CountOpaque(), 36);
+  EXPECT_NE(canvas_->GetPixelAlpha(9, 9), 0);
+  EXPECT_EQ(canvas_->GetPixelAlpha(5, 5), 0);
+  Make(10, 10);
+  canvas_->DrawDottedRect(0, 0, 9, 9);
+  EXPECT_EQ(CountOpaque(), 10 + 4 + 5);  // two rows, then what the columns add
+  Make(10, 10);
+  canvas_->DrawRect(20, 20, 30, 30, 1);
+  canvas_->DrawRect(-30, -30, -20, -20, 1);
+  EXPECT_EQ(CountOpaque(), 0);
+}
+
+TEST_F(CanvasTest, BordersAndColourOperations) {
+  Canvas* c = Make(6, 5);
+  c->DrawBorder(kBlueRef, 1);
+  EXPECT_EQ(CountOpaque(), 6 * 5 - 4 * 3);
+  c->DrawBorder(kBlueRef, 1000);
+  EXPECT_EQ(CountOpaque(), 30);
+  Make(6, 5);
+  canvas_->DrawDottedBorder(kBlueRef);
+  EXPECT_NE(canvas_->GetPixelAlpha(2, 0), 0);
+  EXPECT_EQ(canvas_->GetPixelAlpha(1, 0), 0);
+  EXPECT_NE(canvas_->GetPixelAlpha(5, 2), 0);
+
+  Make(4, 4, 0x204080);
+  canvas_->SetPixel(0, 0, kNoColor);
+  canvas_->InvertRect(-10, -10, 10, 10);
+  EXPECT_EQ(canvas_->GetPixel(1, 1), 0xdfbf7fu);
+  EXPECT_EQ(canvas_->GetPixelAlpha(0, 0), 0);
+  canvas_->Darken();
+  EXPECT_EQ(canvas_->GetPixel(1, 1), 0x6f5f3fu);
+  canvas_->Tint(0x0000ff, 1.0);
+  EXPECT_EQ(canvas_->GetPixel(1, 1) & 0xff, 0xfeu);
+  // The key reaches every pixel, the last row too.
+  canvas_->SetBackgroundColour(0x010203);
+  canvas_->FillRect(0, 3, 4, 4);
+  canvas_->SetColourKey(0x010203);
+  EXPECT_EQ(CountOpaqueIn(0, 3, 4, 4), 0);
+  EXPECT_EQ(CountOpaqueIn(0, 0, 4, 3), 11);
+}
+
+TEST_F(CanvasTest, MaskKeepsOnlyPixelsTheImageCovers) {
+  Canvas* c = Make(4, 2, 0);
+  RowImage image(4, 2, [](int) { return 0u; });
+  image.pixels[3] = 0;  // pixel (0, 0) transparent
+  c->MaskByImage(&image.desc);
+  EXPECT_EQ(c->GetPixelAlpha(0, 0), 0);
+  EXPECT_EQ(CountOpaque(), 7);
+  RowImage other(3, 2, [](int) { return 0u; });
+  other.pixels.assign(other.pixels.size(), 0);
+  c->MaskByImage(&other.desc);
+  EXPECT_EQ(CountOpaque(), 7);
+  // A frame past the image's bytes is refused.
+  image.desc.frame = 1;
+  image.pixels.assign(image.pixels.size(), 0);
+  c->MaskByImage(&image.desc);
+  EXPECT_EQ(CountOpaque(), 7);
+}
+
+TEST_F(CanvasTest, ImagesAreBlittedAndClipped) {
+  RowImage red(4, 4, [](int) { return kRedRef; });
+  Canvas* c = Make(10, 10);
+  c->DrawImage(&red.desc, 2, 2, -1, -1, 0, 1.0);
+  EXPECT_EQ(CountOpaque(), 16);
+  EXPECT_EQ(c->GetPixel(2, 2) & 0xff, 0xffu);
+  EXPECT_EQ(CountOpaqueIn(2, 2, 6, 6), 16);
+  for (auto [x, y] : {std::pair{-2, -2}, std::pair{8, 8}, std::pair{-2, 8}, std::pair{8, -2}}) {
+    Make(10, 10);
+    canvas_->DrawImage(&red.desc, x, y, -1, -1, 0, 1.0);
+    EXPECT_EQ(CountOpaque(), 4) << x << "," << y;
+  }
+  Make(10, 10);
+  canvas_->DrawImage(&red.desc, 0, 0, 0, 0, 0, 1.0);  // 0: the canvas size
+  EXPECT_EQ(CountOpaque(), 100);
+  ImageDesc none;
+  canvas_->DrawImage(&none, 0, 0, 0, 0, 0, 1.0);
+  canvas_->DrawImage(nullptr, 0, 0, 0, 0, 0, 1.0);
+  ImageDesc bad = red.desc;
+  bad.frame = 1000;  // rows past the image
+  Make(10, 10);
+  canvas_->DrawImage(&bad, 0, 0, 0, 0, 0, 1.0);
+  EXPECT_EQ(CountOpaque(), 0);
+}
+
+TEST_F(CanvasTest, ThreePartsShareAShortCanvasBetweenTopAndBottom) {
+  RowImage top(4, 20, [](int) { return kRedRef; });
+  RowImage middle(4, 5, [](int) { return kGreenRef; });
+  RowImage bottom(4, 20, [](int) { return kBlueRef; });
+  Canvas* c = Make(4, 30);
+  c->DrawThreeParts(&top.desc, &middle.desc, &bottom.desc);
+  EXPECT_EQ(c->GetPixel(1, 0), kRedRef);
+  EXPECT_EQ(c->GetPixel(1, 14), kRedRef);
+  EXPECT_EQ(c->GetPixel(1, 15), kBlueRef);
+  EXPECT_EQ(c->GetPixel(1, 29), kBlueRef);
+  Make(4, 60);
+  canvas_->DrawThreeParts(&top.desc, &middle.desc, &bottom.desc);
+  EXPECT_EQ(canvas_->GetPixel(1, 19), kRedRef);
+  EXPECT_EQ(canvas_->GetPixel(1, 20), kGreenRef);
+  EXPECT_EQ(canvas_->GetPixel(1, 39), kGreenRef);
+  EXPECT_EQ(canvas_->GetPixel(1, 40), kBlueRef);
+}
+
+TEST_F(CanvasTest, StretchKeepsTheCapsAndStretchesTheMiddle) {
+  RowImage image(4, 40, [](int y) { return y < 10 ? kRedRef : y < 30 ? kGreenRef : kBlueRef; });
+  image.data.slice_y = -10;
+  Canvas* c = Make(4, 100);
+  c->StretchVertical(image.desc);
+  EXPECT_EQ(c->GetPixel(1, 9), kRedRef);
+  EXPECT_EQ(c->GetPixel(1, 10), kGreenRef);
+  EXPECT_EQ(c->GetPixel(1, 89), kGreenRef);
+  EXPECT_EQ(c->GetPixel(1, 90), kBlueRef);
+  EXPECT_EQ(c->GetPixel(1, 99), kBlueRef);
+  // A canvas shorter than the caps: the top and bottom halves only.
+  Make(4, 8);
+  canvas_->StretchVertical(image.desc);
+  EXPECT_EQ(canvas_->GetPixel(1, 3), kRedRef);
+  EXPECT_EQ(canvas_->GetPixel(1, 4), kBlueRef);
+  // Slice offsets that make no sense draw no piece that would read outside.
+  image.data.slice_y = 30000;
+  Make(4, 100000 / 1000);
+  canvas_->StretchVertical(image.desc);
+  image.data.slice_y = -30000;
+  canvas_->StretchVertical(image.desc);
+
+  RowImage columns(40, 4, [](int) { return kGreenRef; });
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 10; ++x) columns.pixels[(size_t(y) * 40 + x) * 4 + 2] = 255;
+  columns.data.slice_x = -10;
+  Make(100, 4);
+  canvas_->StretchHorizontal(columns.desc);
+  EXPECT_EQ(canvas_->GetPixel(9, 1), 0x00ffffu);
+  EXPECT_EQ(canvas_->GetPixel(10, 1), kGreenRef);
+  EXPECT_EQ(canvas_->GetPixel(99, 1), kGreenRef);
+}
+
+TEST_F(CanvasTest, ResizeResamplesTheSurfaceButLeavesTheObjectSize) {
+  Canvas* c = Make(2, 2, kRedRef);
+  c->Resize(0, 5);
+  c->Resize(5, -1);
+  EXPECT_EQ(c->GetWidth(), 2);
+  c->Resize(4, 6);
+  EXPECT_EQ(c->GetWidth(), 4);
+  EXPECT_EQ(c->GetHeight(), 6);
+  EXPECT_EQ(c->GameObject::GetWidth(), 2);
+  EXPECT_EQ(c->GetImage()->GetImage()->byte_size, 4u * 6 * 4);
+  EXPECT_EQ(c->GetColourKey(), kNoColor);
+  EXPECT_EQ(CountOpaque(), 24);
+  EXPECT_EQ(c->GetPixel(3, 5), kRedRef);
+  c->Resize(100000, 100000);
+  EXPECT_EQ(c->GetWidth(), Canvas::kMaxSide);
+}
+
+TEST_F(CanvasTest, TextIsDrawnInTheStyleColourAndClipped) {
+  Canvas* c = Make(60, 20);
+  c->SetFont(16, 400, "宋体");
+  c->SetTextColour(kBlueRef, 1.0);
+  c->DrawText(2, 2, "中a");
+  EXPECT_GT(CountOpaqueIn(2, 2, 26, 18), 10);
+  EXPECT_EQ(CountOpaqueIn(26, 0, 60, 20), 0);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (c->GetPixelAlpha(x, y)) {
+        EXPECT_EQ(c->GetPixel(x, y), kBlueRef);
+      }
+  // The renderer's own style is given back.
+  TextStyle after;
+  renderer_.GetStyle(&after);
+  EXPECT_NE(after.size, 16);
+  for (auto [x, y] : {std::pair{-8, -8}, std::pair{52, 12}, std::pair{-8, 12}, std::pair{52, -8}}) {
+    Make(60, 20);
+    canvas_->SetFont(16, 400, "");
+    canvas_->DrawText(x, y, "中中中中中");
+    canvas_->DrawTextCentred(x, y, "中中");
+  }
+  canvas_->DrawText(0, 0, nullptr);
+  canvas_->DrawTextLines(nullptr, 0);
+  canvas_->DrawFittedText(nullptr, 0, 0, 0);
+}
+
+TEST_F(CanvasTest, CentredTextAndLines) {
+  Canvas* c = Make(100, 40);
+  c->SetFont(12, 400, "");
+  c->DrawTextCentred(50, 20, "中中");  // 24 wide: x 38..62, y 14..26
+  EXPECT_GT(CountOpaqueIn(38, 14, 62, 26), 0);
+  EXPECT_EQ(CountOpaqueIn(0, 0, 38, 40) + CountOpaqueIn(62, 0, 100, 40), 0);
+  // Three lines of three characters in a canvas 36 wide; the last does not
+  // fit under the second and ends the drawing.
+  Make(36, 30);
+  canvas_->SetFont(12, 400, "");
+  canvas_->DrawTextLines("一二三四五六七八九", 0);
+  EXPECT_GT(CountOpaqueIn(0, 0, 36, 12), 0);
+  EXPECT_GT(CountOpaqueIn(0, 12, 36, 24), 0);
+  EXPECT_EQ(CountOpaqueIn(0, 24, 36, 30), 0);
+}
+
+TEST_F(CanvasTest, MeasuredAndFittedText) {
+  Canvas* c = Make(50, 24);
+  c->SetFont(12, 400, "");
+  c->SetSpacing(-1, 4);
+  EXPECT_EQ(c->MeasureText("中\n中", 50), 28);
+  c->FitHeightToText("中\n中", 40);
+  EXPECT_EQ(c->GetHeight(), 28);
+  EXPECT_EQ(c->GetWidth(), 40);
+  EXPECT_EQ(c->GameObject::GetHeight(), 28);
+  Make(60, 20);
+  canvas_->DrawFittedText("1234567890", 0, 0, 0);
+  TextStyle s;
+  canvas_->GetTextStyle(&s);
+  EXPECT_EQ(s.size, 12);
+  EXPECT_GT(CountOpaque(), 0);
+  const std::string huge(5000, 'x');
+  canvas_->DrawFittedText(huge.c_str(), 0, 0, 0);
+}
+
+}  // namespace

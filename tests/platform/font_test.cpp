@@ -1,0 +1,101 @@
+// The font layer: every face name the texts ask for finds an installed face,
+// and characters land in the cell where the mark-up renderer copies them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/font.h"
+
+namespace {
+
+struct Cell {
+  static constexpr int kSize = 64;
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(kSize * kSize, 0);
+  int Covered(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += bytes[y * kSize + x] != 0;
+    return n;
+  }
+  int Total() const { return Covered(0, 0, kSize, kSize); }
+};
+
+TEST(Font, EveryRequestedFaceFindsAnInstalledFont) {
+  for (const char* face : {"", "宋体", "黑体", "幼圆", "新宋体", "NoSuchFace-Anywhere"}) {
+    SCOPED_TRACE(face);
+    for (int height : {12, 24}) {
+      auto font = plat::Font::Create(height, 400, false, false, face);
+      ASSERT_NE(font, nullptr);
+      EXPECT_FALSE(font->FilePath().empty());
+      EXPECT_FALSE(font->Family().empty());
+      EXPECT_EQ(font->Height(), height);
+    }
+  }
+  // Small default text takes the sharp face, larger text the smooth one.
+  EXPECT_EQ(plat::Font::Create(12, 400, false, false, "宋体")->Family(), "WenQuanYi Zen Hei Sharp");
+  EXPECT_EQ(plat::Font::Create(24, 400, false, false, "宋体")->Family(), "WenQuanYi Micro Hei");
+  EXPECT_EQ(plat::Font::Create(24, 400, false, false, "幼圆")->Family(), "WenQuanYi Micro Hei");
+  // An unknown face still ends in the installed ones.
+  EXPECT_NE(plat::FontPatternForFace("NoSuchFace", 12).find("WenQuanYi"), std::string::npos);
+}
+
+TEST(Font, RefusesHeightsItCannotDraw) {
+  EXPECT_EQ(plat::Font::Create(0, 400, false, false, ""), nullptr);
+  EXPECT_EQ(plat::Font::Create(-5, 400, false, false, ""), nullptr);
+  EXPECT_EQ(plat::Font::Create(plat::Font::kMaxHeight + 1, 400, false, false, ""), nullptr);
+}
+
+TEST(Font, CharactersLandInsideTheirCell) {
+  auto font = plat::Font::Create(16, 400, false, false, "宋体");
+  ASSERT_NE(font, nullptr);
+  Cell han, letter;
+  EXPECT_GT(font->DrawChar("中", han.bytes.data(), Cell::kSize, Cell::kSize, Cell::kSize), 0);
+  EXPECT_GT(han.Covered(0, 0, 16, 16), 20);
+  EXPECT_EQ(han.Covered(17, 0, Cell::kSize, Cell::kSize), 0);
+  EXPECT_EQ(han.Covered(0, 17, Cell::kSize, Cell::kSize), 0);
+  font->DrawChar("A", letter.bytes.data(), Cell::kSize, Cell::kSize, Cell::kSize);
+  EXPECT_GT(letter.Covered(0, 0, 9, 16), 5);
+  Cell space;
+  font->DrawChar(" ", space.bytes.data(), Cell::kSize, Cell::kSize, Cell::kSize);
+  EXPECT_EQ(space.Total(), 0);
+}
+
+TEST(Font, WeightUnderlineAndItalicChangeTheCoverage) {
+  Cell normal, bold, underlined, italic;
+  plat::Font::Create(20, 400, false, false, "黑体")->DrawChar("口", normal.bytes.data(), 64, 64, 64);
+  plat::Font::Create(20, 700, false, false, "黑体")->DrawChar("口", bold.bytes.data(), 64, 64, 64);
+  plat::Font::Create(20, 400, true, false, "黑体")->DrawChar("口", italic.bytes.data(), 64, 64, 64);
+  plat::Font::Create(20, 400, false, true, "黑体")->DrawChar(" ", underlined.bytes.data(), 64, 64, 64);
+  EXPECT_GT(bold.Total(), normal.Total());
+  EXPECT_NE(italic.bytes, normal.bytes);
+  // The underline of a space is a full row inside the character's height.
+  EXPECT_GT(underlined.Covered(0, 0, 20, 20), 9);
+  EXPECT_EQ(underlined.Covered(0, 20, 64, 64), 0);
+}
+
+TEST(Font, NothingIsWrittenOutsideASmallCell) {
+  auto font = plat::Font::Create(40, 700, true, true, "");
+  // A 8 x 8 cell in a 10-byte stride: columns 8 and 9 and rows past 8 stay.
+  std::vector<uint8_t> guarded(10 * 12, 0);
+  font->DrawChar("国", guarded.data(), 8, 8, 10);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 10; ++x)
+      if (x >= 8 || y >= 8) {
+        EXPECT_EQ(guarded[y * 10 + x], 0) << x << "," << y;
+      }
+  EXPECT_GT(font->DrawChar("国", nullptr, 0, 0, 0), 0);
+}
+
+TEST(Font, ExtentsAddUpTheAdvances) {
+  auto font = plat::Font::Create(16, 400, false, false, "宋体");
+  const plat::TextExtent one = font->MeasureText("中");
+  const plat::TextExtent three = font->MeasureText("中中中");
+  EXPECT_GT(one.width, 0);
+  EXPECT_EQ(three.width, 3 * one.width);
+  EXPECT_EQ(three.height, 16);
+  EXPECT_LT(font->MeasureText("ab").width, font->MeasureText("中中").width);
+  EXPECT_EQ(font->MeasureText("").width, 0);
+}
+
+}  // namespace
