@@ -1,0 +1,195 @@
+#pragma once
+// The state of the room and the table the user is in: the room and table
+// records, the players at the chairs and the lookers-on, the round results,
+// the match records and standings, the level names and a score history of
+// the last 30 rounds. The application derives from it: its getters are the
+// application's getters, and the hooks below are where the application
+// reaches its boards and the game's classes.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/core/frame_records.h"
+
+class CGameInfoBase;
+
+constexpr int kScoreHistoryRounds = 30;
+
+class CTableStateModel {
+ public:
+  CTableStateModel();
+  virtual ~CTableStateModel() = default;
+
+  // Who the user is, from the hall's command line.
+  void SetOwnPlayer(int user_id, int chair, int look_on);
+  void SetGameId(int game_id) { game_id_ = game_id; }
+  void SetMatchRoom(bool match) { match_room_ = match; }
+
+  int GetMyUserId() const { return my_user_id_; }
+  int GetMyChairNo() const { return my_chair_; }
+  int GetMyTableNo() const { return my_table_; }
+  int IsLookOn() const { return my_look_on_; }
+  int GetGameId() const { return game_id_; }
+  bool IsMatchRoom() const { return match_room_; }
+
+  // Room and table.
+  int GetRoomId() const { return room_.room_id; }
+  int GetNoticeFileTag() const { return room_.notice_file_tag; }
+  uint32_t GetRoomOptions() const { return room_.options; }
+  void SetRoomOptions(uint32_t options) { room_.options = options; }
+  uint32_t GetRoomTypeFlags() const { return room_.type_flags; }
+  int GetRoomWord74() const { return room_.word74; }
+  int GetRoomWord76() const { return room_.word76; }
+  uint32_t GetExtraOptions() const { return room_.extra_options; }
+  std::string GetRoomName() const;
+  std::string GetLocationName() const;
+  std::string GetNoticeHost() const;
+  std::string GetAdvertHost() const;
+  std::string GetMatchTitle() const;
+  std::string GetMatchAwardUrl() const;
+  int GetTableNo() const { return table_.table_no; }
+  int GetPlayerCount() const { return table_.seated_count; }
+  int GetResultHeaderValue() const { return result_header_value_; }
+  int GetTableHeadValue() const { return table_head_.words[35]; }
+  bool IsSilverRoom() const { return room_.options & kRoomOptionSilver; }
+  bool IsRoomOptionBit14() const { return room_.options & kRoomOptionRefuseLeave; }
+  bool IsRoomTypeBit1() const { return room_.type_flags & kRoomTypeBit1; }
+  bool IsRandomTableRoom() const { return room_.type_flags & kRoomTypeRandomTables; }
+  bool IsRoomTypeBit6() const { return room_.type_flags & kRoomTypeBit6; }
+  bool IsRoomTypeBit7() const { return room_.type_flags & kRoomTypeBit7; }
+  int GetMatchState() const { return match_state_.words[2]; }
+  void SetMatchState(int state) { match_state_.words[2] = state; }
+  bool IsMatchBeforeStart() const { return GetMatchState() < 500; }
+  bool IsMatchStarted() const { return GetMatchState() >= 500; }
+  bool IsMatchState600() const { return GetMatchState() >= 600; }
+
+  // Players.
+  int GetChairUserId(int chair) const;
+  bool IsChairTaken(int chair) const { return GetChairUserId(chair) != 0; }
+  bool IsSeatedUser(int user_id) const;
+  bool IsLookerOnUser(int user_id) const;
+  const PlayerRecord* FindPlayer(int user_id) const;
+  PlayerRecord* FindPlayer(int user_id);
+  const PlayerRecord* GetChairPlayer(int chair) const;
+  const PlayerRecord* GetLookerOn(int slot) const;
+  int GetChairOfUser(int user_id) const;
+  int GetUserValue164(int user_id) const;
+  int IsMemberUser(int user_id) const;
+  int IsEmphasisedUser(int user_id) const;
+  const ResultRecord* FindResult(int user_id) const;
+  const ResultRecord* GetResult(int index) const;
+  int GetMatchResultValue(int chair) const;
+  std::string GetChairName(int chair) const;
+  std::string GetChairDisplayName(int chair) const;
+  std::string GetUserName(int user_id) const;
+  std::string GetUserDisplayName(int user_id) const;
+  std::string GetLevelName(int index) const;
+
+  // Match standings as last received, and the score history.
+  const MatchStandingsHead& GetStandingsHead() const { return standings_head_; }
+  const std::vector<MatchStandingRow>& GetStandings() const { return standings_; }
+  int GetScoreHistory(int chair, int round) const;
+  int GetScoreTotal(int chair) const;
+  int GetRoundCount() const { return round_count_; }
+  const GameResultRecord& GetGameResult() const { return game_result_; }
+  // The last advert text (at most 255 bytes, cut on a character boundary).
+  void SetAdvertText(std::string_view text);
+  const std::string& GetAdvertText() const { return advert_text_; }
+  const std::vector<RoomListEntry>& GetRoomList() const { return room_list_; }
+  int GetRoomListHeadValue() const { return room_list_head_value_; }
+
+  // Hall data. 1 when taken; 0 (nothing changed, a log line) when malformed
+  // or, for a normal room, when the own player is missing or disagrees.
+  int InitGameFromHallData(const void* data, size_t size);
+  int InitMatchFromHallData(const void* data, size_t size);
+
+  void WireToPlayerRecord(PlayerRecord* player, const WirePlayerRecord& wire) const;
+  void PlayerToWireRecord(WirePlayerRecord* wire, const PlayerRecord& player) const;
+  void ResultToPlayerRecord(PlayerRecord* player, const ResultRecord& result, int chair, int table_no);
+
+  // Notification bodies and replies: 1 when applied, 0 when refused.
+  int LoadTablePlayersById(const void* body, size_t size);
+  int LoadTablePlayersByChair(const void* body, size_t size);
+  int UpdateOtherPlayers(const void* body, size_t size);
+  int ApplyTableResult(const void* body, size_t size);
+  void ApplyGameResult(const GameResultRecord& record);
+  int ApplyRoomSummary(const void* body, size_t size);
+  void CopyPlayerEntry(PlayerRecord* player, const void* entry /* 128 bytes */) const;
+  int ApplyPlayerTotals(const void* body, size_t size);
+  int SetPlayerSilver(const void* body, size_t size);
+  int SetPlayerScore(const void* body, size_t size);
+  int SetPlayerValue(const void* body, size_t size);
+  int SetPlayerValueEx(const void* body, size_t size);
+  int SetPlayerNames(const void* names, size_t size);
+  int SetPlayerState(const void* body, size_t size);
+  int SetPlayerFlagBit(const void* body, size_t size);
+  int LoadMatchStandings(const void* body, size_t size);
+  void SortMatchStandings();
+
+  // Seating as the player notifications change it. Each answers what it did:
+  // the chair or slot filled, or -1 / 0 when the body names nobody valid.
+  int SeatWirePlayer(const WirePlayerRecord& wire);
+  int LeaveChair(int user_id, int chair, int table_no);
+  int AddLookerOn(const PlayerRecord& player);
+  int RemoveLookerOn(int user_id);
+
+  void ClearScoreHistory();
+  void AddScoreRound(const int32_t* values /* 8 */);
+
+  int CanRequestForcedExit();
+  int CanOfferSafeBox() const;
+
+ protected:
+  // What the application and the game answer; the frame's bodies do little.
+  virtual int GetChairCount() { return 0; }
+  virtual CGameInfoBase* GetGameInfo() { return nullptr; }
+  virtual void PostAdvertRefresh() {}
+  virtual void PostUserListRefresh() {}
+  virtual void PostUserListReload() {}
+  // The frame board's player detail: refresh it / refresh it when it shows `user_id`.
+  virtual void RefreshPlayerDetail() {}
+  virtual void RefreshPlayerDetailOf(int /*user_id*/) {}
+  virtual void ForwardSilverChanged(const void* /*body*/, size_t /*size*/) {}
+  virtual void ForwardRecharge(const void* /*body*/, size_t /*size*/) {}
+  virtual void OnPlayerAmountApplied(const void* /*body*/, size_t /*size*/) {}
+  virtual void ForwardChairRecords(const void* /*names*/, size_t /*size*/) {}
+  virtual void SendStandingsChanged() {}
+  virtual void SetMainWindowTitle(const std::string& /*title*/) {}
+
+ private:
+  int ChairCount();
+  static bool ValidChair(int chair) { return chair >= 0 && chair < kMaxChairs; }
+  void SetLevelNames(const char* block, size_t size);
+  int SetPlayerValueAt(const void* body, size_t size, size_t chair_word, bool ex);
+  ResultRecord* ResultOfChair(int chair);
+
+  RoomRecord room_;
+  TableRecord table_;
+  MatchRecord match_;
+  GameResultRecord game_result_;
+  PlayerRecord chairs_[kMaxChairs];
+  PlayerRecord lookers_[kMaxLookersOn];
+  TableHead table_head_;
+  int result_header_value_ = 0;
+  ResultRecord results_[kMaxResults];
+  MatchStateBlock match_state_;
+  MatchStandingsHead standings_head_;
+  std::vector<MatchStandingRow> standings_;
+  std::string advert_text_;
+  std::map<int, std::string> level_names_;
+  std::vector<RoomListEntry> room_list_;
+  int room_list_head_value_ = 0;
+  int32_t history_[kMaxChairs][kScoreHistoryRounds];
+  int32_t totals_[kMaxChairs];
+  int round_count_ = 0;
+
+  int my_user_id_ = 0;
+  int my_chair_ = -1;
+  int my_table_ = -1;
+  int my_look_on_ = 0;
+  int game_id_ = 0;
+  bool match_room_ = false;
+};
