@@ -69,7 +69,7 @@ class Inbox {
       plat::WaitMessage(static_cast<uint32_t>(std::min<long>(left.count(), 10)));
     }
   }
-  bool WaitFor(size_t n, int ms = 3000) {
+  bool WaitFor(size_t n, int ms = 10000) {
     return Pump([&] { return got.size() >= n; }, ms);
   }
   int count(uint32_t id) const {

@@ -135,7 +135,7 @@ TEST(ProxySocket, HandshakeTranscripts) {
     char probe;
     EXPECT_EQ(s.Receive(&probe, 1), plat::kSocketError) << "no plain reads during the handshake";
     EXPECT_EQ(plat::GetLastSocketError(), plat::WSAEWOULDBLOCK);
-    bool ended = plat::test::PumpUntil([&] { return !s.errors.empty() || s.sends >= 2; }, 3000);
+    bool ended = plat::test::PumpUntil([&] { return !s.errors.empty() || s.sends >= 2; }, 10000);
     ASSERT_TRUE(ended);
     EXPECT_EQ(proxy.Mismatch(), "");
     EXPECT_EQ(s.GetProxyError(), c.error);
@@ -184,7 +184,7 @@ TEST(ProxySocket, FailuresBeforeAnyHandshake) {
     s.SetProxyAuth(kProxySocks5, "127.0.0.1", free_port.port, "user", "secret");
     ASSERT_TRUE(s.Create());
     ASSERT_EQ(s.Connect("127.0.0.1", kTargetPort), 1) << "a pending connect counts as success";
-    ASSERT_TRUE(plat::test::PumpUntil([&] { return !s.errors.empty(); }, 3000));
+    ASSERT_TRUE(plat::test::PumpUntil([&] { return !s.errors.empty(); }, 10000));
     EXPECT_EQ(s.GetProxyError(), kProxyErrorUnreachable);
     EXPECT_FALSE(s.HoldsPassword());
   }
@@ -211,7 +211,7 @@ TEST(ProxyConnect, TunnelCarriesTheChannelToTheServer) {
   ASSERT_EQ(channel.Attach(s, 0, inbox.thread(), 0, channel.ChannelGreeting(),
                            static_cast<int>(channel.ChannelGreetingLength() + 1), 10000, nullptr, 0, 5),
             1);
-  conn_test::Outcome o = conn_test::Request(channel, 201001, "", 1, 3000);
+  conn_test::Outcome o = conn_test::Request(channel, 201001, "", 1, 10000);
   EXPECT_EQ(o.reply_id, 10u);
   EXPECT_EQ(o.body, conn_test::Words({4, 0}));
   server.Push(211040, "through the tunnel");

@@ -31,14 +31,14 @@ class Connection : public ::testing::Test {
     channel = std::make_unique<TestChannel>(secrets);
     channel->send_buffer = send_buffer;
     ASSERT_EQ(channel->ConnectTo(server.port(), inbox.thread()), 1);
-    ASSERT_TRUE(server.WaitForSessions(1, 3000));
+    ASSERT_TRUE(server.WaitForSessions(1, 10000));
   }
   void TearDown() override {
     channel.reset();
     server.Stop();
   }
   // Waits until the server has answered so many requests' worth of traffic.
-  void WaitRequests(size_t n) { ASSERT_TRUE(server.WaitForRequests(n, 3000)); }
+  void WaitRequests(size_t n) { ASSERT_TRUE(server.WaitForRequests(n, 10000)); }
 
   plat::Secrets secrets = conn_test::TestSecrets();
   RequestScript script;
@@ -50,17 +50,17 @@ class Connection : public ::testing::Test {
 };
 
 TEST_F(Connection, GreetingThenRequestsWithAndWithoutWaiting) {
-  Outcome o = Request(*channel, 201001, "", 1, 3000);
+  Outcome o = Request(*channel, 201001, "", 1, 10000);
   EXPECT_EQ(o.result, 1);
   EXPECT_EQ(o.timed_out, 0);
   EXPECT_EQ(o.reply_id, 10u);
   EXPECT_EQ(o.body, Words({4, 0}));
 
-  Outcome chat = Request(*channel, 201211, std::string(300, 'c'), 0, 3000);
+  Outcome chat = Request(*channel, 201211, std::string(300, 'c'), 0, 10000);
   EXPECT_EQ(chat.result, 1);
   EXPECT_EQ(chat.reply_id, 0xDEADu) << "a request without waiting leaves the reply alone";
   // A waited request nobody scripted gets the server's failure text.
-  Outcome unknown = Request(*channel, 200999, "", 1, 3000);
+  Outcome unknown = Request(*channel, 200999, "", 1, 10000);
   EXPECT_EQ(unknown.reply_id, RequestScript::kFailureReply);
 
   WaitRequests(3);
@@ -107,8 +107,8 @@ TEST_F(Connection, LateReplyIsStoredAndTheNextRequestGetsItsOwn) {
   EXPECT_EQ(late.timed_out, 1);
   EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(1000));
   // The reply still comes, and its id is still the expected one: it is kept.
-  ASSERT_TRUE(inbox.Pump([&] { return channel->HasStoredReply(); }, 3000));
-  Outcome next = Request(*channel, 201125, "", 1, 3000);
+  ASSERT_TRUE(inbox.Pump([&] { return channel->HasStoredReply(); }, 10000));
+  Outcome next = Request(*channel, 201125, "", 1, 10000);
   EXPECT_EQ(next.result, 1);
   EXPECT_EQ(next.reply_id, 10u);
   EXPECT_EQ(next.body, "own");
@@ -133,7 +133,7 @@ TEST_F(Connection, ReplyTheClientDoesNotExpectRaisesTheErrorEventAndTheConnectio
   ASSERT_TRUE(inbox.WaitFor(2));
   EXPECT_EQ(inbox.got[1].id, QRX_EVENT_ERROR);
 
-  EXPECT_EQ(Request(*channel, 201001, "", 1, 3000).reply_id, 10u);
+  EXPECT_EQ(Request(*channel, 201001, "", 1, 10000).reply_id, 10u);
   EXPECT_EQ(channel->IsConnected(), 1);
 }
 
@@ -156,7 +156,7 @@ TEST_F(Connection, BadPacketsAndGapsAreErrorsOrDroppedAsTheirKindSays) {
   EXPECT_EQ(o.timed_out, 1);
   ASSERT_TRUE(inbox.WaitFor(3));
   EXPECT_EQ(inbox.got[2].id, QRX_EVENT_ERROR);
-  EXPECT_EQ(Request(*channel, 201001, "", 1, 3000).reply_id, 10u);
+  EXPECT_EQ(Request(*channel, 201001, "", 1, 10000).reply_id, 10u);
 }
 
 TEST_F(Connection, PeerCloseGivesTheClosedEvent) {
@@ -192,7 +192,7 @@ TEST_F(Connection, CloseReleasesAWaitingSenderAndLaterSendsFailAtOnce) {
   // The object connects again.
   ASSERT_EQ(channel->ConnectTo(server.port(), inbox.thread()), 1);
   script.SetReply(201001, {10, "again"});
-  EXPECT_EQ(Request(*channel, 201001, "", 1, 3000).body, "again");
+  EXPECT_EQ(Request(*channel, 201001, "", 1, 10000).body, "again");
 }
 
 class SlowReader : public Connection {

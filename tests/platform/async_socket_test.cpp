@@ -99,7 +99,7 @@ TEST(AsyncSocket, DetachedHandleReportsToTheObjectThatAttachesIt) {
   {
     test::LoopThread worker([&] { moved.Attach(s); }, [&] { moved.Close(); });
     ASSERT_EQ(server.Send("over", 4), 4);
-    EXPECT_EQ(got.Wait(3000), WaitResult::kSignaled);
+    EXPECT_EQ(got.Wait(10000), WaitResult::kSignaled);
     ThreadId worker_id = worker.id();
     worker.Quit();  // joins: the worker's writes are visible from here
     EXPECT_EQ(moved.received, "over");

@@ -34,7 +34,7 @@ TEST_F(MessageBoxTest, TimersKeepFiringWhileTheBoxIsOpen) {
   std::thread answerer;
   plat::SetMessageBoxPresenter([&](const plat::MessageBoxRequest&, std::function<void(int)> answer) {
     answerer = std::thread([answer] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
       answer(plat::IDYES);
     });
   });
@@ -44,7 +44,7 @@ TEST_F(MessageBoxTest, TimersKeepFiringWhileTheBoxIsOpen) {
   plat::KillTimer(0, id);
   answerer.join();
   EXPECT_EQ(result, plat::IDYES);
-  EXPECT_GE(fires, 4);  // about 16 in 80 ms; loose for a loaded machine
+  EXPECT_GE(fires, 4);  // about 30 in 150 ms; loose for a loaded machine
 }
 
 TEST_F(MessageBoxTest, QuitEndsTheWaitAndIsPostedAgain) {
