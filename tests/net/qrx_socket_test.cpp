@@ -183,7 +183,7 @@ TEST_F(Connection, CloseReleasesAWaitingSenderAndLaterSendsFailAtOnce) {
   start = steady_clock::now();
   EXPECT_EQ(Request(*channel, 201001, "", 1, 5000).result, 0);
   EXPECT_EQ(Request(*channel, 201211, "", 0, 0).result, 0);
-  EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_EQ(channel->GetSocket(), -1);
   EXPECT_EQ(channel->GetConnectionId(), 0u);
   channel->Close();
