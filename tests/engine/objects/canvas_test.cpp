@@ -239,6 +239,27 @@ TEST_F(CanvasTest, ImagesAreBlittedAndClipped) {
   EXPECT_EQ(CountOpaque(), 0);
 }
 
+TEST_F(CanvasTest, APartOfALaterFrameIsCutFromThatFrame) {
+  // Two frames of 10 rows; row y coloured y (as red).
+  RowImage image(4, 20, [](int y) { return uint32_t(y); });
+  image.data.height = 10;
+  image.data.frame_count = 2;
+  image.desc.top = 2;
+  image.desc.height = 3;
+  image.desc.frame = 1;
+  Canvas* c = Make(4, 3);
+  c->DrawImage(&image.desc, 0, 0, 0, 0, 0, 1.0);
+  EXPECT_EQ(c->GetPixel(1, 0), 12u);
+  EXPECT_EQ(c->GetPixel(1, 2), 14u);
+  // The stretch takes its rows from the same frame.
+  image.desc.top = 0;
+  image.desc.height = 10;
+  Make(4, 10);
+  canvas_->StretchVertical(image.desc);
+  EXPECT_EQ(canvas_->GetPixel(1, 0), 10u);
+  EXPECT_EQ(canvas_->GetPixel(1, 9), 19u);
+}
+
 TEST_F(CanvasTest, ThreePartsShareAShortCanvasBetweenTopAndBottom) {
   RowImage top(4, 20, [](int) { return kRedRef; });
   RowImage middle(4, 5, [](int) { return kGreenRef; });
@@ -272,6 +293,14 @@ TEST_F(CanvasTest, StretchKeepsTheCapsAndStretchesTheMiddle) {
   canvas_->StretchVertical(image.desc);
   EXPECT_EQ(canvas_->GetPixel(1, 3), kRedRef);
   EXPECT_EQ(canvas_->GetPixel(1, 4), kBlueRef);
+  // Of an odd height the bottom piece starts at H - half: it covers the top
+  // half's last row and leaves the last row bare.
+  Make(4, 9);
+  canvas_->StretchVertical(image.desc);
+  EXPECT_EQ(canvas_->GetPixel(1, 3), kRedRef);
+  EXPECT_EQ(canvas_->GetPixel(1, 4) & 0xff, 0u);  // red drawn over
+  EXPECT_EQ(canvas_->GetPixel(1, 7), kBlueRef);
+  EXPECT_EQ(canvas_->GetPixelAlpha(1, 8), 0);
   // Slice offsets that make no sense draw no piece that would read outside.
   image.data.slice_y = 30000;
   Make(4, 100000 / 1000);
@@ -288,6 +317,21 @@ TEST_F(CanvasTest, StretchKeepsTheCapsAndStretchesTheMiddle) {
   EXPECT_EQ(canvas_->GetPixel(9, 1), 0x00ffffu);
   EXPECT_EQ(canvas_->GetPixel(10, 1), kGreenRef);
   EXPECT_EQ(canvas_->GetPixel(99, 1), kGreenRef);
+  // The columns count from the frame's first whatever left the descriptor has.
+  columns.desc.left = 10;
+  columns.desc.width = 30;
+  Make(100, 4);
+  canvas_->StretchHorizontal(columns.desc);
+  EXPECT_EQ(canvas_->GetPixel(2, 1), 0x00ffffu);
+  // Odd widths: the right piece starts at W - half.
+  columns.desc.left = 0;
+  columns.desc.width = 40;
+  Make(9, 4);
+  canvas_->StretchHorizontal(columns.desc);
+  EXPECT_EQ(canvas_->GetPixel(3, 1), 0x00ffffu);
+  EXPECT_EQ(canvas_->GetPixel(4, 1) & 0xff, 0u);
+  EXPECT_EQ(canvas_->GetPixel(7, 1), kGreenRef);
+  EXPECT_EQ(canvas_->GetPixelAlpha(8, 1), 0);
 }
 
 TEST_F(CanvasTest, ResizeResamplesTheSurfaceButLeavesTheObjectSize) {
