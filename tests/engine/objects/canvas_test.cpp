@@ -196,6 +196,27 @@ TEST_F(CanvasTest, BordersAndColourOperations) {
   EXPECT_EQ(CountOpaqueIn(0, 0, 4, 3), 11);
 }
 
+TEST_F(CanvasTest, TintMixesByTheTruncatedByteAndShiftsByEight) {
+  struct Case {
+    uint32_t pixel, colour;
+    double amount;
+    uint32_t want;
+  };
+  // Channel by channel: (p * (255 - a) + c * a) >> 8 with a = trunc(255 * amount).
+  const Case cases[] = {
+      {0x0000C8, 0, 0.2, 0x00009F},         // 200 * 204 >> 8 = 159
+      {0xFFFFFF, 0, 0.5, 0x7F7F7F},         // 255 * 128 >> 8 = 127
+      {0x102030, 0xFFFFFF, 0.2, 0x3F4C59},  // (16 * 204 + 255 * 51) >> 8 = 63
+      {0x0000FF, 0x0000FF, 1.0, 0x0000FE},  // a = 255: 255 * 255 >> 8 = 254
+      {0x123456, 0xFFFFFF, 0.0, 0x113355},  // even no tint loses a little: 0x12 * 255 >> 8 = 0x11
+  };
+  for (const Case& c : cases) {
+    Make(2, 2, c.pixel);
+    canvas_->Tint(c.colour, c.amount);
+    EXPECT_EQ(canvas_->GetPixel(1, 1), c.want) << std::hex << c.pixel << " " << c.colour << " " << c.amount;
+  }
+}
+
 TEST_F(CanvasTest, MaskKeepsOnlyPixelsTheImageCovers) {
   Canvas* c = Make(4, 2, 0);
   RowImage image(4, 2, [](int) { return 0u; });
