@@ -171,10 +171,15 @@ void RichTextView::LayoutAll() {
   FollowAfterAppend();
 }
 
+// The size handed on is the view's: a shown bar's room is given back first,
+// or every call would narrow the text area by it again.
 void RichTextView::SetTextOffset(int32_t x, int32_t y) {
   offset_x_ = x;
   offset_y_ = y;
-  ResizeView(text_width_, text_height_);
+  int32_t width = text_width_, height = text_height_;
+  if (GameObject* bar = vbar_shown_ ? FindObject(vbar_id_) : nullptr) width += static_cast<int32_t>(bar->GetWidth());
+  if (GameObject* bar = hbar_shown_ ? FindObject(hbar_id_) : nullptr) height += static_cast<int32_t>(bar->GetHeight());
+  ResizeView(width, height);
 }
 
 void RichTextView::MoveTo(double x, double y) {
