@@ -158,6 +158,7 @@ void RichTextView::LayoutAll() {
     return;
   }
   RichTextCell* c = LineAtY(scroll_y_);
+  line_hint_ = nullptr;
   const int32_t old_width = content_width_;
   pen_ = Pen{0, origin_};
   line_height_ = 0;

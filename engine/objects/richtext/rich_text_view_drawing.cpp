@@ -108,8 +108,10 @@ void RichTextView::DrawCell(RichTextCell* cell, int reuse) {
   const int32_t x = cell->x - scroll_x_, y = cell->y - scroll_y_;
   const int64_t cy = int64_t(cell->y);
   const bool drawn_before = cell->line_top < drawn_line_top_ || (cell->line_top == drawn_line_top_ && cell->x <= drawn_x_);
-  if (reuse && drawn_before && cy >= cache_scroll_y_ && cy + cell->height < int64_t(cache_scroll_y_) + text_height_ &&
-      cy >= scroll_y_ && cy + cell->height < int64_t(scroll_y_) + text_height_) {
+  // A glyph that was wholly on the surface before is copied from the cache:
+  // the rows of it that are on the surface now are the rows a full render
+  // would draw there.
+  if (reuse && drawn_before && cy >= cache_scroll_y_ && cy + cell->height <= int64_t(cache_scroll_y_) + text_height_) {
     // Same columns in both: the horizontal scroll did not change. Rows and
     // columns are held to the surface.
     const int32_t left = std::max(0, x), right = std::min(cache_width_, x + int32_t(cell->width));

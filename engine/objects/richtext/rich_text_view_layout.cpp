@@ -62,8 +62,9 @@ RichTextView::Pen RichTextView::LayoutSingleLine(Pen pen, RichTextCell* first) {
   return Pen{ClampCoordinate(x), pen.line_top};
 }
 
+// Cells placed after the others leave the line search's hint good; placing
+// everything again (LayoutAll) does not.
 RichTextView::Pen RichTextView::LayoutCells(Pen pen, RichTextCell* first, int32_t count) {
-  line_hint_ = nullptr;
   if (style_ & RTV_SINGLE_LINE) return LayoutSingleLine(pen, first);
   if (!first || count <= 0) return pen;
   RichTextCell* range_end = first;
