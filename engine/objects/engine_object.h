@@ -37,8 +37,10 @@ class EngineObject : public GameObject {
   virtual MusicModule* GetMusicModule() const;
   virtual InputModule* GetInputModule() const;
 
-  // System boards. The message box, details box and counter overlay are
-  // built from widgets that come later; until then these do nothing.
+  // System boards, drawn by the engine without resources: a message box
+  // sized to its text with up to two buttons and a countdown, the counters
+  // box, a counter overlay refreshed every second, and a draggable text
+  // board that can hide itself after some seconds.
   virtual void ShowSystemMessage(const char* text, const EngineEvent* ok, const EngineEvent* cancel,
                                  int32_t seconds);
   virtual void ShowSystemDetails();
