@@ -31,6 +31,11 @@ class ScreenStub : public PaintModule {
 
 class ClockedWidgetTest : public WidgetTest {
  protected:
+  // The parameters a started engine has: the boards' colours among them.
+  void SetUp() override {
+    WidgetTest::SetUp();
+    core_->SetDefaultParameters();
+  }
   // Runs ObjectModule every 11 ms of both clocks for about `ms` milliseconds.
   void Pass(uint32_t ms) {
     for (uint32_t done = 0; done < ms; done += 11) {
