@@ -96,6 +96,11 @@ class EngineObject : public GameObject {
   virtual GameObject* NewOutlineCanvas(GameObject* source);
   virtual GameObject* FindObjectByName(const char* name);
   virtual GameObject* FindObject(uint32_t id);
+  // The registered object of that id when it is a T; null for 0 or once it is gone.
+  template <class T>
+  T* FindObjectAs(uint32_t id) {
+    return id ? dynamic_cast<T*>(FindObject(id)) : nullptr;
+  }
   // Deferred: hidden now, deleted on a later ObjectModule run (the only way
   // for an object to destroy itself from its own handler). Otherwise deleted
   // before the call returns.

@@ -15,15 +15,10 @@ constexpr uint32_t kCountdownToOkLink = 0x180A2;
 
 }  // namespace
 
-template <class T>
-T* MessageBoxObject::Part(uint32_t id) {
-  return id ? dynamic_cast<T*>(FindObject(id)) : nullptr;
-}
-
-Canvas* MessageBoxObject::GetCanvas() { return Part<Canvas>(canvas_id_); }
-TextButton* MessageBoxObject::GetOkButton() { return Part<TextButton>(ok_id_); }
-TextButton* MessageBoxObject::GetCancelButton() { return Part<TextButton>(cancel_id_); }
-Canvas* MessageBoxObject::GetCountdownCanvas() { return Part<Canvas>(countdown_id_); }
+Canvas* MessageBoxObject::GetCanvas() { return FindObjectAs<Canvas>(canvas_id_); }
+TextButton* MessageBoxObject::GetOkButton() { return FindObjectAs<TextButton>(ok_id_); }
+TextButton* MessageBoxObject::GetCancelButton() { return FindObjectAs<TextButton>(cancel_id_); }
+Canvas* MessageBoxObject::GetCountdownCanvas() { return FindObjectAs<Canvas>(countdown_id_); }
 
 TextButton* MessageBoxObject::MakeButton(const char* caption, uint32_t code, uint32_t colour_key) {
   auto* button = new TextButton;

@@ -43,8 +43,6 @@ class MessageBoxObject : public Control {
   int32_t GetCountdown() const { return countdown_; }
 
  private:
-  template <class T>
-  T* Part(uint32_t id);
   TextButton* MakeButton(const char* caption, uint32_t code, uint32_t colour_key);
   void StartTick();
   // Posts the result and closes, unless a result has already been given.

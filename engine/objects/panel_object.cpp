@@ -11,14 +11,9 @@ int32_t Height(const Rect& r) { return r.bottom - r.top; }
 
 }  // namespace
 
-template <class T>
-T* PanelObject::Part(uint32_t id) {
-  return id ? dynamic_cast<T*>(FindObject(id)) : nullptr;
-}
-
-Canvas* PanelObject::GetFrameSurface() { return Part<Canvas>(frame_id_); }
-Canvas* PanelObject::GetTitleSurface() { return Part<Canvas>(title_id_); }
-GameObject* PanelObject::GetContent() { return Part<GameObject>(content_id_); }
+Canvas* PanelObject::GetFrameSurface() { return FindObjectAs<Canvas>(frame_id_); }
+Canvas* PanelObject::GetTitleSurface() { return FindObjectAs<Canvas>(title_id_); }
+GameObject* PanelObject::GetContent() { return FindObjectAs<GameObject>(content_id_); }
 
 void PanelObject::CreateSurfaces(const ImageDesc* frame, uint32_t fill_colour, int32_t body_width,
                                  int32_t body_height) {

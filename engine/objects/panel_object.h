@@ -49,8 +49,6 @@ class PanelObject : public Control {
   const Rect& GetDestSlice(int slice) const { return dest_[slice]; }
 
  private:
-  template <class T>
-  T* Part(uint32_t id);
   void MakeSurfaces(const ImageDesc* frame, int32_t body_width, int32_t body_height);
   // Puts a child of the frame surface just above it and links it.
   void AttachToFrame(GameObject* object);

@@ -18,14 +18,9 @@ const char kFace[] = "宋体";
 
 }  // namespace
 
-template <class T>
-T* ProgressBarObject::Part(uint32_t id) {
-  return id ? dynamic_cast<T*>(FindObject(id)) : nullptr;
-}
-
-Picture* ProgressBarObject::GetBackground() { return Part<Picture>(face_id_); }
-Canvas* ProgressBarObject::GetBarCanvas() { return Part<Canvas>(bar_id_); }
-Picture* ProgressBarObject::GetKnob() { return Part<Picture>(knob_id_); }
+Picture* ProgressBarObject::GetBackground() { return FindObjectAs<Picture>(face_id_); }
+Canvas* ProgressBarObject::GetBarCanvas() { return FindObjectAs<Canvas>(bar_id_); }
+Picture* ProgressBarObject::GetKnob() { return FindObjectAs<Picture>(knob_id_); }
 
 void ProgressBarObject::Create(ImageDesc background, ImageDesc bar, double value) {
   Picture* face = NewPicture(&background);
@@ -103,8 +98,8 @@ void ProgressBarObject::UpdateBar() {
 }
 
 Canvas* ProgressBarObject::GetTextCanvas() {
-  if (!Part<Canvas>(text_id_)) CreateTextCanvas();
-  return Part<Canvas>(text_id_);
+  if (!FindObjectAs<Canvas>(text_id_)) CreateTextCanvas();
+  return FindObjectAs<Canvas>(text_id_);
 }
 
 void ProgressBarObject::CreateTextCanvas() {

@@ -48,9 +48,6 @@ class ProgressBarObject : public Control {
   int IsDragging() const { return dragging_ ? 1 : 0; }
 
  private:
-  // The part's object while it is still registered.
-  template <class T>
-  T* Part(uint32_t id);
   void StartStepTimer();
   // Sets the value from a pointer x over the bar; the share of the bar's
   // width, and the bar's left and width through the out words.

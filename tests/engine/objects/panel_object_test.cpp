@@ -12,30 +12,16 @@
 namespace {
 
 
-// A w x h frame image, opaque blue-ish everywhere but the hole [l, r) x [t, b),
-// with `clear_top` transparent rows above the frame.
-struct FrameImage {
-  FrameImage(int w, int h, int l, int t, int r, int b, int clear_top = 0) : pixels(size_t(w) * h, 0) {
+// A w x h frame image, opaque everywhere but the hole [l, r) x [t, b), with
+// `clear_top` transparent rows above the frame.
+struct FrameImage : FramedImage {
+  FrameImage(int w, int h, int l, int t, int r, int b, int clear_top = 0) : FramedImage(w, h, 1) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const bool hole = x >= l && x < r && y >= t && y < b;
-        if (!hole && y >= clear_top) pixels[size_t(y) * w + x] = 0xFF204080u;  // A R G B bytes: R 0x20 G 0x40 B 0x80
+        pixels[size_t(y) * w + x] = hole || y < clear_top ? 0 : 0xFF204080u;
       }
-    data.width = uint16_t(w);
-    data.height = uint16_t(h);
-    data.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-    data.byte_size = uint32_t(pixels.size() * 4);
-    data.frame_count = 1;
-    data.flags = IMAGE_ALPHA;
-    data.frames_per_row = 1;
-    desc.image = &data;
-    desc.width = w;
-    desc.height = h;
-    desc.matte_color = kNoColor;
   }
-  std::vector<uint32_t> pixels;
-  ImageData data;
-  ImageDesc desc;
 };
 
 class PanelTest : public ClockedWidgetTest {
