@@ -215,6 +215,7 @@ class RichTextView : public Control {
   Pen LayoutSingleLine(Pen pen, RichTextCell* first);
   void LayoutAll();
   ScrollBarObject* MakeBar(bool vertical);
+  void SyncBar(ScrollBarObject* bar, bool vertical);
   // Cell positions or looks changed in place.
   void ForgetDrawing();
 

@@ -72,44 +72,33 @@ void RichTextView::CreateScrollBars() {
 
 void RichTextView::UpdateScrollBars() {
   if (!(style_ & RTV_SCROLL_BARS)) return;
-  const double face_z = Face() ? Face()->GetZ() : GetZ();
-  if (ScrollBarObject* bar = GetVerticalBar()) {
-    if (content_height_ > text_height_) {
-      if (!vbar_shown_) {
-        bar->SetZ(face_z + 0.2);
-        vbar_shown_ = true;
-        bar->Show();
-        bar->Refresh();
-        ResizeView(text_width_, text_height_);
-      }
-    } else if (vbar_shown_) {
-      vbar_shown_ = false;
-      bar->Hide();
+  if (ScrollBarObject* bar = GetVerticalBar()) SyncBar(bar, true);
+  if (ScrollBarObject* bar = GetHorizontalBar()) SyncBar(bar, false);
+}
+
+// Shown while the content overflows the text area, taking its room from it;
+// hidden, it gives the room back.
+void RichTextView::SyncBar(ScrollBarObject* bar, bool vertical) {
+  bool& shown = vertical ? vbar_shown_ : hbar_shown_;
+  auto content = [&] { return vertical ? content_height_ : content_width_; };
+  auto room = [&] { return vertical ? text_height_ : text_width_; };
+  if (content() > room()) {
+    if (!shown) {
+      bar->SetZ((Face() ? Face()->GetZ() : GetZ()) + 0.2);
+      shown = true;
+      bar->Show();
       bar->Refresh();
-      ResizeView(text_width_ + static_cast<int32_t>(bar->GetWidth()), text_height_);
+      ResizeView(text_width_, text_height_);
     }
-    // The resize may have moved the text: the numbers are taken after it.
-    const double total = content_height_;
-    const double page = content_height_ > text_height_ ? text_height_ : total;
-    bar->SetScroll(scroll_y_ - origin_, page, total, LineStep());
+  } else if (shown) {
+    shown = false;
+    bar->Hide();
+    bar->Refresh();
+    const int32_t thickness = static_cast<int32_t>(vertical ? bar->GetWidth() : bar->GetHeight());
+    ResizeView(text_width_ + (vertical ? thickness : 0), text_height_ + (vertical ? 0 : thickness));
   }
-  if (ScrollBarObject* bar = GetHorizontalBar()) {
-    if (content_width_ > text_width_) {
-      if (!hbar_shown_) {
-        bar->SetZ(face_z + 0.2);
-        hbar_shown_ = true;
-        bar->Show();
-        bar->Refresh();
-        ResizeView(text_width_, text_height_);
-      }
-    } else if (hbar_shown_) {
-      hbar_shown_ = false;
-      bar->Hide();
-      bar->Refresh();
-      ResizeView(text_width_, text_height_ + static_cast<int32_t>(bar->GetHeight()));
-    }
-    const double total = content_width_;
-    const double page = content_width_ > text_width_ ? text_width_ : total;
-    bar->SetScroll(scroll_x_, page, total, LineStep());
-  }
+  // The resize may have moved the text: the numbers are taken after it.
+  const double total = content();
+  const double page = content() > room() ? room() : total;
+  bar->SetScroll(vertical ? scroll_y_ - origin_ : scroll_x_, page, total, LineStep());
 }
