@@ -237,4 +237,34 @@ TEST_F(RichTextItemTest, RemovingAnItemCanKeepIt) {
   EXPECT_EQ(v->FindObject(gone), nullptr);
 }
 
+TEST_F(RichTextItemTest, ObjectsDestroyedElsewhereArePassedOver) {
+  RecordingView* v = MakeView(200, 50, 0x200);
+  auto* item = new RichTextItem;
+  v->Register(item);
+  item->CreatePicture(image_.desc, 10, 10);
+  v->AppendObject(item);
+  v->AppendText("x");
+  v->Redraw(0);
+  ASSERT_EQ(v->GetAttachedObjects().size(), 1u);
+  objects_->RemoveObject(item->GetID());
+  v->Redraw(1);
+  EXPECT_TRUE(v->GetAttachedObjects().empty());
+  v->ResizeView(150, 50);
+  EXPECT_EQ(v->GetCellCount(), 2);
+  v->Clear();
+  EXPECT_EQ(v->GetCellCount(), 0);
+}
+
+TEST_F(RichTextItemTest, DraggingTheFaceMovesTheViewUntilSwitchedOff) {
+  RecordingView* v = MakeView(200, 50, 0x200);
+  GameObject* face = v->GetFaceCanvas();
+  v->SetDraggable(1);
+  const EngineEvent* route = face->FindEventRoute(EVENT_LBUTTON_DRAG);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(route->target, v->GetID());
+  EXPECT_EQ(route->code, EVENT_MOVE_BY);
+  v->SetDraggable(0);
+  EXPECT_EQ(face->FindEventRoute(EVENT_LBUTTON_DRAG), nullptr);
+}
+
 }  // namespace
