@@ -135,7 +135,7 @@ void RichTextView::MoveCaretRight() {
     ShowCaret(nullptr);
   } else if (style_ & RTV_SINGLE_LINE) {
     if (int64_t(scroll_x_) + text_width_ < int64_t(c->x) + 2 + c->width) {
-      scroll_x_ = c->x - 1 + c->width - text_width_;
+      scroll_x_ = std::max(0, c->x - 1 + c->width - text_width_);
       RequestRedraw();
     } else {
       ShowCaret(c);

@@ -67,7 +67,7 @@ RichTextCell* RichTextView::SelectionEndAt(int32_t x, int32_t y) const {
 // ---- links ----
 
 GameObject* RichTextView::LinkOfCell(const RichTextCell* cell) {
-  if (!cell) return nullptr;
+  if (!cell || !(cell->flags & CELL_LINK)) return nullptr;
   const RichTextCell* start = nullptr;
   bool passed = false;
   for (RichTextCell* c = first_; c; c = c->next) {
