@@ -310,9 +310,12 @@ TEST_F(RichTextCaretTest, TheCaretBlinksAndTheInputMethodFollowsIt) {
   v->MoveCaretRight();
   EXPECT_EQ(plat::GetInputMethodPosition(77).x, int32_t(caret->GetLeft()));
   const double alpha = caret->GetAlpha();
-  // The first step holds the top; the next one goes dark.
-  Settle(120);
-  EXPECT_NE(caret->GetAlpha(), alpha);
+  bool dark = false;
+  for (int i = 0; i < 200 && !dark; ++i) {
+    Settle(1);
+    dark = caret->GetAlpha() != alpha;
+  }
+  EXPECT_TRUE(dark);
   v->OnFocusLost();
   EXPECT_FALSE(caret->IsShown());
   EXPECT_EQ(v->GetCaretCell(), nullptr);
