@@ -262,8 +262,14 @@ std::string RichTextEdit::GetText() const {
   return text;
 }
 
+// A selection is replaced before the room is measured, or a full edit with
+// its text selected would refuse what should replace it.
 void RichTextEdit::AppendText(const char* text) {
   if (!text || !*text) return;
+  if (HasSelection()) {
+    DeleteForward();
+    ClearSelection();
+  }
   if (max_length_ > 0 && GetLength() >= max_length_) {
     OnLengthLimit();
     return;
