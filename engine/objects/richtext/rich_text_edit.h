@@ -11,10 +11,9 @@
 
 #include "engine/objects/richtext/rich_text_view.h"
 
-enum RichTextEditStyle : uint32_t {
-  RTE_HISTORY = 0x40000,  // keep submitted texts and recall them with Up and Down
-  RTE_LIVE = 0x100000,    // submit after every change
-};
+// Style bits of the edit's own, in the view's style word.
+inline constexpr uint32_t RTE_HISTORY = 0x40000;  // keep submitted texts and recall them with Up and Down
+inline constexpr uint32_t RTE_LIVE = 0x100000;    // submit after every change
 
 class RichTextEdit : public RichTextView {
  public:

@@ -246,21 +246,36 @@ void RichTextView::DrawSelection(RichTextCell* a, RichTextCell* b) {
   if (!layer) return;
   layer->Show();
   layer->Clear();
+  // The selected cells of a line side by side make one rectangle: every
+  // cell of a line has the same top, bottom and gap.
+  struct Span {
+    int64_t x1, x2, top, bottom;
+  };
   const int64_t bottom = int64_t(scroll_y_) + text_height_;
+  auto fill = [&](const Span& r) {
+    if (r.x2 <= 0 || r.x1 >= text_width_ || r.x2 == r.x1 || r.bottom <= 0) return;
+    // The layer's rectangles take both corners in: the cells' own pixels only.
+    layer->DrawRect(static_cast<int32_t>(std::max<int64_t>(r.x1, 0)), static_cast<int32_t>(std::max<int64_t>(r.top, 0)),
+                    static_cast<int32_t>(std::min<int64_t>(r.x2, text_width_) - 1),
+                    static_cast<int32_t>(std::min<int64_t>(r.bottom, text_height_) - 1), 1);
+  };
+  bool open = false;
+  Span span{};
   for (RichTextCell* c = a; c && c != b; c = c->next) {
     if (c->Hidden()) continue;
     if (c->line_top >= bottom) break;
-    const int64_t y2 = int64_t(c->Bottom()) + LineGap(c) - scroll_y_;
-    if (y2 <= 0) continue;
-    const int64_t x1 = int64_t(c->x) - scroll_x_;
-    const int64_t x2 = x1 + c->width + c->spacing;
-    if (x2 <= 0 || x1 >= text_width_ || x2 == x1) continue;
-    // The layer's rectangles take both corners in: the cell's own pixels only.
-    layer->DrawRect(static_cast<int32_t>(std::max<int64_t>(x1, 0)),
-                    static_cast<int32_t>(std::max<int64_t>(int64_t(c->line_top) - scroll_y_, 0)),
-                    static_cast<int32_t>(std::min<int64_t>(x2, text_width_) - 1),
-                    static_cast<int32_t>(std::min<int64_t>(y2, text_height_) - 1), 1);
+    const Span cell{int64_t(c->x) - scroll_x_, int64_t(c->x) - scroll_x_ + c->width + c->spacing,
+                    int64_t(c->line_top) - scroll_y_, int64_t(c->Bottom()) + LineGap(c) - scroll_y_};
+    if (cell.bottom <= 0) continue;
+    if (open && cell.top == span.top && cell.bottom == span.bottom && cell.x1 == span.x2) {
+      span.x2 = cell.x2;
+      continue;
+    }
+    if (open) fill(span);
+    span = cell;
+    open = true;
   }
+  if (open) fill(span);
   layer->Refresh();
 }
 
