@@ -67,8 +67,16 @@ setup() {
   configure build/release -DCMAKE_BUILD_TYPE=Release
 }
 
+# The program and what it runs, of those defined so far: never the tests.
+PLAY_TARGETS=(wvbn qp-local-server qp-local-hall qp-skin-builder)
+
 build_release() {
-  cmake --build build/release -j "$JOBS"
+  local defined targets=()
+  defined=$(ninja -C build/release -t targets all 2>/dev/null | sed 's/:.*//')
+  for t in "${PLAY_TARGETS[@]}"; do
+    grep -qx -- "$t" <<< "$defined" && targets+=("$t")
+  done
+  [ ${#targets[@]} -eq 0 ] || cmake --build build/release -j "$JOBS" --target "${targets[@]}"
 }
 
 cmd_play() {
@@ -89,8 +97,18 @@ cmd_test() {
   # Tests never need a screen or a sound card.
   export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   ctest --test-dir build/asan -j "$JOBS" --output-on-failure --timeout 300
+  run_optimised
   run_tsan
   run_fuzz
+}
+
+# The same suite optimised and without sanitizers, so that no test passes
+# only at -O0.
+run_optimised() {
+  configure build/opt -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build/opt -j "$JOBS"
+  echo "opt: the suite at RelWithDebInfo"
+  ctest --test-dir build/opt -j "$JOBS" --output-on-failure --timeout 300
 }
 
 # The threaded parts (sockets, the connection and its worker, the proxy and

@@ -412,6 +412,21 @@ TEST_F(ModelTest, TablePlayersByChairAndOtherPlayers) {
   EXPECT_EQ(m_.UpdateOtherPlayers(upd.data(), upd.size() - 136), 0);
 }
 
+TEST_F(ModelTest, OtherPlayersAreCappedAtTheChairsAndLeaveTheLookersOnAlone) {
+  SeatTable();
+  RecordBytes other(60);
+  other.Word(8, kMaxChairs + 1);
+  std::string upd = other.Str();
+  for (int i = 0; i <= kMaxChairs; ++i) upd += WirePlayer(70 + i, 0, "P");
+  ASSERT_EQ(m_.UpdateOtherPlayers(upd.data(), upd.size()), 1);
+  for (int i = 0; i < kMaxChairs; ++i) EXPECT_EQ(m_.GetChairUserId(i), 70 + i) << i;
+  const PlayerRecord* looker = m_.GetLookerOn(0);
+  ASSERT_NE(looker, nullptr);
+  EXPECT_EQ(looker->user_id, 9);
+  EXPECT_STREQ(looker->name, "丙");
+  EXPECT_TRUE(m_.IsLookerOnUser(9));
+}
+
 std::string TableResult(int n, int table, const std::vector<std::string>& results) {
   RecordBytes head(244);
   head.Word(0, 88).Word(4, 4455).Word(8, table).Word(12, n).Word(140, 35);
