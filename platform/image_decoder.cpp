@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/cmyk_jpeg.h"
 #include "platform/gif_reader.h"
 #include "platform/image_header.h"
 #include "platform/wbmp_decoder.h"
@@ -131,9 +132,19 @@ void FromPaletteSurface(SDL_Surface* s, DecodedImage& out) {
   }
 }
 
-// `alpha_if_used`: the loader always gives an alpha channel, so it only counts
-// when some pixel is not opaque.
-bool FromSurface(SDL_Surface* s, bool alpha_if_used, DecodedImage& out, std::string& error) {
+// The tiff loader hands colours over premultiplied by their alpha, whatever
+// the file holds; images here keep straight alpha.
+void Unpremultiply(std::vector<uint8_t>& bgra) {
+  for (size_t i = 0; i + 3 < bgra.size(); i += 4) {
+    const unsigned a = bgra[i + 3];
+    if (a == 0 || a == 255) continue;
+    for (size_t c = 0; c < 3; ++c) bgra[i + c] = uint8_t(std::min(255u, (bgra[i + c] * 255u + a / 2) / a));
+  }
+}
+
+// `premultiplied_alpha`: the tiff loader always gives an alpha channel, so it
+// only counts when some pixel is not opaque, and its colours are premultiplied.
+bool FromSurface(SDL_Surface* s, bool premultiplied_alpha, DecodedImage& out, std::string& error) {
   out = DecodedImage{};
   if (IsPaletteSurface(s)) {
     FromPaletteSurface(s, out);
@@ -156,9 +167,10 @@ bool FromSurface(SDL_Surface* s, bool alpha_if_used, DecodedImage& out, std::str
     for (int y = 0; y < out.height; ++y)
       std::memcpy(out.pixels.data() + size_t(y) * out.width * 4,
                   static_cast<const uint8_t*>(bgra->pixels) + size_t(y) * bgra->pitch, size_t(out.width) * 4);
-    if (alpha && alpha_if_used) {
+    if (alpha && premultiplied_alpha) {
       alpha = false;
       for (size_t i = 3; i < out.pixels.size() && !alpha; i += 4) alpha = out.pixels[i] != 255;
+      if (alpha) Unpremultiply(out.pixels);
     }
     if (!alpha)
       for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
@@ -184,6 +196,7 @@ Loader LoaderFor(int format) {
 bool DecodeSingle(const uint8_t* data, size_t size, int format, DecodedImage& out, std::string& error) {
   ImageHeader header;
   if (!ReadImageHeader(data, size, format, header, error)) return false;
+  if (format == kImageJpg && header.bit_count == 32) return DecodeCmykJpeg(data, size, out, error);
   Surface s = Load(LoaderFor(format), data, size, ImageFormatName(format), error);
   if (!s) return false;
   return FromSurface(s.get(), format == kImageTif, out, error);

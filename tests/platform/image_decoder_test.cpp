@@ -355,6 +355,52 @@ TEST(ImageDecoder, TifPcxAndWbmp) {
   EXPECT_EQ(wide.image.width, 200);
 }
 
+Bytes DataFile(const std::string& name) {
+  auto bytes = plat::ReadWholeFile(std::string(QP_TEST_DATA) + "/images/" + name);
+  return bytes ? Bytes(bytes->begin(), bytes->end()) : Bytes();
+}
+
+// Each channel within one step of the expected one (rounding in the file's
+// own encoding or its premultiplication).
+::testing::AssertionResult Near(uint32_t got, uint32_t want) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = int(got >> shift & 0xFF), b = int(want >> shift & 0xFF);
+    if (a - b > 1 || b - a > 1)
+      return ::testing::AssertionFailure() << std::hex << "0x" << got << " is not near 0x" << want;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Made by ImageMagick; the expected pixels are what ImageMagick decodes them to.
+TEST(ImageDecoder, CmykJpgBecomesOpaqueRgb) {
+  Decoded jpg = Decode(DataFile("cmyk.jpg"), plat::kImageJpg);  // 8 x 8, Adobe marker, inverted inks
+  ASSERT_TRUE(jpg.ok) << jpg.error;
+  ASSERT_EQ(jpg.image.width, 8);
+  ASSERT_EQ(jpg.image.height, 8);
+  EXPECT_FALSE(jpg.image.alpha_valid);
+  EXPECT_TRUE(Near(Argb(jpg.image, 0, 0, 0), 0xFFC82828u));  // rgb(200,40,40)
+  EXPECT_TRUE(Near(Argb(jpg.image, 0, 7, 7), 0xFF1E9F59u));  // rgb(30,159,89)
+  Bytes cut = DataFile("cmyk.jpg");
+  cut.resize(cut.size() / 2);
+  Decoded truncated = Decode(cut, plat::kImageJpg);
+  if (truncated.ok) {
+    EXPECT_EQ(truncated.image.pixels.size(), truncated.image.FrameBytes());
+  }
+}
+
+TEST(ImageDecoder, TifAlphaIsStraightWhateverTheFileHolds) {
+  for (const char* name : {"straight_alpha.tif", "premultiplied_alpha.tif"}) {
+    SCOPED_TRACE(name);
+    Decoded tif = Decode(DataFile(name), plat::kImageTif);  // 3 x 1
+    ASSERT_TRUE(tif.ok) << tif.error;
+    ASSERT_EQ(tif.image.width, 3);
+    EXPECT_TRUE(tif.image.alpha_valid);
+    EXPECT_TRUE(Near(Argb(tif.image, 0, 0, 0), 0x80C86432u));  // rgba(200,100,50,128)
+    EXPECT_TRUE(Near(Argb(tif.image, 0, 1, 0), 0x40FFFFFFu));  // rgba(255,255,255,64)
+    EXPECT_TRUE(Near(Argb(tif.image, 0, 2, 0), 0xFF0A141Eu));  // opaque
+  }
+}
+
 TEST(ImageDecoder, FormatsWithoutDecoder) {
   const Bytes some(64, 1);
   struct Case {
