@@ -193,13 +193,60 @@ Loader LoaderFor(int format) {
   }
 }
 
+// SDL_image shifts the last pixels of each row of a pcx made of 1-bit planes
+// when the width is not a multiple of 8; the indices are read here again from
+// the run-length coded lines (the palette stays the loader's). False when the
+// data ends early.
+bool PcxBitPlaneIndices(const uint8_t* data, size_t size, DecodedImage& out) {
+  const int planes = data[65];
+  const size_t line = size_t(data[66] | data[67] << 8);
+  const size_t w = size_t(out.width), h = size_t(out.height);
+  if (planes < 1 || planes > 4 || line * 8 < w || out.pixels.size() != w * h) return false;
+  std::vector<uint8_t> row(line * size_t(planes));
+  size_t pos = 128, run = 0;
+  uint8_t value = 0;
+  std::vector<uint8_t> index(w * h);
+  for (size_t y = 0; y < h; ++y) {
+    for (uint8_t& b : row) {
+      if (run == 0) {
+        if (pos >= size) return false;
+        const uint8_t c = data[pos++];
+        if ((c & 0xC0) == 0xC0) {
+          if (pos >= size) return false;
+          run = c & 0x3F;
+          value = data[pos++];
+        } else {
+          run = 1;
+          value = c;
+        }
+        if (run == 0) continue;
+      }
+      b = value;
+      --run;
+    }
+    for (size_t x = 0; x < w; ++x) {
+      int k = 0;
+      for (int p = 0; p < planes; ++p) k |= (row[size_t(p) * line + x / 8] >> (7 - x % 8) & 1) << p;
+      index[y * w + x] = uint8_t(k);
+    }
+  }
+  const size_t entries = size_t(1) << planes;
+  if (out.palette.size() < entries * 3) out.palette.resize(entries * 3, 0);
+  out.pixels = std::move(index);
+  return true;
+}
+
 bool DecodeSingle(const uint8_t* data, size_t size, int format, DecodedImage& out, std::string& error) {
   ImageHeader header;
   if (!ReadImageHeader(data, size, format, header, error)) return false;
   if (format == kImageJpg && header.bit_count == 32) return DecodeCmykJpeg(data, size, out, error);
   Surface s = Load(LoaderFor(format), data, size, ImageFormatName(format), error);
   if (!s) return false;
-  return FromSurface(s.get(), format == kImageTif, out, error);
+  if (!FromSurface(s.get(), format == kImageTif, out, error)) return false;
+  if (format == kImagePcx && data[3] == 1 && out.palette_image && !out.alpha_valid &&
+      !PcxBitPlaneIndices(data, size, out))
+    return Fail(error, "pcx data ends before its last line");
+  return true;
 }
 
 // --- icons ---------------------------------------------------------------

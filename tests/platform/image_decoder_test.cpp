@@ -401,6 +401,23 @@ TEST(ImageDecoder, TifAlphaIsStraightWhateverTheFileHolds) {
   }
 }
 
+TEST(ImageDecoder, PcxOfBitPlanesWithWidthsNotAMultipleOfEight) {
+  Bytes ega;
+  for (int i = 0; i < 16; ++i) ega.insert(ega.end(), {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i)});
+  for (int planes : {1, 4}) {
+    for (int width : {10, 13, 17}) {
+      SCOPED_TRACE(::testing::Message() << planes << " planes, " << width << " wide");
+      Bytes indices;
+      for (int i = 0; i < width * 2; ++i) indices.push_back(uint8_t((i * 7 + i / width) % (1 << planes)));
+      Decoded pcx = Decode(fixtures::PcxPlanes(width, 2, planes, indices, ega), plat::kImagePcx);
+      ASSERT_TRUE(pcx.ok) << pcx.error;
+      ASSERT_EQ(pcx.image.width, width);
+      ASSERT_TRUE(pcx.image.palette_image);
+      EXPECT_EQ(Indices(pcx.image, 0), std::vector<int>(indices.begin(), indices.end()));
+    }
+  }
+}
+
 TEST(ImageDecoder, FormatsWithoutDecoder) {
   const Bytes some(64, 1);
   struct Case {
