@@ -41,7 +41,7 @@ void Synthesise(const uint8_t* data, size_t size, plat::DecodedImage& d) {
   d.pixels.assign(have, 0);
   for (size_t i = 0; i < have && 8 + i < size; ++i) d.pixels[i] = data[8 + i];
   if (d.palette_image)
-    for (size_t i = 0; i < have; i += size_t(d.BytesPerPixel())) d.pixels[i] %= uint8_t(entries);
+    for (size_t i = 0; i < have; i += size_t(d.BytesPerPixel())) d.pixels[i] = uint8_t(d.pixels[i] % entries);
   d.delays.assign(data[7] >> 5, 3);
 }
 

@@ -18,8 +18,9 @@ namespace plat {
 
 namespace {
 
-// SDL_image keeps process-wide state (its codec set-up), so one call at a time.
-std::mutex g_sdl_image_mutex;
+// SDL_image keeps process-wide state (its codec set-up), and surfaces share
+// SDL's pixel formats, so one decode at a time, from loading to freeing.
+std::recursive_mutex g_sdl_image_mutex;
 
 struct SurfaceFree {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -37,7 +38,7 @@ Surface Load(Loader loader, const uint8_t* data, size_t size, const char* what, 
     error = std::string(what) + " file is too large";
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(g_sdl_image_mutex);
+  std::lock_guard<std::recursive_mutex> lock(g_sdl_image_mutex);
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (!rw) {
     error = std::string(what) + ": " + SDL_GetError();
@@ -420,6 +421,7 @@ bool DecodeImage(const void* data, size_t size, int format, DecodedImage& out, s
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   if (!bytes || size == 0) return Fail(error, std::string(ImageFormatName(format)) + " image is empty");
   bool ok;
+  std::lock_guard<std::recursive_mutex> lock(g_sdl_image_mutex);
   switch (format) {
     case kImageBmp:
     case kImageJpg:
