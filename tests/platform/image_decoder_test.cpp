@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
+
+#include <jpeglib.h>
 
 #include "platform/files.h"
 
@@ -386,6 +389,48 @@ TEST(ImageDecoder, CmykJpgBecomesOpaqueRgb) {
   if (truncated.ok) {
     EXPECT_EQ(truncated.image.pixels.size(), truncated.image.FrameBytes());
   }
+}
+
+// An 8 x 8 jpg of one colour given as inverted inks, stored as YCCK (libjpeg
+// writes the Adobe marker that says so).
+Bytes YcckJpg(uint8_t c, uint8_t m, uint8_t y, uint8_t k) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = 8;
+  info.image_height = 8;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, JCS_YCCK);
+  jpeg_set_quality(&info, 100, TRUE);
+  for (int i = 0; i < info.num_components; ++i) info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+  jpeg_start_compress(&info, TRUE);
+  uint8_t row[8 * 4];
+  for (int x = 0; x < 8; ++x) row[x * 4] = c, row[x * 4 + 1] = m, row[x * 4 + 2] = y, row[x * 4 + 3] = k;
+  while (info.next_scanline < 8) {
+    JSAMPROW rows[1] = {row};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(out, out + size);
+  std::free(out);
+  return bytes;
+}
+
+TEST(ImageDecoder, YcckJpgBecomesOpaqueRgb) {
+  Decoded jpg = Decode(YcckJpg(200, 40, 40, 255), plat::kImageJpg);
+  ASSERT_TRUE(jpg.ok) << jpg.error;
+  ASSERT_EQ(jpg.image.width, 8);
+  EXPECT_TRUE(Near(Argb(jpg.image, 0, 3, 3), 0xFFC82828u));
+  Decoded dark = Decode(YcckJpg(200, 40, 40, 128), plat::kImageJpg);  // half the light through the black
+  ASSERT_TRUE(dark.ok) << dark.error;
+  EXPECT_TRUE(Near(Argb(dark.image, 0, 3, 3), 0xFF641414u));
 }
 
 TEST(ImageDecoder, TifAlphaIsStraightWhateverTheFileHolds) {
