@@ -3,7 +3,7 @@
 #include "engine/objects/canvas.h"
 
 MenuItemObject* MenuItemObject::GetNext() {
-  return next_id_ ? dynamic_cast<MenuItemObject*>(FindObject(next_id_)) : nullptr;
+  return FindObjectAs<MenuItemObject>(next_id_);
 }
 
 void MenuItemObject::DrawState(int state) {

@@ -23,7 +23,7 @@ Canvas* MenuObject::GetCanvas() {
 }
 
 MenuItemObject* MenuObject::GetFirstItem() {
-  return first_item_id_ ? dynamic_cast<MenuItemObject*>(FindObject(first_item_id_)) : nullptr;
+  return FindObjectAs<MenuItemObject>(first_item_id_);
 }
 
 void MenuObject::SetFirstItem(MenuItemObject* item) { first_item_id_ = item ? item->GetID() : 0; }
