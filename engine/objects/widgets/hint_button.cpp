@@ -6,10 +6,7 @@
 #include "engine/core/render_geometry.h"
 #include "engine/objects/canvas.h"
 
-Canvas* HintButton::GetCanvas() {
-  GameObject* face = GetFace();
-  return face == this ? nullptr : dynamic_cast<Canvas*>(face);
-}
+Canvas* HintButton::GetCanvas() { return GetFaceAs<Canvas>(); }
 
 void HintButton::OnCreate() {
   auto* canvas = dynamic_cast<Canvas*>(NewCanvas(10, 10, kColourKey));

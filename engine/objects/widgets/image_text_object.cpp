@@ -24,10 +24,7 @@ int32_t Clamp32(int64_t v) { return TruncToInt(static_cast<double>(v)); }
 
 }  // namespace
 
-Canvas* ImageTextObject::GetCanvas() {
-  GameObject* face = GetFace();
-  return face == this ? nullptr : dynamic_cast<Canvas*>(face);
-}
+Canvas* ImageTextObject::GetCanvas() { return GetFaceAs<Canvas>(); }
 
 const ImageDesc* ImageTextObject::FindGlyph(uint32_t code) const {
   auto it = glyphs_.find(code);

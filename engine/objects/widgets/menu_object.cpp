@@ -17,10 +17,7 @@ MenuObject::~MenuObject() {
   if (input->GetModalObject() && Contains(input->GetModalObject())) input->SetModalObject(0);
 }
 
-Canvas* MenuObject::GetCanvas() {
-  GameObject* face = GetFace();
-  return face == this ? nullptr : dynamic_cast<Canvas*>(face);
-}
+Canvas* MenuObject::GetCanvas() { return GetFaceAs<Canvas>(); }
 
 MenuItemObject* MenuObject::GetFirstItem() {
   return FindObjectAs<MenuItemObject>(first_item_id_);

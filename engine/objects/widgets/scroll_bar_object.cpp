@@ -15,10 +15,7 @@ const InputSnapshot* SnapshotOf(const EngineEvent* event) {
 
 }  // namespace
 
-Canvas* ScrollBarObject::GetTrack() {
-  GameObject* face = GetFace();
-  return face == this ? nullptr : dynamic_cast<Canvas*>(face);
-}
+Canvas* ScrollBarObject::GetTrack() { return GetFaceAs<Canvas>(); }
 
 Canvas* ScrollBarObject::GetThumb() { return FindObjectAs<Canvas>(thumb_id_); }
 Picture* ScrollBarObject::GetGrip() { return FindObjectAs<Picture>(grip_id_); }
