@@ -67,7 +67,9 @@ TEST_F(HintButtonTest, TheCanvasFitsTheTextWithAThreePixelMargin) {
     int ink = 0;
     for (int y = 3; y < c.height - 3; ++y)
       for (int x = 3; x < c.width - 3; ++x) ink += canvas->GetPixelAlpha(x, y) && canvas->GetPixel(x, y) == 0;
-    if (c.text[0] != 0 && c.text[0] != ' ') EXPECT_GT(ink, 0);
+    if (c.text[0] != 0 && c.text[0] != ' ') {
+      EXPECT_GT(ink, 0);
+    }
     EXPECT_EQ(hint->GetType(), 4);
     EXPECT_FALSE(hint->IsShown());
     EXPECT_EQ(canvas->GetLayer(), kTopLayer);
@@ -126,7 +128,7 @@ TEST_F(HintButtonTest, EnteringFadesInAndLeavingHidesAtOnce) {
   // Leaving in the middle of the fade stops it where it was.
   Move(100, 100);
   EXPECT_EQ(hint->GetAlpha(), 0.0);  // it had been hidden: from 0 again
-  Fade(hint).size();
+  Fade(hint);
   Move(100, 100);
   clock_.Advance(30);
   step_ += 30;

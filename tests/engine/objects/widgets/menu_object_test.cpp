@@ -116,7 +116,9 @@ TEST_F(MenuTest, RowLooksForEachState) {
     SCOPED_TRACE(k.state);
     row->DrawState(k.state);
     EXPECT_EQ(c->GetPixel(0, 0), k.corner);
-    if (k.state == 1) EXPECT_EQ(c->GetPixel(1, 1), 0xFECBCBu);
+    if (k.state == 1) {
+      EXPECT_EQ(c->GetPixel(1, 1), 0xFECBCBu);
+    }
     EXPECT_EQ(c->GetAlpha(), k.alpha);
     c->GetTextStyle(&style);
     EXPECT_EQ(style.weight, k.weight);
