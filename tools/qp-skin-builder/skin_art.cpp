@@ -29,7 +29,11 @@ std::vector<std::string> SplitGbk(std::string_view text) {
 
 }  // namespace
 
-TextStyle Caption(int height, uint32_t colour, uint32_t outline) { return TextStyle{height, true, colour, outline}; }
+TextStyle Caption(int height, uint32_t colour, uint32_t outline) {
+  TextStyle s{height, true, colour, outline};
+  if (!(outline >> 24)) s.shadow = Argb(0xB0, 0x101010);
+  return s;
+}
 
 SkinImage SkinArt::Button(int w, int h, uint32_t colour, const ButtonContent& content, int radius) {
   SkinImage image;

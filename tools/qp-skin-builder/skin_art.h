@@ -66,7 +66,8 @@ class SkinArt {
   TextPainter& text_;
 };
 
-// Opaque ground, for the board's own size.
-TextStyle Caption(int height, uint32_t colour = Rgb(0xFFFFFF), uint32_t outline = Argb(0xC0, 0x202020));
+// Bold text with a dark shadow, or an outline when one is given (for text
+// that lies over pictures of any colour).
+TextStyle Caption(int height, uint32_t colour = Rgb(0xFFFFFF), uint32_t outline = 0);
 
 }  // namespace skin

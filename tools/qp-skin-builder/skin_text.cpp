@@ -45,6 +45,11 @@ void TextPainter::Draw(Bitmap& target, std::string_view gbk, int x, int y, const
         if (around) target.Blend(x - pad + i, y - pad + j, style.outline, around / 255.0);
       }
   }
+  if (style.shadow >> 24) {
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i)
+        if (uint8_t c = coverage(i, j)) target.Blend(x - pad + i + 1, y - pad + j + 1, style.shadow, c / 255.0);
+  }
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i)
       if (uint8_t c = coverage(i, j)) target.Blend(x - pad + i, y - pad + j, style.colour, c / 255.0);

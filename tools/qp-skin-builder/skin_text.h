@@ -17,6 +17,7 @@ struct TextStyle {
   bool bold = false;
   uint32_t colour = 0xFF000000;
   uint32_t outline = 0;  // alpha 0: none
+  uint32_t shadow = 0;   // drawn one pixel down and right; alpha 0: none
   const char* face = "黑体";
 };
 
