@@ -29,8 +29,8 @@ TEST_F(SkinDrawing, AFanOfCardsShowsEveryFaceApart) {
     const char* size;
     int w, h, step;  // step: how much of each card the next one leaves visible
   };
-  for (Fan fan : {Fan{"50x68", 50, 68, 14}, Fan{"71x96", 71, 96, 18}, Fan{"98x132", 98, 132, 24},
-                  Fan{"118x160", 118, 160, 28}}) {
+  for (Fan fan :
+       {Fan{"50x68", 50, 68, 14}, Fan{"71x96", 71, 96, 18}, Fan{"98x132", 98, 132, 24}, Fan{"118x160", 118, 160, 28}}) {
     SCOPED_TRACE(fan.size);
     const int width = 54 * fan.step + fan.w + 20;
     viewer_->SetScreen(width, fan.h + 20, 0x00204020);
@@ -59,8 +59,8 @@ TEST_F(SkinDrawing, TurnedCardsStayCards) {
 }
 
 TEST_F(SkinDrawing, ButtonsChangeWhenHoveredPressedOrDisabled) {
-  const char* const buttons[] = {"btn_StartGame", "btnThrow", "btnPass", "btnRemaind", "btn_Sort1", "btn_5TK",
-                                 "btn_AutoPlay", "语音", "同意", "系统信息框_确定", "btnFrameClose"};
+  const char* const buttons[] = {"btn_StartGame", "btnThrow", "btnPass", "btnRemaind",      "btn_Sort1",    "btn_5TK",
+                                 "btn_AutoPlay",  "语音",     "同意",    "系统信息框_确定", "btnFrameClose"};
   for (const char* name : buttons) {
     SCOPED_TRACE(name);
     ImageDesc d = viewer_->Image(name);

@@ -86,10 +86,14 @@ void DrawSuit(Bitmap& target, int suit, double cx, double cy, double size, uint3
   auto inside = [=](double x, double y) {
     const double u = (x - cx) / h, v = (y - cy) / h;
     switch (suit) {
-      case 0: return InDiamond(u, v);
-      case 1: return InClub(u, v);
-      case 2: return InHeart(u, v);
-      default: return InSpade(u, v);
+      case 0:
+        return InDiamond(u, v);
+      case 1:
+        return InClub(u, v);
+      case 2:
+        return InHeart(u, v);
+      default:
+        return InSpade(u, v);
     }
   };
   target.FillShape(cx - h, cy - h, cx + h, cy + h, colour, inside);

@@ -12,11 +12,40 @@ std::vector<std::string> VoiceKeys() {
   std::vector<std::string> keys;
   for (int v = 2; v <= 16; ++v) keys.push_back(std::to_string(v));
   for (int v = 2; v <= 16; ++v) keys.push_back("对_" + std::to_string(v));
-  for (const char* k : {"单龙", "双龙", "炸0", "炸1", "510k", "王炸", "正510k_1", "正510k_2", "正510k_3", "正510k_4",
-                        "正510k", "过0", "过1", "过2", "大皇", "二皇", "单", "对", "你管", "我管", "上分", "霸道！",
-                        "牌打的细碎，滋滋臭", "这小牌儿，呱呱滴啊", "快点，出个牌磨磨唧唧的", "小样，这下就给你整趴下",
-                        "跟你一伙儿，咱俩儿稳赢啊", "你们蹦跶的还挺欢", "你这牌打的也太烂了啊", "这牌打的太熊了",
-                        "完了，打错了！", "等困了，睡着了", "不要走，决战到天亮", "真不好意思，我要离开一下"})
+  for (const char* k : {"单龙",
+                        "双龙",
+                        "炸0",
+                        "炸1",
+                        "510k",
+                        "王炸",
+                        "正510k_1",
+                        "正510k_2",
+                        "正510k_3",
+                        "正510k_4",
+                        "正510k",
+                        "过0",
+                        "过1",
+                        "过2",
+                        "大皇",
+                        "二皇",
+                        "单",
+                        "对",
+                        "你管",
+                        "我管",
+                        "上分",
+                        "霸道！",
+                        "牌打的细碎，滋滋臭",
+                        "这小牌儿，呱呱滴啊",
+                        "快点，出个牌磨磨唧唧的",
+                        "小样，这下就给你整趴下",
+                        "跟你一伙儿，咱俩儿稳赢啊",
+                        "你们蹦跶的还挺欢",
+                        "你这牌打的也太烂了啊",
+                        "这牌打的太熊了",
+                        "完了，打错了！",
+                        "等困了，睡着了",
+                        "不要走，决战到天亮",
+                        "真不好意思，我要离开一下"})
     keys.push_back(k);
   return keys;
 }
@@ -94,7 +123,8 @@ SkinPack FacePack() {
 
 SkinPack SmallFacePack() {
   SkinPack p("qzfaces_default.qzr");
-  for (int i = 0; i < kFaceCount; ++i) p.AddImage(std::string("qzfs") + kFaceNames[i], SkinArt::Single(FaceFrame(i, 0, 32)));
+  for (int i = 0; i < kFaceCount; ++i)
+    p.AddImage(std::string("qzfs") + kFaceNames[i], SkinArt::Single(FaceFrame(i, 0, 32)));
   return p;
 }
 
@@ -103,18 +133,18 @@ SkinPack GuidePack(SkinArt& art) {
   SkinPack p("guide.qzr");
   p.AddImage("bit_gameGuideboard",
              SkinArt::Single(art.Board(520, 320, "新手引导", Rgb(0x2D6A4F), Rgb(0xFBF6E6), Rgb(0xEFE4C4))));
-  static const char* const kPages[6][3] = {
-      {"四人两副牌，", "对家是同伴。", "先出完牌者为大皇。"},
-      {"可出单张、对子、", "单龙、双龙、", "炸弹和五十K。"},
-      {"五、十、K是分牌，", "一墩里的分", "归赢墩的一方。"},
-      {"同花五十K大于杂花五十K，", "炸弹张数越多越大，", "四个王最大。"},
-      {"点击牌选中，再点出牌；", "不想出就点不出，", "不会出可以点提示。"},
-      {"托管后系统会替您出牌，", "对家先走可看分，", "祝您游戏愉快！"}};
+  static const char* const kPages[6][3] = {{"四人两副牌，", "对家是同伴。", "先出完牌者为大皇。"},
+                                           {"可出单张、对子、", "单龙、双龙、", "炸弹和五十K。"},
+                                           {"五、十、K是分牌，", "一墩里的分", "归赢墩的一方。"},
+                                           {"同花五十K大于杂花五十K，", "炸弹张数越多越大，", "四个王最大。"},
+                                           {"点击牌选中，再点出牌；", "不想出就点不出，", "不会出可以点提示。"},
+                                           {"托管后系统会替您出牌，", "对家先走可看分，", "祝您游戏愉快！"}};
   for (int page = 0; page < 6; ++page) {
     const int w = page < 3 ? 170 : 330;
     Bitmap b(w, 130);
     for (int line = 0; line < 3; ++line)
-      text.DrawCentred(b, kPages[page][line], 0, 18 + line * 32, w, 24, TextStyle{page < 3 ? 14 : 16, true, Rgb(0x5A2E00)});
+      text.DrawCentred(b, kPages[page][line], 0, 18 + line * 32, w, 24,
+                       TextStyle{page < 3 ? 14 : 16, true, Rgb(0x5A2E00)});
     p.AddImage("bit_word_" + std::to_string(page), SkinArt::Single(b));
   }
   // Page animations: cards fanned out, one card raised in turn, a play thrown.
@@ -156,8 +186,11 @@ SkinPack ExchangePack(SkinArt& art) {
       b.FillRoundRect(60 - w / 2, 30 - h / 2, w, h, 6, Rgb(0xB9770E));
       b.FillRoundRect(62 - w / 2, 32 - h / 2, w - 4, h - 4, 5, stage == 3 ? Rgb(0xF5B041) : Rgb(0xF8C471));
       if (grow > 0.6)
-        art.Text().DrawCentred(b, stage == 1 ? "奖券" : stage == 2 ? "获得奖券" : "已存入", 0, 0, 120, 60,
-                               Caption(stage == 2 ? 16 : 18, Rgb(0x7B241C), Argb(0xC0, 0xFFFFFF)));
+        art.Text().DrawCentred(b,
+                               stage == 1   ? "奖券"
+                               : stage == 2 ? "获得奖券"
+                                            : "已存入",
+                               0, 0, 120, 60, Caption(stage == 2 ? 16 : 18, Rgb(0x7B241C), Argb(0xC0, 0xFFFFFF)));
       // A glint runs over the ticket.
       if (stage > 1) b.FillEllipse(20 + f * 20, 12, 3, 3, Argb(0xE0, 0xFFFFFF));
       anim.frames.push_back(b);

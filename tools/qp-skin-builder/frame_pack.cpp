@@ -8,14 +8,6 @@ namespace {
 
 constexpr uint32_t kTitle = Rgb(0x1F5A3A);
 constexpr uint32_t kPanel = Rgb(0x2D6A4F);
-constexpr uint32_t kPaperTop = Rgb(0xFBF6E6);
-constexpr uint32_t kPaperBottom = Rgb(0xEFE4C4);
-
-SkinImage Frames(std::vector<Bitmap> frames) {
-  SkinImage image;
-  image.frames = std::move(frames);
-  return image;
-}
 
 Bitmap Strip(int w, int h, uint32_t top, uint32_t bottom) {
   Bitmap b(w, h);
@@ -31,26 +23,29 @@ SkinImage IconButton(SkinArt& art, int w, int h, std::string_view glyph, uint32_
 // Title-bar buttons: small squares with a drawn sign.
 SkinImage TitleButton(SkinArt& art, int kind) {
   const uint32_t colour = kind == 0 ? kRedButton : Rgb(0x3C7A5A);
-  return art.Button(22, 19, colour, [kind](Bitmap& f, ButtonState) {
-    const uint32_t w = Rgb(0xFFFFFF);
-    switch (kind) {
-      case 0:  // close
-        f.Line(7, 5, 15, 13, 2, w);
-        f.Line(15, 5, 7, 13, 2, w);
-        break;
-      case 1:  // fit: two overlapping windows
-        f.FrameRect(8, 4, 8, 7, w);
-        f.FrameRect(5, 7, 8, 7, w);
-        break;
-      case 2:  // maximise
-        f.FrameRect(6, 4, 10, 10, w);
-        f.FillRect(6, 5, 10, 1, w);
-        break;
-      default:  // minimise
-        f.FillRect(6, 12, 10, 2, w);
-        break;
-    }
-  }, 3);
+  return art.Button(
+      22, 19, colour,
+      [kind](Bitmap& f, ButtonState) {
+        const uint32_t w = Rgb(0xFFFFFF);
+        switch (kind) {
+          case 0:  // close
+            f.Line(7, 5, 15, 13, 2, w);
+            f.Line(15, 5, 7, 13, 2, w);
+            break;
+          case 1:  // fit: two overlapping windows
+            f.FrameRect(8, 4, 8, 7, w);
+            f.FrameRect(5, 7, 8, 7, w);
+            break;
+          case 2:  // maximise
+            f.FrameRect(6, 4, 10, 10, w);
+            f.FillRect(6, 5, 10, 1, w);
+            break;
+          default:  // minimise
+            f.FillRect(6, 12, 10, 2, w);
+            break;
+        }
+      },
+      3);
 }
 
 // A nine-slice template: frame 0 an opaque border around a clear hole (with
@@ -62,7 +57,7 @@ SkinImage BoxTemplate(bool title, uint32_t colour) {
   frame.ClearRect(border, top, w - 2 * border, h - top - border);
   frame.FrameRect(border - 1, top - 1, w - 2 * border + 2, h - top - border + 2, Shade(colour, -0.5));
   frame.ClearRect(border, top, w - 2 * border, h - top - border);
-  return Frames({frame, Strip(w, h, kPaperTop, kPaperBottom)});
+  return SkinArt::Stack({frame, Strip(w, h, kPaperTop, kPaperBottom)});
 }
 
 Bitmap SideBlock(int w, int h, uint32_t top, uint32_t bottom) {
@@ -147,9 +142,8 @@ SkinPack FramePack(SkinArt& art) {
   p.AddImage("TablePatten", SkinArt::Single(FeltTile(128)));
   {
     Bitmap halo(256, 256);
-    halo.FillShape(0, 0, 256, 256, Argb(0xFF, 0xFFFFE0), [](double x, double y) {
-      return std::hypot(x - 128, y - 128) < 127;
-    });
+    halo.FillShape(0, 0, 256, 256, Argb(0xFF, 0xFFFFE0),
+                   [](double x, double y) { return std::hypot(x - 128, y - 128) < 127; });
     for (int y = 0; y < 256; ++y)
       for (int x = 0; x < 256; ++x) {
         const double d = std::hypot(x - 128 + 0.5, y - 128 + 0.5) / 128;

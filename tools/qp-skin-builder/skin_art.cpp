@@ -66,33 +66,42 @@ SkinImage SkinArt::CaptionButton(int w, int h, std::string_view caption, uint32_
 SkinImage SkinArt::VerticalButton(int w, int h, std::string_view caption, uint32_t colour) {
   std::vector<std::string> chars = SplitGbk(caption);
   const int th = std::min(w - 6, (h - 4) / int(std::max<size_t>(chars.size(), 1)));
-  return Button(w, h, colour, [this, chars, th](Bitmap& f, ButtonState) {
-    TextStyle s = Caption(th);
-    int y = (f.Height() - th * int(chars.size())) / 2;
-    for (const std::string& c : chars) {
-      text_.DrawCentred(f, c, 0, y, f.Width(), th, s);
-      y += th;
-    }
-  }, 4);
+  return Button(
+      w, h, colour,
+      [this, chars, th](Bitmap& f, ButtonState) {
+        TextStyle s = Caption(th);
+        int y = (f.Height() - th * int(chars.size())) / 2;
+        for (const std::string& c : chars) {
+          text_.DrawCentred(f, c, 0, y, f.Width(), th, s);
+          y += th;
+        }
+      },
+      4);
 }
 
 SkinImage SkinArt::CloseButton(int size, uint32_t colour) {
-  return Button(size, size, colour, [](Bitmap& f, ButtonState) {
-    const double m = f.Width() * 0.3, e = f.Width() - m;
-    const double t = std::max(1.6, f.Width() / 9.0);
-    f.Line(m, m, e, e, t, Rgb(0xFFFFFF));
-    f.Line(e, m, m, e, t, Rgb(0xFFFFFF));
-  }, size / 2);
+  return Button(
+      size, size, colour,
+      [](Bitmap& f, ButtonState) {
+        const double m = f.Width() * 0.3, e = f.Width() - m;
+        const double t = std::max(1.6, f.Width() / 9.0);
+        f.Line(m, m, e, e, t, Rgb(0xFFFFFF));
+        f.Line(e, m, m, e, t, Rgb(0xFFFFFF));
+      },
+      size / 2);
 }
 
 SkinImage SkinArt::ArrowButton(int w, int h, double direction, uint32_t colour) {
-  return Button(w, h, colour, [direction](Bitmap& f, ButtonState) {
-    const double cx = f.Width() / 2.0, cy = f.Height() / 2.0, r = std::min(f.Width(), f.Height()) * 0.3;
-    const double a = direction * kPi / 180;
-    std::vector<std::pair<double, double>> p;
-    for (double k : {0.0, 2.3, -2.3}) p.emplace_back(cx + r * std::cos(a + k), cy + r * std::sin(a + k));
-    f.FillPolygon(p, Rgb(0xFFFFFF));
-  }, 3);
+  return Button(
+      w, h, colour,
+      [direction](Bitmap& f, ButtonState) {
+        const double cx = f.Width() / 2.0, cy = f.Height() / 2.0, r = std::min(f.Width(), f.Height()) * 0.3;
+        const double a = direction * kPi / 180;
+        std::vector<std::pair<double, double>> p;
+        for (double k : {0.0, 2.3, -2.3}) p.emplace_back(cx + r * std::cos(a + k), cy + r * std::sin(a + k));
+        f.FillPolygon(p, Rgb(0xFFFFFF));
+      },
+      3);
 }
 
 SkinImage SkinArt::CheckBox(int size) {
@@ -145,8 +154,7 @@ SkinImage SkinArt::Label(std::string_view text, int height, uint32_t colour, uin
 Bitmap SkinArt::Board(int w, int h, std::string_view title, uint32_t frame, uint32_t body_top, uint32_t body_bottom) {
   Bitmap b(w, h);
   b.Panel(0, 0, w, h, 8, Shade(frame, -0.5), Shade(frame, 0.2), frame);
-  b.Panel(4, title.empty() ? 4 : 28, w - 8, h - (title.empty() ? 8 : 32), 5, Shade(frame, -0.3), body_top,
-          body_bottom);
+  b.Panel(4, title.empty() ? 4 : 28, w - 8, h - (title.empty() ? 8 : 32), 5, Shade(frame, -0.3), body_top, body_bottom);
   if (!title.empty()) text_.DrawCentred(b, title, 0, 4, w, 22, Caption(14, Rgb(0xFFF4C0)));
   return b;
 }

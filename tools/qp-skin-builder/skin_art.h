@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "tools/qp-skin-builder/skin_bitmap.h"
 #include "tools/qp-skin-builder/skin_pack.h"
@@ -22,6 +23,9 @@ constexpr uint32_t kRedButton = Rgb(0xB83A32);
 constexpr uint32_t kGrey = Rgb(0x6B7480);
 constexpr uint32_t kGold = Rgb(0xC99A2E);
 constexpr uint32_t kWood = Rgb(0x7A4A24);
+// The paper of boards and message bodies.
+constexpr uint32_t kPaperTop = Rgb(0xFBF6E6);
+constexpr uint32_t kPaperBottom = Rgb(0xEFE4C4);
 
 // Draws the content of one state over the button's face.
 using ButtonContent = std::function<void(Bitmap& face, ButtonState state)>;
@@ -56,9 +60,10 @@ class SkinArt {
   // Text on a ribbon, pulsing over `frames` frames of `delay` ms each.
   SkinImage Banner(std::string_view text, int w, int h, uint32_t colour, int frames = 4, uint32_t delay = 150);
 
-  static SkinImage Single(Bitmap b) {
+  static SkinImage Single(Bitmap b) { return Stack({std::move(b)}); }
+  static SkinImage Stack(std::vector<Bitmap> frames) {
     SkinImage image;
-    image.frames.push_back(std::move(b));
+    image.frames = std::move(frames);
     return image;
   }
 

@@ -95,8 +95,7 @@ void Bitmap::FillShape(double x0, double y0, double x1, double y1, uint32_t c, c
     for (int x = px0; x < px1; ++x) {
       int hits = 0;
       for (int sy = 0; sy < kGrid; ++sy)
-        for (int sx = 0; sx < kGrid; ++sx)
-          hits += inside(x + (sx + 0.5) / kGrid, y + (sy + 0.5) / kGrid) ? 1 : 0;
+        for (int sx = 0; sx < kGrid; ++sx) hits += inside(x + (sx + 0.5) / kGrid, y + (sy + 0.5) / kGrid) ? 1 : 0;
       if (hits) Blend(x, y, c, double(hits) / (kGrid * kGrid));
     }
 }

@@ -108,15 +108,15 @@ BuildResult WriteProgramFolder(std::string_view folder, unsigned threads) {
   Bitmap wait(310, 70);
   wait.VerticalGradient(0, 0, 310, 70, Rgb(0xF4F8EC), Rgb(0xD8E6C4));
   wait.FrameRect(0, 0, 310, 70, Rgb(0x73944A));
-  const std::pair<const char*, Bitmap> bitmaps[] = {
-      {"ExchAct_Top.bmp", [] {
-         Bitmap b(580, 30);
-         b.VerticalGradient(0, 0, 580, 30, Rgb(0xD68910), Rgb(0x9C640C));
-         return b;
-       }()},
-      {"ExchAct_Bottom.bmp", Bitmap(580, 4, Rgb(0x9C640C))},
-      {"ExchAct_Left.bmp", Bitmap(5, 480, Rgb(0x9C640C))},
-      {"ExchAct_Right.bmp", Bitmap(5, 480, Rgb(0x9C640C))}};
+  const std::pair<const char*, Bitmap> bitmaps[] = {{"ExchAct_Top.bmp",
+                                                     [] {
+                                                       Bitmap b(580, 30);
+                                                       b.VerticalGradient(0, 0, 580, 30, Rgb(0xD68910), Rgb(0x9C640C));
+                                                       return b;
+                                                     }()},
+                                                    {"ExchAct_Bottom.bmp", Bitmap(580, 4, Rgb(0x9C640C))},
+                                                    {"ExchAct_Left.bmp", Bitmap(5, 480, Rgb(0x9C640C))},
+                                                    {"ExchAct_Right.bmp", Bitmap(5, 480, Rgb(0x9C640C))}};
   if (!Write(plat::JoinPath(skins, "skin.ini"), kSkinIni, &result.error) ||
       !Write(plat::JoinPath(skins, "CommDlgBK.bmp"), BmpFile(wait), &result.error) ||
       !Write(plat::JoinPath(skin1, "skin.ini"), "; The exchange dialog's skin: nothing to set.\r\n", &result.error))

@@ -195,8 +195,8 @@ std::string MusicFile() {
     for (int b : bytes) track += char(b);
   };
   event(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});  // 500000 us a beat
-  event(0, {0xC0, 0});                              // piano
-  event(0, {0xC1, 32});                             // bass
+  event(0, {0xC0, 0});                             // piano
+  event(0, {0xC1, 32});                            // bass
   const int tune[] = {60, 64, 67, 72, 71, 67, 64, 62, 60, 65, 69, 72, 70, 67, 64, 60};
   const int bass[] = {48, 48, 53, 53, 55, 55, 48, 48};
   const int q = 240;  // ticks of an eighth at 480 a beat

@@ -19,9 +19,9 @@ class MemoryPresenter : public WindowPresenter {
 }  // namespace
 
 const std::vector<std::string>& PackLoadOrder() {
-  static const std::vector<std::string> kPacks = {"frame.qzr",          "common.qzr",          "pj_sound.qzr",
-                                                  "聊天框资源包.qzr",   "qzface_default.qzr", "qzfaces_default.qzr",
-                                                  "guide.qzr",          "exchact.qzr"};
+  static const std::vector<std::string> kPacks = {"frame.qzr",        "common.qzr",         "pj_sound.qzr",
+                                                  "聊天框资源包.qzr", "qzface_default.qzr", "qzfaces_default.qzr",
+                                                  "guide.qzr",        "exchact.qzr"};
   return kPacks;
 }
 
@@ -142,8 +142,8 @@ bool DrawTablePreview(SkinViewer& v, int w, int h) {
   v.Draw("btnPass", 0, w / 2 - 36, h - 250);
   v.Draw("btnRemaind", 0, w / 2 + 48, h - 250);
   v.DrawDigits("digiti_Clock", "15", w / 2 - 14, h - 290);
-  const char* const sorts[] = {"btn_Sort1", "btn_Sort2", "btn_5TK", "btn_SortBomb", "btn_SortBig", "btn_SortType",
-                               "理牌"};
+  const char* const sorts[] = {"btn_Sort1",   "btn_Sort2",    "btn_5TK", "btn_SortBomb",
+                               "btn_SortBig", "btn_SortType", "理牌"};
   for (int i = 0; i < 7; ++i) v.Draw(sorts[i], 0, left - 40 - (i / 4) * 30, h - 190 + (i % 4) * 36 - 20);
   const char* const column[] = {"btn_AutoPlay", "btn_KanFen", "语音", "btn_AskCardView"};
   for (int i = 0; i < 4; ++i) v.Draw(column[i], i == 3 ? 3 : 0, w - 80, h - 170 + i * 25);

@@ -11,16 +11,8 @@ namespace skin {
 namespace {
 
 constexpr uint32_t kBoard = Rgb(0x6B3E1E);
-constexpr uint32_t kPaperTop = Rgb(0xFBF6E6);
-constexpr uint32_t kPaperBottom = Rgb(0xEFE4C4);
 constexpr uint32_t kYellow = Rgb(0xFFD84A);
 constexpr uint32_t kDarkOutline = Argb(0xE0, 0x3A1A00);
-
-SkinImage Frames(std::vector<Bitmap> frames) {
-  SkinImage image;
-  image.frames = std::move(frames);
-  return image;
-}
 
 // A mark with a word in it (ready, pass, offline ...).
 Bitmap Tag(SkinArt& art, int w, int h, std::string_view word, uint32_t colour) {
@@ -105,12 +97,15 @@ SkinPack TablePack(SkinArt& art) {
   p.AddImage("btn_Sort1", art.VerticalButton(26, 34, "单张", kWood));
   p.AddImage("btn_Sort2", art.VerticalButton(26, 34, "对子", kWood));
   p.AddImage("btn_Sort3", art.VerticalButton(26, 34, "三张", kWood));
-  p.AddImage("btn_5TK", art.Button(26, 34, kWood, [&text](Bitmap& f, ButtonState) {
-               TextStyle s = Caption(10);
-               text.DrawCentred(f, "5", 0, 2, 26, 10, s);
-               text.DrawCentred(f, "10", 0, 12, 26, 10, s);
-               text.DrawCentred(f, "K", 0, 22, 26, 10, s);
-             }, 4));
+  p.AddImage("btn_5TK", art.Button(
+                            26, 34, kWood,
+                            [&text](Bitmap& f, ButtonState) {
+                              TextStyle s = Caption(10);
+                              text.DrawCentred(f, "5", 0, 2, 26, 10, s);
+                              text.DrawCentred(f, "10", 0, 12, 26, 10, s);
+                              text.DrawCentred(f, "K", 0, 22, 26, 10, s);
+                            },
+                            4));
   p.AddImage("btn_SortBomb", art.VerticalButton(26, 34, "炸弹", kWood));
   p.AddImage("btn_SortBig", art.VerticalButton(26, 34, "大小", kWood));
   p.AddImage("btn_SortSmall", art.VerticalButton(26, 34, "小大", kWood));
@@ -151,7 +146,7 @@ SkinPack TablePack(SkinArt& art) {
   p.AddImage("大炸", art.Banner("大炸弹！", 240, 90, Rgb(0xC0392B), 6, 100));
 
   // Player boards and their marks.
-  p.AddImage("PlayerBoardSmall", Frames({PlayerBoard(0), PlayerBoard(1), PlayerBoard(2), PlayerBoard(3)}));
+  p.AddImage("PlayerBoardSmall", SkinArt::Stack({PlayerBoard(0), PlayerBoard(1), PlayerBoard(2), PlayerBoard(3)}));
   {
     SkinImage plate;
     for (int active = 0; active < 2; ++active) {
@@ -176,14 +171,16 @@ SkinPack TablePack(SkinArt& art) {
     p.AddImage("animation_Ready", std::move(ready));
   }
   p.AddImage("不出", SkinArt::Single(Tag(art, 56, 30, "不出", Rgb(0x7F8C8D))));
-  p.AddImage("名次", Frames({Medal(art, 40, 40, "1", Rgb(0xD4AC0D)), Medal(art, 40, 40, "2", Rgb(0xA6ACAF)),
-                             Medal(art, 40, 40, "3", Rgb(0xCA6F1E)), Medal(art, 40, 40, "4", Rgb(0x5D6D7E))}));
+  p.AddImage("名次", SkinArt::Stack({Medal(art, 40, 40, "1", Rgb(0xD4AC0D)), Medal(art, 40, 40, "2", Rgb(0xA6ACAF)),
+                                     Medal(art, 40, 40, "3", Rgb(0xCA6F1E)), Medal(art, 40, 40, "4", Rgb(0x5D6D7E))}));
   {
     // Bubble frames: the tail points down-left, -right, up-left, right, up.
     SkinImage bubble;
-    const std::pair<double, double> tails[5][3] = {
-        {{30, 118}, {55, 118}, {18, 138}}, {{132, 118}, {157, 118}, {170, 138}}, {{30, 22}, {55, 22}, {18, 2}},
-        {{165, 55}, {165, 85}, {186, 70}}, {{80, 22}, {107, 22}, {93, 1}}};
+    const std::pair<double, double> tails[5][3] = {{{30, 118}, {55, 118}, {18, 138}},
+                                                   {{132, 118}, {157, 118}, {170, 138}},
+                                                   {{30, 22}, {55, 22}, {18, 2}},
+                                                   {{165, 55}, {165, 85}, {186, 70}},
+                                                   {{80, 22}, {107, 22}, {93, 1}}};
     for (const auto& tail : tails) {
       Bitmap b(187, 140);
       b.FillRoundRect(4, 20, 179, 100, 14, Rgb(0x1B2631));
@@ -196,7 +193,8 @@ SkinPack TablePack(SkinArt& art) {
 
   // Information and result boxes.
   p.AddImage("游戏信息框", SkinArt::Single(art.Board(143, 66, "", kBoard, Argb(0xD0, 0x3B2412), Argb(0xD0, 0x24160B))));
-  p.AddImage("比赛信息框", SkinArt::Single(art.Board(250, 110, "", kBoard, Argb(0xD0, 0x3B2412), Argb(0xD0, 0x24160B))));
+  p.AddImage("比赛信息框",
+             SkinArt::Single(art.Board(250, 110, "", kBoard, Argb(0xD0, 0x3B2412), Argb(0xD0, 0x24160B))));
   {
     Bitmap box = art.Board(540, 310, "本局结算", kBoard, kPaperTop, kPaperBottom);
     TextStyle head{12, true, Rgb(0x6B3E1E)};
@@ -209,8 +207,9 @@ SkinPack TablePack(SkinArt& art) {
   p.AddImage("结果框关闭按钮", art.CloseButton(24));
   p.AddImage("结果框确定", art.CaptionButton(84, 30, "确定", kOrange));
   p.AddImage("分享按钮", art.CaptionButton(64, 26, "分享", kBlue, 12));
-  p.AddImage("结果框名次", Frames({Medal(art, 36, 38, "1", Rgb(0xD4AC0D)), Medal(art, 36, 38, "2", Rgb(0xA6ACAF)),
-                                   Medal(art, 36, 38, "3", Rgb(0xCA6F1E)), Medal(art, 36, 38, "4", Rgb(0x5D6D7E))}));
+  p.AddImage("结果框名次",
+             SkinArt::Stack({Medal(art, 36, 38, "1", Rgb(0xD4AC0D)), Medal(art, 36, 38, "2", Rgb(0xA6ACAF)),
+                             Medal(art, 36, 38, "3", Rgb(0xCA6F1E)), Medal(art, 36, 38, "4", Rgb(0x5D6D7E))}));
   p.AddImage("下局基础银", art.Label("下局基础银:", 14, Rgb(0x6B3E1E)));
   p.AddImage("下局基础分", art.Label("下局基础分:", 14, Rgb(0x6B3E1E)));
   {
@@ -219,7 +218,8 @@ SkinPack TablePack(SkinArt& art) {
     text.DrawCentred(stamp, "通关", 0, 0, 64, 64, TextStyle{18, true, Argb(0xD0, 0xC0392B)});
     p.AddImage("result_tong", SkinArt::Single(stamp));
   }
-  p.AddImage("图标_胜败", Frames({Tag(art, 64, 36, "胜利", Rgb(0xC0392B)), Tag(art, 64, 36, "失败", Rgb(0x566573))}));
+  p.AddImage("图标_胜败",
+             SkinArt::Stack({Tag(art, 64, 36, "胜利", Rgb(0xC0392B)), Tag(art, 64, 36, "失败", Rgb(0x566573))}));
 
   // Settings board.
   p.AddImage("bit_gamesetboard", SkinArt::Single(art.Board(260, 215, "游戏设置", kBoard, kPaperTop, kPaperBottom)));
@@ -261,9 +261,9 @@ SkinPack TablePack(SkinArt& art) {
 
   // QR-code board.
   p.AddImage("手机二维码_按钮", art.Button(24, 24, kBlue, [](Bitmap& f, ButtonState) {
-               f.FillRoundRect(7, 3, 10, 18, 2, Rgb(0xFFFFFF));
-               f.FillRect(9, 6, 6, 10, Rgb(0x2F6DB5));
-             }));
+    f.FillRoundRect(7, 3, 10, 18, 2, Rgb(0xFFFFFF));
+    f.FillRect(9, 6, 6, 10, Rgb(0x2F6DB5));
+  }));
   {
     Bitmap panel = art.Board(190, 284, "手机版", Rgb(0x2F6DB5), Rgb(0xF4F8FC), Rgb(0xDCE6F0));
     panel.FillRect(92 - 56, 102 - 56, 112, 112, Rgb(0xFFFFFF));
