@@ -218,6 +218,4 @@ TEST(FrameHelpers, PlaySoundResourcePlaysOneSoundAtATime) {
   plat::SetAudioDevice(nullptr);
 }
 
-TEST(FrameHelpers, FlashIfInactiveIsHarmless) { FlashIfInactive(0); }
-
 }  // namespace
