@@ -240,8 +240,11 @@ int CTableStateModel::InitGameFromHallData(const void* data, size_t size) {
   std::vector<PlayerRecord> seated(table.seated_count), lookers(table.looker_count);
   for (PlayerRecord& p : seated) in.Record(p);
   for (PlayerRecord& p : lookers) in.Record(p);
+  // The level-name block has its place whether or not names are in it; the
+  // room list lies behind it.
   std::string_view levels;
-  if (room.level_names_follow) levels = in.View(kLevelNameBlock);
+  if (room.level_names_follow || room.room_list_count > 0) levels = in.View(kLevelNameBlock);
+  if (!room.level_names_follow) levels = {};
   RoomListHead list_head{};
   std::vector<RoomListEntry> list;
   if (room.room_list_count > 0) {
@@ -265,17 +268,32 @@ int CTableStateModel::InitGameFromHallData(const void* data, size_t size) {
     }
   }
 
-  room_ = room;
-  table_ = table;
-  std::memset(chairs_, 0, sizeof(chairs_));
-  std::memset(lookers_, 0, sizeof(lookers_));
+  // Seated first, then lookers-on, as FindPlayer looks: the own player is
+  // checked before anything is replaced.
+  PlayerRecord chairs[kMaxChairs] = {};
   int copied = 0;
   bool skip_waiting = (room.type_flags & kRoomTypeBit6) && !(room.type_flags & kRoomTypeBit1);
   for (const PlayerRecord& p : seated) {
     if (skip_waiting && p.chair != my_chair_ && p.status == 12) continue;
-    chairs_[p.chair] = p;
+    chairs[p.chair] = p;
     ++copied;
   }
+  const PlayerRecord* me = nullptr;
+  if (my_user_id_ != 0) {
+    for (const PlayerRecord& p : chairs)
+      if (!me && p.user_id == my_user_id_) me = &p;
+    for (size_t i = 0; !me && i < lookers.size() && i < kMaxLookersOn; ++i)
+      if (lookers[i].user_id == my_user_id_) me = &lookers[i];
+  }
+  if (!me || me->look_on != my_look_on_ || me->chair != my_chair_) {
+    QrxLog("hall data: own player %d not there as chair %d, look-on %d", my_user_id_, my_chair_, my_look_on_);
+    return 0;
+  }
+
+  room_ = room;
+  table_ = table;
+  std::memcpy(chairs_, chairs, sizeof(chairs_));
+  std::memset(lookers_, 0, sizeof(lookers_));
   for (size_t i = 0; i < lookers.size() && i < kMaxLookersOn; ++i) lookers_[i] = lookers[i];
   if (!levels.empty()) SetLevelNames(levels.data(), levels.size());
   table_.seated_count = Capped(copied, kMaxChairs);
@@ -283,8 +301,7 @@ int CTableStateModel::InitGameFromHallData(const void* data, size_t size) {
     room_list_ = std::move(list);
     room_list_head_value_ = list_head.words[3];
   }
-  const PlayerRecord* me = FindPlayer(my_user_id_);
-  return me && me->look_on == my_look_on_ && me->chair == my_chair_ ? 1 : 0;
+  return 1;
 }
 
 int CTableStateModel::InitMatchFromHallData(const void* data, size_t size) {
@@ -742,20 +759,14 @@ int CTableStateModel::LeaveChair(int user_id, int chair, int table_no) {
 
 int CTableStateModel::AddLookerOn(const PlayerRecord& player) {
   if (player.user_id <= 0) return -1;
-  int free_slot = -1;
   for (int i = 0; i < kMaxLookersOn; ++i) {
-    if (lookers_[i].user_id == player.user_id) {
-      lookers_[i] = player;
-      return i;
-    }
-    if (free_slot < 0 && lookers_[i].user_id == 0) free_slot = i;
+    if (lookers_[i].user_id != 0) continue;
+    lookers_[i] = player;
+    table_.looker_count = Capped(table_.looker_count + 1, kMaxLookersOn);
+    return i;
   }
-  if (free_slot < 0) {
-    QrxLog("no room for looker-on %d", player.user_id);
-    return -1;
-  }
-  lookers_[free_slot] = player;
-  return free_slot;
+  QrxLog("no room for looker-on %d", player.user_id);
+  return -1;
 }
 
 int CTableStateModel::RemoveLookerOn(int user_id) {

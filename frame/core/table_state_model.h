@@ -52,6 +52,7 @@ class CTableStateModel {
   std::string GetMatchAwardUrl() const;
   int GetTableNo() const { return table_.table_no; }
   int GetPlayerCount() const { return table_.seated_count; }
+  int GetLookerOnCount() const { return table_.looker_count; }
   int GetResultHeaderValue() const { return result_header_value_; }
   int GetTableHeadValue() const { return table_head_.words[35]; }
   bool IsSilverRoom() const { return room_.options & kRoomOptionSilver; }

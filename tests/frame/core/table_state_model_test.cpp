@@ -161,6 +161,16 @@ TEST_F(ModelTest, HallDataChecksTheOwnPlayer) {
     std::string data = HallData(Room(), c.seated, c.lookers);
     EXPECT_EQ(m.InitGameFromHallData(data.data(), data.size()), c.result);
   }
+  // A refused record changes nothing.
+  SeatTable();
+  std::string other = HallData(Room().Word(0, 99), {HallPlayer(kMe, 3, "我"), HallPlayer(5, 0, "戊")}, {});
+  EXPECT_EQ(m_.InitGameFromHallData(other.data(), other.size()), 0);
+  EXPECT_NE(Log().find("own player 1001 not there"), std::string::npos);
+  EXPECT_EQ(m_.GetRoomId(), 31);
+  EXPECT_EQ(m_.GetChairUserId(0), 7);
+  EXPECT_EQ(m_.GetChairUserId(2), kMe);
+  EXPECT_EQ(m_.GetLookerOn(0)->user_id, 9);
+  EXPECT_EQ(m_.GetPlayerCount(), 3);
 }
 
 TEST_F(ModelTest, HallDataSkipsWaitingPlayersInRoomsOfTypeBit6) {
@@ -180,15 +190,26 @@ TEST_F(ModelTest, HallDataSkipsWaitingPlayersInRoomsOfTypeBit6) {
   EXPECT_TRUE(m.IsChairTaken(0)) << "bit 0x2 keeps them";
 }
 
-TEST_F(ModelTest, HallDataRoomList) {
+TEST_F(ModelTest, HallDataRoomListLiesBehindTheLevelNameBlock) {
   RecordBytes head(128);
   head.Word(8, 2).Word(12, 1);
   std::string entries = RecordBytes(64).Word(0, 40).Str() + RecordBytes(64).Word(0, 41).Str();
-  std::string data = HallData(Room().Word(328, 2), {HallPlayer(kMe, 2, "我")}, {}, head.Str() + entries);
-  ASSERT_EQ(m_.InitGameFromHallData(data.data(), data.size()), 1);
-  ASSERT_EQ(m_.GetRoomList().size(), 2u);
-  EXPECT_EQ(m_.GetRoomList()[1].words[0], 41);
-  EXPECT_EQ(m_.GetRoomListHeadValue(), 1);
+  std::string levels = "新手|学徒";
+  levels.resize(360);
+  // With or without level names, the list starts at 980 + 320 x (seated + watching).
+  for (int names : {0, 1}) {
+    TestModel m;
+    m.SetOwnPlayer(kMe, 2, 0);
+    std::string data = HallData(Room().Word(320, names).Word(328, 2), {HallPlayer(kMe, 2, "我")},
+                                {HallPlayer(9, 1, "丙", 1)}, levels + head.Str() + entries);
+    ASSERT_EQ(data.size(), 980u + 2 * 320 + 128 + 2 * 64);
+    ASSERT_EQ(m.InitGameFromHallData(data.data(), data.size()), 1) << names;
+    ASSERT_EQ(m.GetRoomList().size(), 2u) << names;
+    EXPECT_EQ(m.GetRoomList()[0].words[0], 40);
+    EXPECT_EQ(m.GetRoomList()[1].words[0], 41);
+    EXPECT_EQ(m.GetRoomListHeadValue(), 1);
+    EXPECT_EQ(m.GetLevelName(1), names ? "学徒" : "") << "names are read only when the word says so";
+  }
 }
 
 TEST_F(ModelTest, MalformedHallDataIsRefusedWithALogLine) {
@@ -204,7 +225,7 @@ TEST_F(ModelTest, MalformedHallDataIsRefusedWithALogLine) {
       {HallData(Room(), {HallPlayer(kMe, -1, "我")}, {}), "at chair -1"},
       {HallData(Room().Word(320, 1), {HallPlayer(kMe, 2, "我")}, {}, std::string(359, '\0')),
        "too short for 1 seated"},
-      {HallData(Room().Word(328, 1000000), {HallPlayer(kMe, 2, "我")}, {}, std::string(128, '\0')),
+      {HallData(Room().Word(328, 1000000), {HallPlayer(kMe, 2, "我")}, {}, std::string(360 + 128, '\0')),
        "room list of 1000000 entries"},
       {[&] {
          std::string d = good;
@@ -333,18 +354,21 @@ TEST_F(ModelTest, SeatStandLookOnAndRemove) {
   looker.user_id = 30;
   looker.chair = 2;
   looker.look_on = 1;
+  EXPECT_EQ(m_.GetLookerOnCount(), 1);
   EXPECT_EQ(m_.AddLookerOn(looker), 1) << "the first free slot";
   EXPECT_TRUE(m_.IsLookerOnUser(30));
-  EXPECT_EQ(m_.AddLookerOn(looker), 1) << "the same user keeps his slot";
+  EXPECT_EQ(m_.GetLookerOnCount(), 2);
   EXPECT_EQ(m_.RemoveLookerOn(30), 1);
   EXPECT_FALSE(m_.IsLookerOnUser(30));
   EXPECT_EQ(m_.RemoveLookerOn(30), 0);
-  for (int i = 0; i < kMaxLookersOn - 1; ++i) {
+  for (int i = 1; i < kMaxLookersOn; ++i) {
     looker.user_id = 100 + i;
-    EXPECT_GE(m_.AddLookerOn(looker), 0);
+    EXPECT_EQ(m_.AddLookerOn(looker), i) << "slots fill in order";
   }
+  EXPECT_EQ(m_.GetLookerOnCount(), kMaxLookersOn);
   looker.user_id = 500;
   EXPECT_EQ(m_.AddLookerOn(looker), -1) << "all 64 slots are taken";
+  EXPECT_EQ(m_.GetLookerOnCount(), kMaxLookersOn);
 }
 
 constexpr int kNoCount = -2147483647 - 1;
