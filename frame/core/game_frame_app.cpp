@@ -102,6 +102,9 @@ int CGameFrameApp::ExitInstance() {
   }
   UnregisterSocketWindowClass();
   StopCommThread();
+  // The window goes on its own thread, which ends after this.
+  main_hwnd_ = 0;
+  main_window_.reset();
   return plat::Application::ExitInstance();
 }
 
@@ -215,12 +218,11 @@ int CGameFrameApp::CreateMainWindow() {
     return 0;
   }
   main_window_ = std::move(window);
+  main_hwnd_ = main_window_->handle();
   main_window_->StartEngine(CreateFrameBoard());
   NotifyHallWindow(main_window_->handle());
   return 1;
 }
-
-plat::HWND CGameFrameApp::GetMainWindowHandle() const { return main_window_ ? main_window_->handle() : 0; }
 
 bool CGameFrameApp::PostToMainWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
   plat::HWND hwnd = GetMainWindowHandle();
