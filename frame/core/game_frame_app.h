@@ -213,6 +213,8 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
 
  private:
   void ReadColours();
+  // The table or match entry; a failure shows why for 2 s and closes the window.
+  int EnterWith(int (CGameFrameConnect::*request)(std::string*), bool statistics);
   void ShowLimitBox(const void* data, int32_t length, bool below);
   void SetChairZeroWhenUnseated();
 

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/secrets.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 
@@ -18,7 +19,7 @@ class ProgramFolder {
   explicit ProgramFolder(const plat::Secrets& secrets) {
     std::filesystem::copy_file(WVBN_BIN, dir_.File("wvbn"));
     std::filesystem::permissions(dir_.File("wvbn"), std::filesystem::perms::owner_all);
-    plat::WriteWholeFile(dir_.File("secrets.ini"), frame_test::SecretsFileText(secrets));
+    plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(secrets));
   }
   std::string Exe() const { return dir_.File("wvbn"); }
   // The day's frame log, whatever the date.

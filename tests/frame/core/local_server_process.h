@@ -25,24 +25,10 @@ inline plat::Secrets ServerSecrets() {
   return s;
 }
 
-inline std::string SecretsFileText(const plat::Secrets& s) {
-  auto hex = [](const uint8_t* p, size_t n) {
-    static const char d[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) out += {d[p[i] >> 4], d[p[i] & 15]};
-    return out;
-  };
-  std::string t = "[channel]\n";
-  for (size_t i = 0; i < 6; ++i) t += "Key" + std::to_string(i) + "=" + hex(s.channel_keys[i].data(), 128) + "\n";
-  t += "Greeting=" + s.greeting + "\n[hall]\nKey=" + hex(s.hall_key.data(), 128) + "\n[allowlist]\nKey=" +
-       hex(s.allowlist_key.data(), 16) + "\n";
-  return t;
-}
-
 class LocalServerProcess {
  public:
   explicit LocalServerProcess(const std::string& script) {
-    plat::WriteWholeFile(dir_.File("secrets.ini"), SecretsFileText(ServerSecrets()));
+    plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(ServerSecrets()));
     plat::WriteWholeFile(dir_.File("script.txt"), script);
     pid_ = plat::SpawnProcess({QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir_.File("port"), "--secrets",
                                dir_.File("secrets.ini"), "--script", dir_.File("script.txt")});
