@@ -1,5 +1,7 @@
 #include "frame/core/table_state_model.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <utility>
 
@@ -23,7 +25,9 @@ std::string FieldText(const char (&field)[N]) {
 template <size_t N>
 void SetFieldText(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
-  std::memcpy(field, text.data(), text.size() < N - 1 ? text.size() : N - 1);
+  // Cut on a character boundary: half a GBK character would join the next text.
+  std::string_view cut = plat::GbkTruncate(text, N - 1);
+  std::memcpy(field, cut.data(), cut.size());
 }
 
 std::string MatchText(const MatchRecord& m, size_t offset, size_t end) {
@@ -70,10 +74,43 @@ CTableStateModel::CTableStateModel() {
 }
 
 void CTableStateModel::SetOwnPlayer(int user_id, int chair, int look_on) {
-  my_user_id_ = user_id;
-  my_chair_ = chair;
-  my_look_on_ = look_on;
+  hall_.user_id = user_id;
+  hall_.chair = chair;
+  hall_.look_on = look_on;
 }
+
+void CTableStateModel::SetHallCommandLine(const HallCommandLine& line) {
+  hall_ = line;
+  // Until the hall's data arrives the room words are the command line's.
+  room_.options = line.room_options;
+  room_.type_flags = line.room_type;
+  room_.extra_options = line.extra_options;
+}
+
+HallCommandLine CTableStateModel::GetCurrentCommandLine() const {
+  HallCommandLine line = hall_;
+  line.room_options = room_.options;
+  line.room_type = room_.type_flags;
+  line.extra_options = room_.extra_options;
+  return line;
+}
+
+int CTableStateModel::GetTableHeadValue() const { return table_head_.words[35]; }
+
+std::string CTableStateModel::GetMatchRuleName() const {
+  const auto* bytes = reinterpret_cast<const char*>(&table_head_);
+  return std::string(bytes + kRuleNameOffset, strnlen(bytes + kRuleNameOffset, kRuleNameSize - 1));
+}
+
+std::string CTableStateModel::GetMatchRuleText() const {
+  const auto* bytes = reinterpret_cast<const char*>(&table_head_);
+  size_t room = sizeof(table_head_) - kRuleTextOffset;
+  return std::string(bytes + kRuleTextOffset, strnlen(bytes + kRuleTextOffset, room));
+}
+
+void CTableStateModel::SetMatchStateBlock(const MatchStateBlock& block) { match_state_ = block; }
+
+ResultRecord* CTableStateModel::GetOwnResultRecord() { return &results_[0]; }
 
 int CTableStateModel::ChairCount() {
   int n = GetChairCount();
@@ -274,19 +311,19 @@ int CTableStateModel::InitGameFromHallData(const void* data, size_t size) {
   int copied = 0;
   bool skip_waiting = (room.type_flags & kRoomTypeBit6) && !(room.type_flags & kRoomTypeBit1);
   for (const PlayerRecord& p : seated) {
-    if (skip_waiting && p.chair != my_chair_ && p.status == 12) continue;
+    if (skip_waiting && p.chair != hall_.chair && p.status == 12) continue;
     chairs[p.chair] = p;
     ++copied;
   }
   const PlayerRecord* me = nullptr;
-  if (my_user_id_ != 0) {
+  if (hall_.user_id != 0) {
     for (const PlayerRecord& p : chairs)
-      if (!me && p.user_id == my_user_id_) me = &p;
+      if (!me && p.user_id == hall_.user_id) me = &p;
     for (size_t i = 0; !me && i < lookers.size() && i < kMaxLookersOn; ++i)
-      if (lookers[i].user_id == my_user_id_) me = &lookers[i];
+      if (lookers[i].user_id == hall_.user_id) me = &lookers[i];
   }
-  if (!me || me->look_on != my_look_on_ || me->chair != my_chair_) {
-    QrxLog("hall data: own player %d not there as chair %d, look-on %d", my_user_id_, my_chair_, my_look_on_);
+  if (!me || me->look_on != hall_.look_on || me->chair != hall_.chair) {
+    QrxLog("hall data: own player %d not there as chair %d, look-on %d", hall_.user_id, hall_.chair, hall_.look_on);
     return 0;
   }
 
@@ -323,7 +360,7 @@ int CTableStateModel::InitMatchFromHallData(const void* data, size_t size) {
   table_ = table;
   chairs_[0] = me;
   match_ = match;
-  my_chair_ = 0;
+  hall_.chair = 0;
   SetMainWindowTitle(GetMatchTitle());
   return 1;
 }
@@ -395,9 +432,9 @@ void CTableStateModel::ResultToPlayerRecord(PlayerRecord* p, const ResultRecord&
   p->table_no = table_no;
   p->chair = chair;
   std::memset(reinterpret_cast<uint8_t*>(p) + 148, 0, 24);
-  if (r.user_id == my_user_id_ && r.user_id != 0) {
-    my_chair_ = chair;
-    my_table_ = table_no;
+  if (r.user_id == hall_.user_id && r.user_id != 0) {
+    hall_.chair = chair;
+    hall_.table_no = table_no;
   }
 }
 
@@ -427,8 +464,8 @@ int CTableStateModel::LoadTablePlayersById(const void* body, size_t size) {
   WirePlayerRecord wire[kMaxChairs];
   if (!ReadWireRecords(body, size, 64, n, wire, "table players")) return 0;
   for (int i = 0; i < n; ++i)
-    if (Word(body, 3 + i) == my_user_id_) my_chair_ = i;
-  my_table_ = table_.table_no = Word(body, 1);
+    if (Word(body, 3 + i) == hall_.user_id) hall_.chair = i;
+  hall_.table_no = table_.table_no = Word(body, 1);
   table_.seated_count = n;
   std::memset(chairs_, 0, sizeof(chairs_));
   for (int i = 0; i < n; ++i) WireToPlayerRecord(&chairs_[i], wire[i]);
@@ -452,8 +489,8 @@ int CTableStateModel::LoadTablePlayersByChair(const void* body, size_t size) {
       return 0;
     }
   }
-  my_chair_ = own_chair;
-  my_table_ = table_.table_no = Word(body, 2);
+  hall_.chair = own_chair;
+  hall_.table_no = table_.table_no = Word(body, 2);
   table_.seated_count = n;
   std::memset(chairs_, 0, sizeof(chairs_));
   for (int i = 0; i < n; ++i) WireToPlayerRecord(&chairs_[wire[i].chair], wire[i]);
@@ -471,7 +508,7 @@ int CTableStateModel::UpdateOtherPlayers(const void* body, size_t size) {
   WirePlayerRecord wire[kMaxChairs];
   if (!ReadWireRecords(body, size, 60, n, wire, "other players")) return 0;
   for (int i = 0; i < n; ++i)
-    if (wire[i].chair != my_chair_) WireToPlayerRecord(&chairs_[i], wire[i]);
+    if (wire[i].chair != hall_.chair) WireToPlayerRecord(&chairs_[i], wire[i]);
   return 1;
 }
 
@@ -538,7 +575,8 @@ int CTableStateModel::ApplyRoomSummary(const void* body, size_t size) {
   if (!HasWords(size, 17, "room summary")) return 0;
   room_.room_id = Word(body, 0);
   table_.table_no = Word(body, 1);
-  table_.seated_count = Word(body, 2);
+  // The seated count indexes the chairs: never more than they are, nor fewer than none.
+  table_.seated_count = std::clamp(Word(body, 2), 0, ChairCount());
   room_.options = static_cast<uint32_t>(Word(body, 4));
   room_.type_flags = static_cast<uint32_t>(Word(body, 16));
   return 1;
@@ -621,7 +659,7 @@ int CTableStateModel::SetPlayerValueAt(const void* body, size_t size, size_t cha
   int chair = Word(body, chair_word);
   if (!ValidChair(chair) || chairs_[chair].user_id == 0 || chairs_[chair].user_id != Word(body, 0))
     return 0;
-  if (Word(body, 1) == 2 && Word(body, 3) == game_id_) {
+  if (Word(body, 1) == 2 && Word(body, 3) == hall_.game_id) {
     int kind = Word(body, 2);
     int value = Word(body, 6);
     ResultRecord* r = match_room_ ? ResultOfChair(chair) : nullptr;
@@ -677,7 +715,7 @@ int CTableStateModel::SetPlayerState(const void* body, size_t size) {
   if (!ValidChair(chair) || character < 0) return 0;
   PlayerRecord* p = FindPlayer(user);
   if (!p || p->chair != chair || p->character_id == character) return 0;
-  if (IsRandomTableRoom() && !my_look_on_ && user != my_user_id_) return 0;
+  if (IsRandomTableRoom() && !hall_.look_on && user != hall_.user_id) return 0;
   p->character_id = character;
   PostUserListRefresh();
   if (IsLookerOnUser(user)) return 0;
@@ -723,7 +761,7 @@ void CTableStateModel::SortMatchStandings() {
   int top = standings_head_.words[5] ? standings_head_.words[2] : 0;
   for (size_t i = 0; i < n; ++i) {
     keys[i] = standings_[i].rank;
-    if (standings_[i].user_id == my_user_id_) keys[i] -= 10000000;
+    if (standings_[i].user_id == hall_.user_id) keys[i] -= 10000000;
     if (static_cast<int64_t>(i) < top) keys[i] -= 1000000;
   }
   for (size_t i = 0; i < n; ++i)
@@ -804,5 +842,5 @@ int CTableStateModel::CanRequestForcedExit() {
 }
 
 int CTableStateModel::CanOfferSafeBox() const {
-  return !my_look_on_ && IsSilverRoom() && (room_.type_flags & kRoomTypeSafeBox) ? 1 : 0;
+  return !hall_.look_on && IsSilverRoom() && (room_.type_flags & kRoomTypeSafeBox) ? 1 : 0;
 }
