@@ -67,14 +67,15 @@ TEST(LocalHall, FilesAreWhereTheClientLooks) {
   ASSERT_TRUE(WriteHallFiles(f, &error)) << error;
 
   plat::SetSystemFolder(f.system_folder);
-  char id[32] = {};
-  GetMachineUniqueId(id);
-  EXPECT_EQ(std::string(id).size(), 31u);
-  std::string first_id = id;
-  ASSERT_TRUE(WriteHallFiles(f, &error)) << "a second start keeps the machine id";
-  char again[32] = {};
-  plat::GetPrivateProfileString("SYSTEM", "UniqueID", "", again, sizeof(again), SharedIniPath());
-  EXPECT_EQ(std::string(again), first_id);
+  auto stored_id = [] {
+    char id[32] = {};
+    plat::GetPrivateProfileString("SYSTEM", "UniqueID", "", id, sizeof(id), SharedIniPath());
+    return std::string(id);
+  };
+  std::string first_id = stored_id();
+  EXPECT_EQ(first_id.size(), 31u);
+  ASSERT_TRUE(WriteHallFiles(f, &error));
+  EXPECT_EQ(stored_id(), first_id) << "a second start keeps the machine id";
   EXPECT_EQ(GetHallExePath(), f.hall_folder + "qp-local-hall");
   EXPECT_EQ(plat::ToNativePath(GetHallPath()), f.hall_folder);
   EXPECT_EQ(plat::GetPrivateProfileInt("PROXY", "Need", 7, f.hall_folder + "VeroVuri.ini"), 0);
