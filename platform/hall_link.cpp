@@ -9,12 +9,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/message_queue.h"
 #include "platform/random.h"
@@ -30,6 +33,7 @@ constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kReplySize = 12;
 constexpr std::size_t kMaxConnections = 64;
 constexpr std::size_t kMaxClassName = 64;
+constexpr std::uint32_t kDefaultDeliveryMs = 10000;
 
 struct Header {
   std::uint32_t magic, kind, from, to, message, wparam, lparam, data_word;
@@ -181,108 +185,158 @@ std::optional<std::string> HallLinkFolder(std::string* error) {
   return path;
 }
 
+struct HallLink::State {
+  std::uint32_t handle = 0;
+  HWND window = 0;
+  int listen_fd = -1;
+  int wake_read = -1;
+  int wake_write = -1;
+  std::string path;
+  std::atomic<bool> stop{false};
+  std::atomic<ThreadId> delivering_to{0};  // the thread a record is being sent to
+  std::atomic<std::uint32_t> accept_only{0};
+  std::atomic<std::uint32_t> delivery_timeout_ms{kDefaultDeliveryMs};
+  std::mutex mu;  // guards on_refused
+  std::function<void(const std::string&)> on_refused;
+  std::thread thread;
+
+  ~State() {
+    for (int fd : {listen_fd, wake_read, wake_write})
+      if (fd >= 0) close(fd);
+  }
+  void Refuse(const std::string& why) {
+    std::string text = "hall link: " + why;
+    std::function<void(const std::string&)> handler;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      handler = on_refused;
+    }
+    if (handler)
+      handler(text);
+    else
+      std::fprintf(stderr, "%s\n", text.c_str());
+  }
+  void Handle(int fd);
+};
+
 std::unique_ptr<HallLink> HallLink::Publish(HWND window, std::string_view class_name, std::string* error) {
   auto fail = [&](const std::string& why) -> std::unique_ptr<HallLink> {
     if (error) *error = why;
     return nullptr;
   };
   if (!ValidClassName(class_name)) return fail("bad window class name");
-  if (!IsWindow(window) || GetWindowThreadId(window) != GetCurrentThreadId())
-    return fail("not a window of this thread");
+  if (!IsWindow(window)) return fail("not a window");
   std::optional<std::string> folder = HallLinkFolder(error);
   if (!folder) return nullptr;
 
-  std::unique_ptr<HallLink> link(new HallLink);
-  link->window_ = window;
+  auto state = std::make_shared<State>();
+  state->window = window;
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
+  state->wake_read = pipe_fds[0];
+  state->wake_write = pipe_fds[1];
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
-  for (int attempt = 0; attempt < 16 && link->handle_ == 0; ++attempt) {
+  state->listen_fd = fd;
+  for (int attempt = 0; attempt < 16 && state->handle == 0; ++attempt) {
     std::uint32_t handle = 0x40000000u | (GetRandom().Next32() & 0x3FFFFFFFu);
     if (!ListEntries(handle, {}).empty()) continue;
     char name[128];
     std::snprintf(name, sizeof(name), "%08" PRIx32 ".%d.", handle, static_cast<int>(getpid()));
     std::string path = *folder + "/" + name + std::string(class_name);
     sockaddr_un addr;
-    if (!FillAddress(path, &addr)) {
-      close(fd);
-      return fail(path + ": path too long for a socket");
-    }
+    if (!FillAddress(path, &addr)) return fail(path + ": path too long for a socket");
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
       if (errno == EADDRINUSE) continue;
-      std::string why = path + ": " + std::strerror(errno);
-      close(fd);
-      return fail(why);
+      return fail(path + ": " + std::strerror(errno));
     }
-    link->handle_ = handle;
-    link->path_ = path;
+    state->handle = handle;
+    state->path = path;
   }
-  if (link->handle_ == 0 || listen(fd, 16) != 0) {
-    if (!link->path_.empty()) unlink(link->path_.c_str());
-    close(fd);
-    return fail("no free window handle or listen failed");
+  if (state->handle == 0) return fail("no free window handle");
+  if (listen(fd, 16) != 0) {
+    unlink(state->path.c_str());
+    return fail(std::string("listen: ") + std::strerror(errno));
   }
-  link->listen_fd_ = fd;
-  HallLink* self = link.get();
-  MessageQueue::Current().AddWaitFd(fd, POLLIN, [self](short) { self->OnListenReady(); });
+  std::unique_ptr<HallLink> link(new HallLink);
+  link->handle_ = state->handle;
+  link->window_ = window;
+  link->state_ = state;
+  state->thread = std::thread(&HallLink::Main, state);
   return link;
 }
 
 HallLink::~HallLink() {
-  MessageQueue& q = MessageQueue::Current();
-  for (int fd : connections_) {
-    q.RemoveWaitFd(fd);
-    close(fd);
-  }
-  if (listen_fd_ >= 0) {
-    q.RemoveWaitFd(listen_fd_);
-    close(listen_fd_);
-  }
-  if (!path_.empty()) unlink(path_.c_str());
-}
-
-void HallLink::Refuse(const std::string& why) {
-  std::string text = "hall link: " + why;
-  if (on_refused_)
-    on_refused_(text);
+  if (!state_) return;
+  unlink(state_->path.c_str());
+  state_->stop = true;
+  [[maybe_unused]] ssize_t n = write(state_->wake_write, "x", 1);
+  // The link's thread may be waiting for this very thread to take a record;
+  // then it ends by itself once that is over.
+  if (state_->delivering_to == GetCurrentThreadId())
+    state_->thread.detach();
   else
-    std::fprintf(stderr, "%s\n", text.c_str());
+    state_->thread.join();
 }
 
-void HallLink::CloseConnection(int fd) {
-  MessageQueue::Current().RemoveWaitFd(fd);
-  close(fd);
-  std::erase(connections_, fd);
+void HallLink::AcceptOnlyFrom(std::uint32_t sender) { state_->accept_only = sender; }
+
+void HallLink::SetRefusalHandler(std::function<void(const std::string&)> handler) {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  state_->on_refused = std::move(handler);
 }
 
-void HallLink::OnListenReady() {
-  for (;;) {
-    int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
-    ucred cred{};
-    if (!PeerCredentials(fd, &cred) || cred.uid != geteuid()) {
-      Refuse("a peer of another user was turned away");
-      close(fd);
-      continue;
+void HallLink::SetDeliveryTimeout(std::uint32_t ms) { state_->delivery_timeout_ms = ms; }
+
+void HallLink::Main(std::shared_ptr<State> s) {
+  // Connections that have not sent their record yet, oldest first.
+  std::vector<int> connections;
+  while (!s->stop) {
+    std::vector<pollfd> fds = {{s->wake_read, POLLIN, 0}, {s->listen_fd, POLLIN, 0}};
+    for (int fd : connections) fds.push_back({fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
     }
-    if (connections_.size() >= kMaxConnections) CloseConnection(connections_.front());
-    connections_.push_back(fd);
-    MessageQueue::Current().AddWaitFd(fd, POLLIN, [this, fd](short) { OnConnectionReady(fd); });
+    if (s->stop) break;
+    std::vector<int> ready;
+    for (size_t i = 2; i < fds.size(); ++i)
+      if (fds[i].revents) ready.push_back(fds[i].fd);
+    for (int fd : ready) {
+      std::erase(connections, fd);
+      s->Handle(fd);
+      if (s->stop) break;
+    }
+    if (fds[1].revents & POLLIN) {
+      for (;;) {
+        int fd = accept4(s->listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) break;
+        ucred cred{};
+        if (!PeerCredentials(fd, &cred) || cred.uid != geteuid()) {
+          s->Refuse("a peer of another user was turned away");
+          close(fd);
+          continue;
+        }
+        if (connections.size() >= kMaxConnections) {
+          close(connections.front());
+          connections.erase(connections.begin());
+        }
+        connections.push_back(fd);
+      }
+    }
   }
+  for (int fd : connections) close(fd);
 }
 
-void HallLink::OnConnectionReady(int fd) {
+void HallLink::State::Handle(int fd) {
   std::vector<std::uint8_t> packet(kHeaderSize + kMaxLinkData);
   iovec io{packet.data(), packet.size()};
   msghdr msg{};
   msg.msg_iov = &io;
   msg.msg_iovlen = 1;
   ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
   ucred cred{};
   bool have_cred = PeerCredentials(fd, &cred);
-  // One record per connection: from here on the connection is done with.
-  MessageQueue::Current().RemoveWaitFd(fd);
-  std::erase(connections_, fd);
   auto drop = [&](const std::string& why) {
     if (!why.empty()) Refuse(why);
     close(fd);
@@ -292,13 +346,14 @@ void HallLink::OnConnectionReady(int fd) {
   if (static_cast<std::size_t>(n) < kHeaderSize) return drop("a record without its head");
   Header h = GetHeader(packet.data());
   std::size_t body = static_cast<std::size_t>(n) - kHeaderSize;
-  if (h.magic != kMagic || h.to != handle_ || (h.kind != kKindPost && h.kind != kKindCopy) ||
+  if (h.magic != kMagic || h.to != handle || (h.kind != kKindPost && h.kind != kKindCopy) ||
       (h.kind == kKindPost && body != 0))
     return drop("a malformed record");
   if (!have_cred || cred.uid != geteuid()) return drop("a peer of another user");
-  if (accept_only_ && h.from != accept_only_) {
+  std::uint32_t only = accept_only;
+  if (only && h.from != only) {
     char why[80];
-    std::snprintf(why, sizeof(why), "a record from window %08" PRIx32 ", not from %08" PRIx32, h.from, accept_only_);
+    std::snprintf(why, sizeof(why), "a record from window %08" PRIx32 ", not from %08" PRIx32, h.from, only);
     return drop(why);
   }
   if (h.from) {
@@ -308,7 +363,7 @@ void HallLink::OnConnectionReady(int fd) {
 
   if (h.kind == kKindPost) {
     close(fd);
-    PostMessage(window_, h.message, h.wparam, static_cast<LPARAM>(static_cast<std::int32_t>(h.lparam)));
+    PostMessage(window, h.message, h.wparam, static_cast<LPARAM>(static_cast<std::int32_t>(h.lparam)));
     return;
   }
   COPYDATASTRUCT cds;
@@ -316,11 +371,14 @@ void HallLink::OnConnectionReady(int fd) {
   cds.cbData = static_cast<std::uint32_t>(body);
   cds.lpData = packet.data() + kHeaderSize;
   cds.sender = h.from;
-  // The window may end this link while it handles the record: only locals
-  // are used after the call.
   LRESULT result = 0;
-  bool handled = SendMessageTimeout(window_, WM_COPYDATA, h.wparam, reinterpret_cast<LPARAM>(&cds), kInfinite,
-                                    &result);
+  delivering_to = GetWindowThreadId(window);
+  // A sender that gave up already gets nothing delivered.
+  pollfd gone{fd, POLLRDHUP, 0};
+  bool handled = !stop && !(poll(&gone, 1, 0) > 0 && (gone.revents & (POLLRDHUP | POLLHUP))) &&
+                 SendMessageTimeout(window, WM_COPYDATA, h.wparam, reinterpret_cast<LPARAM>(&cds),
+                                    delivery_timeout_ms.load(), &result);
+  delivering_to = 0;
   std::uint8_t reply[kReplySize];
   PutWord(reply, kMagic);
   PutWord(reply + 4, handled ? 1 : 0);

@@ -42,11 +42,13 @@ std::optional<std::string> HallLinkFolder(std::string* error = nullptr);
 
 class HallLink {
  public:
-  // Publishes `window`, a window of the calling thread, under `class_name`
-  // (letters, digits, '_' and '-'). Records arrive through the thread's
-  // message wait. Null (with `error`) when the folder or socket fails.
+  // Publishes `window` under `class_name` (letters, digits, '_' and '-'). A
+  // thread of the link takes the records: posts are posted to the window,
+  // copied data is sent to it (so it is handled on the window's thread, in
+  // its message loop). Null (with `error`) when the folder or socket fails.
   static std::unique_ptr<HallLink> Publish(HWND window, std::string_view class_name, std::string* error = nullptr);
-  // Unpublishes; on the owning thread.
+  // Unpublishes. Safe on any thread, also inside the window's handling of a
+  // record of this link.
   ~HallLink();
   HallLink(const HallLink&) = delete;
   HallLink& operator=(const HallLink&) = delete;
@@ -54,24 +56,21 @@ class HallLink {
   std::uint32_t handle() const { return handle_; }
   HWND window() const { return window_; }
   // Records from any other window than `sender` are dropped (0: any window).
-  void AcceptOnlyFrom(std::uint32_t sender) { accept_only_ = sender; }
-  // Where refused records are reported (by default standard error).
-  void SetRefusalHandler(std::function<void(const std::string&)> handler) { on_refused_ = std::move(handler); }
+  void AcceptOnlyFrom(std::uint32_t sender);
+  // Where refused records are reported (by default standard error); called
+  // on the link's thread.
+  void SetRefusalHandler(std::function<void(const std::string&)> handler);
+  // How long a copied record waits for the window's thread to take it.
+  void SetDeliveryTimeout(std::uint32_t ms);
 
  private:
+  struct State;
   HallLink() = default;
-  void OnListenReady();
-  void OnConnectionReady(int fd);
-  void Refuse(const std::string& why);
-  void CloseConnection(int fd);
+  static void Main(std::shared_ptr<State> state);
 
   std::uint32_t handle_ = 0;
   HWND window_ = 0;
-  int listen_fd_ = -1;
-  std::string path_;
-  std::uint32_t accept_only_ = 0;
-  std::function<void(const std::string&)> on_refused_;
-  std::vector<int> connections_;
+  std::shared_ptr<State> state_;
 };
 
 // Any thread. A published window exists while its socket is there and its

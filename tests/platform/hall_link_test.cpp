@@ -159,7 +159,8 @@ TEST_F(HallLinkTest, PublishedWindowsAreFoundByClassAndHandleUntilTheyGo) {
   EXPECT_EQ(FindRemoteWindow("VereZaroReriv"), 0u);
 
   std::string error;
-  EXPECT_FALSE(HallLink::Publish(12345, "VereZaroReriv", &error)) << "not a window of this thread";
+  EXPECT_FALSE(HallLink::Publish(12345, "VereZaroReriv", &error)) << "not a window";
+  EXPECT_FALSE(HallLink::Publish(12345, "a/b", &error));
 }
 
 TEST_F(HallLinkTest, SocketsOfEndedProcessesCountAsGone) {
@@ -283,7 +284,10 @@ TEST_F(HallLinkTest, AWindowThatDoesNotAnswerTimesOut) {
     w.CreateMessageOnly();
     auto link = HallLink::Publish(w.handle(), "QpGameFrame");
     published.set_value(link ? link->handle() : 0);
-    released.wait();  // never pumps its queue
+    released.wait();  // never pumps its queue until the sender gave up
+    plat::Msg m;
+    while (plat::PeekMessage(m, plat::PeekMode::kRemove)) {
+    }
   });
   std::uint32_t handle = published.get_future().get();
   ASSERT_NE(handle, 0u);
