@@ -12,6 +12,7 @@
 #include "frame/core/game_comm_thread.h"
 #include "frame/core/game_frame_connect.h"
 #include "frame/core/game_frame_wnd.h"
+#include "frame/core/hall_connection.h"
 #include "net/qrx_log.h"
 #include "net/qrx_socket.h"
 #include "net/system_helpers.h"
@@ -69,6 +70,7 @@ CGameFrameApp::CGameFrameApp(std::string short_name, int default_port, int versi
 
 CGameFrameApp::~CGameFrameApp() {
   if (relaunch_on_exit_) RelaunchSelf();
+  hall_link_.reset();
   main_window_.reset();
   comm_thread_.reset();
 }
@@ -96,6 +98,7 @@ bool CGameFrameApp::InitInstance() {
 }
 
 int CGameFrameApp::ExitInstance() {
+  CloseHallLink();
   if (log_open_) {
     QrxLogTerm();
     log_open_ = false;
@@ -216,6 +219,7 @@ int CGameFrameApp::CreateMainWindow() {
   }
   main_window_ = std::move(window);
   main_window_->StartEngine(CreateFrameBoard());
+  OpenHallLink();
   NotifyHallWindow(main_window_->handle());
   return 1;
 }
