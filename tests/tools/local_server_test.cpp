@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "tests/net/connection_util.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/tools/secrets_text.h"
 #include "tools/qp-local-server/request_script.h"
 
 namespace {
@@ -39,20 +40,6 @@ TEST(RequestScript, LoadsEntriesAndRefusesBadLinesWhole) {
     EXPECT_EQ(s.Load(r.text, &error), r.ok);
     EXPECT_EQ(error.empty(), r.ok);
   }
-}
-
-std::string SecretsText(const plat::Secrets& s) {
-  auto hex = [](const uint8_t* p, size_t n) {
-    static const char d[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) out += {d[p[i] >> 4], d[p[i] & 15]};
-    return out;
-  };
-  std::string t = "[channel]\n";
-  for (size_t i = 0; i < 6; ++i) t += "Key" + std::to_string(i) + "=" + hex(s.channel_keys[i].data(), 128) + "\n";
-  t += "Greeting=" + s.greeting + "\n[hall]\nKey=" + hex(s.hall_key.data(), 128) + "\n[allowlist]\nKey=" +
-       hex(s.allowlist_key.data(), 16) + "\n";
-  return t;
 }
 
 TEST(LocalServerProgram, ServesItsScriptOnThePortItWritesAndStopsOnTerm) {

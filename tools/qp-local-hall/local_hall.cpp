@@ -148,7 +148,7 @@ class LocalHall::HallWindow : public plat::Window {
       return 1;
     }
     client_pid_ = *pid;
-    Say("started %s (pid %d) with %s", config_.client.c_str(), client_pid_, argv[1].c_str());
+    Say("started %s (pid %d) with %s", config_.client.c_str(), client_pid_, plat::GbkToUtf8(argv[1]).c_str());
 
     plat::Msg m;
     while (plat::GetMessage(m)) plat::DispatchMessage(m);
@@ -251,8 +251,18 @@ class LocalHall::HallWindow : public plat::Window {
     LRESULT answer = 0;
     bool sent = plat::SendRemoteCopyData(link_->handle(), client_window, link_->handle(), kHallDataRoom, data.data(),
                                          data.size(), kHallSendTimeoutMs, &answer);
-    Say("room data (%zu bytes) %s", data.size(), sent ? "delivered" : "not delivered");
-    if (sent && config_.quit_after_data) plat::PostQuitMessage(0);
+    if (sent)
+      Say("room data (%zu bytes) delivered, answer %d", data.size(), static_cast<int>(answer));
+    else
+      Say("room data (%zu bytes) not delivered", data.size());
+    if (sent) QuitAfter("data");
+  }
+
+  void QuitAfter(const char* what) {
+    if (config_.quit_after == what) {
+      Say("going away after the %s", what);
+      plat::PostQuitMessage(0);
+    }
   }
 
   void OnSignRequest(uint32_t reply_window, uint32_t cookie) {
@@ -266,6 +276,7 @@ class LocalHall::HallWindow : public plat::Window {
     bool sent = plat::SendRemoteCopyData(link_->handle(), reply_window, link_->handle(), kHallDataSignAnswer,
                                          bytes.data(), bytes.size(), kHallSendTimeoutMs);
     Say("sign answer %s", sent ? "delivered" : "not delivered");
+    if (sent) QuitAfter("sign");
   }
 
   void OnPlayerDetail(uint32_t client_window, int user_id) {
@@ -294,6 +305,7 @@ class LocalHall::HallWindow : public plat::Window {
         Say("status %d (wParam %" PRIu32 ")%s: user %d table %d chair %d look-on %d room %d", s.status, wparam,
             cds->dwData == kHallDataStatusLost ? ", lost during a game" : "", s.user_id, s.table_no, s.chair,
             s.look_on, s.room_id);
+        QuitAfter("status");
         return 1;
       }
       case kHallDataUrl: {
@@ -302,6 +314,7 @@ class LocalHall::HallWindow : public plat::Window {
         codec_.Decode(bytes.size(), bytes.data(), &u);
         u.text[sizeof(u.text) - 1] = '\0';
         Say("url \"%s\" (number %d) from user %d", plat::GbkToUtf8(u.text).c_str(), u.number, u.user_id);
+        QuitAfter("url");
         return 1;
       }
       case kHallDataRoomSwitch: {

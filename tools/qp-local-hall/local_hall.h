@@ -31,7 +31,9 @@ struct LocalHallConfig {
   std::string sign = "local-hall-sign";
   bool answer_signs = true;
   bool send_data = true;
-  bool quit_after_data = false;  // go away once the client took the data
+  // Go away once the client took this: "data" (the room data), "sign" (a
+  // sign answer), "url" (a URL record), "status" (a status record); empty: never.
+  std::string quit_after;
   int client_wait_ms = 10000;    // after going away, how long the client may take to end
   std::array<uint8_t, 128> hall_key{};
 };

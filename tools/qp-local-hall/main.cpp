@@ -2,8 +2,8 @@
 //
 // Writes the hall's files, publishes the hall window, starts the client with
 // the hall's command line and answers it over the hall link. It goes away on
-// SIGINT or SIGTERM, with --quit-after-data once the client took the room
-// data, or when the client ends. See --help.
+// SIGINT or SIGTERM, after what --quit-after names, or when the client
+// ends. See --help.
 #include <unistd.h>
 
 #include <climits>
@@ -46,7 +46,8 @@ const char kUsage[] =
     "  --sign TEXT            the sign the hall gives out\n"
     "  --no-sign              leave sign requests unanswered\n"
     "  --no-data              never send the room data\n"
-    "  --quit-after-data      go away once the client took the room data\n"
+    "  --quit-after WHAT      go away once the client took the room data (data), a sign\n"
+    "                         answer (sign), or sent a URL (url) or a status (status)\n"
     "  --client-wait MS       how long the client may take to follow the hall (10000)\n"
     "  --help                 this text\n"
     "\n"
@@ -183,8 +184,11 @@ int main(int argc, char** argv) {
       config.answer_signs = false;
     } else if (a == "--no-data") {
       config.send_data = false;
-    } else if (a == "--quit-after-data") {
-      config.quit_after_data = true;
+    } else if (a == "--quit-after") {
+      const char* v = value();
+      std::string what = v ? v : "";
+      if (what != "data" && what != "sign" && what != "url" && what != "status") return Usage("bad --quit-after");
+      config.quit_after = what;
     } else if (a == "--client-wait") {
       if (!number(0, 600000, &config.client_wait_ms)) return Usage("bad --client-wait");
     } else {
