@@ -283,7 +283,7 @@ int CGameFrameApp::RelaunchSelf() {
   own.look_on = 0;
   HallCommandLine line = GetCurrentCommandLine();
   std::string exe = plat::ProgramFolder() + plat::ProgramFileName();
-  bool ok = plat::SpawnDetached({exe, line.Format()});
+  bool ok = LaunchProgram({exe, line.Format()});
   if (!ok) QrxLog("程序无法重新启动");
   return ok ? 1 : 0;
 }

@@ -162,7 +162,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
   // window of the command line, with the hall key of secrets.ini (or the given
   // key block); the hall window is watched and its end ends the program.
   int OpenHallLink();
-  int OpenHallLink(const std::array<uint8_t, 128>& key_block);
+  int OpenHallLink(const std::array<uint8_t, 128>& hall_key, const std::array<uint8_t, 16>& allowlist_key);
   void CloseHallLink();
   CHallConnection* GetHallConnection() const { return hall_link_.get(); }
   // The text (at most 255 bytes) for the hall to open; 0 without the hall window.

@@ -62,14 +62,15 @@ int CGameFrameApp::OpenHallLink() {
     QrxLog("大厅连接: %s", error.c_str());
     return 0;
   }
-  allowlist_key_ = secrets->allowlist_key;
-  return OpenHallLink(secrets->hall_key);
+  return OpenHallLink(secrets->hall_key, secrets->allowlist_key);
 }
 
-int CGameFrameApp::OpenHallLink(const std::array<uint8_t, 128>& key_block) {
+int CGameFrameApp::OpenHallLink(const std::array<uint8_t, 128>& hall_key,
+                                const std::array<uint8_t, 16>& allowlist_key) {
   if (IsOffline()) return 0;
   CloseHallLink();
-  hall_link_ = std::make_unique<CHallConnection>(GetHallWnd(), key_block);
+  allowlist_key_ = allowlist_key;
+  hall_link_ = std::make_unique<CHallConnection>(GetHallWnd(), hall_key);
   plat::HWND main = GetMainWindowHandle();
   if (main) {
     hall_link_->PublishMainWindow(main);
