@@ -12,6 +12,7 @@
 #include "frame/core/game_comm_thread.h"
 #include "frame/core/game_frame_connect.h"
 #include "frame/core/game_frame_wnd.h"
+#include "frame/core/hall_connection.h"
 #include "net/qrx_log.h"
 #include "net/qrx_socket.h"
 #include "net/system_helpers.h"
@@ -69,6 +70,7 @@ CGameFrameApp::CGameFrameApp(std::string short_name, int default_port, int versi
 
 CGameFrameApp::~CGameFrameApp() {
   if (relaunch_on_exit_) RelaunchSelf();
+  hall_link_.reset();
   main_window_.reset();
   comm_thread_.reset();
 }
@@ -92,10 +94,14 @@ bool CGameFrameApp::InitInstance() {
   RegisterSocketWindowClass();
   // Sockets need no start-up of their own here, so that step cannot fail.
   if (!StartCommThread()) return false;
+  // Open before connecting, so that a failed start reaches the hall too; the
+  // main window joins it when it exists.
+  OpenHallLink();
   return ConnectGameServer() != 0;
 }
 
 int CGameFrameApp::ExitInstance() {
+  CloseHallLink();
   if (log_open_) {
     QrxLogTerm();
     log_open_ = false;
@@ -220,6 +226,7 @@ int CGameFrameApp::CreateMainWindow() {
   main_window_ = std::move(window);
   main_hwnd_ = main_window_->handle();
   main_window_->StartEngine(CreateFrameBoard());
+  OpenHallLink();
   NotifyHallWindow(main_window_->handle());
   return 1;
 }
@@ -281,7 +288,7 @@ int CGameFrameApp::RelaunchSelf() {
   own.look_on = 0;
   HallCommandLine line = GetCurrentCommandLine();
   std::string exe = plat::ProgramFolder() + plat::ProgramFileName();
-  bool ok = plat::SpawnDetached({exe, line.Format()});
+  bool ok = LaunchProgram({exe, line.Format()});
   if (!ok) QrxLog("程序无法重新启动");
   return ok ? 1 : 0;
 }
