@@ -11,6 +11,7 @@
 #include "frame/core/game_frame_wnd.h"
 #include "frame/core/hall_connection.h"
 #include "frame/core/url_helpers.h"
+#include "frame/core/wait_cursor.h"
 #include "net/qrx_log.h"
 #include "platform/cursor.h"
 #include "platform/files.h"
@@ -41,15 +42,6 @@ bool ReadRecord(const std::vector<uint8_t>& bytes, T* out, size_t needed = sizeo
   std::memcpy(out, bytes.data(), bytes.size() < sizeof(T) ? bytes.size() : sizeof(T));
   return true;
 }
-
-class WaitCursor {
- public:
-  WaitCursor() : old_(plat::SetCursor(plat::LoadCursor(plat::SystemCursor::kWait))) {}
-  ~WaitCursor() { plat::SetCursor(old_); }
-
- private:
-  plat::HCURSOR old_;
-};
 
 }  // namespace
 
