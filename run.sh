@@ -103,7 +103,7 @@ run_tsan() {
   echo "tsan: sockets, connection, proxy"
   build/tsan/tests/platform/plat_tests --gtest_brief=1 --gtest_filter='Sockets.*:AsyncSocket.*:MessageQueue.*'
   build/tsan/tests/net/net_tests --gtest_brief=1 \
-    --gtest_filter='Connection.*:SlowReader.*:ConnectionSetup.*:ProxySocket.*:ProxyConnect.*'
+    --gtest_filter='Connection.*:SlowReader.*:ConnectionSetup.*:ConnectionLifetime.*:ProxySocket.*:ProxyConnect.*'
 }
 
 run_fuzz() {
