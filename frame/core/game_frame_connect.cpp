@@ -40,9 +40,8 @@ CGameFrameConnect::CGameFrameConnect(const plat::Secrets& secrets, const uint8_t
     : CGameChannelSocket(secrets, key, key_bits, cipher_flags, compress_flags) {}
 
 CGameFrameConnect::~CGameFrameConnect() {
+  // The worker was stopped before this runs (QrxConnection).
   tunnel_.Close();
-  // The worker calls our overrides until it is stopped.
-  Close();
   plat::SecureWipe(proxy_password_);
 }
 
