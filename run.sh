@@ -100,8 +100,8 @@ run_tsan() {
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DQP_TSAN=ON
   cmake --build build/tsan -j "$JOBS" --target plat_tests net_tests
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-  echo "tsan: sockets, connection, proxy"
-  build/tsan/tests/platform/plat_tests --gtest_brief=1 --gtest_filter='Sockets.*:AsyncSocket.*:MessageQueue.*'
+  echo "tsan: sockets, hall link, connection, proxy"
+  build/tsan/tests/platform/plat_tests --gtest_brief=1 --gtest_filter='Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*'
   build/tsan/tests/net/net_tests --gtest_brief=1 \
     --gtest_filter='Connection.*:SlowReader.*:ConnectionSetup.*:ConnectionLifetime.*:ProxySocket.*:ProxyConnect.*'
 }

@@ -12,6 +12,7 @@
 #include "frame/core/game_comm_thread.h"
 #include "frame/core/game_frame_connect.h"
 #include "frame/core/game_frame_wnd.h"
+#include "frame/core/hall_connection.h"
 #include "net/qrx_log.h"
 #include "net/qrx_socket.h"
 #include "net/system_helpers.h"
@@ -21,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/program_name.h"
 #include "platform/screen_metrics.h"
+#include "platform/text_codec.h"
 #include "platform/user_folders.h"
 #include "platform/wire_reader.h"
 
@@ -69,6 +71,7 @@ CGameFrameApp::CGameFrameApp(std::string short_name, int default_port, int versi
 
 CGameFrameApp::~CGameFrameApp() {
   if (relaunch_on_exit_) RelaunchSelf();
+  hall_link_.reset();
   main_window_.reset();
   comm_thread_.reset();
 }
@@ -92,10 +95,14 @@ bool CGameFrameApp::InitInstance() {
   RegisterSocketWindowClass();
   // Sockets need no start-up of their own here, so that step cannot fail.
   if (!StartCommThread()) return false;
+  // Open before connecting, so that a failed start reaches the hall too; the
+  // main window joins it when it exists.
+  OpenHallLink();
   return ConnectGameServer() != 0;
 }
 
 int CGameFrameApp::ExitInstance() {
+  CloseHallLink();
   if (log_open_) {
     QrxLogTerm();
     log_open_ = false;
@@ -220,6 +227,7 @@ int CGameFrameApp::CreateMainWindow() {
   main_window_ = std::move(window);
   main_hwnd_ = main_window_->handle();
   main_window_->StartEngine(CreateFrameBoard());
+  OpenHallLink();
   NotifyHallWindow(main_window_->handle());
   return 1;
 }
@@ -281,7 +289,7 @@ int CGameFrameApp::RelaunchSelf() {
   own.look_on = 0;
   HallCommandLine line = GetCurrentCommandLine();
   std::string exe = plat::ProgramFolder() + plat::ProgramFileName();
-  bool ok = plat::SpawnDetached({exe, line.Format()});
+  bool ok = LaunchProgram({exe, line.Format()});
   if (!ok) QrxLog("程序无法重新启动");
   return ok ? 1 : 0;
 }
@@ -515,7 +523,18 @@ std::string CGameFrameApp::GetTempDir() const {
   return dir;
 }
 
-std::string CGameFrameApp::GetGameIniPath() const { return GetModuleDir() + short_name_ + ".ini"; }
+std::string CGameFrameApp::GetGameIniPath() const {
+  std::string program = GetModuleDir() + short_name_ + ".ini";
+  std::string folder = plat::WritableFolder();
+  if (folder == plat::ProgramFolder()) return program;
+  // The settings are written back: a read-only program folder gives the user
+  // a copy of his own, made from the program's on first use.
+  std::string user = (plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder)) + short_name_ + ".ini";
+  if (!plat::FileExists(plat::ToNativePath(user))) {
+    if (auto text = plat::ReadWholeFile(plat::ToNativePath(program))) plat::WriteWholeFile(plat::ToNativePath(user), *text);
+  }
+  return user;
+}
 
 std::string CGameFrameApp::GetSkinIniPath() const {
   std::string game_ini = GetGameIniPath();

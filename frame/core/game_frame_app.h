@@ -6,18 +6,22 @@
 // application derives from it and supplies the objects the frame asks for.
 //
 // Everything here runs on the UI thread.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/engine_event.h"
+#include "frame/core/hall_records.h"
 #include "frame/core/table_state_model.h"
 #include "platform/application.h"
 #include "platform/window.h"
 
 class CGameCommThread;
+class CHallConnection;
 class CGameFrameConnect;
 class CGameFrameNotify;
 class CGameFrameWnd;
@@ -27,6 +31,7 @@ class SceneObject;
 
 // Private messages of the frame window.
 constexpr plat::UINT WM_FRAME_START = 0x85B1;
+constexpr plat::UINT WM_FRAME_URL_OPENED = 0x8618;  // lParam: the browser worker's context
 
 // The hall's window messages the start-up posts.
 constexpr plat::UINT WM_HALL_GAME_WINDOW = 0x9105;   // wParam: main window, lParam: own table
@@ -154,6 +159,44 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
   // Tells the communication thread and the hall which window is the main one.
   void NotifyHallWindow(plat::HWND window);
   void ReportToHall(uint32_t status);
+  // The hall link: the main window and the wait tip published for the hall
+  // window of the command line, with the hall key of secrets.ini (or the given
+  // key block); the hall window is watched and its end ends the program.
+  int OpenHallLink();
+  int OpenHallLink(const std::array<uint8_t, 128>& hall_key, const std::array<uint8_t, 16>& allowlist_key);
+  void CloseHallLink();
+  CHallConnection* GetHallConnection() const { return hall_link_.get(); }
+  // The text (at most 255 bytes) for the hall to open; 0 without the hall window.
+  int SendUrlToHall(const std::string& text, int number);
+  // Asks the hall for a sign and waits for it at most 6 s; empty on failure.
+  std::string RequestHallSign();
+  // The url with "uid=..&sign=.." when `sign` is set and the url is an http or
+  // https URL of a host on the platform's allow list.
+  std::string MakeSignedUrl(const std::string& url, int sign);
+  // Opens an http or https URL in the user's browser on a worker thread.
+  void OpenUrlInBrowser(const std::string& url, int sign);
+  // Posts to the first window of the hall's class.
+  int PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
+  int RunSelfWithArg(const std::string& text);
+  int ShowPrevRoom(int unused = 0);
+  int ShowNextRoom(int unused = 0);
+  // The neighbouring room the user may move to, or -1.
+  int FindAdjacentRoom(int previous);
+  int SwitchRoom(int target_room_id);
+  void EncodeHallData(size_t length, const void* input, void* output) const;
+  void DecodeHallData(size_t length, const void* input, void* output) const;
+  // A record the hall copied to the main window, still encoded; 1 when taken.
+  plat::LRESULT OnHallRecord(uint32_t kind, const void* data, size_t size);
+  // The browser worker is done with its context (0x8618).
+  void OnUrlOpened(plat::LPARAM context);
+  // The frame board's part of a looker-on the hall announced and of a
+  // player's details the hall sent.
+  virtual void OnHallLookerOnEntered(const PlayerRecord& /*player*/) {}
+  virtual void OnHallPlayerDetail(const PlayerRecord& /*player*/) {}
+  // The hall says a player of the table left: the game ends.
+  virtual void OnHallPlayerLeft(const HallLeaveRecord& record);
+  void SetCloseOnLeave(int flag) { close_on_leave_ = flag; }
+  int IsCloseOnLeave() const { return close_on_leave_; }
 
   int GetVersionMajor() const { return version_major_; }
   int GetVersionMinor() const { return version_minor_; }
@@ -194,14 +237,15 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
   virtual int ScreenHeight();
   // Whether the hall's window is there, and the hall link's two sends; the
   // frame's bodies know no hall.
-  virtual bool HallWindowExists() { return false; }
-  virtual bool PostToHallWindow(plat::UINT /*message*/, plat::WPARAM /*wParam*/, plat::LPARAM /*lParam*/) {
-    return false;
-  }
-  virtual bool SendRecordToHall(uint32_t /*kind*/, plat::WPARAM /*wParam*/, const void* /*data*/, size_t /*size*/,
-                                uint32_t /*timeout_ms*/) {
-    return false;
-  }
+  virtual bool HallWindowExists();
+  virtual bool PostToHallWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
+  virtual bool SendRecordToHall(uint32_t kind, plat::WPARAM wParam, const void* data, size_t size,
+                                uint32_t timeout_ms);
+  // Starting programs and opening the browser.
+  virtual bool LaunchProgram(const std::vector<std::string>& argv);
+  virtual bool OpenUrlWithBrowser(const std::string& url);
+  // The hall window went away: the program ends.
+  virtual void OnHallGone();
   // Makes the main window; the game's application makes its own class.
   virtual std::unique_ptr<CGameFrameWnd> NewMainWindow();
   // Posts a message to the main window (0 when there is none).
@@ -233,6 +277,9 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
   std::string skin_ini_;
   uint32_t colours_[kCommColours] = {};
   std::unique_ptr<CGameCommThread> comm_thread_;
+  std::unique_ptr<CHallConnection> hall_link_;
+  std::array<uint8_t, 16> allowlist_key_{};
+  int close_on_leave_ = 1;
   bool log_open_ = false;
 };
 

@@ -8,11 +8,11 @@
 #include "frame/core/frame_helpers.h"
 #include "engine/objects/engine_object.h"
 #include "frame/core/game_frame_app.h"
+#include "frame/core/wait_cursor.h"
 #include "net/qrx_log.h"
 #include "net/qrx_packet.h"
 #include "net/qrx_transforms.h"
 #include "platform/clock.h"
-#include "platform/cursor.h"
 #include "platform/ini_file.h"
 #include "platform/secure_wipe.h"
 #include "platform/wire_reader.h"
@@ -23,16 +23,6 @@ constexpr int kProxyTimeoutS = 10;
 constexpr int kTunnelConnectTimeoutS = 5;
 constexpr int kConnectTimeoutS = 10;
 constexpr uint32_t kFirstDataTimeoutMs = 10000;
-
-// Shows the wait cursor for as long as it lives.
-class WaitCursor {
- public:
-  WaitCursor() : previous_(plat::SetCursor(plat::LoadCursor(plat::SystemCursor::kWait))) {}
-  ~WaitCursor() { plat::SetCursor(previous_); }
-
- private:
-  plat::HCURSOR previous_;
-};
 
 std::string Bounded(const std::string& text) { return text.substr(0, CGameFrameConnect::kTextSize - 1); }
 

@@ -2,6 +2,7 @@
 
 #include "frame/core/game_frame_app.h"
 #include "net/qrx_packet.h"
+#include "platform/hall_link.h"
 #include "platform/message_queue.h"
 
 CGameFrameWnd::CGameFrameWnd(CGameFrameApp* app) : app_(app) {}
@@ -29,6 +30,12 @@ void CGameFrameWnd::OnDestroy() {
   plat::PostQuitMessage(0);
 }
 
+plat::LRESULT CGameFrameWnd::OnCopyData(plat::WPARAM /*from*/, plat::LPARAM data) {
+  const auto* record = reinterpret_cast<const plat::COPYDATASTRUCT*>(data);
+  if (!app_ || !record) return 0;
+  return app_->OnHallRecord(static_cast<uint32_t>(record->dwData), record->lpData, record->cbData);
+}
+
 plat::LRESULT CGameFrameWnd::WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
   switch (message) {
     case WM_QRX_PACKET:
@@ -36,6 +43,9 @@ plat::LRESULT CGameFrameWnd::WindowProc(plat::UINT message, plat::WPARAM wParam,
       return 0;
     case WM_FRAME_START:
       OnStart();
+      return 0;
+    case WM_FRAME_URL_OPENED:
+      if (app_) app_->OnUrlOpened(lParam);
       return 0;
     case plat::WM_CLOSE:
       OnClose();

@@ -27,6 +27,8 @@ class CGameFrameWnd : public CQuillMossWnd {
   void OnDestroy() override;
   virtual void OnClose();
   virtual void OnStart();
+  // Records the hall link delivers (from the hall window only).
+  plat::LRESULT OnCopyData(plat::WPARAM from, plat::LPARAM data) override;
 
   CGameFrameApp* app() const { return app_; }
 

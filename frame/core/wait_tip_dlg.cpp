@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/core/frame_helpers.h"
+#include "frame/core/hall_connection.h"
 #include "net/qrx_log.h"
 #include "platform/clock.h"
 #include "platform/display_service.h"
@@ -199,6 +200,12 @@ void WaitTipDlg::Repaint() {
   }
   std::lock_guard<std::mutex> hold(lock_);
   picture_ = std::move(pixels);
+}
+
+plat::LRESULT WaitTipDlg::OnCopyData(plat::WPARAM /*from*/, plat::LPARAM data) {
+  CHallConnection* hall = CHallConnection::Current();
+  const auto* record = reinterpret_cast<const plat::COPYDATASTRUCT*>(data);
+  return hall && record ? hall->OnWaitTipCopyData(*record) : 0;
 }
 
 plat::LRESULT WaitTipDlg::WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {

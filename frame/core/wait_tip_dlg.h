@@ -50,7 +50,7 @@ class WaitTipDlg : public plat::Window {
  protected:
   plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
   // The hall's answer to a sign request reaches the tip; nothing else is taken here.
-  virtual plat::LRESULT OnCopyData(plat::WPARAM /*from*/, plat::LPARAM /*data*/) { return 0; }
+  virtual plat::LRESULT OnCopyData(plat::WPARAM from, plat::LPARAM data);
 
  private:
   void LoadSkin();
