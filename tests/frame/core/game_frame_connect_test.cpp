@@ -45,6 +45,13 @@ class RequestApp : public CGameFrameApp {
   void OnSilverAboveMaximum(const void*, int32_t length) override {
     calls.push_back("above " + std::to_string(length));
   }
+  // The game's two buffers, small so that replies overrun them.
+  std::string table_info = std::string(16, '.');
+  std::string state = std::string(24, '.');
+  void* GetTableInfoBuffer() override { return table_info.data(); }
+  void* GetStateBuffer() override { return state.data(); }
+  size_t GetTableInfoBufferSize() override { return table_info.size(); }
+  size_t GetStateBufferSize() override { return state.size(); }
 };
 
 class TestConnectBase : public CGameFrameConnect {
@@ -458,6 +465,42 @@ TEST_F(ConnectTest, RepliesBecomeResultsAndTexts) {
   int32_t got = -1;
   EXPECT_EQ(connect_.ClaimAllowance(&err, 1, 0, &got), 1);
   EXPECT_EQ(got, 88);
+}
+
+TEST_F(ConnectTest, EntryRepliesFillTheGameBuffersNoFurtherThanTheyReach) {
+  std::string err;
+  std::string long_reply(100, 'L');
+  Answer(200110, 210200, long_reply);
+  EXPECT_EQ(connect_.RequestEnterGame(&err), 1);
+  EXPECT_EQ(app_.table_info, std::string(16, 'L')) << "clamped to the table-info buffer";
+  EXPECT_EQ(app_.state, std::string(24, '.'));
+
+  Answer(200110, 210220, "short");
+  EXPECT_EQ(connect_.RequestEnterGame(&err), 1);
+  EXPECT_EQ(app_.state, "short" + std::string(19, '.')) << "a short reply fills what it has";
+  EXPECT_EQ(connect_.seated_entry(), 0);
+
+  // A random-table room: the players first, the state from byte 60 + 136 x count.
+  SeatIn(kSilverRoom, 0x8);
+  app_.state = std::string(24, '.');
+  std::string players = W({0, 0, 1}, 60) + WirePlayer(7, 0, "甲");
+  Answer(200110, 210210, players + "STATE");
+  EXPECT_EQ(connect_.RequestEnterGame(&err), 1);
+  EXPECT_EQ(app_.state.substr(0, 5), "STATE");
+  EXPECT_EQ(connect_.seated_entry(), 1);
+  // A count that points past the reply copies nothing.
+  app_.state = std::string(24, '.');
+  Answer(200110, 210210, W({0, 0, 1000}, 60) + "STATE");
+  EXPECT_EQ(connect_.RequestEnterGame(&err), 1);
+  EXPECT_EQ(app_.state, std::string(24, '.'));
+
+  // Refused and failed entries.
+  Answer(200110, 210087);
+  EXPECT_EQ(connect_.RequestEnterGame(&err), 0);
+  EXPECT_EQ(err, "进入游戏失败，请等待本局结果提交。");
+  Answer(200110, 60031, "不行");
+  EXPECT_EQ(connect_.RequestEnterGame(&err), 0);
+  EXPECT_EQ(err, "服务器未回应登入请求!");
 }
 
 // Proxy settings from the hall's ini, through a SOCKS5 proxy with a password.
