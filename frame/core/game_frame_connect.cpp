@@ -501,10 +501,7 @@ int CGameFrameConnect::Request201140() {
   return 1;
 }
 
-int CGameFrameConnect::Request201165(std::string* error) {
-  if (error) error->clear();
-  Reply reply;
-  if (!Send(error, kRequest201165, SeatRecord(32), 1, &reply)) return 0;
+int CGameFrameConnect::TableStartReply(const Reply& reply) {
   CGameFrameApp* app = GetApp();
   switch (reply.id) {
     case 210541:
@@ -519,6 +516,13 @@ int CGameFrameConnect::Request201165(std::string* error) {
     default:
       return 0;
   }
+}
+
+int CGameFrameConnect::Request201165(std::string* error) {
+  if (error) error->clear();
+  Reply reply;
+  if (!Send(error, kRequest201165, SeatRecord(32), 1, &reply)) return 0;
+  return TableStartReply(reply);
 }
 
 int CGameFrameConnect::ClaimSilverReward(std::string* error, int32_t amount) {
@@ -748,22 +752,17 @@ std::string NameRecord(const std::string& seat, CGameFrameApp* app, size_t size,
 
 }  // namespace
 
-int CGameFrameConnect::Request214102() {
-  std::string record = NameRecord(SeatRecord(16), GetApp(), 428, 28);
-  FixedRecord r(0);
-  r.bytes() = std::move(record);
-  r.MachineId(60);
-  Send(nullptr, kRequest214102, r.bytes(), 0);
-  return 1;
-}
-
-int CGameFrameConnect::Request214104() {
+int CGameFrameConnect::SendNamedNotice(uint32_t request_id) {
   FixedRecord r(0);
   r.bytes() = NameRecord(SeatRecord(16), GetApp(), 428, 28);
   r.MachineId(60);
-  Send(nullptr, kRequest214104, r.bytes(), 0);
+  Send(nullptr, request_id, r.bytes(), 0);
   return 1;
 }
+
+int CGameFrameConnect::Request214102() { return SendNamedNotice(kRequest214102); }
+
+int CGameFrameConnect::Request214104() { return SendNamedNotice(kRequest214104); }
 
 int CGameFrameConnect::Request214110(int32_t value) {
   CGameFrameApp* app = GetApp();
@@ -797,14 +796,7 @@ int CGameFrameConnect::Request201302(std::string* error) {
     return 0;
   Reply reply;
   if (!Send(error, kRequest201302, SeatRecord(32), 1, &reply)) return 0;
-  switch (reply.id) {
-    case kReplyDone:
-      StopTableIdleTimer();
-      return 1;
-    case 210541: app->OnSilverBelowMinimum(reply.data.get(), reply.length); return 0;
-    case 210542: app->OnSilverAboveMaximum(reply.data.get(), reply.length); return 0;
-    default: return 0;
-  }
+  return TableStartReply(reply);
 }
 
 namespace {
@@ -829,34 +821,31 @@ void CopyWords(const uint8_t* data, int32_t length, size_t words, void* out) {
 
 }  // namespace
 
-int CGameFrameConnect::SafeBoxOpen(std::string* error, void* record_out) {
+int CGameFrameConnect::SafeBoxQuery(uint32_t request_id, std::string* error, size_t words, void* record_out,
+                                    uint32_t* reply_id) {
   CGameFrameApp* app = GetApp();
-  if (!app || app->IsLookOn()) return 0;
   if (error) error->clear();
   Reply reply;
-  if (!Send(error, kRequestSafeBoxOpen, SafeBoxRecord(app), 1, &reply)) return 0;
+  int ok = Send(error, request_id, SafeBoxRecord(app), 1, &reply);
+  if (reply_id) *reply_id = reply.id;
+  if (!ok) return 0;
   if (reply.id == kReplyDone && reply.data) {
-    if (record_out) CopyWords(reply.data.get(), reply.length, 8, record_out);
+    if (record_out) CopyWords(reply.data.get(), reply.length, words, record_out);
     return 1;
   }
   GetSafeBoxReplyText(error, reply.id);
   return 0;
 }
 
-int CGameFrameConnect::SafeBoxQueryPassword(std::string* error, void* record_out, uint32_t* reply_id) {
+int CGameFrameConnect::SafeBoxOpen(std::string* error, void* record_out) {
   CGameFrameApp* app = GetApp();
-  if (!app) return 0;
-  if (error) error->clear();
-  Reply reply;
-  int ok = Send(error, kRequestSafeBoxPassword, SafeBoxRecord(app), 1, &reply);
-  if (reply_id) *reply_id = reply.id;
-  if (!ok) return 0;
-  if (reply.id == kReplyDone && reply.data) {
-    if (record_out) CopyWords(reply.data.get(), reply.length, 6, record_out);
-    return 1;
-  }
-  GetSafeBoxReplyText(error, reply.id);
-  return 0;
+  if (!app || app->IsLookOn()) return 0;
+  return SafeBoxQuery(kRequestSafeBoxOpen, error, 8, record_out, nullptr);
+}
+
+int CGameFrameConnect::SafeBoxQueryPassword(std::string* error, void* record_out, uint32_t* reply_id) {
+  if (!GetApp()) return 0;
+  return SafeBoxQuery(kRequestSafeBoxPassword, error, 6, record_out, reply_id);
 }
 
 int CGameFrameConnect::SafeBoxMove(uint32_t request_id, std::string* error, int32_t amount, int32_t check_value,

@@ -203,6 +203,12 @@ class CGameFrameConnect : public CGameChannelSocket {
   int ClaimAllowanceWith(uint32_t request_id, size_t size, std::string* error, int32_t value, int32_t kind,
                          int32_t* amount);
   int SafeBoxMove(uint32_t request_id, std::string* error, int32_t amount, int32_t check_value, Reply* reply);
+  // The safe box's two queries: the reply's first `words` words into the record.
+  int SafeBoxQuery(uint32_t request_id, std::string* error, size_t words, void* record_out, uint32_t* reply_id);
+  // The answers of the two table-start requests 201165 and 201302.
+  int TableStartReply(const Reply& reply);
+  // 214102 and 214104: seat, own name and machine identifier.
+  int SendNamedNotice(uint32_t request_id);
 
   // Sends an entry record and waits; a failure of any kind reads as no answer.
   int SendEntry(std::string* error, uint32_t request_id, const std::string& record, int32_t* length,

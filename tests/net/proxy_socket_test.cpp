@@ -31,6 +31,16 @@ const std::string kTargetPortBytes = Bytes({0x10, 0xE1});
 // Longer than any name the resolver takes, so it stays a name: the proxy gets it.
 const std::string kLongName = std::string(140, 'n') + ".example";
 
+// A loopback port nobody listens on.
+plat::SocketAddress FreeLoopbackPort() {
+  plat::SOCKET probe = plat::SocketCreate();
+  plat::SocketBind(probe, plat::LoopbackAddress(0));
+  plat::SocketAddress free_port;
+  plat::SocketGetName(probe, &free_port);
+  plat::SocketClose(probe);
+  return free_port;
+}
+
 class ProbeProxy : public CProxyEventSocket {
  public:
   std::vector<int> errors;
@@ -175,11 +185,7 @@ TEST(ProxySocket, FailuresBeforeAnyHandshake) {
   }
   {
     // Nobody listens where the proxy should be.
-    plat::SOCKET probe = plat::SocketCreate();
-    plat::SocketBind(probe, plat::LoopbackAddress(0));
-    plat::SocketAddress free_port;
-    plat::SocketGetName(probe, &free_port);
-    plat::SocketClose(probe);
+    plat::SocketAddress free_port = FreeLoopbackPort();
     ProbeProxy s;
     s.SetProxyAuth(kProxySocks5, "127.0.0.1", free_port.port, "user", "secret");
     ASSERT_TRUE(s.Create());
@@ -264,11 +270,7 @@ TEST(ProxyConnect, RefusalsEndTheConnectAtOnceWithTheirError) {
   }
   {
     SCOPED_TRACE("unreachable proxy");
-    plat::SOCKET probe = plat::SocketCreate();
-    plat::SocketBind(probe, plat::LoopbackAddress(0));
-    plat::SocketAddress free_port;
-    plat::SocketGetName(probe, &free_port);
-    plat::SocketClose(probe);
+    plat::SocketAddress free_port = FreeLoopbackPort();
     CProxyEventSocket s;
     auto start = steady_clock::now();
     EXPECT_EQ(s.ProxyConnect("127.0.0.1", kTargetPort, kProxySocks5, "127.0.0.1", free_port.port, "", "",
