@@ -15,7 +15,6 @@
 #include "platform/process.h"
 #include "tests/net/connection_util.h"
 #include "tests/platform/temp_dir.h"
-#include "tests/tools/secrets_text.h"
 #include "tools/qp-local-hall/hall_files.h"
 #include "tools/qp-local-hall/local_hall.h"
 
@@ -149,7 +148,7 @@ int RunHall(const std::vector<std::string>& args, const std::string& out_file, c
 TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGoesAway) {
   TempDir dir;
   plat::Secrets secrets = conn_test::TestSecrets();
-  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), SecretsText(secrets)));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   std::string out = dir.File("hall.out");
   int status = RunHall({"--client", QP_TEST_FRAME_CLIENT_BIN, "--secrets", dir.File("secrets.ini"), "--hall-folder",
                         dir.File("hall"), "--user", "1001", "--table", "3", "--chair", "1", "--player", "2001:0:甲",

@@ -9,7 +9,6 @@
 #include "platform/process.h"
 #include "tests/net/connection_util.h"
 #include "tests/platform/temp_dir.h"
-#include "tests/tools/secrets_text.h"
 #include "tools/qp-local-server/request_script.h"
 
 namespace {
