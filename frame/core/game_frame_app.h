@@ -33,14 +33,14 @@ constexpr plat::UINT WM_FRAME_START = 0x85B1;
 constexpr plat::UINT WM_FRAME_URL_OPENED = 0x8618;  // lParam: the browser worker's context
 
 // The hall's window messages the start-up posts.
-constexpr plat::UINT WM_HALL_GAME_WINDOW = 0x9105;   // wParam: main window, lParam: own table
-constexpr plat::UINT WM_HALL_MATCH_WINDOW = 0x9118;  // wParam: main window, lParam: own user id
+constexpr plat::UINT WM_HALL_GAME_WINDOW = kHallMsgTableWindow;   // wParam: main window, lParam: own table
+constexpr plat::UINT WM_HALL_MATCH_WINDOW = kHallMsgMatchWindow;  // wParam: main window, lParam: own user id
 
 // Status codes the frame reports to the hall, and the record kinds they go with.
 constexpr uint32_t kHallStatusFailed = 0;
-constexpr uint32_t kHallRecordStatus = 2;
-constexpr uint32_t kHallRecordStatusLost = 5;
-constexpr size_t kHallStatusRecordSize = 188;
+constexpr uint32_t kHallRecordStatus = kHallDataStatus;
+constexpr uint32_t kHallRecordStatusLost = kHallDataStatusLost;
+constexpr size_t kHallStatusRecordSize = sizeof(HallStatusRecord);
 
 // Frame-board commands of the side-panel bars.
 constexpr uint32_t CMD_ADVERT_REFRESH = 80000054;
