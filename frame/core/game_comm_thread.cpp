@@ -6,6 +6,7 @@
 #include "frame/core/wait_tip_dlg.h"
 #include "net/qrx_log.h"
 #include "net/qrx_packet.h"
+#include "platform/image_decoder.h"
 #include "platform/sync.h"
 
 struct CGameCommThread::Shared {
@@ -110,6 +111,8 @@ void CGameCommThread::Main(std::shared_ptr<Shared> s) {
     if (m.message == WM_QRX_PACKET) FreePacket(m.wParam, m.lParam);
     if (m.message == kShowWaitTip) FreeTipText(reinterpret_cast<char*>(m.wParam));
   }
+  // The tip's skin picture was decoded on this thread.
+  plat::EndImageDecodingOnThisThread();
   s->ended.Set();
 }
 

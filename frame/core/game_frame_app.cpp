@@ -105,6 +105,9 @@ int CGameFrameApp::ExitInstance() {
   }
   UnregisterSocketWindowClass();
   StopCommThread();
+  // The window goes on its own thread, which ends after this.
+  main_hwnd_ = 0;
+  main_window_.reset();
   return plat::Application::ExitInstance();
 }
 
@@ -218,13 +221,12 @@ int CGameFrameApp::CreateMainWindow() {
     return 0;
   }
   main_window_ = std::move(window);
+  main_hwnd_ = main_window_->handle();
   main_window_->StartEngine(CreateFrameBoard());
   OpenHallLink();
   NotifyHallWindow(main_window_->handle());
   return 1;
 }
-
-plat::HWND CGameFrameApp::GetMainWindowHandle() const { return main_window_ ? main_window_->handle() : 0; }
 
 bool CGameFrameApp::PostToMainWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
   plat::HWND hwnd = GetMainWindowHandle();
@@ -298,11 +300,11 @@ void CGameFrameApp::LeaveGame() {
 
 int CGameFrameApp::EnterTable() { return IsMatchRoom() ? EnterMatch() : EnterGame(); }
 
-int CGameFrameApp::EnterGame() {
+int CGameFrameApp::EnterWith(int (CGameFrameConnect::*request)(std::string*), bool statistics) {
   if (offline_) return 1;
   CGameFrameConnect* connect = GetConnect();
   std::string error;
-  if (!connect || !connect->RequestEnterGame(&error)) {
+  if (!connect || !(connect->*request)(&error)) {
     if (!connect) error = "与服务器连接断开。";
     ShowWaitTip(error, 1);
     SleepMs(2000);
@@ -310,24 +312,13 @@ int CGameFrameApp::EnterGame() {
     return 0;
   }
   ShowWaitTip("", 0);
-  if (main_window_) main_window_->OnTableEntered();
+  if (statistics && main_window_) main_window_->OnTableEntered();
   return 1;
 }
 
-int CGameFrameApp::EnterMatch() {
-  if (offline_) return 1;
-  CGameFrameConnect* connect = GetConnect();
-  std::string error;
-  if (!connect || !connect->RequestEnterMatch(&error)) {
-    if (!connect) error = "与服务器连接断开。";
-    ShowWaitTip(error, 1);
-    SleepMs(2000);
-    PostToMainWindow(plat::WM_CLOSE, 0, 0);
-    return 0;
-  }
-  ShowWaitTip("", 0);
-  return 1;
-}
+int CGameFrameApp::EnterGame() { return EnterWith(&CGameFrameConnect::RequestEnterGame, true); }
+
+int CGameFrameApp::EnterMatch() { return EnterWith(&CGameFrameConnect::RequestEnterMatch, false); }
 
 void CGameFrameApp::SetChairZeroWhenUnseated() {
   if (GetMyChairNo() == -1) SetMyChairNo(0);

@@ -7,6 +7,7 @@
 //
 // Everything here runs on the UI thread.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -204,7 +205,8 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
   int32_t GetVersionReplyMajor() const { return version_reply_[0]; }
   int32_t GetVersionReplyMinor() const { return version_reply_[1]; }
   CGameFrameWnd* GetMainWindow() const { return main_window_.get(); }
-  plat::HWND GetMainWindowHandle() const;
+  // Any thread.
+  plat::HWND GetMainWindowHandle() const { return main_hwnd_.load(); }
 
   // Paths. The program folder ends with a separator.
   std::string GetModuleDir() const;
@@ -248,13 +250,15 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
   virtual std::unique_ptr<CGameFrameWnd> NewMainWindow();
   // Posts a message to the main window (0 when there is none).
   bool PostToMainWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
-  FrameBoardHooks* GetFrameBoardHooks();
+  virtual FrameBoardHooks* GetFrameBoardHooks();
   // A bar under the side-panel layer by name, or null.
   EngineObject* FindBar(const char* name);
   void SendToBar(const char* name, uint32_t code);
 
  private:
   void ReadColours();
+  // The table or match entry; a failure shows why for 2 s and closes the window.
+  int EnterWith(int (CGameFrameConnect::*request)(std::string*), bool statistics);
   void ShowLimitBox(const void* data, int32_t length, bool below);
   void SetChairZeroWhenUnseated();
 
@@ -268,6 +272,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
   int default_port_ = 0;
   std::string short_name_;
   std::unique_ptr<CGameFrameWnd> main_window_;
+  std::atomic<plat::HWND> main_hwnd_{0};
   int lost_during_game_ = 0;
   std::string skin_ini_;
   uint32_t colours_[kCommColours] = {};

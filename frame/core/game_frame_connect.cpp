@@ -312,6 +312,16 @@ void CGameFrameConnect::CopyEnterReply(const void* data, int32_t length) {
   CopyStateReply(data, length);
 }
 
+int CGameFrameConnect::SendEntry(std::string* error, uint32_t request_id, const std::string& record, int32_t* length,
+                                 uint32_t* reply_id, uint8_t** data) {
+  *length = static_cast<int32_t>(record.size());
+  if (SyncRequest(error, request_id, length, record.data(), reply_id, data, 1)) return 1;
+  if (error) *error = "服务器未回应登入请求!";
+  delete[] *data;
+  *data = nullptr;
+  return 0;
+}
+
 int CGameFrameConnect::RequestEnterGame(std::string* error) {
   if (error) error->clear();
   CGameFrameApp* app = GetApp();
@@ -328,14 +338,10 @@ int CGameFrameConnect::RequestEnterGame(std::string* error) {
     FillOwnWireRecord(&wire);
     record.Record(wire);
   }
-  int32_t length = static_cast<int32_t>(record.Size());
+  int32_t length = 0;
   uint32_t reply_id = 0;
   uint8_t* data = nullptr;
-  if (!SyncRequest(error, kRequestEnterGame, &length, record.Data().data(), &reply_id, &data, 1)) {
-    if (error) *error = "服务器未回应登入请求!";
-    delete[] data;
-    return 0;
-  }
+  if (!SendEntry(error, kRequestEnterGame, record.Data(), &length, &reply_id, &data)) return 0;
   int result = 0;
   switch (reply_id) {
     case 210200:
@@ -377,14 +383,10 @@ int CGameFrameConnect::RequestEnterMatch(std::string* error) {
   plat::WireWriter record;
   for (int32_t w : user) record.I32(w);
   while (record.Size() < 176) record.U8(0);
-  int32_t length = static_cast<int32_t>(record.Size());
+  int32_t length = 0;
   uint32_t reply_id = 0;
   uint8_t* data = nullptr;
-  if (!SyncRequest(error, kRequestEnterMatch, &length, record.Data().data(), &reply_id, &data, 1)) {
-    if (error) *error = "服务器未回应登入请求!";
-    delete[] data;
-    return 0;
-  }
+  if (!SendEntry(error, kRequestEnterMatch, record.Data(), &length, &reply_id, &data)) return 0;
   int result = 1;
   switch (reply_id) {
     case 210500: app->OnMatchReplyResult(data, length); break;

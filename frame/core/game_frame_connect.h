@@ -81,6 +81,10 @@ class CGameFrameConnect : public CGameChannelSocket {
   int32_t round_trip_max_ms() const { return rtt_max_ms_; }
 
  private:
+  // Sends an entry record and waits; a failure of any kind reads as no answer.
+  int SendEntry(std::string* error, uint32_t request_id, const std::string& record, int32_t* length,
+                uint32_t* reply_id, uint8_t** data);
+
   int server_port_ = 0;
   std::string server_name_;
   std::string server_host_;

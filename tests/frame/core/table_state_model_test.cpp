@@ -668,8 +668,19 @@ TEST_F(ModelTest, PlayerNamesAndTotals) {
   ASSERT_EQ(m_.SetPlayerNames(names.data(), names.size()), 1);
   EXPECT_EQ(m_.GetChairName(0), "新甲");
   EXPECT_EQ(m_.GetChairName(1), std::string(31, 'x')) << "cut to the name field";
+  // A double-byte character that would end past the field's 31 bytes is left out whole.
+  std::string han_name = "x";
+  for (int i = 0; i < 20; ++i) han_name += "甲";
+  names = RecordBytes(52 * 4).Text(0, han_name).Str();
+  ASSERT_EQ(m_.SetPlayerNames(names.data(), names.size()), 1);
+  EXPECT_EQ(m_.GetChairName(0), han_name.substr(0, 31));
+  EXPECT_EQ(m_.GetChairName(0).size(), 31u);
+  han_name.erase(0, 1);
+  names = RecordBytes(52 * 4).Text(0, han_name).Str();
+  ASSERT_EQ(m_.SetPlayerNames(names.data(), names.size()), 1);
+  EXPECT_EQ(m_.GetChairName(0), han_name.substr(0, 30)) << "not 31 bytes with half a character";
   EXPECT_FALSE(m_.IsChairTaken(3));
-  EXPECT_EQ(m_.name_forwards, 1);
+  EXPECT_EQ(m_.name_forwards, 3);
   EXPECT_EQ(m_.SetPlayerNames(names.data(), 52 * 3), 0);
 
   std::string totals = RecordBytes(64).Word(4, 0).Word(24, 5).Word(28, 6).Word(32, 100).Word(36, 200)
@@ -734,6 +745,41 @@ TEST_F(ModelTest, AdvertTextIsBounded) {
   EXPECT_EQ(m_.GetAdvertText().substr(252), han);
 }
 
+TEST_F(ModelTest, TheCommandLineIsTheOneCopyOfTheSeatAndTheMatchTextsAreRead) {
+  HallCommandLine line;
+  line.user_id = 5;
+  line.table_no = 9;
+  line.chair = 3;
+  line.room_options = 0x4;
+  line.title = "t";
+  m_.SetHallCommandLine(line);
+  EXPECT_EQ(m_.GetMyUserId(), 5);
+  EXPECT_EQ(m_.GetMyTableNo(), 9);
+  EXPECT_TRUE(m_.IsSilverRoom()) << "until the hall's data, the room words are the command line's";
+  // A reply that seats the user elsewhere changes the command line too.
+  std::string body = RecordBytes(68).Word(0, 3).Word(4, 4).Word(16, 0).Str();
+  m_.ApplyRoomSummary(body.data(), body.size());
+  EXPECT_EQ(m_.GetCurrentCommandLine().room_options, 0u) << "a relaunch passes the room words as they are now";
+  m_.SetMyChairNo(1);
+  EXPECT_EQ(m_.GetHallCommandLine().chair, 1);
+
+  // The table head of a match result: the rule's name at 144, its text from 160.
+  std::string head = RecordBytes(244).Word(12, 0).Text(144, "定局淘汰").Text(160, "规则说明").Str();
+  ASSERT_EQ(m_.ApplyTableResult(head.data(), head.size()), 1);
+  EXPECT_EQ(m_.GetMatchRuleName(), "定局淘汰");
+  EXPECT_EQ(m_.GetMatchRuleText(), "规则说明");
+  std::string full = RecordBytes(244).Text(144, std::string(20, 'n')).Text(160, std::string(84, 'd')).Str();
+  ASSERT_EQ(m_.ApplyTableResult(full.data(), full.size()), 1);
+  EXPECT_EQ(m_.GetMatchRuleName(), std::string(15, 'n')) << "the name ends within its field";
+  EXPECT_EQ(m_.GetMatchRuleText(), std::string(84, 'd')) << "the text ends with the head";
+
+  MatchStateBlock block{};
+  block.words[2] = 510;
+  m_.SetMatchStateBlock(block);
+  EXPECT_TRUE(m_.IsMatchStarted());
+  EXPECT_EQ(m_.GetMatchStateBlock().words[2], 510);
+}
+
 TEST_F(ModelTest, RoomSummaryAndReplayEntries) {
   std::string summary = RecordBytes(68).Word(0, 3).Word(4, 4).Word(8, 2).Word(16, 0x4).Word(64, 0x8).Str();
   ASSERT_EQ(m_.ApplyRoomSummary(summary.data(), summary.size()), 1);
@@ -743,6 +789,12 @@ TEST_F(ModelTest, RoomSummaryAndReplayEntries) {
   EXPECT_TRUE(m_.IsSilverRoom());
   EXPECT_TRUE(m_.IsRandomTableRoom());
   EXPECT_EQ(m_.ApplyRoomSummary(summary.data(), 67), 0);
+  // The seated count stays within the chairs.
+  for (auto [sent, kept] : {std::pair{100000, 4}, std::pair{-7, 0}, std::pair{4, 4}}) {
+    std::string s2 = RecordBytes(68).Word(8, sent).Str();
+    ASSERT_EQ(m_.ApplyRoomSummary(s2.data(), s2.size()), 1);
+    EXPECT_EQ(m_.GetPlayerCount(), kept) << sent;
+  }
 
   RecordBytes e(128);
   e.Word(0, 5).Word(4, 1).Word(8, 2).Word(12, 3).Word(16, 1).Word(24, 8).Text(28, "名").Text(60, "昵");
