@@ -395,8 +395,7 @@ std::uint32_t FindRemoteWindow(std::string_view class_name) {
   return e.empty() ? 0 : e.front().handle;
 }
 
-bool PostRemoteMessage(std::uint32_t from, std::uint32_t to, UINT message, std::uint32_t wParam,
-                       std::uint32_t lParam) {
+bool PostRemoteMessage(std::uint32_t from, std::uint32_t to, UINT message, std::uint32_t wParam, std::uint32_t lParam) {
   int fd = ConnectTo(to);
   if (fd < 0) return false;
   std::vector<std::uint8_t> packet = MakePacket({kMagic, kKindPost, from, to, message, wParam, lParam, 0}, nullptr, 0);
@@ -412,8 +411,8 @@ bool SendRemoteCopyData(std::uint32_t from, std::uint32_t to, std::uint32_t wPar
   auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
   int fd = ConnectTo(to);
   if (fd < 0) return false;
-  std::vector<std::uint8_t> packet = MakePacket({kMagic, kKindCopy, from, to, WM_COPYDATA, wParam, 0, data_word},
-                                                data, size);
+  std::vector<std::uint8_t> packet =
+      MakePacket({kMagic, kKindCopy, from, to, WM_COPYDATA, wParam, 0, data_word}, data, size);
   bool ok = SendPacket(fd, packet, deadline);
   std::uint8_t reply[kReplySize] = {};
   ssize_t n = -1;
@@ -426,8 +425,7 @@ bool SendRemoteCopyData(std::uint32_t from, std::uint32_t to, std::uint32_t wPar
     }
   }
   close(fd);
-  if (!ok || n != static_cast<ssize_t>(kReplySize) || GetWord(reply) != kMagic || GetWord(reply + 4) != 1)
-    return false;
+  if (!ok || n != static_cast<ssize_t>(kReplySize) || GetWord(reply) != kMagic || GetWord(reply + 4) != 1) return false;
   if (result) *result = static_cast<LRESULT>(static_cast<std::int32_t>(GetWord(reply + 8)));
   return true;
 }

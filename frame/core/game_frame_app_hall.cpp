@@ -190,10 +190,8 @@ void CGameFrameApp::OnUrlOpened(plat::LPARAM context) {
 }
 
 int CGameFrameApp::PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  return hall_link_ && hall_link_->PostToHallClass(message, static_cast<uint32_t>(wParam),
-                                                   static_cast<uint32_t>(lParam))
-             ? 1
-             : 0;
+  if (!hall_link_) return 0;
+  return hall_link_->PostToHallClass(message, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)) ? 1 : 0;
 }
 
 int CGameFrameApp::RunSelfWithArg(const std::string& text) {
@@ -264,8 +262,8 @@ plat::LRESULT CGameFrameApp::OnHallRecord(uint32_t kind, const void* data, size_
   switch (kind) {
     case kHallDataRoom: {
       bool match = IsMatchRoom();
-      int ok = match ? InitMatchFromHallData(bytes.data(), bytes.size())
-                     : InitGameFromHallData(bytes.data(), bytes.size());
+      int ok =
+          match ? InitMatchFromHallData(bytes.data(), bytes.size()) : InitGameFromHallData(bytes.data(), bytes.size());
       if (ok) {
         PostToMainWindow(WM_FRAME_START, 0, 0);
         return 1;

@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -29,30 +29,32 @@ using test::RecordingWindow;
 class Peer {
  public:
   explicit Peer(const char* class_name)
-      : thread_([this, class_name] {
-          window_.CreateMessageOnly();
-          window_.on_message = [this](UINT m, WPARAM w, LPARAM l) -> LRESULT {
-            std::lock_guard<std::mutex> lock(mu_);
-            if (m == WM_COPYDATA) {
-              auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
-              copies_.push_back({cds->dwData, w, cds->sender,
-                                 std::string(static_cast<const char*>(cds->lpData), cds->cbData)});
-              return 77;
-            }
-            if (m == WM_USER + 1 && link_) (*reinterpret_cast<std::function<void(HallLink&)>*>(l))(*link_);
-            if (m >= 0x8000) posts_.push_back({m, w, l});
-            return 0;
-          };
-          link_ = HallLink::Publish(window_.handle(), class_name, &error_);
-          if (link_) link_->SetRefusalHandler([this](const std::string& why) {
-            std::lock_guard<std::mutex> lock(mu_);
-            refusals_.push_back(why);
-          });
-        },
-                [this] {
-                  link_.reset();
-                  window_.Destroy();
-                }) {}
+      : thread_(
+            [this, class_name] {
+              window_.CreateMessageOnly();
+              window_.on_message = [this](UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                std::lock_guard<std::mutex> lock(mu_);
+                if (m == WM_COPYDATA) {
+                  auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+                  copies_.push_back(
+                      {cds->dwData, w, cds->sender, std::string(static_cast<const char*>(cds->lpData), cds->cbData)});
+                  return 77;
+                }
+                if (m == WM_USER + 1 && link_) (*reinterpret_cast<std::function<void(HallLink&)>*>(l))(*link_);
+                if (m >= 0x8000) posts_.push_back({m, w, l});
+                return 0;
+              };
+              link_ = HallLink::Publish(window_.handle(), class_name, &error_);
+              if (link_)
+                link_->SetRefusalHandler([this](const std::string& why) {
+                  std::lock_guard<std::mutex> lock(mu_);
+                  refusals_.push_back(why);
+                });
+            },
+            [this] {
+              link_.reset();
+              window_.Destroy();
+            }) {}
 
   struct Copy {
     std::uintptr_t data_word;

@@ -12,8 +12,8 @@ extern char** environ;
 
 // The hall's exit status, or -1. $QP_TEST_PROGRAM_FOLDER is the test
 // client's program folder; other QP_ settings of the test are not passed on.
-inline int RunHall(const std::string& hall, const std::vector<std::string>& args, const std::string& out_file, const std::string& link_dir,
-            const std::string& program_folder) {
+inline int RunHall(const std::string& hall, const std::vector<std::string>& args, const std::string& out_file,
+                   const std::string& link_dir, const std::string& program_folder) {
   std::vector<std::string> env_text = {"QP_HALL_LINK_DIR=" + link_dir, "QP_TEST_PROGRAM_FOLDER=" + program_folder,
                                        "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
   for (char** e = environ; *e; ++e) {
@@ -39,4 +39,3 @@ inline int RunHall(const std::string& hall, const std::vector<std::string>& args
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
-

@@ -1,3 +1,5 @@
+#include "tools/qp-local-hall/local_hall.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,7 +16,6 @@
 #include "tests/platform/temp_dir.h"
 #include "tests/tools/hall_process.h"
 #include "tools/qp-local-hall/hall_files.h"
-#include "tools/qp-local-hall/local_hall.h"
 
 namespace {
 
@@ -119,7 +120,8 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
   secrets.greeting = "0123456789abcdef0123";  // the file keeps the greeting as hex digits
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   std::string out = dir.File("hall.out");
-  int status = RunHall(QP_LOCAL_HALL_BIN, {"--client", QP_TEST_FRAME_CLIENT_BIN, "--secrets", dir.File("secrets.ini"), "--hall-folder",
+  int status = RunHall(QP_LOCAL_HALL_BIN,
+                       {"--client", QP_TEST_FRAME_CLIENT_BIN, "--secrets", dir.File("secrets.ini"), "--hall-folder",
                         dir.File("hall"), "--user", "1001", "--table", "3", "--chair", "1", "--player", "2001:0:甲",
                         "--sign", "s3cr3t", "--quit-after", "url"},
                        out, dir.File("link"), dir.path());
