@@ -42,15 +42,6 @@ bool ReadRecord(const std::vector<uint8_t>& bytes, T* out, size_t needed = sizeo
   return true;
 }
 
-class WaitCursor {
- public:
-  WaitCursor() : old_(plat::SetCursor(plat::LoadCursor(plat::SystemCursor::kWait))) {}
-  ~WaitCursor() { plat::SetCursor(old_); }
-
- private:
-  plat::HCURSOR old_;
-};
-
 }  // namespace
 
 // ---- The link
@@ -138,7 +129,7 @@ int CGameFrameApp::SendUrlToHall(const std::string& text, int number) {
 
 std::string CGameFrameApp::RequestHallSign() {
   if (!hall_link_ || !HallWindowExists()) return {};
-  WaitCursor wait;
+  plat::ScopedWaitCursor cursor;
   CHallSignRequests& requests = hall_link_->sign_requests();
   uint32_t cookie = requests.Begin(GetMyUserId());
   plat::HWND tip = GetCommThread() ? GetCommThread()->tip_window() : 0;
@@ -170,7 +161,7 @@ void CGameFrameApp::OpenUrlInBrowser(const std::string& url, int sign) {
   }
   auto context = std::make_unique<UrlContext>();
   {
-    WaitCursor wait;
+    plat::ScopedWaitCursor cursor;
     std::string shown(plat::GbkTruncate(url, kTipUrlChars));
     ShowWaitTipStyled("正在打开" + shown + "...", 15);
     context->main_window = GetMainWindowHandle();

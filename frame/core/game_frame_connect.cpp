@@ -21,16 +21,6 @@ constexpr int kTunnelConnectTimeoutS = 5;
 constexpr int kConnectTimeoutS = 10;
 constexpr uint32_t kFirstDataTimeoutMs = 10000;
 
-// Shows the wait cursor for as long as it lives.
-class WaitCursor {
- public:
-  WaitCursor() : previous_(plat::SetCursor(plat::LoadCursor(plat::SystemCursor::kWait))) {}
-  ~WaitCursor() { plat::SetCursor(previous_); }
-
- private:
-  plat::HCURSOR previous_;
-};
-
 std::string Bounded(const std::string& text) { return text.substr(0, CGameFrameConnect::kTextSize - 1); }
 
 }  // namespace
@@ -64,7 +54,7 @@ void CGameFrameConnect::LoadProxySettings(const std::string& ini_path) {
 }
 
 int CGameFrameConnect::ConnectServer(const char* name, const char* host, int port, int* proxy_failed) {
-  WaitCursor cursor;
+  plat::ScopedWaitCursor cursor;
   if (proxy_failed) *proxy_failed = 0;
   Disconnect();
   int ok = 0;
@@ -129,7 +119,7 @@ CGameFrameApp* CGameFrameConnect::GetApp() { return ::GetApp(); }
 
 int CGameFrameConnect::SyncRequest(std::string* error, uint32_t request_id, int32_t* length, const void* data,
                                    uint32_t* reply_id, uint8_t** reply_data, uint32_t wait) {
-  WaitCursor cursor;
+  plat::ScopedWaitCursor cursor;
   if (reply_data) *reply_data = nullptr;
   if (!IsConnected()) {
     if (reply_id) *reply_id = kReplyNoConnection;
