@@ -177,6 +177,10 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
   void OpenUrlInBrowser(const std::string& url, int sign);
   // Posts to the first window of the hall's class.
   int PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
+  // The hall's part of notification 211025, and the request for a player's
+  // details (the hall answers with the player's record).
+  int PostHallNotice(int32_t word);
+  int RequestHallPlayerDetail(int user_id);
   int RunSelfWithArg(const std::string& text);
   int ShowPrevRoom(int unused = 0);
   int ShowNextRoom(int unused = 0);

@@ -185,6 +185,16 @@ int CGameFrameApp::PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat:
   return hall_link_->PostToHallClass(message, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)) ? 1 : 0;
 }
 
+int CGameFrameApp::PostHallNotice(int32_t word) {
+  if (!HallWindowExists()) return 0;
+  return PostToHallWindow(kHallMsgNotice, GetMainWindowHandle(), word) ? 1 : 0;
+}
+
+int CGameFrameApp::RequestHallPlayerDetail(int user_id) {
+  if (IsOffline() || !HallWindowExists()) return 0;
+  return PostToHallWindow(kHallMsgPlayerDetail, GetMainWindowHandle(), user_id) ? 1 : 0;
+}
+
 int CGameFrameApp::RunSelfWithArg(const std::string& text) {
   HallCommandLine& own = GetHallCommandLine();
   own.self_start = 1;

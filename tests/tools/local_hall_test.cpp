@@ -135,6 +135,7 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
       "hall: room data (1940 bytes) delivered, answer 1",
       "hall: sign request 1 for window ",
       "hall: sign answer delivered",
+      "hall: player detail 2001",
       "hall: url \"http://127.0.0.1/pay?uid=1001&sign=s3cr3t\" (number 1) from user 1001",
       "hall: going away after the url",
       "hall: window gone",
@@ -143,6 +144,7 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
   const std::vector<std::string> client_steps = {
       "client: entered table 3 at chair 1 of room 301 with 2 players",
       "client: signed url http://127.0.0.1/pay?uid=1001&sign=s3cr3t",
+      "client: details of 2001 at chair 0",
       "client: ended with 0",
   };
   for (const auto* steps : {&hall_steps, &client_steps}) {

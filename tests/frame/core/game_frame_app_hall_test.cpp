@@ -329,6 +329,20 @@ TEST_F(AppHallTest, RecordsFromTheHall) {
   EXPECT_EQ(send(kHallDataRoom, RoomData(7, {301}, 0, 0)), 1);
 }
 
+TEST_F(AppHallTest, PostedMessagesToTheHall) {
+  EXPECT_EQ(app_.PostHallNotice(-5), 1);
+  EXPECT_EQ(app_.RequestHallPlayerDetail(2001), 1);
+  ASSERT_EQ(app_.posts.size(), 2u);
+  EXPECT_EQ(app_.posts[0].message, kHallMsgNotice);
+  EXPECT_EQ(app_.posts[0].lparam, -5);
+  EXPECT_EQ(app_.posts[1].message, kHallMsgPlayerDetail);
+  EXPECT_EQ(app_.posts[1].lparam, 2001);
+  app_.hall_exists = false;
+  EXPECT_EQ(app_.PostHallNotice(1), 0);
+  EXPECT_EQ(app_.RequestHallPlayerDetail(1), 0);
+  EXPECT_EQ(app_.posts.size(), 2u);
+}
+
 TEST_F(AppHallTest, RelaunchAndRunSelfCommandLines) {
   HallCommandLine& line = app_.GetHallCommandLine();
   line.look_on = 1;
