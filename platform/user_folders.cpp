@@ -21,6 +21,11 @@ std::string& Name() {
   return name;
 }
 
+int& WritableOverride() {
+  static int state = -1;
+  return state;
+}
+
 std::string WithSlash(std::string s) {
   if (s.empty() || s.back() != '/') s += '/';
   return s;
@@ -53,10 +58,20 @@ std::string UserDataFolder() {
   return folder;
 }
 
+void SetProgramFolderWritable(int writable) {
+  std::lock_guard<std::mutex> hold(Lock());
+  WritableOverride() = writable;
+}
+
 std::string WritableFolder() {
   const std::string& program = ProgramFolder();
-  if (!program.empty() && ::access(program.c_str(), W_OK) == 0) return program;
-  return UserDataFolder();
+  int state;
+  {
+    std::lock_guard<std::mutex> hold(Lock());
+    state = WritableOverride();
+  }
+  bool writable = state >= 0 ? state == 1 : !program.empty() && ::access(program.c_str(), W_OK) == 0;
+  return writable ? program : UserDataFolder();
 }
 
 }  // namespace plat

@@ -14,5 +14,8 @@ std::string WritableFolder();
 // The user's data folder alone, whether or not the program folder is writable.
 std::string UserDataFolder();
 void SetUserFolderName(std::string name);
+// Whether the program folder counts as writable: 1 or 0 says so (tests; the
+// superuser may write anywhere), -1 asks the system again.
+void SetProgramFolderWritable(int writable);
 
 }  // namespace plat

@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/program_name.h"
 #include "platform/screen_metrics.h"
+#include "platform/text_codec.h"
 #include "platform/user_folders.h"
 #include "platform/wire_reader.h"
 
@@ -94,6 +95,9 @@ bool CGameFrameApp::InitInstance() {
   RegisterSocketWindowClass();
   // Sockets need no start-up of their own here, so that step cannot fail.
   if (!StartCommThread()) return false;
+  // Open before connecting, so that a failed start reaches the hall too; the
+  // main window joins it when it exists.
+  OpenHallLink();
   return ConnectGameServer() != 0;
 }
 
@@ -519,7 +523,18 @@ std::string CGameFrameApp::GetTempDir() const {
   return dir;
 }
 
-std::string CGameFrameApp::GetGameIniPath() const { return GetModuleDir() + short_name_ + ".ini"; }
+std::string CGameFrameApp::GetGameIniPath() const {
+  std::string program = GetModuleDir() + short_name_ + ".ini";
+  std::string folder = plat::WritableFolder();
+  if (folder == plat::ProgramFolder()) return program;
+  // The settings are written back: a read-only program folder gives the user
+  // a copy of his own, made from the program's on first use.
+  std::string user = (plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder)) + short_name_ + ".ini";
+  if (!plat::FileExists(plat::ToNativePath(user))) {
+    if (auto text = plat::ReadWholeFile(plat::ToNativePath(program))) plat::WriteWholeFile(plat::ToNativePath(user), *text);
+  }
+  return user;
+}
 
 std::string CGameFrameApp::GetSkinIniPath() const {
   std::string game_ini = GetGameIniPath();

@@ -11,6 +11,7 @@
 #include "frame/core/game_frame_wnd.h"
 #include "frame/core/hall_connection.h"
 #include "frame/core/url_helpers.h"
+#include "frame/core/wait_cursor.h"
 #include "net/qrx_log.h"
 #include "platform/cursor.h"
 #include "platform/files.h"

@@ -5,11 +5,11 @@
 
 #include "frame/core/frame_helpers.h"
 #include "frame/core/game_frame_app.h"
+#include "frame/core/wait_cursor.h"
 #include "net/qrx_log.h"
 #include "net/qrx_packet.h"
 #include "net/qrx_transforms.h"
 #include "platform/clock.h"
-#include "platform/cursor.h"
 #include "platform/ini_file.h"
 #include "platform/secure_wipe.h"
 #include "platform/wire_reader.h"

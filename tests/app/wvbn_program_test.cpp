@@ -68,4 +68,32 @@ TEST(WvbnProgram, EndsWithAFailureWhenTheServerRefusesTheVersion) {
   EXPECT_NE(folder.FrameLog().find("您的游戏程序太旧了"), std::string::npos);
 }
 
+// The hall stand-in starts the program; what the hall saw, as it prints it.
+std::string RunUnderHall(const ProgramFolder& folder, int port, const char* quit_after) {
+  std::string out = folder.dir().File("hall.txt");
+  std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy QP_DISPLAY=sdl '" +
+                        std::string(QP_LOCAL_HALL_BIN) + "' --client '" + folder.Exe() + "' --port " +
+                        std::to_string(port) + " --quit-after " + quit_after + " > '" + out + "' 2>&1";
+  auto pid = plat::SpawnProcess({"/bin/sh", "-c", command});
+  if (!pid || plat::WaitProcess(*pid) != 0) return "hall failed";
+  return plat::ReadWholeFile(out).value_or("");
+}
+
+TEST(WvbnProgram, UnderTheHallReportsAFailedConnectAsStatusZero) {
+  ProgramFolder folder(frame_test::ServerSecrets());
+  std::string hall = RunUnderHall(folder, frame_test::kClosedPort, "status");
+  EXPECT_NE(hall.find("hall: status 0 (wParam 0): user 1001"), std::string::npos) << hall;
+  EXPECT_NE(hall.find("client ended with status 1"), std::string::npos) << hall;
+}
+
+TEST(WvbnProgram, UnderTheHallConnectsTakesTheRoomDataAndEndsWithTheHall) {
+  frame_test::LocalServerProcess server("reply 201001 10 0400000000000000\n");
+  ASSERT_NE(server.port(), 0);
+  ProgramFolder folder(server.secrets());
+  std::string hall = RunUnderHall(folder, server.port(), "data");
+  EXPECT_NE(hall.find("hall: client window"), std::string::npos) << hall;
+  EXPECT_NE(hall.find("delivered, answer 1"), std::string::npos) << hall;
+  EXPECT_NE(hall.find("client ended with status 0"), std::string::npos) << hall;
+}
+
 }  // namespace

@@ -14,7 +14,9 @@
 #include "frame/core/wait_tip_dlg.h"
 #include "local_server_process.h"
 #include "platform/files.h"
+#include "net/qrx_log.h"
 #include "platform/message_box.h"
+#include "platform/user_folders.h"
 #include "temp_dir.h"
 
 namespace {
@@ -288,6 +290,36 @@ TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
     ASSERT_TRUE(screen.InitInstance());
     EXPECT_EQ(screen.IsSmallScreen(), width == 800 ? 1 : 0) << width;
   }
+}
+
+TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFolder) {
+  TempDir program, data;
+  plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://p\r\n");
+  const char* old = std::getenv("XDG_DATA_HOME");
+  std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  plat::SetSystemFolder(program.path());
+
+  plat::SetProgramFolder(program.path());
+  EXPECT_EQ(plat::WritableFolder(), program.path());
+  plat::SetProgramFolderWritable(0);
+  EXPECT_EQ(plat::WritableFolder(), data.File("wvbn/"));
+  {
+    TestApp app(frame_test::ServerSecrets());
+    EXPECT_EQ(app.GetTempDir(), data.File("wvbn/temp/"));
+    QrxLogInit("Game", 0);
+    EXPECT_EQ(QrxLogFilePath().rfind(data.File("wvbn/Game"), 0), 0u) << QrxLogFilePath();
+    QrxLogTerm();
+    // The settings: the program's file copied once, then the user's own.
+    EXPECT_EQ(app.GetGameIniPath(), data.File("wvbn/wvbn.ini"));
+    EXPECT_EQ(app.GetPayUrl(), "http://p");
+    plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://changed\r\n");
+    EXPECT_EQ(app.GetPayUrl(), "http://p") << "the user's copy stays his";
+  }
+  plat::SetProgramFolderWritable(-1);
+  plat::SetProgramFolder("");
+  plat::SetSystemFolder("");
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(StartUpTest, TheTableHeadValueIsZeroInReplayMode) {
