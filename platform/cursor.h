@@ -64,16 +64,4 @@ HCURSOR GetCursor();
 int ShowCursor(bool show);
 bool GetCursorPos(POINT* out);
 
-// Shows the wait cursor for as long as it lives, then the one before it.
-class ScopedWaitCursor {
- public:
-  ScopedWaitCursor() : previous_(SetCursor(LoadCursor(SystemCursor::kWait))) {}
-  ~ScopedWaitCursor() { SetCursor(previous_); }
-  ScopedWaitCursor(const ScopedWaitCursor&) = delete;
-  ScopedWaitCursor& operator=(const ScopedWaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
-
 }  // namespace plat

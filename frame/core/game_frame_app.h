@@ -261,6 +261,8 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
 
  private:
   void ReadColours();
+  // Publishes the main window and the wait tip that are not yet on the link.
+  void JoinHallLink();
   // The table or match entry; a failure shows why for 2 s and closes the window.
   int EnterWith(int (CGameFrameConnect::*request)(std::string*), bool statistics);
   void ShowLimitBox(const void* data, int32_t length, bool below);

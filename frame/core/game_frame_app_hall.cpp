@@ -48,6 +48,11 @@ bool ReadRecord(const std::vector<uint8_t>& bytes, T* out, size_t needed = sizeo
 // ---- The link
 
 int CGameFrameApp::OpenHallLink() {
+  if (IsOffline()) return 0;
+  if (hall_link_) {
+    JoinHallLink();
+    return 1;
+  }
   std::string error;
   auto secrets = plat::LoadSecrets(plat::DefaultSecretsPath(), &error);
   if (!secrets) {
@@ -63,13 +68,17 @@ int CGameFrameApp::OpenHallLink(const std::array<uint8_t, 128>& hall_key,
   CloseHallLink();
   allowlist_key_ = allowlist_key;
   hall_link_ = std::make_unique<CHallConnection>(GetHallWnd(), hall_key);
-  plat::HWND main = GetMainWindowHandle();
-  if (main) {
-    hall_link_->PublishMainWindow(main);
-    hall_link_->WatchHallWindow(main, [this] { OnHallGone(); });
-  }
-  if (GetCommThread() && GetCommThread()->tip_window()) hall_link_->PublishWaitTip(GetCommThread()->tip_window());
+  JoinHallLink();
   return 1;
+}
+
+void CGameFrameApp::JoinHallLink() {
+  // The wait tip exists from the start, the main window only later.
+  plat::HWND main = GetMainWindowHandle();
+  if (main && !hall_link_->main_handle() && hall_link_->PublishMainWindow(main))
+    hall_link_->WatchHallWindow(main, [this] { OnHallGone(); });
+  plat::HWND tip = GetCommThread() ? GetCommThread()->tip_window() : 0;
+  if (tip && hall_link_->HallHandleOf(tip) == tip) hall_link_->PublishWaitTip(tip);
 }
 
 void CGameFrameApp::CloseHallLink() { hall_link_.reset(); }
@@ -130,7 +139,7 @@ int CGameFrameApp::SendUrlToHall(const std::string& text, int number) {
 
 std::string CGameFrameApp::RequestHallSign() {
   if (!hall_link_ || !HallWindowExists()) return {};
-  plat::ScopedWaitCursor cursor;
+  WaitCursor cursor;
   CHallSignRequests& requests = hall_link_->sign_requests();
   uint32_t cookie = requests.Begin(GetMyUserId());
   plat::HWND tip = GetCommThread() ? GetCommThread()->tip_window() : 0;
@@ -162,7 +171,7 @@ void CGameFrameApp::OpenUrlInBrowser(const std::string& url, int sign) {
   }
   auto context = std::make_unique<UrlContext>();
   {
-    plat::ScopedWaitCursor cursor;
+    WaitCursor cursor;
     std::string shown(plat::GbkTruncate(url, kTipUrlChars));
     ShowWaitTipStyled("正在打开" + shown + "...", 15);
     context->main_window = GetMainWindowHandle();

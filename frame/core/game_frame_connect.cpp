@@ -54,7 +54,7 @@ void CGameFrameConnect::LoadProxySettings(const std::string& ini_path) {
 }
 
 int CGameFrameConnect::ConnectServer(const char* name, const char* host, int port, int* proxy_failed) {
-  plat::ScopedWaitCursor cursor;
+  WaitCursor cursor;
   if (proxy_failed) *proxy_failed = 0;
   Disconnect();
   int ok = 0;
@@ -119,7 +119,7 @@ CGameFrameApp* CGameFrameConnect::GetApp() { return ::GetApp(); }
 
 int CGameFrameConnect::SyncRequest(std::string* error, uint32_t request_id, int32_t* length, const void* data,
                                    uint32_t* reply_id, uint8_t** reply_data, uint32_t wait) {
-  plat::ScopedWaitCursor cursor;
+  WaitCursor cursor;
   if (reply_data) *reply_data = nullptr;
   if (!IsConnected()) {
     if (reply_id) *reply_id = kReplyNoConnection;
