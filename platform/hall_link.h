@@ -73,8 +73,8 @@ class HallLink {
   std::shared_ptr<State> state_;
 };
 
-// Any thread. A published window exists while its socket is there and its
-// process lives.
+// Any thread. A published window exists while its process lives and its
+// socket takes connections.
 bool RemoteWindowExists(std::uint32_t handle);
 // The first live published window of the class, 0 for none.
 std::uint32_t FindRemoteWindow(std::string_view class_name);

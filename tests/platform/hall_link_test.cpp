@@ -176,6 +176,18 @@ TEST_F(HallLinkTest, SocketsOfEndedProcessesCountAsGone) {
   EXPECT_FALSE(RemoteWindowExists(0x4abcdef0));
   EXPECT_EQ(FindRemoteWindow("VereZaroReriv"), 0u);
   EXPECT_FALSE(FileExists(stale)) << "the stale entry is cleared";
+
+  // A socket of a live process that nobody listens on (its process id was
+  // given to another program) is gone too.
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string orphan = folder_ + "/4abcdef2." + std::to_string(getpid()) + ".VereZaroReriv";
+  std::strcpy(addr.sun_path, orphan.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  close(fd);
+  EXPECT_FALSE(RemoteWindowExists(0x4abcdef2));
+  EXPECT_FALSE(FileExists(orphan));
 }
 
 TEST_F(HallLinkTest, PostsAndCopiedDataCrossWithTheirSender) {
