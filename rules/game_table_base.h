@@ -388,6 +388,8 @@ class CGameTableBase {
   std::vector<uint8_t> m_scratchResult;
 
  private:
+  void ClearRoundFields();
+  void ClearTurnFields();
   // The result rows of the seated players (present_only: of those not absent).
   int FillRows(const void* record, int size, ResultRow* rows, int capacity, bool present_only);
   plat::CriticalSection m_userLock;

@@ -50,6 +50,8 @@ bool HasWords(size_t size, size_t words, const char* what) {
 }
 
 int Capped(int32_t n, int cap) { return n > cap ? cap : n; }
+// A count of players from the wire, kept within the chairs.
+int ChairCountOf(int32_t n) { return n < 0 ? 0 : Capped(n, kMaxChairs); }
 
 // Sums of values from the wire wrap as the 32-bit words they are.
 int32_t Add32(int32_t a, int32_t b) {
@@ -358,6 +360,7 @@ int CTableStateModel::InitMatchFromHallData(const void* data, size_t size) {
   }
   room_ = room;
   table_ = table;
+  table_.seated_count = ChairCountOf(table.seated_count);
   chairs_[0] = me;
   match_ = match;
   hall_.chair = 0;
@@ -575,8 +578,7 @@ int CTableStateModel::ApplyRoomSummary(const void* body, size_t size) {
   if (!HasWords(size, 17, "room summary")) return 0;
   room_.room_id = Word(body, 0);
   table_.table_no = Word(body, 1);
-  // The seated count indexes the chairs: never more than they are, nor fewer than none.
-  table_.seated_count = std::clamp(Word(body, 2), 0, ChairCount());
+  table_.seated_count = ChairCountOf(Word(body, 2));
   room_.options = static_cast<uint32_t>(Word(body, 4));
   room_.type_flags = static_cast<uint32_t>(Word(body, 16));
   return 1;

@@ -63,6 +63,7 @@ TEST(GameScores, ExamplesOfTheScoreFormula) {
   };
   const Row rows[] = {
       {"all 200 with first and second", {120, 0, 80, 0}, {1, 0, 2, 0}, -1, {400, 0}, 48, 1},
+      {"all 200 with first and third: not doubled", {120, 0, 80, 0}, {1, 2, 3, 0}, -1, {200, 0}, 24, 0},
       {"100 each, chairs 0 and 2 out", {60, 100, 40, 0}, {1, 0, 2, 0}, -1, {100, 100}, 8, 0},
       {"chair 1 first: chair 3's cards move nothing", {60, 100, 40, 0}, {2, 1, 3, 0}, -1,
        {100, 100}, 0, 0},

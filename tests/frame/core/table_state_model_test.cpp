@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/core/game_info_base.h"
@@ -250,7 +251,8 @@ TEST_F(ModelTest, MatchHallData) {
   room.Word(0, 50).Word(288, 120);
   RecordBytes match(1480);
   match.Text(72, "周末大奖赛").Text(200, "http://award");
-  std::string data = room.Str() + RecordBytes(176).Word(0, 3).Str() + HallPlayer(kMe, 5, "我") + match.Str();
+  std::string data =
+      room.Str() + RecordBytes(176).Word(0, 3).Word(8, 1000).Str() + HallPlayer(kMe, 5, "我") + match.Str();
   EXPECT_EQ(m_.InitMatchFromHallData(data.data(), data.size() - 1), 0);
   EXPECT_NE(Log().find("match hall data"), std::string::npos);
   ASSERT_EQ(m_.InitMatchFromHallData(data.data(), data.size()), 1);
@@ -258,6 +260,7 @@ TEST_F(ModelTest, MatchHallData) {
   EXPECT_EQ(m_.GetMyChairNo(), 0);
   EXPECT_EQ(m_.GetRoomId(), 50);
   EXPECT_EQ(m_.GetTableNo(), 3);
+  EXPECT_EQ(m_.GetPlayerCount(), kMaxChairs) << "a count from the wire stays within the chairs";
   EXPECT_EQ(m_.GetMatchTitle(), "周末大奖赛");
   EXPECT_EQ(m_.GetMatchAwardUrl(), "http://award");
   EXPECT_EQ(m_.title, "周末大奖赛");
@@ -434,6 +437,21 @@ TEST_F(ModelTest, TablePlayersByChairAndOtherPlayers) {
   EXPECT_EQ(m_.GetChairUserId(2), 72);
   EXPECT_EQ(m_.GetChairName(3), "我") << "the own chair is left alone";
   EXPECT_EQ(m_.UpdateOtherPlayers(upd.data(), upd.size() - 136), 0);
+}
+
+TEST_F(ModelTest, OtherPlayersAreCappedAtTheChairsAndLeaveTheLookersOnAlone) {
+  SeatTable();
+  RecordBytes other(60);
+  other.Word(8, kMaxChairs + 1);
+  std::string upd = other.Str();
+  for (int i = 0; i <= kMaxChairs; ++i) upd += WirePlayer(70 + i, 0, "P");
+  ASSERT_EQ(m_.UpdateOtherPlayers(upd.data(), upd.size()), 1);
+  for (int i = 0; i < kMaxChairs; ++i) EXPECT_EQ(m_.GetChairUserId(i), 70 + i) << i;
+  const PlayerRecord* looker = m_.GetLookerOn(0);
+  ASSERT_NE(looker, nullptr);
+  EXPECT_EQ(looker->user_id, 9);
+  EXPECT_STREQ(looker->name, "丙");
+  EXPECT_TRUE(m_.IsLookerOnUser(9));
 }
 
 std::string TableResult(int n, int table, const std::vector<std::string>& results) {
@@ -789,10 +807,10 @@ TEST_F(ModelTest, RoomSummaryAndReplayEntries) {
   EXPECT_TRUE(m_.IsSilverRoom());
   EXPECT_TRUE(m_.IsRandomTableRoom());
   EXPECT_EQ(m_.ApplyRoomSummary(summary.data(), 67), 0);
-  // The seated count stays within the chairs.
-  for (auto [sent, kept] : {std::pair{100000, 4}, std::pair{-7, 0}, std::pair{4, 4}}) {
-    std::string s2 = RecordBytes(68).Word(8, sent).Str();
-    ASSERT_EQ(m_.ApplyRoomSummary(s2.data(), s2.size()), 1);
+  // Counts from the wire stay within the chairs.
+  for (auto [sent, kept] : {std::pair{-5, 0}, std::pair{kMaxChairs + 1, kMaxChairs}}) {
+    std::string odd = RecordBytes(68).Word(8, sent).Str();
+    ASSERT_EQ(m_.ApplyRoomSummary(odd.data(), odd.size()), 1);
     EXPECT_EQ(m_.GetPlayerCount(), kept) << sent;
   }
 
