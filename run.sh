@@ -120,7 +120,7 @@ run_tsan() {
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}
   echo "tsan: sockets, hall link, connection, proxy, image decoding, disk audio"
   build/tsan/tests/platform/plat_tests --gtest_brief=1 \
-    --gtest_filter='Sockets.*:AsyncSocket.*:MessageQueue.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*:HallLinkTest.*'
+    --gtest_filter='Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*'
   build/tsan/tests/net/net_tests --gtest_brief=1 \
     --gtest_filter='Connection.*:SlowReader.*:ConnectionSetup.*:ProxySocket.*:ProxyConnect.*'
 }

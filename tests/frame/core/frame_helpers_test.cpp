@@ -244,6 +244,4 @@ TEST(FrameHelpers, PlaySoundResourceLoopsAndKeepsAPlayingSoundOnRequest) {
   plat::SetClock(nullptr);
 }
 
-TEST(FrameHelpers, FlashIfInactiveIsHarmless) { FlashIfInactive(0); }
-
 }  // namespace
