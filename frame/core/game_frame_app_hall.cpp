@@ -8,6 +8,7 @@
 #include "frame/core/frame_helpers.h"
 #include "frame/core/game_comm_thread.h"
 #include "frame/core/game_frame_app.h"
+#include "frame/core/game_frame_connect.h"
 #include "frame/core/game_frame_wnd.h"
 #include "frame/core/hall_connection.h"
 #include "frame/core/url_helpers.h"
@@ -317,6 +318,8 @@ plat::LRESULT CGameFrameApp::OnHallRecord(uint32_t kind, const void* data, size_
 }
 
 void CGameFrameApp::OnHallPlayerLeft(const HallLeaveRecord& record) {
+  if (!IsLookerOnUser(GetMyUserId()))
+    if (CGameFrameConnect* connect = GetConnect()) connect->RequestLeave(record.user_id, record.chair);
   char text[128];
   std::snprintf(text, sizeof(text), "%s已经退出,游戏结束。", GetChairDisplayName(record.chair).c_str());
   ShowWaitTipStyled(text, 3);
