@@ -233,28 +233,40 @@ CQrxPacketCore::Take CQrxPacketCore::ReceiveBytes(QrxPeer& peer, const uint8_t* 
 
 CQrxPacketCore::Take CQrxPacketCore::TakePackets(QrxPeer& peer) {
   CQrxBuffer& in = peer.receive_buffer;
-  while (in.Size() > 4) {
+  // Packets are read at an offset and the buffer is compacted once at the
+  // end: erasing each packet from the front would move the rest of a burst
+  // once per packet.
+  size_t pos = 0;
+  Take result = Take::kOk;
+  while (in.Size() - pos > 4) {
+    const uint8_t* at = in.Data(pos);
     uint32_t n;
-    std::memcpy(&n, in.Data(), 4);
+    std::memcpy(&n, at, 4);
     if (n < 1) {
       QrxLog("packet length word %u, connection error", n);
-      in.Erase(in.Size());
-      return Take::kError;
+      pos = in.Size();
+      result = Take::kError;
+      break;
     }
     // A length no packet can have: the stream cannot be followed any more, so
     // do not wait for bytes that would never make a packet.
     if (n < kQrxPacketOverhead + 1 || n > max_fragment_ + kQrxPacketOverhead) {
       QrxLog("bad packet length %u", n);
-      in.Erase(in.Size());
-      return Take::kError;
+      pos = in.Size();
+      result = Take::kError;
+      break;
     }
     size_t whole = size_t{n} + 4;
-    if (in.Size() < whole) break;
-    int ok = ValidatePacket(in.Data(), whole) && HandlePacket(peer, in.Data(), whole);
-    in.Erase(whole);
-    if (!ok) return Take::kError;
+    if (in.Size() - pos < whole) break;
+    int ok = ValidatePacket(at, whole) && HandlePacket(peer, at, whole);
+    pos += whole;
+    if (!ok) {
+      result = Take::kError;
+      break;
+    }
   }
-  return Take::kOk;
+  if (pos) in.Erase(pos);
+  return result;
 }
 
 int CQrxPacketCore::ValidatePacket(const uint8_t* packet, size_t length) {
@@ -321,20 +333,18 @@ int CQrxPacketCore::HandleRequestFragment(QrxPeer& peer, const QrxPacketHeader& 
     abandon();
     return 1;
   }
-  QrxPeerHead head = MakeHead(h);
-  if (!AppendFragment(peer.request_buffer, h.fragment_index == 1 ? &head : nullptr, fragment,
-                      length)) {
-    QrxLog("message %u above %zu bytes, dropped", h.message_id, kMaxReassembly);
-    abandon();
-    return 0;
+  switch (AddFragment(peer.request_buffer, peer.request_last, h, fragment, length, "message")) {
+    case Assembly::kOverflow:
+      abandon();
+      return 0;
+    case Assembly::kMore:
+      return 1;
+    case Assembly::kWhole:
+      break;
   }
-  peer.request_last = h.fragment_index;
-  if (!h.last_flag) return 1;
   QrxPeerHead* out_head = nullptr;
   QrxMessage* out_message = nullptr;
-  if (ParsePacket(peer.request_buffer.Data(), peer.request_buffer.Size(), &out_head, &out_message,
-                  Key(), KeyBits(), CipherFlags(), CompressFlags(), max_fragment_))
-    OnMessage(out_head, out_message);
+  if (ParseAssembled(peer.request_buffer, &out_head, &out_message)) OnMessage(out_head, out_message);
   abandon();
   return 1;
 }
@@ -365,23 +375,38 @@ int CQrxPacketCore::HandleReplyFragment(QrxPeer& peer, const QrxPacketHeader& h,
       reset();
       return 0;
     }
-    QrxPeerHead head = MakeHead(h);
-    if (!AppendFragment(peer.reply_buffer, h.fragment_index == 1 ? &head : nullptr, fragment,
-                        length)) {
-      QrxLog("reply %u above %zu bytes, dropped", h.message_id, kMaxReassembly);
-      reset();
-      return 0;
+    switch (AddFragment(peer.reply_buffer, peer.reply_last, h, fragment, length, "reply")) {
+      case Assembly::kOverflow:
+        reset();
+        return 0;
+      case Assembly::kMore:
+        return 1;
+      case Assembly::kWhole:
+        break;
     }
-    peer.reply_last = h.fragment_index;
-    if (!h.last_flag) return 1;
     QrxPeerHead* out_head = nullptr;
-    ParsePacket(peer.reply_buffer.Data(), peer.reply_buffer.Size(), &out_head, &reply, Key(),
-                KeyBits(), CipherFlags(), CompressFlags(), max_fragment_);
+    ParseAssembled(peer.reply_buffer, &out_head, &reply);
     delete out_head;
     reset();
   }
   if (reply) OnReply(peer, reply);
   return 1;
+}
+
+CQrxPacketCore::Assembly CQrxPacketCore::AddFragment(CQrxBuffer& buffer, uint32_t& last, const QrxPacketHeader& h,
+                                                     const uint8_t* fragment, uint32_t length, const char* what) {
+  QrxPeerHead head = MakeHead(h);
+  if (!AppendFragment(buffer, h.fragment_index == 1 ? &head : nullptr, fragment, length)) {
+    QrxLog("%s %u above %zu bytes, dropped", what, h.message_id, kMaxReassembly);
+    return Assembly::kOverflow;
+  }
+  last = h.fragment_index;
+  return h.last_flag ? Assembly::kWhole : Assembly::kMore;
+}
+
+int CQrxPacketCore::ParseAssembled(const CQrxBuffer& buffer, QrxPeerHead** head, QrxMessage** message) {
+  return ParsePacket(buffer.Data(), buffer.Size(), head, message, Key(), KeyBits(), CipherFlags(), CompressFlags(),
+                     max_fragment_);
 }
 
 void CQrxPacketCore::OnReply(QrxPeer& peer, QrxMessage* message) {

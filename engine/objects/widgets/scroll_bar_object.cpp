@@ -15,20 +15,12 @@ const InputSnapshot* SnapshotOf(const EngineEvent* event) {
 
 }  // namespace
 
-template <class T>
-T* ScrollBarObject::Part(uint32_t id) {
-  return id ? dynamic_cast<T*>(FindObject(id)) : nullptr;
-}
+Canvas* ScrollBarObject::GetTrack() { return GetFaceAs<Canvas>(); }
 
-Canvas* ScrollBarObject::GetTrack() {
-  GameObject* face = GetFace();
-  return face == this ? nullptr : dynamic_cast<Canvas*>(face);
-}
-
-Canvas* ScrollBarObject::GetThumb() { return Part<Canvas>(thumb_id_); }
-Picture* ScrollBarObject::GetGrip() { return Part<Picture>(grip_id_); }
-Button* ScrollBarObject::GetStartButton() { return Part<Button>(start_button_id_); }
-Button* ScrollBarObject::GetEndButton() { return Part<Button>(end_button_id_); }
+Canvas* ScrollBarObject::GetThumb() { return FindObjectAs<Canvas>(thumb_id_); }
+Picture* ScrollBarObject::GetGrip() { return FindObjectAs<Picture>(grip_id_); }
+Button* ScrollBarObject::GetStartButton() { return FindObjectAs<Button>(start_button_id_); }
+Button* ScrollBarObject::GetEndButton() { return FindObjectAs<Button>(end_button_id_); }
 
 void ScrollBarObject::Create(uint32_t owner_id, int32_t width, int32_t height, int orientation, int reserved) {
   owner_id_ = owner_id;
@@ -91,7 +83,7 @@ void ScrollBarObject::AddRightButton(ImageDesc desc) {
 void ScrollBarObject::AddButton(ImageDesc desc, bool start, uint32_t code) {
   Canvas* track = GetTrack();
   uint32_t& slot = start ? start_button_id_ : end_button_id_;
-  if (!track || GetObjectModule() == nullptr || Part<Button>(slot)) return;
+  if (!track || GetObjectModule() == nullptr || FindObjectAs<Button>(slot)) return;
   auto* button = new Button;
   Register(button);
   EngineEvent click{owner_id_, code, 0, 0};

@@ -92,8 +92,6 @@ class ScrollBarObject : public Control {
   double DeltaAlong(const InputSnapshot* s) const { return IsVertical() ? s->move_y : s->move_x; }
   // Centre `o` at `along` on the bar's centre line.
   void PlaceAlong(GameObject* o, double along);
-  template <class T>
-  T* Part(uint32_t id);
 
   uint32_t owner_id_ = 0;
   int orientation_ = kVertical;

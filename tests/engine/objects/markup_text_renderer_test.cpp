@@ -85,6 +85,7 @@ TEST_F(Markup, TagsThatAreNotAcceptedAreDrawnAsText) {
     int width;  // in half advances (6 pixels at size 12)
   } cases[] = {
       {"<rgb=1,2>", 9},          // two numbers only
+      {"<rgb=1,2,3,4>", 13},     // four numbers
       {"<>", 2},                 // empty body
       {"<nosuchkey=1>", 13},     // no item applied
       {"<" + std::string(300, 'a'), 301},  // no '>' within 256 bytes
