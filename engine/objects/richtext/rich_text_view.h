@@ -303,6 +303,7 @@ class RichTextView : public Control {
   uint32_t hbar_id_ = 0;
   bool vbar_shown_ = false;
   bool hbar_shown_ = false;
+  bool in_bar_resize_ = false;
   uint32_t extra_id_ = 0;
   uint32_t selection_id_ = 0;
   uint32_t caret_id_ = 0;
