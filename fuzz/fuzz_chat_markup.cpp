@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t config = data[0], limit = data[1];
   auto* v = new ChatView;
   scene.root->Register(v);
-  v->Create(120 + (config & 0x3F), 60, 0x40F | RTV_URL_LOAD | ((config & 0x40) ? RTV_SINGLE_LINE : 0), 0x200);
+  v->Create(120 + (config & 0x3F), 60, 0x40F | RTV_URL_LOAD | ((config & 0x40) ? uint32_t(RTV_SINGLE_LINE) : 0u), 0x200);
   v->MoveTo(300, 300);
   v->SetFontSize(12);
   v->SetMaxFontSize(30);
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   v->Show();
   auto* e = new RichTextEdit;
   scene.root->Register(e);
-  e->Create(100, 14, RTV_SINGLE_LINE | RTE_HISTORY | ((config & 0x80) ? RTV_MASKED : 0));
+  e->Create(100, 14, RTV_SINGLE_LINE | RTE_HISTORY | ((config & 0x80) ? uint32_t(RTV_MASKED) : 0u));
   e->MoveTo(300, 500);
   e->SetMaxLength(limit % 40);
   e->SetSubmitTarget(scene.root->GetID(), kUnusedCode, 0);
