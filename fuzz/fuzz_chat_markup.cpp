@@ -10,59 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game_core.h"
-#include "engine/core/object_module.h"
-#include "engine/objects/game_object_factory.h"
 #include "engine/objects/richtext/rich_text_edit.h"
 #include "engine/objects/richtext/rich_text_item.h"
 #include "engine/objects/richtext/rich_text_view.h"
 #include "platform/clipboard.h"
+#include "fuzz/rich_text_fuzz_scene.h"
 
 namespace {
-
 constexpr uint32_t kUnusedCode = 900001;
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-struct Scene {
-  Scene() : pixels(16 * 16, 0xFF808080u) {
-    objects = new ObjectModule;
-    core.LoadModule(objects, 1, 0);
-    objects->SetObjectFactory(std::make_unique<GameObjectFactory>());
-    objects->SetViewCentre(400, 300);
-    objects->SetViewSize(800, 600);
-    root = new EngineObject;
-    objects->AddObject(root, nullptr);
-    image.width = image.height = 16;
-    image.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-    image.byte_size = uint32_t(pixels.size() * 4);
-    image.frame_count = 4;
-    image.flags = IMAGE_ALPHA;
-    image.frames_per_row = 1;
-    image.height = 4;
-    desc.image = &image;
-    desc.width = 16;
-    desc.height = 4;
-  }
-  void Run() {
-    now += 20;
-    core.RunModule(objects, now);
-  }
-  GameCore core;
-  ObjectModule* objects = nullptr;
-  EngineObject* root = nullptr;
-  std::vector<uint32_t> pixels;
-  ImageData image;
-  ImageDesc desc;
-  uint32_t now = 0;
-};
-
-Scene& TheScene() {
-  static Scene scene;
-  return scene;
-}
 
 // Pictures named "a" to "e" exist; url_load is answered by the first byte
 // of its first item.
@@ -72,7 +32,7 @@ class ChatView : public RichTextView {
     *out = ImageDesc{};
     Check(name && std::strlen(name) <= 250);
     if (name[0] >= 'a' && name[0] <= 'e' && name[1] == 0) {
-      *out = TheScene().desc;
+      *out = RichTextFuzzScene::Get().desc;
       out->frame = frame;
     }
     return out;
@@ -130,22 +90,13 @@ void Type(RichTextEdit* e, uint8_t lead, uint8_t trail) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Scene& scene = TheScene();
-  auto* v = new RichTextView;
-  scene.root->Register(v);
-  v->Create(100, 40, 0x200, 0);
-  v->SetFontSize(12);
-  v->AppendText("a\xD6\xD0");
-  v->Redraw(0);
-  v->Clear();
-  scene.objects->RemoveObject(v->GetID());
-  scene.Run();
+  RichTextFuzzScene::Get().WarmUp();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  Scene& scene = TheScene();
+  RichTextFuzzScene& scene = RichTextFuzzScene::Get();
   const uint8_t config = data[0], limit = data[1];
   auto* v = new ChatView;
   scene.root->Register(v);

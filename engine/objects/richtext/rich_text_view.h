@@ -291,6 +291,10 @@ class RichTextView : public Control {
   int MakeButtonItem(std::string_view list);
   bool RefuseImageName(const std::string& name);
   Canvas* SelectionLayer() const;
+  bool HitCellHalf(RichTextCell* c, int32_t x, int32_t y, RichTextCell** answer) const;
+  // The caret to the selection's start or end, the selection cleared; false
+  // without a selection.
+  bool CollapseSelection(bool to_start);
   // Where the caret stands for the cell, in scene pixels.
   void CaretPlace(const RichTextCell* cell, int32_t* x, int32_t* top, int32_t* height);
 

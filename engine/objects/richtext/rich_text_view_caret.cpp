@@ -98,14 +98,17 @@ void RichTextView::HideCaret() {
   caret->Refresh();
 }
 
+bool RichTextView::CollapseSelection(bool to_start) {
+  if (!HasSelection()) return false;
+  caret_ = to_start ? sel_start_ : sel_end_;
+  ClearSelection();
+  ShowCaret(caret_);
+  return true;
+}
+
 void RichTextView::MoveCaretLeft() {
   if (selecting_) return;
-  if (HasSelection()) {
-    caret_ = sel_start_;
-    ClearSelection();
-    ShowCaret(caret_);
-    return;
-  }
+  if (CollapseSelection(true)) return;
   if (!IsCaretShown() || !first_ || caret_ == first_) return;
   caret_ = caret_ ? PreviousCell(caret_) : last_;
   if (!caret_) return;
@@ -121,12 +124,7 @@ void RichTextView::MoveCaretLeft() {
 
 void RichTextView::MoveCaretRight() {
   if (selecting_) return;
-  if (HasSelection()) {
-    caret_ = sel_end_;
-    ClearSelection();
-    ShowCaret(caret_);
-    return;
-  }
+  if (CollapseSelection(false)) return;
   if (!IsCaretShown() || !caret_) return;
   RichTextCell* c = caret_->next;
   caret_ = c;
@@ -152,12 +150,7 @@ void RichTextView::MoveCaretRight() {
 // of it.
 void RichTextView::MoveCaretUp() {
   if (selecting_ || !first_) return;
-  if (HasSelection()) {
-    caret_ = sel_start_;
-    ClearSelection();
-    ShowCaret(caret_);
-    return;
-  }
+  if (CollapseSelection(true)) return;
   if (!IsCaretShown()) return;
   int32_t px = 0, py = 0;
   if (!caret_ && (last_->flags & CELL_LINE_FEED)) {
@@ -180,12 +173,7 @@ void RichTextView::MoveCaretUp() {
 
 void RichTextView::MoveCaretDown() {
   if (selecting_ || !first_) return;
-  if (HasSelection()) {
-    caret_ = sel_end_;
-    ClearSelection();
-    ShowCaret(caret_);
-    return;
-  }
+  if (CollapseSelection(false)) return;
   if (!IsCaretShown() || !caret_) return;
   RichTextCell* c = caret_;
   RichTextCell* n = c->next;

@@ -36,14 +36,27 @@ void RichTextView::ToContentPoint(ContentPoint* point) {
   point->y = static_cast<int32_t>(std::clamp(point->y - s->GetTop() + scroll_y_, -1e9, 1e9));
 }
 
+// A point on a cell's line within its columns answers the cell for its left
+// half and the cell after it for its right half.
+bool RichTextView::HitCellHalf(RichTextCell* c, int32_t x, int32_t y, RichTextCell** answer) const {
+  if (c->line_top > y || y >= c->Bottom() + LineGap(c)) return false;
+  const int32_t half = c->x + c->width / 2;
+  if (c->x <= x && x < half) {
+    *answer = c;
+    return true;
+  }
+  if (half <= x && x < c->Right()) {
+    *answer = c->next;
+    return true;
+  }
+  return false;
+}
+
 RichTextCell* RichTextView::CaretCellAt(int32_t x, int32_t y) const {
   for (RichTextCell* c = first_; c; c = c->next) {
     if (c->Hidden()) continue;
-    if (c->line_top <= y && y < c->Bottom() + LineGap(c)) {
-      const int32_t half = c->x + c->width / 2;
-      if (c->x <= x && x < half) return c;
-      if (half <= x && x < c->Right()) return c->next;
-    }
+    RichTextCell* answer = nullptr;
+    if (HitCellHalf(c, x, y, &answer)) return answer;
     // Right of the end of a line: before its line feed.
     if (!(style_ & RTV_SINGLE_LINE) && (c->flags & CELL_LINE_FEED) && y < c->Bottom()) return c;
   }
@@ -53,11 +66,8 @@ RichTextCell* RichTextView::CaretCellAt(int32_t x, int32_t y) const {
 RichTextCell* RichTextView::SelectionEndAt(int32_t x, int32_t y) const {
   for (RichTextCell* c = first_; c; c = c->next) {
     if (c->Hidden()) continue;
-    if (c->line_top <= y && y < c->Bottom() + LineGap(c)) {
-      const int32_t half = c->x + c->width / 2;
-      if (c->x <= x && x < half) return c;
-      if (half <= x && x < c->Right()) return c->next;
-    }
+    RichTextCell* answer = nullptr;
+    if (HitCellHalf(c, x, y, &answer)) return answer;
     // Past the end of a line: up to the start of the next.
     if (c->next && c->next->line_top > y) return c->next;
   }
