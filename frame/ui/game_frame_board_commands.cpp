@@ -280,7 +280,7 @@ void GameFrameBoard::ConfirmLeave() {
   // When the server cannot be asked, the running game is assumed: better
   // one question too many than leaving a game without being asked.
   const uint32_t reply = services.QueryRoomOptions();
-  const bool failed = reply == kReplyTimedOut || reply == kReplyNoConnection;
+  const bool failed = reply == 0 || reply == kReplyTimedOut || reply == kReplyNoConnection;
   if (!failed && reply != kReplyRoomOptionsConfirm) {
     LeaveTable();
     return;
