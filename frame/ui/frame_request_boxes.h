@@ -13,7 +13,7 @@
 class RequestNoticeBox : public SystemMsgBox {
  public:
   const char* GetTemplateName() override { return "系统通知框模板"; }
-  std::string GetTitle() override { return {}; }
+  std::string GetBoxTitle() override { return {}; }
   bool HasCloseButton() override { return false; }
   void SetFacePicture(const char* face) override;
   int MeasureText(Canvas* canvas, const std::string& text, int font_size) override;
