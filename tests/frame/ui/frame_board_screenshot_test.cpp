@@ -2,6 +2,8 @@
 // title bar, buttons, edges, splitter and table pattern where they belong,
 // checked against the skin's own pictures drawn alone. The screenshots are
 // saved under the build's shots/ folder.
+#include <cstring>
+
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "frame/ui/splitter_bar.h"
@@ -98,5 +100,35 @@ TEST_P(FrameScreenshotTest, FrameAtTheWindowSize) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FrameScreenshotTest,
                          ::testing::Values(std::make_pair(1024, 700), std::make_pair(1600, 900)));
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameUiTest, BoxesDrawnOverTheFrame) {
+  StartEngine(1024, 700);
+  auto* board = StartBoard<TableOnlyFrame>();
+  EngineEvent ok{board->GetID(), 1, 0, 0};
+  board->ShowMessageBox("游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？", &ok, nullptr, 5, 0x35, "qzf疑问");
+  board->ShowSystemBoard("比赛即将开始，请做好准备", 0x0000FF, 14);
+  PlayerRecord p{};
+  p.user_id = 5;
+  std::strcpy(p.name, "对面的玩家");
+  services_.players[5] = p;
+  uint8_t body[40] = {5};
+  std::strcpy(reinterpret_cast<char*>(body + 20), "有急事");
+  board->ShowQuitReply(body, sizeof(body));
+  board->SetAutoPlayMarker(1);
+  Pass(3000);
+  Draw();
+  const int w = painter_->GetScreenWidth(), h = painter_->GetScreenHeight();
+  skin::Bitmap shot(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) shot.At(x, y) = painter_->FrameBuffer()[size_t(y) * w + x] | 0xFF000000u;
+  plat::CreateDirectoryTree(QP_SHOTS_DIR);
+  plat::WriteWholeFile(plat::JoinPath(QP_SHOTS_DIR, "frame_boxes.png"), skin::PngFile(shot));
+  // The message box in the middle is not the table.
+  EXPECT_NE(Pixel(512, 350), Pixel(30, 350));
+}
 
 }  // namespace
