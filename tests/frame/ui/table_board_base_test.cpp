@@ -156,3 +156,23 @@ TEST_F(TableBoardTest, ReplayBoardOnlyWhenRecordingOrReplaying) {
 }
 
 }  // namespace
+
+#include "frame/ui/app_frame_services.h"
+
+namespace {
+
+TEST(AppFrameServices, WithoutAnApplicationNothingIsAskedAndTheLeaveQueryFails) {
+  AppFrameServices services;
+  EXPECT_FALSE(services.HasApp());
+  EXPECT_EQ(services.QueryRoomOptions(), kReplyNoConnection);
+  std::string error;
+  EXPECT_EQ(services.RequestLeaveChecked(&error), 0);
+  int32_t word = 0;
+  EXPECT_FALSE(services.GetTableInfoWord(14, &word));
+  EXPECT_EQ(services.GetShopHost(), "");
+  EXPECT_EQ(services.GetMainWindowHandle(), 0u);
+  const plat::RECT area = services.GetWorkArea();
+  EXPECT_GT(area.right - area.left, 0);
+}
+
+}  // namespace
