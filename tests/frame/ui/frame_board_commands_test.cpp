@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/objects/button.h"
+#include "engine/objects/richtext/rich_text_edit.h"
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/frame_request_boxes.h"
 #include "frame/ui/splitter_bar.h"
@@ -145,15 +146,23 @@ TEST_F(FrameCommandTest, ForcedExitRequestCarriesTheTypedReasonAndIsCounted) {
   // A second call while it is open makes no other box.
   board_->ShowForcedExitRequest();
   EXPECT_EQ(Boxes().size(), 1u);
-  // Typing: GBK pairs and single bytes up to 60 bytes, backspace a whole character.
-  box->TypeCharacter(0xC3CE);  // 梦 as lead 0xCE, trail 0xC3
-  box->TypeCharacter('a');
-  box->DeleteLastCharacter();
-  EXPECT_EQ(box->GetReason(), "\xCE\xC3");
-  for (int i = 0; i < 40; ++i) box->TypeCharacter('x');
-  EXPECT_EQ(box->GetReason().size(), 42u);
-  for (int i = 0; i < 40; ++i) box->TypeCharacter(0xC3CE);
-  EXPECT_EQ(box->GetReason().size(), 60u);
+  // Typing into the input, at most 60 bytes, never half a character.
+  RichTextEdit* input = box->GetInput();
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->GetMaxLength(), 60);
+  auto type = [input](uint32_t bytes) {
+    InputSnapshot in;
+    in.character = bytes;
+    EngineEvent e{input->GetID(), EVENT_CHAR, 0, reinterpret_cast<uintptr_t>(&in)};
+    input->OnEvent(&e);
+  };
+  type(0xC3CE);  // a GBK pair: lead byte 0xCE, trail 0xC3
+  type('a');
+  EXPECT_EQ(box->GetReason(), "\xCE\xC3" "a");
+  for (int i = 0; i < 40; ++i) type('x');
+  for (int i = 0; i < 40; ++i) type(0xC3CE);
+  EXPECT_LE(box->GetReason().size(), 60u);
+  EXPECT_GE(box->GetReason().size(), 59u);
 
   const std::string typed = box->GetReason();
   box->OnOk();

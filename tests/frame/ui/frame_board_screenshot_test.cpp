@@ -119,6 +119,8 @@ TEST_F(FrameUiTest, BoxesDrawnOverTheFrame) {
   std::strcpy(reinterpret_cast<char*>(body + 20), "有急事");
   board->ShowQuitReply(body, sizeof(body));
   board->SetAutoPlayMarker(1);
+  board->ShowForcedExitRequest();
+  if (GameObject* request = board->GetQuitRequestBox()) request->MoveTo(300, 520);
   Pass(3000);
   Draw();
   const int w = painter_->GetScreenWidth(), h = painter_->GetScreenHeight();
