@@ -386,6 +386,11 @@ int SystemBarLayer::OnEvent(const EngineEvent* event) {
     case CMD_CHAT_APPEND_LONG: AppendChatLong(text); break;
     case CMD_FACE_PICKED: OnFacePicked(text, event->param2, 0); break;
     case CMD_FACE_INTO_EDIT: OnFacePicked(text, event->param2, 1); break;
+    case CMD_INPUT_SUBMIT:
+      SendChat(text);
+      // The edit line gave us its block.
+      delete[] reinterpret_cast<char*>(p1);
+      break;
     case CMD_QUICK_CHAT_PICKED:
       SendChat(text);
       if (auto* menu = FindObject(static_cast<uint32_t>(event->param2))) {
