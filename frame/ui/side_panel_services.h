@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+class EngineObject;
+
 class SidePanelServices {
  public:
   virtual ~SidePanelServices() = default;
@@ -39,8 +41,9 @@ class SidePanelServices {
   virtual std::string GetComplaintBaseUrl() { return {}; }
   // Opens a folder in the desktop's file manager.
   virtual bool OpenFolder(const std::string& path);
-  // Writes the screen as a JPEG file; false when it could not.
-  virtual bool SaveScreenJpeg(const std::string& /*path*/, int /*quality*/) { return false; }
+  // Writes the screen that `from`'s engine paints as a JPEG file; false
+  // when it could not.
+  virtual bool SaveScreenJpeg(EngineObject* from, const std::string& path, int quality);
 };
 
 // The process's side-panel services: the installed ones, or the defaults.

@@ -11,6 +11,8 @@
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/side_panel_commands.h"
 #include "frame/ui/splitter_bar.h"
+#include "platform/files.h"
+#include "platform/image_decoder.h"
 #include "tests/frame/ui/side_panel_test_env.h"
 
 namespace {
@@ -191,6 +193,17 @@ TEST_F(SidePanelChatTest, TheScreenshotNoticeLinksTheTemporaryFolder) {
   Layer()->GetChatBox()->AppendLine(services_.chat[0].c_str());
   EXPECT_NE(Shown(View()).find("临时目录"), std::string::npos);
   EXPECT_EQ(Links(View()), 1);
+  // Saved for real: the screen as a JPEG of its size.
+  panel_.really_save = true;
+  Draw();
+  Send(CMD_SIDE_SCREENSHOT);
+  const auto bytes = plat::ReadWholeFile(panel_.temp_dir + "wvbn_7_2026305_90702.jpg");
+  ASSERT_TRUE(bytes.has_value());
+  plat::DecodedImage image;
+  std::string error;
+  ASSERT_TRUE(plat::DecodeImage(bytes->data(), bytes->size(), plat::kImageJpg, image, error)) << error;
+  EXPECT_EQ(image.width, 1100);
+  EXPECT_EQ(image.height, 700);
   Send(CMD_SIDE_COMPLAINT);
   EXPECT_EQ(services_.calls.back(), "Hall http://www.example.com/advice.aspx?gameid=21264 1");
 }

@@ -41,11 +41,12 @@ class RecordingSidePanel : public SidePanelServices {
     calls.push_back("Folder " + path);
     return true;
   }
-  bool SaveScreenJpeg(const std::string& path, int quality) override {
+  bool SaveScreenJpeg(EngineObject* from, const std::string& path, int quality) override {
     calls.push_back("Jpeg " + path + " " + std::to_string(quality));
-    return true;
+    return really_save && SidePanelServices::SaveScreenJpeg(from, path, quality);
   }
 
+  bool really_save = false;
   int random_tables = 0, table_no = 0, me = 7, game_id = 21264, chairs = 4, safe_box = 0, filter = 0;
   std::map<int, int> members, emphasised;
   std::map<int, std::string> names{{7, "自己"}, {8, "老王"}, {9, "阿三"}};
