@@ -13,31 +13,16 @@
 #include "platform/wire_reader.h"
 #include "record_bytes.h"
 #include "temp_dir.h"
+#include "tests/frame/core/test_game_info.h"
 
 namespace {
 
-class FakeGameInfo : public CGameInfoBase {
- public:
-  int IsPlaying() override { return 0; }
-  int GetDataWord() override { return 0; }
-  int IsChairReady(int) override { return 0; }
-  int GetStateWord() override { return 0; }
-  void SetStateWord(int) override {}
-  int GetTableStateWord8() override { return 0; }
-  int GetStakeFactor2() override { return 0; }
-  int GetStakeFactor1() override { return 0; }
-  int GetCurrentChair() override { return 0; }
-  int GetFirstChair() override { return 0; }
-  void ResetState() override {}
-  void SetCurrentChair(int) override {}
-  void SetChairReady(int, int) override {}
-};
 
 // The application's side: four chairs and counters for every hook.
 class TestModel : public CTableStateModel {
  public:
   int chair_count = 4;
-  FakeGameInfo info;
+  TestGameInfo info;
   int advert_refreshes = 0, list_refreshes = 0, list_reloads = 0, detail_refreshes = 0;
   int detail_user = 0, silver_forwards = 0, recharge_forwards = 0, amounts_applied = 0;
   int name_forwards = 0, standings_sent = 0;

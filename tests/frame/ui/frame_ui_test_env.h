@@ -22,25 +22,9 @@
 #include "frame/ui/game_frame_board.h"
 #include "platform/clock.h"
 #include "tests/engine/objects/widget_test_env.h"
+#include "tests/frame/core/test_game_info.h"
 #include "tests/tools/skin_test_env.h"
 #include "tools/qp-skin-builder/skin_viewer.h"
-
-class TestGameInfo : public CGameInfoBase {
- public:
-  int IsPlaying() override { return 0; }
-  int GetDataWord() override { return 0; }
-  int IsChairReady(int) override { return 0; }
-  int GetStateWord() override { return 0; }
-  void SetStateWord(int) override {}
-  int GetTableStateWord8() override { return 0; }
-  int GetStakeFactor2() override { return 0; }
-  int GetStakeFactor1() override { return 0; }
-  int GetCurrentChair() override { return 0; }
-  int GetFirstChair() override { return 0; }
-  void ResetState() override {}
-  void SetCurrentChair(int) override {}
-  void SetChairReady(int, int) override {}
-};
 
 // The boards' world: each answer is a field, each request a line in `calls`.
 class RecordingServices : public FrameServices {
