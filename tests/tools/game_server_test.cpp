@@ -1,0 +1,488 @@
+// The local server played against through the project's own connection
+// classes: entries, robots, whole games checked against the rules, refusals,
+// time-outs, dropped players, two clients at a table, the safe box and
+// malformed requests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "platform/ini_file.h"
+#include "tests/rules/game_driver.h"
+#include "tests/tools/game_client.h"
+#include "tools/qp-local-server/game_server.h"
+
+namespace {
+using namespace server_test;
+
+constexpr int kWait = 30000;
+
+// The scripted player's policy: lead its lowest card, pass on a follow.
+void PlayOwnTurn(Player& p, size_t* acted_at) {
+  p.Take();
+  if (p.current != p.chair() || p.result || p.moves.size() == *acted_at || p.hand.empty()) return;
+  *acted_at = p.moves.size();
+  if (p.last_chair == -1) {
+    const int32_t card = *std::min_element(p.hand.begin(), p.hand.end());
+    EXPECT_EQ(p.Throw(1, {card}).reply_id, 10u) << "card " << card;
+  } else {
+    EXPECT_EQ(p.Pass().reply_id, 10u);
+  }
+}
+
+bool PlayToResult(conn_test::Inbox& inbox, std::vector<Player*> players) {
+  std::vector<size_t> acted(players.size(), SIZE_MAX);
+  return inbox.Pump(
+      [&] {
+        bool done = true;
+        for (size_t i = 0; i < players.size(); ++i) {
+          PlayOwnTurn(*players[i], &acted[i]);
+          done = done && players[i]->result.has_value();
+        }
+        return done;
+      },
+      120000);
+}
+
+// Replays the game the client heard on a table of its own and compares the
+// settlement the rules compute with the one the server sent.
+void ExpectRulesAgree(const Player& p) {
+  ASSERT_TRUE(p.start && p.result);
+  const CardPlayInfo& got = *p.result;
+  std::array<std::vector<int32_t>, 4> hands;
+  for (const Move& m : p.moves)
+    if (!m.pass)
+      for (int i = 0; i < m.play.play.count; ++i) hands[m.chair].push_back(m.play.play.ids[i]);
+  for (int c = 0; c < 4; ++c) {
+    for (int i = 0; i < got.handLeftCount[c]; ++i) hands[c].push_back(got.handLeft[c][i]);
+    ASSERT_EQ(hands[c].size(), 27u) << "chair " << c;
+  }
+  std::vector<int32_t> own(p.start->ownHand, p.start->ownHand + 27), played = hands[p.chair()];
+  std::sort(own.begin(), own.end());
+  std::sort(played.begin(), played.end());
+  EXPECT_EQ(own, played);
+
+  rules_test::ProgramFolderScope folder;
+  rules_test::StackedDeck deck(rules_test::DeckFor(hands));
+  rules_test::RandomScope random(&deck);
+  rules_test::GameTable t;
+  rules_test::SeatFour(t);
+  for (int c = 0; c < 4; ++c) t.SetChairOption(c, 0x4);
+  GameStartParams params;
+  params.stake = 1;
+  params.minScore = INT32_MIN;
+  int chair = -1;
+  ASSERT_EQ(t.StartGame(&chair, params), 1);
+  if (t.GetCurrentChair() != p.start->startChair) {
+    t.SetStartChair(p.start->startChair);
+    t.StartChairTurn(p.start->startChair, 43);
+  }
+  bool over = false;
+  for (const Move& m : p.moves) {
+    ASSERT_FALSE(over);
+    ASSERT_EQ(t.GetCurrentChair(), m.chair);
+    if (m.pass) {
+      PassRecord r = rules_test::Pass(m.chair);
+      t.OnPass(&r);
+      EXPECT_EQ(r.nextChair, m.passed.nextChair);
+      EXPECT_EQ(r.trickEnded, m.passed.trickEnded);
+    } else {
+      ThrowRecord r{};
+      r.chair = m.chair;
+      r.play = m.play.play;
+      ASSERT_EQ(t.OnThrow(&r), 1);
+      t.ApplyPlay(&r);
+      over = t.AfterPlay(&r) == 1;
+      if (!over) {
+        EXPECT_EQ(r.nextChair, m.play.nextChair);
+      }
+    }
+  }
+  ASSERT_TRUE(over);
+  CardPlayInfo want{};
+  ASSERT_EQ(t.FinishGame(&want, sizeof want, 0, 0, nullptr, 0), 1);
+  for (int c = 0; c < 4; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(got.finishPlace[c], want.finishPlace[c]);
+    EXPECT_EQ(got.pointsWon[c], want.pointsWon[c]);
+    EXPECT_EQ(got.resultScores[c], want.resultScores[c]);
+    EXPECT_EQ(got.scoreChange[c], want.scoreChange[c]);
+    EXPECT_EQ(got.silverChange[c], want.silverChange[c]);
+    EXPECT_EQ(got.scoreBefore[c], 100);
+    EXPECT_EQ(got.silverBefore[c], 1000);
+  }
+  EXPECT_EQ(got.teamPoints[0], want.teamPoints[0]);
+  EXPECT_EQ(got.teamPoints[1], want.teamPoints[1]);
+}
+
+TEST(GameServer, OneClientPlaysAWholeGameAgainstThreeRobots) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 501);
+  ASSERT_TRUE(p.connected());
+  conn_test::Outcome v = p.Version();
+  EXPECT_EQ(v.reply_id, 10u);
+  EXPECT_EQ(v.body, Words({4, 0}));
+  conn_test::Outcome e = p.Enter(0, 0);
+  ASSERT_EQ(e.reply_id, 210200u);
+  ASSERT_EQ(e.body.size(), sizeof(CardTableInfo));
+  EXPECT_EQ(As<CardTableInfo>(e.body).chairCount, 4);
+
+  // Three robots sit and are ready.
+  ASSERT_TRUE(p.Until([&] { return p.Count(211011) == 3 && p.Count(201160) == 3; }, kWait));
+  for (const auto& r : p.heard)
+    if (r.id == 211011) {
+      EXPECT_EQ(r.body.size(), 136u);
+      EXPECT_GT(Word(r.body, 0), 0) << "a robot needs a user id the client keeps";
+    }
+  p.Ready();
+  ASSERT_TRUE(p.Until([&] { return p.start.has_value(); }, kWait));
+  EXPECT_EQ(p.Count(201160), 4);  // its own ready mark comes back too
+  EXPECT_EQ(p.start->ownHandCount, 27);
+  EXPECT_EQ(p.start->partnerHandCount, 0);
+
+  ASSERT_TRUE(PlayToResult(inbox, {&p}));
+  ExpectRulesAgree(p);
+
+  // The next game: the robots are ready again and the scores carry over.
+  ASSERT_TRUE(p.Until([&] { return p.Count(201160) == 7; }, kWait));
+  const CardPlayInfo first = *p.result;
+  p.Ready();
+  ASSERT_TRUE(p.Until([&] { return p.Count(211040) == 2; }, kWait));
+  ASSERT_TRUE(PlayToResult(inbox, {&p}));
+  EXPECT_EQ(p.result->scoreBefore[0], first.scoreBefore[0] + first.scoreChange[0]);
+  EXPECT_EQ(p.result->silverBefore[0], first.silverBefore[0] + first.silverChange[0]);
+  EXPECT_EQ(p.result->gameNumber, 2);
+}
+
+// Enters chair 0 and waits until it leads the first trick.
+void EnterAndReachOwnLead(ServerProcess& server, conn_test::Inbox& inbox, Player& p) {
+  ASSERT_EQ(p.Version().reply_id, 10u);
+  ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
+  ASSERT_TRUE(p.Until([&] { return p.Count(201160) == 3; }, kWait));
+  p.Ready();
+  ASSERT_TRUE(p.Until([&] { return p.start.has_value(); }, kWait));
+  // Pass on every follow until the client leads.
+  size_t acted = SIZE_MAX;
+  ASSERT_TRUE(inbox.Pump(
+      [&] {
+        p.Take();
+        if (p.current == p.chair() && p.last_chair == -1) return true;
+        if (p.current == p.chair() && p.moves.size() != acted) {
+          acted = p.moves.size();
+          EXPECT_EQ(p.Pass().reply_id, 10u);
+        }
+        return false;
+      },
+      kWait));
+  (void)server;
+}
+
+TEST(GameServer, ARefusedPlayAnswersItsCodeAndChangesNothing) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 502);
+  EnterAndReachOwnLead(server, inbox, p);
+  const size_t moves = p.moves.size();
+  std::vector<int32_t> hand = p.hand;
+  std::sort(hand.begin(), hand.end());
+  int32_t missing = 0;
+  while (std::binary_search(hand.begin(), hand.end(), missing)) ++missing;
+
+  struct Row {
+    const char* what;
+    uint32_t type;
+    std::vector<int32_t> ids;
+  };
+  const Row refused[] = {
+      {"a card not in the hand", 1, {missing}},
+      {"the same card twice", 2, {hand[0], hand[0]}},
+      {"a card id outside the deck", 1, {108}},
+      {"a single claimed as a pair", 2, {hand[0]}},
+  };
+  for (const Row& r : refused) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(p.Throw(r.type, r.ids).reply_id, 60031u);
+  }
+  EXPECT_EQ(p.Pass().reply_id, 60031u) << "a lead cannot be passed";
+  // Nothing moved: the next real play is still the client's and is taken.
+  inbox.Pump([] { return false; }, 200);
+  p.Take();
+  EXPECT_EQ(p.moves.size(), moves);
+  EXPECT_EQ(p.Throw(1, {hand[0]}).reply_id, 10u);
+  ASSERT_TRUE(p.Until([&] { return p.moves.size() > moves; }, kWait));
+  EXPECT_EQ(p.moves[moves].chair, p.chair());
+  EXPECT_EQ(p.moves[moves].play.play.ids[0], hand[0]);
+  EXPECT_EQ(p.moves[moves].play.play.type, 1u);
+}
+
+TEST(GameServer, ATurnLeftToTimeOutIsPlayedByTheServer) {
+  // One-second turns: the server's allowance is 5 s.
+  ServerProcess server("[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n[throwwait]\nthrowtime=1\nfirstthrowtime=1\n");
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 503);
+  ASSERT_EQ(p.Version().reply_id, 10u);
+  ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
+  ASSERT_TRUE(p.Until([&] { return p.Count(201160) == 3; }, kWait));
+  p.Ready();
+  // The client never acts: its own turns are played for it.
+  ASSERT_TRUE(p.Until(
+      [&] {
+        for (const Move& m : p.moves)
+          if (m.chair == p.chair()) return true;
+        return false;
+      },
+      kWait));
+  const auto own = std::find_if(p.moves.begin(), p.moves.end(), [&](const Move& m) { return m.chair == p.chair(); });
+  if (!own->pass) {
+    EXPECT_GE(own->play.play.count, 1);
+    EXPECT_EQ(p.hand.size(), 27u - static_cast<size_t>(own->play.play.count));
+  }
+}
+
+TEST(GameServer, TwoClientsAtOneTableSeeEachOthersPlaysAndChat) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player a(server, inbox, 601), b(server, inbox, 602);
+  ASSERT_EQ(a.Version().reply_id, 10u);
+  ASSERT_EQ(b.Version().reply_id, 10u);
+  ASSERT_EQ(a.Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
+  ASSERT_TRUE(a.Until([&] { return a.Count(211011) >= 1; }, kWait));
+  EXPECT_EQ(Word(a.heard[0].body, 0), 602) << "the first newcomer a hears of is b";
+  EXPECT_EQ(b.Count(211011) >= 0, true);
+
+  // Chat reaches both, the sender included, with the sender's id and no machine id.
+  std::string chat = b.Seat().substr(0, 16) + std::string(32, 'M') + "hello";
+  chat.resize(128, '\0');
+  b.Ask(201211, chat, 0);
+  ASSERT_TRUE(a.Until([&] { return a.Count(201210) == 1 && b.Count(201210) == 1; }, kWait));
+  for (Player* p : {&a, &b})
+    for (const auto& r : p->heard)
+      if (r.id == 201210) {
+        EXPECT_EQ(Word(r.body, 0), 602);
+        EXPECT_EQ(r.body.substr(48, 5), "hello");
+        EXPECT_EQ(r.body.substr(16, 32), std::string(32, '\0'));
+      }
+
+  ASSERT_TRUE(a.Until([&] { return a.Count(201160) == 2; }, kWait));
+  a.Ready();
+  b.Ready();
+  ASSERT_TRUE(a.Until(
+      [&] {
+        b.Take();
+        return a.start && b.start;
+      },
+      kWait));
+  ASSERT_TRUE(PlayToResult(inbox, {&a, &b}));
+  ASSERT_EQ(a.moves.size(), b.moves.size());
+  for (size_t i = 0; i < a.moves.size(); ++i) {
+    EXPECT_EQ(a.moves[i].chair, b.moves[i].chair);
+    EXPECT_EQ(std::memcmp(&a.moves[i].play, &b.moves[i].play, sizeof(ThrowRecord)), 0);
+  }
+  EXPECT_EQ(std::memcmp(&*a.result, &*b.result, sizeof(CardPlayInfo)), 0);
+  ExpectRulesAgree(a);
+  // The partner's hand stays hidden unless the partners' option says otherwise.
+  EXPECT_EQ(a.start->partnerHandCount, 0);
+}
+
+TEST(GameServer, ADroppedPlayerIsPlayedForAndTakesItsChairBack) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  auto a = std::make_unique<Player>(server, inbox, 701);
+  Player b(server, inbox, 702);
+  ASSERT_EQ(a->Version().reply_id, 10u);
+  ASSERT_EQ(b.Version().reply_id, 10u);
+  ASSERT_EQ(a->Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
+  ASSERT_TRUE(b.Until([&] { return b.Count(201160) == 2; }, kWait));
+  a->Ready();
+  b.Ready();
+  ASSERT_TRUE(b.Until([&] { return b.start.has_value(); }, kWait));
+
+  a->Close();
+  a.reset();
+  ASSERT_TRUE(b.Until([&] { return b.Count(211240) == 1; }, kWait));
+  for (const auto& r : b.heard)
+    if (r.id == 211240) {
+      EXPECT_EQ(Word(r.body, 0), 701);
+    }
+  // The server plays chair 0 while its player is away.
+  size_t acted = SIZE_MAX;
+  ASSERT_TRUE(inbox.Pump(
+      [&] {
+        PlayOwnTurn(b, &acted);
+        for (const Move& m : b.moves)
+          if (m.chair == 0) return true;
+        return b.result.has_value();
+      },
+      kWait));
+  if (b.result) GTEST_SKIP() << "the game ended before chair 0's turn";
+
+  Player back(server, inbox, 701);
+  ASSERT_EQ(back.Version().reply_id, 10u);
+  conn_test::Outcome e = back.Enter(0, 0);
+  ASSERT_EQ(e.reply_id, 210220u);
+  ASSERT_EQ(e.body.size(), sizeof(CardTableState));
+  const auto state = As<CardTableState>(e.body);
+  EXPECT_NE(state.chairFlags[0] & 0x20, 0) << "still marked offline";
+  int own = 0;
+  for (const CardRecord& r : state.cards) own += r.owner == 0 && r.state == kCardInHand && r.id >= 0;
+  EXPECT_GT(own, 0) << "the returning player sees its own hand";
+  back.SetSeat(0, 0);
+  back.Ask(229510, Words({kRoom, 701, 19840325, 0, 0}), 0);
+  ASSERT_TRUE(b.Until(
+      [&] {
+        for (const auto& r : b.heard)
+          if (r.id == 229500 && Word(r.body, 2) == 19840324) return true;
+        return false;
+      },
+      kWait));
+  for (const auto& r : b.heard)
+    if (r.id == 229500) {
+      EXPECT_EQ(Word(r.body, 1), 701);
+      EXPECT_EQ(Word(r.body, 5), 0);
+    }
+  conn_test::Outcome s = back.Ask(201140, back.Seat());
+  ASSERT_EQ(s.reply_id, 10u);
+  EXPECT_EQ(As<CardTableState>(s.body).chairFlags[0] & 0x28, 0) << "the offline mark is cleared";
+}
+
+int32_t CheckValue(const std::string& digits, int32_t n) {
+  int32_t sum = 0;
+  for (size_t at = 0; at < digits.size() && at < 16; at += 4) sum += std::stoi(digits.substr(at, 4));
+  return sum + n / 10000 + n % 10000;
+}
+
+TEST(GameServer, SafeBoxRoundTripWithTheProtectionCheck) {
+  const std::string password = "1234567890";
+  ServerProcess server("[robots]\nEnabled=0\n[safebox]\nStartBalance=5000\nPassword=" + password + "\n");
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 801);
+  ASSERT_EQ(p.Version().reply_id, 10u);
+  ASSERT_EQ(p.Enter(0, 1).reply_id, 210200u);
+  auto box = [&](int32_t amount, int32_t check, int32_t kind) {
+    std::string body = Words({p.user(), 7, kRoom, 0, 1, amount, check}, 112);
+    std::memcpy(&body[80], "\xe8\x03\0\0", 4);
+    std::memcpy(&body[84], &kind, 4);
+    return body;
+  };
+  const std::string open = Words({p.user(), 7}, 76);
+  conn_test::Outcome o = p.Ask(200040, open);
+  ASSERT_EQ(o.reply_id, 10u);
+  EXPECT_EQ(Word(o.body, 1), 5000);
+
+  ASSERT_EQ(p.Ask(200042, box(300, 0, 1)).reply_id, 10u);
+  ASSERT_TRUE(p.Until([&] { return p.Count(211600) == 1; }, kWait));
+  EXPECT_EQ(Word(p.heard.back().body, 2), 2);
+  EXPECT_EQ(Word(p.heard.back().body, 3), 300);
+  EXPECT_EQ(Word(p.heard.back().body, 4), 700);
+  EXPECT_EQ(Word(p.Ask(200040, open).body, 1), 5300);
+  EXPECT_EQ(p.Ask(200042, box(701, 0, 1)).reply_id, 60005u) << "more than the player holds";
+
+  // Taking out needs the keypad's check of this question's number.
+  EXPECT_EQ(p.Ask(200041, box(100, 0, 2)).reply_id, 1011u) << "no question asked";
+  conn_test::Outcome q = p.Ask(200043, open);
+  ASSERT_EQ(q.reply_id, 10u);
+  const int32_t n = Word(q.body, 1);
+  EXPECT_EQ(p.Ask(200041, box(100, CheckValue(password, n) + 1, 2)).reply_id, 1011u);
+  q = p.Ask(200043, open);
+  EXPECT_EQ(p.Ask(200041, box(6000, CheckValue(password, Word(q.body, 1)), 2)).reply_id, 60005u);
+  q = p.Ask(200043, open);
+  EXPECT_EQ(p.Ask(200041, box(1000, CheckValue(password, Word(q.body, 1)), 2)).reply_id, 10u);
+  ASSERT_TRUE(p.Until([&] { return p.Count(211600) == 2; }, kWait));
+  EXPECT_EQ(Word(p.heard.back().body, 2), 1);
+  EXPECT_EQ(Word(p.heard.back().body, 4), 1700);
+  EXPECT_EQ(Word(p.Ask(200040, open).body, 1), 4300);
+  EXPECT_EQ(p.Ask(200040, Words({999, 7}, 76)).reply_id, 1020u) << "another user's box";
+
+  // The balance outlives the server.
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_EQ(plat::GetPrivateProfileInt("balance", "801", 0, server.dir().File("safebox.dat")), 4300);
+}
+
+TEST(GameServer, MalformedAndForeignRequestsAreRefusedAndTheConnectionStays) {
+  ServerProcess server("[robots]\nEnabled=0\n");
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 901);
+  Player other(server, inbox, 902);
+  ASSERT_EQ(p.Version().reply_id, 10u);
+  EXPECT_EQ(p.Ask(200110, std::string(10, '\x01')).reply_id, 1020u);
+  EXPECT_EQ(p.Ask(200110, Words({0, 0, 7, kRoom, 0, 0}, 108)).reply_id, 210008u);
+  EXPECT_EQ(p.Ask(200110, Words({901, 0, 7, 99, 0, 0}, 108)).reply_id, 1000u);
+  EXPECT_EQ(p.Ask(200110, Words({901, 0, 7, kRoom, 50, 0}, 108)).reply_id, 1000u);
+  EXPECT_EQ(p.Ask(200110, Words({901, 0, 7, kRoom, 0, 9}, 108)).reply_id, 1001u);
+  EXPECT_EQ(p.Throw(1, {0}).reply_id, 1000u) << "not seated yet";
+  ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(other.Enter(0, 1).reply_id, 210200u);
+  EXPECT_EQ(other.Enter(0, 2).reply_id, 1001u) << "one seat per client";
+  EXPECT_EQ(Player(server, inbox, 903).Enter(0, 0).reply_id, 1001u) << "a taken chair";
+
+  struct Row {
+    const char* what;
+    uint32_t id;
+    std::string body;
+    uint32_t reply;
+  };
+  std::string many = Words({901, kRoom, 0, 0, 0, 3}, 48) + Words({1, 0, 0, 50});
+  std::string short_throw = Words({901, kRoom, 0, 0, 0, 3}, 48) + Words({1, 0, 0, 3, 5});
+  const Row rows[] = {
+      {"a throw claiming 50 cards", 221080, many, 1020},
+      {"a throw shorter than its count", 221080, short_throw, 1020},
+      {"a throw for another chair", 221080, Words({901, kRoom, 0, 1, 0, 0}, 48) + Words({1, 0, 0, 1, 5}), 1020},
+      {"a throw for another user", 221080, Words({902, kRoom, 0, 0, 0, 0}, 48) + Words({1, 0, 0, 1, 5}), 1020},
+      {"a pass record cut short", 223000, Words({901, kRoom, 0, 0}), 1020},
+      {"a throw outside a game", 221080, Words({901, kRoom, 0, 0, 0, 0}, 48) + Words({1, 0, 0, 1, 5}), 60031},
+      {"a safe box record cut short", 200040, Words({901}), 1020},
+      {"an unknown request", 123456, "", 10000},
+      {"a leave for another user", 201125, Words({902, kRoom, 0, 1}, 96), 1020},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(p.Ask(r.id, r.body).reply_id, r.reply);
+  }
+  // Requests without a reply: nothing is relayed for a claim of another seat.
+  std::string chat = Words({902, kRoom, 0, 1}, 128);
+  chat.replace(48, 3, "bad");
+  p.Ask(201211, chat, 0);
+  p.Ask(201211, "short", 0);
+  p.Ask(229510, Words({kRoom, 901, 19840340, 0, 400}), 0);
+  p.Ask(229510, Words({kRoom, 901, 19840340, 0, 8, 3, 1}), 0);  // another chair's voice line
+  p.Ask(201160, Words({902, kRoom, 0, 1}, 32), 0);               // another player's start
+  EXPECT_EQ(p.Version().reply_id, 10u) << "the connection is still usable";
+  inbox.Pump([] { return false; }, 300);
+  EXPECT_EQ(other.Count(201210), 0);
+  EXPECT_EQ(other.Count(19840340), 0);
+  EXPECT_EQ(other.Count(201160), 0);
+
+  // The real things still go through.
+  p.Ask(229510, Words({kRoom, 901, 19840340, 0, 8, 0, 4}), 0);
+  p.Ready();
+  ASSERT_TRUE(other.Until([&] { return other.Count(19840340) == 1 && other.Count(201160) == 1; }, kWait));
+  EXPECT_EQ(Word(other.heard.back().body, 3), 0);
+}
+
+TEST(GameServer, TestFaultsComeOnlyWhenAskedFor) {
+  {
+    ServerProcess server("[robots]\nEnabled=0\n");
+    conn_test::Inbox inbox;
+    Player p(server, inbox, 951);
+    EXPECT_EQ(p.Ask(990001, Words({kControlNoReply, 0})).reply_id, 10000u) << "not without --test-control";
+    EXPECT_EQ(p.Version().reply_id, 10u);
+  }
+  ServerProcess server("[robots]\nEnabled=0\n", {"--test-control"});
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 952);
+  EXPECT_EQ(p.Ask(990001, Words({kControlNoReply, 0})).reply_id, 10u);
+  conn_test::Outcome lost = p.Ask(201001, "", 1, 1000);
+  EXPECT_EQ(lost.result, 0);
+  EXPECT_EQ(lost.timed_out, 1);
+  EXPECT_EQ(p.Version().reply_id, 10u) << "the next request is answered";
+  // A bad CRC on the next message breaks the connection on the client's side.
+  EXPECT_EQ(p.Ask(990001, Words({kControlBadCrc, 0})).reply_id, 10u);
+  conn_test::Outcome broken = p.Version();
+  EXPECT_NE(broken.reply_id, 10u);
+}
+
+}  // namespace
