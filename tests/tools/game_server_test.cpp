@@ -18,17 +18,18 @@ using namespace server_test;
 
 constexpr int kWait = 30000;
 
-// The scripted player's policy: lead its lowest card, pass on a follow.
+// The scripted player's policy: lead its lowest card, pass on a follow. The
+// other move is tried when the table refuses the first (a trick may have closed
+// by a notification still on its way).
 void PlayOwnTurn(Player& p, size_t* acted_at) {
   p.Take();
   if (p.current != p.chair() || p.result || p.moves.size() == *acted_at || p.hand.empty()) return;
   *acted_at = p.moves.size();
-  if (p.last_chair == -1) {
-    const int32_t card = *std::min_element(p.hand.begin(), p.hand.end());
-    EXPECT_EQ(p.Throw(1, {card}).reply_id, 10u) << "card " << card;
-  } else {
-    EXPECT_EQ(p.Pass().reply_id, 10u);
-  }
+  const int32_t card = *std::min_element(p.hand.begin(), p.hand.end());
+  auto lead = [&] { return p.Throw(1, {card}).reply_id == 10u; };
+  auto pass = [&] { return p.Pass().reply_id == 10u; };
+  const bool leading = p.last_chair == -1;
+  EXPECT_TRUE(leading ? lead() || pass() : pass() || lead()) << "card " << card;
 }
 
 bool PlayToResult(conn_test::Inbox& inbox, std::vector<Player*> players) {
@@ -156,35 +157,17 @@ TEST(GameServer, OneClientPlaysAWholeGameAgainstThreeRobots) {
   EXPECT_EQ(p.result->gameNumber, 2);
 }
 
-// Enters chair 0 and waits until it leads the first trick.
-void EnterAndReachOwnLead(ServerProcess& server, conn_test::Inbox& inbox, Player& p) {
-  ASSERT_EQ(p.Version().reply_id, 10u);
-  ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
-  ASSERT_TRUE(p.Until([&] { return p.Count(201160) == 3; }, kWait));
-  p.Ready();
-  ASSERT_TRUE(p.Until([&] { return p.start.has_value(); }, kWait));
-  // Pass on every follow until the client leads.
-  size_t acted = SIZE_MAX;
-  ASSERT_TRUE(inbox.Pump(
-      [&] {
-        p.Take();
-        if (p.current == p.chair() && p.last_chair == -1) return true;
-        if (p.current == p.chair() && p.moves.size() != acted) {
-          acted = p.moves.size();
-          EXPECT_EQ(p.Pass().reply_id, 10u);
-        }
-        return false;
-      },
-      kWait));
-  (void)server;
-}
-
 TEST(GameServer, ARefusedPlayAnswersItsCodeAndChangesNothing) {
   ServerProcess server;
   conn_test::Inbox inbox;
   Player p(server, inbox, 502);
-  EnterAndReachOwnLead(server, inbox, p);
+  ASSERT_EQ(p.Version().reply_id, 10u);
+  ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
+  ASSERT_TRUE(p.Until([&] { return p.Count(201160) == 3; }, kWait));
+  p.Ready();
+  ASSERT_TRUE(p.Until([&] { return p.start && p.current == p.chair(); }, kWait));
   const size_t moves = p.moves.size();
+  const bool leading = p.last_chair == -1;
   std::vector<int32_t> hand = p.hand;
   std::sort(hand.begin(), hand.end());
   int32_t missing = 0;
@@ -205,16 +188,27 @@ TEST(GameServer, ARefusedPlayAnswersItsCodeAndChangesNothing) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(p.Throw(r.type, r.ids).reply_id, 60031u);
   }
-  EXPECT_EQ(p.Pass().reply_id, 60031u) << "a lead cannot be passed";
-  // Nothing moved: the next real play is still the client's and is taken.
+  if (leading) {
+    EXPECT_EQ(p.Pass().reply_id, 60031u) << "a lead cannot be passed";
+  }
+  // Nothing moved: the turn is still the client's, and a real move is taken.
   inbox.Pump([] { return false; }, 200);
   p.Take();
   EXPECT_EQ(p.moves.size(), moves);
-  EXPECT_EQ(p.Throw(1, {hand[0]}).reply_id, 10u);
+  EXPECT_EQ(p.current, p.chair());
+  if (leading) {
+    EXPECT_EQ(p.Throw(1, {hand[0]}).reply_id, 10u);
+  } else {
+    EXPECT_EQ(p.Pass().reply_id, 10u);
+  }
   ASSERT_TRUE(p.Until([&] { return p.moves.size() > moves; }, kWait));
-  EXPECT_EQ(p.moves[moves].chair, p.chair());
-  EXPECT_EQ(p.moves[moves].play.play.ids[0], hand[0]);
-  EXPECT_EQ(p.moves[moves].play.play.type, 1u);
+  const Move& m = p.moves[moves];
+  EXPECT_EQ(m.chair, p.chair());
+  EXPECT_EQ(m.pass, !leading);
+  if (leading) {
+    EXPECT_EQ(m.play.play.ids[0], hand[0]);
+    EXPECT_EQ(m.play.play.type, 1u);
+  }
 }
 
 TEST(GameServer, ATurnLeftToTimeOutIsPlayedByTheServer) {

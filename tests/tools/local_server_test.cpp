@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/net/connection_util.h"
+#include "tests/tools/game_client.h"
 #include "tests/platform/temp_dir.h"
 #include "tools/qp-local-server/request_script.h"
 
@@ -41,25 +42,11 @@ TEST(RequestScript, LoadsEntriesAndRefusesBadLinesWhole) {
   }
 }
 
-std::string SecretsText(const plat::Secrets& s) {
-  auto hex = [](const uint8_t* p, size_t n) {
-    static const char d[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) out += {d[p[i] >> 4], d[p[i] & 15]};
-    return out;
-  };
-  std::string t = "[channel]\n";
-  for (size_t i = 0; i < 6; ++i) t += "Key" + std::to_string(i) + "=" + hex(s.channel_keys[i].data(), 128) + "\n";
-  t += "Greeting=" + s.greeting + "\n[hall]\nKey=" + hex(s.hall_key.data(), 128) + "\n[allowlist]\nKey=" +
-       hex(s.allowlist_key.data(), 16) + "\n";
-  return t;
-}
-
 TEST(LocalServerProgram, ServesItsScriptOnThePortItWritesAndStopsOnTerm) {
   TempDir dir;
   plat::Secrets secrets = conn_test::TestSecrets();
   secrets.greeting = "0123456789abcdef0123";  // the file keeps the greeting as hex digits
-  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), SecretsText(secrets)));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), server_test::SecretsText(secrets)));
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("script.txt"), "reply 201001 10 0400000000000000\n"));
   auto pid = plat::SpawnProcess({QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir.File("port"), "--secrets",
                                  dir.File("secrets.ini"), "--script", dir.File("script.txt")});
@@ -86,6 +73,12 @@ TEST(LocalServerProgram, ServesItsScriptOnThePortItWritesAndStopsOnTerm) {
 TEST(LocalServerProgram, RefusesBadArgumentsAndFiles) {
   TempDir dir;
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("bad.txt"), "nonsense\n"));
+  plat::Secrets secrets = conn_test::TestSecrets();
+  secrets.greeting = "0123456789abcdef0123";
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), server_test::SecretsText(secrets)));
+  ASSERT_TRUE(plat::LoadSecrets(dir.File("secrets.ini")));
+  ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("badini")));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("badini/WvBnSvr.ini"), "[room]\nChairs=6\n"));
   struct Row {
     std::vector<std::string> args;
     int status;
@@ -96,6 +89,9 @@ TEST(LocalServerProgram, RefusesBadArgumentsAndFiles) {
       {{"--port", "70000"}, 2},
       {{"--key-index", "6"}, 2},
       {{"--secrets", dir.File("missing.ini")}, 1},
+      {{"--robot-delay", "-5"}, 2},
+      {{"--secrets", dir.File("secrets.ini"), "--dir", dir.File("badini")}, 1},
+      {{"--help"}, 0},
   };
   for (const Row& r : rows) {
     std::vector<std::string> argv{QP_LOCAL_SERVER_BIN};

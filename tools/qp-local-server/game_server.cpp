@@ -97,7 +97,7 @@ const char* RequestName(uint32_t id) {
 class GameServer::Exchange {
  public:
   Exchange(GameServer& server, ServerSession& session, const ServerRequest& request)
-      : server_(server), session_(session), request_(request), reader_(request.body) {}
+      : server_(server), session_(session), request_(request) {}
 
   ServerSession& session() { return session_; }
   const ServerRequest& request() const { return request_; }
@@ -137,7 +137,6 @@ class GameServer::Exchange {
   GameServer& server_;
   ServerSession& session_;
   const ServerRequest& request_;
-  plat::WireReader reader_;
   bool answered_ = false;
 };
 

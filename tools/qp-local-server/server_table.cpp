@@ -371,17 +371,18 @@ void ServerTable::EndGame() {
     results_(p->userId, p->score, p->silver);
   }
   StopGame();
-  for (int c = 0; c < 4; ++c)
-    if (seats_[c].kind == TableSeat::Kind::kDropped) Leave(c);
 }
 
 void ServerTable::StopGame() {
+  // The last game's trick, turn and chair flags must not reach the next one.
   rules_->EndPlay();
+  rules_->PrepareNextGame(nullptr, 0);
   for (int c = 0; c < 4; ++c) {
     seats_[c].ready = false;
     seats_[c].consents.clear();
-    rules_->SetChairFlags(c, rules_->GetChairFlags(c) & ~(kChairReady | kChairAutoMode));
   }
+  for (int c = 0; c < 4; ++c)
+    if (seats_[c].kind == TableSeat::Kind::kDropped) Leave(c);
   ready_armed_ = true;
   ready_due_ = Now() + settings_.robot_move_ms;
 }
