@@ -17,6 +17,8 @@ std::atomic<ErrorBoxHandler> g_handler{&WriteBoxToStderr};
 
 void SetErrorBoxHandler(ErrorBoxHandler handler) { g_handler = handler ? handler : &WriteBoxToStderr; }
 
+ErrorBoxHandler GetErrorBoxHandler() { return g_handler.load(); }
+
 void ShowErrorBox(const ErrorBoxRequest& request) { g_handler.load()(request); }
 
 void ShowErrorBoxOnScreen(const ErrorBoxRequest& request) {

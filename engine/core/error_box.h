@@ -15,6 +15,7 @@ using ErrorBoxHandler = void (*)(const ErrorBoxRequest& request);
 
 // nullptr restores the default handler.
 void SetErrorBoxHandler(ErrorBoxHandler handler);
+ErrorBoxHandler GetErrorBoxHandler();
 // Shows the box; returns when it has been closed.
 void ShowErrorBox(const ErrorBoxRequest& request);
 // The handler the program installs once it has a display: the platform's

@@ -18,6 +18,7 @@
 #include "engine/objects/canvas.h"
 #include "engine/objects/object_action_steps.h"
 #include "engine/objects/outline_mask.h"
+#include "engine/objects/system_boards.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ uintptr_t Word(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 GameObject* AsGameObject(SceneObject* object) { return dynamic_cast<GameObject*>(object); }
 
-constexpr const char* kSystemBoardName = "object-systemboard";
-
 }  // namespace
 
 ObjectModule* EngineObject::GetObjectModule() const { return Module<ObjectModule>(GetCore(), kObjectModuleId); }
@@ -43,12 +42,7 @@ MusicModule* EngineObject::GetMusicModule() const { return Module<MusicModule>(G
 
 // ---- system boards ----
 
-// The boards are built from the message box and canvas widgets; these stay
-// empty until those exist.
-void EngineObject::ShowSystemMessage(const char*, const EngineEvent*, const EngineEvent*, int32_t) {}
-void EngineObject::ShowSystemDetails() {}
-void EngineObject::ShowSystemNote(int) {}
-void EngineObject::ShowSystemBoard(const char*, int32_t) {}
+// The message, details, note and board themselves are in system_boards.cpp.
 
 void EngineObject::SendToReceiver(uintptr_t param1, uintptr_t param2) {
   GameCore* core = GetCore();
@@ -68,7 +62,7 @@ void EngineObject::HideSystemBoard() {
   board->Refresh();
 }
 
-GameObject* EngineObject::GetSystemBoard() { return FindObjectByName(kSystemBoardName); }
+GameObject* EngineObject::GetSystemBoard() { return FindObjectByName(kSystemBoardObjectName); }
 
 // ---- screen, view, time and parameters ----
 

@@ -37,8 +37,10 @@ class EngineObject : public GameObject {
   virtual MusicModule* GetMusicModule() const;
   virtual InputModule* GetInputModule() const;
 
-  // System boards. The message box, details box and counter overlay are
-  // built from widgets that come later; until then these do nothing.
+  // System boards, drawn by the engine without resources: a message box
+  // sized to its text with up to two buttons and a countdown, the counters
+  // box, a counter overlay refreshed every second, and a draggable text
+  // board that can hide itself after some seconds.
   virtual void ShowSystemMessage(const char* text, const EngineEvent* ok, const EngineEvent* cancel,
                                  int32_t seconds);
   virtual void ShowSystemDetails();
@@ -94,6 +96,11 @@ class EngineObject : public GameObject {
   virtual GameObject* NewOutlineCanvas(GameObject* source);
   virtual GameObject* FindObjectByName(const char* name);
   virtual GameObject* FindObject(uint32_t id);
+  // The registered object of that id when it is a T; null for 0 or once it is gone.
+  template <class T>
+  T* FindObjectAs(uint32_t id) {
+    return id ? dynamic_cast<T*>(FindObject(id)) : nullptr;
+  }
   // Deferred: hidden now, deleted on a later ObjectModule run (the only way
   // for an object to destroy itself from its own handler). Otherwise deleted
   // before the call returns.
