@@ -343,6 +343,98 @@ TEST(GameServer, ADroppedPlayerIsPlayedForAndTakesItsChairBack) {
   EXPECT_EQ(As<CardTableState>(s.body).chairFlags[0] & 0x28, 0) << "the offline mark is cleared";
 }
 
+TEST(GameServer, LeavingARunningGameCostsTheLeaverAndEndsItForTheOthers) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  auto a = std::make_unique<Player>(server, inbox, 711);
+  Player b(server, inbox, 712);
+  ASSERT_EQ(a->Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
+  ASSERT_TRUE(b.Until([&] { return b.Count(201160) == 2; }, kWait));
+  a->Ready();
+  b.Ready();
+  ASSERT_TRUE(b.Until([&] { return b.start.has_value(); }, kWait));
+
+  conn_test::Outcome q = a->Ask(201130, a->Seat());
+  EXPECT_EQ(q.reply_id, 210030u) << "a game is running";
+  EXPECT_EQ(Word(q.body, 0), 0x4) << "the room options";
+  const std::string leave = Words({711, kRoom, 0, 0, 0, 0, 0, 711}, 96);
+  EXPECT_EQ(a->Ask(201125, leave).reply_id, 10u);
+  ASSERT_TRUE(b.Until([&] { return b.Count(211000) == 1; }, kWait));
+  for (const auto& r : b.heard)
+    if (r.id == 211000) {
+      EXPECT_EQ(Word(r.body, 1), 0);
+      EXPECT_EQ(Word(r.body, 2), 1) << "forced out";
+      EXPECT_EQ(Word(r.body, 5), -10);
+      EXPECT_LE(Word(r.body, 6), 0);
+    }
+  EXPECT_EQ(b.Ask(201130, b.Seat()).reply_id, 10u) << "the game is over for the others";
+  a.reset();
+
+  // The leaver comes back with the score it paid.
+  Player again(server, inbox, 711);
+  ASSERT_EQ(again.Enter(0, 0).reply_id, 210200u);
+  ASSERT_TRUE(b.Until(
+      [&] {
+        for (const auto& r : b.heard)
+          if (r.id == 211011 && Word(r.body, 0) == 711) return true;
+        return false;
+      },
+      kWait));
+  for (const auto& r : b.heard)
+    if (r.id == 211011 && Word(r.body, 0) == 711) {
+      EXPECT_EQ(Word(r.body, 23), 90) << "score at byte 92";
+      EXPECT_EQ(Word(r.body, 4), 0) << "chair at byte 16";
+    }
+}
+
+TEST(GameServer, ALookerOnSeesNoHandUntilThePlayerAgrees) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player a(server, inbox, 721), looker(server, inbox, 722);
+  ASSERT_EQ(a.Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(Player(server, inbox, 723).Enter(1, 3, 1).reply_id, 210010u) << "nobody to watch at table 1";
+  ASSERT_EQ(looker.Enter(0, 0, 1).reply_id, 210200u);
+  ASSERT_TRUE(a.Until([&] { return a.Count(201160) == 3; }, kWait));
+  EXPECT_EQ(looker.Throw(1, {0}).reply_id, 1000u) << "a looker-on does not play";
+  a.Ready();
+  ASSERT_TRUE(a.Until(
+      [&] {
+        looker.Take();
+        return a.start && looker.start;
+      },
+      kWait));
+  for (int i = 0; i < 27; ++i) EXPECT_EQ(looker.start->ownHand[i], -1);
+
+  looker.Ask(229550, looker.Seat(), 0);
+  ASSERT_TRUE(a.Until([&] { return a.Count(229550) == 1; }, kWait));
+  EXPECT_EQ(Word(a.heard.back().body, 0), 722);
+  a.Ask(229560, Words({721, kRoom, 0, 0, 722, 1}, 40), 0);
+  ASSERT_TRUE(looker.Until([&] { return looker.Count(229570) == 1 && looker.Count(229580) == 1; }, kWait));
+  EXPECT_EQ(a.Count(229570), 0) << "the answer goes to the others";
+  for (const auto& r : looker.heard) {
+    if (r.id == 229570) {
+      EXPECT_EQ(Word(r.body, 0), 721);
+      EXPECT_EQ(Word(r.body, 4), 722);
+      EXPECT_EQ(Word(r.body, 5), 1);
+    }
+    if (r.id == 229580) {
+      EXPECT_EQ(Word(r.body, 1), 0);
+      const int n = Word(r.body, 2);
+      ASSERT_EQ(static_cast<size_t>(n), a.hand.size());
+      std::vector<int32_t> shown;
+      for (int i = 0; i < n; ++i) shown.push_back(Word(r.body, 3 + i));
+      std::vector<int32_t> held = a.hand;
+      std::sort(shown.begin(), shown.end());
+      std::sort(held.begin(), held.end());
+      EXPECT_EQ(shown, held);
+    }
+  }
+  looker.Close();
+  ASSERT_TRUE(a.Until([&] { return a.Count(211020) == 1; }, kWait));
+  EXPECT_EQ(Word(a.heard.back().body, 0), 722);
+}
+
 int32_t CheckValue(const std::string& digits, int32_t n) {
   int32_t sum = 0;
   for (size_t at = 0; at < digits.size() && at < 16; at += 4) sum += std::stoi(digits.substr(at, 4));
@@ -473,10 +565,22 @@ TEST(GameServer, TestFaultsComeOnlyWhenAskedFor) {
   EXPECT_EQ(lost.result, 0);
   EXPECT_EQ(lost.timed_out, 1);
   EXPECT_EQ(p.Version().reply_id, 10u) << "the next request is answered";
+  // A late reply is dropped by the client; the next request is answered as usual.
+  EXPECT_EQ(p.Ask(990001, Words({kControlLateReply, 1500})).reply_id, 10u);
+  EXPECT_EQ(p.Ask(201001, "", 1, 500).timed_out, 1);
+  conn_test::Outcome next = p.Version();
+  EXPECT_EQ(next.reply_id, 10u);
+  EXPECT_EQ(next.body, Words({4, 0}));
   // A bad CRC on the next message breaks the connection on the client's side.
   EXPECT_EQ(p.Ask(990001, Words({kControlBadCrc, 0})).reply_id, 10u);
   conn_test::Outcome broken = p.Version();
   EXPECT_NE(broken.reply_id, 10u);
+
+  // The server drops a connection when asked.
+  Player q(server, inbox, 953);
+  EXPECT_EQ(q.Ask(990001, Words({kControlDropConnection, 0})).reply_id, 10u);
+  inbox.Pump([] { return false; }, 300);
+  EXPECT_EQ(q.Version().result, 0);
 }
 
 }  // namespace

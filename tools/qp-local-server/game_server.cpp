@@ -9,6 +9,7 @@
 #include "rules/game_table.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/server_log.h"
+#include "tools/qp-local-server/wire_words.h"
 #include "tools/qp-local-server/server_session.h"
 #include "tools/qp-local-server/server_table.h"
 
@@ -43,24 +44,6 @@ constexpr uint32_t kAboveRoomMaximum = 229604;
 constexpr int kMaxLookers = 64;
 constexpr int kLockAfterBadChecks = 3;
 constexpr uint32_t kLockMs = 60000;
-
-std::string Words(std::initializer_list<int32_t> words, size_t size = 0) {
-  plat::WireWriter w;
-  for (int32_t v : words) w.I32(v);
-  std::string s = w.Take();
-  s.resize(std::max(size, s.size()), '\0');
-  return s;
-}
-
-void PutWord(std::string& s, size_t offset, int32_t v) {
-  if (offset + 4 <= s.size()) std::memcpy(&s[offset], &v, 4);
-}
-
-int32_t WordAt(const std::string& s, size_t offset) {
-  plat::WireReader r(s);
-  r.Skip(offset);
-  return r.I32();
-}
 
 // The check value a keypad makes of the protection password and the number N.
 int32_t ProtectionCheck(const std::string& digits, int32_t n) {
@@ -207,7 +190,7 @@ void GameServer::OnRequest(ServerSession& session, const ServerRequest& request)
   Exchange x(*this, session, request);
   if (!FindClient(session.id())) clients_[session.id()].session = session.id();
   switch (request.id) {
-    case 201001: x.Answer(kOk, Words({4, 0})); break;
+    case 201001: x.Answer(kOk, WireWords({4, 0})); break;
     case 200110: Enter(x); break;
     case 201220:
     case 201231:
@@ -266,11 +249,11 @@ std::string GameServer::PlayerWire(const Client& c) {
   Profile& p = profiles_[c.user_id];
   std::string wire = p.wire;
   wire.resize(136, '\0');
-  PutWord(wire, 0, c.user_id);
-  PutWord(wire, 12, c.table);
-  PutWord(wire, 16, c.chair);
-  PutWord(wire, 84, p.silver);
-  PutWord(wire, 92, p.score);
+  PutWireWord(wire, 0, c.user_id);
+  PutWireWord(wire, 12, c.table);
+  PutWireWord(wire, 16, c.chair);
+  PutWireWord(wire, 84, p.silver);
+  PutWireWord(wire, 92, p.score);
   if (wire[36] == '\0') {
     const std::string name = "玩家" + std::to_string(c.user_id);
     std::memcpy(&wire[36], name.data(), std::min<size_t>(name.size(), 31));
@@ -339,8 +322,8 @@ void GameServer::Enter(Exchange& x) {
     if (x.body().size() >= 108 + 136) {
       // The hall's record of the player: its name, looks and purse.
       p.wire = x.body().substr(108, 136);
-      p.silver = std::max(0, WordAt(p.wire, 84));
-      p.score = WordAt(p.wire, 92);
+      p.silver = std::max(0, WireWordAt(p.wire, 84));
+      p.score = WireWordAt(p.wire, 92);
     }
     it = profiles_.emplace(user, p).first;
   } else if (x.body().size() >= 108 + 136) {
@@ -379,10 +362,10 @@ void GameServer::EnterMatch(Exchange& x) {
     int signed_up = 0;
     for (auto& [id, other] : clients_) signed_up += other.signed_up;
     std::string body(328, '\0');
-    PutWord(body, 0, c.user_id);
-    PutWord(body, 260 + 8, 0);      // match state: before the start
-    PutWord(body, 260 + 32, 60);    // seconds to the start
-    PutWord(body, 260 + 44, signed_up);
+    PutWireWord(body, 0, c.user_id);
+    PutWireWord(body, 260 + 8, 0);      // match state: before the start
+    PutWireWord(body, 260 + 32, 60);    // seconds to the start
+    PutWireWord(body, 260 + 44, signed_up);
     x.Answer(kMatchSignedUp, body);
   }
 }
@@ -398,9 +381,9 @@ void GameServer::Ready(Exchange& x, bool waits) {
   if (waits) {
     const int32_t silver = t->ChairSilver(c->chair);
     if (silver < settings_.min_silver)
-      return x.Answer(kSilverBelowMinimum, Words({c->user_id, c->chair, silver, settings_.min_silver}, 16));
+      return x.Answer(kSilverBelowMinimum, WireWords({c->user_id, c->chair, silver, settings_.min_silver}, 16));
     if (settings_.max_silver > 0 && silver > settings_.max_silver)
-      return x.Answer(kSilverAboveMaximum, Words({c->user_id, c->chair, silver, settings_.max_silver}, 16));
+      return x.Answer(kSilverAboveMaximum, WireWords({c->user_id, c->chair, silver, settings_.max_silver}, 16));
   }
   x.Answer(kOk);
   t->SetReady(c->chair);
@@ -450,7 +433,7 @@ void GameServer::GameState(Exchange& x) {
 void GameServer::LeaveQuery(Exchange& x) {
   Client* c = FindClient(x.session().id());
   ServerTable* t = TableOf(*c);
-  const std::string options = Words({static_cast<int32_t>(settings_.room_options)});
+  const std::string options = WireWords({static_cast<int32_t>(settings_.room_options)});
   const bool running = t && !c->looker && t->Playing();
   x.Answer(running ? kGameRunning : kOk, options);
 }
@@ -495,8 +478,8 @@ void GameServer::Chat(Exchange& x) {
   record.resize(128, '\0');
   record[127] = '\0';
   std::fill(record.begin() + 16, record.begin() + 48, '\0');  // the machine id stays with the sender
-  PutWord(record, 0, c->user_id);
-  PutWord(record, 12, c->chair);
+  PutWireWord(record, 0, c->user_id);
+  PutWireWord(record, 12, c->chair);
   t->Broadcast(201210, record);
 }
 
@@ -508,9 +491,9 @@ void GameServer::Call(Exchange& x) {
   Client* target = FindUser(w[4]);
   if (!target) return x.Refuse(kNoObject, "nobody to call");
   std::string record = x.body().substr(0, 40);
-  PutWord(record, 4, settings_.room_id);
-  PutWord(record, 8, c->table);
-  PutWord(record, 12, c->chair);
+  PutWireWord(record, 4, settings_.room_id);
+  PutWireWord(record, 8, c->table);
+  PutWireWord(record, 12, c->chair);
   Send(target->session, 201200, record);
 }
 
@@ -552,7 +535,7 @@ void GameServer::GameMessage(Exchange& x) {
       const int32_t chair = p.I32(), line = p.I32();
       if (!p.Ok() || c->looker || chair != c->chair || line < 0 || line > 10)
         return x.Refuse(kBadArgument, "voice line of another chair or out of range");
-      t->Broadcast(19840340, Words({chair, line}));
+      t->Broadcast(19840340, WireWords({chair, line}));
       break;
     }
     default: break;  // clock reports and the rest: the server's own clock rules
@@ -583,7 +566,7 @@ void GameServer::SafeBoxOpen(Exchange& x) {
   Client* c = FindClient(x.session().id());
   if (!c->entered || w[0] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
   const int64_t balance = safe_box_.Balance(c->user_id);
-  x.Answer(kOk, Words({c->user_id, static_cast<int32_t>(std::min<int64_t>(balance, INT32_MAX))}, 32));
+  x.Answer(kOk, WireWords({c->user_id, static_cast<int32_t>(std::min<int64_t>(balance, INT32_MAX))}, 32));
 }
 
 void GameServer::SafeBoxQuestion(Exchange& x) {
@@ -594,7 +577,7 @@ void GameServer::SafeBoxQuestion(Exchange& x) {
   if (settings_.safe_password.empty()) return x.Answer(kNoPassword);
   c->password_n = static_cast<int32_t>(std::uniform_int_distribution<int32_t>(10000, 99999999)(random_));
   c->password_asked = true;
-  x.Answer(kOk, Words({c->user_id, c->password_n}, 24));
+  x.Answer(kOk, WireWords({c->user_id, c->password_n}, 24));
 }
 
 void GameServer::SafeBoxMove(Exchange& x, bool take) {
@@ -628,13 +611,13 @@ void GameServer::SafeBoxMove(Exchange& x, bool take) {
     c->bad_checks = 0;
     if (safe_box_.Balance(c->user_id) < amount) return x.Refuse(kNotEnoughSilver, "the safe box holds less");
     const int32_t limit = settings_.max_silver > 0 ? settings_.max_silver : INT32_MAX;
-    if (silver > limit - amount) return x.Answer(kAboveRoomMaximum, Words({limit}, 4));
+    if (silver > limit - amount) return x.Answer(kAboveRoomMaximum, WireWords({limit}, 4));
     safe_box_.Withdraw(c->user_id, amount);
     now_silver = silver + amount;
   } else {
     if (silver < amount) return x.Refuse(kNotEnoughSilver, "the player holds less");
     if (silver - amount < settings_.min_silver)
-      return x.Answer(kBelowRoomMinimum, Words({settings_.min_silver}, 4));
+      return x.Answer(kBelowRoomMinimum, WireWords({settings_.min_silver}, 4));
     if (!safe_box_.Deposit(c->user_id, amount)) return x.Refuse(kNotEnoughSilver, "the safe box is full");
     now_silver = silver - amount;
   }
@@ -643,7 +626,7 @@ void GameServer::SafeBoxMove(Exchange& x, bool take) {
   ServerLog("session %u: user %d %s %d silver, now %d in the game", c->session, c->user_id,
             take ? "takes out" : "puts away", amount, now_silver);
   x.Answer(kOk);
-  t->Broadcast(211600, Words({c->user_id, c->chair, take ? 1 : 2, amount, now_silver, t->rules().GetStakeB()}, 24));
+  t->Broadcast(211600, WireWords({c->user_id, c->chair, take ? 1 : 2, amount, now_silver, t->rules().GetStakeB()}, 24));
 }
 
 void GameServer::Control(Exchange& x) {

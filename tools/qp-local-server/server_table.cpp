@@ -11,6 +11,7 @@
 #include "rules/table_user.h"
 #include "tools/qp-local-server/robot_player.h"
 #include "tools/qp-local-server/server_log.h"
+#include "tools/qp-local-server/wire_words.h"
 
 namespace {
 
@@ -47,14 +48,6 @@ uint32_t StartRefusalNotice(int code) {
 }
 
 class ServerUser : public CTableUser {};
-
-std::string Words(std::initializer_list<int32_t> words, size_t size) {
-  plat::WireWriter w;
-  for (int32_t v : words) w.I32(v);
-  std::string s = w.Take();
-  s.resize(std::max(size, s.size()), '\0');
-  return s;
-}
 
 template <class T>
 std::string Bytes(const T& record, size_t size = sizeof(T)) {
@@ -110,7 +103,7 @@ const TableLooker* ServerTable::FindLooker(uint32_t session) const {
 }
 
 std::string ServerTable::SeatRecord(int chair) const {
-  return Words({seats_[chair].user_id, settings_.room_id, number_, chair}, 32);
+  return WireWords({seats_[chair].user_id, settings_.room_id, number_, chair}, 32);
 }
 
 int32_t ServerTable::RobotId(int chair) const { return 1900000000 + number_ * 10 + chair; }
@@ -174,7 +167,7 @@ void ServerTable::RemoveLooker(uint32_t session) {
     const TableLooker gone = *it;
     lookers_.erase(it);
     rules_->RemoveLooker(gone.user_id, gone.chair);
-    Broadcast(211020, Words({gone.user_id}, 4));
+    Broadcast(211020, WireWords({gone.user_id}, 4));
     return;
   }
 }
@@ -189,7 +182,7 @@ void ServerTable::Leave(int chair) {
   if (!ValidChair(chair) || seats_[chair].kind == TableSeat::Kind::kEmpty) return;
   const TableSeat gone = seats_[chair];
   ClearSeat(chair);
-  Broadcast(kNotifyPlayerLeft, Words({gone.user_id, chair, 0, 0, 0, 0, 0, number_, 0}, 40), gone.session);
+  Broadcast(kNotifyPlayerLeft, WireWords({gone.user_id, chair, 0, 0, 0, 0, 0, number_, 0}, 40), gone.session);
   if (gone.kind == TableSeat::Kind::kRobot) return;
   ResetIfDeserted();
   if (HasClients() && settings_.robots && !join_armed_) {
@@ -213,7 +206,7 @@ void ServerTable::LeaveRunningGame(int chair) {
   results_(s.user_id, row.scoreBefore + row.scoreChange, std::max(0, row.silverBefore + row.silverChange));
   ServerLog("table %d: user %d left a running game and pays %d points, %d silver", number_, s.user_id,
             -row.scoreChange, -row.silverChange);
-  Broadcast(kNotifyGameEnded, Words({s.user_id, chair, 1, 0, 0, row.scoreChange, row.silverChange}, 28), s.session);
+  Broadcast(kNotifyGameEnded, WireWords({s.user_id, chair, 1, 0, 0, row.scoreChange, row.silverChange}, 28), s.session);
   StopGame();
   Leave(chair);
 }
@@ -227,7 +220,7 @@ void ServerTable::Dropped(int chair) {
   s.kind = TableSeat::Kind::kDropped;
   s.session = 0;
   rules_->SetChairFlags(chair, rules_->GetChairFlags(chair) | kChairAutoAlt);
-  Broadcast(kNotifyDropped, Words({s.user_id}, 4));
+  Broadcast(kNotifyDropped, WireWords({s.user_id}, 4));
   if (rules_->GetCurrentChair() == chair) move_due_ = Now() + settings_.robot_move_ms;
 }
 
@@ -236,7 +229,7 @@ void ServerTable::Returned(int chair) {
   if (!(flags & kOfflineFlags)) return;
   rules_->SetChairFlags(chair, flags & ~kOfflineFlags);
   const TableSeat& s = seats_[chair];
-  Broadcast(kNotifyGameMessage, Words({settings_.room_id, s.user_id, kMessageBack, 0, 4, chair}, 24), s.session);
+  Broadcast(kNotifyGameMessage, WireWords({settings_.room_id, s.user_id, kMessageBack, 0, 4, chair}, 24), s.session);
 }
 
 std::string ServerTable::TableInfo() {
@@ -287,7 +280,7 @@ void ServerTable::TryStart() {
   if (result != 1) {
     ServerLog("table %d: the game cannot start (code %d, chair %d)", number_, result, chair);
     if (const uint32_t notice = StartRefusalNotice(result))
-      Broadcast(notice, Words({ValidChair(chair) ? seats_[chair].user_id : 0, 0, 0, 0}, 64));
+      Broadcast(notice, WireWords({ValidChair(chair) ? seats_[chair].user_id : 0, 0, 0, 0}, 64));
     ready_armed_ = true;
     ready_due_ = Now() + settings_.robot_move_ms;
     return;
@@ -476,14 +469,14 @@ void ServerTable::AnswerForcedExit(int chair, int32_t asker_id, int32_t answer, 
     if (c != asker && seats_[c].kind != TableSeat::Kind::kEmpty && !a.consents.count(seats_[c].user_id)) return;
   ServerLog("table %d: the others let user %d leave; the game ends", number_, a.user_id);
   a.released = Playing();
-  Broadcast(kNotifyGameEnded, Words({a.user_id, asker, 0, 0, 0, 0, 0}, 28), a.session);
+  Broadcast(kNotifyGameEnded, WireWords({a.user_id, asker, 0, 0, 0, 0, 0}, 28), a.session);
   StopGame();
 }
 
 void ServerTable::AskToSeeCards(const TableLooker& looker) {
   const TableSeat& s = seats_[looker.chair];
   if (s.kind == TableSeat::Kind::kClient)
-    send_(s.session, kNotifySeeCardsAsk, Words({looker.user_id}, 32));
+    send_(s.session, kNotifySeeCardsAsk, WireWords({looker.user_id}, 32));
   else if (s.kind != TableSeat::Kind::kEmpty)
     ShowHandTo(looker.session, looker.chair);  // robots let anybody look
 }
