@@ -435,6 +435,46 @@ TEST(GameServer, ALookerOnSeesNoHandUntilThePlayerAgrees) {
   EXPECT_EQ(Word(a.heard.back().body, 0), 722);
 }
 
+TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
+  ServerProcess server("[room]\nKind=match\n[match]\nGames=2\nStartSeconds=0\n"
+                       "[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n");
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 731);
+  const std::string user = Words({731, 0, 7, 1, kRoom, -1, -1}, 176);
+  EXPECT_EQ(p.Ask(201220, user).reply_id, 210521u) << "not signed up yet";
+  p.Ask(201231, Words({731, 7, kRoom}, 56), 0);
+  ASSERT_TRUE(p.Until([&] { return p.Count(211203) == 1; }, kWait));
+  conn_test::Outcome in = p.Ask(201220, user);
+  ASSERT_EQ(in.reply_id, 210500u);
+  ASSERT_GE(in.body.size(), 328u);
+  EXPECT_EQ(Word(in.body, 0), 731);
+  ASSERT_TRUE(p.Until([&] { return p.Count(211199) == 1; }, kWait));
+
+  const std::string table_request = Words({731, 1, kRoom, 0}, 32);
+  for (int game = 1; game <= 2; ++game) {
+    SCOPED_TRACE(game);
+    p.Ask(201221, table_request, 0);
+    ASSERT_TRUE(p.Until([&] { return p.Count(211150) == game && p.Count(211040) == game; }, kWait));
+    for (const auto& r : p.heard)
+      if (r.id == 211150) {
+        ASSERT_EQ(r.body.size(), 244u + 4 * 288u);
+        EXPECT_EQ(Word(r.body, 3), 4);
+        EXPECT_EQ(Word(r.body, 61), 731) << "the own record at chair 0";
+        p.SetSeat(Word(r.body, 2), 0);
+      }
+    ASSERT_TRUE(PlayToResult(inbox, {&p}));
+    ASSERT_TRUE(p.Until([&] { return p.Count(211170) == game; }, kWait));
+  }
+  ASSERT_TRUE(p.Until([&] { return p.Count(211190) == 1 && p.Count(211191) == 1; }, kWait));
+  const auto& final_record = p.heard.back();
+  EXPECT_EQ(Word(final_record.body, 3), 731);
+  EXPECT_GE(Word(final_record.body, 5), 1);
+  EXPECT_LE(Word(final_record.body, 5), 4);
+  p.Ask(201221, table_request, 0);
+  inbox.Pump([] { return false; }, 300);
+  EXPECT_EQ(p.Count(211150), 2) << "the match is over";
+}
+
 int32_t CheckValue(const std::string& digits, int32_t n) {
   int32_t sum = 0;
   for (size_t at = 0; at < digits.size() && at < 16; at += 4) sum += std::stoi(digits.substr(at, 4));

@@ -136,6 +136,7 @@ GameServer::~GameServer() = default;
 void GameServer::Bind(LocalServer* server) { server_ = server; }
 
 void GameServer::Tick() {
+  MatchTick();
   for (auto& t : tables_) t->Tick();
 }
 
@@ -226,7 +227,7 @@ void GameServer::OnRequest(ServerSession& session, const ServerRequest& request)
     case 201161:
     case 201180:
     case 201210:
-    case 201221:
+    case 201221: MatchTable(x); break;
     case 201230:
     case 214102:
     case 214104:
@@ -349,24 +350,144 @@ void GameServer::EnterMatch(Exchange& x) {
   if (!x.Read(x.id() == 201220 ? 176 : 56, &w)) return x.Refuse(kBadArgument, "short record");
   if (w[0] <= 0) return x.Refuse(kAuthFailed, "no user id");
   if (c.user_id != 0 && c.user_id != w[0]) return x.Refuse(kBadArgument, "another user");
+  if (c.user_id == 0 && FindUser(w[0])) return x.Refuse(kObjectExists, "the user is in the match");
   c.user_id = w[0];
+  Profile& p = profiles_.try_emplace(c.user_id, Profile{settings_.start_score, settings_.start_silver, {}}).first->second;
   if (x.id() == 201231) {
+    if (c.match_started) return Send(c.session, 211205, WireWords({}, 16) + "比赛已经开始" + std::string(1, '\0'));
     c.signed_up = true;
-    Send(c.session, 211203, std::string());
-  } else if (x.id() == 201232) {
+    c.match_due = plat::GetTickCount() + static_cast<uint32_t>(settings_.match_start_seconds) * 1000u;
+    ServerLog("session %u: user %d signs up for the match", c.session, c.user_id);
+    return Send(c.session, 211203, std::string());
+  }
+  if (x.id() == 201232) {
+    if (c.match_started) return Send(c.session, 211206, WireWords({}, 16) + "比赛已经开始" + std::string(1, '\0'));
     c.signed_up = false;
-    Send(c.session, 211204, std::string());
-  } else if (!c.signed_up) {
-    x.Answer(kMatchNotSignedUp);
-  } else {
-    int signed_up = 0;
-    for (auto& [id, other] : clients_) signed_up += other.signed_up;
-    std::string body(328, '\0');
-    PutWireWord(body, 0, c.user_id);
-    PutWireWord(body, 260 + 8, 0);      // match state: before the start
-    PutWireWord(body, 260 + 32, 60);    // seconds to the start
-    PutWireWord(body, 260 + 44, signed_up);
-    x.Answer(kMatchSignedUp, body);
+    return Send(c.session, 211204, std::string());
+  }
+  if (!c.signed_up) return x.Answer(kMatchNotSignedUp);
+  if (c.match_over) return x.Answer(210534);
+  // The player's own result record, then the match state block.
+  std::string body(328, '\0');
+  PutWireWord(body, 0, c.user_id);
+  if (p.wire.size() >= 68) std::memcpy(&body[20], &p.wire[36], 31);
+  PutWireWord(body, 188, match_scores_[c.user_id]);
+  PutWireWord(body, 192, p.silver);
+  const int32_t left = c.match_started ? 0
+                                       : std::max<int32_t>(0, static_cast<int32_t>(c.match_due - plat::GetTickCount()) / 1000);
+  PutWireWord(body, 260 + 8, c.match_started ? 500 : 0);
+  PutWireWord(body, 260 + 32, left);
+  PutWireWord(body, 260 + 44, 1);
+  x.Answer(kMatchSignedUp, body);
+}
+
+void GameServer::MatchTick() {
+  if (!settings_.match) return;
+  for (auto& [id, c] : clients_) {
+    if (!c.signed_up || c.match_started || static_cast<int32_t>(plat::GetTickCount() - c.match_due) < 0) continue;
+    c.match_started = true;
+    match_scores_[c.user_id] = 0;
+    ServerLog("session %u: the match of user %d begins", c.session, c.user_id);
+    Send(c.session, 211199, std::string(16, '\0'));
+  }
+}
+
+std::string GameServer::MatchPlayers(ServerTable& t) {
+  // The table head, then a result record per chair.
+  std::string body(244, '\0');
+  PutWireWord(body, 0, settings_.room_id);
+  PutWireWord(body, 4, 1);
+  PutWireWord(body, 8, t.number());
+  PutWireWord(body, 12, 4);
+  const std::string rule = "定局积分";
+  const std::string about = "每局积分累计，" + std::to_string(settings_.match_games) + "局后按积分排名";
+  std::memcpy(&body[144], rule.data(), std::min<size_t>(rule.size(), 15));
+  std::memcpy(&body[160], about.data(), std::min<size_t>(about.size(), 83));
+  for (int chair = 0; chair < 4; ++chair) {
+    const TableSeat& s = t.seat(chair);
+    std::string r(288, '\0');
+    PutWireWord(r, 0, s.user_id);
+    if (s.wire.size() >= 136) {
+      PutWireWord(r, 16, WireWordAt(s.wire, 32));  // character
+      std::memcpy(&r[20], &s.wire[36], 31);       // name
+    }
+    PutWireWord(r, 188, match_scores_[s.user_id]);
+    PutWireWord(r, 192, t.ChairSilver(chair));
+    body += r;
+  }
+  return body;
+}
+
+void GameServer::MatchTable(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(32, &w)) return x.Refuse(kBadArgument, "short match table request");
+  Client& c = *FindClient(x.session().id());
+  if (!settings_.match || !c.match_started || c.match_over)
+    return x.Refuse(kNoObject, "no match running for this client");
+  if (w[0] != c.user_id || w[2] != settings_.room_id) return x.Refuse(kBadArgument, "not the own user");
+  ServerTable* t = TableOf(c);
+  if (t && t->Playing()) return x.Refuse(kGameRunning, "a game is running");
+  if (!t) {
+    for (auto& table : tables_)
+      if (!table->HasClients() && table->FreeChair() == 0) {
+        t = table.get();
+        break;
+      }
+    if (!t) return x.Refuse(kNoObject, "no free match table");
+    c.table = t->number();
+    c.chair = 0;
+    c.looker = false;
+    c.entered = true;
+    if (!t->Sit(c.session, c.user_id, 0, PlayerWire(c), profiles_[c.user_id].score, profiles_[c.user_id].silver)) {
+      c.entered = false;
+      return x.Refuse(kNoObject, "the match table refused the player");
+    }
+    t->SetGameEndHook([this](ServerTable& table, const CardPlayInfo& result) { OnMatchGameEnd(table, result); });
+    t->FillRobots();
+    for (int chair = 1; chair < 4; ++chair) match_scores_[t->seat(chair).user_id] = 0;
+  }
+  ServerLog("session %u: user %d plays match game %d at table %d", c.session, c.user_id, c.match_played + 1,
+            c.table);
+  Send(c.session, 211150, MatchPlayers(*t));
+  t->SetReady(c.chair);
+}
+
+void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
+  struct Entry {
+    int32_t user, score, silver;
+    std::string name;
+  };
+  std::vector<Entry> entries;
+  for (int chair = 0; chair < 4; ++chair) {
+    const TableSeat& s = t.seat(chair);
+    if (s.kind == TableSeat::Kind::kEmpty) continue;
+    match_scores_[s.user_id] += result.scoreChange[chair];
+    entries.push_back({s.user_id, match_scores_[s.user_id], t.ChairSilver(chair),
+                       s.wire.size() >= 68 ? std::string(s.wire.data() + 36, 31) : std::string()});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
+  std::string standings = WireWords({0, static_cast<int32_t>(entries.size()), 0,
+                                     static_cast<int32_t>(entries.size()), 0, 0});
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string e = WireWords({entries[i].user, entries[i].score, entries[i].silver, static_cast<int32_t>(i) + 1},
+                              64);
+    std::memcpy(&e[32], entries[i].name.data(), std::min<size_t>(entries[i].name.size(), 31));
+    standings += e;
+  }
+  for (int chair = 0; chair < 4; ++chair) {
+    const TableSeat& s = t.seat(chair);
+    if (s.kind != TableSeat::Kind::kClient) continue;
+    Client* c = FindClient(s.session);
+    if (!c) continue;
+    Send(c->session, 211170, standings);
+    if (++c->match_played < settings_.match_games) continue;
+    c->match_over = true;
+    int rank = 1;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].user == c->user_id) rank = static_cast<int>(i) + 1;
+    ServerLog("session %u: the match of user %d ends at rank %d", c->session, c->user_id, rank);
+    Send(c->session, 211190, std::string(40, '\0'));
+    Send(c->session, 211191, WireWords({0, 0, 0, c->user_id, 0, rank, 0, 0, t.ChairSilver(chair), 0}, 224));
   }
 }
 

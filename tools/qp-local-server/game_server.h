@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/table_records.h"
 #include "tools/qp-local-server/safe_box_store.h"
 #include "tools/qp-local-server/server_handler.h"
 #include "tools/qp-local-server/server_settings.h"
@@ -56,7 +57,12 @@ class GameServer : public ServerHandler {
     int32_t password_n = 0;
     int bad_checks = 0;
     uint32_t locked_at = 0;
+    // A match of its own against robots: sign-up, countdown, games, result.
     bool signed_up = false;
+    bool match_started = false;
+    bool match_over = false;
+    uint32_t match_due = 0;
+    int match_played = 0;
   };
   struct Profile {
     int32_t score = 0;
@@ -67,6 +73,10 @@ class GameServer : public ServerHandler {
 
   void Enter(Exchange& x);
   void EnterMatch(Exchange& x);
+  void MatchTable(Exchange& x);
+  void MatchTick();
+  void OnMatchGameEnd(ServerTable& table, const CardPlayInfo& result);
+  std::string MatchPlayers(ServerTable& table);
   void Ready(Exchange& x, bool waits);
   void Throw(Exchange& x);
   void Pass(Exchange& x);
@@ -96,6 +106,7 @@ class GameServer : public ServerHandler {
   std::vector<std::unique_ptr<ServerTable>> tables_;
   std::map<uint32_t, Client> clients_;
   std::map<int32_t, Profile> profiles_;
+  std::map<int32_t, int32_t> match_scores_;  // by user id, robots included
   SafeBoxStore safe_box_;
   std::mt19937 random_;
   bool skip_next_reply_ = false;

@@ -60,6 +60,8 @@ bool LoadServerSettings(const std::string& folder, ServerSettings* out, std::str
       Read(ini, "room", "LeavePenalty", 0, 1000000, &s.leave_penalty, error) &&
       Read(ini, "room", "StartSilver", 0, INT32_MAX, &s.start_silver, error) &&
       Read(ini, "room", "StartScore", INT32_MIN, INT32_MAX, &s.start_score, error) &&
+      Read(ini, "match", "Games", 1, 100, &s.match_games, error) &&
+      Read(ini, "match", "StartSeconds", 0, 3600, &s.match_start_seconds, error) &&
       Read(ini, "robots", "Enabled", 0, 1, &robots, error) &&
       Read(ini, "robots", "JoinMs", 0, 600000, &s.robot_join_ms, error) &&
       Read(ini, "robots", "MoveMs", 0, 60000, &s.robot_move_ms, error) &&

@@ -7,6 +7,7 @@
 //
 //   [room]     Id, Kind (normal | match), Options, Type, Tables, Chairs, Stake,
 //              BaseScore, MinSilver, MaxSilver, LeavePenalty, StartSilver, StartScore
+//   [match]    Games (a match's games), StartSeconds (from the sign-up to the start)
 //   [robots]   Enabled, JoinMs, MoveMs, DealMs
 //   [safebox]  Password (8 to 16 digits, empty: none), StartBalance, File
 //   [throwwait] throwtime (first turn), firstthrowtime (later turns), in seconds
@@ -27,6 +28,9 @@ struct ServerSettings {
   int32_t leave_penalty = 10;  // score a player pays for leaving a running game
   int32_t start_silver = 1000;
   int32_t start_score = 0;
+
+  int match_games = 3;
+  int match_start_seconds = 10;
 
   bool robots = true;
   uint32_t robot_join_ms = 3000;

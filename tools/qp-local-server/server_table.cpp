@@ -364,6 +364,7 @@ void ServerTable::EndGame() {
     results_(p->userId, p->score, p->silver);
   }
   StopGame();
+  if (game_end_) game_end_(*this, info);
 }
 
 void ServerTable::StopGame() {

@@ -37,12 +37,15 @@ class ServerTable {
   using Sender = std::function<void(uint32_t session, uint32_t id, const std::string& body)>;
   // A player's score and silver after a game or a paid leave.
   using ResultSink = std::function<void(int32_t user_id, int32_t score, int32_t silver)>;
+  // Told of every finished game, after its result went out.
+  using GameEndHook = std::function<void(ServerTable& table, const CardPlayInfo& result)>;
 
   ServerTable(int number, const ServerSettings& settings, Sender send, ResultSink results);
   ~ServerTable();
   ServerTable(const ServerTable&) = delete;
   ServerTable& operator=(const ServerTable&) = delete;
 
+  void SetGameEndHook(GameEndHook hook) { game_end_ = std::move(hook); }
   int number() const { return number_; }
   bool Playing() const;
   CGameTable& rules() { return *rules_; }
@@ -83,6 +86,7 @@ class ServerTable {
   void ShowHandTo(uint32_t session, int chair);
   // Time-outs, robots' moves and robots taking free chairs.
   void Tick();
+  void FillRobots();
 
   // To every client at the table (players and lookers-on) but `except`.
   void Broadcast(uint32_t id, const std::string& body, uint32_t except = 0);
@@ -93,7 +97,6 @@ class ServerTable {
   void EndGame();
   void StopGame();
   void AutoMove(int chair);
-  void FillRobots();
   void ClearSeat(int chair);
   void ResetIfDeserted();
   int32_t RobotId(int chair) const;
@@ -102,6 +105,7 @@ class ServerTable {
   const ServerSettings& settings_;
   Sender send_;
   ResultSink results_;
+  GameEndHook game_end_;
   std::unique_ptr<CGameTable> rules_;
   TableSeat seats_[4];
   std::vector<TableLooker> lookers_;
