@@ -79,10 +79,10 @@ const char* RequestName(uint32_t id) {
 // One request being handled: its bounded reader, and its one reply.
 class GameServer::Exchange {
  public:
-  Exchange(GameServer& server, ServerSession& session, const ServerRequest& request)
-      : server_(server), session_(session), request_(request) {}
+  Exchange(GameServer& server, uint32_t session, const ServerRequest& request, const ReplyFn& reply)
+      : server_(server), session_(session), request_(request), reply_(reply) {}
 
-  ServerSession& session() { return session_; }
+  uint32_t session() const { return session_; }
   const ServerRequest& request() const { return request_; }
   const std::string& body() const { return request_.body; }
   uint32_t id() const { return request_.id; }
@@ -103,23 +103,24 @@ class GameServer::Exchange {
     if (!request_.reply_wanted) return;
     if (server_.skip_next_reply_) {
       server_.skip_next_reply_ = false;
-      ServerLog("session %u: reply %u to request %u left out on purpose", session_.id(), reply_id, request_.id);
+      ServerLog("session %u: reply %u to request %u left out on purpose", session_, reply_id, request_.id);
       return;
     }
-    session_.Reply(request_, reply_id, body);
+    reply_(reply_id, body);
   }
 
   // A refused request: logged, and answered with `code` when the client waits.
   void Refuse(uint32_t code, const char* why) {
-    ServerLog("session %u: %s %u refused (%s)%s", session_.id(), RequestName(request_.id), request_.id, why,
+    ServerLog("session %u: %s %u refused (%s)%s", session_, RequestName(request_.id), request_.id, why,
               request_.reply_wanted ? "" : ", not answered");
     Answer(code, code == kServerText ? std::string(why) : std::string());
   }
 
  private:
   GameServer& server_;
-  ServerSession& session_;
+  uint32_t session_;
   const ServerRequest& request_;
+  const ReplyFn& reply_;
   bool answered_ = false;
 };
 
@@ -166,15 +167,24 @@ void GameServer::StoreResult(int32_t user_id, int32_t score, int32_t silver) {
   p.silver = silver;
 }
 
-void GameServer::OnConnected(ServerSession& session) {
-  clients_[session.id()].session = session.id();
-  ServerLog("session %u: connected", session.id());
+void GameServer::OnConnected(ServerSession& session) { Connect(session.id()); }
+
+void GameServer::OnDisconnected(ServerSession& session) { Disconnect(session.id()); }
+
+void GameServer::OnRequest(ServerSession& session, const ServerRequest& request) {
+  HandleRequest(session.id(), request,
+                [&](uint32_t reply_id, const std::string& body) { session.Reply(request, reply_id, body); });
 }
 
-void GameServer::OnDisconnected(ServerSession& session) {
-  Client* c = FindClient(session.id());
+void GameServer::Connect(uint32_t session) {
+  clients_[session].session = session;
+  ServerLog("session %u: connected", session);
+}
+
+void GameServer::Disconnect(uint32_t session) {
+  Client* c = FindClient(session);
   if (!c) return;
-  ServerLog("session %u: closed (user %d)", session.id(), c->user_id);
+  ServerLog("session %u: closed (user %d)", session, c->user_id);
   if (ServerTable* t = TableOf(*c)) {
     if (c->looker) {
       t->RemoveLooker(c->session);
@@ -184,12 +194,12 @@ void GameServer::OnDisconnected(ServerSession& session) {
       t->Dropped(c->chair);
     }
   }
-  clients_.erase(session.id());
+  clients_.erase(session);
 }
 
-void GameServer::OnRequest(ServerSession& session, const ServerRequest& request) {
-  Exchange x(*this, session, request);
-  if (!FindClient(session.id())) clients_[session.id()].session = session.id();
+void GameServer::HandleRequest(uint32_t session, const ServerRequest& request, const ReplyFn& reply) {
+  Exchange x(*this, session, request, reply);
+  if (!FindClient(session)) clients_[session].session = session;
   switch (request.id) {
     case 201001: x.Answer(kOk, WireWords({4, 0})); break;
     case 200110: Enter(x); break;
@@ -219,7 +229,7 @@ void GameServer::OnRequest(ServerSession& session, const ServerRequest& request)
     case 201162: {
       std::vector<int32_t> w;
       x.Read(32, &w);
-      ServerLog("session %u: the client failed to handle notification %d (game message %d, %d bytes)", session.id(),
+      ServerLog("session %u: the client failed to handle notification %d (game message %d, %d bytes)", session,
                 w[5], w[6], w[7]);
       break;
     }
@@ -265,7 +275,7 @@ std::string GameServer::PlayerWire(const Client& c) {
 void GameServer::Enter(Exchange& x) {
   std::vector<int32_t> w;
   if (!x.Read(92, &w)) return x.Refuse(kBadArgument, "short identity record");
-  Client& c = *FindClient(x.session().id());
+  Client& c = *FindClient(x.session());
   const int32_t user = w[0], room = w[3], looker = w[14];
   int table = w[4], chair = w[5];
   if (c.entered) return x.Refuse(kObjectExists, "already at a table");
@@ -273,8 +283,11 @@ void GameServer::Enter(Exchange& x) {
   if (room != settings_.room_id) return x.Refuse(kNoObject, "another room");
   if (Client* other = FindUser(user)) {
     // The same user from a new connection: the old one is gone for good.
-    ServerLog("user %d enters again from session %u; session %u is closed", user, x.session().id(), other->session);
-    if (ServerSession* old = server_ ? server_->FindSession(other->session) : nullptr) old->Close();
+    ServerLog("user %d enters again from session %u; session %u is closed", user, x.session(), other->session);
+    if (ServerSession* old = server_ ? server_->FindSession(other->session) : nullptr)
+      old->Close();
+    else
+      Disconnect(other->session);
     if (FindUser(user)) return x.Refuse(kObjectExists, "the user is at a table");
   }
   // A player who dropped out of a running game takes its chair back.
@@ -344,7 +357,7 @@ void GameServer::Enter(Exchange& x) {
 }
 
 void GameServer::EnterMatch(Exchange& x) {
-  Client& c = *FindClient(x.session().id());
+  Client& c = *FindClient(x.session());
   if (!settings_.match) return x.Refuse(kUnsupported, "not a match room");
   std::vector<int32_t> w;
   if (!x.Read(x.id() == 201220 ? 176 : 56, &w)) return x.Refuse(kBadArgument, "short record");
@@ -421,7 +434,7 @@ std::string GameServer::MatchPlayers(ServerTable& t) {
 void GameServer::MatchTable(Exchange& x) {
   std::vector<int32_t> w;
   if (!x.Read(32, &w)) return x.Refuse(kBadArgument, "short match table request");
-  Client& c = *FindClient(x.session().id());
+  Client& c = *FindClient(x.session());
   if (!settings_.match || !c.match_started || c.match_over)
     return x.Refuse(kNoObject, "no match running for this client");
   if (w[0] != c.user_id || w[2] != settings_.room_id) return x.Refuse(kBadArgument, "not the own user");
@@ -494,7 +507,7 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
 void GameServer::Ready(Exchange& x, bool waits) {
   std::vector<int32_t> w;
   if (!x.Read(32, &w)) return x.Refuse(kBadArgument, "short seat record");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
   if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
@@ -516,7 +529,7 @@ void GameServer::Throw(Exchange& x) {
   const int32_t n = w[15];
   if (n < 1 || n > kHandMax || x.body().size() < 64 + 4 * static_cast<size_t>(n))
     return x.Refuse(kBadArgument, "card count does not match the record");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
   if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
@@ -535,7 +548,7 @@ void GameServer::Throw(Exchange& x) {
 void GameServer::Pass(Exchange& x) {
   std::vector<int32_t> w;
   if (!x.Read(56, &w)) return x.Refuse(kBadArgument, "short pass record");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
   if (w[0] != c->user_id || w[2] != c->chair || w[3] != c->table) return x.Refuse(kBadArgument, "not the own seat");
@@ -545,14 +558,14 @@ void GameServer::Pass(Exchange& x) {
 }
 
 void GameServer::GameState(Exchange& x) {
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t) return x.Refuse(kNoObject, "not at a table");
   x.Answer(kOk, t->State(c->chair, c->looker));
 }
 
 void GameServer::LeaveQuery(Exchange& x) {
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   const std::string options = WireWords({static_cast<int32_t>(settings_.room_options)});
   const bool running = t && !c->looker && t->Playing();
@@ -562,7 +575,7 @@ void GameServer::LeaveQuery(Exchange& x) {
 void GameServer::Leave(Exchange& x, bool checked) {
   std::vector<int32_t> w;
   if (!x.Read(96, &w)) return x.Refuse(kBadArgument, "short leave record");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   if (!c->entered) return x.Refuse(kNoObject, "not at a table");
   if (w[0] != c->user_id) {
     // The hall told this client of another player's leave; that player speaks for itself.
@@ -591,7 +604,7 @@ void GameServer::LeaveTable(Client& c) {
 void GameServer::Chat(Exchange& x) {
   std::vector<int32_t> w;
   if (!x.Read(48, &w)) return x.Refuse(kBadArgument, "short chat record");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t) return x.Refuse(kNoObject, "not at a table");
   if (w[0] != c->user_id || w[2] != c->table) return x.Refuse(kBadArgument, "not the own seat");
@@ -607,7 +620,7 @@ void GameServer::Chat(Exchange& x) {
 void GameServer::Call(Exchange& x) {
   std::vector<int32_t> w;
   if (!x.Read(40, &w)) return x.Refuse(kBadArgument, "short call record");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   if (!c->entered || w[0] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
   Client* target = FindUser(w[4]);
   if (!target) return x.Refuse(kNoObject, "nobody to call");
@@ -621,7 +634,7 @@ void GameServer::Call(Exchange& x) {
 void GameServer::ForcedExit(Exchange& x, bool answer) {
   std::vector<int32_t> w;
   if (!x.Read(answer ? 40 : 84, &w)) return x.Refuse(kBadArgument, "short record");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
   if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
@@ -638,7 +651,7 @@ void GameServer::ForcedExit(Exchange& x, bool answer) {
 void GameServer::GameMessage(Exchange& x) {
   std::vector<int32_t> w;
   if (!x.Read(20, &w)) return x.Refuse(kBadArgument, "short game message");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t) return x.Refuse(kNoObject, "not at a table");
   const int32_t id = w[2], length = w[4];
@@ -666,7 +679,7 @@ void GameServer::GameMessage(Exchange& x) {
 void GameServer::SeeCards(Exchange& x, bool answer) {
   std::vector<int32_t> w;
   if (!x.Read(answer ? 40 : 32, &w)) return x.Refuse(kBadArgument, "short record");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t) return x.Refuse(kNoObject, "not at a table");
   if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
@@ -684,7 +697,7 @@ void GameServer::SeeCards(Exchange& x, bool answer) {
 void GameServer::SafeBoxOpen(Exchange& x) {
   std::vector<int32_t> w;
   if (!x.Read(76, &w)) return x.Refuse(kBadArgument, "short safe box record");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   if (!c->entered || w[0] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
   const int64_t balance = safe_box_.Balance(c->user_id);
   x.Answer(kOk, WireWords({c->user_id, static_cast<int32_t>(std::min<int64_t>(balance, INT32_MAX))}, 32));
@@ -693,7 +706,7 @@ void GameServer::SafeBoxOpen(Exchange& x) {
 void GameServer::SafeBoxQuestion(Exchange& x) {
   std::vector<int32_t> w;
   if (!x.Read(76, &w)) return x.Refuse(kBadArgument, "short safe box record");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   if (!c->entered || w[0] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
   if (settings_.safe_password.empty()) return x.Answer(kNoPassword);
   c->password_n = static_cast<int32_t>(std::uniform_int_distribution<int32_t>(10000, 99999999)(random_));
@@ -704,7 +717,7 @@ void GameServer::SafeBoxQuestion(Exchange& x) {
 void GameServer::SafeBoxMove(Exchange& x, bool take) {
   std::vector<int32_t> w;
   if (!x.Read(112, &w)) return x.Refuse(kBadArgument, "short safe box record");
-  Client* c = FindClient(x.session().id());
+  Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
   if (w[0] != c->user_id || w[2] != settings_.room_id || w[3] != c->table || w[4] != c->chair)
@@ -754,7 +767,8 @@ void GameServer::Control(Exchange& x) {
   std::vector<int32_t> w;
   if (!x.Read(8, &w)) return x.Refuse(kBadArgument, "short control record");
   x.Answer(kOk);
-  ServerLog("session %u: test fault %d (%d) armed", x.session().id(), w[0], w[1]);
+  ServerLog("session %u: test fault %d (%d) armed", x.session(), w[0], w[1]);
+  if (!server_) return;
   switch (w[0]) {
     case kControlBadCrc: server_->SetFault(ServerFault::kBadCrc); break;
     case kControlFragmentGap: server_->SetFault(ServerFault::kFragmentGap); break;
@@ -762,7 +776,9 @@ void GameServer::Control(Exchange& x) {
     case kControlCloseMidMessage: server_->SetFault(ServerFault::kCloseMidMessage); break;
     case kControlReplyIdAhead: server_->SetFault(ServerFault::kReplyIdAhead); break;
     case kControlNoReply: skip_next_reply_ = true; break;
-    case kControlDropConnection: x.session().CloseAfterSending(); break;  // last: the session may end here
+    case kControlDropConnection:  // last: the session may end here
+      if (ServerSession* s = server_ ? server_->FindSession(x.session()) : nullptr) s->CloseAfterSending();
+      break;
     default: break;
   }
 }

@@ -5,6 +5,7 @@
 // the sender's own user, table and chair before anything is done; a refused
 // request that waits gets an error reply, one that does not is logged.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -44,6 +45,13 @@ class GameServer : public ServerHandler {
   void OnConnected(ServerSession& session) override;
   void OnRequest(ServerSession& session, const ServerRequest& request) override;
   void OnDisconnected(ServerSession& session) override;
+
+  // The same by session id, without a connection: `reply` sends the one
+  // reply. The connection's handlers call these; so does the fuzzer.
+  using ReplyFn = std::function<void(uint32_t reply_id, const std::string& body)>;
+  void Connect(uint32_t session);
+  void HandleRequest(uint32_t session, const ServerRequest& request, const ReplyFn& reply);
+  void Disconnect(uint32_t session);
 
  private:
   struct Client {
