@@ -388,6 +388,51 @@ TEST(GameServer, LeavingARunningGameCostsTheLeaverAndEndsItForTheOthers) {
     }
 }
 
+TEST(GameServer, AForcedExitEndsTheGameOnceEveryOtherPlayerAgrees) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player a(server, inbox, 741), b(server, inbox, 742);
+  ASSERT_EQ(a.Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
+  ASSERT_TRUE(b.Until([&] { return b.Count(201160) == 2; }, kWait));
+  a.Ready();
+  b.Ready();
+  ASSERT_TRUE(b.Until([&] { return b.start.has_value(); }, kWait));
+
+  std::string ask = a.Seat().substr(0, 16) + std::string(4, '\0') + "let me go";
+  ask.resize(84, '\0');
+  for (int32_t answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    const int asked = b.Count(201212);
+    a.Ask(201212, ask, 0);
+    ASSERT_TRUE(b.Until([&] { return b.Count(201212) == asked + 1; }, kWait));
+    const auto relayed = std::find_if(b.heard.rbegin(), b.heard.rend(), [](const auto& r) { return r.id == 201212; });
+    EXPECT_EQ(Word(relayed->body, 0), 741);
+    EXPECT_EQ(relayed->body.substr(20, 9), "let me go");
+    b.Ask(201213, Words({742, kRoom, 0, 2, 741, answer}, 40), 0);
+    ASSERT_TRUE(a.Until(
+        [&] {
+          for (const auto& r : a.heard)
+            if (r.id == 201213 && Word(r.body, 0) == 742 && Word(r.body, 5) == answer) return true;
+          return false;
+        },
+        kWait));
+    // The robots agreed at once.
+    int robots = 0;
+    for (const auto& r : a.heard) robots += r.id == 201213 && Word(r.body, 0) != 742;
+    EXPECT_EQ(robots, 2 * (answer + 1));
+    inbox.Pump([] { return false; }, 200);
+    EXPECT_EQ(b.Count(211000), answer) << "only an agreement of all ends the game";
+  }
+  EXPECT_EQ(a.Count(211000), 0) << "the asker is not told it left";
+  for (const auto& r : b.heard)
+    if (r.id == 211000) {
+      EXPECT_EQ(Word(r.body, 1), 0);
+      EXPECT_EQ(Word(r.body, 2), 0) << "not forced out";
+    }
+  EXPECT_EQ(a.Ask(201130, a.Seat()).reply_id, 10u) << "free to leave";
+}
+
 TEST(GameServer, ALookerOnSeesNoHandUntilThePlayerAgrees) {
   ServerProcess server;
   conn_test::Inbox inbox;
