@@ -67,8 +67,16 @@ setup() {
   configure build/release -DCMAKE_BUILD_TYPE=Release
 }
 
+# The program and what it runs, of those defined so far: never the tests.
+PLAY_TARGETS=(wvbn qp-local-server qp-local-hall qp-skin-builder)
+
 build_release() {
-  cmake --build build/release -j "$JOBS"
+  local defined targets=()
+  defined=$(ninja -C build/release -t targets all 2>/dev/null | sed 's/:.*//')
+  for t in "${PLAY_TARGETS[@]}"; do
+    grep -qx -- "$t" <<< "$defined" && targets+=("$t")
+  done
+  [ ${#targets[@]} -eq 0 ] || cmake --build build/release -j "$JOBS" --target "${targets[@]}"
 }
 
 cmd_play() {
@@ -89,8 +97,18 @@ cmd_test() {
   # Tests never need a screen or a sound card.
   export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   ctest --test-dir build/asan -j "$JOBS" --output-on-failure --timeout 300
+  run_optimised
   run_tsan
   run_fuzz
+}
+
+# The same suite optimised and without sanitizers, so that no test passes
+# only at -O0.
+run_optimised() {
+  configure build/opt -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build/opt -j "$JOBS"
+  echo "opt: the suite at RelWithDebInfo"
+  ctest --test-dir build/opt -j "$JOBS" --output-on-failure --timeout 300
 }
 
 # The threaded parts (sockets, the connection and its worker, the proxy and
@@ -99,9 +117,10 @@ cmd_test() {
 run_tsan() {
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DQP_TSAN=ON
   cmake --build build/tsan -j "$JOBS" --target plat_tests net_tests tools_tests
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-  echo "tsan: sockets, connection, proxy"
-  build/tsan/tests/platform/plat_tests --gtest_brief=1 --gtest_filter='Sockets.*:AsyncSocket.*:MessageQueue.*'
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}
+  echo "tsan: sockets, hall link, connection, proxy, image decoding, disk audio"
+  build/tsan/tests/platform/plat_tests --gtest_brief=1 \
+    --gtest_filter='Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*'
   build/tsan/tests/net/net_tests --gtest_brief=1 \
     --gtest_filter='Connection.*:SlowReader.*:ConnectionSetup.*:ProxySocket.*:ProxyConnect.*'
   echo "tsan: the local server at play"

@@ -8,13 +8,6 @@
 #include "rules/card_game_table.h"
 
 namespace {
-CCardGameTable& Table() {
-  static CCardGameTable table(-1, -1, 1, 8, 0, 0, 3, 216, 4, 64, 0, 0, 0, 0, nullptr, 30, 4, 2,
-                              400, 0, 100, CardValue, CardSuit, CardFaceValue, CardPoints,
-                              CardOrder, ValueOrder);
-  return table;
-}
-
 bool Contains(const int32_t* ids, int n, int32_t id) {
   for (int i = 0; i < n; ++i)
     if (ids[i] == id) return true;
@@ -46,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int n = static_cast<int>(size / 2 < kPlayUnitIds ? size / 2 : kPlayUnitIds);
   for (int i = 0; i < n; ++i) ids[i] = static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8);
 
-  CCardGameTable& table = Table();
+  // A fresh table for every input, so that a crash replays from its input alone.
+  CCardGameTable table(-1, -1, 1, 8, 0, 0, 3, 216, 4, 64, 0, 0, 0, 0, nullptr, 30, 4, 2, 400, 0, 100,
+                       CardValue, CardSuit, CardFaceValue, CardPoints, CardOrder, ValueOrder);
   CandidateList list{};
   table.FindCardCombinations(0, ids, n, &list, mask);
   if (list.count < 0 || list.count > kCandidateMax) std::abort();

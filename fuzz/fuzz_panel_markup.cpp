@@ -9,8 +9,8 @@
 #include "engine/objects/markup_text_renderer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static MarkupTextRenderer renderer;
   if (size < 4) return 0;
+  MarkupTextRenderer renderer;  // fresh for every input, so that a crash replays from it alone
   // The first bytes choose the target and the starting style.
   const int32_t width = data[0] % 64;
   const int32_t height = data[1] % 64;

@@ -7,21 +7,14 @@
 #include "rules/card_functions.h"
 #include "rules/game_table.h"
 
-namespace {
-CGameTable& Table() {
-  static CGameTable table(-1, -1, 1, 4, 0, 0, 3, 108, 2, 27, 0, 16, 13, 0, nullptr, 30, 4, 2, 400,
-                          0, 100, CardValue, CardSuit, CardFaceValue, CardPoints, CardOrder,
-                          ValueOrder);
-  return table;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Header: mask (4 bytes), level (1), the play on the table (16: type, mask, value, count).
   if (size < 21) return 0;
   uint32_t typeMask;
   std::memcpy(&typeMask, data, 4);
-  CGameTable& table = Table();
+  // A fresh table for every input, so that a crash replays from its input alone.
+  CGameTable table(-1, -1, 1, 4, 0, 0, 3, 108, 2, 27, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100,
+                   CardValue, CardSuit, CardFaceValue, CardPoints, CardOrder, ValueOrder);
   const uint8_t knob = data[4];
   table.SetHighValue(knob % 16);
   PlayUnit last;

@@ -1,9 +1,12 @@
-// Hall data and notification bodies fed to the table-state model: the first
-// byte picks the operation, the rest is the body. Nothing may be read past
-// the body, and no chair, slot or count may index outside its array.
+// Hall data and notification bodies fed to a fresh table-state model, one
+// after another: each step is an operation byte, a 16-bit body length and the
+// body. Nothing may be read past a body, no chair, slot or count may index
+// outside its array, and updates of the players at the chairs leave the
+// lookers-on as they were.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "frame/core/table_state_model.h"
 #include "net/qrx_log.h"
@@ -15,6 +18,53 @@ class FuzzModel : public CTableStateModel {
   int GetChairCount() override { return 4; }
 };
 
+std::vector<PlayerRecord> Lookers(const CTableStateModel& m) {
+  std::vector<PlayerRecord> out(kMaxLookersOn);
+  for (int i = 0; i < kMaxLookersOn; ++i) std::memcpy(&out[i], m.GetLookerOn(i), sizeof(PlayerRecord));
+  return out;
+}
+
+bool Same(const std::vector<PlayerRecord>& a, const std::vector<PlayerRecord>& b) {
+  return std::memcmp(a.data(), b.data(), a.size() * sizeof(PlayerRecord)) == 0;
+}
+
+void CheckBounds(const CTableStateModel& m) {
+  if (m.GetPlayerCount() < 0 || m.GetPlayerCount() > kMaxChairs) __builtin_trap();
+  if (m.GetMyChairNo() < -1 || m.GetMyChairNo() >= kMaxChairs) __builtin_trap();
+  if (m.GetAdvertText().size() > 255) __builtin_trap();
+}
+
+// One operation; true when it only changes the players at the chairs.
+bool Apply(FuzzModel& m, int op, const uint8_t* body, size_t n) {
+  switch (op % 17) {
+    case 0: m.InitGameFromHallData(body, n); return false;
+    case 1: m.InitMatchFromHallData(body, n); return false;
+    case 2: m.LoadTablePlayersById(body, n); return true;
+    case 3: m.LoadTablePlayersByChair(body, n); return true;
+    case 4: m.UpdateOtherPlayers(body, n); return true;
+    case 5: m.ApplyTableResult(body, n); return true;
+    case 6: m.ApplyRoomSummary(body, n); return false;
+    case 7: m.ApplyPlayerTotals(body, n); return false;
+    case 8: m.SetPlayerSilver(body, n); return false;
+    case 9: m.SetPlayerScore(body, n); return false;
+    case 10: m.SetPlayerValue(body, n); return false;
+    case 11: m.SetPlayerValueEx(body, n); return false;
+    case 12: m.SetPlayerNames(body, n); return false;
+    case 13: m.SetPlayerState(body, n); return false;
+    case 14: m.SetPlayerFlagBit(body, n); return false;
+    case 15:
+      if (m.LoadMatchStandings(body, n)) m.SortMatchStandings();
+      return false;
+    default:
+      if (n >= sizeof(GameResultRecord)) {
+        GameResultRecord g;
+        std::memcpy(&g, body, sizeof(g));
+        m.ApplyGameResult(g);
+      }
+      return true;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,37 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)quiet;
-  if (size < 1) return 0;
-  static FuzzModel m;
+  FuzzModel m;  // fresh for every input, so that a crash replays from it alone
   m.SetOwnPlayer(1, 0, 0);
-  const uint8_t* body = data + 1;
-  size_t n = size - 1;
-  switch (data[0] % 17) {
-    case 0: m.InitGameFromHallData(body, n); break;
-    case 1: m.InitMatchFromHallData(body, n); break;
-    case 2: m.LoadTablePlayersById(body, n); break;
-    case 3: m.LoadTablePlayersByChair(body, n); break;
-    case 4: m.UpdateOtherPlayers(body, n); break;
-    case 5: m.ApplyTableResult(body, n); break;
-    case 6: m.ApplyRoomSummary(body, n); break;
-    case 7: m.ApplyPlayerTotals(body, n); break;
-    case 8: m.SetPlayerSilver(body, n); break;
-    case 9: m.SetPlayerScore(body, n); break;
-    case 10: m.SetPlayerValue(body, n); break;
-    case 11: m.SetPlayerValueEx(body, n); break;
-    case 12: m.SetPlayerNames(body, n); break;
-    case 13: m.SetPlayerState(body, n); break;
-    case 14: m.SetPlayerFlagBit(body, n); break;
-    case 15:
-      if (m.LoadMatchStandings(body, n)) m.SortMatchStandings();
-      break;
-    case 16:
-      if (n >= sizeof(GameResultRecord)) {
-        GameResultRecord g;
-        std::memcpy(&g, body, sizeof(g));
-        m.ApplyGameResult(g);
-      }
-      break;
+  size_t pos = 0;
+  while (size - pos >= 3) {
+    const int op = data[pos];
+    size_t n = size_t(data[pos + 1]) | size_t(data[pos + 2]) << 8;
+    pos += 3;
+    if (n > size - pos) n = size - pos;
+    // Each body in a buffer of its own size, so that a read past it is seen.
+    std::vector<uint8_t> body(data + pos, data + pos + n);
+    pos += n;
+    const std::vector<PlayerRecord> before = Lookers(m);
+    const bool players_only = Apply(m, op, body.data(), body.size());
+    if (players_only && !Same(before, Lookers(m))) __builtin_trap();
+    CheckBounds(m);
   }
   return 0;
 }

@@ -42,6 +42,20 @@ bool ReadHeader(const CQrxBuffer& buffer, QrxStageHeader* h) {
   return r.Ok();
 }
 
+// The header of a stage to undo. kPlain: the stage was stored as it is and
+// its header is dropped here; kUndo: `flag` is set and the payload after the
+// header has the length the header gives; kBad otherwise.
+enum class Stage { kBad, kPlain, kUndo };
+Stage OpenStage(CQrxBuffer& buffer, uint32_t flag, QrxStageHeader* h) {
+  if (!ReadHeader(buffer, h)) return Stage::kBad;
+  if (h->flags == 0) {
+    buffer.Erase(CQrxCodec::kStageHeader);
+    return Stage::kPlain;
+  }
+  if (!(h->flags & flag) || buffer.Size() - CQrxCodec::kStageHeader != h->payload_length) return Stage::kBad;
+  return Stage::kUndo;
+}
+
 }  // namespace
 
 CQrxCodec::CQrxCodec(const uint8_t* key, int key_bits, uint32_t cipher_flags,
@@ -81,13 +95,9 @@ int CQrxCodec::CompressStage(CQrxBuffer& buffer, int mode) {
   }
   if (mode != 2) return 0;
   QrxStageHeader h;
-  if (!ReadHeader(buffer, &h)) return 0;
-  size_t rest = buffer.Size() - kStageHeader;
-  if (h.flags == 0) {
-    buffer.Erase(kStageHeader);
-    return 1;
-  }
-  if (!(h.flags & QRX_COMPRESS_ZLIB) || rest != h.payload_length) return 0;
+  const Stage stage = OpenStage(buffer, QRX_COMPRESS_ZLIB, &h);
+  if (stage != Stage::kUndo) return stage == Stage::kPlain;
+  const size_t rest = h.payload_length;
   std::vector<uint8_t> plain;
   if (!CQrxZipTransform::Transform(buffer.Data(kStageHeader), rest, &plain, h.flags | QRX_DECODE))
     return 0;
@@ -117,14 +127,10 @@ int CQrxCodec::CipherStage(CQrxBuffer& buffer, int mode) {
   }
   if (mode != 2) return 0;
   QrxStageHeader h;
-  if (!ReadHeader(buffer, &h)) return 0;
-  size_t rest = buffer.Size() - kStageHeader;
-  if (h.flags == 0) {
-    buffer.Erase(kStageHeader);
-    return 1;
-  }
-  if (!(h.flags & QRX_CIPHER_AES) || rest != h.payload_length || h.input_length > h.payload_length)
-    return 0;
+  const Stage stage = OpenStage(buffer, QRX_CIPHER_AES, &h);
+  if (stage != Stage::kUndo) return stage == Stage::kPlain;
+  const size_t rest = h.payload_length;
+  if (h.input_length > h.payload_length) return 0;
   if (h.payload_length % 16 != 0) {
     QrxLog("cipher payload of %u bytes is not whole blocks", h.payload_length);
     return 0;

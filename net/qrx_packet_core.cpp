@@ -321,20 +321,18 @@ int CQrxPacketCore::HandleRequestFragment(QrxPeer& peer, const QrxPacketHeader& 
     abandon();
     return 1;
   }
-  QrxPeerHead head = MakeHead(h);
-  if (!AppendFragment(peer.request_buffer, h.fragment_index == 1 ? &head : nullptr, fragment,
-                      length)) {
-    QrxLog("message %u above %zu bytes, dropped", h.message_id, kMaxReassembly);
-    abandon();
-    return 0;
+  switch (AddFragment(peer.request_buffer, peer.request_last, h, fragment, length, "message")) {
+    case Assembly::kOverflow:
+      abandon();
+      return 0;
+    case Assembly::kMore:
+      return 1;
+    case Assembly::kWhole:
+      break;
   }
-  peer.request_last = h.fragment_index;
-  if (!h.last_flag) return 1;
   QrxPeerHead* out_head = nullptr;
   QrxMessage* out_message = nullptr;
-  if (ParsePacket(peer.request_buffer.Data(), peer.request_buffer.Size(), &out_head, &out_message,
-                  Key(), KeyBits(), CipherFlags(), CompressFlags(), max_fragment_))
-    OnMessage(out_head, out_message);
+  if (ParseAssembled(peer.request_buffer, &out_head, &out_message)) OnMessage(out_head, out_message);
   abandon();
   return 1;
 }
@@ -365,23 +363,38 @@ int CQrxPacketCore::HandleReplyFragment(QrxPeer& peer, const QrxPacketHeader& h,
       reset();
       return 0;
     }
-    QrxPeerHead head = MakeHead(h);
-    if (!AppendFragment(peer.reply_buffer, h.fragment_index == 1 ? &head : nullptr, fragment,
-                        length)) {
-      QrxLog("reply %u above %zu bytes, dropped", h.message_id, kMaxReassembly);
-      reset();
-      return 0;
+    switch (AddFragment(peer.reply_buffer, peer.reply_last, h, fragment, length, "reply")) {
+      case Assembly::kOverflow:
+        reset();
+        return 0;
+      case Assembly::kMore:
+        return 1;
+      case Assembly::kWhole:
+        break;
     }
-    peer.reply_last = h.fragment_index;
-    if (!h.last_flag) return 1;
     QrxPeerHead* out_head = nullptr;
-    ParsePacket(peer.reply_buffer.Data(), peer.reply_buffer.Size(), &out_head, &reply, Key(),
-                KeyBits(), CipherFlags(), CompressFlags(), max_fragment_);
+    ParseAssembled(peer.reply_buffer, &out_head, &reply);
     delete out_head;
     reset();
   }
   if (reply) OnReply(peer, reply);
   return 1;
+}
+
+CQrxPacketCore::Assembly CQrxPacketCore::AddFragment(CQrxBuffer& buffer, uint32_t& last, const QrxPacketHeader& h,
+                                                     const uint8_t* fragment, uint32_t length, const char* what) {
+  QrxPeerHead head = MakeHead(h);
+  if (!AppendFragment(buffer, h.fragment_index == 1 ? &head : nullptr, fragment, length)) {
+    QrxLog("%s %u above %zu bytes, dropped", what, h.message_id, kMaxReassembly);
+    return Assembly::kOverflow;
+  }
+  last = h.fragment_index;
+  return h.last_flag ? Assembly::kWhole : Assembly::kMore;
+}
+
+int CQrxPacketCore::ParseAssembled(const CQrxBuffer& buffer, QrxPeerHead** head, QrxMessage** message) {
+  return ParsePacket(buffer.Data(), buffer.Size(), head, message, Key(), KeyBits(), CipherFlags(), CompressFlags(),
+                     max_fragment_);
 }
 
 void CQrxPacketCore::OnReply(QrxPeer& peer, QrxMessage* message) {

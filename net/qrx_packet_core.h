@@ -116,6 +116,12 @@ class CQrxPacketCore {
   int HandleReplyFragment(QrxPeer& peer, const QrxPacketHeader& h, const uint8_t* fragment,
                           uint32_t length);
   QrxPeerHead MakeHead(const QrxPacketHeader& h) const;
+  // One fragment of a message or reply under reassembly, appended to
+  // `buffer` (the head before the first) with its index noted in `last`.
+  enum class Assembly { kOverflow, kMore, kWhole };
+  Assembly AddFragment(CQrxBuffer& buffer, uint32_t& last, const QrxPacketHeader& h, const uint8_t* fragment,
+                       uint32_t length, const char* what);
+  int ParseAssembled(const CQrxBuffer& buffer, QrxPeerHead** head, QrxMessage** message);
   int EncryptRecord(const QrxMessage& message, uint32_t cipher_flags, CQrxBuffer& out,
                     size_t headroom);
   int SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_flag, int crc_flag);

@@ -64,6 +64,16 @@ bool DisplayService::Call(const std::function<void(DisplayBackend&)>& fn) {
 
 DisplayService* GetDisplayService() { return g_service.load(); }
 
+bool RunOnDisplayThread(const std::function<void()>& fn) {
+  DisplayService* service = GetDisplayService();
+  if (!service) return false;
+  if (service->thread_id() == GetCurrentThreadId()) {
+    fn();
+    return true;
+  }
+  return service->Call([&](DisplayBackend&) { fn(); });
+}
+
 void SetDisplayService(DisplayService* service) { g_service.store(service); }
 
 }  // namespace plat

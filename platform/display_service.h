@@ -46,4 +46,8 @@ class DisplayService {
 DisplayService* GetDisplayService();
 void SetDisplayService(DisplayService* service);
 
+// Runs `fn` on the display thread (directly when already there) and waits for
+// it; false without a running service.
+bool RunOnDisplayThread(const std::function<void()>& fn);
+
 }  // namespace plat

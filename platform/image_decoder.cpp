@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/cmyk_jpeg.h"
 #include "platform/gif_reader.h"
 #include "platform/image_header.h"
 #include "platform/wbmp_decoder.h"
@@ -17,8 +18,9 @@ namespace plat {
 
 namespace {
 
-// SDL_image keeps process-wide state (its codec set-up), so one call at a time.
-std::mutex g_sdl_image_mutex;
+// SDL_image keeps process-wide state (its codec set-up), and surfaces share
+// SDL's pixel formats, so one decode at a time, from loading to freeing.
+std::recursive_mutex g_sdl_image_mutex;
 
 struct SurfaceFree {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -36,7 +38,7 @@ Surface Load(Loader loader, const uint8_t* data, size_t size, const char* what, 
     error = std::string(what) + " file is too large";
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(g_sdl_image_mutex);
+  std::lock_guard<std::recursive_mutex> lock(g_sdl_image_mutex);
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (!rw) {
     error = std::string(what) + ": " + SDL_GetError();
@@ -131,9 +133,19 @@ void FromPaletteSurface(SDL_Surface* s, DecodedImage& out) {
   }
 }
 
-// `alpha_if_used`: the loader always gives an alpha channel, so it only counts
-// when some pixel is not opaque.
-bool FromSurface(SDL_Surface* s, bool alpha_if_used, DecodedImage& out, std::string& error) {
+// The tiff loader hands colours over premultiplied by their alpha, whatever
+// the file holds; images here keep straight alpha.
+void Unpremultiply(std::vector<uint8_t>& bgra) {
+  for (size_t i = 0; i + 3 < bgra.size(); i += 4) {
+    const unsigned a = bgra[i + 3];
+    if (a == 0 || a == 255) continue;
+    for (size_t c = 0; c < 3; ++c) bgra[i + c] = uint8_t(std::min(255u, (bgra[i + c] * 255u + a / 2) / a));
+  }
+}
+
+// `premultiplied_alpha`: the tiff loader always gives an alpha channel, so it
+// only counts when some pixel is not opaque, and its colours are premultiplied.
+bool FromSurface(SDL_Surface* s, bool premultiplied_alpha, DecodedImage& out, std::string& error) {
   out = DecodedImage{};
   if (IsPaletteSurface(s)) {
     FromPaletteSurface(s, out);
@@ -156,9 +168,10 @@ bool FromSurface(SDL_Surface* s, bool alpha_if_used, DecodedImage& out, std::str
     for (int y = 0; y < out.height; ++y)
       std::memcpy(out.pixels.data() + size_t(y) * out.width * 4,
                   static_cast<const uint8_t*>(bgra->pixels) + size_t(y) * bgra->pitch, size_t(out.width) * 4);
-    if (alpha && alpha_if_used) {
+    if (alpha && premultiplied_alpha) {
       alpha = false;
       for (size_t i = 3; i < out.pixels.size() && !alpha; i += 4) alpha = out.pixels[i] != 255;
+      if (alpha) Unpremultiply(out.pixels);
     }
     if (!alpha)
       for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
@@ -181,12 +194,60 @@ Loader LoaderFor(int format) {
   }
 }
 
+// SDL_image shifts the last pixels of each row of a pcx made of 1-bit planes
+// when the width is not a multiple of 8; the indices are read here again from
+// the run-length coded lines (the palette stays the loader's). False when the
+// data ends early.
+bool PcxBitPlaneIndices(const uint8_t* data, size_t size, DecodedImage& out) {
+  const int planes = data[65];
+  const size_t line = size_t(data[66] | data[67] << 8);
+  const size_t w = size_t(out.width), h = size_t(out.height);
+  if (planes < 1 || planes > 4 || line * 8 < w || out.pixels.size() != w * h) return false;
+  std::vector<uint8_t> row(line * size_t(planes));
+  size_t pos = 128, run = 0;
+  uint8_t value = 0;
+  std::vector<uint8_t> index(w * h);
+  for (size_t y = 0; y < h; ++y) {
+    for (uint8_t& b : row) {
+      if (run == 0) {
+        if (pos >= size) return false;
+        const uint8_t c = data[pos++];
+        if ((c & 0xC0) == 0xC0) {
+          if (pos >= size) return false;
+          run = c & 0x3F;
+          value = data[pos++];
+        } else {
+          run = 1;
+          value = c;
+        }
+        if (run == 0) continue;
+      }
+      b = value;
+      --run;
+    }
+    for (size_t x = 0; x < w; ++x) {
+      int k = 0;
+      for (int p = 0; p < planes; ++p) k |= (row[size_t(p) * line + x / 8] >> (7 - x % 8) & 1) << p;
+      index[y * w + x] = uint8_t(k);
+    }
+  }
+  const size_t entries = size_t(1) << planes;
+  if (out.palette.size() < entries * 3) out.palette.resize(entries * 3, 0);
+  out.pixels = std::move(index);
+  return true;
+}
+
 bool DecodeSingle(const uint8_t* data, size_t size, int format, DecodedImage& out, std::string& error) {
   ImageHeader header;
   if (!ReadImageHeader(data, size, format, header, error)) return false;
+  if (format == kImageJpg && header.bit_count == 32) return DecodeCmykJpeg(data, size, out, error);
   Surface s = Load(LoaderFor(format), data, size, ImageFormatName(format), error);
   if (!s) return false;
-  return FromSurface(s.get(), format == kImageTif, out, error);
+  if (!FromSurface(s.get(), format == kImageTif, out, error)) return false;
+  if (format == kImagePcx && data[3] == 1 && out.palette_image && !out.alpha_valid &&
+      !PcxBitPlaneIndices(data, size, out))
+    return Fail(error, "pcx data ends before its last line");
+  return true;
 }
 
 // --- icons ---------------------------------------------------------------
@@ -360,6 +421,7 @@ bool DecodeImage(const void* data, size_t size, int format, DecodedImage& out, s
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   if (!bytes || size == 0) return Fail(error, std::string(ImageFormatName(format)) + " image is empty");
   bool ok;
+  std::lock_guard<std::recursive_mutex> lock(g_sdl_image_mutex);
   switch (format) {
     case kImageBmp:
     case kImageJpg:

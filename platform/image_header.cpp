@@ -97,7 +97,8 @@ bool ReadJpg(const uint8_t* data, size_t size, ImageHeader& out, std::string& er
     if (len < 2 || len > size - pos) break;
     bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
     if (sof) {
-      if (len < 7) return Fail(error, "jpg frame header is too short");
+      if (len < 8) return Fail(error, "jpg frame header is too short");
+      out.bit_count = 8 * data[pos + 7];
       return SetSize(Be16(data + pos + 5), Be16(data + pos + 3), out, error);
     }
     pos += len;

@@ -11,7 +11,7 @@ namespace plat {
 struct ImageHeader {
   int width = 0;
   int height = 0;
-  int bit_count = 0;  // bmp, dib, tga: bits per pixel as declared; 0 where not read
+  int bit_count = 0;  // bmp, dib, tga: bits per pixel as declared; jpg: 8 per component; 0 where not read
 };
 
 // For kImageBmp, kImageJpg, kImagePng, kImageTif, kImageTga and kImagePcx.

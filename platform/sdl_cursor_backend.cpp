@@ -8,18 +8,6 @@
 namespace plat {
 namespace {
 
-// Runs `fn` on the display thread; false without a running service.
-template <class Fn>
-bool OnDisplay(Fn&& fn) {
-  DisplayService* service = GetDisplayService();
-  if (!service) return false;
-  if (service->thread_id() == GetCurrentThreadId()) {
-    fn();
-    return true;
-  }
-  return service->Call([&](DisplayBackend&) { fn(); });
-}
-
 SDL_Cursor* MakeColorCursor(const CursorFrame& f) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(f.pixels.data()), f.width, f.height,
                                                       32, f.width * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -46,7 +34,7 @@ void SdlCursorBackend::FreeAll() {
 }
 
 bool SdlCursorBackend::CreateSystemCursor(HCURSOR id, SystemCursor kind) {
-  return OnDisplay([&] {
+  return RunOnDisplayThread([&] {
     SDL_SystemCursor which = kind == SystemCursor::kHand   ? SDL_SYSTEM_CURSOR_HAND
                              : kind == SystemCursor::kWait ? SDL_SYSTEM_CURSOR_WAIT
                                                            : SDL_SYSTEM_CURSOR_ARROW;
@@ -56,7 +44,7 @@ bool SdlCursorBackend::CreateSystemCursor(HCURSOR id, SystemCursor kind) {
 
 bool SdlCursorBackend::CreateImageCursor(HCURSOR id, const CursorImage& image) {
   if (image.frames.empty()) return false;
-  return OnDisplay([&] {
+  return RunOnDisplayThread([&] {
     Shape shape;
     for (const CursorFrame& f : image.frames) shape.frames.push_back(MakeColorCursor(f));
     shape.sequence = image.sequence;
@@ -87,7 +75,7 @@ void SdlCursorBackend::Step() {
 void SdlCursorBackend::UpdateVisibility() { SDL_ShowCursor(visible_ && applied_ != 0 ? SDL_ENABLE : SDL_DISABLE); }
 
 void SdlCursorBackend::ApplyCursor(HCURSOR id) {
-  OnDisplay([&] {
+  RunOnDisplayThread([&] {
     if (id == applied_) return;
     if (timer_) KillTimer(0, timer_);
     timer_ = 0;
@@ -100,7 +88,7 @@ void SdlCursorBackend::ApplyCursor(HCURSOR id) {
 }
 
 void SdlCursorBackend::SetCursorVisible(bool visible) {
-  OnDisplay([&] {
+  RunOnDisplayThread([&] {
     visible_ = visible;
     UpdateVisibility();
   });
@@ -108,7 +96,7 @@ void SdlCursorBackend::SetCursorVisible(bool visible) {
 
 bool SdlCursorBackend::GetCursorPosition(POINT* out) {
   if (!out) return false;
-  return OnDisplay([&] { SDL_GetGlobalMouseState(&out->x, &out->y); });
+  return RunOnDisplayThread([&] { SDL_GetGlobalMouseState(&out->x, &out->y); });
 }
 
 }  // namespace plat

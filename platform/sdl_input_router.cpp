@@ -12,17 +12,6 @@
 namespace plat {
 namespace {
 
-template <class Fn>
-bool OnDisplay(Fn&& fn) {
-  DisplayService* service = GetDisplayService();
-  if (!service) return false;
-  if (service->thread_id() == GetCurrentThreadId()) {
-    fn();
-    return true;
-  }
-  return service->Call([&](DisplayBackend&) { fn(); });
-}
-
 std::atomic<SdlInputRouter*> g_router{nullptr};
 
 }  // namespace
@@ -30,7 +19,7 @@ std::atomic<SdlInputRouter*> g_router{nullptr};
 bool InjectInput(HWND hwnd, const InjectedInput& input) {
   SdlInputRouter* router = g_router.load();
   bool ok = false;
-  if (router) OnDisplay([&] { ok = router->Inject(hwnd, input); });
+  if (router) RunOnDisplayThread([&] { ok = router->Inject(hwnd, input); });
   return ok;
 }
 
@@ -151,20 +140,20 @@ bool SdlInputRouter::Route(const SDL_Event& event) {
 }
 
 void SdlInputRouter::CaptureMouse(HWND hwnd, bool on) {
-  OnDisplay([&] {
+  RunOnDisplayThread([&] {
     if (Find(hwnd)) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
   });
 }
 
 void SdlInputRouter::TakeKeyboardFocus(HWND hwnd) {
-  OnDisplay([&] {
+  RunOnDisplayThread([&] {
     if (Entry* e = Find(hwnd)) SDL_RaiseWindow(e->window);
   });
 }
 
 bool SdlInputRouter::GetWindowScreenRect(HWND hwnd, RECT* out) {
   bool found = false;
-  OnDisplay([&] {
+  RunOnDisplayThread([&] {
     Entry* e = Find(hwnd);
     if (!e) return;
     int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
@@ -178,7 +167,7 @@ bool SdlInputRouter::GetWindowScreenRect(HWND hwnd, RECT* out) {
 }
 
 void SdlInputRouter::PlaceInputMethod(HWND hwnd, POINT client) {
-  OnDisplay([&] {
+  RunOnDisplayThread([&] {
     if (!Find(hwnd)) return;
     SDL_Rect r{client.x, client.y, 1, 16};
     SDL_SetTextInputRect(&r);
@@ -187,13 +176,13 @@ void SdlInputRouter::PlaceInputMethod(HWND hwnd, POINT client) {
 
 bool SdlInputRouter::SetText(const std::string& utf8) {
   bool ok = false;
-  OnDisplay([&] { ok = SDL_SetClipboardText(utf8.c_str()) == 0; });
+  RunOnDisplayThread([&] { ok = SDL_SetClipboardText(utf8.c_str()) == 0; });
   return ok;
 }
 
 std::optional<std::string> SdlInputRouter::GetText() {
   std::optional<std::string> text;
-  OnDisplay([&] {
+  RunOnDisplayThread([&] {
     if (!SDL_HasClipboardText()) return;
     if (char* t = SDL_GetClipboardText()) {
       text = std::string(t);

@@ -50,6 +50,38 @@ int32_t CGameTableBase::GetTableInfoWord(int index) const {
   return index >= 0 && index < kTableInfoWords ? m_tableInfo[index] : 0;
 }
 
+// What a new round clears and a full reset clears too: the match's counters
+// and saved parameters, and the robots' buffers.
+void CGameTableBase::ClearRoundFields() {
+  m_allHave2 = m_allHave4 = m_allHave4000 = 0;
+  m_stakeA = m_stakeB = 0;
+  m_startParams = {};
+  m_firstGameMark = 0;
+  m_gameNumber = 0;
+  m_startChair = 0;
+  StampActivity();
+  std::memset(m_robotStats, 0, sizeof m_robotStats);
+  std::memset(m_robotNames, 0, sizeof m_robotNames);
+}
+
+// What every reset and a new round clear: the state, the turn clocks and
+// counters, the saved scores and the scratch result.
+void CGameTableBase::ClearTurnFields() {
+  m_state = 0;
+  m_stateTick = Now();
+  m_currentChair = -1;
+  m_turnTick = m_turnTick2 = 0;
+  m_allowance = 0;
+  m_gameKind = 0;
+  std::memset(m_chairTurnTime, 0, sizeof m_chairTurnTime);
+  std::memset(m_chairCounter, 0, sizeof m_chairCounter);
+  std::memset(m_chairTurnStart, 0, sizeof m_chairTurnStart);
+  std::memset(m_savedScores, 0, sizeof m_savedScores);
+  std::memset(m_robotAdjust, 0, sizeof m_robotAdjust);
+  m_scratchResult.clear();
+  SetSharedValue(0);
+}
+
 int CGameTableBase::Reset(int full) {
   if (full) {
     {
@@ -60,64 +92,26 @@ int CGameTableBase::Reset(int full) {
     }
     std::memset(m_chairOption, 0, sizeof m_chairOption);
     std::memset(m_chairStatus, 0, sizeof m_chairStatus);
-    m_allHave2 = m_allHave4 = m_allHave4000 = 0;
-    m_stakeA = m_stakeB = 0;
-    m_startParams = {};
-    m_firstGameMark = 0;
-    m_gameNumber = 0;
-    m_startChair = 0;
+    ClearRoundFields();
     std::fill(std::begin(m_group), std::end(m_group), -1);
     std::memset(m_chairLeaveTick, 0, sizeof m_chairLeaveTick);
     std::memset(m_absenceCount, 0, sizeof m_absenceCount);
-    StampActivity();
-    std::memset(m_robotStats, 0, sizeof m_robotStats);
-    std::memset(m_robotNames, 0, sizeof m_robotNames);
   }
+  // A new round keeps these.
   std::memset(m_gameId, 0, sizeof m_gameId);
-  m_state = 0;
-  m_stateTick = Now();
-  m_currentChair = -1;
-  m_turnTick = m_turnTick2 = 0;
   m_gameStartTick = 0;
-  m_allowance = 0;
-  std::memset(m_chairTurnTime, 0, sizeof m_chairTurnTime);
-  std::memset(m_chairCounter, 0, sizeof m_chairCounter);
-  std::memset(m_chairTurnStart, 0, sizeof m_chairTurnStart);
   std::memset(m_chairFlags, 0, sizeof m_chairFlags);
-  m_gameKind = 0;
-  m_scratchResult.clear();
-  m_scratchResult.shrink_to_fit();
   ClearCountdown();
-  std::memset(m_savedScores, 0, sizeof m_savedScores);
-  std::memset(m_robotAdjust, 0, sizeof m_robotAdjust);
-  SetSharedValue(0);
   m_gameStartTime = 0;
+  ClearTurnFields();
+  m_scratchResult.shrink_to_fit();
   return 0;
 }
 
+// Players, lookers-on, groups, the game identifier and the chair flags stay.
 void CGameTableBase::ResetRound() {
-  m_allHave2 = m_allHave4 = m_allHave4000 = 0;
-  m_stakeA = m_stakeB = 0;
-  m_startParams = {};
-  m_firstGameMark = 0;
-  m_gameNumber = 0;
-  m_startChair = 0;
-  m_state = 0;
-  m_stateTick = Now();
-  m_currentChair = -1;
-  m_turnTick = m_turnTick2 = 0;
-  m_allowance = 0;
-  m_gameKind = 0;
-  std::memset(m_chairTurnTime, 0, sizeof m_chairTurnTime);
-  std::memset(m_chairCounter, 0, sizeof m_chairCounter);
-  std::memset(m_chairTurnStart, 0, sizeof m_chairTurnStart);
-  std::memset(m_savedScores, 0, sizeof m_savedScores);
-  std::memset(m_robotStats, 0, sizeof m_robotStats);
-  std::memset(m_robotNames, 0, sizeof m_robotNames);
-  std::memset(m_robotAdjust, 0, sizeof m_robotAdjust);
-  m_scratchResult.clear();
-  StampActivity();
-  SetSharedValue(0);
+  ClearRoundFields();
+  ClearTurnFields();
 }
 
 void CGameTableBase::ClearChair(int chair) {

@@ -59,7 +59,7 @@ inline constexpr uint32_t kBeginGroup = 1024;         // ActionGroup pointer
 inline constexpr uint32_t kNextGroup = 1025;          // ActionGroup pointer
 inline constexpr uint32_t kEndGroup = 1026;
 inline constexpr uint32_t kCancelAction = 1027;       // low 32 bits of an action id
-inline constexpr uint32_t kCancelGroup = 1028;        // ActionGroup pointer
+inline constexpr uint32_t kCancelGroup = 1028;        // ActionGroupId
 inline constexpr uint32_t kCancelObjectActions = 1029;  // object id
 inline constexpr uint32_t kRedrawAll = 1030;
 // PaintModule.

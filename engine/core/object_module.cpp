@@ -99,7 +99,7 @@ int32_t ObjectModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lp
       actions_.CancelAction(static_cast<int32_t>(static_cast<uint32_t>(wparam)));
       return 0;
     case module_msg::kCancelGroup:
-      actions_.CancelGroup(reinterpret_cast<ActionGroup*>(wparam));
+      actions_.CancelGroup(static_cast<ActionGroupId>(wparam));
       return 0;
     case module_msg::kCancelObjectActions:
       actions_.CancelObjectActions(static_cast<uint32_t>(wparam));

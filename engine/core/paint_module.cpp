@@ -30,9 +30,11 @@ int FormatOfKind(uint32_t kind) {
   return 0;
 }
 
+}  // namespace
+
 // Fills the zeroed `out` from a decoded picture. Colour keys become alpha 0 in
 // 32-bit images; a key that no pixel carries is dropped.
-int FromDecoded(const plat::DecodedImage& d, int format, ImageData* out) {
+int ImageDataFromDecoded(const plat::DecodedImage& d, int format, ImageData* out) {
   const int frames = format == plat::kImageIco ? 1 : (d.frame_count > 1 ? d.frame_count : 1);
   const size_t frame_pixels = size_t(d.width) * size_t(d.height);
   if (d.width <= 0 || d.height <= 0 || d.width > UINT16_MAX || d.height > UINT16_MAX || frames > UINT16_MAX ||
@@ -96,8 +98,6 @@ int FromDecoded(const plat::DecodedImage& d, int format, ImageData* out) {
   out->flags = flags;
   return 1;
 }
-
-}  // namespace
 
 PaintModule::~PaintModule() {
   // FreeImage is the derived painter's and already gone here.
@@ -199,7 +199,7 @@ int PaintModule::DecodeImage(const uint8_t* bytes, size_t size, uint32_t kind, I
     return 0;
   }
   *out = ImageData{};
-  if (FromDecoded(decoded, format, out)) return 1;
+  if (ImageDataFromDecoded(decoded, format, out)) return 1;
   FreeImageData(out);
   return 0;
 }

@@ -18,6 +18,14 @@
 #include "engine/core/render_list.h"
 #include "engine/core/soft_blitter.h"
 
+namespace plat {
+struct DecodedImage;
+}
+
+// Fills the zeroed `out` from a decoded picture of the decoder's `format`:
+// 1, or 0 (a log line) when its sizes or palette do not hold together.
+int ImageDataFromDecoded(const plat::DecodedImage& d, int format, ImageData* out);
+
 class ResourceModule;
 
 class PaintModule : public EngineModule {

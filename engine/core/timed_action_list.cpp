@@ -1,5 +1,6 @@
 #include "engine/core/timed_action_list.h"
 
+#include <iterator>
 #include <new>
 
 #include "engine/core/game_core.h"
@@ -19,11 +20,20 @@ ActionGroup* TimedActionList::NewGroup() {
   auto* group = new (block) ActionGroup{};
   group->id = ++id_counter_;
   live_groups_.insert(group);
+  handles_[group->id] = group;
   return group;
+}
+
+ActionGroup* TimedActionList::FindGroup(ActionGroupId id) const {
+  auto it = handles_.find(id);
+  return it == handles_.end() ? nullptr : it->second;
 }
 
 void TimedActionList::FreeGroup(ActionGroup* group) {
   live_groups_.erase(group);
+  for (auto it = handles_.begin(); it != handles_.end();) {
+    it = it->second == group ? handles_.erase(it) : std::next(it);
+  }
   module_.GroupPool().Free(group);
 }
 
@@ -103,6 +113,10 @@ void TimedActionList::NextGroup(ActionGroup* group) {
   if (open->pending == 0) {
     // An empty stage: the new group takes its place.
     if (open->previous) open->previous->next = group;
+    // Whoever holds the empty stage's id now holds the new one.
+    for (auto& handle : handles_) {
+      if (handle.second == open) handle.second = group;
+    }
     *group = *open;
     ReplaceChild(open->parent, open, group);
     FreeGroup(open);
@@ -143,9 +157,8 @@ void TimedActionList::CancelAction(int64_t id) {
   }
 }
 
-void TimedActionList::CancelGroup(ActionGroup* group) {
-  if (!group || !IsGroupLive(group)) return;
-  CancelGroupTree(group);
+void TimedActionList::CancelGroup(ActionGroupId id) {
+  if (ActionGroup* group = FindGroup(id)) CancelGroupTree(group);
 }
 
 void TimedActionList::CancelGroupTree(ActionGroup* group) {
@@ -271,4 +284,5 @@ void TimedActionList::Forget() {
   first_ = last_ = nullptr;
   open_ = nullptr;
   live_groups_.clear();
+  handles_.clear();
 }

@@ -6,6 +6,7 @@
 // supplied by the layer that defines them.
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/engine_event.h"
@@ -19,6 +20,10 @@ inline constexpr size_t kActionParamBytes = 96;
 // Non-zero when the action is done. `elapsed` is the time of this step since
 // the first one.
 using ActionStepFunction = int (*)(SceneObject* target, uint8_t* params, GameCore* core, uint32_t elapsed);
+
+// What BeginGroup and NextGroup hand out: a group's blocks are reused once it
+// has finished, so callers hold its id, never its pointer. 0 is none.
+using ActionGroupId = uint64_t;
 
 struct ActionGroup {
   uint64_t id;
@@ -77,8 +82,9 @@ class TimedActionList {
   void EndGroup();
   // Marks only; the next Run finishes what was marked.
   void CancelAction(int64_t id);
-  // A group that has already finished is ignored.
-  void CancelGroup(ActionGroup* group);
+  // A group that has already finished is ignored, even when its block now
+  // holds a newer group.
+  void CancelGroup(ActionGroupId id);
   // Before an object is removed, so that no step touches it afterwards.
   void CancelObjectActions(uint32_t object_id);
   // Steps the actions that are due at `now`.
@@ -89,6 +95,9 @@ class TimedActionList {
 
   ActionGroup* OpenGroup() const { return open_; }
   bool IsGroupLive(const ActionGroup* group) const { return live_groups_.count(group) != 0; }
+  // The live group an id handed out names (a stage that replaced an empty
+  // one answers for both ids); null once it has finished.
+  ActionGroup* FindGroup(ActionGroupId id) const;
 
  private:
   static bool IsGroupActive(const ActionGroup* group);
@@ -110,4 +119,5 @@ class TimedActionList {
   uint64_t id_counter_ = 0;
   bool running_ = false;
   std::unordered_set<const ActionGroup*> live_groups_;
+  std::unordered_map<ActionGroupId, ActionGroup*> handles_;
 };

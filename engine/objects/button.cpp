@@ -2,6 +2,7 @@
 
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
+#include "engine/objects/press_events.h"
 #include "platform/cursor.h"
 
 namespace {
@@ -87,21 +88,8 @@ void Button::PlayStateSound(int index) {
 }
 
 int Button::OnEvent(const EngineEvent* event) {
+  if (HandlePressEvent(*this, event, [this](int32_t x, int32_t y) { return HitFace(x, y); })) return 0;
   switch (event->code) {
-    case EVENT_MOUSE_ENTER:
-      OnMouseEnter();
-      return 0;
-    case EVENT_MOUSE_LEAVE:
-      OnMouseLeave();
-      return 0;
-    case EVENT_LBUTTON_DOWN:
-      OnPress();
-      return 0;
-    case EVENT_LBUTTON_CLICK: {
-      const InputSnapshot* s = SnapshotOf(event);
-      if (s && HitFace(s->pointer_x, s->pointer_y) && IsInputEnabled()) OnClick();
-      return 0;
-    }
     case EVENT_KEY_DOWN: {
       const InputSnapshot* s = SnapshotOf(event);
       if (s && s->key_down == kEnterKey && IsInputEnabled()) OnClick();

@@ -345,7 +345,9 @@ void Canvas::DrawImage(const ImageDesc* desc, int32_t x, int32_t y, int32_t w, i
                       desc->matte_color);
     FreeImageData(&frame);
   } else {
-    const int64_t top = int64_t(desc->top) + int64_t(desc->frame) * desc->height;
+    // Frames are stacked by the image's frame height, whatever part of one
+    // the descriptor names.
+    const int64_t top = int64_t(desc->top) + int64_t(desc->frame) * image.height;
     if (top >= INT32_MIN && top <= INT32_MAX)
       SoftBlitter::Blit(target, &placement, image, desc->left, static_cast<int32_t>(top), desc->width,
                         desc->height, opacity, desc->matte_color);
@@ -362,7 +364,8 @@ bool PieceOf(const ImageDesc& desc, bool rows, int64_t from, int64_t count, Imag
   if (count <= 0 || from < 0 || from + count > extent) return false;
   *out = desc;
   if (rows) {
-    const int64_t frame_top = (desc.image && desc.image->frames_per_row > 1) ? 0 : int64_t(desc.frame) * desc.height;
+    const bool stacked = desc.image && desc.image->frames_per_row <= 1;
+    const int64_t frame_top = stacked ? int64_t(desc.frame) * desc.image->height : 0;
     const int64_t top = frame_top + from;
     if (top > INT32_MAX) return false;
     out->top = static_cast<int32_t>(top);
@@ -395,7 +398,7 @@ void Canvas::StretchVertical(ImageDesc desc) {
   } else {
     const int64_t half = (total + 1) / 2;
     draw(0, half, 0, half);
-    draw(h - (total - half), total - half, half, total - half);
+    draw(h - (total - half), total - half, total - half, total - half);
   }
 }
 
@@ -404,6 +407,7 @@ void Canvas::StretchHorizontal(ImageDesc desc) {
   const int64_t total = static_cast<int64_t>(GameObject::GetWidth());
   const int64_t w = desc.width;
   const int64_t cap = int64_t(desc.image->slice_x) + (w + 1) / 2;
+  desc.left = 0;
   ImageDesc piece;
   auto draw = [&](int64_t from, int64_t count, int64_t x, int64_t width) {
     if (width > 0 && PieceOf(desc, false, from, count, &piece))
@@ -416,7 +420,7 @@ void Canvas::StretchHorizontal(ImageDesc desc) {
   } else {
     const int64_t half = (total + 1) / 2;
     draw(0, half, 0, half);
-    draw(w - (total - half), total - half, half, total - half);
+    draw(w - (total - half), total - half, total - half, total - half);
   }
 }
 

@@ -53,6 +53,12 @@ class Control : public EngineObject {
   virtual void Enable(int on);
   // The face, or the control itself without one.
   virtual GameObject* GetFace();
+  // The face when it is a T; null without one.
+  template <class T>
+  T* GetFaceAs() {
+    GameObject* face = GetFace();
+    return face == this ? nullptr : dynamic_cast<T*>(face);
+  }
   void ExtraHook(uintptr_t /*value*/) override {}
   virtual void ExtraHook2() {}
 

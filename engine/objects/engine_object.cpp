@@ -9,6 +9,7 @@
 #include "engine/core/engine_log.h"
 #include "engine/core/game_core.h"
 #include "engine/core/module_message.h"
+#include "engine/core/render_geometry.h"
 #include "engine/core/music_module.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/object_module.h"
@@ -276,26 +277,30 @@ void EngineObject::SetMute(uint32_t flag) {
 
 // ---- groups ----
 
-ActionGroup* EngineObject::BeginGroup() {
+ActionGroupId EngineObject::BeginGroup() {
   ObjectModule* objects = GetObjectModule();
   ActionGroup* group = objects ? objects->NewActionGroup() : nullptr;
-  if (group) GetCore()->PostModuleMessage(kObjectModuleId, module_msg::kBeginGroup, Word(group), 0);
-  return group;
+  if (!group) return 0;
+  GetCore()->PostModuleMessage(kObjectModuleId, module_msg::kBeginGroup, Word(group), 0);
+  return group->id;
 }
 
-ActionGroup* EngineObject::NextGroup() {
+ActionGroupId EngineObject::NextGroup() {
   ObjectModule* objects = GetObjectModule();
   ActionGroup* group = objects ? objects->NewActionGroup() : nullptr;
-  if (group) GetCore()->PostModuleMessage(kObjectModuleId, module_msg::kNextGroup, Word(group), 0);
-  return group;
+  if (!group) return 0;
+  GetCore()->PostModuleMessage(kObjectModuleId, module_msg::kNextGroup, Word(group), 0);
+  return group->id;
 }
 
 void EngineObject::EndGroup() {
   if (GetCore()) GetCore()->PostModuleMessage(kObjectModuleId, module_msg::kEndGroup, 0, 0);
 }
 
-void EngineObject::CancelGroup(ActionGroup* group) {
-  if (GetCore() && group) GetCore()->PostModuleMessage(kObjectModuleId, module_msg::kCancelGroup, Word(group), 0);
+void EngineObject::CancelGroup(ActionGroupId group) {
+  static_assert(sizeof(uintptr_t) >= sizeof(ActionGroupId));
+  if (GetCore() && group)
+    GetCore()->PostModuleMessage(kObjectModuleId, module_msg::kCancelGroup, static_cast<uintptr_t>(group), 0);
 }
 
 void EngineObject::CancelObjectActions(uint32_t object_id) {
@@ -413,8 +418,10 @@ uint32_t EngineObject::StartFrameAnimation(Picture* target, uint32_t mode, int32
   if (mode == 0) {
     length = value == -1 ? 0 : target->GetTotalDelay() * static_cast<uint32_t>(value);
   } else if (mode == 1) {
+    // Frame numbers wrap as 32-bit words; only their low 16 bits count.
     int32_t current = target->GetFrameIndex();
-    length = target->GetDelayBetween(current, current + value);
+    auto to = static_cast<int32_t>(static_cast<uint32_t>(current) + static_cast<uint32_t>(value));
+    length = target->GetDelayBetween(current, to);
   } else {
     length = static_cast<uint32_t>(value);
   }
@@ -462,7 +469,7 @@ uint32_t EngineObject::StartFlip(Picture* target, int32_t step, int32_t final_an
   p.final_angle = final_angle;
   p.flipped = 0;
   if (other_face) p.other_face = *other_face;
-  p.base_width = static_cast<int32_t>(std::trunc(target->GetWidth()));
+  p.base_width = TruncToInt(target->GetWidth());
   p.angle = 0;
   *ActionParams<FlipParams>(a) = p;
   return Post(a);

@@ -127,10 +127,12 @@ class EngineObject : public GameObject {
   virtual InputSnapshot* GetInputState(InputSnapshot* out);
 
   // Timed-action groups. The stages of a group run one after the other.
-  virtual ActionGroup* BeginGroup();
-  virtual ActionGroup* NextGroup();
+  // Each answers the new group's id (0 when none could be made); cancelling
+  // the id of a group that has finished does nothing.
+  virtual ActionGroupId BeginGroup();
+  virtual ActionGroupId NextGroup();
   virtual void EndGroup();
-  virtual void CancelGroup(ActionGroup* group);
+  virtual void CancelGroup(ActionGroupId group);
   virtual void CancelObjectActions(uint32_t object_id);
   virtual void CancelAction(uint32_t action_id);
 

@@ -135,6 +135,12 @@ int MarkupTextRenderer::ParseTag(const char* body, size_t length) {
     char c = body[i];
     if (c == 0 || c == '>') return 0;
     lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    // A double-byte character's trail byte may look like a capital: keep it.
+    if (IsLead(static_cast<unsigned char>(c)) && i + 1 < length) {
+      ++i;
+      if (body[i] == 0 || body[i] == '>') return 0;
+      lower[i] = body[i];
+    }
   }
   const std::string_view s(lower, length);
   size_t i = 0;
@@ -228,11 +234,9 @@ int MarkupTextRenderer::ApplyTag(std::string_view key, std::string_view value) {
   } else if (key == "/rightmargin") {
     s.right_margin = start.right_margin;
   } else if (key == "leftmargin") {
+    // Only where the line begins moves: the drawing pass starts there.
     s.left_margin = ReadLength(value);
-    if (line_x_ < s.left_margin) {
-      if (pen_x_ == line_x_) pen_x_ = s.left_margin;
-      line_x_ = s.left_margin;
-    }
+    if (line_x_ < s.left_margin) line_x_ = s.left_margin;
   } else if (key == "/leftmargin") {
     s.left_margin = start.left_margin;
   } else if (key == "break") {
@@ -302,8 +306,9 @@ bool MarkupTextRenderer::Layout(std::string_view text) {
       BackToStart();
       return false;
     }
-    // Nothing on the line yet: no further line holds it either.
-    if (pen_x_ == line_x_ && (measuring_ || second_pass_)) {
+    // Nothing on the line yet, and later lines begin no further left: none
+    // holds it.
+    if (pen_x_ == line_x_ && line_x_ <= style_.left_margin && (measuring_ || second_pass_)) {
       BackToStart();
       return false;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/render_geometry.h"
 #include "engine/objects/game_object.h"
@@ -55,8 +56,9 @@ int RotateStep(SceneObject* target, uint8_t* params, GameCore*, uint32_t) {
   auto* p = ActionParams<RotateParams>(params);
   t->AddAngle(p->step);
   t->Refresh();
+  // In doubles: a far final angle is beyond any integer type.
   double d = t->GetAngle() - p->final_angle;
-  if (std::abs(static_cast<int64_t>(std::trunc(d))) < std::abs(static_cast<int64_t>(std::trunc(p->step)))) {
+  if (std::abs(std::trunc(d)) < std::abs(std::trunc(p->step))) {
     t->SetAngle(p->final_angle);
     t->Refresh();
     return 1;
@@ -199,6 +201,7 @@ int FlipStep(SceneObject* target, uint8_t* params, GameCore*, uint32_t) {
     t->SetSize(std::abs(c) * p->base_width, t->GetHeight());
   }
   t->Refresh();
-  p->angle += p->step;
+  // Saturated: a large step must still end the flip, not wrap below it.
+  p->angle = static_cast<int32_t>(std::clamp<int64_t>(int64_t(p->angle) + p->step, INT32_MIN, INT32_MAX));
   return p->final_angle <= p->angle;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
+#include "engine/objects/press_events.h"
 
 Canvas* TextButton::GetCaptionCanvas() {
   GameObject* face = GetFace();
@@ -57,21 +58,8 @@ void TextButton::DrawState(int state) {
 }
 
 int TextButton::OnEvent(const EngineEvent* event) {
+  if (HandlePressEvent(*this, event, [this](int32_t x, int32_t y) { return HitCanvas(x, y); })) return 0;
   switch (event->code) {
-    case EVENT_MOUSE_ENTER:
-      OnMouseEnter();
-      return 0;
-    case EVENT_MOUSE_LEAVE:
-      OnMouseLeave();
-      return 0;
-    case EVENT_LBUTTON_DOWN:
-      OnPress();
-      return 0;
-    case EVENT_LBUTTON_CLICK: {
-      const auto* s = reinterpret_cast<const InputSnapshot*>(event->param2);
-      if (s && HitCanvas(s->pointer_x, s->pointer_y) && IsInputEnabled()) OnClick();
-      return 0;
-    }
     case EVENT_ENABLED: {
       InputSnapshot s;
       GetInputState(&s);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -23,14 +24,26 @@ std::vector<uint8_t> Bytes(const CQrxBuffer& b) {
   return std::vector<uint8_t>(b.Data(), b.Data() + b.Size());
 }
 
-// Whether the 16 key bytes still stand anywhere in the storage an object
-// lived in, after it was destroyed there.
+// Tells the optimiser that the bytes at `p` are read and written here, so
+// that stores before it stay and reads after it go to memory.
+void Escape(void* p) { asm volatile("" : : "r"(p) : "memory"); }
+
+// Whether the 16 key bytes still stand anywhere in heap storage the test owns,
+// after the object made there was destroyed. The storage outlives the object
+// and the barriers keep the optimiser from taking the end of the object's
+// life as leave to drop its last stores or the reads of the bytes.
 template <class T, class Make>
 bool KeyOutlivesObject(Make make) {
-  alignas(T) unsigned char storage[sizeof(T)];
-  T* object = make(storage);
+  std::unique_ptr<unsigned char[]> storage(new unsigned char[sizeof(T) + alignof(T)]);
+  void* at = storage.get();
+  size_t room = sizeof(T) + alignof(T);
+  at = std::align(alignof(T), sizeof(T), at, room);
+  T* object = make(at);
+  Escape(object);
   object->~T();
-  return std::search(storage, storage + sizeof storage, kKey16, kKey16 + 16) != storage + sizeof storage;
+  Escape(at);
+  const unsigned char* bytes = static_cast<const unsigned char*>(at);
+  return std::search(bytes, bytes + sizeof(T), kKey16, kKey16 + 16) != bytes + sizeof(T);
 }
 
 TEST(KeyMaterial, IsWipedWhenItsHolderGoes) {

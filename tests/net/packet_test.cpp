@@ -154,6 +154,18 @@ TEST(QrxPacket, ReceiveWaitsForWholePackets) {
   // A length word of 0 is a connection error at once.
   Bytes zero(8, 0);
   EXPECT_EQ(link.ReceiveBytes(peer, zero.data(), zero.size()), CQrxPacketCore::Take::kError);
+
+  // The largest packet is waited for; one byte more is refused before its bytes come.
+  for (uint32_t extra : {0u, 1u}) {
+    QrxPeer fresh;
+    const uint32_t n = static_cast<uint32_t>(4000 + kQrxPacketOverhead + extra);
+    Bytes word;
+    PutU32(word, n);
+    word.push_back(0);
+    EXPECT_EQ(link.ReceiveBytes(fresh, word.data(), word.size()),
+              extra ? CQrxPacketCore::Take::kError : CQrxPacketCore::Take::kOk) << n;
+    EXPECT_EQ(fresh.receive_buffer.Size(), extra ? 0u : 5u) << n;
+  }
 }
 
 TEST(QrxPacket, BadHeadersAreHandlingErrors) {

@@ -38,7 +38,7 @@ class Connection : public ::testing::Test {
     server.Stop();
   }
   // Waits until the server has answered so many requests' worth of traffic.
-  void WaitRequests(size_t n) { ASSERT_TRUE(server.WaitForRequests(n, 10000)); }
+  bool WaitRequests(size_t n) { return server.WaitForRequests(n, 10000); }
 
   plat::Secrets secrets = conn_test::TestSecrets();
   RequestScript script;
@@ -63,7 +63,7 @@ TEST_F(Connection, GreetingThenRequestsWithAndWithoutWaiting) {
   Outcome unknown = Request(*channel, 200999, "", 1, 10000);
   EXPECT_EQ(unknown.reply_id, RequestScript::kFailureReply);
 
-  WaitRequests(3);
+  ASSERT_TRUE(WaitRequests(3));
   auto seen = server.Requests();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].id, 201001u);
@@ -172,7 +172,7 @@ TEST_F(Connection, PeerCloseGivesTheClosedEvent) {
 TEST_F(Connection, CloseReleasesAWaitingSenderAndLaterSendsFailAtOnce) {
   script.SetReply(201001, {10, "", 10000});
   std::future<Outcome> waiting = std::async(std::launch::async, [&] { return Request(*channel, 201001, "", 1, 20000); });
-  WaitRequests(1);
+  ASSERT_TRUE(WaitRequests(1));
   auto start = steady_clock::now();
   channel->Close();
   Outcome o = waiting.get();
@@ -210,7 +210,7 @@ TEST_F(SlowReader, SendsWaitForRoomAndFailWhenNoneComesWithinASecond) {
   EXPECT_EQ(sender.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "held back";
   server.SetReading(true);
   EXPECT_EQ(sender.get(), 1);
-  WaitRequests(1);
+  ASSERT_TRUE(WaitRequests(1));
   EXPECT_EQ(server.Requests()[0].body.size(), body.size());
 
   // Nobody reads: the send gives up after its one-second wait. A fresh

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
+
+#include <jpeglib.h>
 
 #include "platform/files.h"
 
@@ -353,6 +356,111 @@ TEST(ImageDecoder, TifPcxAndWbmp) {
   Decoded wide = Decode(fixtures::Wbmp(200, 1, Bytes(25, 0xFF)), plat::kImageWbmp);
   ASSERT_TRUE(wide.ok) << wide.error;
   EXPECT_EQ(wide.image.width, 200);
+}
+
+Bytes DataFile(const std::string& name) {
+  auto bytes = plat::ReadWholeFile(std::string(QP_TEST_DATA) + "/images/" + name);
+  return bytes ? Bytes(bytes->begin(), bytes->end()) : Bytes();
+}
+
+// Each channel within one step of the expected one (rounding in the file's
+// own encoding or its premultiplication).
+::testing::AssertionResult Near(uint32_t got, uint32_t want) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = int(got >> shift & 0xFF), b = int(want >> shift & 0xFF);
+    if (a - b > 1 || b - a > 1)
+      return ::testing::AssertionFailure() << std::hex << "0x" << got << " is not near 0x" << want;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Made by ImageMagick; the expected pixels are what ImageMagick decodes them to.
+TEST(ImageDecoder, CmykJpgBecomesOpaqueRgb) {
+  Decoded jpg = Decode(DataFile("cmyk.jpg"), plat::kImageJpg);  // 8 x 8, Adobe marker, inverted inks
+  ASSERT_TRUE(jpg.ok) << jpg.error;
+  ASSERT_EQ(jpg.image.width, 8);
+  ASSERT_EQ(jpg.image.height, 8);
+  EXPECT_FALSE(jpg.image.alpha_valid);
+  EXPECT_TRUE(Near(Argb(jpg.image, 0, 0, 0), 0xFFC82828u));  // rgb(200,40,40)
+  EXPECT_TRUE(Near(Argb(jpg.image, 0, 7, 7), 0xFF1E9F59u));  // rgb(30,159,89)
+  Bytes cut = DataFile("cmyk.jpg");
+  cut.resize(cut.size() / 2);
+  Decoded truncated = Decode(cut, plat::kImageJpg);
+  if (truncated.ok) {
+    EXPECT_EQ(truncated.image.pixels.size(), truncated.image.FrameBytes());
+  }
+}
+
+// An 8 x 8 jpg of one colour given as inverted inks, stored as YCCK (libjpeg
+// writes the Adobe marker that says so).
+Bytes YcckJpg(uint8_t c, uint8_t m, uint8_t y, uint8_t k) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = 8;
+  info.image_height = 8;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, JCS_YCCK);
+  jpeg_set_quality(&info, 100, TRUE);
+  for (int i = 0; i < info.num_components; ++i) info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+  jpeg_start_compress(&info, TRUE);
+  uint8_t row[8 * 4];
+  for (int x = 0; x < 8; ++x) row[x * 4] = c, row[x * 4 + 1] = m, row[x * 4 + 2] = y, row[x * 4 + 3] = k;
+  while (info.next_scanline < 8) {
+    JSAMPROW rows[1] = {row};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(out, out + size);
+  std::free(out);
+  return bytes;
+}
+
+TEST(ImageDecoder, YcckJpgBecomesOpaqueRgb) {
+  Decoded jpg = Decode(YcckJpg(200, 40, 40, 255), plat::kImageJpg);
+  ASSERT_TRUE(jpg.ok) << jpg.error;
+  ASSERT_EQ(jpg.image.width, 8);
+  EXPECT_TRUE(Near(Argb(jpg.image, 0, 3, 3), 0xFFC82828u));
+  Decoded dark = Decode(YcckJpg(200, 40, 40, 128), plat::kImageJpg);  // half the light through the black
+  ASSERT_TRUE(dark.ok) << dark.error;
+  EXPECT_TRUE(Near(Argb(dark.image, 0, 3, 3), 0xFF641414u));
+}
+
+TEST(ImageDecoder, TifAlphaIsStraightWhateverTheFileHolds) {
+  for (const char* name : {"straight_alpha.tif", "premultiplied_alpha.tif"}) {
+    SCOPED_TRACE(name);
+    Decoded tif = Decode(DataFile(name), plat::kImageTif);  // 3 x 1
+    ASSERT_TRUE(tif.ok) << tif.error;
+    ASSERT_EQ(tif.image.width, 3);
+    EXPECT_TRUE(tif.image.alpha_valid);
+    EXPECT_TRUE(Near(Argb(tif.image, 0, 0, 0), 0x80C86432u));  // rgba(200,100,50,128)
+    EXPECT_TRUE(Near(Argb(tif.image, 0, 1, 0), 0x40FFFFFFu));  // rgba(255,255,255,64)
+    EXPECT_TRUE(Near(Argb(tif.image, 0, 2, 0), 0xFF0A141Eu));  // opaque
+  }
+}
+
+TEST(ImageDecoder, PcxOfBitPlanesWithWidthsNotAMultipleOfEight) {
+  Bytes ega;
+  for (int i = 0; i < 16; ++i) ega.insert(ega.end(), {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i)});
+  for (int planes : {1, 4}) {
+    for (int width : {10, 13, 17}) {
+      SCOPED_TRACE(::testing::Message() << planes << " planes, " << width << " wide");
+      Bytes indices;
+      for (int i = 0; i < width * 2; ++i) indices.push_back(uint8_t((i * 7 + i / width) % (1 << planes)));
+      Decoded pcx = Decode(fixtures::PcxPlanes(width, 2, planes, indices, ega), plat::kImagePcx);
+      ASSERT_TRUE(pcx.ok) << pcx.error;
+      ASSERT_EQ(pcx.image.width, width);
+      ASSERT_TRUE(pcx.image.palette_image);
+      EXPECT_EQ(Indices(pcx.image, 0), std::vector<int>(indices.begin(), indices.end()));
+    }
+  }
 }
 
 TEST(ImageDecoder, FormatsWithoutDecoder) {

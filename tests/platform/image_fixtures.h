@@ -257,6 +257,31 @@ inline Bytes Pcx(int width, int height, const Bytes& indices, const Bytes& palet
   return w.Raw(pal).b;
 }
 
+// Version 5, 1 bit in each of `planes` planes (EGA style), the 16-entry
+// palette in the header; lines of whole 16-bit words, bits most significant first.
+inline Bytes PcxPlanes(int width, int height, int planes, const Bytes& indices, const Bytes& palette_rgb) {
+  Writer w;
+  const int line = ((width + 15) / 16) * 2;
+  w.U8(0x0A).U8(5).U8(1).U8(1).Le16(0).Le16(0).Le16(width - 1).Le16(height - 1).Le16(72).Le16(72);
+  Bytes pal = palette_rgb;
+  pal.resize(48, 0);
+  w.Raw(pal);
+  w.U8(0).U8(uint8_t(planes)).Le16(line).Le16(1).Le16(0).Le16(0);
+  while (w.b.size() < 128) w.U8(0);
+  for (int y = 0; y < height; ++y)
+    for (int p = 0; p < planes; ++p)
+      for (int i = 0; i < line; ++i) {
+        uint8_t byte = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          const int x = i * 8 + bit;
+          if (x < width && (indices[y * width + x] >> p & 1)) byte |= uint8_t(0x80 >> bit);
+        }
+        if (byte >= 0xC0) w.U8(0xC1);
+        w.U8(byte);
+      }
+  return w.b;
+}
+
 inline Bytes Wbmp(int width, int height, const Bytes& rows) {
   Writer w;
   w.U8(0).U8(0);

@@ -182,7 +182,8 @@ TEST(PlayRules, CanBeatMatrix) {
   const PlayUnit pairRun3at9 = Unit(8, 0x8, 9, 6), pairRun4at2 = Unit(8, 0x8, 2, 8),
                  pairRun3at2 = Unit(8, 0x8, 2, 6);
   const PlayUnit bomb = Unit(16, 0x18, 4040308, 7), bombHigher = Unit(16, 0x18, 4050309, 8),
-                 bombLowPartBelow = Unit(16, 0x18, 5050307, 10), bombSplit = Unit(16, 0x18, 43, 8);
+                 bombLowPartBelow = Unit(16, 0x18, 5050307, 10),
+                 bombLowPartEqual = Unit(16, 0x18, 5050308, 10), bombSplit = Unit(16, 0x18, 43, 8);
   const PlayUnit group312 = Unit(32, 0x27, 312, 3), group402 = Unit(32, 0x27, 402, 4);
   const PlayUnit mixed = Unit(64, 0x3f, 10000, 3);
   const PlayUnit jokers21 = Unit(128, 0xff, 21, 2), jokers22 = Unit(128, 0xff, 22, 2);
@@ -205,6 +206,7 @@ TEST(PlayRules, CanBeatMatrix) {
       {"bomb on a single run", run3at2, bomb, 0},
       {"bomb higher in both parts", bomb, bombHigher, 1},
       {"bomb higher whole but lower part below", bomb, bombLowPartBelow, 0},
+      {"bomb higher whole but lower part equal", bomb, bombLowPartEqual, 0},
       {"split-signal bomb on a bomb", bomb, bombSplit, 0},
       {"four of a kind on three", group312, group402, 1},
       {"three on four of a kind", group402, group312, 0},

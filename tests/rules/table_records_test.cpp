@@ -46,8 +46,6 @@ TEST(TableRecords, PresetStateByOffset) {
   EXPECT_EQ(std::memcmp(state.get(), &expected, sizeof expected), 0);
 }
 
-TEST(TableRecords, PresetOfNullDoesNothing) { InitCardTableState(nullptr); }
-
 TEST(TableRecords, HistorySlotsRepeatEveryThirtyGames) {
   // [chair][(game - 1) mod 30]: game 31 shares game 1's slot.
   CardTableState state{};

@@ -22,20 +22,6 @@
 
 namespace server_test {
 
-inline std::string SecretsText(const plat::Secrets& s) {
-  auto hex = [](const uint8_t* p, size_t n) {
-    static const char d[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) out += {d[p[i] >> 4], d[p[i] & 15]};
-    return out;
-  };
-  std::string t = "[channel]\n";
-  for (size_t i = 0; i < 6; ++i) t += "Key" + std::to_string(i) + "=" + hex(s.channel_keys[i].data(), 128) + "\n";
-  t += "Greeting=" + s.greeting + "\n[hall]\nKey=" +
-       hex(s.hall_key.data(), 128) + "\n[allowlist]\nKey=" + hex(s.allowlist_key.data(), 16) + "\n";
-  return t;
-}
-
 inline std::string Words(std::initializer_list<int32_t> words, size_t size = 0) {
   plat::WireWriter w;
   for (int32_t v : words) w.I32(v);
@@ -64,7 +50,7 @@ class ServerProcess {
   explicit ServerProcess(const std::string& ini = "", std::vector<std::string> extra = {}) {
     plat::Secrets s = conn_test::TestSecrets();
     s.greeting = "0123456789abcdef0123";  // the file keeps the greeting as 20 hex digits
-    EXPECT_TRUE(plat::WriteWholeFile(dir_.File("secrets.ini"), SecretsText(s)));
+    EXPECT_TRUE(plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(s)));
     std::string text = ini.empty() ? "[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n" : ini;
     EXPECT_TRUE(plat::WriteWholeFile(dir_.File("WvBnSvr.ini"), text));
     std::vector<std::string> argv{QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir_.File("port"),

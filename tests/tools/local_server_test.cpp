@@ -8,7 +8,6 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/net/connection_util.h"
-#include "tests/tools/game_client.h"
 #include "tests/platform/temp_dir.h"
 #include "tools/qp-local-server/request_script.h"
 
@@ -46,7 +45,7 @@ TEST(LocalServerProgram, ServesItsScriptOnThePortItWritesAndStopsOnTerm) {
   TempDir dir;
   plat::Secrets secrets = conn_test::TestSecrets();
   secrets.greeting = "0123456789abcdef0123";  // the file keeps the greeting as hex digits
-  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), server_test::SecretsText(secrets)));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("script.txt"), "reply 201001 10 0400000000000000\n"));
   auto pid = plat::SpawnProcess({QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir.File("port"), "--secrets",
                                  dir.File("secrets.ini"), "--script", dir.File("script.txt")});
@@ -75,7 +74,7 @@ TEST(LocalServerProgram, RefusesBadArgumentsAndFiles) {
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("bad.txt"), "nonsense\n"));
   plat::Secrets secrets = conn_test::TestSecrets();
   secrets.greeting = "0123456789abcdef0123";
-  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), server_test::SecretsText(secrets)));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   ASSERT_TRUE(plat::LoadSecrets(dir.File("secrets.ini")));
   ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("badini")));
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("badini/WvBnSvr.ini"), "[room]\nChairs=6\n"));

@@ -8,7 +8,7 @@
 #include "rules/play_types.h"
 
 std::string MakeRobotWireRecord(CGameTable& table, int chair, int32_t user_id) {
-  PlayerRecord r{};
+  TablePlayerRecord r{};
   r.chair = chair;
   table.MakeRobotPlayer(chair, &r);
   r.word0 = user_id;

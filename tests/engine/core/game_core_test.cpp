@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -327,14 +330,25 @@ TEST_F(GameCoreTest, CoreLockIsRecursiveAndExcludesOtherThreads) {
   core_->RunModules();  // a tick inside a held lock is fine on the same thread
   // An unlock from a thread that holds nothing changes nothing.
   std::thread([&] { core_->Unlock(); }).join();
-  std::atomic<bool> entered{false};
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false;
   std::thread other([&] {
     core_->Lock();
-    entered = true;
+    {
+      std::lock_guard<std::mutex> g(m);
+      entered = true;
+    }
+    cv.notify_all();
     core_->Unlock();
   });
+  // The other thread is given ample time to get in; a working lock keeps it
+  // out however long this waits, so the wait only bounds the test's length.
   core_->Unlock();
-  EXPECT_FALSE(entered);
+  {
+    std::unique_lock<std::mutex> g(m);
+    EXPECT_FALSE(cv.wait_for(g, std::chrono::milliseconds(300), [&] { return entered; }));
+  }
   core_->Unlock();
   other.join();
   EXPECT_TRUE(entered);

@@ -196,6 +196,27 @@ TEST_F(CanvasTest, BordersAndColourOperations) {
   EXPECT_EQ(CountOpaqueIn(0, 0, 4, 3), 11);
 }
 
+TEST_F(CanvasTest, TintMixesByTheTruncatedByteAndShiftsByEight) {
+  struct Case {
+    uint32_t pixel, colour;
+    double amount;
+    uint32_t want;
+  };
+  // Channel by channel: (p * (255 - a) + c * a) >> 8 with a = trunc(255 * amount).
+  const Case cases[] = {
+      {0x0000C8, 0, 0.2, 0x00009F},         // 200 * 204 >> 8 = 159
+      {0xFFFFFF, 0, 0.5, 0x7F7F7F},         // 255 * 128 >> 8 = 127
+      {0x102030, 0xFFFFFF, 0.2, 0x3F4C59},  // (16 * 204 + 255 * 51) >> 8 = 63
+      {0x0000FF, 0x0000FF, 1.0, 0x0000FE},  // a = 255: 255 * 255 >> 8 = 254
+      {0x123456, 0xFFFFFF, 0.0, 0x113355},  // even no tint loses a little: 0x12 * 255 >> 8 = 0x11
+  };
+  for (const Case& c : cases) {
+    Make(2, 2, c.pixel);
+    canvas_->Tint(c.colour, c.amount);
+    EXPECT_EQ(canvas_->GetPixel(1, 1), c.want) << std::hex << c.pixel << " " << c.colour << " " << c.amount;
+  }
+}
+
 TEST_F(CanvasTest, MaskKeepsOnlyPixelsTheImageCovers) {
   Canvas* c = Make(4, 2, 0);
   RowImage image(4, 2, [](int) { return 0u; });
@@ -239,6 +260,27 @@ TEST_F(CanvasTest, ImagesAreBlittedAndClipped) {
   EXPECT_EQ(CountOpaque(), 0);
 }
 
+TEST_F(CanvasTest, APartOfALaterFrameIsCutFromThatFrame) {
+  // Two frames of 10 rows; row y coloured y (as red).
+  RowImage image(4, 20, [](int y) { return uint32_t(y); });
+  image.data.height = 10;
+  image.data.frame_count = 2;
+  image.desc.top = 2;
+  image.desc.height = 3;
+  image.desc.frame = 1;
+  Canvas* c = Make(4, 3);
+  c->DrawImage(&image.desc, 0, 0, 0, 0, 0, 1.0);
+  EXPECT_EQ(c->GetPixel(1, 0), 12u);
+  EXPECT_EQ(c->GetPixel(1, 2), 14u);
+  // The stretch takes its rows from the same frame.
+  image.desc.top = 0;
+  image.desc.height = 10;
+  Make(4, 10);
+  canvas_->StretchVertical(image.desc);
+  EXPECT_EQ(canvas_->GetPixel(1, 0), 10u);
+  EXPECT_EQ(canvas_->GetPixel(1, 9), 19u);
+}
+
 TEST_F(CanvasTest, ThreePartsShareAShortCanvasBetweenTopAndBottom) {
   RowImage top(4, 20, [](int) { return kRedRef; });
   RowImage middle(4, 5, [](int) { return kGreenRef; });
@@ -272,6 +314,14 @@ TEST_F(CanvasTest, StretchKeepsTheCapsAndStretchesTheMiddle) {
   canvas_->StretchVertical(image.desc);
   EXPECT_EQ(canvas_->GetPixel(1, 3), kRedRef);
   EXPECT_EQ(canvas_->GetPixel(1, 4), kBlueRef);
+  // Of an odd height the bottom piece starts at H - half: it covers the top
+  // half's last row and leaves the last row bare.
+  Make(4, 9);
+  canvas_->StretchVertical(image.desc);
+  EXPECT_EQ(canvas_->GetPixel(1, 3), kRedRef);
+  EXPECT_EQ(canvas_->GetPixel(1, 4) & 0xff, 0u);  // red drawn over
+  EXPECT_EQ(canvas_->GetPixel(1, 7), kBlueRef);
+  EXPECT_EQ(canvas_->GetPixelAlpha(1, 8), 0);
   // Slice offsets that make no sense draw no piece that would read outside.
   image.data.slice_y = 30000;
   Make(4, 100000 / 1000);
@@ -288,6 +338,21 @@ TEST_F(CanvasTest, StretchKeepsTheCapsAndStretchesTheMiddle) {
   EXPECT_EQ(canvas_->GetPixel(9, 1), 0x00ffffu);
   EXPECT_EQ(canvas_->GetPixel(10, 1), kGreenRef);
   EXPECT_EQ(canvas_->GetPixel(99, 1), kGreenRef);
+  // The columns count from the frame's first whatever left the descriptor has.
+  columns.desc.left = 10;
+  columns.desc.width = 30;
+  Make(100, 4);
+  canvas_->StretchHorizontal(columns.desc);
+  EXPECT_EQ(canvas_->GetPixel(2, 1), 0x00ffffu);
+  // Odd widths: the right piece starts at W - half.
+  columns.desc.left = 0;
+  columns.desc.width = 40;
+  Make(9, 4);
+  canvas_->StretchHorizontal(columns.desc);
+  EXPECT_EQ(canvas_->GetPixel(3, 1), 0x00ffffu);
+  EXPECT_EQ(canvas_->GetPixel(4, 1) & 0xff, 0u);
+  EXPECT_EQ(canvas_->GetPixel(7, 1), kGreenRef);
+  EXPECT_EQ(canvas_->GetPixelAlpha(8, 1), 0);
 }
 
 TEST_F(CanvasTest, ResizeResamplesTheSurfaceButLeavesTheObjectSize) {

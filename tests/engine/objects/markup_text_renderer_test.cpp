@@ -85,6 +85,7 @@ TEST_F(Markup, TagsThatAreNotAcceptedAreDrawnAsText) {
     int width;  // in half advances (6 pixels at size 12)
   } cases[] = {
       {"<rgb=1,2>", 9},          // two numbers only
+      {"<rgb=1,2,3,4>", 13},     // four numbers
       {"<>", 2},                 // empty body
       {"<nosuchkey=1>", 13},     // no item applied
       {"<" + std::string(300, 'a'), 301},  // no '>' within 256 bytes
@@ -181,6 +182,44 @@ TEST_F(Markup, LinesAfterTheFirstStartAtTheLeftMargin) {
   EXPECT_EQ(out.Covered(0, 0, 40, 12), 0);
   EXPECT_GT(out.Covered(2, 12, 14, 24), 0);
   EXPECT_EQ(out.Covered(14, 12, 100, 30), 0);
+}
+
+TEST_F(Markup, ALeftMarginTagMovesOnlyTheLineStart) {
+  // Measured from 0, where the pen still is: four characters fit in 60.
+  EXPECT_EQ(r.MeasureHeight(60, "<leftmargin=50>中中中中"), 12);
+  Use(Base());
+  Surface out(100, 20);
+  Draw(&out, "<leftmargin=50>中");
+  EXPECT_EQ(out.Covered(0, 0, 50, 20), 0);
+  EXPECT_GT(out.Covered(50, 0, 62, 20), 0);
+}
+
+TEST_F(Markup, ACharacterThatMissesAFirstLineStartingRightOfTheMarginGoesToTheNext) {
+  // At 30 the first character is inside the area but over the right margin.
+  TextStyle s = Base();
+  s.right_margin = 4;
+  Use(s);
+  Surface out(44, 40);
+  Draw(&out, "一二", 30);
+  EXPECT_EQ(out.Covered(0, 0, 44, 1), 0);
+  EXPECT_GT(out.Covered(0, 1, 24, 40), 0);
+  EXPECT_EQ(out.Covered(24, 0, 44, 40), 0);
+  // One that fits no line still ends the drawing.
+  s.right_margin = 40;
+  Use(s);
+  Surface never(44, 40);
+  Draw(&never, "一二", 30);
+  EXPECT_EQ(never.Total(), 0);
+}
+
+TEST_F(Markup, TagsLowerOnlyAsciiLetters) {
+  // 0x81 0x41: a double-byte character whose trail byte is 'A'.
+  Surface out(40, 20);
+  Draw(&out, "<FontName=\"\x81\x41\">a");
+  EXPECT_EQ(std::string(Style().face), "\x81\x41");
+  Use(Base());
+  Draw(&out, "<FONTNAME=\"AB\">a");
+  EXPECT_EQ(std::string(Style().face), "ab");
 }
 
 TEST_F(Markup, MeasuredHeightAddsRowSpace) {

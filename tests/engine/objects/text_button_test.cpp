@@ -61,10 +61,11 @@ TEST_F(TextButtonTest, EachStateDrawsItsFrameAndCaption) {
     bool caption_dark;
   };
   // Hover and pressed invert the frame (red 255 - 200); pressed keeps the
-  // frame bright over a darkened caption; disabled darkens both.
-  for (Case c : {Case{0, 200, false}, Case{1, 55, false}, Case{2, 55, true}, Case{3, 160, true}}) {
+  // frame bright over a darkened caption; disabled darkens both by
+  // (200 * (255 - trunc(255 * 0.2))) >> 8 = 159.
+  for (Case c : {Case{0, 200, false}, Case{1, 55, false}, Case{2, 55, true}, Case{3, 159, true}}) {
     b->DrawState(c.state);
-    EXPECT_NEAR(Red(Corner()), c.frame_red, 1) << c.state;
+    EXPECT_EQ(Red(Corner()), c.frame_red) << c.state;
     if (c.caption_dark) {
       EXPECT_LT(CaptionGreen(), bright * 0.85) << c.state;
     } else {
@@ -72,9 +73,9 @@ TEST_F(TextButtonTest, EachStateDrawsItsFrameAndCaption) {
     }
   }
   b->DrawState(2);
-  EXPECT_NEAR(Green(Corner()), 255, 1);  // the inverted frame's green, untinted
-  b->DrawState(7);                       // no such state: nothing changes
-  EXPECT_NEAR(Red(Corner()), 55, 1);
+  EXPECT_EQ(Green(Corner()), 255);  // the inverted frame's green, untinted
+  b->DrawState(7);                  // no such state: nothing changes
+  EXPECT_EQ(Red(Corner()), 55);
 }
 
 TEST_F(TextButtonTest, ABlackFrameHoversWhite) {
@@ -86,9 +87,9 @@ TEST_F(TextButtonTest, ABlackFrameHoversWhite) {
 TEST_F(TextButtonTest, PointerStatesAndClick) {
   TextButton* b = Make();
   Move(100, 100);
-  EXPECT_NEAR(Red(Corner()), 55, 1);
+  EXPECT_EQ(Red(Corner()), 55);
   Press(100, 100);
-  EXPECT_NEAR(Red(Corner()), 55, 1);
+  EXPECT_EQ(Red(Corner()), 55);
   EXPECT_EQ(Clicks(), 0);
   Release(100, 100);
   ASSERT_EQ(Clicks(), 1);
@@ -109,7 +110,7 @@ TEST_F(TextButtonTest, DisabledDarkensAndIgnoresThePointer) {
   TextButton* b = Make();
   b->Enable(0);
   EXPECT_FALSE(b->IsInputEnabled());
-  EXPECT_NEAR(Red(Corner()), 160, 1);
+  EXPECT_EQ(Red(Corner()), 159);
   Click(100, 100);
   EXPECT_EQ(Clicks(), 0);
   // A caption change redraws the normal state, undarkened.
@@ -122,7 +123,7 @@ TEST_F(TextButtonTest, DisabledDarkensAndIgnoresThePointer) {
   Move(100, 100);
   b->Enable(0);
   b->Enable(1);
-  EXPECT_NEAR(Red(Corner()), 55, 1);  // the pointer is over it
+  EXPECT_EQ(Red(Corner()), 55);  // the pointer is over it
   b->SetTextColour(0x00FF00);           // redraws the normal state even so
   EXPECT_EQ(Red(Corner()), 200);
 }

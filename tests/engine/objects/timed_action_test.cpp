@@ -147,7 +147,7 @@ TEST_F(TimedActionTest, StartRefusals) {
   EXPECT_EQ(loose.StartWait(10, nullptr), 0u);
   EXPECT_EQ(loose.StartFade(card, 0.1, 1.0, 0, nullptr), 0u);
   EXPECT_EQ(board_->StartShowHide(&loose_target, 1, nullptr), 0u);
-  EXPECT_EQ(loose.BeginGroup(), nullptr);
+  EXPECT_EQ(loose.BeginGroup(), 0u);
 }
 
 TEST_F(TimedActionTest, BlinkEndsAfterTheSecondTimeItReachesTheMaximum) {
@@ -199,6 +199,26 @@ TEST_F(TimedActionTest, RotateSnapsOnceWithinOneStep) {
   }
   // At 60 the rest (40) is more than a step; after 90 it is less: snap.
   EXPECT_EQ(angles, (std::vector<double>{30, 60, 100}));
+}
+
+TEST_F(TimedActionTest, ExtremeAnglesAndStepsStayDefined) {
+  // A final angle beyond every integer never comes within a step.
+  ProbeObject* card = Add(0, 0);
+  for (double final_angle : {1e300, -1e300}) {
+    ASSERT_NE(board_->StartRotateTo(card, 30, final_angle, 0, nullptr), 0u);
+    for (uint32_t t = 100; t < 250; t += 30) RunAt(t + uint32_t(final_angle > 0 ? 0 : 1000));
+    EXPECT_EQ(objects_->CountPendingActions(), 1u);
+    board_->CancelObjectActions(card->GetID());
+    RunAt(5000 + uint32_t(final_angle > 0 ? 0 : 1000));
+  }
+  // A flip step past the 32-bit range still ends the flip.
+  AnimatedImage front{{0}};
+  Picture* picture = board_->NewPicture(&front.desc);
+  EngineEvent done = Done();
+  ASSERT_NE(board_->StartFlip(picture, INT32_MAX, 180, &front.desc, 0, &done), 0u);
+  RunAt(8000);
+  RunAt(8030);
+  EXPECT_EQ(board_->Codes(), std::vector<uint32_t>{done.code});
 }
 
 TEST_F(TimedActionTest, WaitEndsOnTheFirstRunAtLeastItsDurationAfterTheFirstStep) {
@@ -322,6 +342,12 @@ TEST_F(FrameAnimationTest, OtherModes) {
   picture_->SetImageDesc(&none, 0);
   ASSERT_NE(board_->StartFrameAnimation(picture_, 0, -1, 0, 0, nullptr), 0u);
   EXPECT_EQ(Frames(15, 1000).size(), 1u);
+}
+
+TEST_F(FrameAnimationTest, AdvancingPastTheLastFrameNumberWraps) {
+  picture_->SetFrame(3);
+  EXPECT_NE(board_->StartFrameAnimation(picture_, 1, INT32_MAX, 0, 0, nullptr), 0u);
+  EXPECT_FALSE(Frames(15, 200).empty());
 }
 
 TEST_F(TimedActionTest, ResizeStepsAndUndoesForeignResizes) {
@@ -448,7 +474,7 @@ TEST_F(TimedActionTest, NestedGroupFinishesBeforeTheOuterNextStage) {
 
 TEST_F(TimedActionTest, CancellingAGroupCancelsEveryStage) {
   EngineEvent a = Done(COMMAND_BASE + 1), b = Done(COMMAND_BASE + 2), c = Done(COMMAND_BASE + 3);
-  ActionGroup* group = board_->BeginGroup();
+  ActionGroupId group = board_->BeginGroup();
   board_->StartWait(100, &a);
   board_->StartWait(200, &b);
   board_->NextGroup();
@@ -468,16 +494,36 @@ TEST_F(TimedActionTest, CancellingAGroupCancelsEveryStage) {
   RunAt(1060);
 }
 
+TEST_F(TimedActionTest, AFinishedGroupsIdCancelsNothingOfTheGroupInItsBlock) {
+  EngineEvent a = Done(COMMAND_BASE + 1), b = Done(COMMAND_BASE + 2);
+  ActionGroupId old = board_->BeginGroup();
+  board_->StartWait(0, &a);
+  board_->EndGroup();
+  RunAt(1000);
+  ASSERT_EQ(board_->Codes(), std::vector<uint32_t>{a.code});
+  ActionGroupId fresh = board_->BeginGroup();  // the finished group's block again
+  board_->StartWait(100, &b);
+  board_->EndGroup();
+  EXPECT_NE(fresh, old);
+  board_->CancelGroup(old);
+  RunAt(1020);
+  RunAt(1200);
+  EXPECT_EQ(board_->Codes(), (std::vector<uint32_t>{a.code, b.code}));
+  EXPECT_EQ(board_->completions.size(), 2u);
+}
+
 TEST_F(TimedActionTest, NextGroupRightAfterBeginGroupReplacesTheEmptyStage) {
   EngineEvent a = Done();
-  ActionGroup* first = board_->BeginGroup();
-  ActionGroup* second = board_->NextGroup();
+  ActionGroupId first = board_->BeginGroup();
+  ActionGroupId second = board_->NextGroup();
   board_->StartWait(0, &a);
   RunAt(1000);
   // Not waiting behind an empty stage: the action ran at once.
   EXPECT_EQ(board_->Codes(), std::vector<uint32_t>{a.code});
-  EXPECT_EQ(objects_->Actions().OpenGroup(), second);
-  EXPECT_FALSE(objects_->Actions().IsGroupLive(first));
+  ASSERT_NE(objects_->Actions().OpenGroup(), nullptr);
+  // Both ids name the one stage left.
+  EXPECT_EQ(objects_->Actions().FindGroup(first), objects_->Actions().OpenGroup());
+  EXPECT_EQ(objects_->Actions().FindGroup(second), objects_->Actions().OpenGroup());
   board_->EndGroup();
   RunAt(1020);
   EXPECT_EQ(objects_->Actions().OpenGroup(), nullptr);

@@ -1,0 +1,209 @@
+// Drawing a RichTextView: the visible cells onto the text surface, glyphs
+// that were on screen before copied from the pixel cache, embedded objects
+// moved to their cells; and the face's background.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/objects/canvas.h"
+#include "engine/objects/richtext/rich_text_item.h"
+#include "engine/objects/richtext/rich_text_view.h"
+
+namespace {
+
+constexpr uint32_t kAttachedLink = 0x1980A3;
+constexpr uint32_t kTransparent = 0xFF00FF;
+
+}  // namespace
+
+void RichTextView::ForgetDrawing() {
+  cache_scroll_y_ = kCacheUnusable;
+  line_hint_ = nullptr;
+}
+
+void RichTextView::RequestRedraw() {
+  if (redraw_pending_) return;
+  if (style_ & RTV_SYNC_REDRAW) {
+    Redraw(1);
+    return;
+  }
+  EngineEvent done{GetID(), kCmdRedraw, 0, 0};
+  // Many changes within one tick cost one redraw.
+  redraw_pending_ = StartWait(kRedrawWait, &done) != 0;
+}
+
+void RichTextView::Redraw(int reuse) {
+  redraw_pending_ = false;
+  if (style_ & RTV_CARET) reuse = 0;
+  redraw_time_ = GetTime();
+  ++redraw_count_;
+  rendered_cells_ = 0;
+  Canvas* s = Surface();
+  if (!s) return;
+  const int32_t sw = s->GetWidth(), sh = s->GetHeight();
+  // The cache is only good for the same horizontal scroll and a vertical
+  // move of less than a page.
+  bool cached = reuse && cache_scroll_y_ != kCacheUnusable && scroll_x_ == cache_scroll_x_ &&
+                std::llabs(int64_t(scroll_y_) - cache_scroll_y_) < text_height_ && s->GetPixels() &&
+                sw == cache_width_ && sh == cache_height_ && !cache_.empty();
+  if (cached) std::memcpy(cache_.data(), s->GetPixels(), cache_.size() * 4);
+  DetachItems();
+  RichTextCell* c = LineAtY(scroll_y_);
+  if (!c) {
+    // What the cache holds now is an empty surface.
+    cache_scroll_y_ = kCacheUnusable;
+    return;
+  }
+  const int64_t bottom = int64_t(scroll_y_) + text_height_;
+  int32_t last_top = drawn_line_top_, last_x = drawn_x_;
+  bool visited = false;
+  for (; c && c->line_top < bottom; c = c->next) {
+    if (scroll_x_ <= int64_t(c->x) + c->width && c->x < int64_t(scroll_x_) + text_width_) DrawCell(c, cached);
+    last_top = c->line_top;
+    last_x = c->x;
+    visited = true;
+  }
+  if (visited) {
+    drawn_line_top_ = last_top;
+    drawn_x_ = last_x;
+  }
+  Refresh();
+  s->Refresh();
+  cache_scroll_y_ = scroll_y_;
+  cache_scroll_x_ = scroll_x_;
+  UpdateScrollBars();
+}
+
+void RichTextView::DrawCell(RichTextCell* cell, int reuse) {
+  if (!cell || cell->Hidden()) return;
+  Canvas* s = Surface();
+  if (!s) return;
+  if (cell->IsObject()) {
+    GameObject* o = FindObject(cell->ObjectId());
+    if (!o) return;
+    const double cx = std::trunc(s->GetLeft() + cell->x - scroll_x_ + (cell->width + 1) / 2);
+    const double cy = std::trunc(s->GetTop() + cell->y - scroll_y_ + (cell->height + 1) / 2);
+    auto* item = dynamic_cast<RichTextItem*>(o);
+    const Rect clip = GetVisibleRect();
+    if (item) {
+      item->SetClip(clip);
+    } else {
+      o->SetClipRect(clip.left, clip.top, clip.right, clip.bottom);
+    }
+    if (IsShown()) {
+      if (item) {
+        item->ShowItem();
+      } else {
+        o->Show();
+      }
+    }
+    o->SetZ(s->GetZ() + 0.001);
+    o->MoveTo(cx, cy);
+    o->Refresh();
+    s->AddChild(o, kAttachedLink);
+    attached_.push_back(o->GetID());
+    return;
+  }
+  const int32_t x = cell->x - scroll_x_, y = cell->y - scroll_y_;
+  const int64_t cy = int64_t(cell->y);
+  const bool drawn_before = cell->line_top < drawn_line_top_ || (cell->line_top == drawn_line_top_ && cell->x <= drawn_x_);
+  // A glyph that was wholly on the surface before is copied from the cache:
+  // the rows of it that are on the surface now are the rows a full render
+  // would draw there.
+  if (reuse && drawn_before && cy >= cache_scroll_y_ && cy + cell->height <= int64_t(cache_scroll_y_) + text_height_) {
+    // Same columns in both: the horizontal scroll did not change. Rows and
+    // columns are held to the surface.
+    const int32_t left = std::max(0, x), right = std::min(cache_width_, x + int32_t(cell->width));
+    uint8_t* pixels = s->GetPixels();
+    if (right > left && pixels) {
+      for (int32_t r = 0; r < cell->height; ++r) {
+        const int64_t from = int64_t(cell->y) - cache_scroll_y_ + r, to = int64_t(y) + r;
+        if (from < 0 || from >= cache_height_ || to < 0 || to >= cache_height_) continue;
+        std::memcpy(pixels + (size_t(to) * cache_width_ + left) * 4, &cache_[size_t(from) * cache_width_ + left],
+                    size_t(right - left) * 4);
+      }
+    }
+    return;
+  }
+  char text[3] = {};
+  if (style_ & RTV_MASKED) {
+    text[0] = '*';
+    if (cell->flags & CELL_DOUBLE_BYTE) text[1] = '*';
+  } else {
+    text[0] = static_cast<char>(cell->content[0]);
+    if (cell->flags & CELL_DOUBLE_BYTE) text[1] = static_cast<char>(cell->content[1]);
+  }
+  s->SetItalic((cell->flags & CELL_ITALIC) != 0);
+  s->SetFont(cell->height, (cell->flags & CELL_BOLD) ? 700 : 400, cell->font ? cell->font->face : "");
+  s->SetUnderline((cell->flags & CELL_UNDERLINE) != 0);
+  s->SetTextColour(cell->colour, 1.0);
+  s->DrawText(x, y, text);
+  ++rendered_cells_;
+}
+
+void RichTextView::DetachItems() {
+  Canvas* s = Surface();
+  if (!s) return;
+  s->Clear();
+  for (uint32_t id : attached_) {
+    GameObject* o = FindObject(id);
+    if (!o) continue;
+    if (auto* item = dynamic_cast<RichTextItem*>(o)) {
+      item->HideItem();
+    } else {
+      o->Hide();
+      o->Refresh();
+    }
+    s->RemoveChild(id);
+  }
+  attached_.clear();
+  s->Refresh();
+}
+
+void RichTextView::UpdateItemClips() {
+  const Rect clip = GetVisibleRect();
+  for (uint32_t id : attached_) {
+    if (auto* item = dynamic_cast<RichTextItem*>(FindObject(id))) item->SetClip(clip);
+  }
+}
+
+void RichTextView::RedrawBackground() {
+  Canvas* face = Face();
+  if (!face) return;
+  face->Clear();
+  if (style_ & RTV_BACK_IMAGE) {
+    ImageDesc desc;
+    GetImageDesc(&desc, back_image_.c_str(), 0);
+    face->DrawImage(&desc, 0, 0, 0, 0, 0.0, 1.0);
+  }
+  face->Refresh();
+}
+
+void RichTextView::SetFaceSize(int32_t width, int32_t height) {
+  Canvas* face = Face();
+  if (!face) return;
+  face->Resize(width, height);
+  face->SetSize(width, height);
+  RedrawBackground();
+}
+
+void RichTextView::SetBackgroundColour(uint32_t colour) {
+  style_ = (style_ & ~uint32_t(RTV_BACK_IMAGE)) | RTV_BACK_COLOUR;
+  if (Canvas* face = Face()) face->SetBackgroundColour(colour);
+  RedrawBackground();
+}
+
+void RichTextView::SetBackgroundImage(const char* name) {
+  if (Canvas* face = Face()) face->SetBackgroundColour(kTransparent);
+  style_ = (style_ | RTV_BACK_IMAGE) & ~uint32_t(RTV_BACK_COLOUR);
+  back_image_ = name ? name : "";
+  RedrawBackground();
+}
+
+void RichTextView::DrawFaceImage(ImageDesc desc, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (Canvas* face = Face()) {
+    face->DrawImage(&desc, x, y, width, height, 0.0, 1.0);
+    face->Refresh();
+  }
+}

@@ -1,0 +1,71 @@
+// Ini files from outside bytes: the first byte sizes the caller's buffer, the
+// rest is the file. Every section and key the reader lists is read back, and
+// nothing is written past the caller's buffer.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/ini_file.h"
+
+namespace {
+
+const std::string& FilePath() {
+  static const std::string path = [] {
+    char name[] = "/tmp/fuzz_ini_XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    return std::string(name);
+  }();
+  return path;
+}
+
+// The NUL-separated names of a list the reader filled.
+std::vector<std::string> Names(const std::vector<char>& out, size_t n) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < n && i < out.size() && out[i];) {
+    size_t len = strnlen(out.data() + i, out.size() - i);
+    names.emplace_back(out.data() + i, len);
+    i += len + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 4096) return 0;
+  const std::string& path = FilePath();
+  // The file holds this input only, so a crash replays from it alone.
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data + 1, 1, size - 1, f);
+  std::fclose(f);
+
+  const size_t room = data[0];
+  std::vector<char> out(room);
+  const size_t got = plat::GetPrivateProfileString(nullptr, nullptr, "", out.data(), out.size(), path);
+  if (room && got >= room) std::abort();
+  std::vector<char> big(8192);
+  const size_t all = plat::GetPrivateProfileString(nullptr, nullptr, "", big.data(), big.size(), path);
+  int sections = 0;
+  for (const std::string& section : Names(big, all)) {
+    if (++sections > 8) break;
+    std::vector<char> keys(8192);
+    const size_t k = plat::GetPrivateProfileString(section.c_str(), nullptr, "", keys.data(), keys.size(), path);
+    for (const std::string& key : Names(keys, k)) {
+      const size_t v = plat::GetPrivateProfileString(section.c_str(), key.c_str(), "d", out.data(), out.size(), path);
+      if (room && v >= room) std::abort();
+      plat::GetPrivateProfileInt(section.c_str(), key.c_str(), 7, path);
+      plat::GetProfileText(section, key, "", path);
+    }
+  }
+  plat::WritePrivateProfileString("Fuzz", "Key", "value", path);
+  if (plat::GetProfileText("Fuzz", "Key", "", path).empty()) std::abort();
+  return 0;
+}

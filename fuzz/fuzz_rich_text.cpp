@@ -1,0 +1,176 @@
+// Rich text from outside bytes: appended texts (any bytes, lone lead bytes,
+// line feeds) mixed with size changes, resizes, scrolling, hiding, removing,
+// line limits, items and links. The chain, the counts and the scroll bounds
+// must stay consistent and every redraw must stay inside the surface.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_core.h"
+#include "engine/core/object_module.h"
+#include "engine/objects/game_object_factory.h"
+#include "engine/objects/richtext/rich_text_item.h"
+#include "engine/objects/richtext/rich_text_view.h"
+
+namespace {
+
+struct Scene {
+  Scene() : pixels(16 * 16, 0xFF808080u) {
+    objects = new ObjectModule;
+    core.LoadModule(objects, 1, 0);
+    objects->SetObjectFactory(std::make_unique<GameObjectFactory>());
+    objects->SetViewCentre(400, 300);
+    objects->SetViewSize(800, 600);
+    root = new EngineObject;
+    objects->AddObject(root, nullptr);
+    image.width = image.height = 16;
+    image.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    image.byte_size = uint32_t(pixels.size() * 4);
+    image.frame_count = 1;
+    image.flags = IMAGE_ALPHA;
+    image.frames_per_row = 1;
+    desc.image = &image;
+    desc.width = desc.height = 16;
+  }
+  void Run() {
+    now += 20;
+    core.RunModule(objects, now);
+  }
+  GameCore core;
+  ObjectModule* objects = nullptr;
+  EngineObject* root = nullptr;
+  std::vector<uint32_t> pixels;
+  ImageData image;
+  ImageDesc desc;
+  uint32_t now = 0;
+};
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void CheckView(RichTextView* v) {
+  int32_t n = 0;
+  RichTextCell* last = nullptr;
+  for (RichTextCell* c = v->FirstCell(); c; c = c->next) {
+    ++n;
+    last = c;
+    Check(n <= 1000000);
+  }
+  Check(n == v->GetCellCount());
+  Check(last == v->LastCell());
+  Check(v->GetScrollY() >= v->GetContentOrigin());
+  Check(v->GetLineBreakCount() >= 0);
+}
+
+constexpr uint32_t kStyles[] = {0x200, 0x203, 0x40F, 0x2203, 0x4207, 0x10200, 0x20203, 0x8200};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+}  // namespace
+
+// fontconfig leaks a little of the configuration it parses on the first
+// glyph; that is its own, not the view's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+// The first glyph loads the fonts: before any input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Scene& scene = TheScene();
+  auto* v = new RichTextView;
+  scene.root->Register(v);
+  v->Create(100, 40, 0x200, 0);
+  v->SetFontSize(12);
+  v->AppendText("a\xD6\xD0");
+  v->Redraw(0);
+  v->Clear();
+  scene.objects->RemoveObject(v->GetID());
+  scene.Run();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Scene& scene = TheScene();
+  if (size < 3) return 0;
+  auto* v = new RichTextView;
+  scene.root->Register(v);
+  v->MoveTo(300, 300);
+  v->Create(data[0] % 200 + 1, data[1] % 120 + 1, kStyles[data[2] % 8] | RTV_LIVE_LINKS, 0x200);
+  v->SetFontSize(12);
+  v->Show();
+  size_t i = 3;
+  auto next = [&]() -> uint8_t { return i < size ? data[i++] : 0; };
+  int ops = 0;
+  while (i < size && ops++ < 200) {
+    const uint8_t op = next();
+    switch (op % 12) {
+      case 0:
+      case 1: {
+        const size_t n = next() % 64;
+        std::string text;
+        for (size_t k = 0; k < n && i < size; ++k) text.push_back(static_cast<char>(next()));
+        v->AppendText(text.c_str());
+        break;
+      }
+      case 2:
+        v->SetFontSize(next() % 48);
+        break;
+      case 3:
+        v->ResizeView(next() % 200 + 1, next() % 120 + 1);
+        break;
+      case 4:
+        v->ScrollTo(int32_t(next()) * 4 - 100);
+        break;
+      case 5:
+        if (op & 0x80) {
+          v->HideCellAt(next());
+        } else {
+          v->ShowCellAt(next());
+        }
+        break;
+      case 6:
+        v->SetMaxLines(next() % 12);
+        break;
+      case 7:
+        v->Redraw(op & 0x10 ? 1 : 0);
+        break;
+      case 8: {
+        EngineEvent wheel{v->GetID(), (op & 0x10) ? EVENT_WHEEL_UP : EVENT_WHEEL_DOWN, 0, 0};
+        v->OnEvent(&wheel);
+        if (op & 0x20) v->ScrollToEnd();
+        break;
+      }
+      case 9:
+        v->RemoveCellAt(next());
+        break;
+      case 10: {
+        auto* item = new RichTextItem;
+        v->Register(item);
+        item->CreatePicture(scene.desc, next() % 300, next() % 100);
+        v->AppendObject(item);
+        break;
+      }
+      case 11: {
+        const size_t n = next() % 16;
+        std::string shown;
+        for (size_t k = 0; k < n && i < size; ++k) shown.push_back(static_cast<char>(next()));
+        v->AppendLinkRun("http://example.com/", shown.c_str(), "");
+        v->CommitPendingCells();
+        if (op & 0x40) v->SetLineSpacingPixels(next() % 9);
+        break;
+      }
+    }
+    CheckView(v);
+    if (op & 0x08) scene.Run();
+  }
+  v->Redraw(1);
+  CheckView(v);
+  v->Clear();
+  scene.objects->RemoveObject(v->GetID());
+  for (int k = 0; k < 3; ++k) scene.Run();
+  return 0;
+}
