@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.body.assign(reinterpret_cast<const char*>(data + at), length);
     at += length;
     if (flags & 2) {
-      const int32_t seat[4] = {static_cast<int32_t>(100 + session), 1, 0, static_cast<int32_t>(session - 1)};
+      const int32_t seat[4] = {static_cast<int32_t>(100 + session), 301, 0, static_cast<int32_t>(session - 1)};
       r.body.resize(std::max<size_t>(r.body.size(), 16), '\0');
       std::memcpy(r.body.data(), seat, sizeof seat);
     }

@@ -85,7 +85,7 @@ class ServerProcess {
   std::optional<plat::Secrets> secrets_;
 };
 
-constexpr int32_t kRoom = 1;
+constexpr int32_t kRoom = 301;  // the server's default room, as the local hall's
 
 // One play or pass as the table announced it.
 struct Move {

@@ -34,7 +34,7 @@ const char kUsage[] =
     "  --key-index N     the channel key block, 0..5 (default 2)\n"
     "  --test-control    accept the test requests that inject faults\n"
     "  --help            this text\n"
-    "Without a WvBnSvr.ini: room 1, eight tables of four, robots after 3 s, user id,\n"
+    "Without a WvBnSvr.ini: room 301, eight tables of four, robots after 3 s, user id,\n"
     "table and chair as the client asks (-1: the first free ones).\n";
 
 int Usage() {

@@ -15,7 +15,7 @@
 #include <string>
 
 struct ServerSettings {
-  int32_t room_id = 1;
+  int32_t room_id = 301;  // the local hall's room
   bool match = false;
   uint32_t room_options = 0x4;  // a silver room
   uint32_t room_type = 0x1000000;  // the safe box is offered
