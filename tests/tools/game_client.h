@@ -19,22 +19,13 @@
 #include "rules/table_records.h"
 #include "tests/net/connection_util.h"
 #include "tests/platform/temp_dir.h"
+#include "tools/qp-local-server/wire_words.h"
 
 namespace server_test {
 
-inline std::string Words(std::initializer_list<int32_t> words, size_t size = 0) {
-  plat::WireWriter w;
-  for (int32_t v : words) w.I32(v);
-  std::string s = w.Take();
-  s.resize(std::max(size, s.size()), '\0');
-  return s;
-}
-
-inline int32_t Word(const std::string& s, size_t index) {
-  plat::WireReader r(s);
-  r.Skip(index * 4);
-  return r.I32();
-}
+// Word records, and word i of a body.
+inline std::string Words(std::initializer_list<int32_t> words, size_t size = 0) { return WireWords(words, size); }
+inline int32_t Word(const std::string& s, size_t index) { return WireWordAt(s, index * 4); }
 
 template <class T>
 T As(const std::string& body) {
@@ -163,6 +154,13 @@ class Player {
           return done();
         },
         ms);
+  }
+  // Whether a notification `id` with `value` at word `word` came.
+  bool Heard(uint32_t id, size_t word, int32_t value) {
+    Take();
+    for (const auto& r : heard)
+      if (r.id == id && Word(r.body, word) == value) return true;
+    return false;
   }
   int Count(uint32_t id) {
     Take();

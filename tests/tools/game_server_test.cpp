@@ -326,13 +326,7 @@ TEST(GameServer, ADroppedPlayerIsPlayedForAndTakesItsChairBack) {
   EXPECT_GT(own, 0) << "the returning player sees its own hand";
   back.SetSeat(0, 0);
   back.Ask(229510, Words({kRoom, 701, 19840325, 0, 0}), 0);
-  ASSERT_TRUE(b.Until(
-      [&] {
-        for (const auto& r : b.heard)
-          if (r.id == 229500 && Word(r.body, 2) == 19840324) return true;
-        return false;
-      },
-      kWait));
+  ASSERT_TRUE(b.Until([&] { return b.Heard(229500, 2, 19840324); }, kWait));
   for (const auto& r : b.heard)
     if (r.id == 229500) {
       EXPECT_EQ(Word(r.body, 1), 701);
@@ -374,13 +368,7 @@ TEST(GameServer, LeavingARunningGameCostsTheLeaverAndEndsItForTheOthers) {
   // The leaver comes back with the score it paid.
   Player again(server, inbox, 711);
   ASSERT_EQ(again.Enter(0, 0).reply_id, 210200u);
-  ASSERT_TRUE(b.Until(
-      [&] {
-        for (const auto& r : b.heard)
-          if (r.id == 211011 && Word(r.body, 0) == 711) return true;
-        return false;
-      },
-      kWait));
+  ASSERT_TRUE(b.Until([&] { return b.Heard(211011, 0, 711); }, kWait));
   for (const auto& r : b.heard)
     if (r.id == 211011 && Word(r.body, 0) == 711) {
       EXPECT_EQ(Word(r.body, 23), 90) << "score at byte 92";
@@ -410,13 +398,7 @@ TEST(GameServer, AForcedExitEndsTheGameOnceEveryOtherPlayerAgrees) {
     EXPECT_EQ(Word(relayed->body, 0), 741);
     EXPECT_EQ(relayed->body.substr(20, 9), "let me go");
     b.Ask(201213, Words({742, kRoom, 0, 2, 741, answer}, 40), 0);
-    ASSERT_TRUE(a.Until(
-        [&] {
-          for (const auto& r : a.heard)
-            if (r.id == 201213 && Word(r.body, 0) == 742 && Word(r.body, 5) == answer) return true;
-          return false;
-        },
-        kWait));
+    ASSERT_TRUE(a.Until([&] { return a.Count(201213) == 3 * (answer + 1); }, kWait));
     // The robots agreed at once.
     int robots = 0;
     for (const auto& r : a.heard) robots += r.id == 201213 && Word(r.body, 0) != 742;
