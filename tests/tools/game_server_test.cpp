@@ -157,14 +157,19 @@ TEST(GameServer, OneClientPlaysAWholeGameAgainstThreeRobots) {
   EXPECT_EQ(p.result->gameNumber, 2);
 }
 
-TEST(GameServer, ARefusedPlayAnswersItsCodeAndChangesNothing) {
-  ServerProcess server;
-  conn_test::Inbox inbox;
-  Player p(server, inbox, 502);
+// Chair 0 of table 0, three robots, and the client's start.
+void SitAgainstRobotsAndStart(Player& p) {
   ASSERT_EQ(p.Version().reply_id, 10u);
   ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
   ASSERT_TRUE(p.Until([&] { return p.Count(201160) == 3; }, kWait));
   p.Ready();
+}
+
+TEST(GameServer, ARefusedPlayAnswersItsCodeAndChangesNothing) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 502);
+  ASSERT_NO_FATAL_FAILURE(SitAgainstRobotsAndStart(p));
   ASSERT_TRUE(p.Until([&] { return p.start && p.current == p.chair(); }, kWait));
   const size_t moves = p.moves.size();
   const bool leading = p.last_chair == -1;
@@ -216,10 +221,7 @@ TEST(GameServer, ATurnLeftToTimeOutIsPlayedByTheServer) {
   ServerProcess server("[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n[throwwait]\nthrowtime=1\nfirstthrowtime=1\n");
   conn_test::Inbox inbox;
   Player p(server, inbox, 503);
-  ASSERT_EQ(p.Version().reply_id, 10u);
-  ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
-  ASSERT_TRUE(p.Until([&] { return p.Count(201160) == 3; }, kWait));
-  p.Ready();
+  ASSERT_NO_FATAL_FAILURE(SitAgainstRobotsAndStart(p));
   // The client never acts: its own turns are played for it.
   ASSERT_TRUE(p.Until(
       [&] {
