@@ -1,7 +1,8 @@
 #pragma once
-// What the notification handlers ask of the frame's main board: the
-// forwarders that pass a changed seat or table on to the boards and bars,
-// the boxes that a notification opens and the match display's hooks. The
+// What the notification handlers and the frame window ask of the frame's
+// main board: the forwarders that pass a changed seat or table on to the
+// boards and bars, the boxes that a notification or a close request opens
+// and the match display's hooks. The
 // frame board implements it beside its other hooks. Bodies are valid only
 // during the call and are passed with their length.
 #include <cstddef>
@@ -33,4 +34,8 @@ class FrameBoardNotifyHooks {
   virtual void QueueMatchResult(const void* body, size_t size) = 0;
   virtual void ShowTablesLeft(const void* body, size_t size) = 0;
   virtual void OnNotify211241(const void* body, size_t size) = 0;
+
+  // The leave checks of a close request.
+  virtual void ShowQuitBoard() = 0;
+  virtual void ShowForcedExitRequest() = 0;
 };

@@ -59,6 +59,8 @@ class CTableStateModel {
   // Room and table.
   int GetRoomId() const { return room_.room_id; }
   int GetNoticeFileTag() const { return room_.notice_file_tag; }
+  // Seconds between notice downloads (match room record only).
+  int GetNoticePeriod() const { return room_.notice_period; }
   uint32_t GetRoomOptions() const { return room_.options; }
   void SetRoomOptions(uint32_t options) { room_.options = options; }
   uint32_t GetRoomTypeFlags() const { return room_.type_flags; }

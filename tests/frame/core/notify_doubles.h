@@ -85,6 +85,8 @@ class RecordingFrameBoard : public RecordingObject, public FrameBoardNotifyHooks
   void QueueMatchResult(const void*, size_t size) override { Add("match result " + std::to_string(size)); }
   void ShowTablesLeft(const void*, size_t size) override { Add("tables left " + std::to_string(size)); }
   void OnNotify211241(const void*, size_t size) override { Add("211241 " + std::to_string(size)); }
+  void ShowQuitBoard() override { Add("quit board"); }
+  void ShowForcedExitRequest() override { Add("forced exit request"); }
 
  private:
   void Add(const std::string& s) { trace_->push_back(s); }
