@@ -13,6 +13,7 @@
 #include "frame/core/game_info_base.h"
 #include "frame/core/table_state_model.h"
 #include "net/qrx_log.h"
+#include "tests/frame/core/fake_game_info.h"
 
 namespace {
 
@@ -28,22 +29,6 @@ class Model : public CTableStateModel {
   int GetChairCount() override { return 4; }
 };
 
-class Info : public CGameInfoBase {
- public:
-  int IsPlaying() override { return 0; }
-  int GetDataWord() override { return 0; }
-  int IsChairReady(int) override { return 0; }
-  int GetStateWord() override { return 0; }
-  void SetStateWord(int) override {}
-  int GetTableStateWord8() override { return 0; }
-  int GetStakeFactor2() override { return 0; }
-  int GetStakeFactor1() override { return 0; }
-  int GetCurrentChair() override { return 0; }
-  int GetFirstChair() override { return 0; }
-  void ResetState() override {}
-  void SetCurrentChair(int) override {}
-  void SetChairReady(int, int) override {}
-};
 
 // Texts are touched whole, so that a bad one is seen where it is made.
 size_t g_sink = 0;
@@ -54,7 +39,7 @@ void Touch(const std::string& s) {
 class Host : public FrameNotifyHost {
  public:
   Model model;
-  Info info;
+  FakeGameInfo info;
   int playing = 0;
   CTableStateModel* GetNotifyModel() override { return &model; }
   CGameInfoBase* GetNotifyGameInfo() override { return &info; }

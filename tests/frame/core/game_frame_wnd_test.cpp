@@ -123,7 +123,7 @@ class WndApp : public CGameFrameApp {
   ~WndApp() override { ExitInstance(); }
   Trace trace;
   WindowBoard board{&trace};
-  NotifyGameInfo info;
+  FakeGameInfo info;
   WindowNotify notify{this, &trace};
 
   int GetChairCount() override { return 4; }
