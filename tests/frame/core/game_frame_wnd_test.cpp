@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <future>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "frame/core/game_frame_app.h"
 #include "frame/core/hall_records.h"
 #include "loopback_http_server.h"
+#include "platform/hall_link.h"
 #include "net/qrx_log.h"
 #include "net/qrx_packet.h"
 #include "notify_doubles.h"
@@ -95,6 +97,7 @@ class TestWnd : public CGameFrameWnd {
   using CGameFrameWnd::last_packet_tick;
   using CGameFrameWnd::notice_downloads;
   using CGameFrameWnd::OnClose;
+  using CGameFrameWnd::OnCopyData;
   using CGameFrameWnd::OnTimer;
 
  protected:
@@ -370,6 +373,30 @@ TEST_F(FrameWndTest, TheCloseTimerAfterAPlayerLeftHonoursAnAbortedGame) {
     app_->wnd()->OnTimer(CGameFrameWnd::kCloseTimer);
     RunQueued();
     EXPECT_EQ(plat::IsWindow(hwnd_), close_on_leave == 0);
+  }
+}
+
+// A match room's data starts the notice timer with the room's period.
+TEST_F(FrameWndTest, MatchRoomDataStartsTheNoticeTimer) {
+  std::array<uint8_t, 128> hall_key{};
+  hall_key.fill(7);
+  ASSERT_EQ(app_->OpenHallLink(hall_key, std::array<uint8_t, 16>{}), 1);
+  for (int period : {0, 30}) {
+    SCOPED_TRACE(period);
+    app_->SetMatchRoom(true);
+    RecordBytes room(572);
+    room.Word(0, 31).Word(288, period);
+    std::string plain = room.Str() + std::string(176, '\0') + RecordBytes(320).Word(0, kMe).Str() +
+                        std::string(1480, '\0');
+    std::string encoded(plain.size(), '\0');
+    app_->EncodeHallData(plain.size(), plain.data(), encoded.data());
+    plat::COPYDATASTRUCT record;
+    record.dwData = kHallDataRoom;
+    record.cbData = static_cast<uint32_t>(encoded.size());
+    record.lpData = encoded.data();
+    EXPECT_EQ(app_->wnd()->OnCopyData(0, reinterpret_cast<plat::LPARAM>(&record)), 1);
+    // The timer is there exactly when it can be killed.
+    EXPECT_EQ(plat::KillTimer(hwnd_, CGameFrameWnd::kNoticeTimer), period > 0);
   }
 }
 
