@@ -1,9 +1,8 @@
 #pragma once
-// A game-data object that answers 0 to everything: the frame only reads its
-// forced-exit words.
+// The game's game-data object where only its forced-exit words matter.
 #include "frame/core/game_info_base.h"
 
-class TestGameInfo : public CGameInfoBase {
+class FakeGameInfo : public CGameInfoBase {
  public:
   int IsPlaying() override { return 0; }
   int GetDataWord() override { return 0; }
