@@ -2,6 +2,7 @@
 
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_frame_connect.h"
+#include "frame/core/game_frame_wnd.h"
 #include "platform/ini_file.h"
 
 int AppSidePanelServices::IsRandomTableRoom() {
@@ -89,7 +90,10 @@ int AppSidePanelServices::SendChat(const std::string& text) {
   return connect ? connect->SendChat(text) : 0;
 }
 
-void AppSidePanelServices::StartNoticeDownload() {}
+void AppSidePanelServices::StartNoticeDownload() {
+  CGameFrameApp* app = GetApp();
+  if (CGameFrameWnd* window = app ? app->GetMainWindow() : nullptr) window->StartNoticeDownload();
+}
 
 std::string AppSidePanelServices::GetComplaintBaseUrl() {
   CGameFrameApp* app = GetApp();
