@@ -21,8 +21,11 @@ std::string NeutraliseChatText(std::string_view text) {
       out += '#';
       out += c;
     } else if (c == '#') {
-      // Only a face code stays live: "#" and a lead byte.
-      out += (i + 1 < text.size() && IsLeadByte(text[i + 1])) ? "#" : "##";
+      // Only a face code stays live: "#" and two two-byte characters, so the
+      // face's five bytes can never swallow an escape.
+      const bool face = i + 4 < text.size() && IsLeadByte(text[i + 1]) && text[i + 2] != '\0' &&
+                        IsLeadByte(text[i + 3]) && text[i + 4] != '\0';
+      out += face ? "#" : "##";
     } else if (c != '\0') {
       out += c;
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// '<' and '>' get the escape '#'; a '#' that does not start a face code is
-// doubled. Two-byte characters are copied whole; a lone lead byte at the end
+// '<' and '>' get the escape '#'; a '#' that does not start a face code (two
+// two-byte characters) is doubled. Two-byte characters are copied whole; a lone lead byte at the end
 // is dropped.
 std::string NeutraliseChatText(std::string_view text);

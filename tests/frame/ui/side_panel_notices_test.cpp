@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "frame/ui/chat_text_guard.h"
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/side_panel_commands.h"
 #include "tests/frame/ui/side_panel_test_env.h"
@@ -227,6 +228,24 @@ TEST_F(SidePanelNoticesTest, PeerChatAndNoticesShowTheirMarkupLiterally) {
   Send(CMD_PLAYER_CHAT, short_chat.P(), short_chat.N());
   Send(CMD_CHAT_NOTICE, short_chat.P(), 20);
   EXPECT_EQ(Shown(View()), "");
+}
+
+TEST(ChatTextGuard, TagsAndEscapesArePlainFacesStay) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"abc", "abc"},
+      {"<c=255>", "#<c=255#>"},
+      {"#嗯哈", "#嗯哈"},
+      {"#r", "##r"},
+      {"##<", "#####<"},
+      {"#<", "###<"},
+      {"#中a<c=1>", "##中a#<c=1#>"},  // one character only: no face, so the '#' cannot swallow the escape
+      {"a#", "a##"},
+      {"中", "中"},
+      {std::string("x\xD6"), "x"},  // a lone lead byte at the end goes
+  };
+  for (const Case& c : cases) EXPECT_EQ(NeutraliseChatText(c.in), c.out) << c.in;
 }
 
 TEST_F(SidePanelNoticesTest, PlayerChatLinesCarryTheNameAndTheColours) {
