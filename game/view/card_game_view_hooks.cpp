@@ -166,6 +166,7 @@ void CCardGameView::OnPlayerLeft(const PlayerRecord* player) {
   if (CCardPlayerBoard* board = BoardOfChair(player->chair)) board->ClearPlayer();
 }
 
+// Also the end of arranging the table: every seated chair taken again.
 void CCardGameView::OnChairsRearranged() {
   CGameFrameApp* app = GetApp();
   const int seated = app ? app->GetPlayerCount() : 0;
