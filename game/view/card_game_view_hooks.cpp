@@ -193,9 +193,10 @@ void CCardGameView::OnChairsChanged() {
 ReplayRecorder* CCardGameView::GetReplayRecorder() { return dynamic_cast<ReplayRecorder*>(GetReplayBoard()); }
 
 void CCardGameView::RecordNotification(uint32_t id, const void* body, size_t length) {
-  if (!GetReplayRecorder()) return;
   CGameFrameApp* app = GetApp();
-  if (app && app->IsMatchRoom()) RecordMatchNotification(id, body, length);
+  // A replay being played back is never recorded over.
+  if (!GetReplayRecorder() || !app || !app->IsRecordingEnabled() || app->IsReplayMode()) return;
+  if (app->IsMatchRoom()) RecordMatchNotification(id, body, length);
   else RecordTableNotification(id, body, length);
 }
 

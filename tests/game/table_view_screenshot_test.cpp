@@ -104,6 +104,10 @@ class RecordingView : public CMainGameView {
 
 TEST_F(TableViewTest, RecordingInANormalRoomStartsWithAGameAndSavesAtItsEnd) {
   RecordingView view;
+  // This game does not record: nothing reaches the recorder.
+  view.RecordNotification(211040, nullptr, 0);
+  EXPECT_TRUE(view.recorder.log.empty());
+  app_->recording_enabled = 1;
   view.RecordNotification(211080, nullptr, 0);
   view.RecordNotification(221170, nullptr, 0);
   EXPECT_TRUE(view.recorder.log.empty());
@@ -119,6 +123,7 @@ TEST_F(TableViewTest, RecordingInANormalRoomStartsWithAGameAndSavesAtItsEnd) {
 
 TEST_F(TableViewTest, RecordingInAMatchRoomRecordsOnlyAfterItsStart) {
   app_->SetMatchRoom(true);
+  app_->recording_enabled = 1;
   RecordingView view;
   for (uint32_t id : {211040u, 211160u, 229500u, 211080u}) view.RecordNotification(id, nullptr, 0);
   EXPECT_TRUE(view.recorder.log.empty());

@@ -96,6 +96,7 @@ class TestGameApp : public CGameFrameApp {
   void* GetStateBuffer() override { return &state; }
   size_t GetStateBufferSize() override { return sizeof(state); }
   void PostAdvertRefresh() override { ++advert_refreshes; }
+  int IsRecordingEnabled() override { return recording_enabled; }
 
   // Players at chairs 0 .. n-1 named "P<chair>", user ids 1001 + chair.
   void SeatPlayers(int n, int own_chair, int look_on = 0) {
@@ -121,6 +122,7 @@ class TestGameApp : public CGameFrameApp {
   TestGameInfo info;
   CardTableState state;
   int advert_refreshes = 0;
+  int recording_enabled = 0;
 };
 
 // The frame board with nothing but the table board, which gets the whole surface.
