@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_verdict.h"
 #include "engine/core/pps_picture.h"
 
 namespace {
@@ -98,33 +99,15 @@ void BM_ZlibFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibFloor)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_name.function_name == "BM_PpsDecode") decode_ = r.GetAdjustedRealTime();
-      if (r.run_name.function_name == "BM_ZlibFloor") floor_ = r.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (decode_ > 0 && floor_ > 0) {
-      double ratio = decode_ / floor_;
-      std::printf("pps_bench: decode / zlib floor = %.2fx (goal <= 2x) %s\n", ratio, ratio <= 2.0 ? "ok" : "MISSED");
-    }
-  }
-
- private:
-  double decode_ = 0, floor_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::TimeReporter times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  std::printf("\n");
+  bench::Verdicts verdicts;
+  verdicts.AtMost("pps decode / zlib floor", times.Ratio("BM_PpsDecode", "BM_ZlibFloor"), 2);
   benchmark::Shutdown();
-  return 0;
+  return verdicts.ExitCode();
 }

@@ -133,12 +133,19 @@ QRX_AES_TARGET void HwBlocks(const uint8_t (*keys)[16], int rounds, const uint8_
                             size_t blocks) {
   __m128i k[15];
   for (int i = 0; i <= rounds; ++i) k[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(keys[i]));
+  // The eight blocks must live in registers: without the unroll pragmas an
+  // -O2 build keeps b[] on the stack and runs at a quarter of the speed.
   while (blocks >= 8) {
     __m128i b[8];
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j)
       b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)), k[0]);
-    for (int r = 1; r < rounds; ++r)
-      for (int j = 0; j < 8; ++j) b[j] = Round<kEncrypt>(b[j], k[r]);
+    for (int r = 1; r < rounds; ++r) {
+      const __m128i key = k[r];
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) b[j] = Round<kEncrypt>(b[j], key);
+    }
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), LastRound<kEncrypt>(b[j], k[rounds]));
     in += 128;

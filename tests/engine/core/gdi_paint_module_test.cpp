@@ -226,16 +226,16 @@ TEST_F(PaintTest, MakeBlitParamsFromTheRecord) {
   EXPECT_EQ(p.radius, 0);
 }
 
-TEST_F(PaintTest, RecordsAreDrawnWholeButOnlyDirtyRectanglesReachTheFrame) {
+TEST_F(PaintTest, RecordsAreDrawnOnlyWithinTheDirtyRectangles) {
   LoadPainter(32, 10, 10);
   painter_->FillBackground(0x00FFFFFF);
   SolidImage blue(6, 6, 0xFF0000FF);
   MemoryPool pool;
   pool.Init(sizeof(DrawRecord), 4);
 
-  // No rectangles: the compose buffer gets the picture, the screen nothing.
+  // No rectangles: nothing is drawn anywhere.
   painter_->Render(MakeList(pool, {}, {RecordAt(&blue.frame, 5, 5, 6, 6)}));
-  EXPECT_EQ(At(painter_->ComposeBuffer(), 10, 5, 5), 0xFF0000FFu);
+  EXPECT_EQ(At(painter_->ComposeBuffer(), 10, 5, 5), 0u);
   EXPECT_EQ(At(painter_->FrameBuffer(), 10, 5, 5), 0u);
   EXPECT_TRUE(presenter_->paints.empty());
   EXPECT_TRUE(painter_->InvalidRects().empty());
@@ -246,6 +246,8 @@ TEST_F(PaintTest, RecordsAreDrawnWholeButOnlyDirtyRectanglesReachTheFrame) {
   EXPECT_EQ(At(painter_->FrameBuffer(), 10, 3, 5), 0xFF0000FFu);
   EXPECT_EQ(At(painter_->FrameBuffer(), 10, 1, 1), 0xFFFFFFFFu);
   EXPECT_EQ(At(painter_->FrameBuffer(), 10, 5, 5), 0u);
+  EXPECT_EQ(At(painter_->ComposeBuffer(), 10, 3, 5), 0xFF0000FFu);
+  EXPECT_EQ(At(painter_->ComposeBuffer(), 10, 5, 5), 0u);  // outside the rectangle: left as it was
   EXPECT_EQ(presenter_->paints.size(), 1u);
 
   // A frame whose image is gone and whose serial is 0 is skipped.
