@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/sync.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ char g_format_buffer[kQrxLogMaxText + 1];
 char g_line_buffer[4096];
 
 std::string DailyPath(const plat::LocalTime& t) {
-  std::string dir;
-  GetModuleDir(&dir);
+  // The program folder, or the user's when the program's cannot be written.
+  std::string dir = plat::WritableFolder();
   char date[16];
   std::snprintf(date, sizeof(date), "%04d%02d%02d", t.year, t.month, t.day);
   return dir + g_name + date + ".log";

@@ -84,7 +84,7 @@ bool NullAudioDevice::StreamFree(AudioStream stream) {
 }
 
 void NullAudioDevice::Update(Voice& v) const {
-  if (v.state == kAudioPlaying && GetTickCount() - v.started >= length_ms_) v.state = kAudioStopped;
+  if (v.state == kAudioPlaying && !v.loop && GetTickCount() - v.started >= length_ms_) v.state = kAudioStopped;
 }
 
 bool NullAudioDevice::Play(AudioStream stream, bool restart) {
@@ -102,6 +102,14 @@ bool NullAudioDevice::Play(AudioStream stream, bool restart) {
     v.state = kAudioPlaying;
     ++v.starts;
   }
+  return true;
+}
+
+bool NullAudioDevice::SetLoop(AudioStream stream, bool loop) {
+  std::lock_guard<std::mutex> lk(m_);
+  auto it = voices_.find(stream);
+  if (it == voices_.end()) return false;
+  it->second.loop = loop;
   return true;
 }
 
@@ -266,12 +274,12 @@ class SdlAudioDevice final : public AudioDevice {
       }
       Mix_HaltChannel(s.channel);
     }
-    int ch = Mix_PlayChannel(-1, s.chunk, 0);
+    int ch = Mix_PlayChannel(-1, s.chunk, s.loop ? -1 : 0);
     if (ch < 0) {
       // All channels busy: double them and try once more.
       int n = Mix_AllocateChannels(static_cast<int>(owners_.size()) * 2);
       owners_.resize(n, 0);
-      ch = Mix_PlayChannel(-1, s.chunk, 0);
+      ch = Mix_PlayChannel(-1, s.chunk, s.loop ? -1 : 0);
       if (ch < 0) return false;
     }
     if (static_cast<size_t>(ch) >= owners_.size()) owners_.resize(ch + 1, 0);
@@ -279,6 +287,14 @@ class SdlAudioDevice final : public AudioDevice {
     owners_[ch] = stream;
     s.channel = ch;
     s.user_paused = false;
+    return true;
+  }
+
+  bool SetLoop(AudioStream stream, bool loop) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = streams_.find(stream);
+    if (it == streams_.end()) return false;
+    it->second.loop = loop;
     return true;
   }
 
@@ -338,6 +354,7 @@ class SdlAudioDevice final : public AudioDevice {
     Mix_Chunk* chunk = nullptr;
     int channel = -1;
     bool user_paused = false;
+    bool loop = false;
   };
 
   bool Owns(AudioStream h, const Stream& s) const {

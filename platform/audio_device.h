@@ -56,6 +56,9 @@ class AudioDevice {
   virtual bool Pause(AudioStream stream) = 0;
   virtual bool StopStream(AudioStream stream) = 0;
   virtual uint32_t IsActive(AudioStream stream) = 0;
+  // A looping stream starts again at its end until it is stopped; applies
+  // from its next Play.
+  virtual bool SetLoop(AudioStream stream, bool loop) = 0;
 
   // The output rate in Hz, 0 when nothing is rendered (no PCM source wanted).
   virtual int OutputRate() const = 0;
@@ -88,6 +91,7 @@ class NullAudioDevice final : public AudioDevice {
   bool Pause(AudioStream stream) override;
   bool StopStream(AudioStream stream) override;
   uint32_t IsActive(AudioStream stream) override;
+  bool SetLoop(AudioStream stream, bool loop) override;
   int OutputRate() const override { return 0; }
   bool SetPcmSource(PcmSource*) override { return false; }
 
@@ -103,6 +107,7 @@ class NullAudioDevice final : public AudioDevice {
     uint32_t started = 0;     // tick of the (virtual) start of the sound
     uint32_t paused_at = 0;
     uint32_t starts = 0;
+    bool loop = false;
   };
   void Update(Voice& v) const;
 

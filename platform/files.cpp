@@ -17,8 +17,16 @@ namespace plat {
 
 namespace {
 std::mutex g_folder_mutex;
-std::string g_program_folder;
-std::string g_system_folder;
+// Reached from other globals' constructors (the application object reads its
+// ini files while it is built), so made on first use.
+std::string& ProgramFolderText() {
+  static auto* text = new std::string;
+  return *text;
+}
+std::string& SystemFolderText() {
+  static auto* text = new std::string;
+  return *text;
+}
 
 std::string WithSlash(std::string s) {
   if (s.empty() || s.back() != '/') s.push_back('/');
@@ -37,19 +45,19 @@ std::string ExeFolder() {
 
 const std::string& ProgramFolder() {
   std::lock_guard<std::mutex> lk(g_folder_mutex);
-  if (g_program_folder.empty()) g_program_folder = ExeFolder();
-  return g_program_folder;
+  if (ProgramFolderText().empty()) ProgramFolderText() = ExeFolder();
+  return ProgramFolderText();
 }
 
 void SetProgramFolder(std::string folder) {
   std::lock_guard<std::mutex> lk(g_folder_mutex);
-  g_program_folder = WithSlash(ToNativePath(folder));
+  ProgramFolderText() = WithSlash(ToNativePath(folder));
 }
 
 std::string SystemFolder() {
   {
     std::lock_guard<std::mutex> lk(g_folder_mutex);
-    if (!g_system_folder.empty()) return g_system_folder;
+    if (!SystemFolderText().empty()) return SystemFolderText();
   }
   if (const char* env = std::getenv("QP_SYSTEM_FOLDER"); env && *env) return WithSlash(env);
   return ProgramFolder() + "system/";
@@ -57,7 +65,7 @@ std::string SystemFolder() {
 
 void SetSystemFolder(std::string folder) {
   std::lock_guard<std::mutex> lk(g_folder_mutex);
-  g_system_folder = folder.empty() ? std::string() : WithSlash(ToNativePath(folder));
+  SystemFolderText() = folder.empty() ? std::string() : WithSlash(ToNativePath(folder));
 }
 
 std::string ToNativePath(std::string_view path) {

@@ -149,6 +149,20 @@ std::unique_ptr<Font> Font::Create(int32_t height, int32_t weight, bool italic, 
   double descender = -static_cast<double>(impl.face->descender);
   double share = (ascender > 0 && descender >= 0) ? ascender / (ascender + descender) : 0.8;
   impl.baseline = std::clamp(static_cast<int32_t>(std::lround(height * share)), 1, height);
+  // CJK faces draw their ideographs higher than the ascender share puts them
+  // (WenQuanYi: 0.76 of the em against glyphs up to 0.88), which cut the top
+  // strokes off ("不" came out as "个"). Lower the baseline until a full-height
+  // ideograph, emboldened as it will be, fits the cell, as long as its foot
+  // still does.
+  if (FT_Load_Char(impl.face, U'国', FT_LOAD_DEFAULT) == 0) {
+    FT_GlyphSlot slot = impl.face->glyph;
+    if (weight >= 600) FT_GlyphSlot_Embolden(slot);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.rows > 0) {
+      const int32_t top = slot->bitmap_top;
+      const int32_t foot = static_cast<int32_t>(slot->bitmap.rows) - slot->bitmap_top;
+      if (impl.baseline < top && top + std::max(foot, 0) <= height) impl.baseline = top;
+    }
+  }
   return font;
 }
 

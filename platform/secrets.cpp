@@ -24,6 +24,24 @@ bool ParseHex(std::string_view text, uint8_t* out, size_t size) {
   return true;
 }
 
+namespace {
+std::string Hex(const uint8_t* p, size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += {digits[p[i] >> 4], digits[p[i] & 15]};
+  return out;
+}
+}  // namespace
+
+std::string FormatSecrets(const Secrets& s) {
+  std::string t = "[channel]\n";
+  for (size_t i = 0; i < s.channel_keys.size(); ++i)
+    t += "Key" + std::to_string(i) + "=" + Hex(s.channel_keys[i].data(), s.channel_keys[i].size()) + "\n";
+  t += "Greeting=" + s.greeting + "\n[hall]\nKey=" + Hex(s.hall_key.data(), s.hall_key.size()) +
+       "\n[allowlist]\nKey=" + Hex(s.allowlist_key.data(), s.allowlist_key.size()) + "\n";
+  return t;
+}
+
 std::string DefaultSecretsPath() { return ProgramFolder() + "secrets.ini"; }
 
 std::optional<Secrets> LoadSecrets(std::string_view path, std::string* error) {

@@ -20,6 +20,9 @@ struct Secrets {
 // Reads and checks the file; nullopt (with `error` set) when it is missing or
 // any value has the wrong length or is not hex.
 std::optional<Secrets> LoadSecrets(std::string_view path, std::string* error = nullptr);
+// The file's text for these secrets, as LoadSecrets reads it back (the
+// stand-ins and tests write their own).
+std::string FormatSecrets(const Secrets& secrets);
 // "<program folder>secrets.ini".
 std::string DefaultSecretsPath();
 

@@ -183,11 +183,11 @@ class CGameTableBase {
     int32_t weights[4];
     int32_t reductions[4];
   };
-  virtual int MakeRobotPlayer(int chair, PlayerRecord* record);
-  virtual int FillRobotPlayers(int chair, PlayerRecordList* list);
-  virtual int StoreRobotStats(int chair, const PlayerRecordList* list);
-  virtual int MakeRobotPlayerWithStats(int chair, int other, PlayerRecord* record);
-  virtual int StoreRobotNames(const PlayerRecordList* list);
+  virtual int MakeRobotPlayer(int chair, TablePlayerRecord* record);
+  virtual int FillRobotPlayers(int chair, TablePlayerList* list);
+  virtual int StoreRobotStats(int chair, const TablePlayerList* list);
+  virtual int MakeRobotPlayerWithStats(int chair, int other, TablePlayerRecord* record);
+  virtual int StoreRobotNames(const TablePlayerList* list);
   const char* GetRobotName(int slot) const;  // null outside 0..7
   virtual int AdjustRobotScores(int32_t* scores);
   virtual int32_t AdjustRobotLoss(int32_t x);

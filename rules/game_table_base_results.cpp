@@ -687,7 +687,7 @@ int32_t CGameTableBase::GetUserWord13(int32_t userId) {
 
 // Robots
 
-int CGameTableBase::MakeRobotPlayer(int chair, PlayerRecord* record) {
+int CGameTableBase::MakeRobotPlayer(int chair, TablePlayerRecord* record) {
   if (!record) return 0;
   const CTableUser* seat = GetChairPlayer(record->chair);
   uint32_t seed = Now();
@@ -713,7 +713,7 @@ int CGameTableBase::MakeRobotPlayer(int chair, PlayerRecord* record) {
   return 1;
 }
 
-int CGameTableBase::FillRobotPlayers(int chair, PlayerRecordList* list) {
+int CGameTableBase::FillRobotPlayers(int chair, TablePlayerList* list) {
   if (!list) return 0;
   const int n = std::clamp<int32_t>(list->count, 0, kPlayerListMax);
   for (int i = 0; i < n; ++i)
@@ -721,12 +721,12 @@ int CGameTableBase::FillRobotPlayers(int chair, PlayerRecordList* list) {
   return StoreRobotStats(chair, list);
 }
 
-int CGameTableBase::StoreRobotStats(int chair, const PlayerRecordList* list) {
+int CGameTableBase::StoreRobotStats(int chair, const TablePlayerList* list) {
   if (!list || chair < 0 || chair >= kTableChairMax) return 0;
   const int n = std::clamp<int32_t>(list->count, 0, kPlayerListMax);
   for (int i = 0; i < n; ++i) {
     if (i == chair || !list->used[i]) continue;
-    const PlayerRecord& rec = list->records[i];
+    const TablePlayerRecord& rec = list->records[i];
     m_robotStats[chair][i][0] = rec.word20;
     m_robotStats[chair][i][1] = rec.word24;
     m_robotStats[chair][i][2] = rec.word32;
@@ -734,7 +734,7 @@ int CGameTableBase::StoreRobotStats(int chair, const PlayerRecordList* list) {
   return 1;
 }
 
-int CGameTableBase::MakeRobotPlayerWithStats(int chair, int other, PlayerRecord* record) {
+int CGameTableBase::MakeRobotPlayerWithStats(int chair, int other, TablePlayerRecord* record) {
   if (!record || chair < 0 || chair >= kTableChairMax || other < 0 || other >= kTableChairMax)
     return 0;
   MakeRobotPlayer(other, record);
@@ -744,7 +744,7 @@ int CGameTableBase::MakeRobotPlayerWithStats(int chair, int other, PlayerRecord*
   return 1;
 }
 
-int CGameTableBase::StoreRobotNames(const PlayerRecordList* list) {
+int CGameTableBase::StoreRobotNames(const TablePlayerList* list) {
   if (!list) return 0;
   const int n = std::clamp<int32_t>(list->count, 0, kPlayerListMax);
   for (int i = 0; i < n; ++i) {

@@ -77,8 +77,9 @@ struct ResultHeader {
 };
 static_assert(sizeof(ResultHeader) == 28 && offsetof(ResultHeader, activityTick) == 24);
 
-// The frame's player record; the robot maker fills the words named here.
-struct PlayerRecord {
+// One player of a table in the frame's 136-byte wire layout (named apart from
+// the frame's own records); the robot maker fills the words named here.
+struct TablePlayerRecord {
   int32_t word0;
   int32_t word4;        // 1 for one robot in ten
   int32_t word8;
@@ -96,20 +97,20 @@ struct PlayerRecord {
   int32_t word96[6];
   int32_t word120[4];
 };
-static_assert(sizeof(PlayerRecord) == 136);
-static_assert(offsetof(PlayerRecord, name) == 36 && offsetof(PlayerRecord, level) == 88);
+static_assert(sizeof(TablePlayerRecord) == 136);
+static_assert(offsetof(TablePlayerRecord, name) == 36 && offsetof(TablePlayerRecord, level) == 88);
 
 constexpr int kPlayerListMax = 8;
 
-// A list of player records as the frame keeps it.
-struct PlayerRecordList {
+// A list of a table's player records as the frame keeps it.
+struct TablePlayerList {
   int32_t word0;
   int32_t word1;
   int32_t count;                   // 8
   int32_t used[13];                // 12
-  PlayerRecord records[kPlayerListMax];  // 64
+  TablePlayerRecord records[kPlayerListMax];  // 64
 };
-static_assert(offsetof(PlayerRecordList, records) == 64);
+static_assert(offsetof(TablePlayerList, records) == 64);
 
 // Level names: entry i names level i.
 struct LevelNameEntry {

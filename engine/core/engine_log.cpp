@@ -8,6 +8,7 @@
 #include "engine/core/format_text.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
+#include "platform/user_folders.h"
 
 namespace {
 std::string FormatLine(const plat::LocalTime& t, const char* gap, std::string_view text) {
@@ -19,10 +20,18 @@ std::string FormatLine(const plat::LocalTime& t, const char* gap, std::string_vi
 }
 }  // namespace
 
-std::string RunLogPath() { return MakeAppPath("GameRun.log"); }
+// Logs go where the program may write: its folder, or the user's.
+static std::string WritablePath(std::string_view name) {
+  const std::string folder = plat::WritableFolder();
+  std::string path = plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder);
+  path.append(name);
+  return path;
+}
+
+std::string RunLogPath() { return WritablePath("GameRun.log"); }
 
 std::string GameLogPath(const plat::LocalTime& day) {
-  return MakeAppPath(FormatText("Game%d%02d%02d.log", day.year, day.month, day.day));
+  return WritablePath(FormatText("Game%d%02d%02d.log", day.year, day.month, day.day));
 }
 
 std::string FormatRunLogLine(const plat::LocalTime& t, std::string_view text) { return FormatLine(t, "     ", text); }

@@ -96,7 +96,7 @@ std::string GetHallPath() {
 
 std::string GetAdvertDomainFile() { return GetHallPath() + "Share\\advert\\domain.dat"; }
 
-int PlaySoundResource(int id, uint32_t /*flags*/) {
+int PlaySoundResource(int id, uint32_t flags) {
   // One sound at a time, as the system's sound call: a new one ends the last.
   static std::mutex m;
   static plat::AudioStream playing = 0;
@@ -106,11 +106,14 @@ int PlaySoundResource(int id, uint32_t /*flags*/) {
   plat::AudioDevice& device = plat::GetAudioDevice();
   if (!device.IsInitialized() && !device.Init()) return 0;
   if (playing) {
+    // Asked not to stop a sound that still plays: this one is not played.
+    if ((flags & kSoundNoStop) && device.IsActive(playing)) return 0;
     device.StreamFree(playing);
     playing = 0;
   }
   plat::AudioStream s = device.StreamCreate(bytes->data(), bytes->size());
   if (!s) return 0;
+  device.SetLoop(s, (flags & kSoundLoop) != 0);
   if (!device.Play(s, true)) {
     device.StreamFree(s);
     return 0;

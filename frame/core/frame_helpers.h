@@ -32,7 +32,13 @@ std::string GetHallPath();
 std::string GetAdvertDomainFile();
 
 // Plays the program's "sound" resource `id` from memory; the next sound
-// replaces the one playing. 0 when there is no such resource or no output.
+// replaces the one playing. 0 when there is no such resource or no output,
+// or when kSoundNoStop is given and the last sound still plays. The flags
+// are the system sound call's; the sound always plays from memory without a
+// default sound, and never blocks.
+constexpr uint32_t kSoundAsync = 0x1;
+constexpr uint32_t kSoundLoop = 0x8;    // until the next sound
+constexpr uint32_t kSoundNoStop = 0x10;
 constexpr int kFirstSoundResource = 29010;
 constexpr int kLastSoundResource = 29015;
 int PlaySoundResource(int id, uint32_t flags);

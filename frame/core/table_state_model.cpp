@@ -1,5 +1,7 @@
 #include "frame/core/table_state_model.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <utility>
 
@@ -23,7 +25,9 @@ std::string FieldText(const char (&field)[N]) {
 template <size_t N>
 void SetFieldText(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
-  std::memcpy(field, text.data(), text.size() < N - 1 ? text.size() : N - 1);
+  // Cut on a character boundary: half a GBK character would join the next text.
+  std::string_view cut = plat::GbkTruncate(text, N - 1);
+  std::memcpy(field, cut.data(), cut.size());
 }
 
 std::string MatchText(const MatchRecord& m, size_t offset, size_t end) {
@@ -72,10 +76,43 @@ CTableStateModel::CTableStateModel() {
 }
 
 void CTableStateModel::SetOwnPlayer(int user_id, int chair, int look_on) {
-  my_user_id_ = user_id;
-  my_chair_ = chair;
-  my_look_on_ = look_on;
+  hall_.user_id = user_id;
+  hall_.chair = chair;
+  hall_.look_on = look_on;
 }
+
+void CTableStateModel::SetHallCommandLine(const HallCommandLine& line) {
+  hall_ = line;
+  // Until the hall's data arrives the room words are the command line's.
+  room_.options = line.room_options;
+  room_.type_flags = line.room_type;
+  room_.extra_options = line.extra_options;
+}
+
+HallCommandLine CTableStateModel::GetCurrentCommandLine() const {
+  HallCommandLine line = hall_;
+  line.room_options = room_.options;
+  line.room_type = room_.type_flags;
+  line.extra_options = room_.extra_options;
+  return line;
+}
+
+int CTableStateModel::GetTableHeadValue() const { return table_head_.words[35]; }
+
+std::string CTableStateModel::GetMatchRuleName() const {
+  const auto* bytes = reinterpret_cast<const char*>(&table_head_);
+  return std::string(bytes + kRuleNameOffset, strnlen(bytes + kRuleNameOffset, kRuleNameSize - 1));
+}
+
+std::string CTableStateModel::GetMatchRuleText() const {
+  const auto* bytes = reinterpret_cast<const char*>(&table_head_);
+  size_t room = sizeof(table_head_) - kRuleTextOffset;
+  return std::string(bytes + kRuleTextOffset, strnlen(bytes + kRuleTextOffset, room));
+}
+
+void CTableStateModel::SetMatchStateBlock(const MatchStateBlock& block) { match_state_ = block; }
+
+ResultRecord* CTableStateModel::GetOwnResultRecord() { return &results_[0]; }
 
 int CTableStateModel::ChairCount() {
   int n = GetChairCount();
@@ -242,8 +279,11 @@ int CTableStateModel::InitGameFromHallData(const void* data, size_t size) {
   std::vector<PlayerRecord> seated(table.seated_count), lookers(table.looker_count);
   for (PlayerRecord& p : seated) in.Record(p);
   for (PlayerRecord& p : lookers) in.Record(p);
+  // The level-name block has its place whether or not names are in it; the
+  // room list lies behind it.
   std::string_view levels;
-  if (room.level_names_follow) levels = in.View(kLevelNameBlock);
+  if (room.level_names_follow || room.room_list_count > 0) levels = in.View(kLevelNameBlock);
+  if (!room.level_names_follow) levels = {};
   RoomListHead list_head{};
   std::vector<RoomListEntry> list;
   if (room.room_list_count > 0) {
@@ -267,17 +307,32 @@ int CTableStateModel::InitGameFromHallData(const void* data, size_t size) {
     }
   }
 
-  room_ = room;
-  table_ = table;
-  std::memset(chairs_, 0, sizeof(chairs_));
-  std::memset(lookers_, 0, sizeof(lookers_));
+  // Seated first, then lookers-on, as FindPlayer looks: the own player is
+  // checked before anything is replaced.
+  PlayerRecord chairs[kMaxChairs] = {};
   int copied = 0;
   bool skip_waiting = (room.type_flags & kRoomTypeBit6) && !(room.type_flags & kRoomTypeBit1);
   for (const PlayerRecord& p : seated) {
-    if (skip_waiting && p.chair != my_chair_ && p.status == 12) continue;
-    chairs_[p.chair] = p;
+    if (skip_waiting && p.chair != hall_.chair && p.status == 12) continue;
+    chairs[p.chair] = p;
     ++copied;
   }
+  const PlayerRecord* me = nullptr;
+  if (hall_.user_id != 0) {
+    for (const PlayerRecord& p : chairs)
+      if (!me && p.user_id == hall_.user_id) me = &p;
+    for (size_t i = 0; !me && i < lookers.size() && i < kMaxLookersOn; ++i)
+      if (lookers[i].user_id == hall_.user_id) me = &lookers[i];
+  }
+  if (!me || me->look_on != hall_.look_on || me->chair != hall_.chair) {
+    QrxLog("hall data: own player %d not there as chair %d, look-on %d", hall_.user_id, hall_.chair, hall_.look_on);
+    return 0;
+  }
+
+  room_ = room;
+  table_ = table;
+  std::memcpy(chairs_, chairs, sizeof(chairs_));
+  std::memset(lookers_, 0, sizeof(lookers_));
   for (size_t i = 0; i < lookers.size() && i < kMaxLookersOn; ++i) lookers_[i] = lookers[i];
   if (!levels.empty()) SetLevelNames(levels.data(), levels.size());
   table_.seated_count = Capped(copied, kMaxChairs);
@@ -285,8 +340,7 @@ int CTableStateModel::InitGameFromHallData(const void* data, size_t size) {
     room_list_ = std::move(list);
     room_list_head_value_ = list_head.words[3];
   }
-  const PlayerRecord* me = FindPlayer(my_user_id_);
-  return me && me->look_on == my_look_on_ && me->chair == my_chair_ ? 1 : 0;
+  return 1;
 }
 
 int CTableStateModel::InitMatchFromHallData(const void* data, size_t size) {
@@ -309,7 +363,7 @@ int CTableStateModel::InitMatchFromHallData(const void* data, size_t size) {
   table_.seated_count = ChairCountOf(table.seated_count);
   chairs_[0] = me;
   match_ = match;
-  my_chair_ = 0;
+  hall_.chair = 0;
   SetMainWindowTitle(GetMatchTitle());
   return 1;
 }
@@ -381,9 +435,9 @@ void CTableStateModel::ResultToPlayerRecord(PlayerRecord* p, const ResultRecord&
   p->table_no = table_no;
   p->chair = chair;
   std::memset(reinterpret_cast<uint8_t*>(p) + 148, 0, 24);
-  if (r.user_id == my_user_id_ && r.user_id != 0) {
-    my_chair_ = chair;
-    my_table_ = table_no;
+  if (r.user_id == hall_.user_id && r.user_id != 0) {
+    hall_.chair = chair;
+    hall_.table_no = table_no;
   }
 }
 
@@ -413,8 +467,8 @@ int CTableStateModel::LoadTablePlayersById(const void* body, size_t size) {
   WirePlayerRecord wire[kMaxChairs];
   if (!ReadWireRecords(body, size, 64, n, wire, "table players")) return 0;
   for (int i = 0; i < n; ++i)
-    if (Word(body, 3 + i) == my_user_id_) my_chair_ = i;
-  my_table_ = table_.table_no = Word(body, 1);
+    if (Word(body, 3 + i) == hall_.user_id) hall_.chair = i;
+  hall_.table_no = table_.table_no = Word(body, 1);
   table_.seated_count = n;
   std::memset(chairs_, 0, sizeof(chairs_));
   for (int i = 0; i < n; ++i) WireToPlayerRecord(&chairs_[i], wire[i]);
@@ -438,8 +492,8 @@ int CTableStateModel::LoadTablePlayersByChair(const void* body, size_t size) {
       return 0;
     }
   }
-  my_chair_ = own_chair;
-  my_table_ = table_.table_no = Word(body, 2);
+  hall_.chair = own_chair;
+  hall_.table_no = table_.table_no = Word(body, 2);
   table_.seated_count = n;
   std::memset(chairs_, 0, sizeof(chairs_));
   for (int i = 0; i < n; ++i) WireToPlayerRecord(&chairs_[wire[i].chair], wire[i]);
@@ -457,7 +511,7 @@ int CTableStateModel::UpdateOtherPlayers(const void* body, size_t size) {
   WirePlayerRecord wire[kMaxChairs];
   if (!ReadWireRecords(body, size, 60, n, wire, "other players")) return 0;
   for (int i = 0; i < n; ++i)
-    if (wire[i].chair != my_chair_) WireToPlayerRecord(&chairs_[i], wire[i]);
+    if (wire[i].chair != hall_.chair) WireToPlayerRecord(&chairs_[i], wire[i]);
   return 1;
 }
 
@@ -607,7 +661,7 @@ int CTableStateModel::SetPlayerValueAt(const void* body, size_t size, size_t cha
   int chair = Word(body, chair_word);
   if (!ValidChair(chair) || chairs_[chair].user_id == 0 || chairs_[chair].user_id != Word(body, 0))
     return 0;
-  if (Word(body, 1) == 2 && Word(body, 3) == game_id_) {
+  if (Word(body, 1) == 2 && Word(body, 3) == hall_.game_id) {
     int kind = Word(body, 2);
     int value = Word(body, 6);
     ResultRecord* r = match_room_ ? ResultOfChair(chair) : nullptr;
@@ -663,7 +717,7 @@ int CTableStateModel::SetPlayerState(const void* body, size_t size) {
   if (!ValidChair(chair) || character < 0) return 0;
   PlayerRecord* p = FindPlayer(user);
   if (!p || p->chair != chair || p->character_id == character) return 0;
-  if (IsRandomTableRoom() && !my_look_on_ && user != my_user_id_) return 0;
+  if (IsRandomTableRoom() && !hall_.look_on && user != hall_.user_id) return 0;
   p->character_id = character;
   PostUserListRefresh();
   if (IsLookerOnUser(user)) return 0;
@@ -709,7 +763,7 @@ void CTableStateModel::SortMatchStandings() {
   int top = standings_head_.words[5] ? standings_head_.words[2] : 0;
   for (size_t i = 0; i < n; ++i) {
     keys[i] = standings_[i].rank;
-    if (standings_[i].user_id == my_user_id_) keys[i] -= 10000000;
+    if (standings_[i].user_id == hall_.user_id) keys[i] -= 10000000;
     if (static_cast<int64_t>(i) < top) keys[i] -= 1000000;
   }
   for (size_t i = 0; i < n; ++i)
@@ -745,20 +799,14 @@ int CTableStateModel::LeaveChair(int user_id, int chair, int table_no) {
 
 int CTableStateModel::AddLookerOn(const PlayerRecord& player) {
   if (player.user_id <= 0) return -1;
-  int free_slot = -1;
   for (int i = 0; i < kMaxLookersOn; ++i) {
-    if (lookers_[i].user_id == player.user_id) {
-      lookers_[i] = player;
-      return i;
-    }
-    if (free_slot < 0 && lookers_[i].user_id == 0) free_slot = i;
+    if (lookers_[i].user_id != 0) continue;
+    lookers_[i] = player;
+    table_.looker_count = Capped(table_.looker_count + 1, kMaxLookersOn);
+    return i;
   }
-  if (free_slot < 0) {
-    QrxLog("no room for looker-on %d", player.user_id);
-    return -1;
-  }
-  lookers_[free_slot] = player;
-  return free_slot;
+  QrxLog("no room for looker-on %d", player.user_id);
+  return -1;
 }
 
 int CTableStateModel::RemoveLookerOn(int user_id) {
@@ -796,5 +844,5 @@ int CTableStateModel::CanRequestForcedExit() {
 }
 
 int CTableStateModel::CanOfferSafeBox() const {
-  return !my_look_on_ && IsSilverRoom() && (room_.type_flags & kRoomTypeSafeBox) ? 1 : 0;
+  return !hall_.look_on && IsSilverRoom() && (room_.type_flags & kRoomTypeSafeBox) ? 1 : 0;
 }

@@ -13,27 +13,48 @@
 #include <vector>
 
 #include "frame/core/frame_records.h"
+#include "frame/core/hall_command_line.h"
 
 class CGameInfoBase;
 
 constexpr int kScoreHistoryRounds = 30;
+// The match rule's texts in the table head.
+constexpr size_t kRuleNameOffset = 144;
+constexpr size_t kRuleNameSize = 16;
+constexpr size_t kRuleTextOffset = 160;
 
 class CTableStateModel {
  public:
   CTableStateModel();
   virtual ~CTableStateModel() = default;
 
-  // Who the user is, from the hall's command line.
+  // The hall's command line is the one copy of who the user is and where he
+  // sits: the table data and replies change its table and chair, and a
+  // relaunch writes it back out.
+  void SetHallCommandLine(const HallCommandLine& line);
+  const HallCommandLine& GetHallCommandLine() const { return hall_; }
+  HallCommandLine& GetHallCommandLine() { return hall_; }
+  // The command line with the room words as they are now.
+  HallCommandLine GetCurrentCommandLine() const;
   void SetOwnPlayer(int user_id, int chair, int look_on);
-  void SetGameId(int game_id) { game_id_ = game_id; }
+  void SetGameId(int game_id) { hall_.game_id = game_id; }
   void SetMatchRoom(bool match) { match_room_ = match; }
 
-  int GetMyUserId() const { return my_user_id_; }
-  int GetMyChairNo() const { return my_chair_; }
-  int GetMyTableNo() const { return my_table_; }
-  int IsLookOn() const { return my_look_on_; }
-  int GetGameId() const { return game_id_; }
+  int GetMyUserId() const { return hall_.user_id; }
+  int GetMyChairNo() const { return hall_.chair; }
+  void SetMyChairNo(int chair) { hall_.chair = chair; }
+  int GetMyTableNo() const { return hall_.table_no; }
+  int IsLookOn() const { return hall_.look_on; }
+  int GetGameId() const { return hall_.game_id; }
+  int GetHallArg9() const { return hall_.self_start; }
+  const std::string& GetAppTitle() const { return hall_.title; }
+  uint32_t GetHallWnd() const { return hall_.hall_window; }
   bool IsMatchRoom() const { return match_room_; }
+
+  // Whether a game is running at the table.
+  int IsGamePlaying() const { return game_playing_; }
+  void SetGamePlaying() { game_playing_ = 1; }
+  void ClearGamePlaying() { game_playing_ = 0; }
 
   // Room and table.
   int GetRoomId() const { return room_.room_id; }
@@ -52,8 +73,14 @@ class CTableStateModel {
   std::string GetMatchAwardUrl() const;
   int GetTableNo() const { return table_.table_no; }
   int GetPlayerCount() const { return table_.seated_count; }
+  int GetLookerOnCount() const { return table_.looker_count; }
   int GetResultHeaderValue() const { return result_header_value_; }
-  int GetTableHeadValue() const { return table_head_.words[35]; }
+  // Word 35 of the table head (the application answers 0 in replay mode).
+  virtual int GetTableHeadValue() const;
+  const TableHead& GetTableHead() const { return table_head_; }
+  // The match rule's name and description inside the table head.
+  std::string GetMatchRuleName() const;
+  std::string GetMatchRuleText() const;
   bool IsSilverRoom() const { return room_.options & kRoomOptionSilver; }
   bool IsRoomOptionBit14() const { return room_.options & kRoomOptionRefuseLeave; }
   bool IsRoomTypeBit1() const { return room_.type_flags & kRoomTypeBit1; }
@@ -62,6 +89,10 @@ class CTableStateModel {
   bool IsRoomTypeBit7() const { return room_.type_flags & kRoomTypeBit7; }
   int GetMatchState() const { return match_state_.words[2]; }
   void SetMatchState(int state) { match_state_.words[2] = state; }
+  const MatchStateBlock& GetMatchStateBlock() const { return match_state_; }
+  void SetMatchStateBlock(const MatchStateBlock& block);
+  // The first result record, the own one in a match room.
+  ResultRecord* GetOwnResultRecord();
   bool IsMatchBeforeStart() const { return GetMatchState() < 500; }
   bool IsMatchStarted() const { return GetMatchState() >= 500; }
   bool IsMatchState600() const { return GetMatchState() >= 600; }
@@ -74,6 +105,8 @@ class CTableStateModel {
   const PlayerRecord* FindPlayer(int user_id) const;
   PlayerRecord* FindPlayer(int user_id);
   const PlayerRecord* GetChairPlayer(int chair) const;
+  // The record of a chair (0 to 7) to fill; null for any other chair.
+  PlayerRecord* MutableChairPlayer(int chair) { return ValidChair(chair) ? &chairs_[chair] : nullptr; }
   const PlayerRecord* GetLookerOn(int slot) const;
   int GetChairOfUser(int user_id) const;
   int GetUserValue164(int user_id) const;
@@ -127,7 +160,7 @@ class CTableStateModel {
   int SetPlayerState(const void* body, size_t size);
   int SetPlayerFlagBit(const void* body, size_t size);
   int LoadMatchStandings(const void* body, size_t size);
-  void SortMatchStandings();
+  virtual void SortMatchStandings();
 
   // Seating as the player notifications change it. Each answers what it did:
   // the chair or slot filled, or -1 / 0 when the body names nobody valid.
@@ -186,10 +219,7 @@ class CTableStateModel {
   int32_t totals_[kMaxChairs];
   int round_count_ = 0;
 
-  int my_user_id_ = 0;
-  int my_chair_ = -1;
-  int my_table_ = -1;
-  int my_look_on_ = 0;
-  int game_id_ = 0;
+  HallCommandLine hall_;
+  int game_playing_ = 0;
   bool match_room_ = false;
 };

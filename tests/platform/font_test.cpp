@@ -46,6 +46,24 @@ TEST(Font, RefusesHeightsItCannotDraw) {
   EXPECT_EQ(plat::Font::Create(plat::Font::kMaxHeight + 1, 400, false, false, ""), nullptr);
 }
 
+TEST(Font, IdeographsKeepTheirTopStrokes) {
+  // "不" is "个" with a stroke across the top: a cell that cuts the top row
+  // off draws the wrong character.
+  for (const char* face : {"宋体", "黑体"})
+    for (int height : {10, 12, 14, 16, 20, 24})
+      for (int weight : {400, 700}) {
+        SCOPED_TRACE(std::string(face) + " " + std::to_string(height) + " " + std::to_string(weight));
+        auto font = plat::Font::Create(height, weight, false, false, face);
+        ASSERT_NE(font, nullptr);
+        Cell cell;
+        font->DrawChar("不", cell.bytes.data(), Cell::kSize, height, Cell::kSize);
+        int top = 0;
+        while (top < height && cell.Covered(0, top, Cell::kSize, top + 1) == 0) ++top;
+        ASSERT_LT(top, height);
+        EXPECT_GE(cell.Covered(0, top, Cell::kSize, top + 1), height / 2) << "no stroke across the top";
+      }
+}
+
 TEST(Font, CharactersLandInsideTheirCell) {
   auto font = plat::Font::Create(16, 400, false, false, "宋体");
   ASSERT_NE(font, nullptr);

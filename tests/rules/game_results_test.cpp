@@ -490,7 +490,7 @@ TEST(GameRobots, RobotRecordsAreFilledBounded) {
   GameTable t;
   Draws draws{5, 0, 200, 95, 1};
   RandomScope scope(&draws);
-  PlayerRecord rec;
+  TablePlayerRecord rec;
   std::memset(&rec, 0x5A, sizeof rec);
   rec.chair = 99;  // names no chair: seeds from the clock alone
   ASSERT_EQ(t.MakeRobotPlayer(1, &rec), 1);
@@ -506,7 +506,7 @@ TEST(GameRobots, RobotRecordsAreFilledBounded) {
   for (int32_t w : rec.word68) EXPECT_EQ(w, 0);
   for (int32_t w : rec.word96) EXPECT_EQ(w, 0);
 
-  PlayerRecordList list{};
+  TablePlayerList list{};
   list.count = 99;  // more than the list holds
   for (int i = 0; i < 8; ++i) {
     list.used[i] = 1;
@@ -518,7 +518,7 @@ TEST(GameRobots, RobotRecordsAreFilledBounded) {
   ASSERT_EQ(t.StoreRobotNames(&list), 1);
   EXPECT_STREQ(t.GetRobotName(7), "游戏玩家【辛】");
   EXPECT_EQ(t.GetRobotName(8), nullptr);
-  PlayerRecord again{};
+  TablePlayerRecord again{};
   EXPECT_EQ(t.MakeRobotPlayerWithStats(0, 3, &again), 1);
   EXPECT_EQ(again.word24, list.records[3].word24);
   EXPECT_EQ(t.MakeRobotPlayerWithStats(0, 9, &again), 0);

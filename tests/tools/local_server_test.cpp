@@ -41,25 +41,11 @@ TEST(RequestScript, LoadsEntriesAndRefusesBadLinesWhole) {
   }
 }
 
-std::string SecretsText(const plat::Secrets& s) {
-  auto hex = [](const uint8_t* p, size_t n) {
-    static const char d[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) out += {d[p[i] >> 4], d[p[i] & 15]};
-    return out;
-  };
-  std::string t = "[channel]\n";
-  for (size_t i = 0; i < 6; ++i) t += "Key" + std::to_string(i) + "=" + hex(s.channel_keys[i].data(), 128) + "\n";
-  t += "Greeting=" + s.greeting + "\n[hall]\nKey=" + hex(s.hall_key.data(), 128) + "\n[allowlist]\nKey=" +
-       hex(s.allowlist_key.data(), 16) + "\n";
-  return t;
-}
-
 TEST(LocalServerProgram, ServesItsScriptOnThePortItWritesAndStopsOnTerm) {
   TempDir dir;
   plat::Secrets secrets = conn_test::TestSecrets();
   secrets.greeting = "0123456789abcdef0123";  // the file keeps the greeting as hex digits
-  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), SecretsText(secrets)));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("script.txt"), "reply 201001 10 0400000000000000\n"));
   auto pid = plat::SpawnProcess({QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir.File("port"), "--secrets",
                                  dir.File("secrets.ini"), "--script", dir.File("script.txt")});

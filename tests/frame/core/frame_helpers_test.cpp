@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -216,6 +218,30 @@ TEST(FrameHelpers, PlaySoundResourcePlaysOneSoundAtATime) {
   plat::SetProgramResource("sound", kFirstSoundResource + 1, {});
   device.Free();
   plat::SetAudioDevice(nullptr);
+}
+
+TEST(FrameHelpers, PlaySoundResourceLoopsAndKeepsAPlayingSoundOnRequest) {
+  plat::ManualClock clock;
+  plat::SetClock(&clock);
+  plat::NullAudioDevice device(500);
+  plat::SetAudioDevice(&device);
+  static const char kWave[] = "RIFF\x24\0\0\0WAVEfmt ";
+  std::string_view wave(kWave, sizeof(kWave) - 1);
+  plat::SetProgramResource("sound", kFirstSoundResource, wave);
+
+  ASSERT_EQ(PlaySoundResource(kFirstSoundResource, kSoundAsync | kSoundLoop), 1);
+  clock.Advance(2000);
+  EXPECT_EQ(PlaySoundResource(kFirstSoundResource, kSoundAsync | kSoundNoStop), 0) << "the loop still plays";
+  EXPECT_EQ(PlaySoundResource(kFirstSoundResource, kSoundAsync), 1) << "without the flag it is replaced";
+  EXPECT_EQ(PlaySoundResource(kFirstSoundResource, kSoundAsync | kSoundNoStop), 0) << "500 ms not yet over";
+  clock.Advance(500);
+  EXPECT_EQ(PlaySoundResource(kFirstSoundResource, kSoundAsync | kSoundNoStop), 1) << "the last one ended";
+  EXPECT_EQ(device.LiveStreams(), 1u);
+
+  plat::SetProgramResource("sound", kFirstSoundResource, {});
+  device.Free();
+  plat::SetAudioDevice(nullptr);
+  plat::SetClock(nullptr);
 }
 
 }  // namespace

@@ -162,6 +162,16 @@ TEST_F(ModelTest, HallDataChecksTheOwnPlayer) {
     std::string data = HallData(Room(), c.seated, c.lookers);
     EXPECT_EQ(m.InitGameFromHallData(data.data(), data.size()), c.result);
   }
+  // A refused record changes nothing.
+  SeatTable();
+  std::string other = HallData(Room().Word(0, 99), {HallPlayer(kMe, 3, "我"), HallPlayer(5, 0, "戊")}, {});
+  EXPECT_EQ(m_.InitGameFromHallData(other.data(), other.size()), 0);
+  EXPECT_NE(Log().find("own player 1001 not there"), std::string::npos);
+  EXPECT_EQ(m_.GetRoomId(), 31);
+  EXPECT_EQ(m_.GetChairUserId(0), 7);
+  EXPECT_EQ(m_.GetChairUserId(2), kMe);
+  EXPECT_EQ(m_.GetLookerOn(0)->user_id, 9);
+  EXPECT_EQ(m_.GetPlayerCount(), 3);
 }
 
 TEST_F(ModelTest, HallDataSkipsWaitingPlayersInRoomsOfTypeBit6) {
@@ -181,15 +191,26 @@ TEST_F(ModelTest, HallDataSkipsWaitingPlayersInRoomsOfTypeBit6) {
   EXPECT_TRUE(m.IsChairTaken(0)) << "bit 0x2 keeps them";
 }
 
-TEST_F(ModelTest, HallDataRoomList) {
+TEST_F(ModelTest, HallDataRoomListLiesBehindTheLevelNameBlock) {
   RecordBytes head(128);
   head.Word(8, 2).Word(12, 1);
   std::string entries = RecordBytes(64).Word(0, 40).Str() + RecordBytes(64).Word(0, 41).Str();
-  std::string data = HallData(Room().Word(328, 2), {HallPlayer(kMe, 2, "我")}, {}, head.Str() + entries);
-  ASSERT_EQ(m_.InitGameFromHallData(data.data(), data.size()), 1);
-  ASSERT_EQ(m_.GetRoomList().size(), 2u);
-  EXPECT_EQ(m_.GetRoomList()[1].words[0], 41);
-  EXPECT_EQ(m_.GetRoomListHeadValue(), 1);
+  std::string levels = "新手|学徒";
+  levels.resize(360);
+  // With or without level names, the list starts at 980 + 320 x (seated + watching).
+  for (int names : {0, 1}) {
+    TestModel m;
+    m.SetOwnPlayer(kMe, 2, 0);
+    std::string data = HallData(Room().Word(320, names).Word(328, 2), {HallPlayer(kMe, 2, "我")},
+                                {HallPlayer(9, 1, "丙", 1)}, levels + head.Str() + entries);
+    ASSERT_EQ(data.size(), 980u + 2 * 320 + 128 + 2 * 64);
+    ASSERT_EQ(m.InitGameFromHallData(data.data(), data.size()), 1) << names;
+    ASSERT_EQ(m.GetRoomList().size(), 2u) << names;
+    EXPECT_EQ(m.GetRoomList()[0].words[0], 40);
+    EXPECT_EQ(m.GetRoomList()[1].words[0], 41);
+    EXPECT_EQ(m.GetRoomListHeadValue(), 1);
+    EXPECT_EQ(m.GetLevelName(1), names ? "学徒" : "") << "names are read only when the word says so";
+  }
 }
 
 TEST_F(ModelTest, MalformedHallDataIsRefusedWithALogLine) {
@@ -205,7 +226,7 @@ TEST_F(ModelTest, MalformedHallDataIsRefusedWithALogLine) {
       {HallData(Room(), {HallPlayer(kMe, -1, "我")}, {}), "at chair -1"},
       {HallData(Room().Word(320, 1), {HallPlayer(kMe, 2, "我")}, {}, std::string(359, '\0')),
        "too short for 1 seated"},
-      {HallData(Room().Word(328, 1000000), {HallPlayer(kMe, 2, "我")}, {}, std::string(128, '\0')),
+      {HallData(Room().Word(328, 1000000), {HallPlayer(kMe, 2, "我")}, {}, std::string(360 + 128, '\0')),
        "room list of 1000000 entries"},
       {[&] {
          std::string d = good;
@@ -336,18 +357,21 @@ TEST_F(ModelTest, SeatStandLookOnAndRemove) {
   looker.user_id = 30;
   looker.chair = 2;
   looker.look_on = 1;
+  EXPECT_EQ(m_.GetLookerOnCount(), 1);
   EXPECT_EQ(m_.AddLookerOn(looker), 1) << "the first free slot";
   EXPECT_TRUE(m_.IsLookerOnUser(30));
-  EXPECT_EQ(m_.AddLookerOn(looker), 1) << "the same user keeps his slot";
+  EXPECT_EQ(m_.GetLookerOnCount(), 2);
   EXPECT_EQ(m_.RemoveLookerOn(30), 1);
   EXPECT_FALSE(m_.IsLookerOnUser(30));
   EXPECT_EQ(m_.RemoveLookerOn(30), 0);
-  for (int i = 0; i < kMaxLookersOn - 1; ++i) {
+  for (int i = 1; i < kMaxLookersOn; ++i) {
     looker.user_id = 100 + i;
-    EXPECT_GE(m_.AddLookerOn(looker), 0);
+    EXPECT_EQ(m_.AddLookerOn(looker), i) << "slots fill in order";
   }
+  EXPECT_EQ(m_.GetLookerOnCount(), kMaxLookersOn);
   looker.user_id = 500;
   EXPECT_EQ(m_.AddLookerOn(looker), -1) << "all 64 slots are taken";
+  EXPECT_EQ(m_.GetLookerOnCount(), kMaxLookersOn);
 }
 
 constexpr int kNoCount = -2147483647 - 1;
@@ -662,8 +686,19 @@ TEST_F(ModelTest, PlayerNamesAndTotals) {
   ASSERT_EQ(m_.SetPlayerNames(names.data(), names.size()), 1);
   EXPECT_EQ(m_.GetChairName(0), "新甲");
   EXPECT_EQ(m_.GetChairName(1), std::string(31, 'x')) << "cut to the name field";
+  // A double-byte character that would end past the field's 31 bytes is left out whole.
+  std::string han_name = "x";
+  for (int i = 0; i < 20; ++i) han_name += "甲";
+  names = RecordBytes(52 * 4).Text(0, han_name).Str();
+  ASSERT_EQ(m_.SetPlayerNames(names.data(), names.size()), 1);
+  EXPECT_EQ(m_.GetChairName(0), han_name.substr(0, 31));
+  EXPECT_EQ(m_.GetChairName(0).size(), 31u);
+  han_name.erase(0, 1);
+  names = RecordBytes(52 * 4).Text(0, han_name).Str();
+  ASSERT_EQ(m_.SetPlayerNames(names.data(), names.size()), 1);
+  EXPECT_EQ(m_.GetChairName(0), han_name.substr(0, 30)) << "not 31 bytes with half a character";
   EXPECT_FALSE(m_.IsChairTaken(3));
-  EXPECT_EQ(m_.name_forwards, 1);
+  EXPECT_EQ(m_.name_forwards, 3);
   EXPECT_EQ(m_.SetPlayerNames(names.data(), 52 * 3), 0);
 
   std::string totals = RecordBytes(64).Word(4, 0).Word(24, 5).Word(28, 6).Word(32, 100).Word(36, 200)
@@ -726,6 +761,41 @@ TEST_F(ModelTest, AdvertTextIsBounded) {
   m_.SetAdvertText(long_text);
   EXPECT_EQ(m_.GetAdvertText().size(), 254u) << "the character at 254 would end past 255";
   EXPECT_EQ(m_.GetAdvertText().substr(252), han);
+}
+
+TEST_F(ModelTest, TheCommandLineIsTheOneCopyOfTheSeatAndTheMatchTextsAreRead) {
+  HallCommandLine line;
+  line.user_id = 5;
+  line.table_no = 9;
+  line.chair = 3;
+  line.room_options = 0x4;
+  line.title = "t";
+  m_.SetHallCommandLine(line);
+  EXPECT_EQ(m_.GetMyUserId(), 5);
+  EXPECT_EQ(m_.GetMyTableNo(), 9);
+  EXPECT_TRUE(m_.IsSilverRoom()) << "until the hall's data, the room words are the command line's";
+  // A reply that seats the user elsewhere changes the command line too.
+  std::string body = RecordBytes(68).Word(0, 3).Word(4, 4).Word(16, 0).Str();
+  m_.ApplyRoomSummary(body.data(), body.size());
+  EXPECT_EQ(m_.GetCurrentCommandLine().room_options, 0u) << "a relaunch passes the room words as they are now";
+  m_.SetMyChairNo(1);
+  EXPECT_EQ(m_.GetHallCommandLine().chair, 1);
+
+  // The table head of a match result: the rule's name at 144, its text from 160.
+  std::string head = RecordBytes(244).Word(12, 0).Text(144, "定局淘汰").Text(160, "规则说明").Str();
+  ASSERT_EQ(m_.ApplyTableResult(head.data(), head.size()), 1);
+  EXPECT_EQ(m_.GetMatchRuleName(), "定局淘汰");
+  EXPECT_EQ(m_.GetMatchRuleText(), "规则说明");
+  std::string full = RecordBytes(244).Text(144, std::string(20, 'n')).Text(160, std::string(84, 'd')).Str();
+  ASSERT_EQ(m_.ApplyTableResult(full.data(), full.size()), 1);
+  EXPECT_EQ(m_.GetMatchRuleName(), std::string(15, 'n')) << "the name ends within its field";
+  EXPECT_EQ(m_.GetMatchRuleText(), std::string(84, 'd')) << "the text ends with the head";
+
+  MatchStateBlock block{};
+  block.words[2] = 510;
+  m_.SetMatchStateBlock(block);
+  EXPECT_TRUE(m_.IsMatchStarted());
+  EXPECT_EQ(m_.GetMatchStateBlock().words[2], 510);
 }
 
 TEST_F(ModelTest, RoomSummaryAndReplayEntries) {

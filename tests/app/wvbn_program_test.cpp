@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/secrets.h"
+#include "temp_dir.h"
+#include "tests/frame/core/local_server_process.h"
+
+namespace {
+
+// The program in a folder of its own (its secrets beside it, its logs there).
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(const plat::Secrets& secrets) {
+    std::filesystem::copy_file(WVBN_BIN, dir_.File("wvbn"));
+    std::filesystem::permissions(dir_.File("wvbn"), std::filesystem::perms::owner_all);
+    plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(secrets));
+  }
+  std::string Exe() const { return dir_.File("wvbn"); }
+  // The day's frame log, whatever the date.
+  std::string FrameLog() const {
+    for (const plat::FoundFile& f : plat::FindFiles(dir_.File("Game*.log")))
+      if (auto text = plat::ReadWholeFile(dir_.File(f.name))) return *text;
+    return "";
+  }
+  const TempDir& dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+};
+
+std::vector<std::string> Argv(const ProgramFolder& folder, int port) {
+  // env(1) so the child gets the drivers it is to use, whatever the test's own are.
+  return {"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "QP_DISPLAY=sdl", folder.Exe(),
+          "\"7|127.0.0.1|12|0|0|1001|3|1|0|0|wvbn test|" + std::to_string(port) + "|4|0|0\""};
+}
+
+TEST(WvbnProgram, StartsConnectsOpensItsWindowAndClosesCleanly) {
+  frame_test::LocalServerProcess server("reply 201001 10 0400000000000000\n");
+  ASSERT_NE(server.port(), 0);
+  ProgramFolder folder(server.secrets());
+  auto pid = plat::SpawnProcess(Argv(folder, server.port()));
+  ASSERT_TRUE(pid);
+  // The engine starts once the version was taken and the main window exists.
+  bool open = false;
+  for (int i = 0; i < 3000 && !open; ++i) {
+    open = folder.FrameLog().find("GameCore Start") != std::string::npos;
+    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(open);
+  kill(*pid, SIGTERM);
+  EXPECT_EQ(plat::WaitProcess(*pid), 0);
+}
+
+TEST(WvbnProgram, EndsWithAFailureWhenTheServerRefusesTheVersion) {
+  frame_test::LocalServerProcess server("reply 201001 10 0500000000000000\n");
+  ASSERT_NE(server.port(), 0);
+  ProgramFolder folder(server.secrets());
+  auto pid = plat::SpawnProcess(Argv(folder, server.port()));
+  ASSERT_TRUE(pid);
+  EXPECT_EQ(plat::WaitProcess(*pid), 1);
+  EXPECT_EQ(folder.FrameLog().find("GameCore Start"), std::string::npos) << "no window";
+  EXPECT_NE(folder.FrameLog().find("您的游戏程序太旧了"), std::string::npos);
+}
+
+// The hall stand-in starts the program; what the hall saw, as it prints it.
+std::string RunUnderHall(const ProgramFolder& folder, int port, const char* quit_after) {
+  std::string out = folder.dir().File("hall.txt");
+  std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy QP_DISPLAY=sdl '" +
+                        std::string(QP_LOCAL_HALL_BIN) + "' --client '" + folder.Exe() + "' --port " +
+                        std::to_string(port) + " --quit-after " + quit_after + " > '" + out + "' 2>&1";
+  auto pid = plat::SpawnProcess({"/bin/sh", "-c", command});
+  if (!pid || plat::WaitProcess(*pid) != 0) return "hall failed";
+  return plat::ReadWholeFile(out).value_or("");
+}
+
+TEST(WvbnProgram, UnderTheHallReportsAFailedConnectAsStatusZero) {
+  ProgramFolder folder(frame_test::ServerSecrets());
+  std::string hall = RunUnderHall(folder, frame_test::kClosedPort, "status");
+  EXPECT_NE(hall.find("hall: status 0 (wParam 0): user 1001"), std::string::npos) << hall;
+  EXPECT_NE(hall.find("client ended with status 1"), std::string::npos) << hall;
+}
+
+TEST(WvbnProgram, UnderTheHallConnectsTakesTheRoomDataAndEndsWithTheHall) {
+  frame_test::LocalServerProcess server("reply 201001 10 0400000000000000\n");
+  ASSERT_NE(server.port(), 0);
+  ProgramFolder folder(server.secrets());
+  std::string hall = RunUnderHall(folder, server.port(), "data");
+  EXPECT_NE(hall.find("hall: client window"), std::string::npos) << hall;
+  EXPECT_NE(hall.find("delivered, answer 1"), std::string::npos) << hall;
+  EXPECT_NE(hall.find("client ended with status 0"), std::string::npos) << hall;
+}
+
+}  // namespace

@@ -1,0 +1,450 @@
+#include "frame/core/game_frame_app.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "frame/core/frame_board_hooks.h"
+#include "frame/core/game_comm_thread.h"
+#include "frame/core/game_frame_connect.h"
+#include "frame/core/game_frame_wnd.h"
+#include "frame/core/wait_tip_dlg.h"
+#include "local_server_process.h"
+#include "platform/files.h"
+#include "net/qrx_log.h"
+#include "platform/message_box.h"
+#include "platform/user_folders.h"
+#include "temp_dir.h"
+
+namespace {
+
+using frame_test::LocalServerProcess;
+
+bool Eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 2000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+const char kConnecting[] = "正在连接游戏服务器......";
+
+std::string Hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%x", v);
+  return text;
+}
+
+// The application with a fake hall and a recorded call log.
+class TestApp : public CGameFrameApp {
+ public:
+  explicit TestApp(const plat::Secrets& secrets) : CGameFrameApp("wvbn", 21264, 4, 0) {
+    connect_ = std::make_unique<CGameFrameConnect>(secrets, nullptr, 0, 0, 0);
+  }
+  ~TestApp() override {
+    ExitInstance();
+  }
+
+  std::string command_line;
+  int box_answer = plat::IDNO;
+  int screen_width = 1280;
+  std::vector<std::string> log;
+  std::string status_record;
+  FrameBoardHooks* hooks = nullptr;
+
+  int GetChairCount() override { return 4; }
+  CGameFrameConnect* GetConnect() override { return connect_.get(); }
+  void StartGameHall() override { log.push_back("start hall"); }
+  using CGameFrameApp::GetFrameBoardHooks;
+  using CGameFrameApp::ScreenWidth;
+
+ protected:
+  std::string GetCommandLineText() override { return command_line; }
+  int ShowStartupMessageBox(const std::string& text, uint32_t type) override {
+    log.push_back("box " + Hex(type) + " " + text);
+    return box_answer;
+  }
+  void SleepMs(uint32_t ms) override {
+    // What the user reads meanwhile: the tip once it no longer says "connecting".
+    const WaitTipDlg* tip = GetCommThread() ? GetCommThread()->tip() : nullptr;
+    std::string text;
+    if (tip) {
+      Eventually([&] { return tip->IsShown() && tip->Text() != kConnecting; });
+      text = tip->Text();
+    }
+    log.push_back("sleep " + std::to_string(ms) + " " + text);
+  }
+  int ScreenWidth() override { return screen_width; }
+  int ScreenHeight() override { return 800; }
+  bool HallWindowExists() override { return true; }
+  bool PostToHallWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override {
+    log.push_back("post " + Hex(message) + " " + (wParam == GetMainWindowHandle() ? "main" : "?") + " " +
+                  std::to_string(lParam));
+    return true;
+  }
+  bool SendRecordToHall(uint32_t kind, plat::WPARAM wParam, const void* data, size_t size,
+                        uint32_t timeout_ms) override {
+    log.push_back("record " + std::to_string(kind) + " " + std::to_string(wParam) + " " + std::to_string(size) +
+                  " " + std::to_string(timeout_ms));
+    status_record.assign(static_cast<const char*>(data), size);
+    return true;
+  }
+  FrameBoardHooks* GetFrameBoardHooks() override { return hooks; }
+
+ private:
+  std::unique_ptr<CGameFrameConnect> connect_;
+};
+
+int32_t WordAt(const std::string& bytes, size_t index) {
+  int32_t w = 0;
+  if (bytes.size() >= 4 * (index + 1)) std::memcpy(&w, bytes.data() + 4 * index, 4);
+  return w;
+}
+
+// The folders the program reads: its own, the system folder and the hall's.
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetProgramFolder(dir_.path());
+    plat::SetSystemFolder(dir_.path());
+    plat::CreateDirectoryTree(dir_.File("hall"));
+    plat::WriteWholeFile(dir_.File("hkmr.ini"), "[SYSTEM]\r\nExePath=" + dir_.File("hall/hall.exe") + "\r\n");
+  }
+  void TearDown() override {
+    plat::SetProgramFolder("");
+    plat::SetSystemFolder("");
+  }
+  static std::string CommandLine(int port) {
+    // Game 7, user 1001 at table 3, chair 1.
+    return "\"7|127.0.0.1|12|0|0|1001|3|1|0|0|九鸦翎|" + std::to_string(port) + "|4|0|0\"";
+  }
+  TempDir dir_;
+};
+
+TEST_F(StartUpTest, ConnectsChecksTheVersionOpensTheWindowAndTellsTheHall) {
+  LocalServerProcess server("reply 201001 10 0400000000000000\n");
+  ASSERT_NE(server.port(), 0);
+  TestApp app(server.secrets());
+  app.command_line = CommandLine(server.port());
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_EQ(app.GetMyUserId(), 1001);
+  EXPECT_EQ(app.GetMyTableNo(), 3);
+  EXPECT_EQ(app.GetAppTitle(), "九鸦翎");
+  EXPECT_TRUE(app.GetConnect()->IsConnected());
+  EXPECT_EQ(app.GetConnect()->thread_id(), app.GetCommThread()->thread_id()) << "packets go to the comm thread";
+  EXPECT_EQ(app.GetVersionReplyMajor(), 0);
+  EXPECT_TRUE(Eventually([&] { return !app.GetCommThread()->tip()->IsShown(); })) << "the tip is hidden";
+
+  ASSERT_EQ(app.CreateMainWindow(), 1);
+  plat::HWND main = app.GetMainWindowHandle();
+  ASSERT_NE(main, 0u);
+  EXPECT_TRUE(Eventually([&] { return app.GetCommThread()->target_window() == main; }));
+  EXPECT_EQ(app.log, (std::vector<std::string>{"post 0x9105 main 3"}));
+  app.ExitInstance();
+  EXPECT_EQ(app.GetCommThread(), nullptr);
+  EXPECT_EQ(app.GetMainWindowHandle(), 0u);
+}
+
+TEST_F(StartUpTest, ARefusedConnectionShowsItsTextForTwoSecondsAndReportsZero) {
+  TestApp app(frame_test::ServerSecrets());
+  app.command_line = CommandLine(frame_test::kClosedPort);
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(app.log, (std::vector<std::string>{"sleep 2000 无法连接游戏服务器，请稍后再试。", "record 2 0 188 5000"}));
+  const std::string& r = app.status_record;
+  EXPECT_EQ(WordAt(r, 0), 0);
+  EXPECT_EQ(WordAt(r, 1), 1001);
+  EXPECT_EQ(WordAt(r, 2), 3);
+  EXPECT_EQ(WordAt(r, 3), 1);
+  EXPECT_EQ(WordAt(r, 7), 7);
+  for (size_t i = 10; i < 47; ++i) EXPECT_EQ(WordAt(r, i), 0) << i;
+}
+
+TEST_F(StartUpTest, AFailingProxyNamesItsHost) {
+  plat::WriteWholeFile(dir_.File("hall/VeroVuri.ini"),
+                       "[PROXY]\r\nNeed=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(frame_test::kClosedPort) +
+                           "\r\nSock=3\r\nUser=u\r\npwd=secret\r\n");
+  TestApp app(frame_test::ServerSecrets());
+  app.command_line = CommandLine(frame_test::kClosedPort);
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_TRUE(app.GetConnect()->proxy_in_use());
+  ASSERT_EQ(app.log.size(), 2u);
+  EXPECT_EQ(app.log[0], "sleep 2000 无法连接代理服务器【127.0.0.1】，请检查设置是否正确。");
+  EXPECT_EQ(app.log[1], "record 2 0 188 5000");
+}
+
+TEST_F(StartUpTest, VersionAnswersOfTheServer) {
+  struct Row {
+    const char* reply;  // major and minor words
+    bool accepted;
+    const char* text;
+    int32_t newer_major, newer_minor;
+  };
+  const Row rows[] = {
+      {"0400000000000000", true, "", 0, 0},
+      {"0500000000000000", false, "您的游戏程序太旧了,必须下载新的程序才能玩游戏。", 5, 0},
+      {"0300000009000000", false, "服务正在更新中，请稍候再试。", 0, 0},
+      {"0400000002000000", false, "您的游戏程序需要更新。", 0, 2},
+      {"04000000", false, "服务器繁忙，请稍候再试。", 0, 0},  // too short to be read
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reply);
+    LocalServerProcess server(std::string("reply 201001 10 ") + row.reply + "\n");
+    ASSERT_NE(server.port(), 0);
+    TestApp app(server.secrets());
+    app.command_line = CommandLine(server.port());
+    EXPECT_EQ(app.InitInstance(), row.accepted);
+    if (row.accepted) {
+      EXPECT_TRUE(app.log.empty());
+    } else {
+      EXPECT_EQ(app.log, (std::vector<std::string>{std::string("sleep 3000 ") + row.text, "record 2 0 188 5000"}));
+    }
+    EXPECT_EQ(app.GetVersionReplyMajor(), row.newer_major);
+    EXPECT_EQ(app.GetVersionReplyMinor(), row.newer_minor);
+    EXPECT_EQ(WordAt(app.status_record, 4), row.newer_major);
+    EXPECT_EQ(WordAt(app.status_record, 8), row.newer_minor);
+  }
+}
+
+TEST_F(StartUpTest, OfflineSendsNothingAndEntersAtOnce) {
+  TestApp app(frame_test::ServerSecrets());
+  app.SetReplayMode(1);
+  EXPECT_TRUE(app.IsOffline());
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_FALSE(app.GetConnect()->IsConnected());
+  ASSERT_EQ(app.CreateMainWindow(), 1);
+  EXPECT_EQ(app.EnterGame(), 1);
+  EXPECT_EQ(app.EnterMatch(), 1);
+  app.ReportToHall(0);
+  EXPECT_TRUE(app.log.empty());
+}
+
+TEST_F(StartUpTest, ACommandLineOfTooFewFieldsAsksToStartTheHall) {
+  for (int answer : {plat::IDYES, plat::IDNO}) {
+    TestApp app(frame_test::ServerSecrets());
+    app.command_line = "\"7|127.0.0.1|12|0|0|1001|3|1\"";
+    app.box_answer = answer;
+    EXPECT_FALSE(app.InitInstance());
+    std::vector<std::string> expected{"box 0x44 该程序必须从游戏大厅中启动,是否启动游戏大厅？\r\n\r\n(frame2.0)"};
+    if (answer == plat::IDYES) expected.push_back("start hall");
+    EXPECT_EQ(app.log, expected);
+    EXPECT_EQ(app.GetCommThread(), nullptr) << "nothing started";
+  }
+}
+
+TEST_F(StartUpTest, ATableEntryThatFailsShowsWhyAndClosesTheWindow) {
+  LocalServerProcess server("reply 201001 10 0400000000000000\n");
+  TestApp app(server.secrets());
+  app.command_line = CommandLine(server.port());
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_EQ(app.CreateMainWindow(), 1);
+  app.log.clear();
+  // The own player is not in the model yet: nothing goes out.
+  EXPECT_EQ(app.EnterTable(), 0);
+  EXPECT_EQ(app.log, (std::vector<std::string>{"sleep 2000 对象不存在。"}));
+  plat::Msg m;
+  bool closed = false;
+  while (plat::PeekMessage(m, plat::PeekMode::kNoRemove) && !closed) {
+    plat::PeekMessage(m, plat::PeekMode::kRemove);
+    closed = m.message == plat::WM_CLOSE && m.hwnd == app.GetMainWindowHandle();
+  }
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(StartUpTest, ARelaunchingApplicationReportsNothing) {
+  TestApp app(frame_test::ServerSecrets());
+  app.command_line = CommandLine(frame_test::kClosedPort);
+  app.SetRelaunchOnExit(1);
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(app.log, (std::vector<std::string>{"sleep 2000 无法连接游戏服务器，请稍后再试。"}));
+  app.SetRelaunchOnExit(0);  // the test starts no second program
+}
+
+TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
+  plat::CreateDirectoryTree(dir_.File("skins"));
+  plat::WriteWholeFile(dir_.File("skins/skin.ini"), "[CommColors]\r\nAdvText=1 2 3\r\nAdvBk=\r\n");
+  plat::WriteWholeFile(dir_.File("wvbn.ini"), "[Test]\r\nIsMatch=1\r\n[ADVERT]\r\nPay=  http://pay/x  \r\n");
+  {
+  TestApp app(frame_test::ServerSecrets());
+  EXPECT_TRUE(app.IsMatchRoom());
+  EXPECT_EQ(app.GetSkinIniPath(), dir_.path() + "skins\\skin.ini");
+  EXPECT_EQ(app.GetAdvTextColor(), 0x030201u);
+  EXPECT_EQ(app.GetAdvBkColor(), 0xE5F1E1u) << "an empty key gives the default";
+  EXPECT_EQ(app.GetAdvHeaderColor(), 0x355808u);
+  EXPECT_EQ(app.GetAdvGridColor(), 0xD9E6D8u);
+  EXPECT_EQ(app.GetPayUrl(), "http://pay/x");
+  EXPECT_EQ(app.GetGameIniPath(), dir_.path() + "wvbn.ini");
+  EXPECT_EQ(app.GetHallIniPath(), dir_.File("hall/VeroVuri.ini"));
+  EXPECT_EQ(app.GetAdvertUrl(), "http:///advert/window/0/qz.htm");
+  EXPECT_TRUE(plat::DirectoryExists(app.GetTempDir()));
+  app.StopCommThread();  // none running: nothing happens
+  }
+
+  for (int width : {800, 801}) {
+    TestApp screen(frame_test::ServerSecrets());
+    screen.screen_width = width;
+    screen.SetReplayMode(1);
+    ASSERT_TRUE(screen.InitInstance());
+    EXPECT_EQ(screen.IsSmallScreen(), width == 800 ? 1 : 0) << width;
+  }
+}
+
+TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFolder) {
+  TempDir program, data;
+  plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://p\r\n");
+  const char* old = std::getenv("XDG_DATA_HOME");
+  std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  plat::SetSystemFolder(program.path());
+
+  plat::SetProgramFolder(program.path());
+  EXPECT_EQ(plat::WritableFolder(), program.path());
+  plat::SetProgramFolderWritable(0);
+  EXPECT_EQ(plat::WritableFolder(), data.File("wvbn/"));
+  {
+    TestApp app(frame_test::ServerSecrets());
+    EXPECT_EQ(app.GetTempDir(), data.File("wvbn/temp/"));
+    QrxLogInit("Game", 0);
+    EXPECT_EQ(QrxLogFilePath().rfind(data.File("wvbn/Game"), 0), 0u) << QrxLogFilePath();
+    QrxLogTerm();
+    // The settings: the program's file copied once, then the user's own.
+    EXPECT_EQ(app.GetGameIniPath(), data.File("wvbn/wvbn.ini"));
+    EXPECT_EQ(app.GetPayUrl(), "http://p");
+    plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://changed\r\n");
+    EXPECT_EQ(app.GetPayUrl(), "http://p") << "the user's copy stays his";
+  }
+  plat::SetProgramFolderWritable(-1);
+  plat::SetProgramFolder("");
+  plat::SetSystemFolder("");
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(StartUpTest, TheTableHeadValueIsZeroInReplayMode) {
+  TestApp app(frame_test::ServerSecrets());
+  // A table result head whose word 35 is 77.
+  std::string body(244 + 288, '\0');
+  int32_t w = 77;
+  std::memcpy(&body[35 * 4], &w, 4);
+  app.ApplyTableResult(body.data(), body.size());
+  int value = app.GetTableHeadValue();
+  EXPECT_EQ(value, 77);
+  app.SetReplayMode(1);
+  EXPECT_EQ(app.GetTableHeadValue(), 0);
+  app.SetReplayMode(0);
+  EXPECT_EQ(app.GetTableHeadValue(), value);
+}
+
+// ---- The boxes and hooks, against a frame board that records
+
+class RecordingBoard : public FrameBoardHooks {
+ public:
+  std::vector<std::string> calls;
+  EngineEvent last_ok{};
+  EngineObject* GetTableBoard() override { return nullptr; }
+  EngineObject* GetSystemBarLayer() override { return nullptr; }
+  void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
+                      int style, const char* face) override {
+    if (ok) last_ok = *ok;
+    calls.push_back("message " + text + " " + std::to_string(seconds) + " " + std::to_string(style) + " " + face +
+                    (cancel ? " cancel" : ""));
+  }
+  void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) override {
+    calls.push_back("notice " + text + " " + std::to_string(seconds) + " " + std::to_string(style) + " " + face);
+  }
+  void ShowTextBox(const std::string&, const std::string&, int, int, int, const char*, const char*,
+                   const char*) override {}
+  void OnEnterWaiting() override { calls.push_back("waiting"); }
+  void OnEnterPlaying() override { calls.push_back("playing"); }
+  void OnEnterWithState() override { calls.push_back("state"); }
+  void OnMatchSignedUp() override { calls.push_back("signed up"); }
+  void OnMatchNotSignedUp() override { calls.push_back("not signed up"); }
+  void OnMatchWashout() override { calls.push_back("washout"); }
+  void OnMatchEnded() override { calls.push_back("ended"); }
+  void OnMatchLate() override { calls.push_back("late"); }
+  void OnMatchSystemCancel() override { calls.push_back("system cancel"); }
+  void OnMatchSelfCancel() override { calls.push_back("self cancel"); }
+  void OnMatchWaitSignUpCheck() override { calls.push_back("wait check"); }
+  void OnMatchSystemRejected() override { calls.push_back("rejected"); }
+  void OnMatchAlreadyStarted() override { calls.push_back("started"); }
+};
+
+TEST_F(StartUpTest, SilverLimitsWithoutTheSafeBoxGiveANotice) {
+  TestApp app(frame_test::ServerSecrets());
+  RecordingBoard board;
+  app.hooks = &board;
+  std::string body(16, '\0');
+  int32_t words[4] = {0, 0, 300, 1000};
+  std::memcpy(body.data(), words, 16);
+  app.OnSilverBelowMinimum(body.data(), 16);
+  app.OnSilverAboveMaximum(body.data(), 16);
+  app.OnSilverBelowMinimum(nullptr, 0);  // a short body reads as zeros
+  EXPECT_EQ(board.calls, (std::vector<std::string>{"notice 对不起，您的银子不够啦！ 10 48 qzf没钱",
+                                                   "notice 客官，您的银子也太多了，快去存起来吧！ 10 48 qzf财神",
+                                                   "notice 对不起，您的银子不够啦！ 10 48 qzf没钱"}));
+  board.calls.clear();
+  app.OnAllowanceClaimReply(1, "", 500);
+  EXPECT_EQ(board.calls, (std::vector<std::string>{"message 已赠送银子500两到游戏中! 10 52 qzf财神"}));
+}
+
+TEST_F(StartUpTest, EntryRepliesReachTheirHooks) {
+  TestApp app(frame_test::ServerSecrets());
+  RecordingBoard board;
+  app.hooks = &board;
+  EXPECT_EQ(app.GetMyChairNo(), -1);
+  app.OnEnterReplyWaiting(nullptr, 0);
+  EXPECT_EQ(app.GetMyChairNo(), 0) << "an unseated user takes chair 0";
+  EXPECT_FALSE(app.IsGamePlaying());
+  app.OnEnterReplyPlaying(nullptr, 0);
+  EXPECT_TRUE(app.IsGamePlaying());
+  app.ClearGamePlaying();
+  app.OnEnterReplyState(nullptr, 0);
+  EXPECT_TRUE(app.IsGamePlaying());
+  app.OnMatchReplyNoSignUp(nullptr, 0);
+  app.OnMatchReplyWashout(nullptr, 0);
+  app.OnMatchReplyEnded(nullptr, 0);
+  app.OnMatchReplyLate(nullptr, 0);
+  app.OnMatchReplyStarted(nullptr, 0);
+  app.OnMatchReplySystemCancel(nullptr, 0);
+  app.OnMatchReplySelfCancel(nullptr, 0);
+  app.OnMatchReplyWaitCheck(nullptr, 0);
+  app.OnMatchReplyRejected(nullptr, 0);
+  EXPECT_EQ(board.calls, (std::vector<std::string>{"waiting", "playing", "state", "not signed up", "washout", "ended",
+                                                   "late", "started", "system cancel", "self cancel", "wait check",
+                                                   "rejected"}));
+}
+
+TEST_F(StartUpTest, TheMatchResultReplyFillsTheOwnRecordsAndChairZero) {
+  TestApp app(frame_test::ServerSecrets());
+  RecordingBoard board;
+  app.hooks = &board;
+  app.SetOwnPlayer(1001, -1, 0);
+  std::string body(75 * 4, '\0');
+  auto put = [&](size_t word, int32_t v) { std::memcpy(&body[word * 4], &v, 4); };
+  put(0, 1001);                           // result: user id
+  std::memcpy(&body[20], "Me", 3);        // result: name
+  put(48, 333);                           // result byte 192: match silver
+  put(65 + 2, 600);                       // state block word 2: the match state
+  put(74, 9);                             // into result word 66
+  app.OnMatchReplyResult(body.data(), static_cast<int32_t>(body.size()));
+  const ResultRecord* own = app.GetResult(0);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->user_id, 1001);
+  EXPECT_EQ(own->value264, 9);
+  EXPECT_EQ(app.GetMatchState(), 600);
+  const PlayerRecord* chair0 = app.GetChairPlayer(0);
+  ASSERT_NE(chair0, nullptr);
+  EXPECT_EQ(chair0->user_id, 1001);
+  EXPECT_STREQ(chair0->name, "Me");
+  EXPECT_EQ(chair0->silver, 333);
+  EXPECT_EQ(app.GetMyChairNo(), 0);
+  EXPECT_EQ(board.calls, (std::vector<std::string>{"signed up"}));
+
+  // A short reply copies what it has and reads no further.
+  app.OnMatchReplyResult(body.data(), 8);
+  EXPECT_EQ(app.GetMatchState(), 600);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// qp-local-server as a child process on a free loopback port, with secrets
+// and a request script of the test's own; stopped with the object.
+#include <signal.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/secrets.h"
+#include "temp_dir.h"
+
+namespace frame_test {
+
+inline plat::Secrets ServerSecrets() {
+  plat::Secrets s;
+  for (size_t b = 0; b < s.channel_keys.size(); ++b)
+    for (size_t i = 0; i < s.channel_keys[b].size(); ++i)
+      s.channel_keys[b][i] = static_cast<uint8_t>(b * 41 + i * 7 + 3);
+  s.greeting = "00112233445566778899";  // the file keeps it as hex digits
+  for (size_t i = 0; i < s.hall_key.size(); ++i) s.hall_key[i] = static_cast<uint8_t>(i * 5 + 1);
+  return s;
+}
+
+class LocalServerProcess {
+ public:
+  explicit LocalServerProcess(const std::string& script) {
+    plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(ServerSecrets()));
+    plat::WriteWholeFile(dir_.File("script.txt"), script);
+    pid_ = plat::SpawnProcess({QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir_.File("port"), "--secrets",
+                               dir_.File("secrets.ini"), "--script", dir_.File("script.txt")});
+    for (int i = 0; pid_ && i < 1000; ++i) {
+      auto text = plat::ReadWholeFile(dir_.File("port"));
+      if (text && !text->empty() && text->back() == '\n') {
+        port_ = std::stoi(*text);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~LocalServerProcess() {
+    if (pid_) {
+      kill(*pid_, SIGTERM);
+      plat::WaitProcess(*pid_);
+    }
+  }
+  int port() const { return port_; }
+  // The secrets as the client loads them from the same file.
+  plat::Secrets secrets() const { return *plat::LoadSecrets(dir_.File("secrets.ini")); }
+
+ private:
+  TempDir dir_;
+  std::optional<int> pid_;
+  int port_ = 0;
+};
+
+// A loopback port nobody listens on: connecting is refused at once.
+constexpr int kClosedPort = 1;
+
+}  // namespace frame_test

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "frame/core/frame_helpers.h"
+#include "frame/core/table_state_model.h"
+#include "frame/core/url_helpers.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+#include "platform/process.h"
+#include "tests/net/connection_util.h"
+#include "tests/platform/temp_dir.h"
+#include "tools/qp-local-hall/hall_files.h"
+#include "tools/qp-local-hall/local_hall.h"
+
+namespace {
+
+LocalHallConfig Config() {
+  LocalHallConfig c;
+  c.line.game_id = 77;
+  c.line.hall_room_id = 301;
+  c.line.user_id = 1001;
+  c.line.table_no = 4;
+  c.line.chair = 2;
+  c.line.room_options = 0x4;
+  c.own.user_id = 1001;
+  c.own.name = "本机玩家";
+  c.others.push_back({2001, 0, "甲"});
+  c.others.push_back({2002, 1, "乙", 1});
+  return c;
+}
+
+TEST(LocalHall, RoomDataIsWhatTheClientModelAccepts) {
+  for (int look_on : {0, 1}) {
+    LocalHallConfig c = Config();
+    c.line.look_on = look_on;
+    std::string data = BuildHallRoomData(c);
+    // Room, table, three players, level names, room list head and three rooms.
+    EXPECT_EQ(data.size(), 444u + 176 + 3 * 320 + 360 + 128 + 3 * 64);
+    CTableStateModel model;
+    model.SetOwnPlayer(1001, 2, look_on);
+    ASSERT_EQ(model.InitGameFromHallData(data.data(), data.size()), 1) << look_on;
+    EXPECT_EQ(model.GetRoomId(), 301);
+    EXPECT_EQ(model.GetTableNo(), 4);
+    EXPECT_TRUE(model.IsSilverRoom());
+    EXPECT_EQ(model.GetUserName(2001), "甲");
+    EXPECT_TRUE(model.IsLookerOnUser(2002));
+    EXPECT_EQ(model.IsLookerOnUser(1001), look_on == 1);
+    EXPECT_EQ(model.GetLevelName(1), "学徒");
+    ASSERT_EQ(model.GetRoomList().size(), 3u);
+    EXPECT_EQ(model.GetRoomList()[0].words[0], 300);
+    EXPECT_EQ(model.GetRoomList()[2].words[0], 302);
+  }
+}
+
+TEST(LocalHall, FilesAreWhereTheClientLooks) {
+  TempDir dir;
+  HallFilesConfig f;
+  f.system_folder = dir.path() + "system/";
+  f.hall_folder = dir.path() + "hall/";
+  f.hall_program = "/bin/true";
+  f.user_id = 1001;
+  f.allow_hosts = {"127.0.0.1", "Pay.Example.COM"};
+  f.allowlist_key = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  std::string error;
+  ASSERT_TRUE(WriteHallFiles(f, &error)) << error;
+
+  plat::SetSystemFolder(f.system_folder);
+  auto stored_id = [] {
+    char id[32] = {};
+    plat::GetPrivateProfileString("SYSTEM", "UniqueID", "", id, sizeof(id), SharedIniPath());
+    return std::string(id);
+  };
+  std::string first_id = stored_id();
+  EXPECT_EQ(first_id.size(), 31u);
+  ASSERT_TRUE(WriteHallFiles(f, &error));
+  EXPECT_EQ(stored_id(), first_id) << "a second start keeps the machine id";
+  EXPECT_EQ(GetHallExePath(), f.hall_folder + "qp-local-hall");
+  EXPECT_EQ(plat::ToNativePath(GetHallPath()), f.hall_folder);
+  EXPECT_EQ(plat::GetPrivateProfileInt("PROXY", "Need", 7, f.hall_folder + "VeroVuri.ini"), 0);
+  EXPECT_EQ(plat::GetPrivateProfileInt("FIXDEPOSIT", "Fix5", 0, f.hall_folder + "users/1001.dat"), 30000);
+  std::vector<std::string> hosts = LoadHostAllowList(GetAdvertDomainFile(), f.allowlist_key);
+  EXPECT_EQ(hosts, (std::vector<std::string>{"127.0.0.1", "pay.example.com"}));
+  plat::SetSystemFolder("");
+}
+
+TEST(LocalHallProgram, HelpAndBadArguments) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"--help"}, 0},
+      {{}, 2},
+      {{"--client"}, 2},
+      {{"--client", "x", "--chair", "9"}, 2},
+      {{"--client", "x", "--title", "a|b"}, 2},
+      {{"--client", "x", "--player", "5:1"}, 2},
+      {{"--client", "x", "--bogus"}, 2},
+      {{"--client", "x", "--secrets", dir.File("missing.ini")}, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {QP_LOCAL_HALL_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back("--hall-folder");
+    argv.push_back(dir.File("hall"));
+    auto pid = plat::SpawnProcess(argv);
+    ASSERT_TRUE(pid);
+    EXPECT_EQ(plat::WaitProcess(*pid), c.status) << (c.args.empty() ? "" : c.args[0]);
+  }
+}
+
+// Runs the hall with its standard output (and the client's) in a file; the
+// hall's exit status, or -1.
+int RunHall(const std::vector<std::string>& args, const std::string& out_file, const std::string& link_dir,
+            const std::string& program_folder) {
+  std::vector<std::string> env_text = {"QP_HALL_LINK_DIR=" + link_dir, "QP_TEST_PROGRAM_FOLDER=" + program_folder,
+                                       "QP_DISPLAY=null", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("QP_", 0) != 0) env_text.push_back(v);
+  }
+  std::vector<char*> env;
+  for (std::string& v : env_text) env.push_back(v.data());
+  env.push_back(nullptr);
+  std::vector<std::string> argv_text = {QP_LOCAL_HALL_BIN};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGoesAway) {
+  TempDir dir;
+  plat::Secrets secrets = conn_test::TestSecrets();
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
+  std::string out = dir.File("hall.out");
+  int status = RunHall({"--client", QP_TEST_FRAME_CLIENT_BIN, "--secrets", dir.File("secrets.ini"), "--hall-folder",
+                        dir.File("hall"), "--user", "1001", "--table", "3", "--chair", "1", "--player", "2001:0:甲",
+                        "--sign", "s3cr3t", "--quit-after", "url"},
+                       out, dir.File("link"), dir.path());
+  std::string text = plat::ReadWholeFile(out).value_or("");
+  EXPECT_EQ(status, 0) << text;
+  // Each program's lines in the order it goes through them.
+  const std::vector<std::string> hall_steps = {
+      "hall: window ",
+      "hall: started ",
+      "hall: client window ",
+      "hall: room data (1940 bytes) delivered, answer 1",
+      "hall: sign request 1 for window ",
+      "hall: sign answer delivered",
+      "hall: url \"http://127.0.0.1/pay?uid=1001&sign=s3cr3t\" (number 1) from user 1001",
+      "hall: going away after the url",
+      "hall: window gone",
+      "hall: client ended with status 0 after the hall went away",
+  };
+  const std::vector<std::string> client_steps = {
+      "client: entered table 3 at chair 1 of room 301 with 2 players",
+      "client: signed url http://127.0.0.1/pay?uid=1001&sign=s3cr3t",
+      "client: ended with 0",
+  };
+  for (const auto* steps : {&hall_steps, &client_steps}) {
+    size_t at = 0;
+    for (const std::string& step : *steps) {
+      size_t found = text.find(step, at);
+      ASSERT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << text;
+      at = found;
+    }
+  }
+  EXPECT_NE(text.find("(table 3)"), std::string::npos);
+  EXPECT_LT(text.find("client: ended with 0"), text.find("hall: client ended with status 0"));
+  EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+}
+
+}  // namespace

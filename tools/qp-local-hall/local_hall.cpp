@@ -1,0 +1,346 @@
+#include "tools/qp-local-hall/local_hall.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "frame/core/hall_records.h"
+#include "frame/core/table_state_model.h"
+#include "platform/hall_link.h"
+#include "platform/message_queue.h"
+#include "platform/process.h"
+#include "platform/text_codec.h"
+#include "platform/window.h"
+
+using plat::LPARAM;
+using plat::LRESULT;
+using plat::UINT;
+using plat::WPARAM;
+
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+void OnSignal(int signal_number) {
+  unsigned char b = static_cast<unsigned char>(signal_number);
+  [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &b, 1);
+}
+
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::fputs("hall: ", stdout);
+  std::vfprintf(stdout, format, args);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  va_end(args);
+}
+
+template <class T>
+void Append(std::string* out, const T& record) {
+  out->append(reinterpret_cast<const char*>(&record), sizeof(T));
+}
+
+void CopyText(char* field, size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+std::optional<int> ExitStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return std::nullopt;
+}
+
+}  // namespace
+
+PlayerRecord MakeHallPlayer(const LocalHallPlayer& p, int table_no) {
+  PlayerRecord r{};
+  r.user_id = p.user_id;
+  CopyText(r.name, sizeof(r.name), p.name);
+  r.silver = p.silver;
+  r.score = p.score;
+  r.table_no = table_no;
+  r.chair = p.chair;
+  r.look_on = p.look_on;
+  return r;
+}
+
+std::string BuildHallRoomData(const LocalHallConfig& c) {
+  const HallCommandLine& line = c.line;
+  RoomRecord room{};
+  room.room_id = line.hall_room_id;
+  room.options = line.room_options;
+  CopyText(room.name, sizeof(room.name), c.room_name);
+  room.type_flags = line.room_type;
+  room.extra_options = line.extra_options;
+  room.level_names_follow = 1;
+  room.room_list_count = 3;
+
+  std::vector<LocalHallPlayer> seated, lookers;
+  LocalHallPlayer own = c.own;
+  own.chair = line.chair;
+  own.look_on = line.look_on;
+  (own.look_on ? lookers : seated).push_back(own);
+  for (const LocalHallPlayer& p : c.others) (p.look_on ? lookers : seated).push_back(p);
+
+  TableRecord table{};
+  table.table_no = line.table_no;
+  table.seated_count = static_cast<int32_t>(seated.size());
+  table.looker_count = static_cast<int32_t>(lookers.size());
+  std::string data;
+  Append(&data, room);
+  Append(&data, table);
+  for (const LocalHallPlayer& p : seated) Append(&data, MakeHallPlayer(p, line.table_no));
+  for (const LocalHallPlayer& p : lookers) Append(&data, MakeHallPlayer(p, line.table_no));
+  std::string levels = "新手|学徒|熟手|高手|大师|宗师";
+  levels.resize(360, '\0');
+  data += levels;
+  RoomListHead head{};
+  head.words[2] = 3;
+  head.words[3] = c.room_list_head;
+  Append(&data, head);
+  for (int id : {line.hall_room_id - 1, line.hall_room_id, line.hall_room_id + 1}) {
+    RoomListEntry entry{};
+    entry.words[0] = id;
+    Append(&data, entry);
+  }
+  return data;
+}
+
+class LocalHall::HallWindow : public plat::Window {
+ public:
+  explicit HallWindow(LocalHallConfig config) : config_(std::move(config)), codec_(config_.hall_key) {}
+  ~HallWindow() override { Destroy(); }
+
+  int Run() {
+    if (!CreateMessageOnly()) {
+      Say("cannot create the hall window");
+      return 1;
+    }
+    std::string error;
+    link_ = plat::HallLink::Publish(handle(), kHallWindowClass, &error);
+    if (!link_) {
+      Say("cannot publish the hall window: %s", error.c_str());
+      return 1;
+    }
+    link_->SetRefusalHandler([](const std::string& why) { Say("%s", why.c_str()); });
+    Say("window %08" PRIx32 " published", link_->handle());
+    if (!WatchSignals()) return 1;
+
+    config_.line.hall_window = link_->handle();
+    std::vector<std::string> argv = {config_.client, config_.line.Format()};
+    auto pid = plat::SpawnProcess(argv);
+    if (!pid) {
+      Say("cannot start %s", config_.client.c_str());
+      return 1;
+    }
+    client_pid_ = *pid;
+    Say("started %s (pid %d) with %s", config_.client.c_str(), client_pid_, plat::GbkToUtf8(argv[1]).c_str());
+
+    plat::Msg m;
+    while (plat::GetMessage(m)) plat::DispatchMessage(m);
+    return Finish();
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    uint32_t w = static_cast<uint32_t>(wParam);
+    uint32_t l = static_cast<uint32_t>(lParam);
+    switch (message) {
+      case kHallMsgTableWindow:
+      case kHallMsgMatchWindow:
+        OnClientWindow(w, message == kHallMsgMatchWindow, l);
+        return 0;
+      case kHallMsgSignRequest:
+        OnSignRequest(w, l);
+        return 0;
+      case kHallMsgPlayerDetail:
+        OnPlayerDetail(w, static_cast<int32_t>(l));
+        return 0;
+      case kHallMsgNotice:
+        Say("notice %d from window %08" PRIx32, static_cast<int32_t>(l), w);
+        return 0;
+      case kHallMsgChangeClothing:
+      case kHallMsgBecomeMember:
+        Say("%s for user %d", message == kHallMsgChangeClothing ? "change clothing" : "become member",
+            static_cast<int32_t>(w));
+        return 0;
+      case plat::WM_COPYDATA:
+        return OnCopyData(w, reinterpret_cast<const plat::COPYDATASTRUCT*>(lParam));
+      default:
+        return Window::WindowProc(message, wParam, lParam);
+    }
+  }
+
+ private:
+  bool WatchSignals() {
+    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+      Say("cannot make the signal pipe");
+      return false;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGINT, SIGTERM, SIGCHLD}) sigaction(s, &sa, nullptr);
+    plat::MessageQueue::Current().AddWaitFd(g_signal_pipe[0], POLLIN, [this](short) {
+      unsigned char b;
+      while (read(g_signal_pipe[0], &b, 1) == 1) {
+        if (b == SIGCHLD) {
+          ReapClient();
+        } else {
+          Say("signal %d: going away", b);
+          plat::PostQuitMessage(0);
+        }
+      }
+    });
+    return true;
+  }
+
+  void ReapClient() {
+    if (client_pid_ <= 0 || client_status_) return;
+    int status = 0;
+    if (waitpid(client_pid_, &status, WNOHANG) != client_pid_) return;
+    client_status_ = ExitStatus(status).value_or(1);
+    Say("client ended with status %d", *client_status_);
+    plat::PostQuitMessage(0);
+  }
+
+  int Finish() {
+    bool client_first = client_status_.has_value();
+    // Going away: the window disappears first, then the client must follow.
+    link_.reset();
+    Say("window gone");
+    if (!client_first && client_pid_ > 0) {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.client_wait_ms);
+      int status = 0;
+      while (waitpid(client_pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          Say("client still running; stopping it");
+          kill(client_pid_, SIGKILL);
+          waitpid(client_pid_, &status, 0);
+          return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      Say("client ended with status %d after the hall went away", ExitStatus(status).value_or(1));
+      return 0;
+    }
+    return client_status_.value_or(0);
+  }
+
+  void OnClientWindow(uint32_t client_window, bool match, uint32_t word) {
+    Say("client window %08" PRIx32 " (%s %d)", client_window, match ? "user" : "table", static_cast<int32_t>(word));
+    client_window_ = client_window;
+    if (!config_.send_data) return;
+    std::string data = BuildHallRoomData(config_);
+    codec_.Encode(data.size(), data.data(), data.data());
+    LRESULT answer = 0;
+    bool sent = plat::SendRemoteCopyData(link_->handle(), client_window, link_->handle(), kHallDataRoom, data.data(),
+                                         data.size(), kHallSendTimeoutMs, &answer);
+    if (sent)
+      Say("room data (%zu bytes) delivered, answer %d", data.size(), static_cast<int>(answer));
+    else
+      Say("room data (%zu bytes) not delivered", data.size());
+    if (sent) QuitAfter("data");
+  }
+
+  void QuitAfter(const char* what) {
+    if (config_.quit_after == what) {
+      Say("going away after the %s", what);
+      plat::PostQuitMessage(0);
+    }
+  }
+
+  void OnSignRequest(uint32_t reply_window, uint32_t cookie) {
+    Say("sign request %" PRIu32 " for window %08" PRIx32, cookie, reply_window);
+    if (!config_.answer_signs) return;
+    HallSignAnswer answer{};
+    answer.user_id = config_.own.user_id;
+    CopyText(answer.sign, sizeof(answer.sign), config_.sign);
+    answer.cookie = cookie;
+    std::string bytes = codec_.EncodeRecord(answer);
+    bool sent = plat::SendRemoteCopyData(link_->handle(), reply_window, link_->handle(), kHallDataSignAnswer,
+                                         bytes.data(), bytes.size(), kHallSendTimeoutMs);
+    Say("sign answer %s", sent ? "delivered" : "not delivered");
+    if (sent) QuitAfter("sign");
+  }
+
+  void OnPlayerDetail(uint32_t client_window, int user_id) {
+    Say("player detail %d", user_id);
+    LocalHallPlayer p;
+    p.user_id = user_id;
+    p.name = "玩家" + std::to_string(user_id);
+    if (user_id == config_.own.user_id) p = config_.own;
+    for (const LocalHallPlayer& o : config_.others)
+      if (o.user_id == user_id) p = o;
+    PlayerRecord record = MakeHallPlayer(p, config_.line.table_no);
+    std::string bytes = codec_.EncodeRecord(record);
+    plat::SendRemoteCopyData(link_->handle(), client_window, link_->handle(), kHallDataPlayerDetail, bytes.data(),
+                             bytes.size(), kHallSendTimeoutMs);
+  }
+
+  LRESULT OnCopyData(uint32_t wparam, const plat::COPYDATASTRUCT* cds) {
+    if (!cds) return 0;
+    std::string bytes(static_cast<const char*>(cds->lpData), cds->cbData);
+    switch (cds->dwData) {
+      case kHallDataStatus:
+      case kHallDataStatusLost: {
+        HallStatusRecord s{};
+        if (bytes.size() != sizeof(s)) break;
+        std::memcpy(&s, bytes.data(), sizeof(s));
+        Say("status %d (wParam %" PRIu32 ")%s: user %d table %d chair %d look-on %d room %d", s.status, wparam,
+            cds->dwData == kHallDataStatusLost ? ", lost during a game" : "", s.user_id, s.table_no, s.chair,
+            s.look_on, s.room_id);
+        QuitAfter("status");
+        return 1;
+      }
+      case kHallDataUrl: {
+        HallUrlRecord u{};
+        if (bytes.size() != sizeof(u)) break;
+        codec_.Decode(bytes.size(), bytes.data(), &u);
+        u.text[sizeof(u.text) - 1] = '\0';
+        Say("url \"%s\" (number %d) from user %d", plat::GbkToUtf8(u.text).c_str(), u.number, u.user_id);
+        QuitAfter("url");
+        return 1;
+      }
+      case kHallDataRoomSwitch: {
+        HallRoomSwitchRecord r{};
+        if (bytes.size() != sizeof(r)) break;
+        codec_.Decode(bytes.size(), bytes.data(), &r);
+        Say("room switch from room %d to %d (head %d), user %d table %d chair %d", r.hall_room_id, r.target_room_id,
+            r.head_value, r.user_id, r.table_no, r.chair);
+        return 1;
+      }
+      default:
+        break;
+    }
+    Say("record %" PRIuPTR " of %zu bytes not understood", cds->dwData, bytes.size());
+    return 0;
+  }
+
+  LocalHallConfig config_;
+  CHallCodec codec_;
+  std::unique_ptr<plat::HallLink> link_;
+  int client_pid_ = 0;
+  std::optional<int> client_status_;
+  uint32_t client_window_ = 0;
+};
+
+LocalHall::LocalHall(LocalHallConfig config) : window_(std::make_unique<HallWindow>(std::move(config))) {}
+LocalHall::~LocalHall() = default;
+
+int LocalHall::Run() { return window_->Run(); }

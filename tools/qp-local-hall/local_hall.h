@@ -1,0 +1,64 @@
+#pragma once
+// The stand-in game hall: a published window of the hall's class that starts
+// the client with the hall's command line, sends it the room, table and
+// player data once the client names its window, answers sign and player
+// detail requests, reports what the client sends, and goes away on demand.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/core/frame_records.h"
+#include "frame/core/hall_command_line.h"
+
+struct LocalHallPlayer {
+  int user_id = 0;
+  int chair = 0;
+  std::string name;
+  int look_on = 0;
+  int silver = 100000;
+  int score = 500;
+};
+
+struct LocalHallConfig {
+  std::string client;            // the program to start
+  HallCommandLine line;          // what the client is started with (hall window filled in)
+  LocalHallPlayer own;           // the user; chair and look-on as on the command line
+  std::vector<LocalHallPlayer> others;
+  std::string room_name = "练习房";
+  int room_list_head = 2;        // any value but 0 and 1 accepts every neighbour
+  std::string sign = "local-hall-sign";
+  bool answer_signs = true;
+  bool send_data = true;
+  // Go away once the client took this: "data" (the room data), "sign" (a
+  // sign answer), "url" (a URL record), "status" (a status record); empty: never.
+  std::string quit_after;
+  int client_wait_ms = 10000;    // after going away, how long the client may take to end
+  std::array<uint8_t, 128> hall_key{};
+};
+
+// Builds the hall data of a normal room as the client reads it (before the
+// AES stage): room, table, seated and watching players, level names and a
+// room list of the rooms around the hall's room.
+std::string BuildHallRoomData(const LocalHallConfig& config);
+
+// A player's record as the hall sends it.
+PlayerRecord MakeHallPlayer(const LocalHallPlayer& player, int table_no);
+
+class LocalHall {
+ public:
+  explicit LocalHall(LocalHallConfig config);
+  ~LocalHall();
+  LocalHall(const LocalHall&) = delete;
+  LocalHall& operator=(const LocalHall&) = delete;
+
+  // Publishes the hall window, starts the client and runs until the client
+  // ends, a signal or a quit. The exit code: the client's own when it ended
+  // first; after the hall went away, 0 when the client followed in time.
+  int Run();
+
+ private:
+  class HallWindow;
+  std::unique_ptr<HallWindow> window_;
+};

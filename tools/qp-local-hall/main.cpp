@@ -1,0 +1,231 @@
+// qp-local-hall: the game hall stand-in.
+//
+// Writes the hall's files, publishes the hall window, starts the client with
+// the hall's command line and answers it over the hall link. It goes away on
+// SIGINT or SIGTERM, after what --quit-after names, or when the client
+// ends. See --help.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/secrets.h"
+#include "platform/text_codec.h"
+#include "tools/qp-local-hall/hall_files.h"
+#include "tools/qp-local-hall/local_hall.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: qp-local-hall --client PROGRAM [options]\n"
+    "\n"
+    "Starts PROGRAM as the game hall would, with the room, table and player data.\n"
+    "\n"
+    "  --host HOST            game server host (127.0.0.1)\n"
+    "  --port N               game server port (0: the client's default)\n"
+    "  --game-id N            game id (77)\n"
+    "  --room-id N            the hall's room id (301)\n"
+    "  --user ID              own user id (1001)\n"
+    "  --name TEXT            own player name\n"
+    "  --table N              own table number (0)\n"
+    "  --chair N              own chair (0)\n"
+    "  --look-on              the user watches instead of playing\n"
+    "  --title TEXT           window title\n"
+    "  --room-options N       room option bits (4: silver room)\n"
+    "  --room-type N          room type bits (0)\n"
+    "  --extra-options N      extra option bits (0)\n"
+    "  --player ID:CHAIR:NAME another player at the table (repeatable)\n"
+    "  --hall-folder DIR      the hall's folder (PROGRAM's folder + hall/)\n"
+    "  --system-folder DIR    stands for the system folder (hall folder + system/)\n"
+    "  --secrets PATH         key file shared with the client (PROGRAM's folder + secrets.ini)\n"
+    "  --allow-host HOST      a host on the web allow list (repeatable; 127.0.0.1 and localhost)\n"
+    "  --sign TEXT            the sign the hall gives out\n"
+    "  --no-sign              leave sign requests unanswered\n"
+    "  --no-data              never send the room data\n"
+    "  --quit-after WHAT      go away once the client took the room data (data), a sign\n"
+    "                         answer (sign), or sent a URL (url) or a status (status)\n"
+    "  --client-wait MS       how long the client may take to follow the hall (10000)\n"
+    "  --help                 this text\n"
+    "\n"
+    "Lines on standard output say what passes between the hall and the client.\n";
+
+int Usage(const char* why = nullptr) {
+  if (why) std::fprintf(stderr, "qp-local-hall: %s\n", why);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+bool ParseInt(const char* s, long lo, long hi, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(s, &end, 0);
+  if (!s[0] || *end || errno || v < lo || v > hi) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// Texts go into the '|'-separated command line as GBK.
+bool CommandLineText(const char* utf8, size_t limit, std::string* out) {
+  std::string gbk = plat::IsAscii(utf8) ? std::string(utf8) : plat::Utf8ToGbk(utf8);
+  if (gbk.empty() && utf8[0]) return false;
+  if (gbk.find_first_of("|\"") != std::string::npos || gbk.size() > limit) return false;
+  *out = gbk;
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string WithSlash(std::string s) {
+  if (!s.empty() && s.back() != '/') s += '/';
+  return s;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LocalHallConfig config;
+  HallCommandLine& line = config.line;
+  line.game_id = 77;
+  line.host = "127.0.0.1";
+  line.hall_room_id = 301;
+  line.hall_number = 1;
+  line.user_id = 1001;
+  line.table_no = 0;
+  line.chair = 0;
+  line.title = "九鸦翎";
+  line.room_options = 0x4;
+  config.own.name = "本机玩家";
+  std::string hall_folder, system_folder, secrets_path;
+  std::vector<std::string> allow_hosts;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    auto number = [&](long lo, long hi, int* out) {
+      const char* v = value();
+      return v && ParseInt(v, lo, hi, out);
+    };
+    int n = 0;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--client") {
+      const char* v = value();
+      if (!v) return Usage("--client needs a program");
+      config.client = AbsolutePath(v);
+    } else if (a == "--host") {
+      const char* v = value();
+      if (!v || !CommandLineText(v, HallCommandLine::kMaxHostLength, &line.host)) return Usage("bad --host");
+    } else if (a == "--port") {
+      if (!number(0, 65535, &line.port)) return Usage("bad --port");
+    } else if (a == "--game-id") {
+      if (!number(INT_MIN, INT_MAX, &line.game_id)) return Usage("bad --game-id");
+    } else if (a == "--room-id") {
+      if (!number(INT_MIN + 1, INT_MAX - 1, &line.hall_room_id)) return Usage("bad --room-id");
+    } else if (a == "--user") {
+      if (!number(1, INT_MAX, &line.user_id)) return Usage("bad --user");
+    } else if (a == "--name") {
+      const char* v = value();
+      if (!v || !CommandLineText(v, 31, &config.own.name)) return Usage("bad --name");
+    } else if (a == "--table") {
+      if (!number(0, INT_MAX, &line.table_no)) return Usage("bad --table");
+    } else if (a == "--chair") {
+      if (!number(0, kMaxChairs - 1, &line.chair)) return Usage("bad --chair");
+    } else if (a == "--look-on") {
+      line.look_on = 1;
+    } else if (a == "--title") {
+      const char* v = value();
+      if (!v || !CommandLineText(v, HallCommandLine::kMaxTitleLength, &line.title)) return Usage("bad --title");
+    } else if (a == "--room-options" || a == "--room-type" || a == "--extra-options") {
+      if (!number(INT_MIN, UINT_MAX, &n)) return Usage(("bad " + a).c_str());
+      (a == "--room-options" ? line.room_options : a == "--room-type" ? line.room_type : line.extra_options) =
+          static_cast<uint32_t>(n);
+    } else if (a == "--player") {
+      const char* v = value();
+      LocalHallPlayer p;
+      char name[64] = {};
+      if (!v || std::sscanf(v, "%d:%d:%63[^\n]", &p.user_id, &p.chair, name) != 3 || p.user_id <= 0 || p.chair < 0 ||
+          p.chair >= kMaxChairs || !CommandLineText(name, 31, &p.name))
+        return Usage("bad --player (ID:CHAIR:NAME)");
+      config.others.push_back(p);
+    } else if (a == "--hall-folder") {
+      const char* v = value();
+      if (!v) return Usage("--hall-folder needs a folder");
+      hall_folder = WithSlash(v);
+    } else if (a == "--system-folder") {
+      const char* v = value();
+      if (!v) return Usage("--system-folder needs a folder");
+      system_folder = WithSlash(v);
+    } else if (a == "--secrets") {
+      const char* v = value();
+      if (!v) return Usage("--secrets needs a file");
+      secrets_path = v;
+    } else if (a == "--allow-host") {
+      const char* v = value();
+      if (!v || !*v || std::strlen(v) >= 64) return Usage("bad --allow-host");
+      allow_hosts.push_back(v);
+    } else if (a == "--sign") {
+      const char* v = value();
+      if (!v || std::strlen(v) > 255) return Usage("bad --sign");
+      config.sign = v;
+    } else if (a == "--no-sign") {
+      config.answer_signs = false;
+    } else if (a == "--no-data") {
+      config.send_data = false;
+    } else if (a == "--quit-after") {
+      const char* v = value();
+      std::string what = v ? v : "";
+      if (what != "data" && what != "sign" && what != "url" && what != "status") return Usage("bad --quit-after");
+      config.quit_after = what;
+    } else if (a == "--client-wait") {
+      if (!number(0, 600000, &config.client_wait_ms)) return Usage("bad --client-wait");
+    } else {
+      return Usage(("unknown option " + a).c_str());
+    }
+  }
+  if (config.client.empty()) return Usage("--client is needed");
+  config.own.user_id = line.user_id;
+
+  std::string client_folder = FolderOf(config.client);
+  if (hall_folder.empty()) hall_folder = client_folder + "hall/";
+  if (system_folder.empty()) system_folder = hall_folder + "system/";
+  if (secrets_path.empty()) secrets_path = client_folder + "secrets.ini";
+  if (allow_hosts.empty()) allow_hosts = {"127.0.0.1", "localhost"};
+
+  std::string error;
+  auto secrets = plat::LoadSecrets(secrets_path, &error);
+  if (!secrets) {
+    std::fprintf(stderr, "qp-local-hall: %s\n", error.c_str());
+    return 1;
+  }
+  config.hall_key = secrets->hall_key;
+
+  HallFilesConfig files;
+  files.system_folder = AbsolutePath(system_folder.substr(0, system_folder.size() - 1)) + "/";
+  files.hall_folder = hall_folder;
+  files.hall_program = AbsolutePath("/proc/self/exe");
+  files.user_id = line.user_id;
+  files.allow_hosts = allow_hosts;
+  files.allowlist_key = secrets->allowlist_key;
+  if (!WriteHallFiles(files, &error)) {
+    std::fprintf(stderr, "qp-local-hall: %s\n", error.c_str());
+    return 1;
+  }
+  // The client finds the shared ini where the system folder stands.
+  setenv("QP_SYSTEM_FOLDER", AbsolutePath(system_folder).c_str(), 1);
+
+  LocalHall hall(std::move(config));
+  return hall.Run();
+}
