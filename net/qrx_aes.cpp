@@ -171,6 +171,28 @@ CQrxAes::~CQrxAes() {
   plat::SecureWipe(dkb_, sizeof dkb_);
 }
 
+const CQrxAes* CQrxAes::ForKey(const uint8_t* key, int key_bits) {
+  struct Kept {
+    ~Kept() { plat::SecureWipe(key, sizeof key); }
+    CQrxAes aes;
+    uint8_t key[32] = {};
+    int bits = -1;
+  };
+  thread_local Kept kept;
+  const int nk = (key_bits + 31) / 32;
+  if (!key || (nk != 4 && nk != 6 && nk != 8)) return nullptr;
+  const size_t bytes = size_t(nk) * 4;
+  if (kept.bits != key_bits || std::memcmp(kept.key, key, bytes) != 0) {
+    if (!kept.aes.SetKey(key, key_bits)) {
+      kept.bits = -1;
+      return nullptr;
+    }
+    std::memcpy(kept.key, key, bytes);
+    kept.bits = key_bits;
+  }
+  return &kept.aes;
+}
+
 int CQrxAes::SetKey(const uint8_t* key, int key_bits) {
   const AesTables& t = Tables();
   int nk = (key_bits + 31) / 32;

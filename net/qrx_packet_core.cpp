@@ -64,8 +64,9 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
   size_t length = 3 * CQrxAes::kBlock + body;
   if (length > UINT32_MAX - CQrxCodec::kStageHeader - CQrxAes::kBlock) return 0;
   size_t out_len = length - length % CQrxAes::kBlock + CQrxAes::kBlock;
-  CQrxAes aes;
-  if (!aes.SetKey(Key(), KeyBits())) return 0;
+  const CQrxAes* schedule = CQrxAes::ForKey(Key(), KeyBits());
+  if (!schedule) return 0;
+  const CQrxAes& aes = *schedule;
   out.Assign(nullptr, 0);
   if (!out.Reserve(headroom + CQrxCodec::kStageHeader + out_len)) return 0;
   if (headroom) std::memset(out.Extend(headroom), 0, headroom);
