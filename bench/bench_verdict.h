@@ -30,6 +30,7 @@ class TimeReporter : public benchmark::ConsoleReporter {
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
         times_[name] = t;
         medians_[name] = true;
+        for (const auto& [counter, value] : r.counters) counters_[name + "#" + counter] = value.value;
       }
     }
   }
@@ -38,6 +39,11 @@ class TimeReporter : public benchmark::ConsoleReporter {
   double Time(const std::string& name) const {
     auto it = times_.find(name);
     return it == times_.end() ? 0 : it->second;
+  }
+  // The median of a counter over repetitions; 0 when missing.
+  double MedianCounter(const std::string& name, const std::string& counter) const {
+    auto it = counters_.find(name + "#" + counter);
+    return it == counters_.end() ? 0 : it->second;
   }
   // a / b, or 0 when either is missing.
   double Ratio(const std::string& a, const std::string& b) const {
@@ -49,6 +55,7 @@ class TimeReporter : public benchmark::ConsoleReporter {
   bool cpu_;
   std::map<std::string, double> times_;
   std::map<std::string, bool> medians_;
+  std::map<std::string, double> counters_;
 };
 
 // Collects goals; a value of 0 (not measured) counts as missed.

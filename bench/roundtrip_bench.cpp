@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,10 +148,8 @@ class QrxRoundTrip {
   bool ok_ = false;
 };
 
-std::map<std::string, double> g_ratios;
-
-// Batches of 32 of each in turn; the time is the round trip's, the counter
-// the ratio of the sums.
+// Batches of 32 of each in turn; the counters are the time of one trip of
+// each and the ratio of their sums.
 void BM_RoundTripOverPingPong(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   QrxRoundTrip qrx(n);
@@ -174,24 +171,15 @@ void BM_RoundTripOverPingPong(benchmark::State& state) {
     const auto t2 = Clock::now();
     ours += t1 - t0;
     floor += t2 - t1;
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count() / kBatch);
   }
-  const double ratio = floor.count() > 0 ? double(ours.count()) / double(floor.count()) : 0;
-  state.counters["ratio"] = ratio;
-  state.counters["plain_us"] = std::chrono::duration<double, std::micro>(floor).count() /
-                               double(std::max<int64_t>(1, state.iterations() * kBatch));
-  std::string key = std::to_string(n);
-  // The median of the repetitions decides; keep them all.
-  g_ratios[key + "#" + std::to_string(g_ratios.size())] = ratio;
+  const double trips = double(std::max<int64_t>(1, int64_t(state.iterations()) * kBatch));
+  state.counters["ratio"] = floor.count() > 0 ? double(ours.count()) / double(floor.count()) : 0;
+  state.counters["plain_us"] = std::chrono::duration<double, std::micro>(floor).count() / trips;
+  state.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours).count() / trips;
 }
 
-BENCHMARK(BM_RoundTripOverPingPong)->Arg(64)->Arg(4096)->UseManualTime()->MinTime(0.5)->Repetitions(5);
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+// About a second per run: 200 x 32 trips of each.
+BENCHMARK(BM_RoundTripOverPingPong)->Arg(64)->Arg(4096)->UseRealTime()->Iterations(200)->Repetitions(5);
 
 }  // namespace
 
@@ -202,11 +190,8 @@ int main(int argc, char** argv) {
   std::printf("\nRound trip as a multiple of the plain ping-pong (median of the runs)\n");
   bench::Verdicts verdicts;
   for (const char* size : {"64", "4096"}) {
-    std::vector<double> runs;
-    for (const auto& [key, ratio] : g_ratios)
-      if (key.substr(0, key.find('#')) == size && ratio > 0) runs.push_back(ratio);
     const std::string what = std::string("round trip / plain ping-pong, ") + size + "-byte body";
-    verdicts.AtMost(what.c_str(), Median(runs), 2.0);
+    verdicts.AtMost(what.c_str(), times.MedianCounter(std::string("BM_RoundTripOverPingPong/") + size, "ratio"), 2.0);
   }
   benchmark::Shutdown();
   return verdicts.ExitCode();
