@@ -141,7 +141,7 @@ class QrxRoundTrip {
   plat::Secrets secrets_;
   Echo echo_;
   LocalServer server_;
-  CGameChannelSocket channel_;
+  QrxConnection<CGameChannelSocket> channel_;
   std::string body_;
   QrxPeerHead head_{};
   QrxMessage message_{};
