@@ -81,4 +81,18 @@ class Verdicts {
   int missed_ = 0;
 };
 
+// Runs the benchmarks named on the command line, then `judge(times,
+// verdicts)` after a blank line; returns the exit status.
+template <class Judge>
+int RunAndJudge(int argc, char** argv, Judge judge, bool cpu = false) {
+  benchmark::Initialize(&argc, argv);
+  TimeReporter times(cpu);
+  benchmark::RunSpecifiedBenchmarks(&times);
+  std::printf("\n");
+  Verdicts verdicts;
+  judge(times, verdicts);
+  benchmark::Shutdown();
+  return verdicts.ExitCode();
+}
+
 }  // namespace bench

@@ -137,20 +137,17 @@ BENCHMARK(BM_AlphaScreenScalar);
 BENCHMARK(BM_MemcpyCard);
 BENCHMARK(BM_SmoothTurnCard);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::TimeReporter times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  std::printf("\nTime as a multiple of memcpy of the same bytes\n");
-  bench::Verdicts verdicts;
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  std::printf("Time as a multiple of memcpy of the same bytes\n");
   const char* kGoals[] = {"BM_KeyedScreen",     "BM_KeyedHalfScreen",  "BM_AlphaScreen",
                           "BM_AlphaHalfScreen", "BM_KeyedNoiseScreen", "BM_AlphaNoiseScreen"};
   for (const char* name : kGoals) verdicts.AtMost(name, times.Ratio(name, "BM_MemcpyScreen"), 3.0);
   for (const char* name : {"BM_CopyScreen", "BM_KeyedScreenScalar", "BM_AlphaScreenScalar"})
     bench::Verdicts::Note(name, times.Ratio(name, "BM_MemcpyScreen"));
   bench::Verdicts::Note("BM_SmoothTurnCard", times.Ratio("BM_SmoothTurnCard", "BM_MemcpyCard"));
-  benchmark::Shutdown();
-  return verdicts.ExitCode();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

@@ -186,16 +186,13 @@ BENCHMARK(BM_MemcpyFrameBuffer);
 BENCHMARK(BM_FullRedraw);
 BENCHMARK(BM_OneCardMoving);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::TimeReporter times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  std::printf("\nTime as a multiple of memcpy of the whole frame buffer\n");
-  bench::Verdicts verdicts;
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  std::printf("Time as a multiple of memcpy of the whole frame buffer\n");
   verdicts.AtMost("BM_FullRedraw", times.Ratio("BM_FullRedraw", "BM_MemcpyFrameBuffer"), 15);
   verdicts.AtMost("BM_OneCardMoving", times.Ratio("BM_OneCardMoving", "BM_MemcpyFrameBuffer"), 2);
-  benchmark::Shutdown();
-  return verdicts.ExitCode();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

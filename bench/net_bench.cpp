@@ -160,19 +160,15 @@ QRX_BENCH(BM_EncodeAndFrame);
 QRX_BENCH(BM_AesAndCrcAlone);
 BENCHMARK(BM_FramingOverhead)->MinTime(2.0);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::TimeReporter times(/*cpu=*/true);
-  benchmark::RunSpecifiedBenchmarks(&times);
-  std::printf("\n");
-  bench::Verdicts verdicts;
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   verdicts.AtLeast("AES-128-ECB speed, CQrxAes / OpenSSL", times.Ratio("BM_OpenSslAes", "BM_QrxAes"), 0.5);
   bench::Verdicts::Note("AES table code speed / OpenSSL", times.Ratio("BM_OpenSslAes", "BM_QrxAesTables"));
   verdicts.AtLeast("CRC-32 speed, CQrxCrc32 / zlib", times.Ratio("BM_ZlibCrc", "BM_QrxCrc"), 1.0);
   // As a time ratio: the encode + frame path over its floor, goal 20% over.
   verdicts.AtMost("encode + frame / AES + CRC alone", g_overhead > -1 ? 1 + g_overhead : 0, 1.2);
-  benchmark::Shutdown();
-  return verdicts.ExitCode();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge, /*cpu=*/true); }

@@ -99,15 +99,11 @@ void BM_ZlibFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibFloor)->Unit(benchmark::kMillisecond);
 
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  verdicts.AtMost("pps decode / zlib floor", times.Ratio("BM_PpsDecode", "BM_ZlibFloor"), 2);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::TimeReporter times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  std::printf("\n");
-  bench::Verdicts verdicts;
-  verdicts.AtMost("pps decode / zlib floor", times.Ratio("BM_PpsDecode", "BM_ZlibFloor"), 2);
-  benchmark::Shutdown();
-  return verdicts.ExitCode();
-}
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

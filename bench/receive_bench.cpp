@@ -71,16 +71,12 @@ void BM_ReceiveBurst(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceiveBurst)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::TimeReporter times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  std::printf("\n");
-  bench::Verdicts verdicts;
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   const double small = times.Time("BM_ReceiveBurst/1000") / 1000, large = times.Time("BM_ReceiveBurst/32000") / 32000;
   verdicts.AtMost("receive, time per packet at 32,000 / at 1,000", small > 0 ? large / small : 0, 2.0);
-  benchmark::Shutdown();
-  return verdicts.ExitCode();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

@@ -180,18 +180,15 @@ BENCHMARK(BM_ChatAppendAndRedraw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PanelMarkupOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatScrolledTenThousandLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::TimeReporter times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  std::printf("\nChat box, 1,000 lines appended and redrawn, as a multiple of the panel renderer drawing them once\n");
-  bench::Verdicts verdicts;
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  std::printf("Chat box, 1,000 lines appended and redrawn, as a multiple of the panel renderer drawing them once\n");
   verdicts.AtMost("chat append + redraw / panel renderer",
                   times.Ratio("BM_ChatAppendAndRedraw", "BM_PanelMarkupOnce"), 3);
   std::printf("\nChat box that scrolled 10,000 lines (line limit 1,000)\n");
   for (const auto& [name, value] : g_memory) std::printf("  %-28s %12.0f\n", name.c_str(), value);
-  benchmark::Shutdown();
-  return verdicts.ExitCode();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

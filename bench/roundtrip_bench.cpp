@@ -181,18 +181,15 @@ void BM_RoundTripOverPingPong(benchmark::State& state) {
 // About a second per run: 200 x 32 trips of each.
 BENCHMARK(BM_RoundTripOverPingPong)->Arg(64)->Arg(4096)->UseRealTime()->Iterations(200)->Repetitions(5);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::TimeReporter times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  std::printf("\nRound trip as a multiple of the plain ping-pong (median of the runs)\n");
-  bench::Verdicts verdicts;
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  std::printf("Round trip as a multiple of the plain ping-pong (median of the runs)\n");
   for (const char* size : {"64", "4096"}) {
     const std::string what = std::string("round trip / plain ping-pong, ") + size + "-byte body";
     verdicts.AtMost(what.c_str(), times.MedianCounter(std::string("BM_RoundTripOverPingPong/") + size, "ratio"), 2.0);
   }
-  benchmark::Shutdown();
-  return verdicts.ExitCode();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

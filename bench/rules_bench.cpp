@@ -109,18 +109,15 @@ void BM_FindHintPlaysFormed(benchmark::State& state) { FindHints(state, TheHands
 BENCHMARK(BM_FindHintPlays);
 BENCHMARK(BM_FindHintPlaysFormed);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::TimeReporter times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  std::printf("\nHint search per hand as a multiple of the order histogram (%.1f ns)\n",
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  std::printf("Hint search per hand as a multiple of the order histogram (%.1f ns)\n",
               times.Time("BM_OrderHistogram"));
-  bench::Verdicts verdicts;
   verdicts.AtMost("FindHintPlays, random hands", times.Ratio("BM_FindHintPlays", "BM_OrderHistogram"), 20);
   verdicts.AtMost("FindHintPlays, hands holding plays", times.Ratio("BM_FindHintPlaysFormed", "BM_OrderHistogram"),
                   20);
-  benchmark::Shutdown();
-  return verdicts.ExitCode();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

@@ -20,6 +20,7 @@
 #include "engine/core/render_list.h"
 #include "engine/core/resource_module.h"
 #include "engine/core/window_presenter.h"
+#include "tests/engine/core/blit_fixtures.h"
 
 namespace {
 
@@ -46,34 +47,14 @@ class MemoryWindow final : public WindowPresenter {
 
 // A picture with every kind of coverage: clear corners, a soft rim (alpha
 // pictures) and an opaque face whose colour varies.
-struct Picture {
-  Picture(int w, int h, bool alpha, uint32_t tint) : pixels(size_t(w) * h) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const int dx = std::max({3 - x, x - (w - 4), 0}), dy = std::max({3 - y, y - (h - 4), 0});
-        const int d2 = dx * dx + dy * dy;
-        const uint32_t a = d2 <= 4 ? 255 : (alpha && d2 <= 9 ? 90 : 0);
-        pixels[size_t(y) * w + x] = ((tint + uint32_t(x * 9 + y * 5) * 0x010203u) & 0xFFFFFFu) | a << 24;
-      }
-    image.width = uint16_t(w);
-    image.height = uint16_t(h);
-    image.frame_count = 1;
-    image.frames_per_row = 1;
-    image.flags = alpha ? IMAGE_ALPHA | IMAGE_TRANSPARENT : IMAGE_TRANSPARENT;
-    image.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-    image.byte_size = uint32_t(pixels.size() * 4);
-    image.serial = 5;
-    ImageDesc d;
-    d.serial = 5;
-    d.image = &image;
-    d.width = w;
-    d.height = h;
-    d.matte_color = kNoColor;
-    frame.SetDesc(d);
-  }
-  std::vector<uint32_t> pixels;
-  ImageData image;
-  ImageFrame frame;
+struct Picture : FramedPicture {
+  Picture(int w, int h, bool alpha, uint32_t tint)
+      : FramedPicture(w, h, alpha ? IMAGE_ALPHA | IMAGE_TRANSPARENT : IMAGE_TRANSPARENT, 5, [=](int x, int y) {
+          const int dx = std::max({3 - x, x - (w - 4), 0}), dy = std::max({3 - y, y - (h - 4), 0});
+          const int d2 = dx * dx + dy * dy;
+          const uint32_t a = d2 <= 4 ? 255 : (alpha && d2 <= 9 ? 90 : 0);
+          return ((tint + uint32_t(x * 9 + y * 5) * 0x010203u) & 0xFFFFFFu) | a << 24;
+        }) {}
 };
 
 struct Placed {

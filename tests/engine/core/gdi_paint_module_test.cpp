@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "tests/engine/core/blit_fixtures.h"
 #include "tests/engine/core/paint_test_env.h"
 
 namespace {
@@ -46,25 +47,8 @@ RenderList* MakeList(MemoryPool& pool, std::vector<Rect> rects, std::vector<Draw
 }
 
 // An opaque one-frame 32-bit picture of w x h in one colour (0xAARRGGBB).
-struct SolidImage {
-  SolidImage(int w, int h, uint32_t argb) : pixels(size_t(w) * h, argb) {
-    data.width = uint16_t(w);
-    data.height = uint16_t(h);
-    data.frame_count = 1;
-    data.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-    data.byte_size = uint32_t(pixels.size() * 4);
-    data.serial = 7;
-    ImageDesc d;
-    d.serial = 7;
-    d.image = &data;
-    d.width = w;
-    d.height = h;
-    d.matte_color = kNoColor;
-    frame.SetDesc(d);
-  }
-  std::vector<uint32_t> pixels;
-  ImageData data;
-  ImageFrame frame;
+struct SolidImage : FramedPicture {
+  SolidImage(int w, int h, uint32_t argb) : FramedPicture(w, h, 0, 7, [argb](int, int) { return argb; }) {}
 };
 
 DrawRecord RecordAt(ImageFrame* frame, double x, double y, double w, double h) {
