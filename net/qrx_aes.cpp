@@ -152,6 +152,24 @@ QRX_AES_TARGET void HwBlocks(const uint8_t (*keys)[16], int rounds, const uint8_
     out += 128;
     blocks -= 8;
   }
+  // A short tail (a message's headers and its last block) four at a time too.
+  if (blocks >= 4) {
+    __m128i b[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+      b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)), k[0]);
+    for (int r = 1; r < rounds; ++r) {
+      const __m128i key = k[r];
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) b[j] = Round<kEncrypt>(b[j], key);
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), LastRound<kEncrypt>(b[j], k[rounds]));
+    in += 64;
+    out += 64;
+    blocks -= 4;
+  }
   while (blocks--) {
     __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), k[0]);
     for (int r = 1; r < rounds; ++r) b = Round<kEncrypt>(b, k[r]);
