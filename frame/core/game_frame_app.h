@@ -175,6 +175,8 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
   std::string MakeSignedUrl(const std::string& url, int sign);
   // Opens an http or https URL in the user's browser on a worker thread.
   void OpenUrlInBrowser(const std::string& url, int sign);
+  // The key of the allow-list file (from secrets.ini, set with the hall link).
+  const std::array<uint8_t, 16>& GetAllowListKey() const { return allowlist_key_; }
   // Posts to the first window of the hall's class.
   int PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
   // The hall's part of notification 211025, and the request for a player's
