@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstdint>
+
 std::optional<std::vector<uint8_t>> CompressBuffer(const void* source, size_t n) {
   static const Bytef kNothing = 0;
   const Bytef* src = n ? static_cast<const Bytef*>(source) : &kNothing;
@@ -41,8 +43,10 @@ std::optional<std::vector<uint8_t>> UncompressBuffer(size_t length, const void* 
 
 std::vector<uint8_t> InflatePrefix(size_t length, const void* source, size_t n, bool* complete) {
   if (complete) *complete = false;
-  std::vector<uint8_t> out(length);
   if (!source || n == 0) return {};
+  // Deflate expands at most about 1032 times, so a stated length beyond that is never reached.
+  if (n < (SIZE_MAX - 64) / 1032 && length > n * 1032 + 64) length = n * 1032 + 64;
+  std::vector<uint8_t> out(length);
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return {};
   z.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(source));

@@ -454,8 +454,13 @@ void ReplayBoard::RecordPlayerSnapshot(int chair) {
 
 void ReplayBoard::RecordStep(uint32_t id, const void* data, size_t length) {
   // Without a header there is nothing to count the step in.
-  if (!recording_ || length > kReplayMaxBodyLength) return;
+  if (!recording_) return;
   const ReplayLayout& l = ReplayLayoutOf(GetVariant());
+  // No reader takes a longer body: the steps past it are dropped, the rest is saved.
+  if (image_.stream.size() + kReplayStepHeadSize + length > l.header_size + kReplayMaxBodyLength) {
+    QrxLog("录像太长, 步骤%u不记录", id);
+    return;
+  }
   uint32_t elapsed = plat::GetTickCount() - record_start_;
   SetReplayWord(&image_.stream, l.step_count_offset, ReplayWord(image_.stream, l.step_count_offset) + 1);
   SetReplayWord(&image_.stream, l.total_offset, elapsed);
