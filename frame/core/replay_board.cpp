@@ -5,6 +5,7 @@
 #include "engine/core/engine_files.h"
 #include "engine/core/format_duration.h"
 #include "engine/core/format_text.h"
+#include "engine/core/game_core.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/progress_bar_object.h"
@@ -296,7 +297,12 @@ std::optional<ReplayStep> ReplayBoard::NextStep() const {
 }
 
 void ReplayBoard::DispatchStep(uint32_t id, const void* data, size_t length) {
+  // Under the core lock like a live notification; the engine tick already holds it
+  // (it is recursive), the first load from the start message does not.
+  GameCore* core = GetCore();
+  if (core) core->Lock();
   host_->DispatchReplayStep(id, data, length);
+  if (core) core->Unlock();
 }
 
 int64_t ReplayBoard::PlayNextStep() {
