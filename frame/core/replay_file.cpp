@@ -7,36 +7,27 @@
 
 namespace {
 
-constexpr ReplayLayout kLayoutA{sizeof(ReplayHeaderA),
-                                offsetof(ReplayHeaderA, short_name),
-                                sizeof(ReplayHeaderA::short_name),
-                                offsetof(ReplayHeaderA, version_major),
-                                offsetof(ReplayHeaderA, step_count),
-                                offsetof(ReplayHeaderA, total_ms),
-                                offsetof(ReplayHeaderA, snapshot_offset),
-                                offsetof(ReplayHeaderA, body_length),
-                                offsetof(ReplayHeaderA, user_id),
-                                offsetof(ReplayHeaderA, chair),
-                                offsetof(ReplayHeaderA, start_date),
-                                offsetof(ReplayHeaderA, end_date),
-                                216,
-                                192,
-                                2};
-constexpr ReplayLayout kLayoutB{sizeof(ReplayHeaderB),
-                                offsetof(ReplayHeaderB, short_name),
-                                sizeof(ReplayHeaderB::short_name),
-                                offsetof(ReplayHeaderB, version_major),
-                                offsetof(ReplayHeaderB, step_count),
-                                offsetof(ReplayHeaderB, total_ms),
-                                offsetof(ReplayHeaderB, snapshot_offset),
-                                offsetof(ReplayHeaderB, body_length),
-                                offsetof(ReplayHeaderB, user_id),
-                                offsetof(ReplayHeaderB, chair),
-                                offsetof(ReplayHeaderB, start_date),
-                                offsetof(ReplayHeaderB, end_date),
-                                252,
-                                180,
-                                3};
+template <class Header>
+constexpr ReplayLayout LayoutOf(size_t table_size, size_t player_size, size_t record_count_word) {
+  return {sizeof(Header),
+          offsetof(Header, short_name),
+          sizeof(Header::short_name),
+          offsetof(Header, version_major),
+          offsetof(Header, step_count),
+          offsetof(Header, total_ms),
+          offsetof(Header, snapshot_offset),
+          offsetof(Header, body_length),
+          offsetof(Header, user_id),
+          offsetof(Header, chair),
+          offsetof(Header, start_date),
+          offsetof(Header, end_date),
+          table_size,
+          player_size,
+          record_count_word};
+}
+
+constexpr ReplayLayout kLayoutA = LayoutOf<ReplayHeaderA>(216, 192, 2);
+constexpr ReplayLayout kLayoutB = LayoutOf<ReplayHeaderB>(252, 180, 3);
 
 void PutText(std::vector<uint8_t>* out, size_t offset, std::string_view text, size_t field) {
   size_t n = text.size() < field - 1 ? text.size() : field - 1;
