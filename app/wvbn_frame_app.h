@@ -1,10 +1,12 @@
 #pragma once
 // The program's application until the game's own takes its place: the frame
-// application with the server connection, four chairs and the main window.
+// application with the server connection, the frame's notification
+// handlers, four chairs and the main window.
 #include <memory>
 
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_frame_connect.h"
+#include "frame/core/game_frame_notify.h"
 
 class CWvbnFrameApp : public CGameFrameApp {
  public:
@@ -17,7 +19,9 @@ class CWvbnFrameApp : public CGameFrameApp {
   int ExitInstance() override;
   int GetChairCount() override { return 4; }
   CGameFrameConnect* GetConnect() override { return connect_.get(); }
+  CGameFrameNotify* GetNotify() override { return &notify_; }
 
  private:
   std::unique_ptr<CGameFrameConnect> connect_;
+  CGameFrameNotify notify_{this};
 };
