@@ -17,6 +17,7 @@
 #include "engine/core/engine_event.h"
 #include "frame/core/frame_notify_host.h"
 #include "frame/core/hall_records.h"
+#include "frame/core/replay_host.h"
 #include "frame/core/table_state_model.h"
 #include "platform/application.h"
 #include "platform/window.h"
@@ -28,6 +29,7 @@ class CGameFrameNotify;
 class CGameFrameWnd;
 class EngineObject;
 class FrameBoardHooks;
+class ReplayBoard;
 class SceneObject;
 
 // Private messages of the frame window.
@@ -113,6 +115,12 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   virtual void OnAllowanceClaimReply(int ok, const std::string& error, int amount);
 
   virtual void SetReplayMode(int flag);
+  // Replays: the board's host, the board under the table board (null without
+  // one), and the recording of each notification the window dispatches while
+  // recording is on outside replay mode.
+  ReplayHost* GetReplayHost();
+  ReplayBoard* FindReplayBoard();
+  virtual void RecordReplayNotification(uint32_t id, const void* body, size_t size);
   virtual int IsRecordingEnabled();
   int GetTableHeadValue() const override;
   virtual int IsReplayMode() const { return replay_mode_; }
@@ -312,6 +320,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   uint32_t colours_[kCommColours] = {};
   std::unique_ptr<CGameCommThread> comm_thread_;
   std::unique_ptr<CHallConnection> hall_link_;
+  std::unique_ptr<ReplayHost> replay_host_;
   std::array<uint8_t, 16> allowlist_key_{};
   int close_on_leave_ = 1;
   bool log_open_ = false;
