@@ -20,6 +20,10 @@ class CWvbnFrameApp : public CGameFrameApp {
   int GetChairCount() override { return 4; }
   CGameFrameConnect* GetConnect() override { return connect_.get(); }
   CGameFrameNotify* GetNotify() override { return &notify_; }
+  SceneObject* CreateFrameBoard() override;
+
+ protected:
+  std::unique_ptr<CGameFrameWnd> NewMainWindow() override;
 
  private:
   std::unique_ptr<CGameFrameConnect> connect_;
