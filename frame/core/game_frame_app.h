@@ -29,7 +29,6 @@ class CGameFrameNotify;
 class CGameFrameWnd;
 class EngineObject;
 class FrameBoardHooks;
-class ReplayBoard;
 class SceneObject;
 
 // Private messages of the frame window.
@@ -115,12 +114,8 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   virtual void OnAllowanceClaimReply(int ok, const std::string& error, int amount);
 
   virtual void SetReplayMode(int flag);
-  // Replays: the board's host, the board under the table board (null without
-  // one), and the recording of each notification the window dispatches while
-  // recording is on outside replay mode.
+  // The replay board's host: this application.
   ReplayHost* GetReplayHost();
-  ReplayBoard* FindReplayBoard();
-  virtual void RecordReplayNotification(uint32_t id, const void* body, size_t size);
   virtual int IsRecordingEnabled();
   int GetTableHeadValue() const override;
   virtual int IsReplayMode() const { return replay_mode_; }

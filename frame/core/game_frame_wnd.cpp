@@ -66,7 +66,6 @@ void CGameFrameWnd::Dispatch(uint32_t id, const QrxMessage& message) {
   bool failed = false;
   GetCore().Lock();
   try {
-    app_->RecordReplayNotification(id, body, size);
     notify->DispatchNotification(id, body, size);
   } catch (...) {
     failed = true;

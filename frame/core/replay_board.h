@@ -15,13 +15,14 @@
 
 #include "engine/objects/control.h"
 #include "frame/core/replay_file.h"
+#include "frame/core/replay_recorder.h"
 
 class Button;
 class Canvas;
 class ProgressBarObject;
 class ReplayHost;
 
-class ReplayBoard : public Control {
+class ReplayBoard : public Control, public ReplayRecorder {
  public:
   static constexpr uint32_t kCmdPlay = COMMAND_BASE;
   static constexpr uint32_t kCmdTimer = COMMAND_BASE + 1;
@@ -54,15 +55,16 @@ class ReplayBoard : public Control {
   virtual void SetStepGapCap(uint32_t ms) { step_gap_cap_ = ms; }
 
   // Recording.
-  virtual void StartRecording();
+  void StartRecording() override;
   virtual void RecordTableSnapshot();
+  void RecordTableInfo() override { RecordTableSnapshot(); }
   virtual void RecordPlayerSnapshot(int chair);
-  virtual void RecordStep(uint32_t id, const void* data, size_t length);
+  void RecordStep(uint32_t id, const void* data, size_t length) override;
   virtual void RecordSnapshotBlock(const void* data, size_t length);
   // Ends the recording; with `write` set the file is written. The path either way.
-  virtual std::string SaveReplay(int write);
+  std::string SaveReplay(int write) override;
   virtual std::string MakeReplayFileName();
-  virtual int IsRecording() const { return recording_ ? 1 : 0; }
+  int IsRecording() override { return recording_ ? 1 : 0; }
 
   // The file's bytes: true when they were this game's replay and are loaded.
   virtual bool CheckReplayHeader(const void* file, size_t length);

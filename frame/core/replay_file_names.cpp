@@ -33,7 +33,8 @@ std::string ReplayFileNames::BaseName(const plat::LocalTime& t) const {
 
 std::string ReplayFileNames::Folder() const {
   std::optional<std::string> game = ReplayPathComponent(app_title_);
-  if (!game) return {};
+  // Without the hall's folder the path would land wherever the program runs.
+  if (!game || hall_.empty()) return {};
   return FormatText("%sreplays\\%d\\%s\\", hall_.c_str(), user_id_, game->c_str());
 }
 
@@ -51,6 +52,7 @@ std::string ReplayFileNames::MakeFilePath(const plat::LocalTime& t) const {
 }
 
 bool ReplayFileNames::WriteUserFile(const std::string& user_name) const {
+  if (hall_.empty()) return false;
   std::string path = FormatText("%sreplays\\%d\\user.text", hall_.c_str(), user_id_);
   return WriteWholeFile(path, user_name.data(), user_name.size()) == 1;
 }
@@ -59,5 +61,5 @@ std::string ReplayFileNames::SkinsFolder() const { return hall_ + "replays\\skin
 
 std::string ReplayFileNames::IconPath() const {
   std::optional<std::string> game = ReplayPathComponent(app_title_);
-  return game ? SkinsFolder() + "ico_" + *game + ".pps" : std::string();
+  return game && !hall_.empty() ? SkinsFolder() + "ico_" + *game + ".pps" : std::string();
 }

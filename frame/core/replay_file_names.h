@@ -21,7 +21,8 @@ class ReplayFileNames {
 
   // "<title>_2016年3月5日9时7分3秒" (no leading zeros).
   std::string BaseName(const plat::LocalTime& t) const;
-  // The folder of the user's replays of this game; empty when the title has no safe name.
+  // The folder of the user's replays of this game; empty when the title has no
+  // safe name or the hall's folder is not known.
   std::string Folder() const;
   // Creates the folder and answers the new file's path; empty when that fails.
   std::string MakeFilePath(const plat::LocalTime& t) const;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/core/replay_record_hook.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "tests/frame/core/replay_test_env.h"
@@ -18,6 +17,21 @@ using namespace server_test;
 
 constexpr int kWait = 30000;
 constexpr int32_t kUser = 601;
+
+// A game room's recording as the table view keeps it: from the start of a game
+// to its end, the plays, passes and game messages between.
+bool Record(ReplayRecorder* recorder, const conn_test::Received& r) {
+  if (r.id == 211040) {
+    recorder->StartRecording();
+    recorder->RecordTableInfo();
+    recorder->RecordStep(r.id, r.body.data(), r.body.size());
+    return true;
+  }
+  if (!recorder->IsRecording()) return false;
+  if (r.id != 221170 && r.id != 223100 && r.id != 229500 && r.id != 211080) return false;
+  recorder->RecordStep(r.id, r.body.data(), r.body.size());
+  return true;
+}
 
 TEST_F(ReplayBoardTest, ARobotGameRecordedAndPlayedBackEndsAtTheSameTable) {
   ServerProcess server;
@@ -50,23 +64,19 @@ TEST_F(ReplayBoardTest, ARobotGameRecordedAndPlayedBackEndsAtTheSameTable) {
     host_.model.MutableChairPlayer(chair)->chair = chair;
   }
   auto* recorder = MakeBoard<ReplayBoardA>();
-  std::vector<std::string> chat;
-  uint32_t kept = 0;  // the steps from the game's start to its end
-  bool started = false, ended = false;
+  uint32_t kept = 0;
+  std::string path;
   for (const conn_test::Received& r : p.heard) {
     clock_.Advance(10);
-    started = started || r.id == 211040;
-    bool step = r.id == 211040 || r.id == 221170 || r.id == 223100 || r.id == 211080 || r.id == 229500;
-    if (started && !ended && step) ++kept;
-    ended = ended || (started && r.id == 211080);
-    RecordNotification(recorder, false, r.id, r.body.data(), r.body.size(), 1,
-                       [&](const std::string& l) { chat.push_back(l); });
+    if (!Record(recorder, r)) continue;
+    ++kept;
+    if (r.id == 211080) {
+      path = recorder->SaveReplay(1);
+      break;
+    }
   }
-  ASSERT_EQ(chat.size(), 1u);
-  std::string folder = host_.hall + "replays\\" + std::to_string(kUser) + "\\九鸦翎";
-  std::vector<plat::FoundFile> files = plat::FindFiles(folder + "\\*.qprep");
-  ASSERT_EQ(files.size(), 1u);
-  std::string path = folder + "\\" + plat::Utf8ToGbk(files[0].name);
+  ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(plat::FileExists(path));
 
   // The playing side: a fresh model, the file, and the board's own pace.
   FakeReplayHost viewer;

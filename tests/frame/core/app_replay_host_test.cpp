@@ -44,9 +44,6 @@ TEST(AppReplayHost, StepsGoThroughTheFramesHandlers) {
   host->EnterReplayMode();
   EXPECT_TRUE(app.IsReplayMode());
   EXPECT_TRUE(app.IsOffline());
-  // No recording outside a room that asks for it, and none without a board.
-  app.RecordReplayNotification(211040, "", 0);
-  EXPECT_EQ(app.FindReplayBoard(), nullptr);
 }
 
 }  // namespace

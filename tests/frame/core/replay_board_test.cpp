@@ -11,7 +11,6 @@
 #include "engine/objects/canvas.h"
 #include "frame/core/replay_file.h"
 #include "frame/core/replay_file_names.h"
-#include "frame/core/replay_record_hook.h"
 #include "frame/core/replay_records.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -138,6 +137,7 @@ TEST(ReplayFileNames, TitlesBecomeSafePathComponents) {
   EXPECT_EQ(names.Folder(), "");
   EXPECT_EQ(names.MakeFilePath(t), "");
   EXPECT_EQ(ReplayFileNames("/h/", 7, "九鸦翎", "九鸦翎").Folder(), "/h/replays\\7\\九鸦翎\\");
+  EXPECT_EQ(ReplayFileNames("", 7, "九鸦翎", "九鸦翎").MakeFilePath(t), "");
 }
 
 class ReplayRecordTest : public ReplayBoardTest {};
@@ -232,7 +232,7 @@ TEST_F(ReplayRecordTest, MatchRoomReplayKeepsTheResultHead) {
   EXPECT_EQ(fresh.GetChairName(1), "m1");
 }
 
-TEST_F(ReplayRecordTest, TheHookKeepsAGameFromStartToEnd) {
+TEST_F(ReplayRecordTest, ASavedReplayLoadsFromAPathWithABlankAndChinese) {
   TempDir dir;
   host_.hall = dir.path() + "/";
   HallCommandLine line;
@@ -240,44 +240,36 @@ TEST_F(ReplayRecordTest, TheHookKeepsAGameFromStartToEnd) {
   line.title = "九鸦翎";
   host_.model.SetHallCommandLine(line);
   auto* board = MakeBoard<ReplayBoardA>();
-  std::vector<std::string> chat;
-  auto feed = [&](uint32_t id, bool match = false) {
+  ReplayRecorder* recorder = board;  // as the table view drives it
+  recorder->StartRecording();
+  recorder->RecordTableInfo();
+  for (uint32_t id : {211040u, 221170u, 223100u, 211080u}) {
     clock_.Advance(50);
-    RecordNotification(board, match, id, "abc", 3, 1, [&](const std::string& l) { chat.push_back(l); });
-  };
-  feed(kReplayIdGameEnd);  // no recording yet: nothing is saved
-  EXPECT_TRUE(chat.empty());
-  for (uint32_t id : std::vector<uint32_t>{kReplayIdGameStart, kReplayIdGameMessage, 211030u, kReplayIdPlay, kReplayIdCards})
-    feed(id);
-  EXPECT_EQ(ReplayWord(board->GetStream(), ReplayLayoutOf(ReplayVariant::kA).step_count_offset), 4u);
-  feed(kReplayIdGameEnd);
-  EXPECT_EQ(board->IsRecording(), 0);
-  ASSERT_EQ(chat.size(), 1u);
+    recorder->RecordStep(id, "abc", 3);
+  }
+  std::string path = recorder->SaveReplay(1);
+  EXPECT_EQ(recorder->IsRecording(), 0);
   std::string folder = host_.hall + "replays\\11\\九鸦翎";
-  EXPECT_EQ(chat[0], " <z=qp系统通知><c=255> 游戏录像已保存到<url_text=" + folder + ",录像目录><c=255>\r\n");
+  ASSERT_EQ(path.rfind(folder + "\\", 0), 0u) << path;
   std::vector<plat::FoundFile> files = plat::FindFiles(folder + "\\*.qprep");
   ASSERT_EQ(files.size(), 1u);
 
-  // Read back by a board from a path with a blank and Chinese in it, as a command line names it.
+  // A command line names the file by its GBK path.
   std::optional<std::string> bytes = plat::ReadWholeFile(folder + "\\" + plat::Utf8ToGbk(files[0].name));
   ASSERT_TRUE(bytes);
   std::string named = dir.path() + "/我的 录像.qprep";
   ASSERT_TRUE(plat::WriteWholeFile(named, *bytes));
   auto* player = MakeBoard<ReplayBoardA>();
   ASSERT_EQ(player->LoadReplayFile(named), 1);
-  EXPECT_EQ(player->GetStepCount(), 5u);
-  EXPECT_EQ(player->GetTotalTime(), 250u);
+  EXPECT_EQ(player->GetStepCount(), 4u);
+  EXPECT_EQ(player->GetTotalTime(), 200u);
 
-  // A match room starts on the table result and saves without a chat line.
-  auto* match = MakeBoard<ReplayBoardB>();
-  chat.clear();
-  RecordNotification(match, true, kReplayIdTableResult, "", 0, 0, nullptr);
-  EXPECT_EQ(match->IsRecording(), 1);
-  RecordNotification(match, true, kReplayIdMatchStep, "x", 1, 0, nullptr);
-  RecordNotification(match, true, kReplayIdPlay, "x", 1, 0, nullptr);  // not kept in a match room
-  EXPECT_EQ(ReplayWord(match->GetStream(), ReplayLayoutOf(ReplayVariant::kB).step_count_offset), 1u);
-  RecordNotification(match, true, kReplayIdGameEnd, "x", 1, 0, nullptr);
-  EXPECT_EQ(match->IsRecording(), 0);
+  // Without the write flag the path comes back but no file is written.
+  recorder->StartRecording();
+  recorder->RecordTableInfo();
+  clock_.Advance(1000);
+  EXPECT_FALSE(recorder->SaveReplay(0).empty());
+  EXPECT_EQ(plat::FindFiles(folder + "\\*.qprep").size(), 1u);
 }
 
 class ReplayPlayTest : public ReplayBoardTest {
