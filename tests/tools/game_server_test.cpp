@@ -18,34 +18,6 @@ using namespace server_test;
 
 constexpr int kWait = 30000;
 
-// The scripted player's policy: lead its lowest card, pass on a follow. The
-// other move is tried when the table refuses the first (a trick may have closed
-// by a notification still on its way).
-void PlayOwnTurn(Player& p, size_t* acted_at) {
-  p.Take();
-  if (p.current != p.chair() || p.result || p.moves.size() == *acted_at || p.hand.empty()) return;
-  *acted_at = p.moves.size();
-  const int32_t card = *std::min_element(p.hand.begin(), p.hand.end());
-  auto lead = [&] { return p.Throw(1, {card}).reply_id == 10u; };
-  auto pass = [&] { return p.Pass().reply_id == 10u; };
-  const bool leading = p.last_chair == -1;
-  EXPECT_TRUE(leading ? lead() || pass() : pass() || lead()) << "card " << card;
-}
-
-bool PlayToResult(conn_test::Inbox& inbox, std::vector<Player*> players) {
-  std::vector<size_t> acted(players.size(), SIZE_MAX);
-  return inbox.Pump(
-      [&] {
-        bool done = true;
-        for (size_t i = 0; i < players.size(); ++i) {
-          PlayOwnTurn(*players[i], &acted[i]);
-          done = done && players[i]->result.has_value();
-        }
-        return done;
-      },
-      120000);
-}
-
 // Replays the game the client heard on a table of its own and compares the
 // settlement the rules compute with the one the server sent.
 void ExpectRulesAgree(const Player& p) {
