@@ -21,6 +21,11 @@ class CWvbnFrameApp : public CGameFrameApp {
   CGameFrameConnect* GetConnect() override { return connect_.get(); }
   CGameFrameNotify* GetNotify() override { return &notify_; }
 
+  SceneObject* CreateFrameBoard() override;
+
+ protected:
+  std::unique_ptr<CGameFrameWnd> NewMainWindow() override;
+
  private:
   std::unique_ptr<CGameFrameConnect> connect_;
   CGameFrameNotify notify_{this};

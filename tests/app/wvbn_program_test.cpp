@@ -22,11 +22,12 @@ class ProgramFolder {
     plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(secrets));
   }
   std::string Exe() const { return dir_.File("wvbn"); }
-  // The day's frame log, whatever the date.
+  // The day's frame log and the engine's run log, whatever the date.
   std::string FrameLog() const {
+    std::string all;
     for (const plat::FoundFile& f : plat::FindFiles(dir_.File("Game*.log")))
-      if (auto text = plat::ReadWholeFile(dir_.File(f.name))) return *text;
-    return "";
+      if (auto text = plat::ReadWholeFile(dir_.File(f.name))) all += *text;
+    return all;
   }
   const TempDir& dir() const { return dir_; }
 
