@@ -1,0 +1,150 @@
+#include "frame/ui/input_box.h"
+
+#include <algorithm>
+
+#include "engine/objects/canvas.h"
+#include "frame/ui/input_edit.h"
+
+namespace {
+
+constexpr uint32_t kKey = 0xFF00FF;
+constexpr uint32_t kFrameLinks = 0x1980A2;
+constexpr uint32_t kEditStyle = 0x42000;
+
+}  // namespace
+
+void DrawInputFrame(Canvas* canvas, const ImageDesc& image, int32_t width, int32_t height) {
+  if (!canvas || !image.image) return;
+  canvas->Resize(width, height);
+  canvas->SetSize(width, height);
+  canvas->Clear();
+  canvas->DrawImage(&image, 0, 0, width, height, 0, 1.0);
+}
+
+void InputBox::OnCreate() {
+  ImageDesc img;
+  GetImageDesc(&img, "InputBoxBkg", 0);
+  const int32_t w = std::max(img.width, 4), h = std::max(img.height, 4);
+  if (auto* face = dynamic_cast<Canvas*>(NewCanvas(w, h, kKey))) {
+    face->Show();
+    face->Refresh();
+    SetFace(face, LINK_FACE_DEFAULT);
+  }
+  if (auto* frame = dynamic_cast<Canvas*>(NewCanvas(w, h, kKey))) {
+    frame_id_ = frame->GetID();
+    if (img.image) frame->DrawImage(&img, 0, 0, w, h, 0, 1.0);
+    frame->SetZ(GetZ() + 0.1);
+    AddChild(frame, kFrameLinks);
+  }
+  auto* edit = new InputEdit;
+  Register(edit);
+  if (!edit->IsRegistered()) {
+    delete edit;
+    return;
+  }
+  edit_id_ = edit->GetID();
+  edit->Create(w - 4, h - 4, kEditStyle);
+  edit->SetBackgroundColour(kEditColour);
+  edit->SetTextColour(0);
+  edit->SetZ(GetZ() + 0.2);
+  edit->Refresh();
+  AddChild(edit, kFrameLinks);
+  Layout();
+}
+
+InputEdit* InputBox::GetEdit() { return FindObjectAs<InputEdit>(edit_id_); }
+Canvas* InputBox::GetFrameCanvas() { return FindObjectAs<Canvas>(frame_id_); }
+
+void InputBox::SetBoxSize(int32_t width, int32_t height) {
+  if (width < 0 || height < 0) return;
+  box_width_ = width;
+  box_height_ = height;
+  Layout();
+}
+
+void InputBox::SetBoxWidth(int32_t width) {
+  if (width < 0) return;
+  box_width_ = width;
+  Layout();
+}
+
+void InputBox::SetBoxHeight(int32_t height) {
+  if (height < 0) return;
+  box_height_ = height;
+  Layout();
+}
+
+void InputBox::Layout() {
+  ImageDesc img;
+  GetImageDesc(&img, "InputBoxBkg", 0);
+  if (box_width_ == 0) box_width_ = std::max(img.width, 4);
+  if (box_height_ == 0) box_height_ = std::max(img.height, 4);
+  const int32_t w = box_width_, h = box_height_;
+  if (auto* face = GetFaceAs<Canvas>()) {
+    face->Resize(w, h);
+    face->SetSize(w, h);
+    face->Clear();
+    face->Refresh();
+  }
+  Canvas* frame = GetFrameCanvas();
+  if (frame) {
+    DrawInputFrame(frame, img, w, h);
+    frame->MoveTo(GetLeft() + w / 2, GetTop() + h / 2);
+    frame->Show();
+    frame->Refresh();
+  }
+  if (InputEdit* edit = GetEdit()) {
+    // One text line, centred in the frame.
+    const int32_t eh = std::min(h - 4, 14);
+    edit->SetSize(w - 4, std::max(eh, 1));
+    edit->MoveTo(frame ? frame->GetX() : GetX(), frame ? frame->GetY() : GetY());
+    edit->Show();
+    edit->Refresh();
+  }
+  FillFrameRect(2, 2, w - 2, h - 2, kEditColour);
+}
+
+void InputBox::Focus() {
+  if (InputEdit* edit = GetEdit()) edit->TakeFocus();
+}
+
+void InputBox::ClearText() {
+  if (InputEdit* edit = GetEdit()) edit->Clear();
+}
+
+void InputBox::SetText(const char* text) {
+  InputEdit* edit = GetEdit();
+  if (!edit) return;
+  edit->AppendText(text);
+  edit->TakeFocus();
+}
+
+std::string InputBox::GetText() {
+  InputEdit* edit = GetEdit();
+  return edit ? edit->GetText() : std::string();
+}
+
+void InputBox::FillFrameRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
+  Canvas* frame = GetFrameCanvas();
+  if (!frame || colour == kKey) return;
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, frame->GetWidth());
+  y1 = std::min(y1, frame->GetHeight());
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = x0; x < x1; ++x) frame->SetPixel(x, y, colour);
+  frame->Refresh();
+}
+
+void InputBox::SetMaxLength(int32_t bytes) {
+  if (InputEdit* edit = GetEdit()) edit->SetMaxLength(bytes);
+}
+
+void InputBox::SetEditFlags(uint32_t flags) {
+  if (InputEdit* edit = GetEdit()) edit->SetFlags(flags);
+}
+
+uint32_t InputBox::GetEditFlags() {
+  InputEdit* edit = GetEdit();
+  return edit ? edit->GetFlags() : 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A framed one-line field: the "InputBoxBkg" frame stretched to the field's
+// size, its inside filled with the edit's colour and the edit centred in it.
+#include <cstdint>
+#include <string>
+
+#include "engine/objects/control.h"
+
+class Canvas;
+class InputEdit;
+
+class InputBox : public Control {
+ public:
+  static constexpr uint32_t kEditColour = 0xDCF0E6;
+
+  void OnCreate() override;
+  // Negative sizes change nothing; 0 means the image's.
+  virtual void SetBoxSize(int32_t width, int32_t height);
+  virtual void SetBoxWidth(int32_t width);
+  virtual void SetBoxHeight(int32_t height);
+  virtual void Layout();
+  virtual void Focus();
+  virtual void ClearText();
+  virtual void SetText(const char* text);
+  virtual std::string GetText();
+  // Paints x0 <= x < x1, y0 <= y < y1 of the frame unless `colour` is the key.
+  virtual void FillFrameRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour);
+
+  void SetMaxLength(int32_t bytes);
+  void SetEditFlags(uint32_t flags);
+  uint32_t GetEditFlags();
+  InputEdit* GetEdit();
+  Canvas* GetFrameCanvas();
+  int32_t GetBoxWidth() const { return box_width_; }
+  int32_t GetBoxHeight() const { return box_height_; }
+
+ private:
+  int32_t box_width_ = 0;
+  int32_t box_height_ = 0;
+  uint32_t edit_id_ = 0;
+  uint32_t frame_id_ = 0;
+};
+
+// Draws "InputBoxBkg" into `canvas` at width x height; shared by the combo.
+void DrawInputFrame(Canvas* canvas, const ImageDesc& image, int32_t width, int32_t height);
