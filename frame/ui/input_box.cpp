@@ -13,12 +13,46 @@ constexpr uint32_t kEditStyle = 0x42000;
 
 }  // namespace
 
-void DrawInputFrame(Canvas* canvas, const ImageDesc& image, int32_t width, int32_t height) {
-  if (!canvas || !image.image) return;
-  canvas->Resize(width, height);
-  canvas->SetSize(width, height);
-  canvas->Clear();
-  canvas->DrawImage(&image, 0, 0, width, height, 0, 1.0);
+void DrawImagePiece(Canvas* canvas, const ImageDesc& image, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                    int32_t dx, int32_t dy, int32_t dw, int32_t dh) {
+  if (!canvas || !image.image || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  if (sx < 0 || sy < 0 || sx + sw > image.width || sy + sh > image.height) return;
+  ImageDesc piece = image;
+  piece.left += sx;
+  piece.top += sy;
+  piece.width = sw;
+  piece.height = sh;
+  canvas->DrawImage(&piece, dx, dy, dw, dh, 0, 1.0);
+}
+
+void DrawNineSlice(Canvas* canvas, const ImageDesc& img, int32_t w, int32_t h) {
+  if (!canvas || !img.image) return;
+  const int32_t a = std::min(w, img.width) / 3, b = std::min(h, img.height) / 3;
+  const int32_t iw = img.width, ih = img.height;
+  const int32_t mw = iw - 2 * a, mh = ih - 2 * b;
+  DrawImagePiece(canvas, img, 0, 0, a, b, 0, 0, a, b);
+  DrawImagePiece(canvas, img, iw - a, 0, a, b, w - a, 0, a, b);
+  DrawImagePiece(canvas, img, 0, ih - b, a, b, 0, h - b, a, b);
+  DrawImagePiece(canvas, img, iw - a, ih - b, a, b, w - a, h - b, a, b);
+  DrawImagePiece(canvas, img, a, 0, mw, b, a, 0, w - 2 * a, b);
+  DrawImagePiece(canvas, img, a, ih - b, mw, b, a, h - b, w - 2 * a, b);
+  DrawImagePiece(canvas, img, 0, b, a, mh, 0, b, a, h - 2 * b);
+  DrawImagePiece(canvas, img, iw - a, b, a, mh, w - a, b, a, h - 2 * b);
+  DrawImagePiece(canvas, img, a, b, mw, mh, a, b, w - 2 * a, h - 2 * b);
+}
+
+void DrawThreeSlice(Canvas* canvas, const ImageDesc& img, int32_t w, int32_t h) {
+  if (!canvas || !img.image || img.width <= 0) return;
+  if (w > img.width) {
+    const int32_t half = img.width / 2;
+    DrawImagePiece(canvas, img, 0, 0, half, img.height, 0, 0, half, h);
+    DrawImagePiece(canvas, img, half, 0, std::min(2, img.width - half), img.height, half, 0, w - 2 * half, h);
+    DrawImagePiece(canvas, img, img.width - half, 0, half, img.height, w - half, 0, half, h);
+  } else {
+    const int32_t left = (w + 1) / 2;
+    DrawImagePiece(canvas, img, 0, 0, left, img.height, 0, 0, left, h);
+    DrawImagePiece(canvas, img, img.width - (w - left), 0, w - left, img.height, left, 0, w - left, h);
+  }
 }
 
 void InputBox::OnCreate() {
@@ -88,7 +122,10 @@ void InputBox::Layout() {
   }
   Canvas* frame = GetFrameCanvas();
   if (frame) {
-    DrawInputFrame(frame, img, w, h);
+    frame->Resize(w, h);
+    frame->SetSize(w, h);
+    frame->Clear();
+    DrawNineSlice(frame, img, w, h);
     frame->MoveTo(GetLeft() + w / 2, GetTop() + h / 2);
     frame->Show();
     frame->Refresh();

@@ -41,5 +41,13 @@ class InputBox : public Control {
   uint32_t frame_id_ = 0;
 };
 
-// Draws "InputBoxBkg" into `canvas` at width x height; shared by the combo.
-void DrawInputFrame(Canvas* canvas, const ImageDesc& image, int32_t width, int32_t height);
+// Skin pictures stretched to a size, the field's frames and the input bar's
+// backgrounds: a piece of `image` (source rectangle in its own coordinates)
+// drawn into a rectangle of `canvas`.
+void DrawImagePiece(Canvas* canvas, const ImageDesc& image, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                    int32_t dx, int32_t dy, int32_t dw, int32_t dh);
+// Corners kept, edges and inside stretched to width x height.
+void DrawNineSlice(Canvas* canvas, const ImageDesc& image, int32_t width, int32_t height);
+// Wider than the image: both halves kept, a two-column strip from the middle
+// stretched between them; narrower: the two ends cut to meet in the middle.
+void DrawThreeSlice(Canvas* canvas, const ImageDesc& image, int32_t width, int32_t height);
