@@ -7,13 +7,12 @@
 #include "engine/objects/canvas.h"
 #include "frame/ui/input_box.h"
 #include "frame/ui/input_edit.h"
+#include "platform/secure_wipe.h"
 
 NumKeyPadDlg::~NumKeyPadDlg() { WipeTyped(); }
 
 void NumKeyPadDlg::WipeTyped() {
-  // Volatile so that the wipe is not dropped as a dead store.
-  volatile char* p = typed_.data();
-  for (size_t i = 0; i < typed_.size(); ++i) p[i] = 0;
+  plat::SecureWipe(typed_.data(), typed_.size());
   typed_count_ = 0;
 }
 

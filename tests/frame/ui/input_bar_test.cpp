@@ -257,3 +257,78 @@ TEST_F(InputBarTest, TwentyButtonsFitAndTheTwentyFirstIsRefused) {
 }
 
 }  // namespace
+
+#include "frame/ui/side_panel_commands.h"
+#include "frame/ui/side_panel_services.h"
+#include "frame/ui/system_bar_layer.h"
+
+namespace {
+
+class PanelServices : public SidePanelServices {
+ public:
+  int GetMyUserId() override { return 1001; }
+  int GetChairCount() override { return 4; }
+  int CanOfferSafeBox() override { return 1; }
+  int SendChat(const std::string& text) override {
+    sent.push_back(text);
+    return 1;
+  }
+  std::vector<std::string> sent;
+};
+
+class SidePanelInputBarTest : public InputBarTest {
+ protected:
+  SidePanelInputBarTest() { SetSidePanelServices(&panel_); }
+  ~SidePanelInputBarTest() override {
+    core_.reset();
+    SetSidePanelServices(nullptr);
+  }
+  PanelServices panel_;
+};
+
+TEST_F(SidePanelInputBarTest, TheLayerCarriesTheBarAndItsCommands) {
+  StartEngine(1024, 768);
+  GameFrameBoard* board = StartBoard();
+  auto* layer = new SystemBarLayer;
+  board->SetSubSystemBoard(layer);
+  const Rect r{700, 0, 1000, 700};
+  layer->SetRect(&r);
+  InputBar* bar = layer->GetInputBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetWidth(), 300);
+  EXPECT_EQ(bar->GetBottom(), 700);
+  EXPECT_EQ(bar->GetLeft(), 700);
+
+  // A face goes into the line; Enter sends the line through the layer.
+  EngineEvent face{layer->GetID(), CMD_FACE_INTO_EDIT, reinterpret_cast<uintptr_t>("/:01"), 0};
+  layer->OnEvent(&face);
+  EXPECT_EQ(bar->GetEdit()->GetText(), "/:01");
+  bar->AppendInput("好");
+  clock_.Advance(5000);
+  EngineEvent send{layer->GetID(), CMD_INPUT_SEND_BUTTON, 0, 0};
+  layer->OnEvent(&send);
+  ASSERT_EQ(panel_.sent.size(), 1u);
+  EXPECT_NE(panel_.sent[0].find("/:01好"), std::string::npos) << panel_.sent[0];
+
+  // The safe-box button drops the move-silver menu with the file's amounts.
+  MenuObject* menu = bar->GetMoveSilverMenu();
+  ASSERT_NE(menu, nullptr);
+  EngineEvent safe{layer->GetID(), CMD_SIDE_SAFE_BOX, 0, 0};
+  layer->OnEvent(&safe);
+  EXPECT_TRUE(menu->IsShown());
+  auto* button = dynamic_cast<Button*>(layer->FindObjectByName(InputBar::kSafeBoxButtonName));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->IsDown());
+  layer->OnEvent(&safe);
+  EXPECT_FALSE(menu->IsShown());
+  EXPECT_FALSE(button->IsDown());
+
+  // Picking a quick amount runs the quick set.
+  safe_.silver = 1000;
+  safe_.calls.clear();
+  EngineEvent pick{bar->GetID(), CMD_MOVE_SILVER_AMOUNT, 1, 0};  // 200
+  bar->OnEvent(&pick);
+  EXPECT_EQ(safe_.calls, std::vector<std::string>{"deposit 800"});
+}
+
+}  // namespace
