@@ -20,7 +20,6 @@ class CWvbnFrameApp : public CGameFrameApp {
   int GetChairCount() override { return 4; }
   CGameFrameConnect* GetConnect() override { return connect_.get(); }
   CGameFrameNotify* GetNotify() override { return &notify_; }
-
   SceneObject* CreateFrameBoard() override;
 
  protected:

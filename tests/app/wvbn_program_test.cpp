@@ -22,7 +22,8 @@ class ProgramFolder {
     plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(secrets));
   }
   std::string Exe() const { return dir_.File("wvbn"); }
-  // The day's frame log and the engine's run log, whatever the date.
+  // The day's frame log and the engine's run log together, whatever the
+  // date and whichever the folder lists first.
   std::string FrameLog() const {
     std::string all;
     for (const plat::FoundFile& f : plat::FindFiles(dir_.File("Game*.log")))
