@@ -10,41 +10,12 @@
 
 namespace {
 
-constexpr uint32_t kKey = 0xFF00FF;
 constexpr uint32_t kFrameLinks = 0x1980A2;
-constexpr uint32_t kEditColour = 0xDCF0E6;
 
 }  // namespace
 
 void ComboInput::OnCreate() {
-  ImageDesc img;
-  GetImageDesc(&img, "InputBoxBkg", 0);
-  const int32_t w = std::max(img.width, 24), h = std::max(img.height, 4);
-  if (auto* face = dynamic_cast<Canvas*>(NewCanvas(w, h, kKey))) {
-    face->Show();
-    face->Refresh();
-    SetFace(face, LINK_FACE_DEFAULT);
-  }
-  if (auto* frame = dynamic_cast<Canvas*>(NewCanvas(w, h, kKey))) {
-    frame_id_ = frame->GetID();
-    if (img.image) frame->DrawImage(&img, 0, 0, w, h, 0, 1.0);
-    frame->SetZ(GetZ() + 0.1);
-    frame->Refresh();
-    AddChild(frame, kFrameLinks);
-  }
-  auto* edit = new InputEdit;
-  Register(edit);
-  if (edit->IsRegistered()) {
-    edit_id_ = edit->GetID();
-    edit->Create(w - 20, h - 4, 0x42000);
-    edit->SetBackgroundColour(kEditColour);
-    edit->SetTextColour(0);
-    edit->SetZ(GetZ() + 0.2);
-    edit->Refresh();
-    AddChild(edit, kFrameLinks);
-  } else {
-    delete edit;
-  }
+  if (InputEdit* edit = BuildInputField(this, 24, 20, &frame_id_)) edit_id_ = edit->GetID();
   auto* pick = new Button;
   Register(pick);
   if (pick->IsRegistered()) {

@@ -18,7 +18,6 @@ namespace {
 constexpr const char* kHistorySection = "DEPOSIT";
 constexpr const char* kSavingTip = "正在存银子，请您稍候......";
 constexpr const char* kTakingTip = "正在取银子，请您稍等......";
-constexpr const char* kAskingTip = "正在查询保护密码，请稍等......";
 
 }  // namespace
 
@@ -175,20 +174,10 @@ void TakeDepositDlg::DrawBody() {
 
 void TakeDepositDlg::OnOk() {
   if (!ReadAmount()) return;
-  SafeBoxServices& s = GetSafeBoxServices();
-  FrameServices& f = GetFrameServices();
-  uint8_t record[24] = {};
-  const int32_t me = s.GetMyUserId();
-  std::memcpy(record, &me, 4);
+  int32_t n = 0;
   std::string error;
-  uint32_t reply = 0;
-  f.ShowWaitTip(kAskingTip, 1);
-  const int ok = s.SafeBoxQueryPassword(&error, record, &reply);
-  f.ShowWaitTip(kAskingTip, 0);
-  switch (DecideTake(ok, reply)) {
+  switch (AskProtectionQuestion(&n, &error)) {
     case TakeStep::kAskPassword: {
-      int32_t n = 0;
-      std::memcpy(&n, record + 4, 4);
       if (auto* bar = dynamic_cast<InputBar*>(FindObjectByName(InputBar::kName))) bar->ShowKeyPad(1, n, 0);
       HidePanel();
       break;

@@ -26,7 +26,6 @@ constexpr uint32_t kChildLinks = 0x180A2;
 constexpr const char* kOpeningTip = "正在打开保险箱，请稍等......";
 constexpr const char* kSavingTip = "正在存银子，请您稍候......";
 constexpr const char* kTakingTip = "正在取银子，请您稍等......";
-constexpr const char* kAskingTip = "正在查询保护密码，请稍等......";
 
 ImageDesc SkinPicture(EngineObject* o, const char* name) {
   ImageDesc d;
@@ -431,18 +430,10 @@ void InputBar::QuickSet(int32_t target) {
       SafeBoxPanel::ShowBox(error);
     }
   } else {
-    uint8_t record[24] = {};
-    const int32_t me = s.GetMyUserId();
-    std::memcpy(record, &me, 4);
+    int32_t n = 0;
     std::string error;
-    uint32_t reply = 0;
-    f.ShowWaitTip(kAskingTip, 1);
-    const int ok = s.SafeBoxQueryPassword(&error, record, &reply);
-    f.ShowWaitTip(kAskingTip, 0);
-    switch (DecideTake(ok, reply)) {
+    switch (SafeBoxPanel::AskProtectionQuestion(&n, &error)) {
       case TakeStep::kAskPassword: {
-        int32_t n = 0;
-        std::memcpy(&n, record + 4, 4);
         pending_quick_target_ = target;
         ShowKeyPad(1, n, 1);
         break;

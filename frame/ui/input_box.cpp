@@ -55,34 +55,39 @@ void DrawThreeSlice(Canvas* canvas, const ImageDesc& img, int32_t w, int32_t h) 
   }
 }
 
-void InputBox::OnCreate() {
+InputEdit* BuildInputField(Control* owner, int32_t min_width, int32_t edit_margin, uint32_t* frame_id) {
   ImageDesc img;
-  GetImageDesc(&img, "InputBoxBkg", 0);
-  const int32_t w = std::max(img.width, 4), h = std::max(img.height, 4);
-  if (auto* face = dynamic_cast<Canvas*>(NewCanvas(w, h, kKey))) {
+  owner->GetImageDesc(&img, "InputBoxBkg", 0);
+  const int32_t w = std::max(img.width, min_width), h = std::max(img.height, 4);
+  if (auto* face = dynamic_cast<Canvas*>(owner->NewCanvas(w, h, kKey))) {
     face->Show();
     face->Refresh();
-    SetFace(face, LINK_FACE_DEFAULT);
+    owner->SetFace(face, LINK_FACE_DEFAULT);
   }
-  if (auto* frame = dynamic_cast<Canvas*>(NewCanvas(w, h, kKey))) {
-    frame_id_ = frame->GetID();
+  if (auto* frame = dynamic_cast<Canvas*>(owner->NewCanvas(w, h, kKey))) {
+    *frame_id = frame->GetID();
     if (img.image) frame->DrawImage(&img, 0, 0, w, h, 0, 1.0);
-    frame->SetZ(GetZ() + 0.1);
-    AddChild(frame, kFrameLinks);
+    frame->SetZ(owner->GetZ() + 0.1);
+    frame->Refresh();
+    owner->AddChild(frame, kFrameLinks);
   }
   auto* edit = new InputEdit;
-  Register(edit);
+  owner->Register(edit);
   if (!edit->IsRegistered()) {
     delete edit;
-    return;
+    return nullptr;
   }
-  edit_id_ = edit->GetID();
-  edit->Create(w - 4, h - 4, kEditStyle);
-  edit->SetBackgroundColour(kEditColour);
+  edit->Create(std::max(w - edit_margin, 1), h - 4, kEditStyle);
+  edit->SetBackgroundColour(InputBox::kEditColour);
   edit->SetTextColour(0);
-  edit->SetZ(GetZ() + 0.2);
+  edit->SetZ(owner->GetZ() + 0.2);
   edit->Refresh();
-  AddChild(edit, kFrameLinks);
+  owner->AddChild(edit, kFrameLinks);
+  return edit;
+}
+
+void InputBox::OnCreate() {
+  if (InputEdit* edit = BuildInputField(this, 4, 4, &frame_id_)) edit_id_ = edit->GetID();
   Layout();
 }
 

@@ -41,6 +41,11 @@ class InputBox : public Control {
   uint32_t frame_id_ = 0;
 };
 
+// The parts every framed field starts with, at the size of "InputBoxBkg"
+// (at least `min_width` wide): its face, the frame canvas and the digit edit,
+// `edit_margin` narrower than the field. Null when the edit could not be made.
+InputEdit* BuildInputField(Control* owner, int32_t min_width, int32_t edit_margin, uint32_t* frame_id);
+
 // Skin pictures stretched to a size, the field's frames and the input bar's
 // backgrounds: a piece of `image` (source rectangle in its own coordinates)
 // drawn into a rectangle of `canvas`.

@@ -2,7 +2,10 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
+#include <cstring>
+
 #include "frame/ui/frame_services.h"
+#include "frame/ui/safe_box_services.h"
 
 void SafeBoxPanel::DrawTitle() {
   Canvas* title = GetTitleSurface();
@@ -25,6 +28,21 @@ void SafeBoxPanel::CentreOnSurface() {
 
 void SafeBoxPanel::ShowBox(const std::string& text, const EngineEvent* ok, int style) {
   GetFrameServices().ShowMessageBox(text, ok, nullptr, 10, style, "qzf打牌");
+}
+
+TakeStep SafeBoxPanel::AskProtectionQuestion(int32_t* n, std::string* error) {
+  static constexpr const char* kTip = "正在查询保护密码，请稍等......";
+  SafeBoxServices& s = GetSafeBoxServices();
+  FrameServices& f = GetFrameServices();
+  uint8_t record[24] = {};
+  const int32_t me = s.GetMyUserId();
+  std::memcpy(record, &me, 4);
+  uint32_t reply = 0;
+  f.ShowWaitTip(kTip, 1);
+  const int ok = s.SafeBoxQueryPassword(error, record, &reply);
+  f.ShowWaitTip(kTip, 0);
+  std::memcpy(n, record + 4, 4);
+  return DecideTake(ok, reply);
 }
 
 void SafeBoxPanel::MakePanel(const char* title, int32_t width, int32_t height) {

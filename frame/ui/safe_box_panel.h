@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/objects/panel_object.h"
+#include "frame/ui/safe_box_rules.h"
 
 class Button;
 class Canvas;
@@ -22,6 +23,9 @@ class SafeBoxPanel : public PanelObject {
   void CentreOnSurface();
   // Shows the message box of these panels: 10 seconds, the dealer's face.
   static void ShowBox(const std::string& text, const EngineEvent* ok = nullptr, int style = 48);
+  // The protection-password question with its wait tip: what the take does
+  // next, the keypad's number in `n`, why it failed in `error`.
+  static TakeStep AskProtectionQuestion(int32_t* n, std::string* error);
 
  protected:
   // The frame and title; `width` x `height` is the panel's size.
