@@ -106,12 +106,9 @@ int MoveSilverDlg::OnEvent(const EngineEvent* event) {
 }
 
 void SaveDepositDlg::DrawBody() {
-  Canvas* b = GetBody();
+  Canvas* b = ClearBody();
   if (!b) return;
   const int32_t w = b->GetWidth(), h = b->GetHeight();
-  b->Clear();
-  b->SetFont(12, 400, kFace);
-  b->SetTextColour(0, 1.0);
   b->DrawText(0, h / 7, "从");
   b->DrawText(0, 2 * h / 5 + 5, "划出");
   b->DrawText(135, 2 * h / 5 + 5, "两存入保险箱");
@@ -156,12 +153,9 @@ void SaveDepositDlg::DoMove() {
 }
 
 void TakeDepositDlg::DrawBody() {
-  Canvas* b = GetBody();
+  Canvas* b = ClearBody();
   if (!b) return;
   const int32_t w = b->GetWidth(), h = b->GetHeight();
-  b->Clear();
-  b->SetFont(12, 400, kFace);
-  b->SetTextColour(0, 1.0);
   b->DrawText(0, h / 7, "从保险箱中取出");
   b->DrawText(w - 26, h / 7, "两");
   b->DrawText(0, 2 * h / 5 + 5, "到");

@@ -67,6 +67,15 @@ Canvas* SafeBoxPanel::MakeBodyCanvas() {
   return canvas;
 }
 
+Canvas* SafeBoxPanel::ClearBody() {
+  Canvas* b = GetBody();
+  if (!b) return nullptr;
+  b->Clear();
+  b->SetFont(12, 400, kFace);
+  b->SetTextColour(0, 1.0);
+  return b;
+}
+
 Button* SafeBoxPanel::MakeButton(const char* picture, uint32_t code, uintptr_t param1, const char* caption,
                                  int32_t font_size, GameObject* parent) {
   auto* button = new Button;

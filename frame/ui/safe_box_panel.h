@@ -33,6 +33,8 @@ class SafeBoxPanel : public PanelObject {
   // The body canvas, made the content, 15 pixels inside the body rectangle.
   Canvas* MakeBodyCanvas();
   Canvas* GetBody() { return FindObjectAs<Canvas>(body_id_); }
+  // The body canvas cleared, with the short texts' font in black.
+  Canvas* ClearBody();
   // A button of `picture` whose click is {panel, code, param1, 0}, with a
   // centred caption; a child of `parent` (the panel when null).
   Button* MakeButton(const char* picture, uint32_t code, uintptr_t param1, const char* caption, int32_t font_size,

@@ -21,12 +21,9 @@ void SetDepositDlg::CreateDialog() {
 }
 
 void SetDepositDlg::DrawBody() {
-  Canvas* b = GetBody();
+  Canvas* b = ClearBody();
   if (!b) return;
   const int32_t w = b->GetWidth(), h = b->GetHeight();
-  b->Clear();
-  b->SetFont(12, 400, kFace);
-  b->SetTextColour(0, 1.0);
   b->DrawText(0, 0, "你可以直接把游戏当前银子设置为下面六个设定值中的一个。");
   b->SetTextColour(0x64A08C, 1.0);
   b->DrawLine(0, 5 * h / 6 + 5, w, 5 * h / 6 + 5);
