@@ -66,7 +66,9 @@ void ComboInput::Layout() {
   const double pick_w = pick ? pick->GetWidth() : 0;
   const double cx = frame ? frame->GetX() : GetX();
   if (InputEdit* edit = GetEdit()) {
-    edit->SetSize(std::max<double>(w - pick_w, 1), std::min(ih - 4, 14));
+    const int32_t ew = std::max(w - static_cast<int32_t>(pick_w), 1), eh = std::min(ih - 4, 14);
+    edit->SetSize(ew, eh);
+    edit->ResizeView(ew, eh);
     edit->MoveTo(cx - pick_w / 2 + 3.0, GetTop() + ih / 2);
     edit->Show();
     edit->Refresh();

@@ -159,7 +159,9 @@ void InputBar::Layout() {
   const double row_y = GetTop() + bh / 2 + 32;
   if (RichTextEdit* edit = GetEdit()) {
     const int32_t ew = std::max(bw - quick.width - 8, 1);
-    edit->SetSize(ew, edit->GetHeight());
+    const int32_t eh = static_cast<int32_t>(edit->GetHeight());
+    edit->SetSize(ew, eh);
+    edit->ResizeView(ew, eh);
     edit->MoveTo(box_x - quick.width / 2 + 3, row_y);
     edit->Refresh();
   }

@@ -139,6 +139,7 @@ void InputBox::Layout() {
     // One text line, centred in the frame.
     const int32_t eh = std::min(h - 4, 14);
     edit->SetSize(w - 4, std::max(eh, 1));
+    edit->ResizeView(w - 4, std::max(eh, 1));
     edit->MoveTo(frame ? frame->GetX() : GetX(), frame ? frame->GetY() : GetY());
     edit->Show();
     edit->Refresh();

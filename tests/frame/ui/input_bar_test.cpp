@@ -332,3 +332,44 @@ TEST_F(SidePanelInputBarTest, TheLayerCarriesTheBarAndItsCommands) {
 }
 
 }  // namespace
+
+#include "tools/qp-skin-builder/image_files.h"
+
+namespace {
+
+// The panels drawn over the default skin, kept as a picture to look at.
+TEST_F(SidePanelInputBarTest, ThePanelsDrawOverTheSkin) {
+  StartEngine(1024, 768);
+  GameFrameBoard* board = StartBoard();
+  auto* layer = new SystemBarLayer;
+  board->SetSubSystemBoard(layer);
+  const Rect r{724, 0, 1024, 768};
+  layer->SetRect(&r);
+  InputBar* bar = layer->GetInputBar();
+  ASSERT_NE(bar, nullptr);
+  bar->OpenSafeBox();
+  bar->GetSafeBox()->MoveTo(250, 200);
+  bar->ShowKeyPad(1, 12345, 0);
+  bar->GetKeyPad()->MoveTo(560, 200);
+  bar->ShowQuickSetDialog();
+  bar->GetQuickSetDialog()->MoveTo(200, 560);
+  EngineEvent take{bar->GetSafeBox()->GetID(), CMD_SAFE_BOX_TAKE, 0, 0};
+  bar->GetSafeBox()->OnEvent(&take);
+  bar->GetSafeBox()->GetTakeDialog()->MoveTo(520, 560);
+  bar->AppendInput("大家好");
+  Pass(500);
+  Draw();
+  const int w = painter_->GetScreenWidth(), h = painter_->GetScreenHeight();
+  skin::Bitmap shot(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) shot.At(x, y) = painter_->FrameBuffer()[size_t(y) * w + x] | 0xFF000000u;
+  plat::CreateDirectoryTree(QP_SHOTS_DIR);
+  plat::WriteWholeFile(plat::JoinPath(QP_SHOTS_DIR, "safe_box_panels.png"), skin::PngFile(shot));
+  // A field's edit and the inside of its frame are one colour.
+  InputBox* display = bar->GetKeyPad()->GetDisplay();
+  ASSERT_NE(display, nullptr);
+  const int x = static_cast<int>(display->GetX()), y = static_cast<int>(display->GetY());
+  EXPECT_EQ(Pixel(x, y), Pixel(static_cast<int>(display->GetLeft()) + 3, y));
+}
+
+}  // namespace
