@@ -132,6 +132,27 @@ TEST_F(FrameBoxTest, TextSetsTheSizeAndBoxesStackOverEachOther) {
   EXPECT_DOUBLE_EQ(notice->GetZ(), 90040);
 }
 
+TEST_F(FrameBoxTest, ABoxTakesThePointerAndCanBeDraggedAside) {
+  board_->ShowMessageBox("拖我", nullptr, nullptr, 0, 0, nullptr);
+  SystemMsgBox* box = All<SystemMsgBox>().back();
+  Draw();
+  // On the frame below the title, away from the buttons.
+  const int x = static_cast<int>(box->GetLeft()) + 8, y = static_cast<int>(box->GetTop()) + 40;
+  const double before = box->GetX();
+  input_->OnMouseMove(x, y);
+  Deliver();
+  input_->OnLButtonDown(x, y);
+  Deliver();
+  for (int step = 1; step <= 3; ++step) {
+    input_->OnMouseMove(x + 10 * step, y + 5 * step);
+    Deliver();
+  }
+  input_->OnLButtonUp(x + 30, y + 15);
+  Deliver();
+  EXPECT_NEAR(box->GetX(), before + 30, 1);
+  EXPECT_TRUE(box->HitTest(x + 30, y + 15));
+}
+
 TEST_F(FrameBoxTest, NoticeAndTextBoxesLeaveOrCloseAndTheLinkIsCheckedFirst) {
   board_->ShowNoticeBox("通知", 0, 1, nullptr);
   SystemMsgBox* notice = All<SystemMsgBox>().back();

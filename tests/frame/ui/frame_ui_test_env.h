@@ -22,25 +22,9 @@
 #include "frame/ui/game_frame_board.h"
 #include "platform/clock.h"
 #include "tests/engine/objects/widget_test_env.h"
+#include "tests/frame/core/fake_game_info.h"
 #include "tests/tools/skin_test_env.h"
 #include "tools/qp-skin-builder/skin_viewer.h"
-
-class TestGameInfo : public CGameInfoBase {
- public:
-  int IsPlaying() override { return 0; }
-  int GetDataWord() override { return 0; }
-  int IsChairReady(int) override { return 0; }
-  int GetStateWord() override { return 0; }
-  void SetStateWord(int) override {}
-  int GetTableStateWord8() override { return 0; }
-  int GetStakeFactor2() override { return 0; }
-  int GetStakeFactor1() override { return 0; }
-  int GetCurrentChair() override { return 0; }
-  int GetFirstChair() override { return 0; }
-  void ResetState() override {}
-  void SetCurrentChair(int) override {}
-  void SetChairReady(int, int) override {}
-};
 
 // The boards' world: each answer is a field, each request a line in `calls`.
 class RecordingServices : public FrameServices {
@@ -151,6 +135,7 @@ class RecordingServices : public FrameServices {
     return true;
   }
   void PostCloseToMainWindow() override { Call("Close"); }
+  void CloseMainWindowAfterLeave() override { Call("Left"); }
   void FlashMainWindowIfInactive() override { Call("Flash"); }
 
   int Call(const std::string& what) {
@@ -172,7 +157,7 @@ class RecordingServices : public FrameServices {
   std::string leave_refusal;
   std::string request_error;
   int request_ok = 1;
-  TestGameInfo info;
+  FakeGameInfo info;
   std::map<int, PlayerRecord> players;
   std::map<int, std::string> character_dirs;
   std::vector<int32_t> table_info;
