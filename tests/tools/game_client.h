@@ -136,7 +136,7 @@ class Player : public HeardGame {
   Player(const ServerProcess& server, conn_test::Inbox& inbox, int32_t user)
       : inbox_(inbox), channel_(server.secrets()), user_(user) {
     connected_ = channel_.ConnectTo(server.port(), inbox.thread()) == 1;
-    socket_ = static_cast<uint32_t>(channel_.GetSocket());
+    connection_ = channel_.GetConnectionId();
   }
 
   bool connected() const { return connected_; }
@@ -181,11 +181,12 @@ class Player : public HeardGame {
     return Ask(223000, Words({user_, kRoom, chair_, table_, last}, 56), 1, 5000);
   }
 
-  // Takes in what arrived for this client.
+  // Takes in what arrived for this client. By connection, not socket: a
+  // socket number is handed out again once an earlier client closed.
   void Take() {
     for (; seen_ < inbox_.got.size(); ++seen_) {
       const conn_test::Received& r = inbox_.got[seen_];
-      if (r.socket != socket_) continue;
+      if (!connected_ || r.connection_id != connection_) continue;
       heard.push_back(r);
       Apply(r);
     }
@@ -198,6 +199,21 @@ class Player : public HeardGame {
           return done();
         },
         ms);
+  }
+  // A round trip on this connection: the server handles its requests in
+  // order, so whatever it sent this client before (in answer to this
+  // client's earlier requests too) has been taken in when it returns.
+  void Sync() {
+    EXPECT_EQ(Version().reply_id, 10u);
+    inbox_.Pump([] { return false; }, 0);
+    Take();
+  }
+  // The last notification `id` heard, or nullptr.
+  const conn_test::Received* Last(uint32_t id) {
+    Take();
+    for (auto it = heard.rbegin(); it != heard.rend(); ++it)
+      if (it->id == id) return &*it;
+    return nullptr;
   }
   // Whether a notification `id` with `value` at word `word` came.
   bool Heard(uint32_t id, size_t word, int32_t value) {
@@ -224,7 +240,7 @@ class Player : public HeardGame {
   int table_ = 0;
   int chair_ = -1;
   bool connected_ = false;
-  uint32_t socket_ = 0;
+  uint32_t connection_ = 0;
   size_t seen_ = 0;
 };
 
