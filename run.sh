@@ -122,7 +122,7 @@ run_tsan() {
   build/tsan/tests/platform/plat_tests --gtest_brief=1 \
     --gtest_filter='Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*'
   build/tsan/tests/net/net_tests --gtest_brief=1 \
-    --gtest_filter='Connection.*:SlowReader.*:ConnectionSetup.*:ProxySocket.*:ProxyConnect.*'
+    --gtest_filter='Connection.*:SlowReader.*:ConnectionSetup.*:ConnectionLifetime.*:ProxySocket.*:ProxyConnect.*'
 }
 
 run_fuzz() {

@@ -18,7 +18,7 @@ bool CWvbnFrameApp::InitInstance() {
       ShowStartupMessageBox("缺少密钥文件secrets.ini，无法连接游戏服务器。", plat::MB_OK | plat::MB_ICONSTOP);
       return false;
     }
-    connect_ = std::make_unique<CGameFrameConnect>(*secrets, nullptr, 0, 0, 0);
+    connect_ = std::make_unique<QrxConnection<CGameFrameConnect>>(*secrets, nullptr, 0, 0, 0);
   }
   if (!CGameFrameApp::InitInstance()) return false;
   if (!CreateMainWindow()) return false;

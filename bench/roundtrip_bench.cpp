@@ -46,7 +46,7 @@ void BM_QrxRoundTrip(benchmark::State& state) {
     return;
   }
   plat::MessageQueue::Current();
-  CGameChannelSocket channel(secrets, nullptr, 0, 0, 0);
+  QrxConnection<CGameChannelSocket> channel(secrets, nullptr, 0, 0, 0);
   channel.SelectKey(2, QRX_CIPHER_AES, 0);
   if (!channel.Connect("127.0.0.1", server.port(), 5, 0, plat::GetCurrentThreadId(), 0, channel.ChannelGreeting(),
                        static_cast<int>(channel.ChannelGreetingLength() + 1), 10000)) {

@@ -1,5 +1,6 @@
 #include "net/proxy_socket.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -523,6 +524,16 @@ void CProxyEventSocket::OnSend(int error) {
   if (++send_notifications_ == needed) ready_.Set();
 }
 
+void CProxyEventSocket::OnConnect(int error) {
+  bool direct = !HandshakeRunning();
+  CProxySocket::OnConnect(error);
+  // Through a proxy a failed connect is a handshake error already.
+  if (direct && error != 0) {
+    Close();
+    failed_ = true;
+  }
+}
+
 int CProxyEventSocket::ProxyConnect(const char* host, int port, int type, const char* proxy_host, int proxy_port,
                                     const char* user, const char* password, int timeout_s, uintptr_t) {
   bool has_user = user && *user;
@@ -542,9 +553,14 @@ int CProxyEventSocket::ProxyConnect(const char* host, int port, int type, const 
   }
   ready_.Reset();
   send_notifications_ = 0;
-  Connect(host, port);
+  failed_ = false;
+  if (!Connect(host, port)) {
+    Close();
+    return 0;
+  }
 
-  uint32_t timeout_ms = timeout_s > 0 ? static_cast<uint32_t>(timeout_s) * 1000u : 0u;
+  // One deadline for the whole wait: window messages do not extend it.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
   plat::Msg m;
   for (;;) {
     while (plat::PeekMessage(m, plat::PeekMode::kRemove)) {
@@ -555,11 +571,18 @@ int CProxyEventSocket::ProxyConnect(const char* host, int port, int type, const 
         return 0;
       }
       plat::DispatchMessage(m);
+      if (failed_) break;
     }
     if (ready_.Wait(0) == plat::WaitResult::kSignaled) return 1;
-    if (!plat::WaitMessage(timeout_ms)) {
+    if (failed_) {
       Close();
       return 0;
     }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      Close();
+      return 0;
+    }
+    plat::WaitMessage(static_cast<uint32_t>(left.count()));
   }
 }

@@ -103,17 +103,20 @@ class CProxySocket : public plat::AsyncSocket {
 class CProxyEventSocket : public CProxySocket {
  public:
   // Opens the tunnel, pumping the calling thread's window messages while it
-  // waits; the time-out (seconds) counts from the last message. 1 when the
-  // tunnel is ready.
+  // waits. A proxy that refuses (or cannot be reached) ends it at once with
+  // its error (GetProxyError); the time-out (seconds, from the call) bounds
+  // only a proxy that says nothing. 1 when the tunnel is ready.
   int ProxyConnect(const char* host, int port, int type, const char* proxy_host, int proxy_port, const char* user,
                    const char* password, int timeout_s, uintptr_t unused = 0);
 
  protected:
   void OnSend(int error) override;
-  void OnProxyError(int) override {}
+  void OnConnect(int error) override;
+  void OnProxyError(int) override { failed_ = true; }
   void OnProxyBound(const plat::SocketAddress&) override {}
 
  private:
   plat::Event ready_{false, false};
   int send_notifications_ = 0;
+  bool failed_ = false;  // set on this thread by the notifications ProxyConnect dispatches
 };

@@ -233,28 +233,40 @@ CQrxPacketCore::Take CQrxPacketCore::ReceiveBytes(QrxPeer& peer, const uint8_t* 
 
 CQrxPacketCore::Take CQrxPacketCore::TakePackets(QrxPeer& peer) {
   CQrxBuffer& in = peer.receive_buffer;
-  while (in.Size() > 4) {
+  // Packets are read at an offset and the buffer is compacted once at the
+  // end: erasing each packet from the front would move the rest of a burst
+  // once per packet.
+  size_t pos = 0;
+  Take result = Take::kOk;
+  while (in.Size() - pos > 4) {
+    const uint8_t* at = in.Data(pos);
     uint32_t n;
-    std::memcpy(&n, in.Data(), 4);
+    std::memcpy(&n, at, 4);
     if (n < 1) {
       QrxLog("packet length word %u, connection error", n);
-      in.Erase(in.Size());
-      return Take::kError;
+      pos = in.Size();
+      result = Take::kError;
+      break;
     }
     // A length no packet can have: the stream cannot be followed any more, so
     // do not wait for bytes that would never make a packet.
     if (n < kQrxPacketOverhead + 1 || n > max_fragment_ + kQrxPacketOverhead) {
       QrxLog("bad packet length %u", n);
-      in.Erase(in.Size());
-      return Take::kError;
+      pos = in.Size();
+      result = Take::kError;
+      break;
     }
     size_t whole = size_t{n} + 4;
-    if (in.Size() < whole) break;
-    int ok = ValidatePacket(in.Data(), whole) && HandlePacket(peer, in.Data(), whole);
-    in.Erase(whole);
-    if (!ok) return Take::kError;
+    if (in.Size() - pos < whole) break;
+    int ok = ValidatePacket(at, whole) && HandlePacket(peer, at, whole);
+    pos += whole;
+    if (!ok) {
+      result = Take::kError;
+      break;
+    }
   }
-  return Take::kOk;
+  if (pos) in.Erase(pos);
+  return result;
 }
 
 int CQrxPacketCore::ValidatePacket(const uint8_t* packet, size_t length) {

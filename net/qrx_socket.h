@@ -9,6 +9,11 @@
 // Close may be called from any thread but the worker's (a handler that wants
 // to close posts to its owner instead); Connect and Attach run on the caller's
 // thread and block for at most their time-outs.
+//
+// The worker calls the object's virtual operations, so it must stop before
+// any derived part of the object is destroyed. That is not left to each
+// derived class: the class is abstract, and only QrxConnection<T> (final,
+// its destructor stops the worker first) makes a connection that can exist.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -38,6 +43,20 @@ int UnregisterSocketWindowClass();
 
 // The peer key: "<host>:<port>", a missing host giving the empty text.
 std::string MakePeerKey(const char* host, int port);
+
+template <class T>
+class QrxConnection;
+
+// Only QrxConnection can make one, so only it can complete a connection class.
+class QrxWorkerStopKey {
+  QrxWorkerStopKey() = default;
+  template <class T>
+  friend class QrxConnection;
+
+ public:
+  QrxWorkerStopKey(const QrxWorkerStopKey&) = delete;
+  QrxWorkerStopKey& operator=(const QrxWorkerStopKey&) = delete;
+};
 
 class CQrxSocket : public CQrxPacketCore {
  public:
@@ -73,6 +92,10 @@ class CQrxSocket : public CQrxPacketCore {
   uint32_t ReadNotifications() const { return read_notifications_.load(); }
 
  protected:
+  // Implemented by QrxConnection alone: the proof that the worker stops
+  // before the most derived destructor runs.
+  virtual QrxWorkerStopKey StopsWorkerBeforeDestruction() = 0;
+
   virtual int Create(plat::SOCKET socket, plat::HWND owner_window, plat::ThreadId owner_thread, int wait_first,
                      const void* first_data, int first_length, uint32_t first_timeout_ms, const char* host, int port,
                      int connect_timeout_s, bool already_connected);
@@ -146,4 +169,17 @@ class CQrxSocket : public CQrxPacketCore {
   // interleave them on the stream.
   std::mutex send_lock_;
   std::vector<uint8_t> chunk_;  // worker only
+};
+
+// A connection of class T: the worker is stopped (Close) before any part of
+// T goes. Declare connections of this type: QrxConnection<CGameChannelSocket>
+// c(secrets, ...).
+template <class T>
+class QrxConnection final : public T {
+ public:
+  using T::T;
+  ~QrxConnection() override { this->Close(); }
+
+ private:
+  QrxWorkerStopKey StopsWorkerBeforeDestruction() override { return QrxWorkerStopKey(); }
 };

@@ -35,7 +35,9 @@ int ResolveAddress(const char* host, int port, QrxSockAddrIn* out) {
 }
 
 int GetConnectedSeconds(int socket) {
-  if (socket == 0 || socket == -1) return -1;
+  // -1 is the only invalid descriptor: 0 is a live socket when the program
+  // was started without standard input.
+  if (socket < 0) return -1;
   uint32_t code = 0;
   if (!GetOsVersionCode(&code) || code < 16) return 1;
   return plat::SocketConnectedSeconds(socket);

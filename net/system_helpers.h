@@ -25,7 +25,8 @@ void QrxSetSocketError(int error);
 // 1 with the address filled, or 0 (socket error WSAEINVAL) when the name is
 // not found or longer than 127 characters. Null or empty host: the any-address.
 int ResolveAddress(const char* host, int port, QrxSockAddrIn* out);
-// -1 for an invalid or unconnected socket, else the seconds it has been connected.
+// -1 for an invalid (negative) or unconnected socket, else the seconds it has
+// been connected; descriptor 0 is a socket like any other.
 int GetConnectedSeconds(int socket);
 int IsSocketConnected(int socket);
 

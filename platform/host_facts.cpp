@@ -38,7 +38,7 @@ bool ResolveIpv4(std::string_view host, uint32_t* address_be) {
 }
 
 int SocketConnectedSeconds(int fd) {
-  if (fd <= 0) return -1;
+  if (fd < 0) return -1;
   sockaddr_storage peer{};
   socklen_t len = sizeof(peer);
   if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return -1;

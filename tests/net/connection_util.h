@@ -84,12 +84,11 @@ class Inbox {
   plat::ThreadId thread_ = 0;
 };
 
-class TestChannel : public CGameChannelSocket {
+class TestChannelBase : public CGameChannelSocket {
  public:
-  explicit TestChannel(const plat::Secrets& s) : CGameChannelSocket(s, nullptr, 0, 0, 0) {
+  explicit TestChannelBase(const plat::Secrets& s) : CGameChannelSocket(s, nullptr, 0, 0, 0) {
     SelectKey(2, QRX_CIPHER_AES, 0);
   }
-  ~TestChannel() override { Close(); }
 
   int ConnectTo(uint16_t port, plat::ThreadId owner, int wait_first = 0, uint32_t first_timeout_ms = 10000) {
     return Connect("127.0.0.1", port, 5, 0, owner, wait_first, ChannelGreeting(),
@@ -110,6 +109,8 @@ class TestChannel : public CGameChannelSocket {
     return s;
   }
 };
+
+using TestChannel = QrxConnection<TestChannelBase>;
 
 struct Outcome {
   int result = 0;

@@ -114,7 +114,10 @@ class FakeProxy {
       } else if (st.kind == ProxyStep::kSend) {
         SendAllBytes(c, st.bytes);
       } else if (st.kind == ProxyStep::kPause) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(st.ms));
+        // In slices, so that a test that ends meanwhile does not wait for it.
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(st.ms);
+        while (!stop_ && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
       } else if (st.kind == ProxyStep::kRelay) {
         plat::SOCKET up = plat::SocketCreate();
         if (!plat::SocketConnectWait(up, plat::LoopbackAddress(static_cast<uint16_t>(st.ms)), 2000)) {

@@ -16,7 +16,7 @@ plat::Secrets TestSecrets() {
   return s;
 }
 
-class TestChannel : public CGameChannelSocket {
+class RecordingChannel : public CGameChannelSocket {
  public:
   using CGameChannelSocket::CGameChannelSocket;
   size_t SendAll(QrxPeer&, const uint8_t* data, size_t n) override {
@@ -25,6 +25,7 @@ class TestChannel : public CGameChannelSocket {
   }
   std::vector<Bytes> sent;
 };
+using TestChannel = QrxConnection<RecordingChannel>;
 
 TEST(GameChannel, SelectedKeyEncryptsEveryMessageAndEveryPacketHasACrc) {
   plat::Secrets secrets = TestSecrets();

@@ -9,6 +9,10 @@
 #include "net/qrx_packet_core.h"
 #include "net/qrx_transforms.h"
 #include "packet_fixtures.h"
+#include "net/qrx_log.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -443,6 +447,104 @@ TEST(QrxPacket, CopyAndFreeMessages) {
   lying.body_length = 5;
   EXPECT_EQ(CopyMessage(&dst, &lying), 0);
   EXPECT_EQ(dst.body, nullptr);
+}
+
+// The log lines of bad packets and of frames that do not decompose are read
+// by people chasing a broken stream: their texts stay as they are.
+class PacketLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_folder_ = plat::ProgramFolder();
+    plat::SetProgramFolder(dir_.path());
+    plat::SetClock(&clock_);
+    plat::LocalTime t;
+    t.year = 2016;
+    t.month = 4;
+    t.day = 19;
+    t.hour = 12;
+    clock_.SetNow(t);
+    QrxLogInit("Pin", 0);
+  }
+  void TearDown() override {
+    QrxLogTerm();
+    plat::SetClock(nullptr);
+    plat::SetProgramFolder(old_folder_);
+  }
+  // The lines written since the last call, without their stamps.
+  std::vector<std::string> NewLines() {
+    std::string all = plat::ReadWholeFile(dir_.File("Pin20160419.log")).value_or("");
+    std::vector<std::string> lines;
+    for (size_t pos = taken_; pos < all.size();) {
+      size_t end = all.find("\r\n", pos);
+      if (end == std::string::npos) break;
+      lines.push_back(all.substr(pos + 22, end - pos - 22));  // "2016/04/19  12:00:00  "
+      pos = end + 2;
+    }
+    taken_ = all.size();
+    return lines;
+  }
+  TempDir dir_;
+  plat::ManualClock clock_;
+  std::string old_folder_;
+  size_t taken_ = 0;
+};
+
+TEST_F(PacketLogTest, BadLengthsAndDecompositionErrorsLogTheirTexts) {
+  auto stream = [](auto change) {
+    HandPacket h;
+    h.fragment = Bytes(10, 1);
+    change(h);
+    return h.Build();
+  };
+  Bytes zero(8, 0);
+  Bytes n24;
+  PutU32(n24, 24);
+  n24.resize(28, 0);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* line;
+  } cases[] = {
+      {"length word 0", zero, "packet length word 0, connection error"},
+      {"N = 24", n24, "bad packet length 24"},
+      {"N above the maximum", stream([](HandPacket& h) { h.n_override = 4057; }), "bad packet length 4057"},
+      {"L disagrees with N", stream([](HandPacket& h) { h.l_override = 9; }),
+       "packet fragment length 9 disagrees with packet length 66"},
+      {"bad crc", stream([](HandPacket& h) { h.bad_crc = true; }), "packet crc error"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TestLink link(nullptr, 0, 0, 0, 0, 4000);
+    QrxPeer peer;
+    EXPECT_EQ(link.ReceiveBytes(peer, k.bytes.data(), k.bytes.size()), CQrxPacketCore::Take::kError);
+    EXPECT_EQ(NewLines(), std::vector<std::string>{k.line});
+  }
+
+  // Reassembled frames: a head, then length words and bytes.
+  auto frames = [](std::initializer_list<std::pair<int32_t, size_t>> list) {
+    Bytes b(24, 0);
+    for (auto [word, bytes] : list) {
+      PutU32(b, static_cast<uint32_t>(word));
+      b.resize(b.size() + bytes, 7);
+    }
+    return b;
+  };
+  struct Frames {
+    const char* what;
+    Bytes bytes;
+    const char* line;
+  } parse_cases[] = {
+      {"frame above the maximum", frames({{17, 17}}), "packet length error! len = 17"},
+      {"frame shorter than its word", frames({{12, 5}}), "packet decompose error! len = 12"},
+      {"negative frame length", frames({{-5, 8}}), "packet decompose error! len = -5"},
+  };
+  for (const Frames& k : parse_cases) {
+    SCOPED_TRACE(k.what);
+    QrxPeerHead* head = nullptr;
+    QrxMessage* msg = nullptr;
+    EXPECT_EQ(ParsePacket(k.bytes.data(), k.bytes.size(), &head, &msg, nullptr, 0, 0, 0, 16), 0);
+    EXPECT_EQ(NewLines(), std::vector<std::string>{k.line});
+  }
 }
 
 }  // namespace

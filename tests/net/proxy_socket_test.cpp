@@ -31,6 +31,16 @@ const std::string kTargetPortBytes = Bytes({0x10, 0xE1});
 // Longer than any name the resolver takes, so it stays a name: the proxy gets it.
 const std::string kLongName = std::string(140, 'n') + ".example";
 
+// A loopback port nobody listens on.
+plat::SocketAddress FreeLoopbackPort() {
+  plat::SOCKET probe = plat::SocketCreate();
+  plat::SocketBind(probe, plat::LoopbackAddress(0));
+  plat::SocketAddress free_port;
+  plat::SocketGetName(probe, &free_port);
+  plat::SocketClose(probe);
+  return free_port;
+}
+
 class ProbeProxy : public CProxyEventSocket {
  public:
   std::vector<int> errors;
@@ -175,11 +185,7 @@ TEST(ProxySocket, FailuresBeforeAnyHandshake) {
   }
   {
     // Nobody listens where the proxy should be.
-    plat::SOCKET probe = plat::SocketCreate();
-    plat::SocketBind(probe, plat::LoopbackAddress(0));
-    plat::SocketAddress free_port;
-    plat::SocketGetName(probe, &free_port);
-    plat::SocketClose(probe);
+    plat::SocketAddress free_port = FreeLoopbackPort();
     ProbeProxy s;
     s.SetProxyAuth(kProxySocks5, "127.0.0.1", free_port.port, "user", "secret");
     ASSERT_TRUE(s.Create());
@@ -220,38 +226,87 @@ TEST(ProxyConnect, TunnelCarriesTheChannelToTheServer) {
   EXPECT_EQ(proxy.Mismatch(), "");
 }
 
-TEST(ProxyConnect, TimeOutCountsFromTheLastWindowMessage) {
+// The time-out is long on purpose: a refusal must not wait for it.
+constexpr int kLongTimeoutS = 60;
+
+TEST(ProxyConnect, RefusalsEndTheConnectAtOnceWithTheirError) {
   Inbox inbox;  // this thread's queue
-  {
-    // Silent proxy: the time-out passes.
-    FakeProxy proxy({Expect(Bytes({4, 1}) + kTargetPortBytes + kTargetIp + Bytes({0}))});
+  std::string s5_target = Bytes({5, 1, 0, 1}) + kTargetIp + kTargetPortBytes;
+  struct Refusal {
+    const char* name;
+    int type;
+    const char* user;
+    std::vector<ProxyStep> steps;
+    ProxyError error;
+  } refusals[] = {
+      {"wrong password", kProxySocks5, "user",
+       {Expect(Bytes({5, 2, 2, 0})), Reply(Bytes({5, 2})), Expect(Bytes({1, 4}) + "user" + Bytes({5}) + "wrong"),
+        Reply(Bytes({1, 1}))},
+       kProxyErrorSocks5Auth},
+      {"target refused", kProxySocks5, nullptr,
+       {Expect(Bytes({5, 1, 0})), Reply(Bytes({5, 0})), Expect(s5_target), Reply(Bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0}))},
+       kProxyErrorRefused},
+      {"wrong protocol", kProxyHttp, nullptr,
+       {Expect("CONNECT 127.0.0.1:4321 HTTP/1.1\r\nHost: 127.0.0.1:4321\r\n\r\n"), Reply("SSH-2.0-x\r\n")},
+       kProxyErrorRefused},
+      {"no method the proxy takes", kProxySocks5, nullptr, {Expect(Bytes({5, 1, 0})), Reply(Bytes({5, 255}))},
+       kProxyErrorSocks5Method},
+      {"proxy hangs up", kProxySocks4, nullptr,
+       {Expect(Bytes({4, 1}) + kTargetPortBytes + kTargetIp + Bytes({0})), Hangup()}, kProxyErrorRefused},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    FakeProxy proxy(r.steps);
     CProxyEventSocket s;
     auto start = steady_clock::now();
-    EXPECT_EQ(s.ProxyConnect("127.0.0.1", kTargetPort, kProxySocks4, "127.0.0.1", proxy.port, "", "", 1), 0);
-    auto took = steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(950));
-    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_EQ(s.ProxyConnect("127.0.0.1", kTargetPort, r.type, "127.0.0.1", proxy.port, r.user, "wrong",
+                             kLongTimeoutS),
+              0);
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(kLongTimeoutS / 2)) << "did not wait out the time-out";
+    EXPECT_EQ(s.GetProxyError(), r.error);
     EXPECT_EQ(s.handle(), plat::kInvalidSocket);
+    EXPECT_FALSE(s.HoldsPassword());
+    EXPECT_EQ(proxy.Mismatch(), "");
   }
   {
-    // Messages every 300 ms keep it waiting for an answer that takes 1.4 s.
-    FakeProxy proxy({Expect(Bytes({4, 1}) + kTargetPortBytes + kTargetIp + Bytes({0})), Pause(1400),
-                     Reply(Bytes({0, 90, 0, 0, 0, 0, 0, 0}))});
-    plat::ThreadId me = plat::GetCurrentThreadId();
-    std::atomic<bool> stop{false};
-    std::thread poster([&] {
-      while (!stop) {
-        plat::PostThreadMessage(me, plat::WM_USER + 5, 0, 0);
-        for (int i = 0; i < 30 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    });
+    SCOPED_TRACE("unreachable proxy");
+    plat::SocketAddress free_port = FreeLoopbackPort();
     CProxyEventSocket s;
     auto start = steady_clock::now();
-    EXPECT_EQ(s.ProxyConnect("127.0.0.1", kTargetPort, kProxySocks4, "127.0.0.1", proxy.port, "", "", 1), 1);
-    EXPECT_GE(steady_clock::now() - start, std::chrono::milliseconds(1300));
-    stop = true;
-    poster.join();
+    EXPECT_EQ(s.ProxyConnect("127.0.0.1", kTargetPort, kProxySocks5, "127.0.0.1", free_port.port, "", "",
+                             kLongTimeoutS),
+              0);
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(kLongTimeoutS / 2));
+    EXPECT_EQ(s.GetProxyError(), kProxyErrorUnreachable);
   }
+  {
+    SCOPED_TRACE("socks4 cannot carry a name");
+    CProxyEventSocket s;
+    EXPECT_EQ(s.ProxyConnect(kLongName.c_str(), kTargetPort, kProxySocks4, "127.0.0.1", 1, "", "", kLongTimeoutS), 0);
+    EXPECT_EQ(s.GetProxyError(), kProxyErrorSocks4Name);
+  }
+}
+
+TEST(ProxyConnect, TimeOutBoundsASilentProxyWhateverMessagesCome) {
+  Inbox inbox;
+  // The proxy grants the tunnel only well after the 1 s time-out, while this
+  // thread gets a message every 100 ms: the answer must come too late.
+  FakeProxy proxy({Expect(Bytes({4, 1}) + kTargetPortBytes + kTargetIp + Bytes({0})), Pause(6000),
+                   Reply(Bytes({0, 90, 0, 0, 0, 0, 0, 0}))});
+  plat::ThreadId me = plat::GetCurrentThreadId();
+  std::atomic<bool> stop{false};
+  std::thread poster([&] {
+    while (!stop) {
+      plat::PostThreadMessage(me, plat::WM_USER + 5, 0, 0);
+      for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  CProxyEventSocket s;
+  EXPECT_EQ(s.ProxyConnect("127.0.0.1", kTargetPort, kProxySocks4, "127.0.0.1", proxy.port, "", "", 1), 0);
+  EXPECT_EQ(s.GetProxyError(), kProxyErrorNone) << "nothing was refused";
+  EXPECT_EQ(s.handle(), plat::kInvalidSocket);
+  stop = true;
+  poster.join();
 }
 
 TEST(ProxyConnect, QuitAndUnknownTypesEndIt) {

@@ -5,8 +5,11 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <type_traits>
 
 #include "net/qrx_packet.h"
+#include "net/system_helpers.h"
+#include "tests/platform/descriptor_zero.h"
 #include "tests/net/connection_util.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/request_script.h"
@@ -224,6 +227,89 @@ TEST_F(SlowReader, SendsWaitForRoomAndFailWhenNoneComesWithinASecond) {
   auto took = steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(900));
   EXPECT_LT(took, std::chrono::milliseconds(3000));
+}
+
+// A derived connection whose worker-called overrides use its own members and
+// that does nothing of its own in its destructor.
+class CountingChannel : public conn_test::TestChannelBase {
+ public:
+  using TestChannelBase::TestChannelBase;
+  std::atomic<int> messages{0};
+
+ protected:
+  int FilterReceived(QrxPeer& peer, const uint8_t* bytes, size_t n) override {
+    seen_.append(reinterpret_cast<const char*>(bytes), std::min<size_t>(n, 16));
+    return TestChannelBase::FilterReceived(peer, bytes, n);
+  }
+  void OnMessage(QrxPeerHead* head, QrxMessage* message) override {
+    bodies_.emplace_back(static_cast<size_t>(std::max(message->body_length, 0)), 'm');
+    messages.fetch_add(1);
+    FreeReceived(head, message);
+  }
+
+ private:
+  std::string seen_;                 // worker only
+  std::vector<std::string> bodies_;  // worker only
+};
+
+// Only the final wrapper, which stops the worker first, makes a connection.
+static_assert(std::is_abstract_v<CQrxSocket>);
+static_assert(std::is_abstract_v<CGameChannelSocket>);
+static_assert(std::is_abstract_v<CountingChannel>);
+static_assert(!std::is_abstract_v<QrxConnection<CountingChannel>>);
+
+TEST(ConnectionLifetime, DerivedConnectionDestroyedWhileItsWorkerReceivesIsSafe) {
+  RequestScript script;
+  LocalServer server(&script);
+  ServerConfig config;
+  config.secrets = conn_test::TestSecrets();
+  ASSERT_TRUE(server.Start(config));
+  std::atomic<bool> stop{false};
+  std::thread pusher([&] {
+    while (!stop) {
+      server.Push(211040, std::string(200, 'p'));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  Inbox inbox;
+  for (int round = 0; round < 8; ++round) {
+    auto channel = std::make_unique<QrxConnection<CountingChannel>>(config.secrets);
+    ASSERT_EQ(channel->ConnectTo(server.port(), inbox.thread()), 1);
+    // Destroyed in the middle of the stream: the worker is in the overrides.
+    while (channel->messages.load() < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_ptr<CQrxSocket> as_base = std::move(channel);
+    as_base.reset();  // through the base, as owners hold it
+  }
+  stop = true;
+  pusher.join();
+  server.Stop();
+}
+
+TEST(ConnectionSetup, ALiveConnectionOnDescriptorZeroIsConnected) {
+  RequestScript script;
+  script.SetReply(201001, {10, Words({4, 0})});
+  LocalServer server(&script);
+  ServerConfig config;
+  config.secrets = conn_test::TestSecrets();
+  ASSERT_TRUE(server.Start(config));
+  Inbox inbox;  // its queue's descriptors first
+  // A program started without standard input: the next socket gets 0.
+  int saved = plat::test::TakeDescriptorZero();
+  {
+    TestChannel channel(config.secrets);
+    int ok = channel.ConnectTo(server.port(), inbox.thread());
+    int socket = channel.GetSocket();
+    int connected = channel.IsConnected();
+    Outcome o = Request(channel, 201001, "", 1, 10000);
+    channel.Close();
+    plat::test::GiveBackDescriptorZero(saved);
+    ASSERT_EQ(ok, 1);
+    EXPECT_EQ(socket, 0);
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(o.reply_id, 10u);
+    EXPECT_EQ(o.body, Words({4, 0}));
+  }
+  EXPECT_EQ(IsSocketConnected(-1), 0);
 }
 
 TEST(ConnectionSetup, CloseWithoutConnectAndRefusedConnectAreHarmless) {

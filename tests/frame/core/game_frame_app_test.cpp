@@ -43,7 +43,7 @@ std::string Hex(uint32_t v) {
 class TestApp : public CGameFrameApp {
  public:
   explicit TestApp(const plat::Secrets& secrets) : CGameFrameApp("wvbn", 21264, 4, 0) {
-    connect_ = std::make_unique<CGameFrameConnect>(secrets, nullptr, 0, 0, 0);
+    connect_ = std::make_unique<QrxConnection<CGameFrameConnect>>(secrets, nullptr, 0, 0, 0);
   }
   ~TestApp() override {
     ExitInstance();

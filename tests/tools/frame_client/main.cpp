@@ -41,7 +41,7 @@ class TestClient : public CGameFrameApp {
   bool InitInstance() override {
     auto secrets = plat::LoadSecrets(plat::DefaultSecretsPath());
     if (!secrets) return false;
-    connect_ = std::make_unique<OfflineConnect>(*secrets);
+    connect_ = std::make_unique<QrxConnection<OfflineConnect>>(*secrets);
     return CGameFrameApp::InitInstance() && CreateMainWindow();
   }
   CGameFrameConnect* GetConnect() override { return connect_.get(); }
@@ -58,7 +58,7 @@ class TestClient : public CGameFrameApp {
   }
 
  private:
-  std::unique_ptr<OfflineConnect> connect_;
+  std::unique_ptr<CGameFrameConnect> connect_;
 };
 
 }  // namespace
