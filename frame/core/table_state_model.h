@@ -73,6 +73,7 @@ class CTableStateModel {
   std::string GetMatchAwardUrl() const;
   int GetTableNo() const { return table_.table_no; }
   int GetPlayerCount() const { return table_.seated_count; }
+  void SetPlayerCount(int count) { table_.seated_count = count; }
   int GetLookerOnCount() const { return table_.looker_count; }
   int GetResultHeaderValue() const { return result_header_value_; }
   // Word 35 of the table head (the application answers 0 in replay mode).
