@@ -129,15 +129,23 @@ int RemainingMs(SteadyClock::time_point deadline) {
 }
 
 // Connects to a live published window whose process is the one that made it.
-int ConnectTo(std::uint32_t to) {
+// `busy` is set when the window is there but takes no more connections now.
+int ConnectTo(std::uint32_t to, bool* busy = nullptr) {
+  if (busy) *busy = false;
   std::optional<Entry> e = FindEntry(to);
   sockaddr_un addr;
   if (!e || !FillAddress(e->path, &addr)) return -1;
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    if (busy) *busy = errno == EAGAIN;
+    // Nobody listens there any more (its process id was given to another).
+    if (errno == ECONNREFUSED) unlink(e->path.c_str());
+    close(fd);
+    return -1;
+  }
   ucred cred{};
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || !PeerCredentials(fd, &cred) ||
-      cred.uid != geteuid() || cred.pid != e->pid) {
+  if (!PeerCredentials(fd, &cred) || cred.uid != geteuid() || cred.pid != e->pid) {
     close(fd);
     return -1;
   }
@@ -387,7 +395,14 @@ void HallLink::State::Handle(int fd) {
   close(fd);
 }
 
-bool RemoteWindowExists(std::uint32_t handle) { return FindEntry(handle).has_value(); }
+bool RemoteWindowExists(std::uint32_t handle) {
+  bool busy = false;
+  int fd = ConnectTo(handle, &busy);
+  if (fd < 0) return busy;
+  // An empty connection: the window's link drops it without a word.
+  close(fd);
+  return true;
+}
 
 std::uint32_t FindRemoteWindow(std::string_view class_name) {
   if (!ValidClassName(class_name)) return 0;
@@ -395,8 +410,7 @@ std::uint32_t FindRemoteWindow(std::string_view class_name) {
   return e.empty() ? 0 : e.front().handle;
 }
 
-bool PostRemoteMessage(std::uint32_t from, std::uint32_t to, UINT message, std::uint32_t wParam,
-                       std::uint32_t lParam) {
+bool PostRemoteMessage(std::uint32_t from, std::uint32_t to, UINT message, std::uint32_t wParam, std::uint32_t lParam) {
   int fd = ConnectTo(to);
   if (fd < 0) return false;
   std::vector<std::uint8_t> packet = MakePacket({kMagic, kKindPost, from, to, message, wParam, lParam, 0}, nullptr, 0);
@@ -412,8 +426,8 @@ bool SendRemoteCopyData(std::uint32_t from, std::uint32_t to, std::uint32_t wPar
   auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
   int fd = ConnectTo(to);
   if (fd < 0) return false;
-  std::vector<std::uint8_t> packet = MakePacket({kMagic, kKindCopy, from, to, WM_COPYDATA, wParam, 0, data_word},
-                                                data, size);
+  std::vector<std::uint8_t> packet =
+      MakePacket({kMagic, kKindCopy, from, to, WM_COPYDATA, wParam, 0, data_word}, data, size);
   bool ok = SendPacket(fd, packet, deadline);
   std::uint8_t reply[kReplySize] = {};
   ssize_t n = -1;
@@ -426,8 +440,7 @@ bool SendRemoteCopyData(std::uint32_t from, std::uint32_t to, std::uint32_t wPar
     }
   }
   close(fd);
-  if (!ok || n != static_cast<ssize_t>(kReplySize) || GetWord(reply) != kMagic || GetWord(reply + 4) != 1)
-    return false;
+  if (!ok || n != static_cast<ssize_t>(kReplySize) || GetWord(reply) != kMagic || GetWord(reply + 4) != 1) return false;
   if (result) *result = static_cast<LRESULT>(static_cast<std::int32_t>(GetWord(reply + 8)));
   return true;
 }

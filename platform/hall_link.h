@@ -73,15 +73,14 @@ class HallLink {
   std::shared_ptr<State> state_;
 };
 
-// Any thread. A published window exists while its socket is there and its
-// process lives.
+// Any thread. A published window exists while its process lives and its
+// socket takes connections.
 bool RemoteWindowExists(std::uint32_t handle);
 // The first live published window of the class, 0 for none.
 std::uint32_t FindRemoteWindow(std::string_view class_name);
 // Posts to a published window; `from` is one of the caller's published
 // windows (0: none, which receivers that name a sender refuse).
-bool PostRemoteMessage(std::uint32_t from, std::uint32_t to, UINT message, std::uint32_t wParam,
-                       std::uint32_t lParam);
+bool PostRemoteMessage(std::uint32_t from, std::uint32_t to, UINT message, std::uint32_t wParam, std::uint32_t lParam);
 // WM_COPYDATA to a published window. False when it is not there, refused the
 // record or did not answer within `timeout_ms`; `result` gets its answer.
 bool SendRemoteCopyData(std::uint32_t from, std::uint32_t to, std::uint32_t wParam, std::uint32_t data_word,

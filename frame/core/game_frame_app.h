@@ -34,14 +34,14 @@ constexpr plat::UINT WM_FRAME_START = 0x85B1;
 constexpr plat::UINT WM_FRAME_URL_OPENED = 0x8618;  // lParam: the browser worker's context
 
 // The hall's window messages the start-up posts.
-constexpr plat::UINT WM_HALL_GAME_WINDOW = 0x9105;   // wParam: main window, lParam: own table
-constexpr plat::UINT WM_HALL_MATCH_WINDOW = 0x9118;  // wParam: main window, lParam: own user id
+constexpr plat::UINT WM_HALL_GAME_WINDOW = kHallMsgTableWindow;   // wParam: main window, lParam: own table
+constexpr plat::UINT WM_HALL_MATCH_WINDOW = kHallMsgMatchWindow;  // wParam: main window, lParam: own user id
 
 // Status codes the frame reports to the hall, and the record kinds they go with.
 constexpr uint32_t kHallStatusFailed = 0;
-constexpr uint32_t kHallRecordStatus = 2;
-constexpr uint32_t kHallRecordStatusLost = 5;
-constexpr size_t kHallStatusRecordSize = 188;
+constexpr uint32_t kHallRecordStatus = kHallDataStatus;
+constexpr uint32_t kHallRecordStatusLost = kHallDataStatusLost;
+constexpr size_t kHallStatusRecordSize = sizeof(HallStatusRecord);
 
 // Frame-board commands of the side-panel bars.
 constexpr uint32_t CMD_ADVERT_REFRESH = 80000054;
@@ -177,6 +177,10 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
   void OpenUrlInBrowser(const std::string& url, int sign);
   // Posts to the first window of the hall's class.
   int PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
+  // The hall's part of notification 211025, and the request for a player's
+  // details (the hall answers with the player's record).
+  int PostHallNotice(int32_t word);
+  int RequestHallPlayerDetail(int user_id);
   int RunSelfWithArg(const std::string& text);
   int ShowPrevRoom(int unused = 0);
   int ShowNextRoom(int unused = 0);
@@ -257,6 +261,8 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
 
  private:
   void ReadColours();
+  // Publishes the main window and the wait tip that are not yet on the link.
+  void JoinHallLink();
   // The table or match entry; a failure shows why for 2 s and closes the window.
   int EnterWith(int (CGameFrameConnect::*request)(std::string*), bool statistics);
   void ShowLimitBox(const void* data, int32_t length, bool below);

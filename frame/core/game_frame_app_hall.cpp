@@ -48,6 +48,11 @@ bool ReadRecord(const std::vector<uint8_t>& bytes, T* out, size_t needed = sizeo
 // ---- The link
 
 int CGameFrameApp::OpenHallLink() {
+  if (IsOffline()) return 0;
+  if (hall_link_) {
+    JoinHallLink();
+    return 1;
+  }
   std::string error;
   auto secrets = plat::LoadSecrets(plat::DefaultSecretsPath(), &error);
   if (!secrets) {
@@ -63,13 +68,17 @@ int CGameFrameApp::OpenHallLink(const std::array<uint8_t, 128>& hall_key,
   CloseHallLink();
   allowlist_key_ = allowlist_key;
   hall_link_ = std::make_unique<CHallConnection>(GetHallWnd(), hall_key);
-  plat::HWND main = GetMainWindowHandle();
-  if (main) {
-    hall_link_->PublishMainWindow(main);
-    hall_link_->WatchHallWindow(main, [this] { OnHallGone(); });
-  }
-  if (GetCommThread() && GetCommThread()->tip_window()) hall_link_->PublishWaitTip(GetCommThread()->tip_window());
+  JoinHallLink();
   return 1;
+}
+
+void CGameFrameApp::JoinHallLink() {
+  // The wait tip exists from the start, the main window only later.
+  plat::HWND main = GetMainWindowHandle();
+  if (main && !hall_link_->main_handle() && hall_link_->PublishMainWindow(main))
+    hall_link_->WatchHallWindow(main, [this] { OnHallGone(); });
+  plat::HWND tip = GetCommThread() ? GetCommThread()->tip_window() : 0;
+  if (tip && hall_link_->HallHandleOf(tip) == tip) hall_link_->PublishWaitTip(tip);
 }
 
 void CGameFrameApp::CloseHallLink() { hall_link_.reset(); }
@@ -130,7 +139,7 @@ int CGameFrameApp::SendUrlToHall(const std::string& text, int number) {
 
 std::string CGameFrameApp::RequestHallSign() {
   if (!hall_link_ || !HallWindowExists()) return {};
-  WaitCursor wait;
+  WaitCursor cursor;
   CHallSignRequests& requests = hall_link_->sign_requests();
   uint32_t cookie = requests.Begin(GetMyUserId());
   plat::HWND tip = GetCommThread() ? GetCommThread()->tip_window() : 0;
@@ -162,7 +171,7 @@ void CGameFrameApp::OpenUrlInBrowser(const std::string& url, int sign) {
   }
   auto context = std::make_unique<UrlContext>();
   {
-    WaitCursor wait;
+    WaitCursor cursor;
     std::string shown(plat::GbkTruncate(url, kTipUrlChars));
     ShowWaitTipStyled("正在打开" + shown + "...", 15);
     context->main_window = GetMainWindowHandle();
@@ -182,10 +191,18 @@ void CGameFrameApp::OnUrlOpened(plat::LPARAM context) {
 }
 
 int CGameFrameApp::PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  return hall_link_ && hall_link_->PostToHallClass(message, static_cast<uint32_t>(wParam),
-                                                   static_cast<uint32_t>(lParam))
-             ? 1
-             : 0;
+  if (!hall_link_) return 0;
+  return hall_link_->PostToHallClass(message, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)) ? 1 : 0;
+}
+
+int CGameFrameApp::PostHallNotice(int32_t word) {
+  if (!HallWindowExists()) return 0;
+  return PostToHallWindow(kHallMsgNotice, GetMainWindowHandle(), word) ? 1 : 0;
+}
+
+int CGameFrameApp::RequestHallPlayerDetail(int user_id) {
+  if (IsOffline() || !HallWindowExists()) return 0;
+  return PostToHallWindow(kHallMsgPlayerDetail, GetMainWindowHandle(), user_id) ? 1 : 0;
 }
 
 int CGameFrameApp::RunSelfWithArg(const std::string& text) {
@@ -256,8 +273,8 @@ plat::LRESULT CGameFrameApp::OnHallRecord(uint32_t kind, const void* data, size_
   switch (kind) {
     case kHallDataRoom: {
       bool match = IsMatchRoom();
-      int ok = match ? InitMatchFromHallData(bytes.data(), bytes.size())
-                     : InitGameFromHallData(bytes.data(), bytes.size());
+      int ok =
+          match ? InitMatchFromHallData(bytes.data(), bytes.size()) : InitGameFromHallData(bytes.data(), bytes.size());
       if (ok) {
         PostToMainWindow(WM_FRAME_START, 0, 0);
         return 1;

@@ -88,14 +88,14 @@ bool CHallConnection::WatchHallWindow(plat::HWND window, std::function<void()> g
   StopWatch();
   on_gone_ = std::move(gone);
   watch_window_ = window;
-  uintptr_t id = plat::SetTimer(window, kWatchTimer, kWatchPeriodMs,
-                                [this](plat::HWND, plat::UINT, uintptr_t, uint32_t) {
-                                  if (HallWindowExists()) return;
-                                  QrxLog("游戏大厅已经关闭");
-                                  auto gone_now = std::move(on_gone_);
-                                  StopWatch();
-                                  if (gone_now) gone_now();
-                                });
+  uintptr_t id =
+      plat::SetTimer(window, kWatchTimer, kWatchPeriodMs, [this](plat::HWND, plat::UINT, uintptr_t, uint32_t) {
+        if (HallWindowExists()) return;
+        QrxLog("游戏大厅已经关闭");
+        auto gone_now = std::move(on_gone_);
+        StopWatch();
+        if (gone_now) gone_now();
+      });
   if (!id) watch_window_ = 0;
   return id != 0;
 }

@@ -11,11 +11,11 @@
 inline constexpr char kHallWindowClass[] = "VereZaroReriv";
 
 // Messages posted to the hall window.
-constexpr uint32_t kHallMsgTableWindow = 0x9105;  // wParam main window, lParam own table
-constexpr uint32_t kHallMsgMatchWindow = 0x9118;  // wParam main window, lParam own user id
-constexpr uint32_t kHallMsgNotice = 0x9107;       // wParam main window, lParam the notice's first word
+constexpr uint32_t kHallMsgTableWindow = 0x9105;   // wParam main window, lParam own table
+constexpr uint32_t kHallMsgMatchWindow = 0x9118;   // wParam main window, lParam own user id
+constexpr uint32_t kHallMsgNotice = 0x9107;        // wParam main window, lParam the notice's first word
 constexpr uint32_t kHallMsgPlayerDetail = 0x9108;  // wParam main window, lParam user id
-constexpr uint32_t kHallMsgSignRequest = 0x910C;  // wParam wait-tip window, lParam request cookie
+constexpr uint32_t kHallMsgSignRequest = 0x910C;   // wParam wait-tip window, lParam request cookie
 constexpr uint32_t kHallMsgChangeClothing = 0x86EF;
 constexpr uint32_t kHallMsgBecomeMember = 0x86F0;
 

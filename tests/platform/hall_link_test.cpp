@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -29,30 +29,32 @@ using test::RecordingWindow;
 class Peer {
  public:
   explicit Peer(const char* class_name)
-      : thread_([this, class_name] {
-          window_.CreateMessageOnly();
-          window_.on_message = [this](UINT m, WPARAM w, LPARAM l) -> LRESULT {
-            std::lock_guard<std::mutex> lock(mu_);
-            if (m == WM_COPYDATA) {
-              auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
-              copies_.push_back({cds->dwData, w, cds->sender,
-                                 std::string(static_cast<const char*>(cds->lpData), cds->cbData)});
-              return 77;
-            }
-            if (m == WM_USER + 1 && link_) (*reinterpret_cast<std::function<void(HallLink&)>*>(l))(*link_);
-            if (m >= 0x8000) posts_.push_back({m, w, l});
-            return 0;
-          };
-          link_ = HallLink::Publish(window_.handle(), class_name, &error_);
-          if (link_) link_->SetRefusalHandler([this](const std::string& why) {
-            std::lock_guard<std::mutex> lock(mu_);
-            refusals_.push_back(why);
-          });
-        },
-                [this] {
-                  link_.reset();
-                  window_.Destroy();
-                }) {}
+      : thread_(
+            [this, class_name] {
+              window_.CreateMessageOnly();
+              window_.on_message = [this](UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                std::lock_guard<std::mutex> lock(mu_);
+                if (m == WM_COPYDATA) {
+                  auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+                  copies_.push_back(
+                      {cds->dwData, w, cds->sender, std::string(static_cast<const char*>(cds->lpData), cds->cbData)});
+                  return 77;
+                }
+                if (m == WM_USER + 1 && link_) (*reinterpret_cast<std::function<void(HallLink&)>*>(l))(*link_);
+                if (m >= 0x8000) posts_.push_back({m, w, l});
+                return 0;
+              };
+              link_ = HallLink::Publish(window_.handle(), class_name, &error_);
+              if (link_)
+                link_->SetRefusalHandler([this](const std::string& why) {
+                  std::lock_guard<std::mutex> lock(mu_);
+                  refusals_.push_back(why);
+                });
+            },
+            [this] {
+              link_.reset();
+              window_.Destroy();
+            }) {}
 
   struct Copy {
     std::uintptr_t data_word;
@@ -174,6 +176,18 @@ TEST_F(HallLinkTest, SocketsOfEndedProcessesCountAsGone) {
   EXPECT_FALSE(RemoteWindowExists(0x4abcdef0));
   EXPECT_EQ(FindRemoteWindow("VereZaroReriv"), 0u);
   EXPECT_FALSE(FileExists(stale)) << "the stale entry is cleared";
+
+  // A socket of a live process that nobody listens on (its process id was
+  // given to another program) is gone too.
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string orphan = folder_ + "/4abcdef2." + std::to_string(getpid()) + ".VereZaroReriv";
+  std::strcpy(addr.sun_path, orphan.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  close(fd);
+  EXPECT_FALSE(RemoteWindowExists(0x4abcdef2));
+  EXPECT_FALSE(FileExists(orphan));
 }
 
 TEST_F(HallLinkTest, PostsAndCopiedDataCrossWithTheirSender) {

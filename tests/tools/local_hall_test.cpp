@@ -1,7 +1,6 @@
+#include "tools/qp-local-hall/local_hall.h"
+
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 
 #include <array>
 #include <cstdio>
@@ -15,8 +14,8 @@
 #include "platform/process.h"
 #include "tests/net/connection_util.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/tools/hall_process.h"
 #include "tools/qp-local-hall/hall_files.h"
-#include "tools/qp-local-hall/local_hall.h"
 
 namespace {
 
@@ -115,42 +114,14 @@ TEST(LocalHallProgram, HelpAndBadArguments) {
   }
 }
 
-// Runs the hall with its standard output (and the client's) in a file; the
-// hall's exit status, or -1.
-int RunHall(const std::vector<std::string>& args, const std::string& out_file, const std::string& link_dir,
-            const std::string& program_folder) {
-  std::vector<std::string> env_text = {"QP_HALL_LINK_DIR=" + link_dir, "QP_TEST_PROGRAM_FOLDER=" + program_folder,
-                                       "QP_DISPLAY=null", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("QP_", 0) != 0) env_text.push_back(v);
-  }
-  std::vector<char*> env;
-  for (std::string& v : env_text) env.push_back(v.data());
-  env.push_back(nullptr);
-  std::vector<std::string> argv_text = {QP_LOCAL_HALL_BIN};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGoesAway) {
   TempDir dir;
   plat::Secrets secrets = conn_test::TestSecrets();
+  secrets.greeting = "0123456789abcdef0123";  // the file keeps the greeting as hex digits
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   std::string out = dir.File("hall.out");
-  int status = RunHall({"--client", QP_TEST_FRAME_CLIENT_BIN, "--secrets", dir.File("secrets.ini"), "--hall-folder",
+  int status = RunHall(QP_LOCAL_HALL_BIN,
+                       {"--client", QP_TEST_FRAME_CLIENT_BIN, "--secrets", dir.File("secrets.ini"), "--hall-folder",
                         dir.File("hall"), "--user", "1001", "--table", "3", "--chair", "1", "--player", "2001:0:甲",
                         "--sign", "s3cr3t", "--quit-after", "url"},
                        out, dir.File("link"), dir.path());
@@ -164,6 +135,7 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
       "hall: room data (1940 bytes) delivered, answer 1",
       "hall: sign request 1 for window ",
       "hall: sign answer delivered",
+      "hall: player detail 2001",
       "hall: url \"http://127.0.0.1/pay?uid=1001&sign=s3cr3t\" (number 1) from user 1001",
       "hall: going away after the url",
       "hall: window gone",
@@ -172,6 +144,7 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
   const std::vector<std::string> client_steps = {
       "client: entered table 3 at chair 1 of room 301 with 2 players",
       "client: signed url http://127.0.0.1/pay?uid=1001&sign=s3cr3t",
+      "client: details of 2001 at chair 0",
       "client: ended with 0",
   };
   for (const auto* steps : {&hall_steps, &client_steps}) {

@@ -303,8 +303,8 @@ class LocalHall::HallWindow : public plat::Window {
         if (bytes.size() != sizeof(s)) break;
         std::memcpy(&s, bytes.data(), sizeof(s));
         Say("status %d (wParam %" PRIu32 ")%s: user %d table %d chair %d look-on %d room %d", s.status, wparam,
-            cds->dwData == kHallDataStatusLost ? ", lost during a game" : "", s.user_id, s.table_no, s.chair,
-            s.look_on, s.room_id);
+            cds->dwData == kHallDataStatusLost ? ", lost during a game" : "", s.user_id, s.table_no, s.chair, s.look_on,
+            s.room_id);
         QuitAfter("status");
         return 1;
       }

@@ -22,19 +22,19 @@ struct LocalHallPlayer {
 };
 
 struct LocalHallConfig {
-  std::string client;            // the program to start
-  HallCommandLine line;          // what the client is started with (hall window filled in)
-  LocalHallPlayer own;           // the user; chair and look-on as on the command line
+  std::string client;    // the program to start
+  HallCommandLine line;  // what the client is started with (hall window filled in)
+  LocalHallPlayer own;   // the user; chair and look-on as on the command line
   std::vector<LocalHallPlayer> others;
   std::string room_name = "练习房";
-  int room_list_head = 2;        // any value but 0 and 1 accepts every neighbour
+  int room_list_head = 2;  // any value but 0 and 1 accepts every neighbour
   std::string sign = "local-hall-sign";
   bool answer_signs = true;
   bool send_data = true;
   // Go away once the client took this: "data" (the room data), "sign" (a
   // sign answer), "url" (a URL record), "status" (a status record); empty: never.
   std::string quit_after;
-  int client_wait_ms = 10000;    // after going away, how long the client may take to end
+  int client_wait_ms = 10000;  // after going away, how long the client may take to end
   std::array<uint8_t, 128> hall_key{};
 };
 

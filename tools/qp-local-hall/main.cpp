@@ -150,8 +150,9 @@ int main(int argc, char** argv) {
       if (!v || !CommandLineText(v, HallCommandLine::kMaxTitleLength, &line.title)) return Usage("bad --title");
     } else if (a == "--room-options" || a == "--room-type" || a == "--extra-options") {
       if (!number(INT_MIN, UINT_MAX, &n)) return Usage(("bad " + a).c_str());
-      (a == "--room-options" ? line.room_options : a == "--room-type" ? line.room_type : line.extra_options) =
-          static_cast<uint32_t>(n);
+      (a == "--room-options" ? line.room_options
+       : a == "--room-type"  ? line.room_type
+                             : line.extra_options) = static_cast<uint32_t>(n);
     } else if (a == "--player") {
       const char* v = value();
       LocalHallPlayer p;

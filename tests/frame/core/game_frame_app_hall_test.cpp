@@ -194,8 +194,9 @@ TEST_F(AppHallTest, RoomSwitchSendsItsRecordAndClosesOnlyWhenDelivered) {
   EXPECT_EQ(app_.records[0].kind, kHallDataRoomSwitch);
   EXPECT_EQ(app_.records[0].wparam, 0u);
   EXPECT_EQ(app_.records[0].bytes.size(), 160u);
-  EXPECT_EQ(app_.Decoded(app_.records[0]),
-            RecordBytes(160).Word(0, 7).Word(4, kMe).Word(8, 77).Word(12, 301).Word(16, 6).Word(20, 2).Word(24, -1).Str());
+  EXPECT_EQ(
+      app_.Decoded(app_.records[0]),
+      RecordBytes(160).Word(0, 7).Word(4, kMe).Word(8, 77).Word(12, 301).Word(16, 6).Word(20, 2).Word(24, -1).Str());
   EXPECT_NE(app_.records[0].bytes, app_.Decoded(app_.records[0])) << "sent through the AES stage";
   app_.deliver = false;
   EXPECT_EQ(app_.ShowNextRoom(), 1) << "1 whether or not it was delivered";
@@ -231,7 +232,8 @@ TEST_F(AppHallTest, SignFlowThroughTheWaitTipsHandling) {
       EXPECT_EQ(answer(kMe, "9f86d08", cookie), 1);
     });
   };
-  EXPECT_EQ(app_.MakeSignedUrl("https://pay.qp.example/buy?x=1", 1), "https://pay.qp.example/buy?x=1&uid=1001&sign=9f86d08");
+  EXPECT_EQ(app_.MakeSignedUrl("https://pay.qp.example/buy?x=1", 1),
+            "https://pay.qp.example/buy?x=1&uid=1001&sign=9f86d08");
   hall.join();
 
   // Another user's answer wakes the request with no sign.
@@ -262,8 +264,13 @@ TEST_F(AppHallTest, UrlRecordAndTheBrowser) {
   ASSERT_EQ(app_.records.size(), 1u);
   EXPECT_EQ(app_.records[0].kind, kHallDataUrl);
   EXPECT_EQ(app_.records[0].bytes.size(), 544u);
-  EXPECT_EQ(app_.Decoded(app_.records[0]),
-            RecordBytes(544).Word(4, kMe).Word(8, 77).Word(12, 301).Word(16, 1).Text(20, "http://qp.example/shop/?clothesid=5").Str());
+  EXPECT_EQ(app_.Decoded(app_.records[0]), RecordBytes(544)
+                                               .Word(4, kMe)
+                                               .Word(8, 77)
+                                               .Word(12, 301)
+                                               .Word(16, 1)
+                                               .Text(20, "http://qp.example/shop/?clothesid=5")
+                                               .Str());
   app_.SendUrlToHall(std::string(300, 'u'), 1);
   EXPECT_EQ(app_.Decoded(app_.records[1]).substr(20, 256), std::string(255, 'u') + '\0') << "cut to 255 bytes";
   app_.hall_exists = false;
@@ -298,12 +305,18 @@ TEST_F(AppHallTest, RecordsFromTheHall) {
   EXPECT_EQ(send(kHallDataLookerOn, HallPlayer(30, 1, "丙", 1).substr(0, 319)), 0);
   EXPECT_NE(Log().find("太短"), std::string::npos);
   // A leave record counts only for the own table and the hall window.
-  EXPECT_EQ(send(kHallDataLeave, RecordBytes(16).Word(0, static_cast<int32_t>(kHall)).Word(4, 8).Word(8, 5).Word(12, 1).Str()), 0);
+  EXPECT_EQ(send(kHallDataLeave,
+                 RecordBytes(16).Word(0, static_cast<int32_t>(kHall)).Word(4, 8).Word(8, 5).Word(12, 1).Str()),
+            0);
   EXPECT_EQ(send(kHallDataLeave, RecordBytes(16).Word(0, 0x4999).Word(4, 8).Word(8, 6).Word(12, 1).Str()), 0);
   app_.SetCloseOnLeave(0);
-  EXPECT_EQ(send(kHallDataLeave, RecordBytes(16).Word(0, static_cast<int32_t>(kHall)).Word(4, 8).Word(8, 6).Word(12, 1).Str()), 0);
+  EXPECT_EQ(send(kHallDataLeave,
+                 RecordBytes(16).Word(0, static_cast<int32_t>(kHall)).Word(4, 8).Word(8, 6).Word(12, 1).Str()),
+            0);
   app_.SetCloseOnLeave(1);
-  EXPECT_EQ(send(kHallDataLeave, RecordBytes(16).Word(0, static_cast<int32_t>(kHall)).Word(4, 8).Word(8, 6).Word(12, 1).Str()), 1);
+  EXPECT_EQ(send(kHallDataLeave,
+                 RecordBytes(16).Word(0, static_cast<int32_t>(kHall)).Word(4, 8).Word(8, 6).Word(12, 1).Str()),
+            1);
   EXPECT_EQ(send(kHallDataPlayerDetail, HallPlayer(2001, 0, "甲")), 1);
   EXPECT_EQ(send(kHallDataIgnored, "anything"), 1);
   EXPECT_EQ(send(99, "x"), 0);
@@ -314,6 +327,20 @@ TEST_F(AppHallTest, RecordsFromTheHall) {
   EXPECT_NE(Log().find("游戏程序初始化失败!"), std::string::npos);
   EXPECT_TRUE(app_.IsSeatedUser(kMe));
   EXPECT_EQ(send(kHallDataRoom, RoomData(7, {301}, 0, 0)), 1);
+}
+
+TEST_F(AppHallTest, PostedMessagesToTheHall) {
+  EXPECT_EQ(app_.PostHallNotice(-5), 1);
+  EXPECT_EQ(app_.RequestHallPlayerDetail(2001), 1);
+  ASSERT_EQ(app_.posts.size(), 2u);
+  EXPECT_EQ(app_.posts[0].message, kHallMsgNotice);
+  EXPECT_EQ(app_.posts[0].lparam, -5);
+  EXPECT_EQ(app_.posts[1].message, kHallMsgPlayerDetail);
+  EXPECT_EQ(app_.posts[1].lparam, 2001);
+  app_.hall_exists = false;
+  EXPECT_EQ(app_.PostHallNotice(1), 0);
+  EXPECT_EQ(app_.RequestHallPlayerDetail(1), 0);
+  EXPECT_EQ(app_.posts.size(), 2u);
 }
 
 TEST_F(AppHallTest, RelaunchAndRunSelfCommandLines) {

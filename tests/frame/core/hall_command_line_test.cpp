@@ -10,8 +10,8 @@ namespace {
 constexpr int kDefaultPort = 21264;
 
 TEST(HallCommandLine, FullRecordInQuotes) {
-  auto line = HallCommandLine::Parse(
-      "\"77|game.example|301|4660|9|100023|5|2|1|1|九鸦翎 一区|7000|4|66|262144\"", kDefaultPort);
+  auto line = HallCommandLine::Parse("\"77|game.example|301|4660|9|100023|5|2|1|1|九鸦翎 一区|7000|4|66|262144\"",
+                                     kDefaultPort);
   ASSERT_TRUE(line);
   EXPECT_EQ(line->game_id, 77);
   EXPECT_EQ(line->host, "game.example");
@@ -124,9 +124,18 @@ TEST(HallCommandLine, ParseDecimalReadsLikeAtoiWithoutOverflow) {
     const char* text;
     int value;
   } cases[] = {
-      {"", 0},          {"x", 0},   {"12", 12},         {"  -7", -7},       {"+8z", 8},
-      {"3|4", 3},       {"- 1", 0}, {"2147483647", INT_MAX}, {"2147483648", INT_MAX},
-      {"-2147483648", INT_MIN},     {"99999999999999999999", INT_MAX}, {"-99999999999999999999", INT_MIN},
+      {"", 0},
+      {"x", 0},
+      {"12", 12},
+      {"  -7", -7},
+      {"+8z", 8},
+      {"3|4", 3},
+      {"- 1", 0},
+      {"2147483647", INT_MAX},
+      {"2147483648", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"99999999999999999999", INT_MAX},
+      {"-99999999999999999999", INT_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
 }

@@ -39,8 +39,8 @@ TEST(UrlHelpers, HostOfHttpUrlsOnly) {
 TEST(UrlHelpers, AllowListFileAndItsMatchingRules) {
   TempDir dir;
   std::array<uint8_t, 16> key = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
-  std::string file = EncodeAllowListRecord("Example.com", key) + EncodeAllowListRecord("shop.qp.cn", key) +
-                     std::string(63, 'x');
+  std::string file =
+      EncodeAllowListRecord("Example.com", key) + EncodeAllowListRecord("shop.qp.cn", key) + std::string(63, 'x');
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("domain.dat"), file));
   std::vector<std::string> list = LoadHostAllowList(dir.File("domain.dat"), key);
   ASSERT_EQ(list, (std::vector<std::string>{"example.com", "shop.qp.cn"})) << "the short tail is ignored";
@@ -53,10 +53,17 @@ TEST(UrlHelpers, AllowListFileAndItsMatchingRules) {
     const char* host;
     bool allowed;
   } cases[] = {
-      {"example.com", true},    {"EXAMPLE.com", true},     {"www.example.com", true},
-      {"a.b.example.com", true}, {"shop.qp.cn", true},     {"x.shop.qp.cn", true},
-      {"qp.cn", false},          {"example.com.evil", false}, {"evilexample.com", false},
-      {"", false},               {"com", false},
+      {"example.com", true},
+      {"EXAMPLE.com", true},
+      {"www.example.com", true},
+      {"a.b.example.com", true},
+      {"shop.qp.cn", true},
+      {"x.shop.qp.cn", true},
+      {"qp.cn", false},
+      {"example.com.evil", false},
+      {"evilexample.com", false},
+      {"", false},
+      {"com", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsHostOnAllowList(c.host, list), c.allowed) << c.host;
 }

@@ -1,6 +1,7 @@
 // A frame application with the game server left out, as the client in the
 // test of the hall and the client as two processes. Once it entered the table
-// it asks for a signed URL and sends it to the hall; it prints what it did.
+// it asks for a signed URL and for a player's details, then sends the URL to
+// the hall; it prints what it did.
 //
 // $QP_TEST_PROGRAM_FOLDER is its program folder (secrets.ini, logs).
 #include <cstdio>
@@ -50,15 +51,22 @@ class TestClient : public CGameFrameApp {
     int ok = CGameFrameApp::EnterGame();
     std::printf("client: entered table %d at chair %d of room %d with %d players\n", GetMyTableNo(), GetMyChairNo(),
                 GetRoomId(), GetPlayerCount());
-    std::string url = MakeSignedUrl("http://127.0.0.1/pay", 1);
-    std::printf("client: signed url %s\n", url.c_str());
+    url_ = MakeSignedUrl("http://127.0.0.1/pay", 1);
+    std::printf("client: signed url %s\n", url_.c_str());
     std::fflush(stdout);
-    SendUrlToHall(url, 1);
+    RequestHallPlayerDetail(2001);
     return ok;
+  }
+
+  void OnHallPlayerDetail(const PlayerRecord& player) override {
+    std::printf("client: details of %d at chair %d\n", player.user_id, player.chair);
+    std::fflush(stdout);
+    SendUrlToHall(url_, 1);
   }
 
  private:
   std::unique_ptr<CGameFrameConnect> connect_;
+  std::string url_;
 };
 
 }  // namespace
