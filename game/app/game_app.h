@@ -48,6 +48,12 @@ class CGameApp : public CCardGameApp {
   // Goes to the debugger's output only: stderr while QP_DEBUG_TRACE is set.
   void DebugTrace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  // The first 432 bytes of a game's play record into the frame's results.
+  void StoreGameResult(const void* body, size_t size);
+  // The side panel's match list, after a table state in a match room.
+  virtual void RefreshMatchList();
+  virtual void BringMainWindowToFront();
+
   void ReadGameSettings();
   void WriteGameSettings();
   GameSettings& settings() { return settings_; }
