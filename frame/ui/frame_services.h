@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/core/engine_event.h"
+#include "frame/core/game_frame_connect.h"
 #include "platform/cursor_clip.h"
 #include "platform/win_messages.h"
 
@@ -21,8 +22,6 @@ struct PlayerRecord;
 
 // Reply ids the boards tell apart.
 inline constexpr uint32_t kReplyRoomOptionsConfirm = 210030;
-inline constexpr uint32_t kReplyTimedOut = 1030;
-inline constexpr uint32_t kReplyNoConnection = 1031;
 
 class FrameServices {
  public:

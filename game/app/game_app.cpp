@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/objects/engine_object.h"
 #include "frame/core/frame_helpers.h"
@@ -12,6 +13,9 @@
 #include "game/app/game_connect.h"
 #include "game/app/game_notify.h"
 #include "game/app/game_view_hooks.h"
+#include "game/frame/game_frame.h"
+#include "game/frame/game_frame_services.h"
+#include "game/frame/main_frame.h"
 #include "net/qrx_log.h"
 #include "net/qrx_socket.h"
 #include "platform/message_box.h"
@@ -19,9 +23,11 @@
 
 CGameApp* GetGameApp() { return dynamic_cast<CGameApp*>(GetApp()); }
 
-CGameApp::CGameApp() : notify_(std::make_unique<CGameNotify>(this)) {}
+CGameApp::CGameApp()
+    : notify_(std::make_unique<CGameNotify>(this)), services_(std::make_unique<CGameFrameServices>(this)) {}
 
 CGameApp::~CGameApp() {
+  if (&GetFrameServices() == services_.get()) SetFrameServices(nullptr);
   // The connection's worker stops before the handler it reports goes.
   connect_.reset();
 }
@@ -63,6 +69,7 @@ void CGameApp::PresetOfflineHallFields() {
 }
 
 bool CGameApp::InitInstance() {
+  SetFrameServices(services_.get());
   RegisterReplayFileType();
   ReadGameSettings();
   DetectReplayCommandLine();
@@ -121,6 +128,6 @@ void CGameApp::DebugTrace(const char* format, ...) {
   std::fprintf(stderr, "%s\n", text);
 }
 
-SceneObject* CGameApp::CreateFrameBoard() { return nullptr; }
+SceneObject* CGameApp::CreateFrameBoard() { return new (std::nothrow) CGameFrame; }
 
-std::unique_ptr<CGameFrameWnd> CGameApp::NewMainWindow() { return CGameFrameApp::NewMainWindow(); }
+std::unique_ptr<CGameFrameWnd> CGameApp::NewMainWindow() { return std::make_unique<CMainFrame>(this); }
