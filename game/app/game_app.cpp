@@ -79,10 +79,12 @@ bool CGameApp::InitInstance() {
   if (!CreateMainWindow()) return false;
   if (IsReplayMode()) {
     SetPlayerCount(4);
-    PostToMainWindow(WM_FRAME_START, 0, 0);
+    PostStartMessage();
   }
   return true;
 }
+
+void CGameApp::PostStartMessage() { PostToMainWindow(WM_FRAME_START, 0, 0); }
 
 int CGameApp::ExitInstance() {
   WriteGameSettings();

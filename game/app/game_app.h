@@ -66,6 +66,8 @@ class CGameApp : public CCardGameApp {
   std::unique_ptr<CGameFrameWnd> NewMainWindow() override;
   // The keys for the server connection; false (and the frame's box) without them.
   virtual bool MakeConnection();
+  // The start message of a replay run, which has no hall to wait for.
+  virtual void PostStartMessage();
   // Replay mode has no hall: the fields its command line would fill.
   void PresetOfflineHallFields();
 

@@ -104,7 +104,7 @@ void CGameNotify::OnGameAborted(const void* body, size_t size) {
                   -Word(body, size, 6), -Word(body, size, 5));
   else
     std::snprintf(text, sizeof(text), "%s 已经离开，游戏结束。", name.c_str());
-  game_app_->ShowNoticeBox(text, 10, 48, "qzf抱歉");
+  host()->NotifyNoticeBox(text, 10, 48, "qzf抱歉");
 }
 
 void CGameNotify::OnNotify211200(const void* body, size_t size) {
@@ -123,6 +123,6 @@ void CGameNotify::OnExchangeTicket(const void* body, size_t size) {
   if (!body || !game_app_ || Word(body, size, 0) != game_app_->GetMyUserId()) return;
   char line[256];
   std::snprintf(line, sizeof(line), " <z=qp系统通知> 恭喜您获得<c=255> %d <>张兑换券 \r\n", Word(body, size, 4));
-  game_app_->ShowSystemMessage(line);
+  host()->NotifySystemMessage(line);
   if (GameViewHooks* view = View()) view->ShowTicketAward(body, size);
 }
