@@ -8,6 +8,7 @@
 #include "frame/core/frame_helpers.h"
 #include "frame/core/game_comm_thread.h"
 #include "frame/core/game_frame_app.h"
+#include "frame/core/game_frame_connect.h"
 #include "frame/core/game_frame_wnd.h"
 #include "frame/core/hall_connection.h"
 #include "frame/core/url_helpers.h"
@@ -315,6 +316,8 @@ plat::LRESULT CGameFrameApp::OnHallRecord(uint32_t kind, const void* data, size_
 }
 
 void CGameFrameApp::OnHallPlayerLeft(const HallLeaveRecord& record) {
+  if (!IsLookerOnUser(GetMyUserId()))
+    if (CGameFrameConnect* connect = GetConnect()) connect->RequestLeave(record.user_id, record.chair);
   // The main window shows it and closes itself 3 s later.
   if (main_window_) main_window_->OnPlayerLeftByHall(record);
 }

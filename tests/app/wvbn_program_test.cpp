@@ -24,11 +24,12 @@ class ProgramFolder {
   std::string Exe() const { return dir_.File("wvbn"); }
   // The user's data folder the program registers its file type in.
   std::string DataHome() const { return dir_.File("data"); }
-  // The day's frame log, whatever the date.
+  // The day's frame log and the engine's run log, whatever the date.
   std::string FrameLog() const {
+    std::string all;
     for (const plat::FoundFile& f : plat::FindFiles(dir_.File("Game*.log")))
-      if (auto text = plat::ReadWholeFile(dir_.File(f.name))) return *text;
-    return "";
+      if (auto text = plat::ReadWholeFile(dir_.File(f.name))) all += *text;
+    return all;
   }
   const TempDir& dir() const { return dir_; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/core/game_frame_app.h"
+#include "frame/core/game_frame_connect.h"
 #include "frame/core/hall_connection.h"
 #include "frame/core/url_helpers.h"
 #include "net/qrx_log.h"
@@ -28,9 +29,23 @@ std::array<uint8_t, 128> HallKey() {
 }
 const std::array<uint8_t, 16> kAllowKey = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
 
+// Records the leave requests instead of sending them.
+class LeaveRecorder : public CGameFrameConnect {
+ public:
+  using CGameFrameConnect::CGameFrameConnect;
+  std::vector<std::pair<int32_t, int32_t>> leaves;
+  int RequestLeave(int32_t user_id, int32_t value) override {
+    leaves.emplace_back(user_id, value);
+    return 1;
+  }
+};
+
 // The frame application with the hall link's ends replaced by recorders.
 class HallTestApp : public CGameFrameApp {
  public:
+  QrxConnection<LeaveRecorder> connect{plat::Secrets{}, nullptr, 0, 0, 0};
+  CGameFrameConnect* GetConnect() override { return &connect; }
+
   struct Post {
     plat::UINT message;
     plat::WPARAM wparam;
@@ -313,10 +328,14 @@ TEST_F(AppHallTest, RecordsFromTheHall) {
   EXPECT_EQ(send(kHallDataLeave,
                  RecordBytes(16).Word(0, static_cast<int32_t>(kHall)).Word(4, 8).Word(8, 6).Word(12, 1).Str()),
             0);
+  EXPECT_TRUE(app_.connect.leaves.empty());
   app_.SetCloseOnLeave(1);
   EXPECT_EQ(send(kHallDataLeave,
                  RecordBytes(16).Word(0, static_cast<int32_t>(kHall)).Word(4, 8).Word(8, 6).Word(12, 1).Str()),
             1);
+  // A player tells the server the other left the table: the record's user and chair.
+  ASSERT_EQ(app_.connect.leaves.size(), 1u);
+  EXPECT_EQ(app_.connect.leaves[0], std::make_pair(8, 1));
   EXPECT_EQ(send(kHallDataPlayerDetail, HallPlayer(2001, 0, "甲")), 1);
   EXPECT_EQ(send(kHallDataIgnored, "anything"), 1);
   EXPECT_EQ(send(99, "x"), 0);
