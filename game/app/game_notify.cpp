@@ -100,8 +100,9 @@ void CGameNotify::OnGameAborted(const void* body, size_t size) {
   std::string name = game_app_->GetChairDisplayName(Word(body, size, 1));
   char text[512];
   if (Word(body, size, 2))
-    std::snprintf(text, sizeof(text), "%s 已经强行退出，游戏结束。(扣除%d两,%d分)", name.c_str(),
-                  -Word(body, size, 6), -Word(body, size, 5));
+    // The losses come as negative words; the lowest one has no int negation.
+    std::snprintf(text, sizeof(text), "%s 已经强行退出，游戏结束。(扣除%lld两,%lld分)", name.c_str(),
+                  -static_cast<long long>(Word(body, size, 6)), -static_cast<long long>(Word(body, size, 5)));
   else
     std::snprintf(text, sizeof(text), "%s 已经离开，游戏结束。", name.c_str());
   host()->NotifyNoticeBox(text, 10, 48, "qzf抱歉");

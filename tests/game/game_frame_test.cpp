@@ -7,33 +7,15 @@
 #include <vector>
 
 #include "engine/core/engine_files.h"
-#include "engine/core/paint_module.h"
-#include "engine/core/render_list.h"
 #include "game/app/game_view_hooks.h"
 #include "game/frame/guide_board_hooks.h"
-#include "tests/engine/objects/widget_test_env.h"
+#include "tests/engine/objects/board_test_env.h"
 
 namespace {
 
-// A screen of its own size whose images are the test's and whose background
-// drawing is written down.
-class DecorationPaint : public PaintModule {
+// The screen stub with the test's images, writing down the background drawing.
+class DecorationPaint : public ScreenStub {
  public:
-  int Initial() override { return 1; }
-  void Release() override {}
-  int Run() override { return 1; }
-  void SetScreenSize(int32_t width, int32_t height) override {
-    width_ = width;
-    height_ = height;
-  }
-  void Render(RenderList* list) override { FreeRenderList(list); }
-  void DrawRecord(::DrawRecord*, ImageFrame*) override {}
-  bool LoadImage(const NameHashKey&) override { return false; }
-  PaintModule* FillBackground(uint32_t) override { return this; }
-  void GetTarget(BlitTarget*) override {}
-  void CopyImage(ImageData*, const ImageData*) override {}
-  void FreeImage(ImageData* record) override { FreeImageData(record); }
-
   ImageDesc* GetImage(ImageDesc* out, std::string_view name, int32_t) override {
     auto it = images.find(std::string(name));
     *out = it != images.end() ? it->second->desc : ImageDesc{};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -216,6 +217,8 @@ TEST_F(NotifyTest, WhatEachNotificationDoes) {
   EXPECT_EQ(app_->boxes[0], " 已经强行退出，游戏结束。(扣除500两,20分) 10 48 qzf抱歉");
   app_->game_notify()->DispatchNotification(211000, Words({0, 1, 0}, 28).data(), 28);
   EXPECT_EQ(app_->boxes[1], " 已经离开，游戏结束。 10 48 qzf抱歉");
+  app_->game_notify()->DispatchNotification(211000, Words({0, 1, 1, 0, 0, INT32_MIN, INT32_MIN}, 28).data(), 28);
+  EXPECT_EQ(app_->boxes[2], " 已经强行退出，游戏结束。(扣除2147483648两,2147483648分) 10 48 qzf抱歉");
 
   // Three card ids of a play: the rest of the record reads -1.
   std::vector<uint8_t> play = Words({}, 76);
