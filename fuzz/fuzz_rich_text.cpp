@@ -8,44 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game_core.h"
-#include "engine/core/object_module.h"
-#include "engine/objects/game_object_factory.h"
 #include "engine/objects/richtext/rich_text_item.h"
 #include "engine/objects/richtext/rich_text_view.h"
+#include "fuzz/rich_text_fuzz_scene.h"
 
 namespace {
-
-struct Scene {
-  Scene() : pixels(16 * 16, 0xFF808080u) {
-    objects = new ObjectModule;
-    core.LoadModule(objects, 1, 0);
-    objects->SetObjectFactory(std::make_unique<GameObjectFactory>());
-    objects->SetViewCentre(400, 300);
-    objects->SetViewSize(800, 600);
-    root = new EngineObject;
-    objects->AddObject(root, nullptr);
-    image.width = image.height = 16;
-    image.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-    image.byte_size = uint32_t(pixels.size() * 4);
-    image.frame_count = 1;
-    image.flags = IMAGE_ALPHA;
-    image.frames_per_row = 1;
-    desc.image = &image;
-    desc.width = desc.height = 16;
-  }
-  void Run() {
-    now += 20;
-    core.RunModule(objects, now);
-  }
-  GameCore core;
-  ObjectModule* objects = nullptr;
-  EngineObject* root = nullptr;
-  std::vector<uint32_t> pixels;
-  ImageData image;
-  ImageDesc desc;
-  uint32_t now = 0;
-};
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
@@ -67,34 +34,19 @@ void CheckView(RichTextView* v) {
 
 constexpr uint32_t kStyles[] = {0x200, 0x203, 0x40F, 0x2203, 0x4207, 0x10200, 0x20203, 0x8200};
 
-Scene& TheScene() {
-  static Scene scene;
-  return scene;
-}
-
 }  // namespace
 
 // fontconfig leaks a little of the configuration it parses on the first
 // glyph; that is its own, not the view's.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-// The first glyph loads the fonts: before any input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Scene& scene = TheScene();
-  auto* v = new RichTextView;
-  scene.root->Register(v);
-  v->Create(100, 40, 0x200, 0);
-  v->SetFontSize(12);
-  v->AppendText("a\xD6\xD0");
-  v->Redraw(0);
-  v->Clear();
-  scene.objects->RemoveObject(v->GetID());
-  scene.Run();
+  RichTextFuzzScene::Get().WarmUp();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Scene& scene = TheScene();
+  RichTextFuzzScene& scene = RichTextFuzzScene::Get();
   if (size < 3) return 0;
   auto* v = new RichTextView;
   scene.root->Register(v);

@@ -72,6 +72,12 @@ TEST(LocalServerProgram, ServesItsScriptOnThePortItWritesAndStopsOnTerm) {
 TEST(LocalServerProgram, RefusesBadArgumentsAndFiles) {
   TempDir dir;
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("bad.txt"), "nonsense\n"));
+  plat::Secrets secrets = conn_test::TestSecrets();
+  secrets.greeting = "0123456789abcdef0123";
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
+  ASSERT_TRUE(plat::LoadSecrets(dir.File("secrets.ini")));
+  ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("badini")));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("badini/WvBnSvr.ini"), "[room]\nChairs=6\n"));
   struct Row {
     std::vector<std::string> args;
     int status;
@@ -82,6 +88,9 @@ TEST(LocalServerProgram, RefusesBadArgumentsAndFiles) {
       {{"--port", "70000"}, 2},
       {{"--key-index", "6"}, 2},
       {{"--secrets", dir.File("missing.ini")}, 1},
+      {{"--robot-delay", "-5"}, 2},
+      {{"--secrets", dir.File("secrets.ini"), "--dir", dir.File("badini")}, 1},
+      {{"--help"}, 0},
   };
   for (const Row& r : rows) {
     std::vector<std::string> argv{QP_LOCAL_SERVER_BIN};

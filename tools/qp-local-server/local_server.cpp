@@ -139,6 +139,15 @@ void LocalServer::RunOnServer(const std::function<void()>& fn) {
   f.wait();
 }
 
+void LocalServer::StartTicker(uint32_t period_ms, std::function<void()> fn) {
+  Post([this, period_ms, fn = std::move(fn)] {
+    plat::SetTimer(0, 0, period_ms, [this, fn](plat::HWND, plat::UINT, std::uintptr_t, std::uint32_t) {
+      fn();
+      Sweep();
+    });
+  });
+}
+
 void LocalServer::Push(uint32_t id, std::string body, uint32_t session) {
   Post([this, id, body = std::move(body), session] {
     for (ServerSession* s : Sessions())

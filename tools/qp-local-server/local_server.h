@@ -66,6 +66,8 @@ class LocalServer {
   void CloseSession(uint32_t session = 0);
   // Runs `fn` on the server's thread and waits for it.
   void RunOnServer(const std::function<void()>& fn);
+  // Runs `fn` on the server's thread every `period_ms` until the server stops.
+  void StartTicker(uint32_t period_ms, std::function<void()> fn);
 
   // What happened so far, for tests.
   std::vector<ServerRequest> Requests() const;

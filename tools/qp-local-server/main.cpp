@@ -1,61 +1,97 @@
 // qp-local-server: the game server stand-in on a loopback port.
 //
-//   qp-local-server [--port N] [--port-file PATH] [--secrets PATH] [--script PATH] [--key-index N]
-//
 // Runs until SIGINT or SIGTERM. With --port-file the chosen port is written
 // there once the server listens, so that a caller can start it on port 0.
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "net/qrx_log.h"
 #include "platform/files.h"
 #include "platform/secrets.h"
+#include "tools/qp-local-server/game_server.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/request_script.h"
+#include "tools/qp-local-server/server_log.h"
 
 namespace {
 
+constexpr int kDefaultPort = 21264;  // the port the client uses when the hall names none
+
+const char kUsage[] =
+    "usage: qp-local-server [options]\n"
+    "  --port N          listen on 127.0.0.1:N (default 21264; 0 picks a free port)\n"
+    "  --port-file PATH  write the port there once listening\n"
+    "  --secrets PATH    the channel keys and greeting (default: secrets.ini beside the program)\n"
+    "  --dir DIR         the server's folder: WvBnSvr.ini (room, robots, safe box, turn times)\n"
+    "                    and the safe box file (default: the program's folder)\n"
+    "  --robot-delay MS  robots take free chairs this long after a player sits (default 3000)\n"
+    "  --no-robots       leave empty chairs empty\n"
+    "  --script PATH     answer requests from a script instead of playing\n"
+    "  --key-index N     the channel key block, 0..5 (default 2)\n"
+    "  --test-control    accept the test requests that inject faults\n"
+    "  --help            this text\n"
+    "Without a WvBnSvr.ini: room 301, eight tables of four, robots after 3 s, user id,\n"
+    "table and chair as the client asks (-1: the first free ones).\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: qp-local-server [--port N] [--port-file PATH] [--secrets PATH] [--script PATH] "
-               "[--key-index N]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
-bool ParseInt(const char* s, int lo, int hi, int* out) {
+bool ParseInt(const char* s, long lo, long hi, long* out) {
   char* end = nullptr;
   long v = std::strtol(s, &end, 10);
   if (!s[0] || *end || v < lo || v > hi) return false;
-  *out = static_cast<int>(v);
+  *out = v;
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int port = 0, key_index = 2;
-  std::string port_file, secrets_path = plat::DefaultSecretsPath(), script_path;
+  long port = kDefaultPort, key_index = 2, robot_delay = -1;
+  bool no_robots = false, test_control = false;
+  std::string port_file, secrets_path = plat::DefaultSecretsPath(), script_path, dir;
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--no-robots") {
+      no_robots = true;
+      continue;
+    }
+    if (a == "--test-control") {
+      test_control = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     const char* v = argv[++i];
     if (a == "--port") {
       if (!ParseInt(v, 0, 65535, &port)) return Usage();
     } else if (a == "--key-index") {
       if (!ParseInt(v, 0, 5, &key_index)) return Usage();
+    } else if (a == "--robot-delay") {
+      if (!ParseInt(v, 0, 600000, &robot_delay)) return Usage();
     } else if (a == "--port-file") {
       port_file = v;
     } else if (a == "--secrets") {
       secrets_path = v;
     } else if (a == "--script") {
       script_path = v;
+    } else if (a == "--dir") {
+      dir = v;
     } else {
       return Usage();
     }
   }
+  // The rules read their ini beside "the program": the server's folder.
+  if (!dir.empty()) plat::SetProgramFolder(dir);
   QrxLogInit("LocalServer", 0);
 
   std::string error;
@@ -64,7 +100,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qp-local-server: %s\n", error.c_str());
     return 1;
   }
+  ServerSettings settings;
+  if (!LoadServerSettings(plat::ProgramFolder(), &settings, &error)) {
+    std::fprintf(stderr, "qp-local-server: %s: %s\n", kServerIniName, error.c_str());
+    return 1;
+  }
+  if (robot_delay >= 0) settings.robot_join_ms = static_cast<uint32_t>(robot_delay);
+  if (no_robots) settings.robots = false;
+  settings.test_control = test_control;
+
   RequestScript script;
+  std::unique_ptr<GameServer> game;
+  ServerHandler* handler = &script;
   if (!script_path.empty()) {
     auto text = plat::ReadWholeFile(script_path);
     if (!text) {
@@ -75,6 +122,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qp-local-server: %s: %s\n", script_path.c_str(), error.c_str());
       return 1;
     }
+  } else {
+    game = std::make_unique<GameServer>(settings);
+    handler = game.get();
   }
 
   // Signals are taken by sigwait below, not by any thread.
@@ -87,20 +137,24 @@ int main(int argc, char** argv) {
   ServerConfig config;
   config.port = static_cast<uint16_t>(port);
   config.secrets = *secrets;
-  config.key_index = key_index;
-  LocalServer server(&script);
+  config.key_index = static_cast<int>(key_index);
+  LocalServer server(handler);
+  if (game) game->Bind(&server);
   if (!server.Start(config, &error)) {
     std::fprintf(stderr, "qp-local-server: %s\n", error.c_str());
     return 1;
   }
+  if (game) server.StartTicker(50, [&game] { game->Tick(); });
   if (!port_file.empty() && !plat::WriteWholeFile(port_file, std::to_string(server.port()) + "\n")) {
     std::fprintf(stderr, "qp-local-server: cannot write %s\n", port_file.c_str());
     return 1;
   }
-  std::printf("qp-local-server: listening on 127.0.0.1:%u\n", server.port());
+  std::printf("qp-local-server: listening on 127.0.0.1:%u (%s)\n", server.port(),
+              game ? (settings.match ? "match room" : "normal room") : "script");
   std::fflush(stdout);
   int sig = 0;
   sigwait(&stop, &sig);
+  ServerLog("stopping on signal %d", sig);
   server.Stop();
   return 0;
 }

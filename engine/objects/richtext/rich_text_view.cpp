@@ -80,6 +80,7 @@ void RichTextView::SetStyle(uint32_t style) {
   const uint32_t id = GetID();
   if (Canvas* s = Surface()) s->RouteEvent(EVENT_MOUSE_MOVE, id, EVENT_MOUSE_MOVE, 0, 0);
   for (uint32_t code : {EVENT_KILL_FOCUS, EVENT_WHEEL_UP, EVENT_WHEEL_DOWN}) RouteEvent(code, id, code, 0, 0);
+  if (style_ & RTV_SELECTABLE) SetSelectable(1);
   if ((style_ & RTV_SELECTABLE) && !selection_id_) {
     if (auto* layer = dynamic_cast<Canvas*>(NewCanvas(10, 10, kTransparent))) {
       Canvas* s = Surface();
@@ -91,6 +92,7 @@ void RichTextView::SetStyle(uint32_t style) {
       selection_id_ = layer->GetID();
     }
   }
+  if ((style_ & RTV_SELECTABLE) && (style_ & RTV_CARET)) CreateCaret();
   if (style_ & RTV_SCROLL_BARS) {
     CreateScrollBars();
     UpdateScrollBars();
@@ -248,7 +250,10 @@ void RichTextView::RefreshItemSizes() {
 
 void RichTextView::SetFontSize(int32_t pixels) { run_.font_size = std::clamp(pixels, 0, 0xFFFF); }
 
-void RichTextView::SetTextColour(uint32_t colour) { run_.colour = colour; }
+void RichTextView::SetTextColour(uint32_t colour) {
+  run_.colour = colour;
+  SetCaretColour(colour);
+}
 
 void RichTextView::SetFaceName(const char* face) {
   if (!FitsFace(face)) return;
@@ -408,7 +413,38 @@ GameObject* RichTextView::BoundObject(const RichTextCell* cell) {
 // ---- events ----
 
 int RichTextView::OnEvent(const EngineEvent* event) {
+  const auto* input = reinterpret_cast<const InputSnapshot*>(event->param2);
+  const int32_t px = input ? input->pointer_x : 0, py = input ? input->pointer_y : 0;
   switch (event->code) {
+    case EVENT_MOUSE_MOVE:
+      OnPointerMove(px, py);
+      return 1;
+    case EVENT_LBUTTON_DOWN:
+      OnLeftDown(px, py);
+      return 1;
+    case EVENT_LBUTTON_UP:
+      OnLeftUp(px, py);
+      return 1;
+    case EVENT_LBUTTON_DRAG:
+      if (style_ & RTV_SELECTABLE) OnLeftDrag(px, py);
+      return 1;
+    case EVENT_LBUTTON_DBLCLK:
+      OnDoubleClick(px, py);
+      return 1;
+    case EVENT_KEY_DOWN:
+      OnKeyDown(input ? input->key_down : 0, input ? input->key_flags : 0);
+      return 1;
+    case EVENT_KILL_FOCUS:
+      OnFocusLost();
+      return 1;
+    case kCmdCopy:
+      Copy();
+      return 1;
+    case kCmdCustom: {
+      const auto* words = reinterpret_cast<const uintptr_t*>(event->param2);
+      OnCustomCommand(words ? words[0] : 0, words ? words[1] : 0);
+      return 1;
+    }
     case EVENT_WHEEL_UP:
     case EVENT_SCROLL_BUTTON_A:
     case EVENT_SCROLL_BUTTON_C:

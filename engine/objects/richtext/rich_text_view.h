@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/make_rect.h"
@@ -40,6 +41,11 @@ class RichTextView : public Control {
   struct Pen {
     int32_t x = 0;
     int32_t line_top = 0;
+  };
+  // A point in content coordinates.
+  struct ContentPoint {
+    int32_t x = 0;
+    int32_t y = 0;
   };
   // What the next character is made with.
   struct RunAttributes {
@@ -79,6 +85,7 @@ class RichTextView : public Control {
 
   // Run attributes and limits.
   void SetFontSize(int32_t pixels);
+  // The caret takes the colour too.
   void SetTextColour(uint32_t colour);
   // Refused (kept) when the name does not fit an entry.
   void SetFaceName(const char* face);
@@ -146,9 +153,15 @@ class RichTextView : public Control {
   virtual void AppendTextAndFree(char* block);
   virtual void AppendText(const char* text);
   virtual void AppendObject(RichTextItem* item);
-  // The view's reading of a text into cells: bytes, line feeds, carriage
-  // returns skipped. Mark-up parsers override it.
+  // Reads a chat mark-up text into cells and lays them out; the run
+  // attributes are the same afterwards.
   virtual void AppendMarkup(const char* text);
+  // Attribute tags and links: 1 when the tag was recognised.
+  virtual int ParseTagAttributes(std::string_view inner);
+  // Embedded pictures, animations and buttons: 1 when recognised.
+  virtual int ParseItemTag(std::string_view inner);
+  // The url_load hook: its answer stands for the tag.
+  virtual int LoadUrl(const std::string& b, const std::string& a, int flag, const std::string* extra);
   void CommitPendingCells();
   RichTextCell* DetachTail(RichTextCell* cell);
   void AttachChain(RichTextCell* first);
@@ -162,6 +175,8 @@ class RichTextView : public Control {
   virtual void ShowCellAt(int32_t index);
   virtual void ShowAllCells();
   virtual void FreeCell(RichTextCell* cell);
+  virtual void DeleteForward();
+  virtual void DeleteBackward();
   virtual void Clear();
   void DestroyObjects();
   RichTextCell* CellAtIndex(int32_t index) const;
@@ -204,6 +219,59 @@ class RichTextView : public Control {
   // Links.
   // Opens http and https links in the user's browser; anything else is refused.
   virtual void OpenUrl(const char* text);
+  GameObject* LinkOfCell(const RichTextCell* cell);
+  uint32_t GetHoveredLink() const { return hovered_link_; }
+
+  // Pointer, keys and focus.
+  virtual void ToContentPoint(ContentPoint* point);
+  RichTextCell* CaretCellAt(int32_t x, int32_t y) const;
+  RichTextCell* SelectionEndAt(int32_t x, int32_t y) const;
+  virtual void OnPointerMove(int32_t x, int32_t y);
+  virtual void OnLeftDown(int32_t x, int32_t y);
+  virtual void OnLeftUp(int32_t x, int32_t y);
+  virtual void OnLeftDrag(int32_t x, int32_t y);
+  virtual void OnDoubleClick(int32_t x, int32_t y);
+  // Ctrl+C copies.
+  virtual void OnKeyDown(uint32_t key, uint32_t flags);
+  virtual void OnFocusLost();
+  virtual void OnCustomCommand(uintptr_t /*a*/, uintptr_t /*b*/) {}
+  virtual void ShowHoverCursor();
+  virtual void ShowArrowCursor();
+  void SetSelectable(int on);
+
+  // Selection: the cells from its start up to its end (null: the end of the text).
+  void UpdateSelection();
+  void DrawSelection(RichTextCell* a, RichTextCell* b);
+  void ClearSelection();
+  void SelectWordAt(int32_t x, int32_t y);
+  void SelectAll();
+  bool HasSelection() const { return sel_start_ && sel_start_ != sel_end_; }
+  RichTextCell* GetSelectionStart() const { return sel_start_; }
+  RichTextCell* GetSelectionEnd() const { return sel_end_; }
+  bool IsSelecting() const { return selecting_; }
+  // The selection as plain text: objects as their placeholders.
+  std::string SelectedText() const;
+
+  // Clipboard. Pasted text is shown as it is, never read as mark-up.
+  void Copy();
+  void Paste();
+  virtual void PastePlain(std::string_view text);
+
+  // Caret: a blinking one-pixel bar before the caret cell (null: the end).
+  virtual void CreateCaret();
+  virtual void ShowCaret(RichTextCell* cell);
+  virtual void HideCaret();
+  void SetCaretColour(uint32_t colour);
+  bool IsCaretShown();
+  Canvas* GetCaret() const;
+  void MoveCaretLeft();
+  void MoveCaretRight();
+  void MoveCaretUp();
+  void MoveCaretDown();
+
+ protected:
+  // The style word alone, without what SetStyle makes or routes.
+  void SetStyleWord(uint32_t style) { style_ = style; }
 
  private:
   RichTextCell* NewCell();
@@ -218,6 +286,17 @@ class RichTextView : public Control {
   void SyncBar(ScrollBarObject* bar, bool vertical);
   // Cell positions or looks changed in place.
   void ForgetDrawing();
+  // The picture, animation and button item tags.
+  int MakePictureItem(std::string_view list, bool animation);
+  int MakeButtonItem(std::string_view list);
+  bool RefuseImageName(const std::string& name);
+  Canvas* SelectionLayer() const;
+  bool HitCellHalf(RichTextCell* c, int32_t x, int32_t y, RichTextCell** answer) const;
+  // The caret to the selection's start or end, the selection cleared; false
+  // without a selection.
+  bool CollapseSelection(bool to_start);
+  // Where the caret stands for the cell, in scene pixels.
+  void CaretPlace(const RichTextCell* cell, int32_t* x, int32_t* top, int32_t* height);
 
   Canvas* Face() const;
   Canvas* Surface() const;
@@ -228,8 +307,10 @@ class RichTextView : public Control {
   uint32_t hbar_id_ = 0;
   bool vbar_shown_ = false;
   bool hbar_shown_ = false;
+  bool in_bar_resize_ = false;
   uint32_t extra_id_ = 0;
   uint32_t selection_id_ = 0;
+  uint32_t caret_id_ = 0;
   bool created_ = false;
 
   uint32_t style_ = kDefaultStyle;
@@ -268,6 +349,15 @@ class RichTextView : public Control {
   RichTextCell* pending_first_ = nullptr;
   RichTextCell* pending_last_ = nullptr;
   int32_t pending_count_ = 0;
+
+  RichTextCell* sel_start_ = nullptr;
+  RichTextCell* sel_end_ = nullptr;
+  ContentPoint anchor_;
+  ContentPoint current_;
+  bool selecting_ = false;
+  uint32_t hovered_link_ = 0;
+  // Only the first over-long picture name is logged.
+  bool long_name_logged_ = false;
 
   RunAttributes run_;
   RichTextFont fonts_[kMaxFonts];

@@ -41,6 +41,7 @@ void RichTextView::Redraw(int reuse) {
   rendered_cells_ = 0;
   Canvas* s = Surface();
   if (!s) return;
+  if (IsCaretShown()) ShowCaret(caret_);
   const int32_t sw = s->GetWidth(), sh = s->GetHeight();
   // The cache is only good for the same horizontal scroll and a vertical
   // move of less than a page.
@@ -72,6 +73,12 @@ void RichTextView::Redraw(int reuse) {
   s->Refresh();
   cache_scroll_y_ = scroll_y_;
   cache_scroll_x_ = scroll_x_;
+  // A selection follows the text it covers.
+  if (selecting_) {
+    UpdateSelection();
+  } else if (HasSelection()) {
+    DrawSelection(sel_start_, sel_end_);
+  }
   UpdateScrollBars();
 }
 

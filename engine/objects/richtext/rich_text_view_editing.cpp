@@ -1,5 +1,6 @@
 // Appending, committing, removing and clearing the cells of a RichTextView.
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/objects/canvas.h"
 #include "engine/objects/richtext/rich_text_item.h"
@@ -11,27 +12,19 @@ void RichTextView::AppendTextAndFree(char* block) {
   std::free(block);
 }
 
+// Typed or pasted text replaces the selection of an edit view; other views
+// append at the end and keep their selection.
 void RichTextView::AppendText(const char* text) {
   if (!text || !*text) return;
-  if (!(style_ & RTV_CARET)) caret_ = nullptr;
+  if (HasSelection() && (style_ & RTV_CARET)) {
+    DeleteForward();
+    ClearSelection();
+  } else if (!(style_ & RTV_CARET)) {
+    caret_ = nullptr;
+  }
   AppendMarkup(text);
   FollowAfterAppend();
   RequestRedraw();
-}
-
-void RichTextView::AppendMarkup(const char* text) {
-  pending_first_ = pending_last_ = nullptr;
-  pending_count_ = 0;
-  const RunAttributes saved = run_;
-  for (const char* p = text; p && *p;) {
-    if (*p == '\r') {
-      ++p;
-      continue;
-    }
-    p += AppendChar(p);
-  }
-  CommitPendingCells();
-  run_ = saved;
 }
 
 // Objects, like text, go to the end of a view without a caret.
@@ -41,7 +34,12 @@ void RichTextView::AppendObject(RichTextItem* item) {
     EngineEvent fit{0, kEventViewSize, uintptr_t(std::max(text_width_, 0)), uintptr_t(std::max(text_height_, 0))};
     item->OnEvent(&fit);
   }
-  if (!(style_ & RTV_CARET)) caret_ = nullptr;
+  if (HasSelection() && (style_ & RTV_CARET)) {
+    DeleteForward();
+    ClearSelection();
+  } else if (!(style_ & RTV_CARET)) {
+    caret_ = nullptr;
+  }
   pending_first_ = pending_last_ = nullptr;
   pending_count_ = 0;
   AppendCell(AppendItem(item));
@@ -183,6 +181,39 @@ void RichTextView::RemoveItem(uint32_t object_id, int destroy) {
   RemoveCell(c);
 }
 
+void RichTextView::DeleteForward() {
+  if (!first_) return;
+  if (HasSelection()) {
+    RemoveCells(sel_start_, sel_end_);
+    ClearSelection();
+    ShowCaret(caret_);
+  } else if (IsCaretShown() && caret_) {
+    RemoveCells(caret_, caret_->next);
+  } else {
+    return;
+  }
+  RecountLines();
+  RequestRedraw();
+}
+
+void RichTextView::DeleteBackward() {
+  if (!first_) return;
+  if (HasSelection()) {
+    DeleteForward();
+    return;
+  }
+  if (!IsCaretShown() || caret_ == first_) return;
+  RichTextCell* p = PreviousCell(caret_);
+  if (!p) return;
+  if (scroll_x_ > 0) {
+    scroll_x_ -= p->width;
+    if (scroll_x_ < 1) scroll_x_ = 0;
+  }
+  RemoveCells(p, p->next);
+  RecountLines();
+  RequestRedraw();
+}
+
 RichTextCell* RichTextView::PreviousCell(RichTextCell* cell) const {
   if (!cell) return last_;
   if (cell == first_) return first_;
@@ -231,6 +262,8 @@ void RichTextView::ForgetCell(const RichTextCell* cell) {
   if (caret_ == cell) caret_ = cell->next;
   if (line_first_ == cell) line_first_ = cell->next;
   if (line_hint_ == cell) line_hint_ = nullptr;
+  if (sel_start_ == cell) sel_start_ = cell->next;
+  if (sel_end_ == cell) sel_end_ = cell->next;
 }
 
 void RichTextView::FreeCell(RichTextCell* cell) {
@@ -243,6 +276,8 @@ void RichTextView::FreeCell(RichTextCell* cell) {
     EraseBinding(cell);
   }
   ForgetCell(cell);
+  // What a masked view held is not left behind in the pool.
+  if (style_ & RTV_MASKED) std::memset(cell->content, 0, sizeof cell->content);
   pool_.Free(cell);
 }
 
@@ -259,7 +294,11 @@ void RichTextView::DestroyObjects() {
 
 void RichTextView::Clear() {
   DetachItems();
+  ClearSelection();
   DestroyObjects();
+  if (style_ & RTV_MASKED) {
+    for (RichTextCell* c = first_; c; c = c->next) std::memset(c->content, 0, sizeof c->content);
+  }
   pen_ = Pen{};
   line_height_ = 0;
   origin_ = 0;
@@ -270,6 +309,7 @@ void RichTextView::Clear() {
   cell_count_ = 0;
   caret_ = first_ = last_ = line_first_ = nullptr;
   line_hint_ = nullptr;
+  hovered_link_ = 0;
   pending_first_ = pending_last_ = nullptr;
   pending_count_ = 0;
   if (font_count_ > 2) font_count_ = 2;
@@ -279,4 +319,5 @@ void RichTextView::Clear() {
   }
   pool_.Reset();
   UpdateScrollBars();
+  if (IsCaretShown()) ShowCaret(nullptr);
 }

@@ -77,25 +77,34 @@ void RichTextView::UpdateScrollBars() {
 }
 
 // Shown while the content overflows the text area, taking its room from it;
-// hidden, it gives the room back.
+// hidden, it gives the room back. Wrapping is not monotonic (an object
+// wider than the narrow area takes a line of its own), so the wider text may
+// overflow where the narrower did not: then the bar stays. The resizes made
+// here redraw and come back here; those calls only set the numbers.
 void RichTextView::SyncBar(ScrollBarObject* bar, bool vertical) {
   bool& shown = vertical ? vbar_shown_ : hbar_shown_;
   auto content = [&] { return vertical ? content_height_ : content_width_; };
   auto room = [&] { return vertical ? text_height_ : text_width_; };
-  if (content() > room()) {
-    if (!shown) {
+  if (!in_bar_resize_) {
+    in_bar_resize_ = true;
+    auto show = [&] {
       bar->SetZ((Face() ? Face()->GetZ() : GetZ()) + 0.2);
       shown = true;
       bar->Show();
       bar->Refresh();
       ResizeView(text_width_, text_height_);
+    };
+    if (content() > room()) {
+      if (!shown) show();
+    } else if (shown) {
+      shown = false;
+      bar->Hide();
+      bar->Refresh();
+      const int32_t thickness = static_cast<int32_t>(vertical ? bar->GetWidth() : bar->GetHeight());
+      ResizeView(text_width_ + (vertical ? thickness : 0), text_height_ + (vertical ? 0 : thickness));
+      if (content() > room()) show();
     }
-  } else if (shown) {
-    shown = false;
-    bar->Hide();
-    bar->Refresh();
-    const int32_t thickness = static_cast<int32_t>(vertical ? bar->GetWidth() : bar->GetHeight());
-    ResizeView(text_width_ + (vertical ? thickness : 0), text_height_ + (vertical ? 0 : thickness));
+    in_bar_resize_ = false;
   }
   // The resize may have moved the text: the numbers are taken after it.
   const double total = content();

@@ -33,6 +33,7 @@ void RichTextView::ScrollTo(int32_t position) {
     scroll_y_ = static_cast<int32_t>(y);
   }
   RequestRedraw();
+  if (HasSelection()) DrawSelection(sel_start_, sel_end_);
 }
 
 // Three lines of the height of the top visible line, without their gaps.

@@ -123,3 +123,26 @@ TEST_F(RichTextScrollBarTest, StylesWithoutBarsDestroyThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Wrapping is not monotonic: here the text overflows the wide area but not
+// the one narrowed by the bar. The bar stays instead of coming and going
+// without end.
+TEST_F(RichTextScrollBarTest, ABarStaysWhenTheWiderTextWouldOverflow) {
+  RecordingView* v = MakeView(101, 61, 0x40F | RTV_LIVE_LINKS);
+  v->AppendText("ab\xb0\n\xff\xff\xff\xff");
+  for (auto [w, h] : {std::pair{208, 10}, std::pair{90, 2}}) {
+    auto* item = new RichTextItem;
+    owner_->Register(item);
+    item->CreatePicture(image_.desc, w, h);
+    v->AppendObject(item);
+  }
+  v->AppendText("line\nx");
+  Settle();
+  EXPECT_TRUE(v->IsVerticalBarShown());
+  EXPECT_LT(v->GetViewWidth(), 101);
+  EXPECT_LE(v->GetContentHeight(), v->GetViewHeight());
+}
+
+}  // namespace

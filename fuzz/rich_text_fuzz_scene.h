@@ -1,0 +1,59 @@
+#pragma once
+// The scene the rich-text fuzz targets build their views in: an object
+// module with a root object on a clock of its own, and one 16 x 16 picture.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/game_core.h"
+#include "engine/core/object_module.h"
+#include "engine/objects/game_object_factory.h"
+#include "engine/objects/richtext/rich_text_view.h"
+
+struct RichTextFuzzScene {
+  RichTextFuzzScene() : pixels(16 * 16, 0xFF808080u) {
+    objects = new ObjectModule;
+    core.LoadModule(objects, 1, 0);
+    objects->SetObjectFactory(std::make_unique<GameObjectFactory>());
+    objects->SetViewCentre(400, 300);
+    objects->SetViewSize(800, 600);
+    root = new EngineObject;
+    objects->AddObject(root, nullptr);
+    image.width = image.height = 16;
+    image.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    image.byte_size = uint32_t(pixels.size() * 4);
+    image.frame_count = 1;
+    image.flags = IMAGE_ALPHA;
+    image.frames_per_row = 1;
+    desc.image = &image;
+    desc.width = desc.height = 16;
+  }
+  void Run() {
+    now += 20;
+    core.RunModule(objects, now);
+  }
+  // The first glyph loads the fonts: done before any input.
+  void WarmUp() {
+    auto* v = new RichTextView;
+    root->Register(v);
+    v->Create(100, 40, 0x200, 0);
+    v->SetFontSize(12);
+    v->AppendText("a\xD6\xD0");
+    v->Redraw(0);
+    v->Clear();
+    objects->RemoveObject(v->GetID());
+    Run();
+  }
+  static RichTextFuzzScene& Get() {
+    static RichTextFuzzScene scene;
+    return scene;
+  }
+
+  GameCore core;
+  ObjectModule* objects = nullptr;
+  EngineObject* root = nullptr;
+  std::vector<uint32_t> pixels;
+  ImageData image;
+  ImageDesc desc;
+  uint32_t now = 0;
+};

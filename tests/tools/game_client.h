@@ -1,0 +1,224 @@
+#pragma once
+// The local server started as its own program in a fresh folder, and a
+// scripted client that speaks to it through the project's connection classes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/wire_reader.h"
+#include "rules/table_records.h"
+#include "tests/net/connection_util.h"
+#include "tests/platform/temp_dir.h"
+#include "tools/qp-local-server/wire_words.h"
+
+namespace server_test {
+
+// Word records, and word i of a body.
+inline std::string Words(std::initializer_list<int32_t> words, size_t size = 0) { return WireWords(words, size); }
+inline int32_t Word(const std::string& s, size_t index) { return WireWordAt(s, index * 4); }
+
+template <class T>
+T As(const std::string& body) {
+  T out{};
+  std::memcpy(&out, body.data(), std::min(body.size(), sizeof out));
+  return out;
+}
+
+// The server program in its own folder; stopped with SIGTERM.
+class ServerProcess {
+ public:
+  // `ini`: the server's WvBnSvr.ini. Robots join at once and move quickly.
+  explicit ServerProcess(const std::string& ini = "", std::vector<std::string> extra = {}) {
+    plat::Secrets s = conn_test::TestSecrets();
+    s.greeting = "0123456789abcdef0123";  // the file keeps the greeting as 20 hex digits
+    EXPECT_TRUE(plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(s)));
+    std::string text = ini.empty() ? "[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n" : ini;
+    EXPECT_TRUE(plat::WriteWholeFile(dir_.File("WvBnSvr.ini"), text));
+    std::vector<std::string> argv{QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir_.File("port"),
+                                  "--secrets", dir_.File("secrets.ini"), "--dir", dir_.path()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    pid_ = plat::SpawnProcess(argv);
+    EXPECT_TRUE(pid_);
+    std::optional<std::string> port;
+    for (int i = 0; i < 1000 && !(port && !port->empty() && port->back() == '\n'); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      port = plat::ReadWholeFile(dir_.File("port"));
+    }
+    if (port && !port->empty()) port_ = static_cast<uint16_t>(std::stoi(*port));
+    secrets_ = plat::LoadSecrets(dir_.File("secrets.ini"));
+  }
+  ~ServerProcess() { Stop(); }
+  int Stop() {
+    if (!pid_) return -1;
+    kill(*pid_, SIGTERM);
+    auto status = plat::WaitProcess(*pid_);
+    pid_.reset();
+    return status ? *status : -1;
+  }
+  uint16_t port() const { return port_; }
+  const plat::Secrets& secrets() const { return *secrets_; }
+  const TempDir& dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+  std::optional<int> pid_;
+  uint16_t port_ = 0;
+  std::optional<plat::Secrets> secrets_;
+};
+
+constexpr int32_t kRoom = 301;  // the server's default room, as the local hall's
+
+// One play or pass as the table announced it.
+struct Move {
+  int chair = -1;
+  bool pass = false;
+  ThrowRecord play{};
+  PassRecord passed{};
+};
+
+// A client at a table: the requests it sends and what it has heard.
+class Player {
+ public:
+  Player(const ServerProcess& server, conn_test::Inbox& inbox, int32_t user)
+      : inbox_(inbox), channel_(server.secrets()), user_(user) {
+    connected_ = channel_.ConnectTo(server.port(), inbox.thread()) == 1;
+    socket_ = static_cast<uint32_t>(channel_.GetSocket());
+  }
+
+  bool connected() const { return connected_; }
+  int32_t user() const { return user_; }
+  int chair() const { return chair_; }
+  int table() const { return table_; }
+  void Close() { channel_.Close(); }
+
+  conn_test::Outcome Ask(uint32_t id, const std::string& body, uint32_t wait = 1, uint32_t timeout_ms = 10000) {
+    return conn_test::Request(channel_, id, body, wait, timeout_ms);
+  }
+  conn_test::Outcome Version() { return Ask(201001, ""); }
+  // The identity record and the own 136-byte record, as a room with type bit 0x40 sends them.
+  conn_test::Outcome Enter(int table = 0, int chair = -1, int looker = 0, int32_t silver = 1000, int32_t score = 100) {
+    std::string body = Words({user_, 0, 7, kRoom, table, chair}, 108);
+    std::memcpy(&body[56], &looker, 4);
+    std::string wire = Words({user_, 0, 0, table, chair}, 136);
+    std::memcpy(&wire[36], "tester", 6);
+    std::memcpy(&wire[84], &silver, 4);
+    std::memcpy(&wire[92], &score, 4);
+    conn_test::Outcome o = Ask(200110, body + wire);
+    if (o.reply_id == 210200 || o.reply_id == 210220) {
+      table_ = table < 0 ? 0 : table;
+      chair_ = chair;
+    }
+    return o;
+  }
+  void SetSeat(int table, int chair) {
+    table_ = table;
+    chair_ = chair;
+  }
+  std::string Seat() const { return Words({user_, kRoom, table_, chair_}, 32); }
+  void Ready() { Ask(201160, Seat(), 0); }
+  conn_test::Outcome Throw(uint32_t type, std::vector<int32_t> ids) {
+    std::string body = Words({user_, kRoom, table_, chair_, 0, (chair_ + 3) % 4}, 48);
+    body += Words({static_cast<int32_t>(type), 0, 0, static_cast<int32_t>(ids.size())});
+    for (int32_t id : ids) body += Words({id});
+    return Ask(221080, body, 1, 5000);
+  }
+  conn_test::Outcome Pass() {
+    const int last = moves.empty() ? -1 : moves.back().chair;
+    return Ask(223000, Words({user_, kRoom, chair_, table_, last}, 56), 1, 5000);
+  }
+
+  // Takes in what arrived for this client.
+  void Take() {
+    for (; seen_ < inbox_.got.size(); ++seen_) {
+      const conn_test::Received& r = inbox_.got[seen_];
+      if (r.socket != socket_) continue;
+      heard.push_back(r);
+      Apply(r);
+    }
+  }
+  // Pumps until `done` (with this client's news taken in) or a time-out.
+  bool Until(const std::function<bool()>& done, int ms = 20000) {
+    return inbox_.Pump(
+        [&] {
+          Take();
+          return done();
+        },
+        ms);
+  }
+  // Whether a notification `id` with `value` at word `word` came.
+  bool Heard(uint32_t id, size_t word, int32_t value) {
+    Take();
+    for (const auto& r : heard)
+      if (r.id == id && Word(r.body, word) == value) return true;
+    return false;
+  }
+  int Count(uint32_t id) {
+    Take();
+    int n = 0;
+    for (const auto& r : heard) n += r.id == id;
+    return n;
+  }
+
+  // The game as heard.
+  std::vector<conn_test::Received> heard;
+  std::optional<CardStartInfo> start;
+  std::vector<int32_t> hand;
+  std::vector<Move> moves;
+  int current = -1;
+  int last_chair = -1;  // -1: a new trick is to be led
+  std::optional<CardPlayInfo> result;
+
+ private:
+  void Apply(const conn_test::Received& r) {
+    if (r.id == 211040) {
+      start = As<CardStartInfo>(r.body);
+      hand.assign(start->ownHand, start->ownHand + start->ownHandCount);
+      moves.clear();
+      current = start->currentChair;
+      last_chair = -1;
+      result.reset();
+    } else if (r.id == 221170) {
+      Move m;
+      m.play = As<ThrowRecord>(r.body);
+      for (int i = m.play.play.count; i < kPlayUnitIds; ++i) m.play.play.ids[i] = -1;
+      m.chair = m.play.chair;
+      moves.push_back(m);
+      if (m.chair == chair_)
+        for (int i = 0; i < m.play.play.count; ++i) std::erase(hand, m.play.play.ids[i]);
+      last_chair = m.chair;
+      current = m.play.nextChair;
+    } else if (r.id == 223100) {
+      Move m;
+      m.pass = true;
+      m.passed = As<PassRecord>(r.body);
+      m.chair = m.passed.chair;
+      moves.push_back(m);
+      current = m.passed.nextChair;
+      if (m.passed.trickEnded) last_chair = -1;
+    } else if (r.id == 211080) {
+      result = As<CardPlayInfo>(r.body);
+      current = -1;
+    }
+  }
+
+  conn_test::Inbox& inbox_;
+  conn_test::TestChannel channel_;
+  int32_t user_;
+  int table_ = 0;
+  int chair_ = -1;
+  bool connected_ = false;
+  uint32_t socket_ = 0;
+  size_t seen_ = 0;
+};
+
+}  // namespace server_test

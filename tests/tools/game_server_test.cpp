@@ -1,0 +1,655 @@
+// The local server played against through the project's own connection
+// classes: entries, robots, whole games checked against the rules, refusals,
+// time-outs, dropped players, two clients at a table, the safe box and
+// malformed requests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "platform/ini_file.h"
+#include "tests/rules/game_driver.h"
+#include "tests/tools/game_client.h"
+#include "tools/qp-local-server/game_server.h"
+
+namespace {
+using namespace server_test;
+
+constexpr int kWait = 30000;
+
+// The scripted player's policy: lead its lowest card, pass on a follow. The
+// other move is tried when the table refuses the first (a trick may have closed
+// by a notification still on its way).
+void PlayOwnTurn(Player& p, size_t* acted_at) {
+  p.Take();
+  if (p.current != p.chair() || p.result || p.moves.size() == *acted_at || p.hand.empty()) return;
+  *acted_at = p.moves.size();
+  const int32_t card = *std::min_element(p.hand.begin(), p.hand.end());
+  auto lead = [&] { return p.Throw(1, {card}).reply_id == 10u; };
+  auto pass = [&] { return p.Pass().reply_id == 10u; };
+  const bool leading = p.last_chair == -1;
+  EXPECT_TRUE(leading ? lead() || pass() : pass() || lead()) << "card " << card;
+}
+
+bool PlayToResult(conn_test::Inbox& inbox, std::vector<Player*> players) {
+  std::vector<size_t> acted(players.size(), SIZE_MAX);
+  return inbox.Pump(
+      [&] {
+        bool done = true;
+        for (size_t i = 0; i < players.size(); ++i) {
+          PlayOwnTurn(*players[i], &acted[i]);
+          done = done && players[i]->result.has_value();
+        }
+        return done;
+      },
+      120000);
+}
+
+// Replays the game the client heard on a table of its own and compares the
+// settlement the rules compute with the one the server sent.
+void ExpectRulesAgree(const Player& p) {
+  ASSERT_TRUE(p.start && p.result);
+  const CardPlayInfo& got = *p.result;
+  std::array<std::vector<int32_t>, 4> hands;
+  for (const Move& m : p.moves)
+    if (!m.pass)
+      for (int i = 0; i < m.play.play.count; ++i) hands[m.chair].push_back(m.play.play.ids[i]);
+  for (int c = 0; c < 4; ++c) {
+    for (int i = 0; i < got.handLeftCount[c]; ++i) hands[c].push_back(got.handLeft[c][i]);
+    ASSERT_EQ(hands[c].size(), 27u) << "chair " << c;
+  }
+  std::vector<int32_t> own(p.start->ownHand, p.start->ownHand + 27), played = hands[p.chair()];
+  std::sort(own.begin(), own.end());
+  std::sort(played.begin(), played.end());
+  EXPECT_EQ(own, played);
+
+  rules_test::ProgramFolderScope folder;
+  rules_test::StackedDeck deck(rules_test::DeckFor(hands));
+  rules_test::RandomScope random(&deck);
+  rules_test::GameTable t;
+  rules_test::SeatFour(t);
+  for (int c = 0; c < 4; ++c) t.SetChairOption(c, 0x4);
+  GameStartParams params;
+  params.stake = 1;
+  params.minScore = INT32_MIN;
+  int chair = -1;
+  ASSERT_EQ(t.StartGame(&chair, params), 1);
+  if (t.GetCurrentChair() != p.start->startChair) {
+    t.SetStartChair(p.start->startChair);
+    t.StartChairTurn(p.start->startChair, 43);
+  }
+  bool over = false;
+  for (const Move& m : p.moves) {
+    ASSERT_FALSE(over);
+    ASSERT_EQ(t.GetCurrentChair(), m.chair);
+    if (m.pass) {
+      PassRecord r = rules_test::Pass(m.chair);
+      t.OnPass(&r);
+      EXPECT_EQ(r.nextChair, m.passed.nextChair);
+      EXPECT_EQ(r.trickEnded, m.passed.trickEnded);
+    } else {
+      ThrowRecord r{};
+      r.chair = m.chair;
+      r.play = m.play.play;
+      ASSERT_EQ(t.OnThrow(&r), 1);
+      t.ApplyPlay(&r);
+      over = t.AfterPlay(&r) == 1;
+      if (!over) {
+        EXPECT_EQ(r.nextChair, m.play.nextChair);
+      }
+    }
+  }
+  ASSERT_TRUE(over);
+  CardPlayInfo want{};
+  ASSERT_EQ(t.FinishGame(&want, sizeof want, 0, 0, nullptr, 0), 1);
+  for (int c = 0; c < 4; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(got.finishPlace[c], want.finishPlace[c]);
+    EXPECT_EQ(got.pointsWon[c], want.pointsWon[c]);
+    EXPECT_EQ(got.resultScores[c], want.resultScores[c]);
+    EXPECT_EQ(got.scoreChange[c], want.scoreChange[c]);
+    EXPECT_EQ(got.silverChange[c], want.silverChange[c]);
+    EXPECT_EQ(got.scoreBefore[c], 100);
+    EXPECT_EQ(got.silverBefore[c], 1000);
+  }
+  EXPECT_EQ(got.teamPoints[0], want.teamPoints[0]);
+  EXPECT_EQ(got.teamPoints[1], want.teamPoints[1]);
+}
+
+TEST(GameServer, OneClientPlaysAWholeGameAgainstThreeRobots) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 501);
+  ASSERT_TRUE(p.connected());
+  conn_test::Outcome v = p.Version();
+  EXPECT_EQ(v.reply_id, 10u);
+  EXPECT_EQ(v.body, Words({4, 0}));
+  conn_test::Outcome e = p.Enter(0, 0);
+  ASSERT_EQ(e.reply_id, 210200u);
+  ASSERT_EQ(e.body.size(), sizeof(CardTableInfo));
+  EXPECT_EQ(As<CardTableInfo>(e.body).chairCount, 4);
+
+  // Three robots sit and are ready.
+  ASSERT_TRUE(p.Until([&] { return p.Count(211011) == 3 && p.Count(201160) == 3; }, kWait));
+  for (const auto& r : p.heard)
+    if (r.id == 211011) {
+      EXPECT_EQ(r.body.size(), 136u);
+      EXPECT_GT(Word(r.body, 0), 0) << "a robot needs a user id the client keeps";
+    }
+  p.Ready();
+  ASSERT_TRUE(p.Until([&] { return p.start.has_value(); }, kWait));
+  EXPECT_EQ(p.Count(201160), 4);  // its own ready mark comes back too
+  EXPECT_EQ(p.start->ownHandCount, 27);
+  EXPECT_EQ(p.start->partnerHandCount, 0);
+
+  ASSERT_TRUE(PlayToResult(inbox, {&p}));
+  ExpectRulesAgree(p);
+
+  // The next game: the robots are ready again and the scores carry over.
+  ASSERT_TRUE(p.Until([&] { return p.Count(201160) == 7; }, kWait));
+  const CardPlayInfo first = *p.result;
+  p.Ready();
+  ASSERT_TRUE(p.Until([&] { return p.Count(211040) == 2; }, kWait));
+  ASSERT_TRUE(PlayToResult(inbox, {&p}));
+  EXPECT_EQ(p.result->scoreBefore[0], first.scoreBefore[0] + first.scoreChange[0]);
+  EXPECT_EQ(p.result->silverBefore[0], first.silverBefore[0] + first.silverChange[0]);
+  EXPECT_EQ(p.result->gameNumber, 2);
+}
+
+// Chair 0 of table 0, three robots, and the client's start.
+void SitAgainstRobotsAndStart(Player& p) {
+  ASSERT_EQ(p.Version().reply_id, 10u);
+  ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
+  ASSERT_TRUE(p.Until([&] { return p.Count(201160) == 3; }, kWait));
+  p.Ready();
+}
+
+TEST(GameServer, ARefusedPlayAnswersItsCodeAndChangesNothing) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 502);
+  ASSERT_NO_FATAL_FAILURE(SitAgainstRobotsAndStart(p));
+  ASSERT_TRUE(p.Until([&] { return p.start && p.current == p.chair(); }, kWait));
+  const size_t moves = p.moves.size();
+  const bool leading = p.last_chair == -1;
+  std::vector<int32_t> hand = p.hand;
+  std::sort(hand.begin(), hand.end());
+  int32_t missing = 0;
+  while (std::binary_search(hand.begin(), hand.end(), missing)) ++missing;
+
+  struct Row {
+    const char* what;
+    uint32_t type;
+    std::vector<int32_t> ids;
+  };
+  const Row refused[] = {
+      {"a card not in the hand", 1, {missing}},
+      {"the same card twice", 2, {hand[0], hand[0]}},
+      {"a card id outside the deck", 1, {108}},
+      {"a single claimed as a pair", 2, {hand[0]}},
+  };
+  for (const Row& r : refused) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(p.Throw(r.type, r.ids).reply_id, 60031u);
+  }
+  if (leading) {
+    EXPECT_EQ(p.Pass().reply_id, 60031u) << "a lead cannot be passed";
+  }
+  // Nothing moved: the turn is still the client's, and a real move is taken.
+  inbox.Pump([] { return false; }, 200);
+  p.Take();
+  EXPECT_EQ(p.moves.size(), moves);
+  EXPECT_EQ(p.current, p.chair());
+  if (leading) {
+    EXPECT_EQ(p.Throw(1, {hand[0]}).reply_id, 10u);
+  } else {
+    EXPECT_EQ(p.Pass().reply_id, 10u);
+  }
+  ASSERT_TRUE(p.Until([&] { return p.moves.size() > moves; }, kWait));
+  const Move& m = p.moves[moves];
+  EXPECT_EQ(m.chair, p.chair());
+  EXPECT_EQ(m.pass, !leading);
+  if (leading) {
+    EXPECT_EQ(m.play.play.ids[0], hand[0]);
+    EXPECT_EQ(m.play.play.type, 1u);
+  }
+}
+
+TEST(GameServer, ATurnLeftToTimeOutIsPlayedByTheServer) {
+  // One-second turns: the server's allowance is 5 s.
+  ServerProcess server("[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n[throwwait]\nthrowtime=1\nfirstthrowtime=1\n");
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 503);
+  ASSERT_NO_FATAL_FAILURE(SitAgainstRobotsAndStart(p));
+  // The client never acts: its own turns are played for it.
+  ASSERT_TRUE(p.Until(
+      [&] {
+        for (const Move& m : p.moves)
+          if (m.chair == p.chair()) return true;
+        return false;
+      },
+      kWait));
+  const auto own = std::find_if(p.moves.begin(), p.moves.end(), [&](const Move& m) { return m.chair == p.chair(); });
+  if (!own->pass) {
+    EXPECT_GE(own->play.play.count, 1);
+    EXPECT_EQ(p.hand.size(), 27u - static_cast<size_t>(own->play.play.count));
+  }
+}
+
+TEST(GameServer, TwoClientsAtOneTableSeeEachOthersPlaysAndChat) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player a(server, inbox, 601), b(server, inbox, 602);
+  ASSERT_EQ(a.Version().reply_id, 10u);
+  ASSERT_EQ(b.Version().reply_id, 10u);
+  ASSERT_EQ(a.Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
+  ASSERT_TRUE(a.Until([&] { return a.Count(211011) >= 1; }, kWait));
+  EXPECT_EQ(Word(a.heard[0].body, 0), 602) << "the first newcomer a hears of is b";
+  EXPECT_EQ(b.Count(211011) >= 0, true);
+
+  // Chat reaches both, the sender included, with the sender's id and no machine id.
+  std::string chat = b.Seat().substr(0, 16) + std::string(32, 'M') + "hello";
+  chat.resize(128, '\0');
+  b.Ask(201211, chat, 0);
+  ASSERT_TRUE(a.Until([&] { return a.Count(201210) == 1 && b.Count(201210) == 1; }, kWait));
+  for (Player* p : {&a, &b})
+    for (const auto& r : p->heard)
+      if (r.id == 201210) {
+        EXPECT_EQ(Word(r.body, 0), 602);
+        EXPECT_EQ(r.body.substr(48, 5), "hello");
+        EXPECT_EQ(r.body.substr(16, 32), std::string(32, '\0'));
+      }
+
+  ASSERT_TRUE(a.Until([&] { return a.Count(201160) == 2; }, kWait));
+  a.Ready();
+  b.Ready();
+  ASSERT_TRUE(a.Until(
+      [&] {
+        b.Take();
+        return a.start && b.start;
+      },
+      kWait));
+  ASSERT_TRUE(PlayToResult(inbox, {&a, &b}));
+  ASSERT_EQ(a.moves.size(), b.moves.size());
+  for (size_t i = 0; i < a.moves.size(); ++i) {
+    EXPECT_EQ(a.moves[i].chair, b.moves[i].chair);
+    EXPECT_EQ(std::memcmp(&a.moves[i].play, &b.moves[i].play, sizeof(ThrowRecord)), 0);
+  }
+  EXPECT_EQ(std::memcmp(&*a.result, &*b.result, sizeof(CardPlayInfo)), 0);
+  ExpectRulesAgree(a);
+  // The partner's hand stays hidden unless the partners' option says otherwise.
+  EXPECT_EQ(a.start->partnerHandCount, 0);
+}
+
+TEST(GameServer, ADroppedPlayerIsPlayedForAndTakesItsChairBack) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  auto a = std::make_unique<Player>(server, inbox, 701);
+  Player b(server, inbox, 702);
+  ASSERT_EQ(a->Version().reply_id, 10u);
+  ASSERT_EQ(b.Version().reply_id, 10u);
+  ASSERT_EQ(a->Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
+  ASSERT_TRUE(b.Until([&] { return b.Count(201160) == 2; }, kWait));
+  a->Ready();
+  b.Ready();
+  ASSERT_TRUE(b.Until([&] { return b.start.has_value(); }, kWait));
+
+  a->Close();
+  a.reset();
+  ASSERT_TRUE(b.Until([&] { return b.Count(211240) == 1; }, kWait));
+  for (const auto& r : b.heard)
+    if (r.id == 211240) {
+      EXPECT_EQ(Word(r.body, 0), 701);
+    }
+  // The server plays chair 0 while its player is away.
+  size_t acted = SIZE_MAX;
+  ASSERT_TRUE(inbox.Pump(
+      [&] {
+        PlayOwnTurn(b, &acted);
+        for (const Move& m : b.moves)
+          if (m.chair == 0) return true;
+        return b.result.has_value();
+      },
+      kWait));
+  if (b.result) GTEST_SKIP() << "the game ended before chair 0's turn";
+
+  Player back(server, inbox, 701);
+  ASSERT_EQ(back.Version().reply_id, 10u);
+  conn_test::Outcome e = back.Enter(0, 0);
+  ASSERT_EQ(e.reply_id, 210220u);
+  ASSERT_EQ(e.body.size(), sizeof(CardTableState));
+  const auto state = As<CardTableState>(e.body);
+  EXPECT_NE(state.chairFlags[0] & 0x20, 0) << "still marked offline";
+  int own = 0;
+  for (const CardRecord& r : state.cards) own += r.owner == 0 && r.state == kCardInHand && r.id >= 0;
+  EXPECT_GT(own, 0) << "the returning player sees its own hand";
+  back.SetSeat(0, 0);
+  back.Ask(229510, Words({kRoom, 701, 19840325, 0, 0}), 0);
+  ASSERT_TRUE(b.Until([&] { return b.Heard(229500, 2, 19840324); }, kWait));
+  for (const auto& r : b.heard)
+    if (r.id == 229500) {
+      EXPECT_EQ(Word(r.body, 1), 701);
+      EXPECT_EQ(Word(r.body, 5), 0);
+    }
+  conn_test::Outcome s = back.Ask(201140, back.Seat());
+  ASSERT_EQ(s.reply_id, 10u);
+  EXPECT_EQ(As<CardTableState>(s.body).chairFlags[0] & 0x28, 0) << "the offline mark is cleared";
+}
+
+TEST(GameServer, LeavingARunningGameCostsTheLeaverAndEndsItForTheOthers) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  auto a = std::make_unique<Player>(server, inbox, 711);
+  Player b(server, inbox, 712);
+  ASSERT_EQ(a->Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
+  ASSERT_TRUE(b.Until([&] { return b.Count(201160) == 2; }, kWait));
+  a->Ready();
+  b.Ready();
+  ASSERT_TRUE(b.Until([&] { return b.start.has_value(); }, kWait));
+
+  conn_test::Outcome q = a->Ask(201130, a->Seat());
+  EXPECT_EQ(q.reply_id, 210030u) << "a game is running";
+  EXPECT_EQ(Word(q.body, 0), 0x4) << "the room options";
+  const std::string leave = Words({711, kRoom, 0, 0, 0, 0, 0, 711}, 96);
+  EXPECT_EQ(a->Ask(201125, leave).reply_id, 10u);
+  ASSERT_TRUE(b.Until([&] { return b.Count(211000) == 1; }, kWait));
+  for (const auto& r : b.heard)
+    if (r.id == 211000) {
+      EXPECT_EQ(Word(r.body, 1), 0);
+      EXPECT_EQ(Word(r.body, 2), 1) << "forced out";
+      EXPECT_EQ(Word(r.body, 5), -10);
+      EXPECT_LE(Word(r.body, 6), 0);
+    }
+  EXPECT_EQ(b.Ask(201130, b.Seat()).reply_id, 10u) << "the game is over for the others";
+  a.reset();
+
+  // The leaver comes back with the score it paid.
+  Player again(server, inbox, 711);
+  ASSERT_EQ(again.Enter(0, 0).reply_id, 210200u);
+  ASSERT_TRUE(b.Until([&] { return b.Heard(211011, 0, 711); }, kWait));
+  for (const auto& r : b.heard)
+    if (r.id == 211011 && Word(r.body, 0) == 711) {
+      EXPECT_EQ(Word(r.body, 23), 90) << "score at byte 92";
+      EXPECT_EQ(Word(r.body, 4), 0) << "chair at byte 16";
+    }
+}
+
+TEST(GameServer, AForcedExitEndsTheGameOnceEveryOtherPlayerAgrees) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player a(server, inbox, 741), b(server, inbox, 742);
+  ASSERT_EQ(a.Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
+  ASSERT_TRUE(b.Until([&] { return b.Count(201160) == 2; }, kWait));
+  a.Ready();
+  b.Ready();
+  ASSERT_TRUE(b.Until([&] { return b.start.has_value(); }, kWait));
+
+  std::string ask = a.Seat().substr(0, 16) + std::string(4, '\0') + "let me go";
+  ask.resize(84, '\0');
+  for (int32_t answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    const int asked = b.Count(201212);
+    a.Ask(201212, ask, 0);
+    ASSERT_TRUE(b.Until([&] { return b.Count(201212) == asked + 1; }, kWait));
+    const auto relayed = std::find_if(b.heard.rbegin(), b.heard.rend(), [](const auto& r) { return r.id == 201212; });
+    EXPECT_EQ(Word(relayed->body, 0), 741);
+    EXPECT_EQ(relayed->body.substr(20, 9), "let me go");
+    b.Ask(201213, Words({742, kRoom, 0, 2, 741, answer}, 40), 0);
+    ASSERT_TRUE(a.Until([&] { return a.Count(201213) == 3 * (answer + 1); }, kWait));
+    // The robots agreed at once.
+    int robots = 0;
+    for (const auto& r : a.heard) robots += r.id == 201213 && Word(r.body, 0) != 742;
+    EXPECT_EQ(robots, 2 * (answer + 1));
+    inbox.Pump([] { return false; }, 200);
+    EXPECT_EQ(b.Count(211000), answer) << "only an agreement of all ends the game";
+  }
+  EXPECT_EQ(a.Count(211000), 0) << "the asker is not told it left";
+  for (const auto& r : b.heard)
+    if (r.id == 211000) {
+      EXPECT_EQ(Word(r.body, 1), 0);
+      EXPECT_EQ(Word(r.body, 2), 0) << "not forced out";
+    }
+  EXPECT_EQ(a.Ask(201130, a.Seat()).reply_id, 10u) << "free to leave";
+}
+
+TEST(GameServer, ALookerOnSeesNoHandUntilThePlayerAgrees) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player a(server, inbox, 721), looker(server, inbox, 722);
+  ASSERT_EQ(a.Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(Player(server, inbox, 723).Enter(1, 3, 1).reply_id, 210010u) << "nobody to watch at table 1";
+  ASSERT_EQ(looker.Enter(0, 0, 1).reply_id, 210200u);
+  ASSERT_TRUE(a.Until([&] { return a.Count(201160) == 3; }, kWait));
+  EXPECT_EQ(looker.Throw(1, {0}).reply_id, 1000u) << "a looker-on does not play";
+  a.Ready();
+  ASSERT_TRUE(a.Until(
+      [&] {
+        looker.Take();
+        return a.start && looker.start;
+      },
+      kWait));
+  for (int i = 0; i < 27; ++i) EXPECT_EQ(looker.start->ownHand[i], -1);
+
+  looker.Ask(229550, looker.Seat(), 0);
+  ASSERT_TRUE(a.Until([&] { return a.Count(229550) == 1; }, kWait));
+  EXPECT_EQ(Word(a.heard.back().body, 0), 722);
+  a.Ask(229560, Words({721, kRoom, 0, 0, 722, 1}, 40), 0);
+  ASSERT_TRUE(looker.Until([&] { return looker.Count(229570) == 1 && looker.Count(229580) == 1; }, kWait));
+  EXPECT_EQ(a.Count(229570), 0) << "the answer goes to the others";
+  for (const auto& r : looker.heard) {
+    if (r.id == 229570) {
+      EXPECT_EQ(Word(r.body, 0), 721);
+      EXPECT_EQ(Word(r.body, 4), 722);
+      EXPECT_EQ(Word(r.body, 5), 1);
+    }
+    if (r.id == 229580) {
+      EXPECT_EQ(Word(r.body, 1), 0);
+      const int n = Word(r.body, 2);
+      ASSERT_EQ(static_cast<size_t>(n), a.hand.size());
+      std::vector<int32_t> shown;
+      for (int i = 0; i < n; ++i) shown.push_back(Word(r.body, 3 + i));
+      std::vector<int32_t> held = a.hand;
+      std::sort(shown.begin(), shown.end());
+      std::sort(held.begin(), held.end());
+      EXPECT_EQ(shown, held);
+    }
+  }
+  looker.Close();
+  ASSERT_TRUE(a.Until([&] { return a.Count(211020) == 1; }, kWait));
+  EXPECT_EQ(Word(a.heard.back().body, 0), 722);
+}
+
+TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
+  ServerProcess server("[room]\nKind=match\n[match]\nGames=2\nStartSeconds=0\n"
+                       "[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n");
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 731);
+  const std::string user = Words({731, 0, 7, 1, kRoom, -1, -1}, 176);
+  EXPECT_EQ(p.Ask(201220, user).reply_id, 210521u) << "not signed up yet";
+  p.Ask(201231, Words({731, 7, kRoom}, 56), 0);
+  ASSERT_TRUE(p.Until([&] { return p.Count(211203) == 1; }, kWait));
+  conn_test::Outcome in = p.Ask(201220, user);
+  ASSERT_EQ(in.reply_id, 210500u);
+  ASSERT_GE(in.body.size(), 328u);
+  EXPECT_EQ(Word(in.body, 0), 731);
+  ASSERT_TRUE(p.Until([&] { return p.Count(211199) == 1; }, kWait));
+
+  const std::string table_request = Words({731, 1, kRoom, 0}, 32);
+  for (int game = 1; game <= 2; ++game) {
+    SCOPED_TRACE(game);
+    p.Ask(201221, table_request, 0);
+    ASSERT_TRUE(p.Until([&] { return p.Count(211150) == game && p.Count(211040) == game; }, kWait));
+    for (const auto& r : p.heard)
+      if (r.id == 211150) {
+        ASSERT_EQ(r.body.size(), 244u + 4 * 288u);
+        EXPECT_EQ(Word(r.body, 3), 4);
+        EXPECT_EQ(Word(r.body, 61), 731) << "the own record at chair 0";
+        p.SetSeat(Word(r.body, 2), 0);
+      }
+    ASSERT_TRUE(PlayToResult(inbox, {&p}));
+    ASSERT_TRUE(p.Until([&] { return p.Count(211170) == game; }, kWait));
+  }
+  ASSERT_TRUE(p.Until([&] { return p.Count(211190) == 1 && p.Count(211191) == 1; }, kWait));
+  const auto& final_record = p.heard.back();
+  EXPECT_EQ(Word(final_record.body, 3), 731);
+  EXPECT_GE(Word(final_record.body, 5), 1);
+  EXPECT_LE(Word(final_record.body, 5), 4);
+  p.Ask(201221, table_request, 0);
+  inbox.Pump([] { return false; }, 300);
+  EXPECT_EQ(p.Count(211150), 2) << "the match is over";
+}
+
+int32_t CheckValue(const std::string& digits, int32_t n) {
+  int32_t sum = 0;
+  for (size_t at = 0; at < digits.size() && at < 16; at += 4) sum += std::stoi(digits.substr(at, 4));
+  return sum + n / 10000 + n % 10000;
+}
+
+TEST(GameServer, SafeBoxRoundTripWithTheProtectionCheck) {
+  const std::string password = "1234567890";
+  ServerProcess server("[robots]\nEnabled=0\n[safebox]\nStartBalance=5000\nPassword=" + password + "\n");
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 801);
+  ASSERT_EQ(p.Version().reply_id, 10u);
+  ASSERT_EQ(p.Enter(0, 1).reply_id, 210200u);
+  auto box = [&](int32_t amount, int32_t check, int32_t kind) {
+    std::string body = Words({p.user(), 7, kRoom, 0, 1, amount, check}, 112);
+    std::memcpy(&body[80], "\xe8\x03\0\0", 4);
+    std::memcpy(&body[84], &kind, 4);
+    return body;
+  };
+  const std::string open = Words({p.user(), 7}, 76);
+  conn_test::Outcome o = p.Ask(200040, open);
+  ASSERT_EQ(o.reply_id, 10u);
+  EXPECT_EQ(Word(o.body, 1), 5000);
+
+  ASSERT_EQ(p.Ask(200042, box(300, 0, 1)).reply_id, 10u);
+  ASSERT_TRUE(p.Until([&] { return p.Count(211600) == 1; }, kWait));
+  EXPECT_EQ(Word(p.heard.back().body, 2), 2);
+  EXPECT_EQ(Word(p.heard.back().body, 3), 300);
+  EXPECT_EQ(Word(p.heard.back().body, 4), 700);
+  EXPECT_EQ(Word(p.Ask(200040, open).body, 1), 5300);
+  EXPECT_EQ(p.Ask(200042, box(701, 0, 1)).reply_id, 60005u) << "more than the player holds";
+
+  // Taking out needs the keypad's check of this question's number.
+  EXPECT_EQ(p.Ask(200041, box(100, 0, 2)).reply_id, 1011u) << "no question asked";
+  conn_test::Outcome q = p.Ask(200043, open);
+  ASSERT_EQ(q.reply_id, 10u);
+  const int32_t n = Word(q.body, 1);
+  EXPECT_EQ(p.Ask(200041, box(100, CheckValue(password, n) + 1, 2)).reply_id, 1011u);
+  q = p.Ask(200043, open);
+  EXPECT_EQ(p.Ask(200041, box(6000, CheckValue(password, Word(q.body, 1)), 2)).reply_id, 60005u);
+  q = p.Ask(200043, open);
+  EXPECT_EQ(p.Ask(200041, box(1000, CheckValue(password, Word(q.body, 1)), 2)).reply_id, 10u);
+  ASSERT_TRUE(p.Until([&] { return p.Count(211600) == 2; }, kWait));
+  EXPECT_EQ(Word(p.heard.back().body, 2), 1);
+  EXPECT_EQ(Word(p.heard.back().body, 4), 1700);
+  EXPECT_EQ(Word(p.Ask(200040, open).body, 1), 4300);
+  EXPECT_EQ(p.Ask(200040, Words({999, 7}, 76)).reply_id, 1020u) << "another user's box";
+
+  // The balance outlives the server.
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_EQ(plat::GetPrivateProfileInt("balance", "801", 0, server.dir().File("safebox.dat")), 4300);
+}
+
+TEST(GameServer, MalformedAndForeignRequestsAreRefusedAndTheConnectionStays) {
+  ServerProcess server("[robots]\nEnabled=0\n");
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 901);
+  Player other(server, inbox, 902);
+  ASSERT_EQ(p.Version().reply_id, 10u);
+  EXPECT_EQ(p.Ask(200110, std::string(10, '\x01')).reply_id, 1020u);
+  EXPECT_EQ(p.Ask(200110, Words({0, 0, 7, kRoom, 0, 0}, 108)).reply_id, 210008u);
+  EXPECT_EQ(p.Ask(200110, Words({901, 0, 7, 99, 0, 0}, 108)).reply_id, 1000u);
+  EXPECT_EQ(p.Ask(200110, Words({901, 0, 7, kRoom, 50, 0}, 108)).reply_id, 1000u);
+  EXPECT_EQ(p.Ask(200110, Words({901, 0, 7, kRoom, 0, 9}, 108)).reply_id, 1001u);
+  EXPECT_EQ(p.Throw(1, {0}).reply_id, 1000u) << "not seated yet";
+  ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(other.Enter(0, 1).reply_id, 210200u);
+  EXPECT_EQ(other.Enter(0, 2).reply_id, 1001u) << "one seat per client";
+  EXPECT_EQ(Player(server, inbox, 903).Enter(0, 0).reply_id, 1001u) << "a taken chair";
+
+  struct Row {
+    const char* what;
+    uint32_t id;
+    std::string body;
+    uint32_t reply;
+  };
+  std::string many = Words({901, kRoom, 0, 0, 0, 3}, 48) + Words({1, 0, 0, 50});
+  std::string short_throw = Words({901, kRoom, 0, 0, 0, 3}, 48) + Words({1, 0, 0, 3, 5});
+  const Row rows[] = {
+      {"a throw claiming 50 cards", 221080, many, 1020},
+      {"a throw shorter than its count", 221080, short_throw, 1020},
+      {"a throw for another chair", 221080, Words({901, kRoom, 0, 1, 0, 0}, 48) + Words({1, 0, 0, 1, 5}), 1020},
+      {"a throw for another user", 221080, Words({902, kRoom, 0, 0, 0, 0}, 48) + Words({1, 0, 0, 1, 5}), 1020},
+      {"a pass record cut short", 223000, Words({901, kRoom, 0, 0}), 1020},
+      {"a throw outside a game", 221080, Words({901, kRoom, 0, 0, 0, 0}, 48) + Words({1, 0, 0, 1, 5}), 60031},
+      {"a safe box record cut short", 200040, Words({901}), 1020},
+      {"an unknown request", 123456, "", 10000},
+      {"a leave for another user", 201125, Words({902, kRoom, 0, 1}, 96), 1020},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(p.Ask(r.id, r.body).reply_id, r.reply);
+  }
+  // Requests without a reply: nothing is relayed for a claim of another seat.
+  std::string chat = Words({902, kRoom, 0, 1}, 128);
+  chat.replace(48, 3, "bad");
+  p.Ask(201211, chat, 0);
+  p.Ask(201211, "short", 0);
+  p.Ask(229510, Words({kRoom, 901, 19840340, 0, 400}), 0);
+  p.Ask(229510, Words({kRoom, 901, 19840340, 0, 8, 3, 1}), 0);  // another chair's voice line
+  p.Ask(201160, Words({902, kRoom, 0, 1}, 32), 0);               // another player's start
+  EXPECT_EQ(p.Version().reply_id, 10u) << "the connection is still usable";
+  inbox.Pump([] { return false; }, 300);
+  EXPECT_EQ(other.Count(201210), 0);
+  EXPECT_EQ(other.Count(19840340), 0);
+  EXPECT_EQ(other.Count(201160), 0);
+
+  // The real things still go through.
+  p.Ask(229510, Words({kRoom, 901, 19840340, 0, 8, 0, 4}), 0);
+  p.Ready();
+  ASSERT_TRUE(other.Until([&] { return other.Count(19840340) == 1 && other.Count(201160) == 1; }, kWait));
+  EXPECT_EQ(Word(other.heard.back().body, 3), 0);
+}
+
+TEST(GameServer, TestFaultsComeOnlyWhenAskedFor) {
+  {
+    ServerProcess server("[robots]\nEnabled=0\n");
+    conn_test::Inbox inbox;
+    Player p(server, inbox, 951);
+    EXPECT_EQ(p.Ask(990001, Words({kControlNoReply, 0})).reply_id, 10000u) << "not without --test-control";
+    EXPECT_EQ(p.Version().reply_id, 10u);
+  }
+  ServerProcess server("[robots]\nEnabled=0\n", {"--test-control"});
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 952);
+  EXPECT_EQ(p.Ask(990001, Words({kControlNoReply, 0})).reply_id, 10u);
+  conn_test::Outcome lost = p.Ask(201001, "", 1, 1000);
+  EXPECT_EQ(lost.result, 0);
+  EXPECT_EQ(lost.timed_out, 1);
+  EXPECT_EQ(p.Version().reply_id, 10u) << "the next request is answered";
+  // A late reply is dropped by the client; the next request is answered as usual.
+  EXPECT_EQ(p.Ask(990001, Words({kControlLateReply, 1500})).reply_id, 10u);
+  EXPECT_EQ(p.Ask(201001, "", 1, 500).timed_out, 1);
+  conn_test::Outcome next = p.Version();
+  EXPECT_EQ(next.reply_id, 10u);
+  EXPECT_EQ(next.body, Words({4, 0}));
+  // A bad CRC on the next message breaks the connection on the client's side.
+  EXPECT_EQ(p.Ask(990001, Words({kControlBadCrc, 0})).reply_id, 10u);
+  conn_test::Outcome broken = p.Version();
+  EXPECT_NE(broken.reply_id, 10u);
+
+  // The server drops a connection when asked.
+  Player q(server, inbox, 953);
+  EXPECT_EQ(q.Ask(990001, Words({kControlDropConnection, 0})).reply_id, 10u);
+  inbox.Pump([] { return false; }, 300);
+  EXPECT_EQ(q.Version().result, 0);
+}
+
+}  // namespace

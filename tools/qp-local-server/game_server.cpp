@@ -1,0 +1,784 @@
+#include "tools/qp-local-server/game_server.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/wire_reader.h"
+#include "rules/game_table.h"
+#include "tools/qp-local-server/local_server.h"
+#include "tools/qp-local-server/server_log.h"
+#include "tools/qp-local-server/wire_words.h"
+#include "tools/qp-local-server/server_session.h"
+#include "tools/qp-local-server/server_table.h"
+
+namespace {
+
+// Reply ids.
+constexpr uint32_t kOk = 10;
+constexpr uint32_t kNoObject = 1000;
+constexpr uint32_t kObjectExists = 1001;
+constexpr uint32_t kBadPassword = 1011;
+constexpr uint32_t kBadArgument = 1020;
+constexpr uint32_t kUnsupported = 10000;
+constexpr uint32_t kServerText = 60031;
+constexpr uint32_t kAuthFailed = 210008;
+constexpr uint32_t kTooEarlyToWatch = 210010;
+constexpr uint32_t kNoLookerPlace = 210020;
+constexpr uint32_t kGameRunning = 210030;
+constexpr uint32_t kEnterWaiting = 210200;
+constexpr uint32_t kEnterRunning = 210220;
+constexpr uint32_t kMatchSignedUp = 210500;
+constexpr uint32_t kMatchNotSignedUp = 210521;
+constexpr uint32_t kSilverBelowMinimum = 210541;
+constexpr uint32_t kSilverAboveMaximum = 210542;
+constexpr uint32_t kNoPassword = 60000;
+constexpr uint32_t kNotEnoughSilver = 60005;
+constexpr uint32_t kTakeLocked = 60029;
+constexpr uint32_t kReadyNoMove = 229600;
+constexpr uint32_t kPlayingNoMove = 229601;
+constexpr uint32_t kBelowRoomMinimum = 229603;
+constexpr uint32_t kAboveRoomMaximum = 229604;
+
+constexpr int kMaxLookers = 64;
+constexpr int kLockAfterBadChecks = 3;
+constexpr uint32_t kLockMs = 60000;
+
+// The check value a keypad makes of the protection password and the number N.
+int32_t ProtectionCheck(const std::string& digits, int32_t n) {
+  uint32_t sum = 0;
+  for (size_t at = 0, g = 0; at < digits.size() && g < 4; at += 4, ++g) {
+    uint32_t v = 0;
+    for (size_t i = at; i < at + 4 && i < digits.size(); ++i) v = v * 10 + static_cast<uint32_t>(digits[i] - '0');
+    sum += v;
+  }
+  sum += static_cast<uint32_t>(n / 10000) + static_cast<uint32_t>(n % 10000);
+  return static_cast<int32_t>(sum);
+}
+
+const char* RequestName(uint32_t id) {
+  switch (id) {
+    case 201001: return "version check";
+    case 200110: return "enter";
+    case 201160: return "start";
+    case 201165: return "start";
+    case 221080: return "throw";
+    case 223000: return "pass";
+    case 201130: return "game-state query";
+    case 201125: return "leave";
+    case 201120: return "leave";
+    case 201211: return "chat";
+    case 229510: return "game message";
+    default: return "request";
+  }
+}
+
+}  // namespace
+
+// One request being handled: its bounded reader, and its one reply.
+class GameServer::Exchange {
+ public:
+  Exchange(GameServer& server, uint32_t session, const ServerRequest& request, const ReplyFn& reply)
+      : server_(server), session_(session), request_(request), reply_(reply) {}
+
+  uint32_t session() const { return session_; }
+  const ServerRequest& request() const { return request_; }
+  const std::string& body() const { return request_.body; }
+  uint32_t id() const { return request_.id; }
+  bool answered() const { return answered_; }
+
+  // The body's first `n` words (zeros past its end); false for a shorter body.
+  bool Read(size_t bytes, std::vector<int32_t>* words) {
+    words->clear();
+    plat::WireReader r(request_.body);
+    for (size_t i = 0; i < bytes / 4; ++i) words->push_back(r.I32());
+    return r.Ok();
+  }
+
+  // The reply, when the client waits for one.
+  void Answer(uint32_t reply_id, const std::string& body = std::string()) {
+    if (answered_) return;
+    answered_ = true;
+    if (!request_.reply_wanted) return;
+    if (server_.skip_next_reply_) {
+      server_.skip_next_reply_ = false;
+      ServerLog("session %u: reply %u to request %u left out on purpose", session_, reply_id, request_.id);
+      return;
+    }
+    reply_(reply_id, body);
+  }
+
+  // A refused request: logged, and answered with `code` when the client waits.
+  void Refuse(uint32_t code, const char* why) {
+    ServerLog("session %u: %s %u refused (%s)%s", session_, RequestName(request_.id), request_.id, why,
+              request_.reply_wanted ? "" : ", not answered");
+    Answer(code, code == kServerText ? std::string(why) : std::string());
+  }
+
+ private:
+  GameServer& server_;
+  uint32_t session_;
+  const ServerRequest& request_;
+  const ReplyFn& reply_;
+  bool answered_ = false;
+};
+
+GameServer::GameServer(const ServerSettings& settings)
+    : settings_(settings), safe_box_(settings.safe_file, settings.start_balance), random_(std::random_device{}()) {
+  for (int t = 0; t < settings_.tables; ++t)
+    tables_.push_back(std::make_unique<ServerTable>(
+        t, settings_, [this](uint32_t session, uint32_t id, const std::string& body) { Send(session, id, body); },
+        [this](int32_t user, int32_t score, int32_t silver) { StoreResult(user, score, silver); }));
+}
+
+GameServer::~GameServer() = default;
+
+void GameServer::Bind(LocalServer* server) { server_ = server; }
+
+void GameServer::Tick() {
+  MatchTick();
+  for (auto& t : tables_) t->Tick();
+}
+
+void GameServer::Send(uint32_t session, uint32_t id, const std::string& body) {
+  if (!server_) return;
+  if (ServerSession* s = server_->FindSession(session)) s->Notify(id, body);
+}
+
+GameServer::Client* GameServer::FindClient(uint32_t session) {
+  auto it = clients_.find(session);
+  return it == clients_.end() ? nullptr : &it->second;
+}
+
+GameServer::Client* GameServer::FindUser(int32_t user_id) {
+  for (auto& [id, c] : clients_)
+    if (c.entered && c.user_id == user_id) return &c;
+  return nullptr;
+}
+
+ServerTable* GameServer::TableOf(const Client& c) {
+  return c.entered && c.table >= 0 && c.table < static_cast<int>(tables_.size()) ? tables_[c.table].get() : nullptr;
+}
+
+void GameServer::StoreResult(int32_t user_id, int32_t score, int32_t silver) {
+  Profile& p = profiles_[user_id];
+  p.score = score;
+  p.silver = silver;
+}
+
+void GameServer::OnConnected(ServerSession& session) { Connect(session.id()); }
+
+void GameServer::OnDisconnected(ServerSession& session) { Disconnect(session.id()); }
+
+void GameServer::OnRequest(ServerSession& session, const ServerRequest& request) {
+  HandleRequest(session.id(), request,
+                [&](uint32_t reply_id, const std::string& body) { session.Reply(request, reply_id, body); });
+}
+
+void GameServer::Connect(uint32_t session) {
+  clients_[session].session = session;
+  ServerLog("session %u: connected", session);
+}
+
+void GameServer::Disconnect(uint32_t session) {
+  Client* c = FindClient(session);
+  if (!c) return;
+  ServerLog("session %u: closed (user %d)", session, c->user_id);
+  if (ServerTable* t = TableOf(*c)) {
+    if (c->looker) {
+      t->RemoveLooker(c->session);
+    } else if (t->seat(c->chair).session == c->session) {
+      if (t->Playing()) ServerLog("table %d: user %d dropped out of the game; the server plays chair %d", c->table,
+                                  c->user_id, c->chair);
+      t->Dropped(c->chair);
+    }
+  }
+  clients_.erase(session);
+}
+
+void GameServer::HandleRequest(uint32_t session, const ServerRequest& request, const ReplyFn& reply) {
+  Exchange x(*this, session, request, reply);
+  if (!FindClient(session)) clients_[session].session = session;
+  switch (request.id) {
+    case 201001: x.Answer(kOk, WireWords({4, 0})); break;
+    case 200110: Enter(x); break;
+    case 201220:
+    case 201231:
+    case 201232: EnterMatch(x); break;
+    case 201160: Ready(x, false); break;
+    case 201165: Ready(x, true); break;
+    case 221080: Throw(x); break;
+    case 223000: Pass(x); break;
+    case 201140: GameState(x); break;
+    case 201130: LeaveQuery(x); break;
+    case 201125: Leave(x, true); break;
+    case 201120: Leave(x, false); break;
+    case 201211: Chat(x); break;
+    case 201200: Call(x); break;
+    case 201212: ForcedExit(x, false); break;
+    case 201213: ForcedExit(x, true); break;
+    case 229510: GameMessage(x); break;
+    case 229550: SeeCards(x, false); break;
+    case 229560: SeeCards(x, true); break;
+    case 200040: SafeBoxOpen(x); break;
+    case 200043: SafeBoxQuestion(x); break;
+    case 200041: SafeBoxMove(x, true); break;
+    case 200042: SafeBoxMove(x, false); break;
+    case 221070: x.Answer(kOk); break;
+    case 201162: {
+      std::vector<int32_t> w;
+      x.Read(32, &w);
+      ServerLog("session %u: the client failed to handle notification %d (game message %d, %d bytes)", session,
+                w[5], w[6], w[7]);
+      break;
+    }
+    case 201020:
+    case 201161:
+    case 201180:
+    case 201210:
+    case 201221: MatchTable(x); break;
+    case 201230:
+    case 214102:
+    case 214104:
+    case 214110:
+    case 400003: break;  // reports: nothing to do
+    case kControlRequest:
+      if (settings_.test_control) {
+        Control(x);
+        return;  // the connection may be gone
+      }
+      x.Refuse(kUnsupported, "unknown request");
+      break;
+    default: x.Refuse(kUnsupported, "unknown request"); break;
+  }
+  // Requests that never wait by design are still answered when a client waits.
+  if (!x.answered() && request.reply_wanted) x.Answer(kOk);
+}
+
+std::string GameServer::PlayerWire(const Client& c) {
+  Profile& p = profiles_[c.user_id];
+  std::string wire = p.wire;
+  wire.resize(136, '\0');
+  PutWireWord(wire, 0, c.user_id);
+  PutWireWord(wire, 12, c.table);
+  PutWireWord(wire, 16, c.chair);
+  PutWireWord(wire, 84, p.silver);
+  PutWireWord(wire, 92, p.score);
+  if (wire[36] == '\0') {
+    const std::string name = "玩家" + std::to_string(c.user_id);
+    std::memcpy(&wire[36], name.data(), std::min<size_t>(name.size(), 31));
+  }
+  return wire;
+}
+
+void GameServer::Enter(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(92, &w)) return x.Refuse(kBadArgument, "short identity record");
+  Client& c = *FindClient(x.session());
+  const int32_t user = w[0], room = w[3], looker = w[14];
+  int table = w[4], chair = w[5];
+  if (c.entered) return x.Refuse(kObjectExists, "already at a table");
+  if (user <= 0) return x.Refuse(kAuthFailed, "no user id");
+  if (room != settings_.room_id) return x.Refuse(kNoObject, "another room");
+  if (Client* other = FindUser(user)) {
+    // The same user from a new connection: the old one is gone for good.
+    ServerLog("user %d enters again from session %u; session %u is closed", user, x.session(), other->session);
+    if (ServerSession* old = server_ ? server_->FindSession(other->session) : nullptr)
+      old->Close();
+    else
+      Disconnect(other->session);
+    if (FindUser(user)) return x.Refuse(kObjectExists, "the user is at a table");
+  }
+  // A player who dropped out of a running game takes its chair back.
+  for (auto& t : tables_) {
+    const int at = t->FindUserChair(user);
+    if (at < 0 || t->seat(at).kind != TableSeat::Kind::kDropped) continue;
+    c.entered = true;
+    c.user_id = user;
+    c.table = t->number();
+    c.chair = at;
+    c.looker = false;
+    t->Rejoin(c.session, at);
+    ServerLog("session %u: user %d returns to table %d chair %d", c.session, user, c.table, at);
+    return x.Answer(kEnterRunning, t->State(at, false));
+  }
+  if (looker) {
+    if (table < 0 || table >= static_cast<int>(tables_.size()) || !ServerTable::ValidChair(chair))
+      return x.Refuse(kNoObject, "no such table or chair to watch");
+    ServerTable& t = *tables_[table];
+    if (t.seat(chair).kind == TableSeat::Kind::kEmpty) return x.Refuse(kTooEarlyToWatch, "nobody to watch");
+    int lookers = 0;
+    for (auto& [id, other] : clients_) lookers += other.entered && other.looker && other.table == table;
+    if (lookers >= kMaxLookers) return x.Refuse(kNoLookerPlace, "no looker-on place");
+    c = Client{c.session, true, user, table, chair, true};
+    t.AddLooker(c.session, user, chair);
+    ServerLog("session %u: user %d watches table %d chair %d", c.session, user, table, chair);
+    if (t.Playing()) return x.Answer(kEnterRunning, t.State(chair, true));
+    return x.Answer(kEnterWaiting, t.TableInfo());
+  }
+
+  if (table < 0) {
+    for (auto& t : tables_)
+      if (t->FreeChair() >= 0 && !t->Playing()) {
+        table = t->number();
+        break;
+      }
+  }
+  if (table < 0 || table >= static_cast<int>(tables_.size())) return x.Refuse(kNoObject, "no such table");
+  ServerTable& t = *tables_[table];
+  if (chair < 0) chair = t.FreeChair();
+  if (!t.TakesPlayer(chair)) return x.Refuse(kObjectExists, "the chair is taken");
+
+  auto it = profiles_.find(user);
+  if (it == profiles_.end()) {
+    Profile p{settings_.start_score, settings_.start_silver, std::string()};
+    if (x.body().size() >= 108 + 136) {
+      // The hall's record of the player: its name, looks and purse.
+      p.wire = x.body().substr(108, 136);
+      p.silver = std::max(0, WireWordAt(p.wire, 84));
+      p.score = WireWordAt(p.wire, 92);
+    }
+    it = profiles_.emplace(user, p).first;
+  } else if (x.body().size() >= 108 + 136) {
+    std::string fresh = x.body().substr(108, 136);
+    // Looks may change between visits; the purse is the server's.
+    it->second.wire = fresh;
+  }
+  c.user_id = user;
+  c.table = table;
+  c.chair = chair;
+  c.looker = false;
+  if (!t.Sit(c.session, user, chair, PlayerWire(c), it->second.score, it->second.silver))
+    return x.Refuse(kObjectExists, "the table refused the player");
+  c.entered = true;
+  ServerLog("session %u: user %d sits at table %d chair %d", c.session, user, table, chair);
+  x.Answer(kEnterWaiting, t.TableInfo());
+}
+
+void GameServer::EnterMatch(Exchange& x) {
+  Client& c = *FindClient(x.session());
+  if (!settings_.match) return x.Refuse(kUnsupported, "not a match room");
+  std::vector<int32_t> w;
+  if (!x.Read(x.id() == 201220 ? 176 : 56, &w)) return x.Refuse(kBadArgument, "short record");
+  if (w[0] <= 0) return x.Refuse(kAuthFailed, "no user id");
+  if (c.user_id != 0 && c.user_id != w[0]) return x.Refuse(kBadArgument, "another user");
+  if (c.user_id == 0 && FindUser(w[0])) return x.Refuse(kObjectExists, "the user is in the match");
+  c.user_id = w[0];
+  Profile& p = profiles_.try_emplace(c.user_id, Profile{settings_.start_score, settings_.start_silver, {}}).first->second;
+  if (x.id() == 201231) {
+    if (c.match_started) return Send(c.session, 211205, WireWords({}, 16) + "比赛已经开始" + std::string(1, '\0'));
+    c.signed_up = true;
+    c.match_due = plat::GetTickCount() + static_cast<uint32_t>(settings_.match_start_seconds) * 1000u;
+    ServerLog("session %u: user %d signs up for the match", c.session, c.user_id);
+    return Send(c.session, 211203, std::string());
+  }
+  if (x.id() == 201232) {
+    if (c.match_started) return Send(c.session, 211206, WireWords({}, 16) + "比赛已经开始" + std::string(1, '\0'));
+    c.signed_up = false;
+    return Send(c.session, 211204, std::string());
+  }
+  if (!c.signed_up) return x.Answer(kMatchNotSignedUp);
+  if (c.match_over) return x.Answer(210534);
+  // The player's own result record, then the match state block.
+  std::string body(328, '\0');
+  PutWireWord(body, 0, c.user_id);
+  if (p.wire.size() >= 68) std::memcpy(&body[20], &p.wire[36], 31);
+  PutWireWord(body, 188, match_scores_[c.user_id]);
+  PutWireWord(body, 192, p.silver);
+  const int32_t left = c.match_started ? 0
+                                       : std::max<int32_t>(0, static_cast<int32_t>(c.match_due - plat::GetTickCount()) / 1000);
+  PutWireWord(body, 260 + 8, c.match_started ? 500 : 0);
+  PutWireWord(body, 260 + 32, left);
+  PutWireWord(body, 260 + 44, 1);
+  x.Answer(kMatchSignedUp, body);
+}
+
+void GameServer::MatchTick() {
+  if (!settings_.match) return;
+  for (auto& [id, c] : clients_) {
+    if (!c.signed_up || c.match_started || static_cast<int32_t>(plat::GetTickCount() - c.match_due) < 0) continue;
+    c.match_started = true;
+    match_scores_[c.user_id] = 0;
+    ServerLog("session %u: the match of user %d begins", c.session, c.user_id);
+    Send(c.session, 211199, std::string(16, '\0'));
+  }
+}
+
+std::string GameServer::MatchPlayers(ServerTable& t) {
+  // The table head, then a result record per chair.
+  std::string body(244, '\0');
+  PutWireWord(body, 0, settings_.room_id);
+  PutWireWord(body, 4, 1);
+  PutWireWord(body, 8, t.number());
+  PutWireWord(body, 12, 4);
+  const std::string rule = "定局积分";
+  const std::string about = "每局积分累计，" + std::to_string(settings_.match_games) + "局后按积分排名";
+  std::memcpy(&body[144], rule.data(), std::min<size_t>(rule.size(), 15));
+  std::memcpy(&body[160], about.data(), std::min<size_t>(about.size(), 83));
+  for (int chair = 0; chair < 4; ++chair) {
+    const TableSeat& s = t.seat(chair);
+    std::string r(288, '\0');
+    PutWireWord(r, 0, s.user_id);
+    if (s.wire.size() >= 136) {
+      PutWireWord(r, 16, WireWordAt(s.wire, 32));  // character
+      std::memcpy(&r[20], &s.wire[36], 31);       // name
+    }
+    PutWireWord(r, 188, match_scores_[s.user_id]);
+    PutWireWord(r, 192, t.ChairSilver(chair));
+    body += r;
+  }
+  return body;
+}
+
+void GameServer::MatchTable(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(32, &w)) return x.Refuse(kBadArgument, "short match table request");
+  Client& c = *FindClient(x.session());
+  if (!settings_.match || !c.match_started || c.match_over)
+    return x.Refuse(kNoObject, "no match running for this client");
+  if (w[0] != c.user_id || w[2] != settings_.room_id) return x.Refuse(kBadArgument, "not the own user");
+  ServerTable* t = TableOf(c);
+  if (t && t->Playing()) return x.Refuse(kGameRunning, "a game is running");
+  if (!t) {
+    for (auto& table : tables_)
+      if (!table->HasClients() && table->FreeChair() == 0) {
+        t = table.get();
+        break;
+      }
+    if (!t) return x.Refuse(kNoObject, "no free match table");
+    c.table = t->number();
+    c.chair = 0;
+    c.looker = false;
+    c.entered = true;
+    if (!t->Sit(c.session, c.user_id, 0, PlayerWire(c), profiles_[c.user_id].score, profiles_[c.user_id].silver)) {
+      c.entered = false;
+      return x.Refuse(kNoObject, "the match table refused the player");
+    }
+    t->SetGameEndHook([this](ServerTable& table, const CardPlayInfo& result) { OnMatchGameEnd(table, result); });
+    t->FillRobots();
+    for (int chair = 1; chair < 4; ++chair) match_scores_[t->seat(chair).user_id] = 0;
+  }
+  ServerLog("session %u: user %d plays match game %d at table %d", c.session, c.user_id, c.match_played + 1,
+            c.table);
+  Send(c.session, 211150, MatchPlayers(*t));
+  t->SetReady(c.chair);
+}
+
+void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
+  struct Entry {
+    int32_t user, score, silver;
+    std::string name;
+  };
+  std::vector<Entry> entries;
+  for (int chair = 0; chair < 4; ++chair) {
+    const TableSeat& s = t.seat(chair);
+    if (s.kind == TableSeat::Kind::kEmpty) continue;
+    match_scores_[s.user_id] += result.scoreChange[chair];
+    entries.push_back({s.user_id, match_scores_[s.user_id], t.ChairSilver(chair),
+                       s.wire.size() >= 68 ? std::string(s.wire.data() + 36, 31) : std::string()});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
+  std::string standings = WireWords({0, static_cast<int32_t>(entries.size()), 0,
+                                     static_cast<int32_t>(entries.size()), 0, 0});
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string e = WireWords({entries[i].user, entries[i].score, entries[i].silver, static_cast<int32_t>(i) + 1},
+                              64);
+    std::memcpy(&e[32], entries[i].name.data(), std::min<size_t>(entries[i].name.size(), 31));
+    standings += e;
+  }
+  for (int chair = 0; chair < 4; ++chair) {
+    const TableSeat& s = t.seat(chair);
+    if (s.kind != TableSeat::Kind::kClient) continue;
+    Client* c = FindClient(s.session);
+    if (!c) continue;
+    Send(c->session, 211170, standings);
+    if (++c->match_played < settings_.match_games) continue;
+    c->match_over = true;
+    int rank = 1;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].user == c->user_id) rank = static_cast<int>(i) + 1;
+    ServerLog("session %u: the match of user %d ends at rank %d", c->session, c->user_id, rank);
+    Send(c->session, 211190, std::string(40, '\0'));
+    Send(c->session, 211191, WireWords({0, 0, 0, c->user_id, 0, rank, 0, 0, t.ChairSilver(chair), 0}, 224));
+  }
+}
+
+void GameServer::Ready(Exchange& x, bool waits) {
+  std::vector<int32_t> w;
+  if (!x.Read(32, &w)) return x.Refuse(kBadArgument, "short seat record");
+  Client* c = FindClient(x.session());
+  ServerTable* t = TableOf(*c);
+  if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
+  if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
+  if (t->Playing()) return x.Refuse(kGameRunning, "a game is running");
+  if (waits) {
+    const int32_t silver = t->ChairSilver(c->chair);
+    if (silver < settings_.min_silver)
+      return x.Answer(kSilverBelowMinimum, WireWords({c->user_id, c->chair, silver, settings_.min_silver}, 16));
+    if (settings_.max_silver > 0 && silver > settings_.max_silver)
+      return x.Answer(kSilverAboveMaximum, WireWords({c->user_id, c->chair, silver, settings_.max_silver}, 16));
+  }
+  x.Answer(kOk);
+  t->SetReady(c->chair);
+}
+
+void GameServer::Throw(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(64, &w)) return x.Refuse(kBadArgument, "short throw record");
+  const int32_t n = w[15];
+  if (n < 1 || n > kHandMax || x.body().size() < 64 + 4 * static_cast<size_t>(n))
+    return x.Refuse(kBadArgument, "card count does not match the record");
+  Client* c = FindClient(x.session());
+  ServerTable* t = TableOf(*c);
+  if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
+  if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
+  ThrowRecord r{};
+  std::memcpy(&r, x.body().data(), std::min(x.body().size(), sizeof r));
+  if (!t->CheckThrow(c->chair, &r)) {
+    const CardTableState* state = t->rules().GetStateRecord();
+    ServerLog("table %d: chair %d may not play %d cards of type %u (turn: chair %d, last play: chair %d)", c->table,
+              c->chair, n, r.play.type, t->rules().GetCurrentChair(), state ? state->lastPlayChair : -1);
+    return x.Refuse(kServerText, "play refused");
+  }
+  x.Answer(kOk);
+  t->ApplyThrow(&r);
+}
+
+void GameServer::Pass(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(56, &w)) return x.Refuse(kBadArgument, "short pass record");
+  Client* c = FindClient(x.session());
+  ServerTable* t = TableOf(*c);
+  if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
+  if (w[0] != c->user_id || w[2] != c->chair || w[3] != c->table) return x.Refuse(kBadArgument, "not the own seat");
+  if (!t->CheckPass(c->chair)) return x.Refuse(kServerText, "pass refused");
+  x.Answer(kOk);
+  t->ApplyPass(c->chair);
+}
+
+void GameServer::GameState(Exchange& x) {
+  Client* c = FindClient(x.session());
+  ServerTable* t = TableOf(*c);
+  if (!t) return x.Refuse(kNoObject, "not at a table");
+  x.Answer(kOk, t->State(c->chair, c->looker));
+}
+
+void GameServer::LeaveQuery(Exchange& x) {
+  Client* c = FindClient(x.session());
+  ServerTable* t = TableOf(*c);
+  const std::string options = WireWords({static_cast<int32_t>(settings_.room_options)});
+  const bool running = t && !c->looker && t->Playing();
+  x.Answer(running ? kGameRunning : kOk, options);
+}
+
+void GameServer::Leave(Exchange& x, bool checked) {
+  std::vector<int32_t> w;
+  if (!x.Read(96, &w)) return x.Refuse(kBadArgument, "short leave record");
+  Client* c = FindClient(x.session());
+  if (!c->entered) return x.Refuse(kNoObject, "not at a table");
+  if (w[0] != c->user_id) {
+    // The hall told this client of another player's leave; that player speaks for itself.
+    if (!checked) return ServerLog("session %u: leave of user %d reported by user %d ignored", c->session, w[0],
+                                   c->user_id);
+    return x.Refuse(kBadArgument, "not the own user");
+  }
+  x.Answer(kOk);
+  ServerLog("session %u: user %d leaves table %d", c->session, c->user_id, c->table);
+  LeaveTable(*c);
+}
+
+void GameServer::LeaveTable(Client& c) {
+  ServerTable* t = TableOf(c);
+  if (!t) return;
+  if (c.looker)
+    t->RemoveLooker(c.session);
+  else if (t->Playing())
+    t->LeaveRunningGame(c.chair);
+  else
+    t->Leave(c.chair);
+  c.entered = false;
+  c.table = c.chair = -1;
+}
+
+void GameServer::Chat(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(48, &w)) return x.Refuse(kBadArgument, "short chat record");
+  Client* c = FindClient(x.session());
+  ServerTable* t = TableOf(*c);
+  if (!t) return x.Refuse(kNoObject, "not at a table");
+  if (w[0] != c->user_id || w[2] != c->table) return x.Refuse(kBadArgument, "not the own seat");
+  std::string record = x.body().substr(0, 128);
+  record.resize(128, '\0');
+  record[127] = '\0';
+  std::fill(record.begin() + 16, record.begin() + 48, '\0');  // the machine id stays with the sender
+  PutWireWord(record, 0, c->user_id);
+  PutWireWord(record, 12, c->chair);
+  t->Broadcast(201210, record);
+}
+
+void GameServer::Call(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(40, &w)) return x.Refuse(kBadArgument, "short call record");
+  Client* c = FindClient(x.session());
+  if (!c->entered || w[0] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
+  Client* target = FindUser(w[4]);
+  if (!target) return x.Refuse(kNoObject, "nobody to call");
+  std::string record = x.body().substr(0, 40);
+  PutWireWord(record, 4, settings_.room_id);
+  PutWireWord(record, 8, c->table);
+  PutWireWord(record, 12, c->chair);
+  Send(target->session, 201200, record);
+}
+
+void GameServer::ForcedExit(Exchange& x, bool answer) {
+  std::vector<int32_t> w;
+  if (!x.Read(answer ? 40 : 84, &w)) return x.Refuse(kBadArgument, "short record");
+  Client* c = FindClient(x.session());
+  ServerTable* t = TableOf(*c);
+  if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
+  if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
+  if (!t->Playing()) return x.Refuse(kNoObject, "no game running");
+  std::string record = x.body().substr(0, answer ? 40 : 84);
+  if (!answer) {
+    record[83] = '\0';
+    t->AskForcedExit(c->chair, record);
+  } else {
+    t->AnswerForcedExit(c->chair, w[4], w[5], record);
+  }
+}
+
+void GameServer::GameMessage(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(20, &w)) return x.Refuse(kBadArgument, "short game message");
+  Client* c = FindClient(x.session());
+  ServerTable* t = TableOf(*c);
+  if (!t) return x.Refuse(kNoObject, "not at a table");
+  const int32_t id = w[2], length = w[4];
+  if (w[1] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
+  if (length < 0 || static_cast<size_t>(length) > x.body().size() - 20)
+    return x.Refuse(kBadArgument, "payload length beyond the record");
+  if (!t->rules().IsGameMessageId(id) && id != 19840340 && id != 19840342)
+    return x.Refuse(kBadArgument, "unknown game message");
+  plat::WireReader p(x.body().data() + 20, static_cast<size_t>(length));
+  switch (id) {
+    case 19840325:
+      if (!c->looker) t->Returned(c->chair);
+      break;
+    case 19840340: {
+      const int32_t chair = p.I32(), line = p.I32();
+      if (!p.Ok() || c->looker || chair != c->chair || line < 0 || line > 10)
+        return x.Refuse(kBadArgument, "voice line of another chair or out of range");
+      t->Broadcast(19840340, WireWords({chair, line}));
+      break;
+    }
+    default: break;  // clock reports and the rest: the server's own clock rules
+  }
+}
+
+void GameServer::SeeCards(Exchange& x, bool answer) {
+  std::vector<int32_t> w;
+  if (!x.Read(answer ? 40 : 32, &w)) return x.Refuse(kBadArgument, "short record");
+  Client* c = FindClient(x.session());
+  ServerTable* t = TableOf(*c);
+  if (!t) return x.Refuse(kNoObject, "not at a table");
+  if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
+  if (!answer) {
+    const TableLooker* l = t->FindLooker(c->session);
+    if (!l || !t->Playing()) return x.Refuse(kNoObject, "not watching a game");
+    t->AskToSeeCards(*l);
+    return;
+  }
+  if (c->looker) return x.Refuse(kNoObject, "a looker-on has no cards to show");
+  std::string record = x.body().substr(0, 40);
+  t->AnswerSeeCards(c->chair, w[4], w[5], record);
+}
+
+void GameServer::SafeBoxOpen(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(76, &w)) return x.Refuse(kBadArgument, "short safe box record");
+  Client* c = FindClient(x.session());
+  if (!c->entered || w[0] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
+  const int64_t balance = safe_box_.Balance(c->user_id);
+  x.Answer(kOk, WireWords({c->user_id, static_cast<int32_t>(std::min<int64_t>(balance, INT32_MAX))}, 32));
+}
+
+void GameServer::SafeBoxQuestion(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(76, &w)) return x.Refuse(kBadArgument, "short safe box record");
+  Client* c = FindClient(x.session());
+  if (!c->entered || w[0] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
+  if (settings_.safe_password.empty()) return x.Answer(kNoPassword);
+  c->password_n = static_cast<int32_t>(std::uniform_int_distribution<int32_t>(10000, 99999999)(random_));
+  c->password_asked = true;
+  x.Answer(kOk, WireWords({c->user_id, c->password_n}, 24));
+}
+
+void GameServer::SafeBoxMove(Exchange& x, bool take) {
+  std::vector<int32_t> w;
+  if (!x.Read(112, &w)) return x.Refuse(kBadArgument, "short safe box record");
+  Client* c = FindClient(x.session());
+  ServerTable* t = TableOf(*c);
+  if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
+  if (w[0] != c->user_id || w[2] != settings_.room_id || w[3] != c->table || w[4] != c->chair)
+    return x.Refuse(kBadArgument, "not the own seat");
+  const int32_t amount = w[5];
+  if (amount <= 0) return x.Refuse(kBadArgument, "no amount");
+  if (t->Playing()) return x.Refuse(kPlayingNoMove, "a game is running");
+  if (t->seat(c->chair).ready) return x.Refuse(kReadyNoMove, "the player is ready");
+  const int32_t silver = t->ChairSilver(c->chair);
+  int32_t now_silver;
+  if (take) {
+    const uint32_t tick = plat::GetTickCount();
+    if (c->bad_checks >= kLockAfterBadChecks) {
+      if (tick - c->locked_at < kLockMs) return x.Refuse(kTakeLocked, "too many wrong checks");
+      c->bad_checks = 0;
+    }
+    if (!settings_.safe_password.empty()) {
+      const bool asked = c->password_asked;
+      c->password_asked = false;  // one check value per question
+      if (!asked || w[6] != ProtectionCheck(settings_.safe_password, c->password_n)) {
+        if (++c->bad_checks >= kLockAfterBadChecks) c->locked_at = tick;
+        return x.Refuse(kBadPassword, "wrong protection check");
+      }
+    }
+    c->bad_checks = 0;
+    if (safe_box_.Balance(c->user_id) < amount) return x.Refuse(kNotEnoughSilver, "the safe box holds less");
+    const int32_t limit = settings_.max_silver > 0 ? settings_.max_silver : INT32_MAX;
+    if (silver > limit - amount) return x.Answer(kAboveRoomMaximum, WireWords({limit}, 4));
+    safe_box_.Withdraw(c->user_id, amount);
+    now_silver = silver + amount;
+  } else {
+    if (silver < amount) return x.Refuse(kNotEnoughSilver, "the player holds less");
+    if (silver - amount < settings_.min_silver)
+      return x.Answer(kBelowRoomMinimum, WireWords({settings_.min_silver}, 4));
+    if (!safe_box_.Deposit(c->user_id, amount)) return x.Refuse(kNotEnoughSilver, "the safe box is full");
+    now_silver = silver - amount;
+  }
+  t->SetChairSilver(c->chair, now_silver);
+  profiles_[c->user_id].silver = now_silver;
+  ServerLog("session %u: user %d %s %d silver, now %d in the game", c->session, c->user_id,
+            take ? "takes out" : "puts away", amount, now_silver);
+  x.Answer(kOk);
+  t->Broadcast(211600, WireWords({c->user_id, c->chair, take ? 1 : 2, amount, now_silver, t->rules().GetStakeB()}, 24));
+}
+
+void GameServer::Control(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(8, &w)) return x.Refuse(kBadArgument, "short control record");
+  x.Answer(kOk);
+  ServerLog("session %u: test fault %d (%d) armed", x.session(), w[0], w[1]);
+  if (!server_) return;
+  switch (w[0]) {
+    case kControlBadCrc: server_->SetFault(ServerFault::kBadCrc); break;
+    case kControlFragmentGap: server_->SetFault(ServerFault::kFragmentGap); break;
+    case kControlLateReply: server_->SetFault(ServerFault::kLateReply, static_cast<uint32_t>(std::max(0, w[1]))); break;
+    case kControlCloseMidMessage: server_->SetFault(ServerFault::kCloseMidMessage); break;
+    case kControlReplyIdAhead: server_->SetFault(ServerFault::kReplyIdAhead); break;
+    case kControlNoReply: skip_next_reply_ = true; break;
+    case kControlDropConnection:  // last: the session may end here
+      if (ServerSession* s = server_ ? server_->FindSession(x.session()) : nullptr) s->CloseAfterSending();
+      break;
+    default: break;
+  }
+}

@@ -1,0 +1,93 @@
+#include "tools/qp-local-server/robot_player.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "rules/game_table.h"
+#include "rules/play_types.h"
+
+std::string MakeRobotWireRecord(CGameTable& table, int chair, int32_t user_id) {
+  TablePlayerRecord r{};
+  r.chair = chair;
+  table.MakeRobotPlayer(chair, &r);
+  r.word0 = user_id;
+  r.word12 = table.GetTableNumber();
+  r.chair = chair;
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+namespace {
+
+// Whether the table takes `unit` from the chair; the record then holds it.
+bool Accepts(CGameTable& table, int chair, const PlayUnit& unit, ThrowRecord* record) {
+  ThrowRecord r{};
+  r.chair = chair;
+  r.play = unit;
+  for (int i = std::max(0, unit.count); i < kPlayUnitIds; ++i) r.play.ids[i] = -1;
+  if (!table.OnThrow(&r)) return false;
+  *record = r;
+  return true;
+}
+
+bool IsStrongKind(uint32_t type) {
+  return type == kPlayBomb || type == kPlayGroup || type == kPlayMixed510K || type == kPlayJokerPair ||
+         type == kPlaySameSuit510K;
+}
+
+}  // namespace
+
+bool ChooseRobotMove(CGameTable& table, int chair, ThrowRecord* record) {
+  CardTableState* state = table.GetStateRecord();
+  if (!state) return false;
+  int32_t ids[kHandMax];
+  const int n = table.GetChairHand(chair, ids);
+  if (n <= 0) return false;
+  int32_t hist[kOrderCounters] = {};
+  table.CountCardOrders(ids, n, hist, kOrderCounters);
+  const bool open = state->lastPlayChair == -1;
+
+  if (open) {
+    PlayUnit whole{};
+    whole.count = n;
+    std::memcpy(whole.ids, ids, sizeof(int32_t) * static_cast<size_t>(n));
+    whole.type = kPlayAllTypes & ~kPlayBomb;
+    if (Accepts(table, chair, whole, record)) return true;
+    PlayUnit single{};
+    return table.FindSingleAbove(ids, n, hist, kOrderCounters, &single) && Accepts(table, chair, single, record);
+  }
+
+  const PlayUnit last = state->lastPlay;
+  if (state->lastPlayChair == table.GetPartnerChair(chair)) return false;
+  std::vector<PlayUnit> offers;
+  auto offer = [&](auto find) {
+    PlayUnit u = last;
+    if (find(&u) && table.CanBeat(last, u)) offers.push_back(u);
+  };
+  offer([&](PlayUnit* u) { return table.FindSingleAbove(ids, n, hist, kOrderCounters, u); });
+  offer([&](PlayUnit* u) { return table.FindPairAbove(ids, n, hist, kOrderCounters, u); });
+  if (last.type == kPlaySingleRun)
+    offer([&](PlayUnit* u) { return table.FindSingleRunAbove(ids, n, hist, kOrderCounters, u, last.count); });
+  if (last.type == kPlayPairRun)
+    offer([&](PlayUnit* u) { return table.FindPairRunAbove(ids, n, hist, kOrderCounters, u, last.count / 2); });
+  for (int cards = 3; cards <= 8; ++cards)
+    offer([&](PlayUnit* u) { return table.FindSameValueGroupAbove(ids, n, hist, kOrderCounters, u, cards); });
+  offer([&](PlayUnit* u) { return table.FindMixed510K(ids, n, hist, kOrderCounters, u); });
+  offer([&](PlayUnit* u) { return table.FindSameSuit510KAbove(ids, n, hist, kOrderCounters, u); });
+  offer([&](PlayUnit* u) { return table.FindJokerPairAbove(ids, n, hist, kOrderCounters, u); });
+  offer([&](PlayUnit* u) { return table.FindBombAbove(ids, n, hist, kOrderCounters, u); });
+
+  // The cheapest first: plain kinds before strong ones, fewer cards, lower value.
+  std::stable_sort(offers.begin(), offers.end(), [](const PlayUnit& a, const PlayUnit& b) {
+    if (IsStrongKind(a.type) != IsStrongKind(b.type)) return !IsStrongKind(a.type);
+    if (a.count != b.count) return a.count < b.count;
+    return a.value < b.value;
+  });
+  const int opponent_left = table.CountChairCards(state->lastPlayChair);
+  const bool worth_it = state->trickPoints >= 10 || opponent_left <= 6 || n <= 8;
+  for (const PlayUnit& u : offers) {
+    if (IsStrongKind(u.type) && !IsStrongKind(last.type) && !worth_it) break;
+    if (Accepts(table, chair, u, record)) return true;
+  }
+  return false;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What the local game server serves: one room of tables, its stakes and
+// limits, the robots' pace and the safe box. Read from the server ini
+// "WvBnSvr.ini" in the server's folder, whose [throwwait] turn times and
+// [basescore] the rules read from the same file; every key has a default, so
+// no file is needed.
+//
+//   [room]     Id, Kind (normal | match), Options, Type, Tables, Chairs, Stake,
+//              BaseScore, MinSilver, MaxSilver, LeavePenalty, StartSilver, StartScore
+//   [match]    Games (a match's games), StartSeconds (from the sign-up to the start)
+//   [robots]   Enabled, JoinMs, MoveMs, DealMs
+//   [safebox]  Password (8 to 16 digits, empty: none), StartBalance, File
+//   [throwwait] throwtime (first turn), firstthrowtime (later turns), in seconds
+#include <cstdint>
+#include <string>
+
+struct ServerSettings {
+  int32_t room_id = 301;  // the local hall's room
+  bool match = false;
+  uint32_t room_options = 0x4;  // a silver room
+  uint32_t room_type = 0x1000000;  // the safe box is offered
+  int tables = 8;
+  int chairs = 4;
+  int32_t stake = 1;
+  int32_t base_score = 0;  // 0: from the players' levels
+  int32_t min_silver = 0;
+  int32_t max_silver = 0;  // 0: none
+  int32_t leave_penalty = 10;  // score a player pays for leaving a running game
+  int32_t start_silver = 1000;
+  int32_t start_score = 0;
+
+  int match_games = 3;
+  int match_start_seconds = 10;
+
+  bool robots = true;
+  uint32_t robot_join_ms = 3000;
+  uint32_t robot_move_ms = 800;
+  uint32_t deal_ms = 3000;  // the clients' deal animation before the first turn
+
+  std::string safe_password;  // digits; empty: no protection password
+  int64_t start_balance = 10000;
+  std::string safe_file;  // the balances, beside the ini unless absolute
+
+  // Listening and test hooks come from the command line, not the ini.
+  bool test_control = false;
+};
+
+// The settings of the server ini in `folder` (a missing file gives the
+// defaults); false with `error` set when a value is out of range.
+bool LoadServerSettings(const std::string& folder, ServerSettings* out, std::string* error);
+
+// The ini's name in the server's folder.
+constexpr const char* kServerIniName = "WvBnSvr.ini";

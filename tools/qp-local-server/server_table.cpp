@@ -1,0 +1,502 @@
+#include "tools/qp-local-server/server_table.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/wire_reader.h"
+#include "rules/card_functions.h"
+#include "rules/game_table.h"
+#include "rules/table_user.h"
+#include "tools/qp-local-server/robot_player.h"
+#include "tools/qp-local-server/server_log.h"
+#include "tools/qp-local-server/wire_words.h"
+
+namespace {
+
+constexpr uint32_t kNotifyReady = 201160;
+constexpr uint32_t kNotifyPlayerLeft = 211010;
+constexpr uint32_t kNotifyPlayerSat = 211011;
+constexpr uint32_t kNotifyGameEnded = 211000;
+constexpr uint32_t kNotifyStart = 211040;
+constexpr uint32_t kNotifyResult = 211080;
+constexpr uint32_t kNotifyDropped = 211240;
+constexpr uint32_t kNotifyThrow = 221170;
+constexpr uint32_t kNotifyPass = 223100;
+constexpr uint32_t kNotifyGameMessage = 229500;
+constexpr uint32_t kNotifySeeCardsAsk = 229550;
+constexpr uint32_t kNotifySeeCardsAnswer = 229570;
+constexpr uint32_t kNotifyHand = 229580;
+constexpr uint32_t kNotifyExitAsk = 201212;
+constexpr uint32_t kNotifyExitAnswer = 201213;
+constexpr int32_t kMessageBack = 19840324;
+
+constexpr int32_t kOfflineFlags = kChairAuto | kChairAutoAlt;
+
+// The end notices of a refused start, by the rules' code.
+uint32_t StartRefusalNotice(int code) {
+  switch (code) {
+    case kStartSilverTooLow: return 211110;
+    case kStartNotEnoughPlayers: return 211120;
+    case kStartScoreTooLow: return 211130;
+    case kStartScoreTooHigh: return 211132;
+    case kStartTooManyGames: return 211134;
+    case kStartGameNumberTooHigh: return 211136;
+    default: return 0;
+  }
+}
+
+class ServerUser : public CTableUser {};
+
+template <class T>
+std::string Bytes(const T& record, size_t size = sizeof(T)) {
+  return std::string(reinterpret_cast<const char*>(&record), size);
+}
+
+uint32_t Now() { return plat::GetTickCount(); }
+bool Due(uint32_t due) { return static_cast<int32_t>(Now() - due) >= 0; }
+
+}  // namespace
+
+ServerTable::ServerTable(int number, const ServerSettings& settings, Sender send, ResultSink results)
+    : number_(number), settings_(settings), send_(std::move(send)), results_(std::move(results)) {
+  rules_ = std::make_unique<CGameTable>(number, number, 1, 4, 0, 0, 3, 108, 2, 27, 0, 16, 13, 0, nullptr, 30, 4, 2,
+                                        400, 0, 100, CardValue, CardSuit, CardFaceValue, CardPoints, CardOrder,
+                                        ValueOrder);
+}
+
+ServerTable::~ServerTable() = default;
+
+bool ServerTable::Playing() const { return (rules_->GetState() & kStatePlaying) != 0; }
+
+int ServerTable::FindUserChair(int32_t user_id) const {
+  for (int c = 0; c < 4; ++c)
+    if (seats_[c].kind != TableSeat::Kind::kEmpty && seats_[c].user_id == user_id) return c;
+  return -1;
+}
+
+bool ServerTable::TakesPlayer(int chair) const {
+  if (!ValidChair(chair)) return false;
+  const TableSeat& s = seats_[chair];
+  return s.kind == TableSeat::Kind::kEmpty || (s.kind == TableSeat::Kind::kRobot && !Playing());
+}
+
+int ServerTable::FreeChair() const {
+  for (int c = 0; c < 4; ++c)
+    if (seats_[c].kind == TableSeat::Kind::kEmpty) return c;
+  for (int c = 0; c < 4; ++c)
+    if (TakesPlayer(c)) return c;
+  return -1;
+}
+
+bool ServerTable::HasClients() const {
+  for (const TableSeat& s : seats_)
+    if (s.kind == TableSeat::Kind::kClient) return true;
+  return false;
+}
+
+const TableLooker* ServerTable::FindLooker(uint32_t session) const {
+  for (const TableLooker& l : lookers_)
+    if (l.session == session) return &l;
+  return nullptr;
+}
+
+std::string ServerTable::SeatRecord(int chair) const {
+  return WireWords({seats_[chair].user_id, settings_.room_id, number_, chair}, 32);
+}
+
+int32_t ServerTable::RobotId(int chair) const { return 1900000000 + number_ * 10 + chair; }
+
+void ServerTable::Broadcast(uint32_t id, const std::string& body, uint32_t except) {
+  for (const TableSeat& s : seats_)
+    if (s.kind == TableSeat::Kind::kClient && s.session != except) send_(s.session, id, body);
+  for (const TableLooker& l : lookers_)
+    if (l.session != except) send_(l.session, id, body);
+}
+
+bool ServerTable::Sit(uint32_t session, int32_t user_id, int chair, std::string wire, int32_t score,
+                      int32_t silver) {
+  if (!TakesPlayer(chair)) return false;
+  if (seats_[chair].kind == TableSeat::Kind::kRobot) Leave(chair);  // the robot makes room
+  auto* user = new ServerUser;
+  user->userId = user_id;
+  user->chair = chair;
+  user->score = score;
+  user->silver = silver;
+  user->dealSeedA = user_id;
+  user->dealSeedB = chair;
+  if (rules_->AddUser(user) < 0) {
+    delete user;
+    return false;
+  }
+  rules_->SetChairOption(chair, static_cast<int32_t>(settings_.room_options));
+  TableSeat& s = seats_[chair];
+  s = TableSeat{};
+  s.kind = session ? TableSeat::Kind::kClient : TableSeat::Kind::kRobot;
+  s.session = session;
+  s.user_id = user_id;
+  s.wire = std::move(wire);
+  Broadcast(kNotifyPlayerSat, s.wire, session);
+  if (session && settings_.robots && FreeChair() >= 0 && !join_armed_) {
+    join_armed_ = true;
+    join_due_ = Now() + settings_.robot_join_ms;
+  }
+  return true;
+}
+
+void ServerTable::Rejoin(uint32_t session, int chair) {
+  TableSeat& s = seats_[chair];
+  s.kind = TableSeat::Kind::kClient;
+  s.session = session;
+}
+
+void ServerTable::AddLooker(uint32_t session, int32_t user_id, int chair) {
+  RemoveLooker(session);
+  lookers_.push_back({session, user_id, chair});
+  auto* user = new ServerUser;
+  user->userId = user_id;
+  user->chair = chair;
+  user->isLooker = 1;
+  if (rules_->AddUser(user) < 0) delete user;
+}
+
+void ServerTable::RemoveLooker(uint32_t session) {
+  for (auto it = lookers_.begin(); it != lookers_.end(); ++it) {
+    if (it->session != session) continue;
+    const TableLooker gone = *it;
+    lookers_.erase(it);
+    rules_->RemoveLooker(gone.user_id, gone.chair);
+    Broadcast(211020, WireWords({gone.user_id}, 4));
+    return;
+  }
+}
+
+void ServerTable::ClearSeat(int chair) {
+  rules_->RemoveUser(seats_[chair].user_id, 1);
+  rules_->SetChairFlags(chair, 0);
+  seats_[chair] = TableSeat{};
+}
+
+void ServerTable::Leave(int chair) {
+  if (!ValidChair(chair) || seats_[chair].kind == TableSeat::Kind::kEmpty) return;
+  const TableSeat gone = seats_[chair];
+  ClearSeat(chair);
+  Broadcast(kNotifyPlayerLeft, WireWords({gone.user_id, chair, 0, 0, 0, 0, 0, number_, 0}, 40), gone.session);
+  if (gone.kind == TableSeat::Kind::kRobot) return;
+  ResetIfDeserted();
+  if (HasClients() && settings_.robots && !join_armed_) {
+    join_armed_ = true;
+    join_due_ = Now() + settings_.robot_join_ms;
+  }
+}
+
+void ServerTable::ResetIfDeserted() {
+  if (HasClients()) return;
+  for (int c = 0; c < 4; ++c)
+    if (seats_[c].kind != TableSeat::Kind::kEmpty) ClearSeat(c);
+  rules_->EndPlay();
+  join_armed_ = ready_armed_ = false;
+}
+
+void ServerTable::LeaveRunningGame(int chair) {
+  ResultRow row{};
+  rules_->FillLeaveRow(chair, settings_.leave_penalty, 1, &row);
+  const TableSeat& s = seats_[chair];
+  results_(s.user_id, row.scoreBefore + row.scoreChange, std::max(0, row.silverBefore + row.silverChange));
+  ServerLog("table %d: user %d left a running game and pays %d points, %d silver", number_, s.user_id,
+            -row.scoreChange, -row.silverChange);
+  Broadcast(kNotifyGameEnded, WireWords({s.user_id, chair, 1, 0, 0, row.scoreChange, row.silverChange}, 28), s.session);
+  StopGame();
+  Leave(chair);
+}
+
+void ServerTable::Dropped(int chair) {
+  TableSeat& s = seats_[chair];
+  if (!Playing()) {
+    Leave(chair);
+    return;
+  }
+  s.kind = TableSeat::Kind::kDropped;
+  s.session = 0;
+  rules_->SetChairFlags(chair, rules_->GetChairFlags(chair) | kChairAutoAlt);
+  Broadcast(kNotifyDropped, WireWords({s.user_id}, 4));
+  if (rules_->GetCurrentChair() == chair) move_due_ = Now() + settings_.robot_move_ms;
+}
+
+void ServerTable::Returned(int chair) {
+  const int32_t flags = rules_->GetChairFlags(chair);
+  if (!(flags & kOfflineFlags)) return;
+  rules_->SetChairFlags(chair, flags & ~kOfflineFlags);
+  const TableSeat& s = seats_[chair];
+  Broadcast(kNotifyGameMessage, WireWords({settings_.room_id, s.user_id, kMessageBack, 0, 4, chair}, 24), s.session);
+}
+
+std::string ServerTable::TableInfo() {
+  CardTableInfo info{};
+  rules_->FillTableInfo(&info, sizeof info);
+  for (int c = 0; c < kChairSlots; ++c) info.chairFlags[c] = c < 4 && seats_[c].ready ? kChairReady : 0;
+  return Bytes(info);
+}
+
+std::string ServerTable::State(int viewer, bool hide_all) {
+  CardTableState state{};
+  rules_->FillState(&state, sizeof state, viewer, hide_all ? 1 : 0);
+  return Bytes(state);
+}
+
+int32_t ServerTable::ChairSilver(int chair) {
+  const CTableUser* p = rules_->GetChairPlayer(chair);
+  return p ? p->silver : 0;
+}
+
+void ServerTable::SetChairSilver(int chair, int32_t silver) {
+  if (CTableUser* p = rules_->GetChairPlayer(chair)) p->silver = silver;
+}
+
+void ServerTable::SetReady(int chair) {
+  TableSeat& s = seats_[chair];
+  if (Playing() || s.kind == TableSeat::Kind::kEmpty || s.ready) return;
+  s.ready = true;
+  rules_->SetChairFlags(chair, rules_->GetChairFlags(chair) | kChairReady);
+  Broadcast(kNotifyReady, SeatRecord(chair));
+  TryStart();
+}
+
+void ServerTable::TryStart() {
+  for (const TableSeat& s : seats_)
+    if (!s.ready || (s.kind != TableSeat::Kind::kClient && s.kind != TableSeat::Kind::kRobot)) return;
+  GameStartParams params;
+  params.stake = settings_.stake;
+  params.minSilver = settings_.min_silver;
+  params.minScore = INT32_MIN;
+  params.baseScore = settings_.base_score;
+  int chair = -1;
+  const int result = rules_->StartGame(&chair, params);
+  for (int c = 0; c < 4; ++c) {
+    seats_[c].ready = false;
+    rules_->SetChairFlags(c, rules_->GetChairFlags(c) & ~kChairReady);
+  }
+  if (result != 1) {
+    ServerLog("table %d: the game cannot start (code %d, chair %d)", number_, result, chair);
+    if (const uint32_t notice = StartRefusalNotice(result))
+      Broadcast(notice, WireWords({ValidChair(chair) ? seats_[chair].user_id : 0, 0, 0, 0}, 64));
+    ready_armed_ = true;
+    ready_due_ = Now() + settings_.robot_move_ms;
+    return;
+  }
+  ServerLog("table %d: game %d starts at chair %d", number_, rules_->GetGameNumber(), rules_->GetCurrentChair());
+  for (int c = 0; c < 4; ++c) {
+    if (seats_[c].kind != TableSeat::Kind::kClient) continue;
+    CardStartInfo info{};
+    rules_->FillStartInfo(&info, sizeof info, c, 0);
+    send_(seats_[c].session, kNotifyStart, Bytes(info));
+  }
+  for (const TableLooker& l : lookers_) {
+    CardStartInfo info{};
+    rules_->FillStartInfo(&info, sizeof info, l.chair, 1);
+    send_(l.session, kNotifyStart, Bytes(info));
+  }
+  move_due_ = Now() + settings_.deal_ms + settings_.robot_move_ms;
+}
+
+bool ServerTable::CheckThrow(int chair, ThrowRecord* record) {
+  record->chair = chair;
+  const int n = std::clamp(record->play.count, 0, kPlayUnitIds);
+  for (int i = n; i < kPlayUnitIds; ++i) record->play.ids[i] = -1;
+  return Playing() && rules_->OnThrow(record) == 1;
+}
+
+void ServerTable::ApplyThrow(ThrowRecord* record) {
+  const int chair = record->chair;
+  record->userId = seats_[chair].user_id;
+  record->roomId = settings_.room_id;
+  record->tableNumber = number_;
+  rules_->ApplyPlay(record);
+  const bool over = rules_->AfterPlay(record) == 1;
+  if (over) {
+    record->nextChair = -1;
+    record->nextSeconds = 0;
+  }
+  const int n = std::clamp(record->play.count, 0, kPlayUnitIds);
+  Broadcast(kNotifyThrow, std::string(reinterpret_cast<const char*>(record), 64 + 4 * static_cast<size_t>(n)));
+  if (over)
+    EndGame();
+  else
+    move_due_ = Now() + settings_.robot_move_ms;
+}
+
+bool ServerTable::CheckPass(int chair) {
+  const CardTableState* state = rules_->GetStateRecord();
+  PassRecord p{};
+  p.chair = chair;
+  // Passing on a lead would leave the trick without a play.
+  return Playing() && state && state->lastPlayChair != -1 && rules_->IsThrowAllowed(&p) == 1;
+}
+
+void ServerTable::ApplyPass(int chair) {
+  PassRecord p{};
+  p.userId = seats_[chair].user_id;
+  p.roomId = settings_.room_id;
+  p.chair = chair;
+  p.tableNumber = number_;
+  p.nextChair = rules_->GetStateRecord()->lastPlayChair;
+  rules_->OnPass(&p);
+  Broadcast(kNotifyPass, Bytes(p));
+  move_due_ = Now() + settings_.robot_move_ms;
+}
+
+void ServerTable::EndGame() {
+  CardPlayInfo info{};
+  rules_->FinishGame(&info, sizeof info, 0, 0, nullptr, 0);
+  rules_->EndPlay();
+  ServerLog("table %d: game %d ends, scores %d %d %d %d", number_, rules_->GetGameNumber(), info.scoreChange[0],
+            info.scoreChange[1], info.scoreChange[2], info.scoreChange[3]);
+  Broadcast(kNotifyResult, Bytes(info));
+  for (int c = 0; c < 4; ++c) {
+    CTableUser* p = rules_->GetChairPlayer(c);
+    if (!p) continue;
+    if (seats_[c].kind == TableSeat::Kind::kRobot) {
+      // Robots never run dry.
+      if (p->silver < settings_.min_silver + 100) p->silver = settings_.min_silver + 1000;
+      continue;
+    }
+    results_(p->userId, p->score, p->silver);
+  }
+  StopGame();
+  if (game_end_) game_end_(*this, info);
+}
+
+void ServerTable::StopGame() {
+  // The last game's trick, turn and chair flags must not reach the next one.
+  rules_->EndPlay();
+  rules_->PrepareNextGame(nullptr, 0);
+  for (int c = 0; c < 4; ++c) {
+    seats_[c].ready = false;
+    seats_[c].consents.clear();
+  }
+  for (int c = 0; c < 4; ++c)
+    if (seats_[c].kind == TableSeat::Kind::kDropped) Leave(c);
+  ready_armed_ = true;
+  ready_due_ = Now() + settings_.robot_move_ms;
+}
+
+void ServerTable::AutoMove(int chair) {
+  ThrowRecord r{};
+  if (ChooseRobotMove(*rules_, chair, &r)) {
+    ApplyThrow(&r);
+  } else if (CheckPass(chair)) {
+    ApplyPass(chair);
+  } else {
+    ServerLog("table %d: no move found for chair %d", number_, chair);
+    move_due_ = Now() + 1000;
+  }
+}
+
+void ServerTable::FillRobots() {
+  for (int c = 0; c < 4; ++c) {
+    if (seats_[c].kind != TableSeat::Kind::kEmpty) continue;
+    const int32_t id = RobotId(c);
+    std::string wire = MakeRobotWireRecord(*rules_, c, id);
+    plat::WireReader r(wire);
+    r.Skip(84);
+    const int32_t silver = r.I32();
+    r.Skip(4);
+    const int32_t score = r.I32();
+    if (!Sit(0, id, c, wire, score, silver)) continue;
+    if (CTableUser* p = rules_->GetChairPlayer(c)) p->flags |= kUserRobot;
+    ServerLog("table %d: a robot takes chair %d", number_, c);
+    SetReady(c);
+  }
+}
+
+void ServerTable::Tick() {
+  if (!Playing()) {
+    if (join_armed_ && Due(join_due_)) {
+      join_armed_ = false;
+      if (HasClients()) FillRobots();
+    }
+    if (ready_armed_ && Due(ready_due_)) {
+      ready_armed_ = false;
+      for (int c = 0; c < 4; ++c)
+        if (seats_[c].kind == TableSeat::Kind::kRobot) SetReady(c);
+    }
+    return;
+  }
+  const int chair = rules_->GetCurrentChair();
+  if (!ValidChair(chair)) return;
+  const TableSeat& s = seats_[chair];
+  if (s.kind == TableSeat::Kind::kClient) {
+    if (!rules_->IsTurnTimeUp()) return;
+    ServerLog("table %d: user %d let the turn time run out; the server plays for chair %d", number_, s.user_id,
+              chair);
+    AutoMove(chair);
+  } else if (Due(move_due_)) {
+    AutoMove(chair);
+  }
+}
+
+void ServerTable::AskForcedExit(int chair, const std::string& record) {
+  TableSeat& asker = seats_[chair];
+  asker.consents.clear();
+  for (int c = 0; c < 4; ++c) {
+    if (c == chair) continue;
+    if (seats_[c].kind == TableSeat::Kind::kClient) send_(seats_[c].session, kNotifyExitAsk, record);
+  }
+  // Robots and absent players do not hold anybody back.
+  for (int c = 0; c < 4; ++c) {
+    if (c == chair || seats_[c].kind == TableSeat::Kind::kClient || seats_[c].kind == TableSeat::Kind::kEmpty)
+      continue;
+    std::string answer = SeatRecord(c);
+    answer.resize(40, '\0');
+    std::memcpy(&answer[16], &asker.user_id, 4);
+    const int32_t yes = 1;
+    std::memcpy(&answer[20], &yes, 4);
+    AnswerForcedExit(c, asker.user_id, 1, answer);
+  }
+}
+
+void ServerTable::AnswerForcedExit(int chair, int32_t asker_id, int32_t answer, const std::string& record) {
+  const int asker = FindUserChair(asker_id);
+  if (asker < 0 || asker == chair) return;
+  Broadcast(kNotifyExitAnswer, record);
+  TableSeat& a = seats_[asker];
+  if (!answer) {
+    a.consents.clear();
+    return;
+  }
+  a.consents.insert(seats_[chair].user_id);
+  for (int c = 0; c < 4; ++c)
+    if (c != asker && seats_[c].kind != TableSeat::Kind::kEmpty && !a.consents.count(seats_[c].user_id)) return;
+  ServerLog("table %d: the others let user %d leave; the game ends", number_, a.user_id);
+  a.released = Playing();
+  Broadcast(kNotifyGameEnded, WireWords({a.user_id, asker, 0, 0, 0, 0, 0}, 28), a.session);
+  StopGame();
+}
+
+void ServerTable::AskToSeeCards(const TableLooker& looker) {
+  const TableSeat& s = seats_[looker.chair];
+  if (s.kind == TableSeat::Kind::kClient)
+    send_(s.session, kNotifySeeCardsAsk, WireWords({looker.user_id}, 32));
+  else if (s.kind != TableSeat::Kind::kEmpty)
+    ShowHandTo(looker.session, looker.chair);  // robots let anybody look
+}
+
+void ServerTable::AnswerSeeCards(int chair, int32_t asker, int32_t answer, const std::string& record) {
+  Broadcast(kNotifySeeCardsAnswer, record, seats_[chair].session);
+  if (!answer) return;
+  for (const TableLooker& l : lookers_)
+    if (l.user_id == asker && l.chair == chair) ShowHandTo(l.session, chair);
+}
+
+void ServerTable::ShowHandTo(uint32_t session, int chair) {
+  if (!Playing()) return;
+  int32_t ids[kHandMax];
+  const int n = rules_->GetChairHand(chair, ids);
+  plat::WireWriter w;
+  w.I32(0);
+  w.I32(chair);
+  w.I32(n);
+  for (int i = 0; i < n; ++i) w.I32(ids[i]);
+  send_(session, kNotifyHand, w.Take());
+}
