@@ -1,5 +1,6 @@
 #include "frame/ui/frame_services.h"
 
+#include "frame/ui/app_frame_services.h"
 #include "frame/ui/game_frame_board.h"
 #include "platform/cursor.h"
 #include "platform/window.h"
@@ -14,7 +15,7 @@ FrameServices* g_services = nullptr;
 }  // namespace
 
 FrameServices& GetFrameServices() {
-  static FrameServices defaults;
+  static AppFrameServices defaults;
   return g_services ? *g_services : defaults;
 }
 

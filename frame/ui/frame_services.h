@@ -1,10 +1,9 @@
 #pragma once
 // What the frame's boards ask of the rest of the program: the application's
 // state, the server requests they send, the hall and the browser, and the
-// main window they move and size. One object serves the process; the
-// application installs its own, tests install a recording one. Without one
-// the boards run on quiet defaults (no application, no requests, a
-// 1280 x 1024 work area).
+// main window they move and size. One object serves the process: the
+// application's (AppFrameServices) unless another is installed, as tests do.
+// The bodies here are what a program without an application answers.
 //
 // UI thread only.
 #include <cstddef>
@@ -20,7 +19,7 @@ class CGameInfoBase;
 class GameFrameBoard;
 struct PlayerRecord;
 
-// Reply ids the boards tell apart.
+// The room options' answer that asks for a leave confirmation.
 inline constexpr uint32_t kReplyRoomOptionsConfirm = 210030;
 
 class FrameServices {
@@ -64,7 +63,8 @@ class FrameServices {
   virtual void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face);
 
   // Server requests, with the connection's reply conventions: 1 done, 0 not.
-  // The room options' reply id (1030 time-out, 1031 no connection).
+  // The room options' reply id (1030 time-out, 1031 no connection, 0 when
+  // the request could not be sent).
   virtual uint32_t QueryRoomOptions() { return kReplyNoConnection; }
   // 1 when the server refused the leave; `error` then says why.
   virtual int RequestLeaveChecked(std::string* /*error*/) { return 0; }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/objects/board.h"
+#include "frame/core/frame_board_hooks.h"
 
 class Button;
 class Canvas;
@@ -33,7 +34,7 @@ class LayoutPageHost {
   virtual void ShowPage() = 0;
 };
 
-class GameFrameBoard : public Board {
+class GameFrameBoard : public Board, public FrameBoardHooks {
  public:
   static constexpr const char* kObjectName = "GameFrame";
   static constexpr size_t kMatchResultSize = 172;
@@ -68,19 +69,19 @@ class GameFrameBoard : public Board {
   virtual int GetSidePanelWidth();
 
   // Entry replies and match states; the match display fills them.
-  virtual void OnEnterWaiting() {}
-  virtual void OnEnterPlaying() {}
-  virtual void OnEnterWithState() {}
-  virtual void OnMatchSignedUp() {}
-  virtual void OnMatchNotSignedUp() {}
-  virtual void OnMatchWashout() {}
-  virtual void OnMatchEnded() {}
-  virtual void OnMatchLate() {}
-  virtual void OnMatchSystemCancel() {}
-  virtual void OnMatchSelfCancel() {}
-  virtual void OnMatchWaitSignUpCheck() {}
-  virtual void OnMatchSystemRejected() {}
-  virtual void OnMatchAlreadyStarted() {}
+  void OnEnterWaiting() override {}
+  void OnEnterPlaying() override {}
+  void OnEnterWithState() override {}
+  void OnMatchSignedUp() override {}
+  void OnMatchNotSignedUp() override {}
+  void OnMatchWashout() override {}
+  void OnMatchEnded() override {}
+  void OnMatchLate() override {}
+  void OnMatchSystemCancel() override {}
+  void OnMatchSelfCancel() override {}
+  void OnMatchWaitSignUpCheck() override {}
+  void OnMatchSystemRejected() override {}
+  void OnMatchAlreadyStarted() override {}
   virtual void OnSignUpConfirmed() {}
   virtual void OnMatchQuitConfirmed() {}
 
@@ -110,13 +111,13 @@ class GameFrameBoard : public Board {
   // Boxes, notices and markers.
   virtual void SetAutoPlayMarker(int on);
   // The events are copied (null: none); `seconds` is the countdown (0: none).
-  virtual void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
-                              int style, const char* face);
+  void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
+                      int style, const char* face) override;
   // OK leaves the table, Cancel closes the main window.
-  virtual void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face);
+  void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) override;
   // As the notice box; OK also opens the link.
-  virtual void ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,
-                           const char* face, const char* ok_image, const char* cancel_image);
+  void ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,
+                   const char* face, const char* ok_image, const char* cancel_image) override;
   virtual void ShowMatchResult(const void* /*record*/, size_t /*length*/) {}
   virtual void OnMatchEnd(const void* /*record*/, size_t /*length*/) {}
   virtual void CloseMatchResult() {}
@@ -130,13 +131,13 @@ class GameFrameBoard : public Board {
   virtual void ForwardTableAssigned();
   virtual void ForwardPlayerEntered(PlayerRecord* player);
   virtual void ForwardPlayerLeft(PlayerRecord* player);
-  virtual void ForwardLookerOnEntered(PlayerRecord* player);
+  void ForwardLookerOnEntered(PlayerRecord* player) override;
   // Then empties the record, which takes the looker-on out of the model.
   virtual void ForwardLookerOnLeft(PlayerRecord* player);
   virtual void ForwardTableChanged();
-  virtual void ForwardSilverChanged(const void* record);
-  virtual void ForwardRecharge(const void* record);
-  virtual void ForwardChairRecords(const void* record);
+  void ForwardSilverChanged(const void* record) override;
+  void ForwardRecharge(const void* record) override;
+  void ForwardChairRecords(const void* record) override;
   // Another player asks to leave: the body of the notification (user id at
   // 0, the reason from byte 20), read within `length`.
   virtual void ShowQuitReply(const void* body, size_t length);
@@ -156,8 +157,8 @@ class GameFrameBoard : public Board {
   // The table board's rectangle (the surface without one), the side panel's.
   Rect GetTableRect();
   Rect GetSystemBarRect();
-  Board* GetTableBoard() { return table_board_; }
-  Board* GetSystemBarLayer() { return system_bar_layer_; }
+  Board* GetTableBoard() override { return table_board_; }
+  Board* GetSystemBarLayer() override { return system_bar_layer_; }
   void SetSidePanelWidth(int width) { side_panel_width_ = width; }
   void SetSidePanelOpenWidth(int width) { side_panel_open_width_ = width; }
   int GetSidePanelWidthField() const { return side_panel_width_; }

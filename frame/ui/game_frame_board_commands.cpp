@@ -280,7 +280,7 @@ void GameFrameBoard::ConfirmLeave() {
   // When the server cannot be asked, the running game is assumed: better
   // one question too many than leaving a game without being asked.
   const uint32_t reply = services.QueryRoomOptions();
-  const bool failed = reply == kReplyTimedOut || reply == kReplyNoConnection;
+  const bool failed = reply == 0 || reply == kReplyTimedOut || reply == kReplyNoConnection;
   if (!failed && reply != kReplyRoomOptionsConfirm) {
     LeaveTable();
     return;
@@ -373,6 +373,7 @@ void GameFrameBoard::ShowForcedExitRequest() {
   EngineEvent ok{GetID(), CMD_FORCED_EXIT_REASON, 0, 0};
   EngineEvent cancel{GetID(), CMD_FORCED_EXIT_CANCEL, 0, 0};
   box->ShowRequest(prompt, &ok, &cancel, 3);
+  box->SetInputEnabled(1);
   box->SetDraggable(1);
   box->SetZ(90000);
   box->SetMaxLength(60);

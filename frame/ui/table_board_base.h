@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/objects/board.h"
+#include "frame/core/game_frame_connect.h"
 
 class DeferredMessageObject;
 class FrameServices;
@@ -21,7 +22,7 @@ class GameFrameBoard;
 inline constexpr uint32_t kRoomTypeIdleLeave = 0x40 | 0x80;
 inline constexpr uint32_t kRoomTypeRoomRequest = 0x2;
 
-class TableBoardBase : public Board {
+class TableBoardBase : public Board, public TableBoardIdleTimer {
  public:
   static constexpr size_t kIdleLimitWord = 14;
   static constexpr size_t kQrTextOffset = 32;
@@ -41,7 +42,7 @@ class TableBoardBase : public Board {
   virtual void OnTableHook4() {}
   virtual void LoadIdleLimit();
   virtual void StartIdleTimer();
-  virtual void StopIdleTimer();
+  void StopIdleTimer() override;
   virtual void SendRoomRequest();
   virtual void RequestAllowanceConfig(int32_t value);
   virtual void ClaimAllowance(int32_t a, int32_t b);

@@ -1,15 +1,14 @@
 #pragma once
-// The frame boards' services served by the game's application: its state,
-// its connection's requests, the hall, the browser and the main window.
+// The frame services of a running program: the application object, its
+// connection and its main window answer what the boards ask.
 #include "frame/ui/frame_services.h"
 
 class CGameFrameApp;
+class CGameFrameConnect;
 
-class CGameFrameServices : public FrameServices {
+class AppFrameServices : public FrameServices {
  public:
-  explicit CGameFrameServices(CGameFrameApp* app) : app_(app) {}
-
-  bool HasApp() override { return true; }
+  bool HasApp() override;
   std::string GetAppTitle() override;
   uint32_t GetTitleTextColor() override;
   std::string GetCharacterDir(int character_id) override;
@@ -27,11 +26,17 @@ class CGameFrameServices : public FrameServices {
   CGameInfoBase* GetGameInfo() override;
   const PlayerRecord* FindPlayer(int user_id) override;
   bool GetTableInfoWord(size_t index, int32_t* out) override;
+  // [ADVERT] Shop of the game's ini.
+  std::string GetShopHost() override;
   std::string GetMatchAwardUrl() override;
+  GameFrameBoard* GetFrameBoard() override;
   int EnterTable() override;
 
   void ShowSystemMessage(const std::string& markup) override;
   void ShowWaitTip(const std::string& text, int show) override;
+  void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
+                      int style, const char* face) override;
+  void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) override;
 
   uint32_t QueryRoomOptions() override;
   int RequestLeaveChecked(std::string* error) override;
@@ -52,8 +57,11 @@ class CGameFrameServices : public FrameServices {
   void StopCommThread() override;
   void OpenUrlInBrowser(const std::string& url, int sign) override;
   int SendUrlToHall(const std::string& text, int number) override;
+  void AskHallForPlayerDetail(int user_id) override;
+
   plat::HWND GetMainWindowHandle() override;
+  plat::RECT GetWorkArea() override;
 
  private:
-  CGameFrameApp* app_;
+  static CGameFrameConnect* Connect();
 };
