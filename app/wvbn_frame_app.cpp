@@ -1,5 +1,8 @@
 #include "app/wvbn_frame_app.h"
 
+#include "app/wvbn_frame_board.h"
+#include "engine/objects/game_object_factory.h"
+#include "frame/core/game_frame_wnd.h"
 #include "net/qrx_log.h"
 #include "platform/message_box.h"
 #include "platform/secrets.h"
@@ -29,4 +32,12 @@ bool CWvbnFrameApp::InitInstance() {
 int CWvbnFrameApp::ExitInstance() {
   if (connect_) connect_->Disconnect();
   return CGameFrameApp::ExitInstance();
+}
+
+SceneObject* CWvbnFrameApp::CreateFrameBoard() { return new CWvbnFrameBoard; }
+
+std::unique_ptr<CGameFrameWnd> CWvbnFrameApp::NewMainWindow() {
+  auto window = std::make_unique<CGameFrameWnd>(this);
+  window->SetObjectFactory(std::make_unique<GameObjectFactory>());
+  return window;
 }

@@ -17,6 +17,10 @@ class CWvbnFrameApp : public CGameFrameApp {
   int ExitInstance() override;
   int GetChairCount() override { return 4; }
   CGameFrameConnect* GetConnect() override { return connect_.get(); }
+  SceneObject* CreateFrameBoard() override;
+
+ protected:
+  std::unique_ptr<CGameFrameWnd> NewMainWindow() override;
 
  private:
   std::unique_ptr<CGameFrameConnect> connect_;

@@ -485,9 +485,11 @@ void CGameFrameConnect::StopTableIdleTimer() {
   if (auto* board = dynamic_cast<TableBoardIdleTimer*>(app ? app->GetTableBoard() : nullptr)) board->StopIdleTimer();
 }
 
-int CGameFrameConnect::RefreshRoomOptions() {
+int CGameFrameConnect::RefreshRoomOptions(uint32_t* reply_id) {
   Reply reply;
-  if (!Send(nullptr, kRequestRoomOptions, SeatRecord(32), 1, &reply)) return 0;
+  const int sent = Send(nullptr, kRequestRoomOptions, SeatRecord(32), 1, &reply);
+  if (reply_id) *reply_id = reply.id;
+  if (!sent) return 0;
   CGameFrameApp* app = GetApp();
   if (app && reply.length >= 4) app->SetRoomOptions(static_cast<uint32_t>(reply.Word(0)));
   return reply.id == 210030 ? 1 : 0;

@@ -115,7 +115,8 @@ class CGameFrameConnect : public CGameChannelSocket {
 
   // The requests of the frame. Methods with an error text empty it first
   // and leave the reason in it; each answers 1 or 0 as its reply says.
-  virtual int RefreshRoomOptions();
+  // `reply_id`, when given, receives the reply's id (1030 or 1031 when none came).
+  virtual int RefreshRoomOptions(uint32_t* reply_id = nullptr);
   virtual int Request201140();
   virtual int Request201165(std::string* error);
   virtual int ClaimSilverReward(std::string* error, int32_t amount);

@@ -1,0 +1,225 @@
+#pragma once
+// The card-game layer of the table view ("MainGame"): the table with its
+// player boards by seat, one card view per card, the buttons and the turn
+// clock; the frame's table hooks (entering, seating, leaving, clearing and
+// restoring the table, recording); and the card, hand, seat and chair
+// queries with the selection walks over the card views. The game's
+// CMainGameView derives from it. The view owns none of its children: the
+// engine's ObjectModule does.
+//
+// UI thread only.
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/ui/table_board_base.h"
+#include "rules/table_records.h"
+
+class Button;
+class CCardPlayerBoard;
+class CCardViewBase;
+class CGameFrameApp;
+class CGameInfoBase;
+class ImageNumberObject;
+class Picture;
+class ReplayRecorder;
+struct PlayerRecord;
+struct SeatPoint;
+
+class CCardGameView : public TableBoardBase {
+ public:
+  static constexpr int kMaxCardViews = 216;
+  static constexpr int kMaxBoards = 8;
+  static constexpr int kMaxIds = 64;
+  static constexpr int kValueSlots = 16;
+
+  CCardGameView();
+  ~CCardGameView() override;
+
+  void OnCreate() override;
+  int OnEvent(const EngineEvent* event) override;
+  void OnLayout() override;
+  void OnBoardHook() override;
+  virtual void ArrangeTable();
+  virtual void RearrangeTable() { ArrangeTable(); }
+  virtual void ClearTable();
+  virtual void RestoreTable();
+  void SendRoomRequest() override { TableBoardBase::SendRoomRequest(); }
+  // The notification body: user id, chair, figure word.
+  virtual void OnPlayerFigureChanged(const void* body, size_t length);
+  void OnPlayerStateNotify(const void* body, size_t length) override { OnPlayerFigureChanged(body, length); }
+
+  // Layer accessors.
+  virtual const void* GetLastPlay() { return nullptr; }
+  virtual ChairTimeBlock* GetChairTimeBlock(int /*chair*/) { return nullptr; }
+  virtual int GetCardViewCount() { return kMaxCardViews; }
+  virtual CGameFrameApp* GetApp();
+
+  // Recording.
+  virtual void RecordNotification(uint32_t id, const void* body, size_t length);
+  virtual void RecordTableNotification(uint32_t id, const void* body, size_t length);
+  virtual void RecordMatchNotification(uint32_t id, const void* body, size_t length);
+  virtual void BeforeReplaySave() {}
+
+  // Frame hooks.
+  virtual void ResetOwnSeat();
+  virtual void OnEnterTable();
+  virtual void OnEnterGameInProgress();
+  virtual void OnEnterGameWithState() { OnEnterGameInProgress(); }
+  virtual void OnPlayerSeated(const PlayerRecord* player);
+  virtual void OnPlayerLeft(const PlayerRecord* player);
+  virtual void OnLookerOnJoined(const PlayerRecord* /*player*/) {}
+  virtual void OnPlayerInfoChanged(const PlayerRecord* /*player*/) {}
+  virtual void OnChairsRearranged();
+  virtual void OnChairsChanged();
+
+  // Children.
+  virtual void CreatePlayerBoards(int count);
+  // The board class of the layer.
+  virtual CCardPlayerBoard* NewPlayerBoard();
+  virtual void CreateCardViews();
+  virtual uint32_t CreateClickCatcher();
+  virtual void CreateButtons();
+  virtual void CreateClock();
+  virtual void CreateDecorations();
+  virtual Button* CreateButton(const char* name, const EngineEvent* click, const char* hint, int hand_cursor,
+                               uint32_t style, uint32_t face_flags);
+  virtual void AttachHint(GameObject* target, const char* text);
+  virtual void SetCardMetrics(int width, int height);
+  virtual void PlaceStartButton();
+  virtual int IsSeatFigureShown(int seat);
+
+  // The turn flow's steps that the hooks run. Their full bodies belong to the
+  // turn flow; here they do the least the table needs.
+  virtual void ResetGameView() { ClearTable(); }
+  virtual void ApplySoundSettings() {}
+  virtual void ShowStartButton();
+  virtual void ShowWaitPicture();
+  virtual void HideWaitPicture();
+  virtual void PlaceWaitPicture();
+  virtual void RelayChairHand(int /*chair*/) {}
+  virtual void StartClockTick() {}
+  virtual void StopClockTick();
+  // The clock at the chair's play anchor with `seconds` left (never below 0).
+  virtual void ShowTurn(int chair, int seconds);
+  virtual void ShowPlayButtons(int /*on*/) {}
+  virtual void OnMyTurn() {}
+  virtual void HideTurnButtons();
+  virtual void ShowGameInfoBox() {}
+  virtual void ShowMatchInfoBox() {}
+  virtual void SortMyHand(int /*sort_type*/) {}
+  virtual void UpdateThrowButton() {}
+  // The game message without payload, not waited for.
+  virtual void SendGameMessage(uint32_t /*id*/, const void* /*payload*/, size_t /*length*/) {}
+
+  // Card and hand queries.
+  virtual void FinishPressSelection();
+  virtual void ClearSelection();
+  virtual void SelectLowestCards();
+  virtual int SelectLowestGroupOfSize(int n);
+  virtual int SelectValue(int value);
+  virtual void SelectCards(const int32_t* ids, int count);
+  virtual void SelectGroupsOfSize(int n);
+  virtual CCardViewBase* FindCardViewById(int32_t id);
+  virtual CCardViewBase* FindHandCardView(int chair, int32_t id);
+  virtual CCardViewBase* FindHandCardAtIndex(int chair, int index);
+  virtual int IsWatchedHandShown();
+  virtual int CountCards(int chair, int state);
+  virtual int IsPartnerChair(int chair);
+  // Each out array holds kMaxIds entries.
+  virtual int GetSelectedCardIds(int32_t* out);
+  virtual int GetGroupCardIds(int32_t* out, int n);
+  virtual int GetHandCardIds(int32_t* out);
+  virtual int CountHandValues(int32_t* histogram, int entries);
+  virtual int CountDistinctValues(const int32_t* ids, int count);
+  virtual int SortIdsByOrder(int32_t* ids, int count);
+  virtual int CountSelectedCards();
+  virtual int SeatToChair(int seat);
+  virtual int ChairToSeat(int chair);
+  virtual int SeatBefore(int seat);
+  virtual int SeatAfter(int seat);
+  virtual int GetNextChair(int chair);
+  virtual int GetChairAfter(int chair);
+  // The card level the orders are taken at.
+  virtual int GetCardLevel() { return 0; }
+
+  // Members, for the later layers and tests.
+  CCardViewBase* GetCardView(int i) { return i >= 0 && i < kMaxCardViews ? m_apCardViews[i] : nullptr; }
+  CCardPlayerBoard* GetBoardAtSeat(int seat) { return seat >= 0 && seat < kMaxBoards ? m_apPlayerBoards[seat] : nullptr; }
+  int GetPlayerCount() const { return m_nPlayerCount; }
+  int GetAutoPlayTickLimit() const { return m_nAutoPlayTickLimit; }
+  int GetSortMode() const { return m_nSortMode; }
+  int GetSelectedCount() const { return m_nSelectedCount; }
+  ImageNumberObject* GetClock() { return m_pClock; }
+  Picture* GetBkgPattern() { return m_pBkgPattern; }
+  Picture* GetPassHint() { return m_pPassHint; }
+  Picture* GetWaitPicture() { return m_pWaitPicture; }
+  Button* GetStartButton() { return m_pBtnStart; }
+  Button* GetPassButton() { return m_pBtnPass; }
+  Button* GetThrowButton() { return m_pBtnThrow; }
+  Button* GetHintButton() { return m_pBtnHint; }
+  Button* GetAutoPlayButton() { return m_pBtnAutoPlay; }
+  Button* GetCheckResultButton() { return m_pBtnCheckResult; }
+  Button* GetAskCardViewButton() { return m_pBtnAskCardView; }
+  Button* GetSortButton(int which);
+
+ protected:
+  CGameInfoBase* GetInfo();
+  // The game data's table state, or null while the application has none.
+  CardTableState* GetTableState();
+  int AppChairCount();
+  int MyChair();
+  // The board at the chair's seat, or null for a chair without a seat.
+  CCardPlayerBoard* BoardOfChair(int chair);
+  // Hand cards of the own chair: state 1.
+  bool IsOwnHandCard(const CCardViewBase* card);
+  // The replay board as a recorder, or null.
+  virtual ReplayRecorder* GetReplayRecorder();
+  void SaveReplayAndNotify(bool notice);
+  // Places the clock at the current chair's anchor.
+  void PlaceClock();
+  // The card layer's action-button row above the own hand.
+  void PlaceActionRow();
+  int32_t ImageHeight(const char* name);
+  void MoveAndRefresh(GameObject* object, double x, double y);
+  void ShowAndRefresh(GameObject* object, bool show);
+
+  CCardViewBase* m_apCardViews[kMaxCardViews] = {};
+  GameObject* m_pInfoBox = nullptr;
+  ImageNumberObject* m_pInfoDigits = nullptr;
+  Picture* m_pBkgPattern = nullptr;
+  int32_t m_nPlayerCount = 0;
+  CCardPlayerBoard* m_apPlayerBoards[kMaxBoards] = {};
+  int32_t m_nDealRound = 0;
+  int32_t m_nDragAnchor = 0;
+  int32_t m_nSelectedCount = 0;
+  Button* m_pBtnStart = nullptr;
+  int32_t m_bAutoPlay = 0;
+  uint32_t m_nAutoPlayEndTime = 0;
+  Button* m_pBtnPass = nullptr;
+  Button* m_pBtnThrow = nullptr;
+  Button* m_pBtnHint = nullptr;
+  Picture* m_pPassHint = nullptr;
+  Button* m_pBtnAutoPlay = nullptr;
+  Button* m_pBtnCheckResult = nullptr;
+  Button* m_pBtnAskCardView = nullptr;
+  Button* m_pBtnSort1 = nullptr;
+  Button* m_pBtnSort2 = nullptr;
+  Button* m_pBtnSort3 = nullptr;
+  Button* m_pBtnSortBomb = nullptr;
+  Button* m_pBtnSortBig = nullptr;
+  Button* m_pBtnSortType = nullptr;
+  int32_t m_nSortKey = 0;
+  int32_t m_nSortMode = 0;
+  int32_t m_nPrevSortMode = 0;
+  GameObject* m_pResultBox = nullptr;
+  Picture* m_apResultPortraits[kMaxBoards] = {};
+  GameObject* m_pPortraitCanvas = nullptr;
+  uint64_t m_nPlayActionId = 0;
+  ImageNumberObject* m_pClock = nullptr;
+  int32_t m_nClockZeroTicks = 0;
+  PlayUnit m_anSelectA{};
+  PlayUnit m_anSelectB{};
+  Picture* m_pWaitPicture = nullptr;
+  int32_t m_nAutoPlayTickLimit = 0;
+  int32_t m_nAutoPlayTicks = 0;
+};

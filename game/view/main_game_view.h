@@ -1,0 +1,134 @@
+#pragma once
+// The game's table view: four player boards, 108 card views with the 24
+// point-card views and the first-card mark, the game's buttons (arranging,
+// 5-10-K, voice, point cards, the exchange) and decorations (score over the
+// table, slogan, bomb animations, ticket award), the card sizes chosen for
+// the table's size, and the game's bodies of the table hooks and queries.
+//
+// UI thread only.
+#include <cstdint>
+#include <string>
+
+#include "game/view/card_game_view.h"
+#include "platform/sync.h"
+
+class CGameCardView;
+class PlayerBoardSmall;
+
+class CMainGameView : public CCardGameView {
+ public:
+  static constexpr int kCardCount = 108;
+  static constexpr int kExtraCardViews = 24;
+  static constexpr int kExtraInfoWords = 65;
+  static constexpr const char* kQRCodeModuleName = "module_erweima";
+  static constexpr const char* kGuideBoardName = "GameGuideBoard";
+
+  CMainGameView();
+  ~CMainGameView() override;
+
+  void OnCreate() override;
+  void OnLayout() override;
+  void OnBoardHook() override;
+  void ClearTable() override;
+  void RestoreTable() override;
+
+  const void* GetLastPlay() override;
+  ChairTimeBlock* GetChairTimeBlock(int chair) override;
+  int GetCardViewCount() override { return kCardCount; }
+  int GetCardLevel() override { return 1; }
+
+  void OnEnterTable() override;
+  void OnPlayerLeft(const PlayerRecord* player) override;
+
+  CCardPlayerBoard* NewPlayerBoard() override;
+  void CreatePlayerBoards(int count) override { CCardGameView::CreatePlayerBoards(count); }
+  void CreateCardViews() override;
+  void CreateButtons() override;
+  void CreateClock() override { CCardGameView::CreateClock(); }
+  void CreateDecorations() override;
+  void SetCardMetrics(int width, int height) override;
+
+  void FinishPressSelection() override;
+  void ClearSelection() override;
+  void SelectLowestCards() override;
+  void SelectGroupsOfSize(int n) override;
+  // In the game this question is whether the chair plays on the user's side.
+  int IsPartnerChair(int chair) override { return IsSameTeam(chair); }
+  int IsSameTeam(int chair);
+  int GetNextChair(int chair) override { return CCardGameView::GetNextChair(chair); }
+
+  virtual ChairTimeBlock* GetChairBlock(int chair) { return GetChairTimeBlock(chair); }
+  virtual CGameInfoBase* GetGameInfo() { return GetInfo(); }
+  virtual int GetSeat(int chair, int /*unused*/ = 0) { return ChairToSeat(chair); }
+
+  // The turn flow's and the arranging's steps the hooks run; the least here.
+  virtual void StopClockWatchdog() {}
+  virtual void StartClockWatchdog() {}
+  virtual void PlaceCardCountLabel(int /*chair*/, int /*count*/) {}
+  virtual void SetSideMark(int chair, int flag);
+  virtual void ShowTrickPoints() {}
+  virtual void MarkFirstSide() {}
+  virtual void LoadPointCardViews() {}
+  virtual void UpdateArrangeButtons() {}
+  virtual void PlaceStartButtonAndSlogan();
+  virtual void PlaceActionButtons() { PlaceActionRow(); }
+
+  GameObject* FindQRCodeModule() { return FindObjectByName(kQRCodeModuleName); }
+  // Hand cards counted or raised by their order at the table's high value.
+  int CountOrders(int32_t* histogram, int entries);
+  int SelectOrder(int order);
+  int CountUngroupedHandValues(int32_t* histogram, int entries);
+
+  CGameCardView* GetExtraCardView(int i) { return i >= 0 && i < kExtraCardViews ? m_apExtraCardViews[i] : nullptr; }
+  CGameCardView* GetSingleCardView() { return m_pSingleCardView; }
+  ImageNumberObject* GetScoreNumber() { return m_pScoreNumber; }
+  ImageNumberObject* GetTicketNumber() { return m_pTicketNumber; }
+  Picture* GetSlogan() { return m_pSlogan; }
+  Picture* GetTicketPicture(int i) { return i == 1 ? m_pAniTicket1 : i == 2 ? m_pAniTicket2 : i == 3 ? m_pAniTicket3 : nullptr; }
+  Picture* GetBombPicture(bool big) { return big ? m_pAniBigBomb : m_pAniMidBomb; }
+  Button* GetArrangeButton() { return m_pBtnArrange; }
+  Button* GetRestoreButton() { return m_pBtnRestore; }
+  Button* Get510KButton() { return m_pBtn510K; }
+  Button* GetKanFenButton() { return m_pBtnKanFen; }
+  Button* GetVoiceButton() { return m_pBtnVoice; }
+  Button* GetExchangeButton() { return m_pBtnExchAct; }
+  int GetExchangeActId() const { return m_nExchangeActId; }
+  PlayerBoardSmall* GetGameBoardAtSeat(int seat);
+
+ protected:
+  PlayerBoardSmall* GameBoardOfChair(int chair) { return GetGameBoardAtSeat(GetSeat(chair)); }
+  void MakeTicketPicture(Picture** member, const char* name);
+
+  CGameCardView* m_pSingleCardView = nullptr;
+  Button* m_pBtnArrange = nullptr;
+  Button* m_pBtnRestore = nullptr;
+  Button* m_pBtn510K = nullptr;
+  CGameCardView* m_apExtraCardViews[kExtraCardViews] = {};
+  Button* m_pBtnKanFen = nullptr;
+  GameObject* m_pSetBoard = nullptr;
+  int32_t m_anExtraInfo[kExtraInfoWords] = {};
+  ImageNumberObject* m_pScoreNumber = nullptr;
+  GameObject* m_pScoreGainCanvas = nullptr;
+  ImageNumberObject* m_pScoreGainNumber = nullptr;
+  int32_t m_bDealing = 0;
+  uint64_t m_nWatchdogActionId = 0;
+  int32_t m_nWatchdogCount = 0;
+  plat::CriticalSection m_csClock;
+  Picture* m_pSlogan = nullptr;
+  int32_t m_nTimeoutPlays = 0;
+  Picture* m_pAniMidBomb = nullptr;
+  Picture* m_pAniBigBomb = nullptr;
+  GameObject* m_pVoiceMenu = nullptr;
+  Button* m_pBtnVoice = nullptr;
+  int32_t m_bVoiceCooldown = 0;
+  GameObject* m_pSplitChoiceBoard = nullptr;
+  std::string m_strUploadReply;
+  int32_t m_nExchangeActId = -1;
+  int32_t m_bUserInfoSent = 0;
+  Button* m_pBtnExchAct = nullptr;
+  void* m_pExchangeDlg = nullptr;
+  Picture* m_pAniTicket1 = nullptr;
+  Picture* m_pAniTicket2 = nullptr;
+  Picture* m_pAniTicket3 = nullptr;
+  ImageNumberObject* m_pTicketNumber = nullptr;
+};

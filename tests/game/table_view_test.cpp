@@ -1,0 +1,484 @@
+// The table view in a real engine with the default skin: construction,
+// children, layout for several window sizes, buttons, seats and the table hooks.
+#include <gtest/gtest.h>
+
+#include "engine/objects/button.h"
+#include "engine/objects/canvas.h"
+#include "engine/objects/picture.h"
+#include "engine/objects/widgets/image_number_object.h"
+#include "game/view/view_commands.h"
+#include "tests/game/table_view_test_env.h"
+
+namespace {
+
+TEST(TableViewConstructionTest, AFreshViewHasItsDefaultsAndNoChildren) {
+  CMainGameView view;
+  EXPECT_EQ(view.GetPlayerCount(), 4);
+  EXPECT_EQ(view.GetAutoPlayTickLimit(), 2);
+  EXPECT_EQ(view.GetExchangeActId(), -1);
+  EXPECT_EQ(view.GetCardViewCount(), 108);
+  EXPECT_EQ(view.GetClock(), nullptr);
+  EXPECT_EQ(view.GetStartButton(), nullptr);
+  for (int i = 0; i < CCardGameView::kMaxCardViews; ++i) ASSERT_EQ(view.GetCardView(i), nullptr);
+  for (int s = 0; s < CCardGameView::kMaxBoards; ++s) ASSERT_EQ(view.GetBoardAtSeat(s), nullptr);
+  CCardGameView card_layer;
+  EXPECT_EQ(card_layer.GetLastPlay(), nullptr);
+  EXPECT_EQ(card_layer.GetChairTimeBlock(0), nullptr);
+  EXPECT_EQ(card_layer.GetCardViewCount(), 216);
+}
+
+TEST_F(TableViewTest, ChildrenAreMadeOnceAndHidden) {
+  app_->SeatPlayers(4, 0);
+  CMainGameView* view = Open(1024, 720);
+  ASSERT_NE(view, nullptr);
+  EXPECT_STREQ(view->GetName(), "MainGame");
+  for (int i = 0; i < 108; ++i) {
+    ASSERT_NE(view->GetCardView(i), nullptr) << i;
+    EXPECT_NE(dynamic_cast<CGameCardView*>(view->GetCardView(i)), nullptr);
+  }
+  for (int i = 108; i < CCardGameView::kMaxCardViews; ++i) ASSERT_EQ(view->GetCardView(i), nullptr);
+  for (int i = 0; i < CMainGameView::kExtraCardViews; ++i) {
+    CGameCardView* extra = view->GetExtraCardView(i);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->state, CARD_POINT_DISPLAY);
+    EXPECT_EQ(extra->card_id, -1);
+    EXPECT_FALSE(extra->IsShown());
+  }
+  ASSERT_NE(view->GetSingleCardView(), nullptr);
+  EXPECT_EQ(view->GetSingleCardView()->state, CARD_HIDDEN);
+  for (int s = 0; s < 4; ++s) {
+    ASSERT_NE(view->GetGameBoardAtSeat(s), nullptr) << s;
+    EXPECT_EQ(view->GetGameBoardAtSeat(s)->GetSeat(), s);
+  }
+  EXPECT_NE(view->FindObjectByName("DigitPen"), nullptr);
+  EXPECT_NE(view->FindObjectByName("DigitPen2"), nullptr);
+  EXPECT_NE(view->FindObjectByName("玩家姓名板2"), nullptr);
+  ASSERT_NE(view->GetClock(), nullptr);
+  EXPECT_EQ(view->GetClock()->GameObject::GetZ(), 10500.0);
+  ASSERT_NE(view->GetScoreNumber(), nullptr);
+  EXPECT_FALSE(view->GetScoreNumber()->IsShown());
+  ASSERT_NE(view->GetBkgPattern(), nullptr);
+  EXPECT_TRUE(view->GetBkgPattern()->IsShown());
+  EXPECT_EQ(view->GetSortMode(), 1);
+  ASSERT_NE(view->GetTicketPicture(1), nullptr);
+  EXPECT_DOUBLE_EQ(view->GetTicketPicture(1)->GetZ(), view->GetExchangeButton()->GetZ() - 10.0);
+  EXPECT_DOUBLE_EQ(view->GetTicketNumber()->GameObject::GetZ(), view->GetTicketPicture(1)->GetZ() + 1.0);
+}
+
+TEST_F(TableViewTest, TheGamesButtonsInTheirOrderWithCommandsHintsAndFaces) {
+  app_->SeatPlayers(4, 0);
+  CMainGameView* view = Open(1024, 720);
+  struct Row {
+    Button* button;
+    uint32_t command;
+    int hand;
+    uint32_t face_flags;
+  } rows[] = {
+      {view->GetStartButton(), 80000004, 1, 0},   {view->GetThrowButton(), 80000126, 1, 4},
+      {view->GetPassButton(), 80000127, 1, 4},    {view->GetHintButton(), 80000128, 1, 4},
+      {view->GetExchangeButton(), 80000175, 1, 4}, {view->GetSortButton(1), 80000134, 1, 4},
+      {view->GetSortButton(2), 80000135, 1, 4},   {view->Get510KButton(), 80000173, 1, 4},
+      {view->GetSortButton(4), 80000138, 1, 4},   {view->GetSortButton(5), 80000137, 1, 4},
+      {view->GetSortButton(6), 80000139, 1, 4},   {view->GetAutoPlayButton(), 80000141, 1, 4},
+      {view->GetAskCardViewButton(), 80000129, 0, 4}, {view->GetArrangeButton(), 80000171, 1, 4},
+      {view->GetRestoreButton(), 80000172, 0, 4}, {view->GetVoiceButton(), 80000157, 1, 4},
+      {view->GetKanFenButton(), 80000167, 1, 4},
+  };
+  for (const Row& r : rows) {
+    ASSERT_NE(r.button, nullptr) << r.command;
+    EXPECT_EQ(r.button->GetClickEvent().target, view->GetID());
+    EXPECT_EQ(r.button->GetClickEvent().code, r.command);
+    EXPECT_EQ(r.button->GetHoverCursor(), r.hand) << r.command;
+    EXPECT_EQ(r.button->GameObject::GetZ(), 10000.0);
+    EXPECT_EQ(r.button->GetSound(1), "SndTouchButton");
+    EXPECT_EQ(r.button->GetSound(2), "SndHitButton");
+    const bool opaque_hits = (r.button->GetFace()->GetFlags() & 4) != 0;
+    EXPECT_EQ(opaque_hits, r.face_flags == 4) << r.command;
+  }
+  // The game has neither the third select button nor the result button.
+  EXPECT_EQ(view->GetSortButton(3), nullptr);
+  EXPECT_EQ(view->GetCheckResultButton(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The own hand dealt into the table state: 27 cards in hand order, the other
+// chairs' hands face down, chair 2's last play on the table.
+void DealIntoState(CardTableState& s, int own_chair) {
+  for (int i = 0; i < 108; ++i) {
+    CardRecord& r = s.cards[i];
+    r = CardRecord{};
+    r.id = -1;
+    r.owner = -1;
+    r.state = 0;
+    r.orderIndex = i;
+  }
+  for (int i = 0; i < 27; ++i) {
+    CardRecord& r = s.cards[i];
+    r.id = i * 4 % 108;
+    r.owner = own_chair;
+    r.state = 1;
+    r.orderIndex = i;
+    r.groupCount = 27;
+  }
+  for (int c = 0; c < 4; ++c) {
+    if (c == own_chair) continue;
+    for (int i = 0; i < 20; ++i) {
+      CardRecord& r = s.cards[27 + c * 20 + i];
+      r.id = -1;
+      r.owner = c;
+      r.state = 1;
+      r.orderIndex = i;
+      r.groupCount = 20;
+    }
+  }
+}
+
+// Own hand cards straight into the card views.
+void GiveHand(CMainGameView* view, int chair, const std::vector<int32_t>& ids) {
+  for (int i = 0; i < 108; ++i) {
+    CCardViewBase* c = view->GetCardView(i);
+    c->Reset();
+    c->owner_chair = -1;
+  }
+  for (size_t i = 0; i < ids.size(); ++i) {
+    CCardViewBase* c = view->GetCardView(int(i));
+    c->card_id = ids[i];
+    c->owner_chair = chair;
+    c->state = CARD_HAND;
+    c->index = int(i);
+    c->count = int(ids.size());
+    c->face_up = 1;
+    c->seat = 0;
+  }
+}
+
+std::vector<int32_t> RaisedIds(CMainGameView* view) {
+  std::vector<int32_t> out;
+  for (int i = 0; i < 108; ++i)
+    if (view->GetCardView(i)->state == CARD_HAND && view->GetCardView(i)->raised)
+      out.push_back(view->GetCardView(i)->card_id);
+  return out;
+}
+
+TEST_F(TableViewTest, SeatsCountFromTheOwnChairForEveryOwnChair) {
+  app_->SeatPlayers(4, 0);
+  CMainGameView* view = Open(1024, 720);
+  for (int own = 0; own < 4; ++own) {
+    app_->SetOwnPlayer(1001 + own, own, 0);
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(view->ChairToSeat(c), (c - own + 4) % 4) << own << " " << c;
+      EXPECT_EQ(view->SeatToChair(view->ChairToSeat(c)), c);
+    }
+    // The chair in turn after the own one sits at seat n - 1.
+    EXPECT_EQ(view->ChairToSeat(view->GetNextChair(own)), 3);
+    EXPECT_EQ(view->SeatBefore(0), 3);
+    EXPECT_EQ(view->SeatAfter(0), 1);
+    EXPECT_EQ(view->IsSameTeam(own), 1);
+    EXPECT_EQ(view->IsSameTeam((own + 2) % 4), 1);
+    EXPECT_EQ(view->IsSameTeam((own + 1) % 4), 0);
+    // Chairs the server may send that have no seat.
+    for (int bad : {-1, 4, 7, 100000}) EXPECT_EQ(view->ChairToSeat(bad), -1) << bad;
+    EXPECT_EQ(view->SeatToChair(4), -1);
+  }
+  EXPECT_EQ(view->GetNextChair(0), 3);
+  EXPECT_EQ(view->GetChairAfter(3), 0);
+}
+
+TEST_F(TableViewTest, LayoutForEachWindowSize) {
+  app_->SeatPlayers(4, 1);
+  CMainGameView* view = Open(800, 600);
+  struct Case {
+    int w, h, size_class, card_height;
+  } cases[] = {{800, 600, 1, 96}, {1024, 720, 3, 132}, {1300, 700, 4, 160}, {1300, 500, 2, 96}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    Resize(c.w, c.h);
+    EXPECT_EQ(view->GetIntParam(kParamCardHeight), c.card_height);
+    const int32_t hb = view->GetIntParam(kParamBoardHeight);
+    EXPECT_GT(hb, 0);
+    EXPECT_EQ(view->GetIntParam(kParamOwnChatColour), 4227072);
+    EXPECT_EQ(view->GetIntParam(kParamSpeakerColour), 16150832);
+    EXPECT_EQ(view->GetIntParam(kParamChatTextColour), 4210752);
+    EXPECT_EQ(view->GetCardView(0)->size_class, c.size_class);
+    EXPECT_EQ(view->GetExtraCardView(0)->size_class, c.size_class);
+    // Boards: bottom, left, top, right.
+    const BoardPlace places[] = {GameBoardPlace(Rect{0, 0, c.w, c.h}, hb, 0), GameBoardPlace(Rect{0, 0, c.w, c.h}, hb, 1),
+                                 GameBoardPlace(Rect{0, 0, c.w, c.h}, hb, 2), GameBoardPlace(Rect{0, 0, c.w, c.h}, hb, 3)};
+    for (int s = 0; s < 4; ++s) {
+      PlayerBoardSmall* board = view->GetGameBoardAtSeat(s);
+      EXPECT_EQ(board->GameObject::GetX(), places[s].x) << s;
+      EXPECT_EQ(board->GameObject::GetY(), places[s].y) << s;
+    }
+    EXPECT_EQ(places[0].y, c.h - hb / 2);
+    // Corners and columns keep their anchors.
+    EXPECT_EQ(view->GetSortButton(4)->GameObject::GetX(), c.w - 17);
+    EXPECT_EQ(view->GetSortButton(4)->GameObject::GetY(), c.h - 17);
+    EXPECT_EQ(view->GetSortButton(5)->GameObject::GetX(), c.w - 129);
+    EXPECT_EQ(view->GetAutoPlayButton()->GameObject::GetX(), c.w - 37);
+    EXPECT_EQ(view->GetAutoPlayButton()->GameObject::GetY(), c.h - 50);
+    EXPECT_EQ(view->GetArrangeButton()->GameObject::GetY(), c.h - 75);
+    EXPECT_EQ(view->GetRestoreButton()->GameObject::GetY(), c.h - 75);
+    EXPECT_EQ(view->GetAskCardViewButton()->GameObject::GetX(), 43);
+    EXPECT_EQ(view->GetScoreNumber()->GameObject::GetY(), c.h / 2 - 28);
+    // Plays are not allowed: the clock is out of sight.
+    EXPECT_EQ(view->GetClock()->GameObject::GetX(), -1000.0);
+    // The action row above the own hand and the pass hint under it.
+    const int32_t y0 = c.h - c.card_height - hb - 30;
+    const int32_t yb = int32_t(y0 - view->GetPassButton()->GetHeight() / 2);
+    EXPECT_EQ(view->GetPassButton()->GameObject::GetX(), c.w / 2 - 80);
+    EXPECT_EQ(view->GetPassButton()->GameObject::GetY(), yb);
+    EXPECT_EQ(view->GetPassHint()->GetY(), yb + 28);
+  }
+}
+
+TEST_F(TableViewTest, TheClockStandsAtTheCurrentChairsAnchorWhilePlaysAreAllowed) {
+  app_->SeatPlayers(4, 0);
+  CMainGameView* view = Open(1024, 720);
+  app_->info.state_word = 0x100;
+  app_->info.current_chair = 1;
+  app_->state.lastPlayChair = -1;
+  Resize(1024, 720);
+  const int32_t p = view->GetIntParam(kParamBoardHeight) + view->GetIntParam(kParamCardHeight);
+  EXPECT_EQ(view->GetClock()->GameObject::GetX(), p + 30);
+  EXPECT_EQ(view->GetClock()->GameObject::GetY(), 360);
+}
+
+TEST_F(TableViewTest, EnteringATableShowsTheSeatedPlayersAndTheStartButton) {
+  app_->SeatPlayers(3, 0);
+  CMainGameView* view = Open(1024, 720);
+  Send(CMD_ENTER_TABLE);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_TRUE(view->GetGameBoardAtSeat(c)->IsShown()) << c;
+    EXPECT_EQ(view->GetGameBoardAtSeat(c)->GetChair(), c);
+  }
+  EXPECT_FALSE(view->GetGameBoardAtSeat(3)->IsShown());
+  EXPECT_EQ(view->GetGameBoardAtSeat(3)->GetChair(), -1);
+  EXPECT_TRUE(view->GetStartButton()->IsShown());
+  EXPECT_TRUE(view->GetSlogan()->IsShown());
+  EXPECT_EQ(view->GetWaitPicture(), nullptr);
+  EXPECT_EQ(app_->advert_refreshes, 1);
+}
+
+TEST_F(TableViewTest, EnteringARoomThatStartsByItselfShowsTheWaitingPicture) {
+  app_->SeatPlayers(4, 0);
+  HallCommandLine line = app_->GetHallCommandLine();
+  line.room_type = 0x2;
+  app_->SetHallCommandLine(line);
+  CMainGameView* view = Open(1024, 720);
+  Send(CMD_ENTER_TABLE);
+  ASSERT_NE(view->GetWaitPicture(), nullptr);
+  EXPECT_TRUE(view->GetWaitPicture()->IsShown());
+  EXPECT_FALSE(view->GetStartButton()->IsShown());
+  EXPECT_FALSE(view->GetSlogan()->IsShown());
+}
+
+class LookerOnTest : public TableViewTest, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(LookerOnTest, GetsNeitherStartButtonNorWaitingPicture) {
+  app_->SeatPlayers(4, 2, 1);
+  HallCommandLine line = app_->GetHallCommandLine();
+  line.room_type = GetParam();
+  app_->SetHallCommandLine(line);
+  CMainGameView* view = Open(1024, 720);
+  Send(CMD_ENTER_TABLE);
+  EXPECT_FALSE(view->GetStartButton()->IsShown());
+  EXPECT_TRUE(view->GetWaitPicture() == nullptr || !view->GetWaitPicture()->IsShown());
+  EXPECT_EQ(view->GetGameBoardAtSeat(0)->GetChair(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomTypes, LookerOnTest, testing::Values(0u, 2u));
+
+TEST_F(TableViewTest, PlayersSitDownLeaveAndAreRearranged) {
+  app_->SeatPlayers(3, 0);
+  CMainGameView* view = Open(1024, 720);
+  PlayerRecord someone{};
+  someone.chair = 3;
+  someone.user_id = 2000;
+  Send(CMD_PLAYER_SEATED, reinterpret_cast<uintptr_t>(&someone));
+  EXPECT_TRUE(view->GetGameBoardAtSeat(3)->IsShown());
+  EXPECT_EQ(view->GetGameBoardAtSeat(3)->GetChair(), 3);
+  app_->info.SetChairReady(3, 1);
+  view->SetSideMark(3, 1);
+  Send(CMD_PLAYER_LEFT_TABLE, reinterpret_cast<uintptr_t>(&someone));
+  EXPECT_FALSE(view->GetGameBoardAtSeat(3)->IsShown());
+  EXPECT_EQ(view->GetGameBoardAtSeat(3)->GetChair(), -1);
+  EXPECT_EQ(app_->info.IsChairReady(3), 0);
+  EXPECT_EQ(view->GetGameBoardAtSeat(3)->side_mark, 0);
+  // Chairs the server should not send change nothing.
+  for (int bad : {-1, 4, 99}) {
+    PlayerRecord stray{};
+    stray.chair = bad;
+    Send(CMD_PLAYER_SEATED, reinterpret_cast<uintptr_t>(&stray));
+    Send(CMD_PLAYER_LEFT_TABLE, reinterpret_cast<uintptr_t>(&stray));
+  }
+  Send(CMD_PLAYER_SEATED, 0);
+  // Re-arranged with three seated players: chairs 0 to 2 only.
+  Send(CMD_CHAIRS_REARRANGED);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(view->GetGameBoardAtSeat(c)->GetChair(), c);
+  EXPECT_EQ(view->GetGameBoardAtSeat(3)->GetChair(), -1);
+  // Arranging the table forgets the state and seats them again.
+  Send(CMD_ARRANGE_TABLE);
+  EXPECT_EQ(app_->info.resets, 1);
+  EXPECT_EQ(view->GetGameBoardAtSeat(2)->GetChair(), 2);
+  EXPECT_TRUE(view->GetGameBoardAtSeat(2)->IsShown());
+}
+
+TEST_F(TableViewTest, AFigureChangeDuringAGameRedrawsTheBoardButShowsNoFigure) {
+  app_->SeatPlayers(4, 0);
+  CMainGameView* view = Open(1024, 720);
+  Send(CMD_ENTER_TABLE);
+  view->GetGameBoardAtSeat(1)->HideFigure();
+  const double start_y = view->GetStartButton()->GameObject::GetY();
+  app_->SetGamePlaying();
+  const int32_t body[3] = {1002, 1, 5};
+  EngineEvent e{view->GetID(), CMD_PLAYER_FIGURE_CHANGED, reinterpret_cast<uintptr_t>(body), sizeof(body)};
+  view->OnEvent(&e);
+  EXPECT_EQ(view->GetGameBoardAtSeat(1)->IsFigureShown(), 0);
+  EXPECT_EQ(view->GetStartButton()->GameObject::GetY(), start_y);
+  // A body too short for its chair is dropped.
+  EngineEvent shorter{view->GetID(), CMD_PLAYER_FIGURE_CHANGED, reinterpret_cast<uintptr_t>(body), 6};
+  view->OnEvent(&shorter);
+}
+
+TEST_F(TableViewTest, EnteringARunningGameRestoresTheHandsRanksAndClock) {
+  app_->SeatPlayers(4, 1);
+  DealIntoState(app_->state, 1);
+  // A card of a chair the table does not have.
+  app_->state.cards[100].owner = 9;
+  app_->state.cards[100].state = 1;
+  app_->state.cards[100].id = 77;
+  app_->state.start.turnSeconds = 20;
+  app_->state.start.turnElapsed = 25;
+  app_->state.finishPlace[2] = 1;
+  app_->state.finishPlace[3] = 3;
+  app_->info.state_word = 0x100;
+  app_->info.current_chair = 2;
+  app_->info.playing = 1;
+  CMainGameView* view = Open(1024, 720);
+  Send(CMD_ENTER_GAME_WITH_STATE);
+  for (int i = 0; i < 27; ++i) {
+    auto* card = dynamic_cast<CGameCardView*>(view->GetCardView(i));
+    EXPECT_EQ(card->state, CARD_HAND);
+    EXPECT_EQ(card->seat, 0);
+    EXPECT_EQ(card->face_up, 1);
+    EXPECT_EQ(card->raised, 0);
+    EXPECT_EQ(card->index, i);
+    EXPECT_TRUE(card->IsShown());
+    EXPECT_EQ(card->GetFacePicture()->GetRouteCount(), 6u) << i;
+  }
+  // Other chairs' cards follow their records, face down.
+  auto* left = dynamic_cast<CGameCardView*>(view->GetCardView(27 + 2 * 20));
+  EXPECT_EQ(left->seat, 1);
+  EXPECT_EQ(left->face_up, 0);
+  EXPECT_TRUE(left->IsShown());
+  EXPECT_EQ(view->GetCardView(100)->state, CARD_HIDDEN);
+  EXPECT_FALSE(view->GetCardView(100)->IsShown());
+  // Ranks 1 and 2 show; 3 does not.
+  ASSERT_NE(view->GetGameBoardAtSeat(1)->GetRankPicture(), nullptr);
+  EXPECT_TRUE(view->GetGameBoardAtSeat(1)->GetRankPicture()->IsShown());
+  EXPECT_EQ(view->GetGameBoardAtSeat(2)->GetRankPicture(), nullptr);
+  // More time used than the turn had: the clock shows 0, it does not go below.
+  EXPECT_EQ(view->GetClock()->GetNumber(), 0);
+  EXPECT_TRUE(view->GetClock()->IsShown());
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(view->GetGameBoardAtSeat(s)->GetChair(), (1 + s) % 4);
+  EXPECT_EQ(app_->advert_refreshes, 1);
+}
+
+TEST_F(TableViewTest, ClearingTheTableTakesEveryCardBackToTheDeck) {
+  app_->SeatPlayers(4, 0);
+  DealIntoState(app_->state, 0);
+  app_->info.state_word = 0x100;
+  CMainGameView* view = Open(1024, 720);
+  Send(CMD_ENTER_GAME_IN_PROGRESS);
+  view->GetScoreNumber()->Show();
+  view->ClearTable();
+  for (int i = 0; i < 108; ++i) {
+    CCardViewBase* card = view->GetCardView(i);
+    EXPECT_EQ(card->state, CARD_DECK);
+    EXPECT_EQ(card->index, i);
+    EXPECT_EQ(card->owner_chair, -1);
+    EXPECT_EQ(dynamic_cast<CGameCardView*>(card)->GetFacePicture()->GetRouteCount(), 0u);
+  }
+  EXPECT_FALSE(view->GetScoreNumber()->IsShown());
+  EXPECT_FALSE(view->GetPassButton()->IsShown());
+}
+
+TEST_F(TableViewTest, HandQueriesAndSelections) {
+  app_->SeatPlayers(4, 0);
+  CMainGameView* view = Open(1024, 720);
+  // 3 is value 2 (faces 1, 14, 27), 5 is value 4 (faces 3, 16), 7 is value 6 (faces 5, 18).
+  struct Case {
+    const char* what;
+    std::vector<int32_t> hand;
+    std::vector<int32_t> raised;
+  } lowest[] = {
+      {"a pair before a triple", {1, 14, 27, 3, 16}, {3, 16}},
+      {"a single small joker", {1, 14, 27, 52}, {52}},
+      {"the triple when the jokers are a pair", {1, 14, 27, 53, 107}, {1, 14, 27}},
+      {"nothing from nothing", {}, {}},
+  };
+  for (const Case& c : lowest) {
+    SCOPED_TRACE(c.what);
+    GiveHand(view, 0, c.hand);
+    view->SelectLowestCards();
+    std::vector<int32_t> got = RaisedIds(view);
+    std::sort(got.begin(), got.end());
+    std::vector<int32_t> want = c.raised;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
+  GiveHand(view, 0, {18, 5, 14, 1, 41});
+  EXPECT_EQ(view->SelectLowestGroupOfSize(2), 2);
+  EXPECT_EQ(RaisedIds(view), (std::vector<int32_t>{14, 1}));
+  GiveHand(view, 0, {18, 40});
+  EXPECT_EQ(view->SelectLowestGroupOfSize(2), 0);
+  EXPECT_TRUE(RaisedIds(view).empty());
+  // An id the hand does not hold raises the chair's first hand card.
+  GiveHand(view, 0, {18, 5, 40});
+  const int32_t stray[] = {99, -1};
+  view->SelectCards(stray, 2);
+  EXPECT_EQ(RaisedIds(view), (std::vector<int32_t>{18}));
+  EXPECT_EQ(view->FindHandCardView(1, 18), nullptr);
+  EXPECT_EQ(view->FindHandCardAtIndex(0, 2)->card_id, 40);
+  EXPECT_EQ(view->CountSelectedCards(), 1);
+  int32_t ids[CCardGameView::kMaxIds];
+  ASSERT_EQ(view->GetHandCardIds(ids), 3);
+  EXPECT_EQ(ids[0], 40);
+  EXPECT_EQ(ids[2], 18);
+  ASSERT_EQ(view->GetSelectedCardIds(ids), 1);
+  EXPECT_EQ(view->CountCards(0, CARD_HAND), 3);
+  EXPECT_EQ(view->CountCards(-1, CARD_HAND), 3);
+  EXPECT_EQ(view->CountCards(1, CARD_HAND), 0);
+  view->ClearSelection();
+  EXPECT_TRUE(RaisedIds(view).empty());
+  // Ids by order, highest first: a 2 (value 1) orders above the ace at this level.
+  int32_t order[] = {12, 0, 53, 5, -1};
+  EXPECT_EQ(view->SortIdsByOrder(order, 5), 4);
+  EXPECT_EQ(order[0], 53);
+  EXPECT_EQ(order[1], 0);
+  EXPECT_EQ(order[2], 12);
+  EXPECT_EQ(order[3], 5);
+  const int32_t three_values[] = {1, 14, 3, 52, -1, 7};
+  EXPECT_EQ(view->CountDistinctValues(three_values, 6), 3);
+  // Press selection: all marked raised are lowered; a mix is raised.
+  GiveHand(view, 0, {1, 3, 5});
+  for (int i = 0; i < 3; ++i) view->GetCardView(i)->press_mark = 1;
+  view->GetCardView(0)->raised = 1;
+  view->FinishPressSelection();
+  EXPECT_EQ(RaisedIds(view).size(), 3u);
+  for (int i = 0; i < 3; ++i) view->GetCardView(i)->press_mark = 1;
+  view->FinishPressSelection();
+  EXPECT_TRUE(RaisedIds(view).empty());
+  // Grouped cards stay out of group selections.
+  GiveHand(view, 0, {1, 14, 3, 16, 29});
+  dynamic_cast<CGameCardView*>(view->GetCardView(4))->group_number = 1;
+  view->SelectGroupsOfSize(2);
+  std::vector<int32_t> got = RaisedIds(view);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 3, 14, 16}));
+}
+
+}  // namespace

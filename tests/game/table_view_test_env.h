@@ -1,0 +1,197 @@
+#pragma once
+// The game's table view inside a real engine: the default skin's packs in the
+// resource module, a painter drawing into memory, ObjectModule with the
+// objects' factory, a frame board that holds only the table view and gives
+// it the whole surface, and an application with four chairs, the game data
+// and the table state the hooks read.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_core.h"
+#include "engine/core/gdi_paint_module.h"
+#include "engine/core/input_module.h"
+#include "engine/core/object_module.h"
+#include "engine/core/resource_module.h"
+#include "engine/core/window_presenter.h"
+#include "engine/objects/game_object_factory.h"
+#include "frame/core/game_frame_app.h"
+#include "frame/core/game_info_base.h"
+#include "frame/ui/frame_services.h"
+#include "frame/ui/game_frame_board.h"
+#include "game/cards/game_card_view.h"
+#include "game/players/player_board_small.h"
+#include "game/view/main_game_view.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "rules/table_records.h"
+#include "temp_dir.h"
+#include "tools/qp-skin-builder/skin_builder.h"
+#include "tools/qp-skin-builder/skin_viewer.h"
+
+inline const std::string& GameSkinFolder() {
+  static const std::string folder = [] {
+    const std::string dist = QP_SKIN_DIST;
+    if (plat::FileExists(dist + "/skins/.built")) return dist;
+    static TempDir dir;
+    skin::BuildResult r = skin::WriteProgramFolder(dir.path(), 8);
+    if (!r.ok) ADD_FAILURE() << r.error;
+    return dir.path();
+  }();
+  return folder;
+}
+
+// The game data as the table view reads it.
+class TestGameInfo : public CGameInfoBase {
+ public:
+  int IsPlaying() override { return playing; }
+  int GetDataWord() override { return 0; }
+  int IsChairReady(int chair) override { return chair >= 0 && chair < 8 ? ready[chair] : 0; }
+  int GetStateWord() override { return state_word; }
+  void SetStateWord(int value) override { state_word = value; }
+  int GetTableStateWord8() override { return 0; }
+  int GetStakeFactor2() override { return 0; }
+  int GetStakeFactor1() override { return 0; }
+  int GetCurrentChair() override { return current_chair; }
+  int GetFirstChair() override { return -1; }
+  void ResetState() override { ++resets; }
+  void SetCurrentChair(int chair) override { current_chair = chair; }
+  void SetChairReady(int chair, int on) override {
+    if (chair >= 0 && chair < 8) ready[chair] = on;
+  }
+
+  int playing = 0;
+  int state_word = 0;
+  int current_chair = 0;
+  int ready[8] = {};
+  int resets = 0;
+};
+
+class TestGameApp : public CGameFrameApp {
+ public:
+  TestGameApp() : CGameFrameApp("wvbn", 0, 4, 0) { std::memset(&state, 0, sizeof(state)); }
+  int GetChairCount() override { return 4; }
+  CGameInfoBase* GetGameInfo() override { return &info; }
+  void* GetStateBuffer() override { return &state; }
+  size_t GetStateBufferSize() override { return sizeof(state); }
+  void PostAdvertRefresh() override { ++advert_refreshes; }
+
+  // Players at chairs 0 .. n-1 named "P<chair>", user ids 1001 + chair.
+  void SeatPlayers(int n, int own_chair, int look_on = 0) {
+    std::vector<uint8_t> body(64 + 136 * size_t(n), 0);
+    auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
+    word(1, 3);
+    word(2, n);
+    for (int i = 0; i < n; ++i) {
+      word(3 + size_t(i), 1001 + i);
+      WirePlayerRecord w{};
+      w.user_id = 1001 + i;
+      w.chair = i;
+      w.table_no = 3;
+      w.character_id = 2 + i;
+      std::snprintf(w.name, sizeof(w.name), "P%d", i);
+      std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
+    }
+    SetOwnPlayer(1001 + own_chair, own_chair, look_on);
+    ASSERT_EQ(LoadTablePlayersById(body.data(), body.size()), 1);
+    SetOwnPlayer(1001 + own_chair, own_chair, look_on);
+  }
+
+  TestGameInfo info;
+  CardTableState state;
+  int advert_refreshes = 0;
+};
+
+// The frame board with nothing but the table board, which gets the whole surface.
+class TableOnlyFrameBoard : public GameFrameBoard {
+ public:
+  void InitMetrics() override {}
+  void CreateFrameParts() override {}
+  void CreateDecoration() override {}
+  void CreateChildBoards() override { SetMainGameBoard(view = new CMainGameView); }
+  void OnLayout() override {
+    Rect r{0, 0, width, height};
+    if (view) view->SetRect(&r);
+  }
+  CMainGameView* view = nullptr;
+  int32_t width = 0, height = 0;
+};
+
+class MemoryWindow : public WindowPresenter {
+ public:
+  int GetDepth() override { return 32; }
+  void RequestPaint(plat::HWND) override {}
+  bool Present(plat::HWND, const uint32_t*, int, int, const Rect*, size_t) override { return true; }
+};
+
+class TableViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock_.SetTick(100000);
+    plat::SetClock(&clock_);
+    saved_folder_ = plat::ProgramFolder();
+    plat::SetProgramFolder(logs_.path());
+    app_ = std::make_unique<TestGameApp>();
+    core_ = std::make_unique<GameCore>();
+    resources_ = new ResourceModule;
+    ASSERT_EQ(core_->LoadModule(resources_, 1, 1), QUILLMOSS_RETURN_OK);
+    for (const std::string& pack : skin::PackLoadOrder())
+      resources_->LoadResourcePackFile(plat::JoinPath(plat::JoinPath(GameSkinFolder(), "skins"), pack));
+    painter_ = new GdiPaintModule(std::make_unique<MemoryWindow>());
+    ASSERT_EQ(core_->LoadModule(painter_, 1, 1), QUILLMOSS_RETURN_OK);
+    objects_ = new ObjectModule;
+    ASSERT_EQ(core_->LoadModule(objects_, 1, 0), QUILLMOSS_RETURN_OK);
+    objects_->SetObjectFactory(std::make_unique<GameObjectFactory>());
+    input_ = new InputModule;
+    ASSERT_EQ(core_->LoadModule(input_, 1, 1), QUILLMOSS_RETURN_OK);
+  }
+  void TearDown() override {
+    core_.reset();
+    app_.reset();
+    plat::SetProgramFolder(saved_folder_);
+    plat::SetClock(nullptr);
+  }
+
+  // The frame board and its table view on a surface of w x h.
+  CMainGameView* Open(int32_t w, int32_t h) {
+    painter_->SetScreenSize(w, h);
+    objects_->SetViewCentre(w / 2, h / 2);
+    objects_->SetViewSize(w, h);
+    frame_ = new TableOnlyFrameBoard;
+    frame_->width = w;
+    frame_->height = h;
+    objects_->AddObject(frame_, nullptr);
+    Resize(w, h);
+    return frame_->view;
+  }
+  void Resize(int32_t w, int32_t h) {
+    painter_->SetScreenSize(w, h);
+    objects_->SetViewCentre(w / 2, h / 2);
+    objects_->SetViewSize(w, h);
+    frame_->width = w;
+    frame_->height = h;
+    frame_->OnLayout();
+  }
+  void Render() { objects_->RedrawAll(); }
+  uint32_t Pixel(int x, int y) {
+    return painter_->FrameBuffer()[size_t(y) * size_t(painter_->GetScreenWidth()) + size_t(x)];
+  }
+  void Send(uint32_t code, uintptr_t param1 = 0) {
+    EngineEvent e{frame_->view->GetID(), code, param1, 0};
+    frame_->view->OnEvent(&e);
+  }
+
+  plat::ManualClock clock_;
+  TempDir logs_;
+  std::string saved_folder_;
+  std::unique_ptr<TestGameApp> app_;
+  std::unique_ptr<GameCore> core_;
+  ResourceModule* resources_ = nullptr;
+  GdiPaintModule* painter_ = nullptr;
+  ObjectModule* objects_ = nullptr;
+  InputModule* input_ = nullptr;
+  TableOnlyFrameBoard* frame_ = nullptr;
+};
