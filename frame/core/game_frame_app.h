@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/engine_event.h"
+#include "frame/core/frame_notify_host.h"
 #include "frame/core/hall_records.h"
 #include "frame/core/table_state_model.h"
 #include "platform/application.h"
@@ -50,7 +51,7 @@ constexpr uint32_t CMD_USER_LIST_RELOAD = 80000056;
 constexpr uint32_t CMD_CHAT_APPEND_LINE = 80000057;
 constexpr uint32_t CMD_OFFER_SAFE_BOX = 80000082;
 
-class CGameFrameApp : public plat::Application, public CTableStateModel {
+class CGameFrameApp : public plat::Application, public CTableStateModel, public FrameNotifyHost {
  public:
   static constexpr int kCommColours = 7;
 
@@ -200,6 +201,31 @@ class CGameFrameApp : public plat::Application, public CTableStateModel {
   // The hall says a player of the table left: the game ends.
   virtual void OnHallPlayerLeft(const HallLeaveRecord& record);
   void SetCloseOnLeave(int flag) { close_on_leave_ = flag; }
+
+  // What the notification handlers reach (FrameNotifyHost).
+  CTableStateModel* GetNotifyModel() override { return this; }
+  CGameInfoBase* GetNotifyGameInfo() override { return GetGameInfo(); }
+  EngineObject* GetNotifyFrameBoard() override;
+  FrameBoardNotifyHooks* GetNotifyBoardHooks() override;
+  EngineObject* GetNotifyTableBoard() override { return GetTableBoard(); }
+  EngineObject* GetNotifyBarLayer() override { return GetSystemBarLayer(); }
+  bool HasMainWindow() override { return GetMainWindow() != nullptr; }
+  int IsNotifyGamePlaying() override { return IsGamePlaying(); }
+  void SetNotifyGamePlaying() override { SetGamePlaying(); }
+  void NotifySystemMessage(const std::string& markup) override { ShowSystemMessage(markup); }
+  void NotifyNoticeBox(const std::string& text, int seconds, int style, const char* face) override {
+    ShowNoticeBox(text, seconds, style, face);
+  }
+  void NotifyTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,
+                     const char* face, const char* ok_image, const char* cancel_image) override {
+    ShowTextBox(text, url, sign, seconds, style, face, ok_image, cancel_image);
+  }
+  void NotifyPlainMessageBox(const std::string& text) override;
+  void NotifyCloseConnection() override { CloseConnection(); }
+  void NotifyHideWaitTip() override { ShowWaitTip("", 0); }
+  void NotifySetCloseOnLeave(int flag) override { SetCloseOnLeave(flag); }
+  void NotifyHallForward(int32_t user_id) override;
+  uint32_t NotifyTickCount() override;
   int IsCloseOnLeave() const { return close_on_leave_; }
 
   int GetVersionMajor() const { return version_major_; }

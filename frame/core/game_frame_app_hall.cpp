@@ -26,8 +26,6 @@ namespace {
 
 constexpr size_t kUrlTextSize = 256;
 constexpr size_t kTipUrlChars = 32;
-constexpr uint32_t kLeaveCloseMs = 3000;
-constexpr uintptr_t kLeaveCloseTimer = 0x4858;
 
 // What the browser worker gets and hands back.
 struct UrlContext {
@@ -320,13 +318,6 @@ plat::LRESULT CGameFrameApp::OnHallRecord(uint32_t kind, const void* data, size_
 void CGameFrameApp::OnHallPlayerLeft(const HallLeaveRecord& record) {
   if (!IsLookerOnUser(GetMyUserId()))
     if (CGameFrameConnect* connect = GetConnect()) connect->RequestLeave(record.user_id, record.chair);
-  char text[128];
-  std::snprintf(text, sizeof(text), "%s已经退出,游戏结束。", GetChairDisplayName(record.chair).c_str());
-  ShowWaitTipStyled(text, 3);
-  plat::HWND main = GetMainWindowHandle();
-  if (main)
-    plat::SetTimer(main, kLeaveCloseTimer, kLeaveCloseMs, [](plat::HWND hwnd, plat::UINT, uintptr_t id, uint32_t) {
-      plat::KillTimer(hwnd, id);
-      plat::PostMessage(hwnd, plat::WM_CLOSE, 0, 0);
-    });
+  // The main window shows it and closes itself 3 s later.
+  if (main_window_) main_window_->OnPlayerLeftByHall(record);
 }

@@ -621,6 +621,32 @@ int CTableStateModel::ApplyPlayerTotals(const void* body, size_t size) {
   return 1;
 }
 
+int CTableStateModel::ApplyPlayersUpdate(const void* body, size_t size) {
+  constexpr size_t kHead = 20, kEntry = 52;
+  if (!HasWords(size, kHead / 4, "players update")) return 0;
+  int32_t n = Word(body, 0);
+  size_t room = (size - kHead) / kEntry;
+  if (n < 0 || static_cast<size_t>(n) > room) {
+    QrxLog("players update: count %d, room for %zu", n, room);
+    n = n < 0 ? 0 : static_cast<int32_t>(room);
+  }
+  const auto* entries = static_cast<const uint8_t*>(body) + kHead;
+  for (int32_t i = 0; i < n; ++i) {
+    plat::WireReader in(entries + kEntry * i, kEntry);
+    int32_t user = in.I32();
+    in.Skip(4);
+    int32_t score = in.I32(), silver = in.I32(), level = in.I32();
+    std::string level_name = in.FixedString(32);
+    PlayerRecord* p = FindPlayer(user);
+    if (!p) continue;
+    p->score = score;
+    p->silver = silver;
+    p->level_index = level;
+    SetFieldText(p->level_name, level_name);
+  }
+  return 1;
+}
+
 int CTableStateModel::SetPlayerSilver(const void* body, size_t size) {
   if (!HasWords(size, 5, "player silver")) return 0;
   if (Word(body, 2) == 0) return 0;
@@ -757,6 +783,18 @@ int CTableStateModel::LoadMatchStandings(const void* body, size_t size) {
   return 1;
 }
 
+int CTableStateModel::ApplyMatchStandings(const void* body, size_t size) {
+  if (!LoadMatchStandings(body, size)) return 0;
+  for (const MatchStandingRow& row : standings_) {
+    ResultRecord* r = const_cast<ResultRecord*>(FindResult(row.user_id));
+    if (!r) continue;
+    r->match_score = row.match_score;
+    r->match_silver = row.match_silver;
+    r->rank = row.rank;
+  }
+  return 1;
+}
+
 void CTableStateModel::SortMatchStandings() {
   size_t n = standings_.size();
   std::vector<int64_t> keys(n);
@@ -788,13 +826,34 @@ int CTableStateModel::SeatWirePlayer(const WirePlayerRecord& wire) {
   return wire.chair;
 }
 
+const PlayerRecord* CTableStateModel::FindLeavingPlayer(int user_id, int chair, int table_no) const {
+  if (!ValidChair(chair) || user_id == 0) return nullptr;
+  const PlayerRecord* p = FindPlayer(user_id);
+  // The slot and the record must be one: a record that merely names the
+  // chair would clear whoever sits there.
+  if (p != &chairs_[chair] || p->chair != chair || p->table_no != table_no || p->look_on) return nullptr;
+  return p;
+}
+
 int CTableStateModel::LeaveChair(int user_id, int chair, int table_no) {
-  PlayerRecord* p = FindPlayer(user_id);
-  if (!p || !ValidChair(chair) || p->chair != chair || p->table_no != table_no || p->look_on) return 0;
+  if (!FindLeavingPlayer(user_id, chair, table_no)) return 0;
   std::memset(&chairs_[chair], 0, sizeof(PlayerRecord));
   if (table_.seated_count > 0) --table_.seated_count;
+  return 1;
+}
+
+int CTableStateModel::ClearPlayerRecord(int user_id) {
+  PlayerRecord* p = FindPlayer(user_id);
+  if (!p) return 0;
+  if (p >= chairs_ && p < chairs_ + kMaxChairs && table_.seated_count > 0) --table_.seated_count;
   std::memset(p, 0, sizeof(PlayerRecord));
   return 1;
+}
+
+int CTableStateModel::GetSeatedCountInChairs() {
+  int n = GetPlayerCount();
+  int chairs = ChairCount();
+  return n < 0 ? 0 : n > chairs ? chairs : n;
 }
 
 int CTableStateModel::AddLookerOn(const PlayerRecord& player) {

@@ -59,6 +59,8 @@ class CTableStateModel {
   // Room and table.
   int GetRoomId() const { return room_.room_id; }
   int GetNoticeFileTag() const { return room_.notice_file_tag; }
+  // Seconds between notice downloads (match room record only).
+  int GetNoticePeriod() const { return room_.notice_period; }
   uint32_t GetRoomOptions() const { return room_.options; }
   void SetRoomOptions(uint32_t options) { room_.options = options; }
   uint32_t GetRoomTypeFlags() const { return room_.type_flags; }
@@ -73,6 +75,9 @@ class CTableStateModel {
   std::string GetMatchAwardUrl() const;
   int GetTableNo() const { return table_.table_no; }
   int GetPlayerCount() const { return table_.seated_count; }
+  void SetPlayerCount(int count) { table_.seated_count = count; }
+  // The seated count as loops over the chairs go by: never above the chair count.
+  int GetSeatedCountInChairs();
   int GetLookerOnCount() const { return table_.looker_count; }
   int GetResultHeaderValue() const { return result_header_value_; }
   // Word 35 of the table head (the application answers 0 in replay mode).
@@ -152,6 +157,9 @@ class CTableStateModel {
   int ApplyRoomSummary(const void* body, size_t size);
   void CopyPlayerEntry(PlayerRecord* player, const void* entry /* 128 bytes */) const;
   int ApplyPlayerTotals(const void* body, size_t size);
+  // Score, silver and level of each listed user who is here; the count is
+  // kept within the entries the body holds.
+  int ApplyPlayersUpdate(const void* body, size_t size);
   int SetPlayerSilver(const void* body, size_t size);
   int SetPlayerScore(const void* body, size_t size);
   int SetPlayerValue(const void* body, size_t size);
@@ -160,12 +168,21 @@ class CTableStateModel {
   int SetPlayerState(const void* body, size_t size);
   int SetPlayerFlagBit(const void* body, size_t size);
   int LoadMatchStandings(const void* body, size_t size);
+  // Takes the standings and sets the match score, silver and rank of every
+  // entry whose user has a result record; 1 when taken.
+  int ApplyMatchStandings(const void* body, size_t size);
   virtual void SortMatchStandings();
 
   // Seating as the player notifications change it. Each answers what it did:
   // the chair or slot filled, or -1 / 0 when the body names nobody valid.
   int SeatWirePlayer(const WirePlayerRecord& wire);
+  // The record of a player who leaves: the one at `chair`, found by user as
+  // well, at that table and not looking on; null otherwise.
+  const PlayerRecord* FindLeavingPlayer(int user_id, int chair, int table_no) const;
+  // Clears the chair of FindLeavingPlayer's record; 0 when there is none.
   int LeaveChair(int user_id, int chair, int table_no);
+  // Clears the record of a user wherever it is (a chair gives up its seat).
+  int ClearPlayerRecord(int user_id);
   int AddLookerOn(const PlayerRecord& player);
   int RemoveLookerOn(int user_id);
 

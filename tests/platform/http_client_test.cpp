@@ -1,0 +1,65 @@
+#include "platform/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include "loopback_http_server.h"
+
+namespace {
+
+TEST(HttpClient, GetsAPageWhole) {
+  LoopbackHttpServer server(LoopbackHttpServer::Answer(200, "<notify>hello"));
+  plat::HttpGetResult r = plat::HttpGet("http://" + server.Host() + "/notify/game/7.txt");
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "<notify>hello");
+  ASSERT_EQ(server.RequestLines().size(), 1u);
+  EXPECT_EQ(server.RequestLines()[0], "GET /notify/game/7.txt HTTP/1.1");
+}
+
+TEST(HttpClient, FailuresAreReported) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    plat::HttpGetLimits limits;
+  };
+  plat::HttpGetLimits small;
+  small.max_bytes = 100;
+  plat::HttpGetLimits quick;
+  quick.total_timeout_ms = 200;
+  const Case cases[] = {
+      {"not found", LoopbackHttpServer::Answer(404, "<notify>no"), {}},
+      {"a redirect is not followed", "HTTP/1.1 302 X\r\nLocation: http://example.com/\r\nContent-Length: 0\r\n\r\n", {}},
+      {"larger than allowed, by its length", LoopbackHttpServer::Answer(200, std::string(101, 'x')), small},
+      {"larger than allowed, without a length", "HTTP/1.0 200 X\r\n\r\n" + std::string(5000, 'x'), small},
+      {"a server that never answers", "", quick},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer server(c.answer);
+    plat::HttpGetResult r = plat::HttpGet("http://" + server.Host() + "/a.txt", c.limits);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_LE(r.body.size(), c.limits.max_bytes);
+  }
+}
+
+TEST(HttpClient, OnlyWebUrls) {
+  for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", ""}) {
+    plat::HttpGetResult r = plat::HttpGet(url);
+    EXPECT_FALSE(r.ok) << url;
+    EXPECT_EQ(r.error, "not an http or https URL") << url;
+  }
+}
+
+TEST(HttpClient, NothingListening) {
+  uint16_t port;
+  {
+    LoopbackHttpServer gone(LoopbackHttpServer::Answer(200, ""));
+    port = gone.port;
+  }
+  plat::HttpGetResult r = plat::HttpGet("http://127.0.0.1:" + std::to_string(port) + "/");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace

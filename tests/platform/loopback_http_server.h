@@ -1,0 +1,84 @@
+#pragma once
+// A one-page HTTP server on a free loopback port: every request gets the same
+// answer (or none, to stand for a server that hangs); the request lines are
+// kept for the test to read.
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sockets.h"
+
+class LoopbackHttpServer {
+ public:
+  // `answer` is sent whole after the request's head; empty: never answer.
+  explicit LoopbackHttpServer(std::string answer) : answer_(std::move(answer)) {
+    listener_ = plat::SocketCreate();
+    plat::SocketBind(listener_, plat::LoopbackAddress(0));
+    plat::SocketListen(listener_, 8);
+    plat::SocketAddress a;
+    plat::SocketGetName(listener_, &a);
+    port = a.port;
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~LoopbackHttpServer() {
+    stop_ = true;
+    thread_.join();
+    plat::SocketClose(listener_);
+  }
+  static std::string Answer(int status, const std::string& body) {
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+  }
+  std::vector<std::string> RequestLines() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return requests_;
+  }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
+
+  uint16_t port = 0;
+
+ private:
+  void Serve(plat::SOCKET c) {
+    std::string head;
+    while (!stop_ && head.find("\r\n\r\n") == std::string::npos) {
+      if (!plat::SocketWait(c, false, 20)) continue;
+      char buf[1024];
+      int r = plat::SocketRecv(c, buf, sizeof buf);
+      if (r <= 0) return;
+      head.append(buf, static_cast<size_t>(r));
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      requests_.push_back(head.substr(0, head.find("\r\n")));
+    }
+    if (answer_.empty()) {
+      while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return;
+    }
+    size_t off = 0;
+    while (off < answer_.size() && !stop_) {
+      int r = plat::SocketSend(c, answer_.data() + off, static_cast<int>(answer_.size() - off));
+      if (r > 0) off += static_cast<size_t>(r);
+      else plat::SocketWait(c, true, 20);
+    }
+  }
+  void Run() {
+    while (!stop_) {
+      if (!plat::SocketWait(listener_, false, 20)) continue;
+      plat::SOCKET c = plat::SocketAccept(listener_);
+      if (c == plat::kInvalidSocket) continue;
+      Serve(c);
+      plat::SocketClose(c);
+    }
+  }
+
+  std::string answer_;
+  plat::SOCKET listener_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mu_;
+  std::vector<std::string> requests_;
+};
