@@ -198,12 +198,6 @@ void CMainGameView::SetCardMetrics(int /*width*/, int /*height*/) {
 
 // ---- Layout
 
-void CMainGameView::PlaceStartButtonAndSlogan() {
-  PlaceStartButton();
-  if (!m_pSlogan || !m_pBtnStart) return;
-  MoveAndRefresh(m_pSlogan, m_pBtnStart->GetX(), m_pBtnStart->GetBottom() + m_pSlogan->GetHeight() / 2);
-}
-
 void CMainGameView::OnLayout() {
   Rect r{};
   GetRect(&r);
