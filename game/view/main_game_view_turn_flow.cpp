@@ -224,8 +224,8 @@ void CMainGameView::HideFirstCardMark() {
 int CMainGameView::GetPartnerChair(int chair) { return chair < 0 ? -1 : GetNextChair(GetNextChair(chair)); }
 
 void CMainGameView::MarkFirstSide() {
-  CGameInfoBase* info = GetInfo();
-  const int first = info ? info->GetFirstChair() : -1;
+  const CardTableState* state = GetTableState();
+  const int first = state ? state->start.startChair : -1;
   if (first < 0 || first >= kChairs) return;
   const int opposite = GetPartnerChair(first);
   for (int c = 0; c < kChairs; ++c) SetSideMark(c, c == first || c == opposite ? 1 : 0);
@@ -260,9 +260,7 @@ void CMainGameView::OnBeginPlay() {
 }
 
 int CMainGameView::GetThrowTime() {
-  CGameInfoBase* info = GetInfo();
   const CardTableState* state = GetTableState();
-  (void)info;
   return state ? state->start.turnSeconds : CCardGameView::GetThrowTime();
 }
 
