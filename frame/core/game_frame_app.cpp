@@ -295,8 +295,7 @@ int CGameFrameApp::RelaunchSelf() {
 }
 
 void CGameFrameApp::LeaveGame() {
-  // The leave request goes out with the connection's request set; until then
-  // leaving is closing.
+  if (CGameFrameConnect* connect = GetConnect()) connect->RequestLeave(GetMyUserId(), GetMyChairNo());
   CloseConnection();
 }
 

@@ -15,8 +15,6 @@ void CGameFrameApp::NotifyPlainMessageBox(const std::string& text) {
   plat::MessageBox(GetMainWindowHandle(), text, "", plat::MB_OK);
 }
 
-void CGameFrameApp::NotifyHallForward(int32_t user_id) {
-  if (HallWindowExists()) PostToHallWindow(kHallMsgNotice, GetMainWindowHandle(), user_id);
-}
+void CGameFrameApp::NotifyHallForward(int32_t user_id) { PostHallNotice(user_id); }
 
 uint32_t CGameFrameApp::NotifyTickCount() { return plat::GetClock().TickCount(); }

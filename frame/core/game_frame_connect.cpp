@@ -8,6 +8,7 @@
 #include "frame/core/frame_helpers.h"
 #include "engine/objects/engine_object.h"
 #include "frame/core/game_frame_app.h"
+#include "frame/core/game_frame_notify.h"
 #include "frame/core/wait_cursor.h"
 #include "net/qrx_log.h"
 #include "net/qrx_packet.h"
@@ -670,6 +671,17 @@ int CGameFrameConnect::Request201221() {
     r.Word(3, app->GetRoomWord76());
   }
   return Send(nullptr, kRequest201221, r.bytes(), 0);
+}
+
+NotifyHandlerState CGameFrameConnect::GetNotifyHandlerState() {
+  CGameFrameApp* app = GetApp();
+  CGameFrameNotify* notify = app ? app->GetNotify() : nullptr;
+  if (!notify) return {};
+  NotifyHandlerState state;
+  state.last_id = notify->GetLastId();
+  state.last_length = static_cast<int32_t>(notify->GetLastLength());
+  state.last_tick = notify->GetLastTick();
+  return state;
 }
 
 int CGameFrameConnect::ReportNotifyError(uint32_t notification_id, const void*, int32_t length) {

@@ -182,9 +182,9 @@ class CGameFrameConnect : public CGameChannelSocket {
   int32_t round_trip_max_ms() const { return rtt_max_ms_; }
 
  protected:
-  // The notification handler's state words for an error report; zeros
-  // until the game's handler answers them.
-  virtual NotifyHandlerState GetNotifyHandlerState() { return {}; }
+  // The notification handler's state words for an error report: what the
+  // application's handler last took; zeros without one.
+  virtual NotifyHandlerState GetNotifyHandlerState();
   // The table board's idle-leave timer, when the board has one.
   virtual void StopTableIdleTimer();
 

@@ -89,6 +89,7 @@ class CGameFrameWnd : public CQuillMossWnd {
 
   CGameFrameApp* app() const { return app_; }
   uint32_t last_packet_tick() const { return last_packet_tick_; }
+  size_t notice_downloads() const { return notices_.size(); }
 
  private:
   struct NoticeDownload {

@@ -241,7 +241,9 @@ TEST_F(ConnectTest, EveryRequestSendsItsRecordAndWaitFlag) {
     ServerRequest r = Taken(++n);
     EXPECT_EQ(r.id, c.id);
     EXPECT_EQ(r.reply_wanted, c.wait);
-    if (c.id != 201020) EXPECT_EQ(r.body, c.body);
+    if (c.id != 201020) {
+      EXPECT_EQ(r.body, c.body);
+    }
   }
   // The report: the waiting requests above were counted, then the counters start again.
   ServerRequest stats = Taken(n);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/process.h"
@@ -27,19 +28,18 @@ inline plat::Secrets ServerSecrets() {
 
 class LocalServerProcess {
  public:
+  // A server that answers requests from a script.
   explicit LocalServerProcess(const std::string& script) {
-    plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(ServerSecrets()));
     plat::WriteWholeFile(dir_.File("script.txt"), script);
-    pid_ = plat::SpawnProcess({QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir_.File("port"), "--secrets",
-                               dir_.File("secrets.ini"), "--script", dir_.File("script.txt")});
-    for (int i = 0; pid_ && i < 1000; ++i) {
-      auto text = plat::ReadWholeFile(dir_.File("port"));
-      if (text && !text->empty() && text->back() == '\n') {
-        port_ = std::stoi(*text);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    Start({"--script", dir_.File("script.txt")});
+  }
+  // A server that plays: its WvBnSvr.ini is `ini`.
+  struct Playing {
+    std::string ini;
+  };
+  explicit LocalServerProcess(const Playing& playing) {
+    plat::WriteWholeFile(dir_.File("WvBnSvr.ini"), playing.ini);
+    Start({"--dir", dir_.path()});
   }
   ~LocalServerProcess() {
     if (pid_) {
@@ -52,6 +52,22 @@ class LocalServerProcess {
   plat::Secrets secrets() const { return *plat::LoadSecrets(dir_.File("secrets.ini")); }
 
  private:
+  void Start(const std::vector<std::string>& mode) {
+    plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(ServerSecrets()));
+    std::vector<std::string> argv{QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir_.File("port"), "--secrets",
+                                  dir_.File("secrets.ini")};
+    argv.insert(argv.end(), mode.begin(), mode.end());
+    pid_ = plat::SpawnProcess(argv);
+    for (int i = 0; pid_ && i < 1000; ++i) {
+      auto text = plat::ReadWholeFile(dir_.File("port"));
+      if (text && !text->empty() && text->back() == '\n') {
+        port_ = std::stoi(*text);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
   TempDir dir_;
   std::optional<int> pid_;
   int port_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/objects/engine_object.h"
+#include "fake_game_info.h"
 #include "frame/core/frame_board_notify_hooks.h"
 #include "frame/core/frame_notify_host.h"
 #include "frame/core/frame_records.h"
@@ -16,22 +17,6 @@
 
 using Trace = std::vector<std::string>;
 
-class NotifyGameInfo : public CGameInfoBase {
- public:
-  int IsPlaying() override { return 0; }
-  int GetDataWord() override { return 0; }
-  int IsChairReady(int) override { return 0; }
-  int GetStateWord() override { return 0; }
-  void SetStateWord(int) override {}
-  int GetTableStateWord8() override { return 0; }
-  int GetStakeFactor2() override { return 0; }
-  int GetStakeFactor1() override { return 0; }
-  int GetCurrentChair() override { return 0; }
-  int GetFirstChair() override { return 0; }
-  void ResetState() override {}
-  void SetCurrentChair(int) override {}
-  void SetChairReady(int, int) override {}
-};
 
 // A board that writes "<name> <code> <length>" for every command; the advert
 // text and the match clock carry a value in place of a body.
@@ -106,7 +91,7 @@ class RecordingNotifyHost : public FrameNotifyHost {
  public:
   Trace trace;
   NotifyModel model;
-  NotifyGameInfo info;
+  FakeGameInfo info;
   RecordingFrameBoard board{&trace};
   RecordingObject table{"table", &trace};
   RecordingObject bar{"bar", &trace};

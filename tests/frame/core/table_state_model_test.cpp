@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_game_info.h"
 #include "frame/core/game_info_base.h"
 #include "net/qrx_log.h"
 #include "platform/files.h"
@@ -15,23 +16,6 @@
 #include "temp_dir.h"
 
 namespace {
-
-class FakeGameInfo : public CGameInfoBase {
- public:
-  int IsPlaying() override { return 0; }
-  int GetDataWord() override { return 0; }
-  int IsChairReady(int) override { return 0; }
-  int GetStateWord() override { return 0; }
-  void SetStateWord(int) override {}
-  int GetTableStateWord8() override { return 0; }
-  int GetStakeFactor2() override { return 0; }
-  int GetStakeFactor1() override { return 0; }
-  int GetCurrentChair() override { return 0; }
-  int GetFirstChair() override { return 0; }
-  void ResetState() override {}
-  void SetCurrentChair(int) override {}
-  void SetChairReady(int, int) override {}
-};
 
 // The application's side: four chairs and counters for every hook.
 class TestModel : public CTableStateModel {
