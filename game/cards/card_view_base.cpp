@@ -24,10 +24,7 @@ void CCardViewBase::OnCreate() {
   ImageDesc small{}, large{};
   GetImageDesc(&small, "牌背面50x68", 0);
   GetImageDesc(&large, "牌背面71x96", 0);
-  small_width = small.width;
-  small_height = small.height;
-  main_width = large.width;
-  main_height = large.height;
+  StoreSizes(large, small);
   face_ = NewPicture(&large);
   if (face_) SetFace(face_, LINK_FACE_DEFAULT);
   GameObject* view = FindObjectByName(kTableViewName);
@@ -79,6 +76,29 @@ void CCardViewBase::MoveToPoint(const CardPoint& p) {
   MoveTo(p.x, p.y);
 }
 
+void CCardViewBase::BeginDraw() {
+  SetAlpha(1.0);
+  face_->SetAngle(0);
+  face_->SetMatteColor(kNoColor);
+}
+
+void CCardViewBase::MarkPressOrHover() {
+  if (press_mark) {
+    SetAlpha(0.7);
+    face_->SetMatteColor(0x50FF0000);
+  } else if (hover) {
+    SetAlpha(0.9);
+    face_->SetMatteColor(0x50FF0000);
+  }
+}
+
+void CCardViewBase::StoreSizes(const ImageDesc& large, const ImageDesc& small) {
+  main_width = large.width;
+  main_height = large.height;
+  small_width = small.width;
+  small_height = small.height;
+}
+
 void CCardViewBase::ChooseCardSize() {
   const Rect r = CardTableRect();
   size_class = CardGameSizeClass(r.right - r.left);
@@ -87,17 +107,12 @@ void CCardViewBase::ChooseCardSize() {
   GetImageDesc(&large, CardImage(false, names.main).c_str(), 0);
   GetImageDesc(&small, CardImage(false, names.small).c_str(), 0);
   if (face_) face_->SetImageDesc(&large, 1);
-  main_width = large.width;
-  main_height = large.height;
-  small_width = small.width;
-  small_height = small.height;
+  StoreSizes(large, small);
 }
 
 void CCardViewBase::UpdateView() {
   if (!face_) return;
-  SetAlpha(1.0);
-  face_->SetAngle(0);
-  face_->SetMatteColor(kNoColor);
+  BeginDraw();
   const CardSizeNames names = CardGameSizeNames(size_class);
   const bool shown_face = face_up && card_id >= 0 && card_id < 216;
   CardPoint p;
@@ -111,13 +126,7 @@ void CCardViewBase::UpdateView() {
     case CARD_HAND:
       if (seat == 0) {
         SetFaceImage(CardImage(shown_face, names.main).c_str(), shown_face ? GetFaceIndex(card_id) : 0, false);
-        if (press_mark) {
-          SetAlpha(0.7);
-          face_->SetMatteColor(0x50FF0000);
-        } else if (hover) {
-          SetAlpha(0.9);
-          face_->SetMatteColor(0x50FF0000);
-        }
+        MarkPressOrHover();
         face_->SetSize(main_width, main_height);
         MoveToPoint(*GetHandPos(&p));
         SetZ((index + 100) * 10);

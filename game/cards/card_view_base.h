@@ -85,6 +85,11 @@ class CCardViewBase : public Control {
   // Sets `name` + frame on the face; true when the picture exists.
   void SetFaceImage(const char* name, int32_t frame, bool own_size);
   void MoveToPoint(const CardPoint& p);
+  // Full opacity, no turn, no blend: where every drawing starts.
+  void BeginDraw();
+  // A pressed or hovered bottom-hand card is drawn faded and tinted.
+  void MarkPressOrHover();
+  void StoreSizes(const ImageDesc& large, const ImageDesc& small);
   int ChairCount() const;
 
   Picture* face_ = nullptr;

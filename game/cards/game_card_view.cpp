@@ -26,18 +26,13 @@ void CGameCardView::ChooseCardSize() {
   GetImageDesc(&large, CardImage(false, names.main).c_str(), 0);
   GetImageDesc(&table, CardImage(false, names.table).c_str(), 0);
   GetImageDesc(&small, CardImage(false, names.small).c_str(), 0);
-  main_width = large.width;
-  main_height = large.height;
-  small_width = small.width;
-  small_height = small.height;
+  StoreSizes(large, small);
   table_height = table.height;
 }
 
 void CGameCardView::UpdateView() {
   if (!face_) return;
-  SetAlpha(1.0);
-  face_->SetAngle(0);
-  face_->SetMatteColor(kNoColor);
+  BeginDraw();
   const CardSizeNames names = GameSizeNames(size_class);
   const bool shown_face = face_up && card_id >= 0 && card_id < 108;
   const int32_t frame = shown_face ? GetFaceIndex(card_id) : 0;
@@ -52,13 +47,7 @@ void CGameCardView::UpdateView() {
     case CARD_HAND:
       if (seat == 0) {
         SetFaceImage(CardImage(shown_face, names.main).c_str(), frame, false);
-        if (press_mark) {
-          SetAlpha(0.7);
-          face_->SetMatteColor(0x50FF0000);
-        } else if (hover) {
-          SetAlpha(0.9);
-          face_->SetMatteColor(0x50FF0000);
-        }
+        MarkPressOrHover();
         face_->SetSize(main_width, main_height);
         MoveToPoint(*GetHandPos(&p));
         SetZ((index + 100) * 10);

@@ -16,10 +16,6 @@
 
 namespace {
 
-// Follows position, turn and z, shows and hides by itself.
-constexpr uint32_t kLinkFollow = 0x180A2;
-constexpr uint32_t kKey = 0xFF00FF;
-
 ImageDesc Image(EngineObject* owner, const char* name, int32_t frame) {
   ImageDesc d{};
   owner->GetImageDesc(&d, name, frame);
@@ -31,6 +27,8 @@ ImageDesc Image(EngineObject* owner, const char* name, int32_t frame) {
 CCardPlayerBoard::~CCardPlayerBoard() = default;
 
 CGameFrameApp* CCardPlayerBoard::GetApp() { return ::GetApp(); }
+
+ImageDesc CCardPlayerBoard::ImageOf(const char* name, int32_t frame) { return Image(this, name, frame); }
 
 int32_t CCardPlayerBoard::BoardHeight() { return Image(this, kBoardImage, 0).height; }
 
@@ -46,7 +44,7 @@ const PlayerRecord* CCardPlayerBoard::Player() {
 
 void CCardPlayerBoard::MakeFace() {
   const ImageDesc d = Image(this, kBoardImage, 0);
-  face_ = dynamic_cast<Canvas*>(NewCanvas(d.width, d.height, kKey));
+  face_ = dynamic_cast<Canvas*>(NewCanvas(d.width, d.height, kColourKey));
 }
 
 void CCardPlayerBoard::MakeStatePicture() {
@@ -86,7 +84,7 @@ void CCardPlayerBoard::FinishFace() {
 void CCardPlayerBoard::Create(int seat) {
   seat_ = seat;
   MakeFace();
-  figure_ = dynamic_cast<Canvas*>(NewCanvas(kFigureWidth, kFigureHeight, kKey));
+  figure_ = dynamic_cast<Canvas*>(NewCanvas(kFigureWidth, kFigureHeight, kColourKey));
   if (figure_) {
     figure_->SetZ((face_ ? face_->GetZ() : 0) + (8 - seat) * 0.1);
     figure_->SetAngle(0);
@@ -266,32 +264,35 @@ void CCardPlayerBoard::SetOfflineMark(int on) {
   else StopMarker();
 }
 
-void CCardPlayerBoard::HideStatePicture() {
-  if (!state_picture_) return;
-  state_picture_->Hide();
-  state_picture_->Refresh();
+void CCardPlayerBoard::HideStatePicture() { HideAndRefresh(state_picture_); }
+
+Picture* CCardPlayerBoard::ShowOnTopLayer(Picture** member, const char* image, int32_t frame) {
+  const ImageDesc d = Image(this, image, frame);
+  if (!*member) {
+    *member = NewPicture(&d);
+    if (!*member) return nullptr;
+    (*member)->SetTopLayer();
+    (*member)->SetZ(10000);
+  } else {
+    (*member)->SetImageDesc(&d, 1);
+  }
+  return *member;
+}
+
+void CCardPlayerBoard::HideAndRefresh(GameObject* object) {
+  if (!object) return;
+  object->Hide();
+  object->Refresh();
 }
 
 void CCardPlayerBoard::ShowStatusPicture(const char* image) {
-  const ImageDesc d = Image(this, image, 0);
-  if (!status_picture_) {
-    status_picture_ = NewPicture(&d);
-    if (!status_picture_) return;
-    status_picture_->SetTopLayer();
-    status_picture_->SetZ(10000);
-  } else {
-    status_picture_->SetImageDesc(&d, 1);
-  }
+  if (!ShowOnTopLayer(&status_picture_, image, 0)) return;
   PlaceStatusPicture();
   status_picture_->Show();
   status_picture_->Refresh();
 }
 
-void CCardPlayerBoard::HideStatusPicture() {
-  if (!status_picture_) return;
-  status_picture_->Hide();
-  status_picture_->Refresh();
-}
+void CCardPlayerBoard::HideStatusPicture() { HideAndRefresh(status_picture_); }
 
 void CCardPlayerBoard::ShowReady() { ShowStatusPicture("animation_Ready"); }
 
@@ -355,12 +356,7 @@ void CCardPlayerBoard::DrawFigure() {
 
 void CCardPlayerBoard::ShowFigure() { DrawFigure(); }
 
-void CCardPlayerBoard::HideFigure() {
-  Canvas* figure = GetFigure();
-  if (!figure) return;
-  figure->Hide();
-  figure->Refresh();
-}
+void CCardPlayerBoard::HideFigure() { HideAndRefresh(GetFigure()); }
 
 int CCardPlayerBoard::IsFigureShown() {
   Canvas* figure = GetFigure();

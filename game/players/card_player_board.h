@@ -28,6 +28,9 @@ class CCardPlayerBoard : public Control {
  public:
   static constexpr const char* kBoardImage = "PlayerBoardSmall";
   static constexpr int32_t kFigureWidth = 135, kFigureHeight = 270;
+  // Satellites that follow the face's position, turn and z but show and hide by themselves.
+  static constexpr uint32_t kLinkFollow = 0x180A2;
+  static constexpr uint32_t kColourKey = 0xFF00FF;
 
   CCardPlayerBoard() = default;
   ~CCardPlayerBoard() override;
@@ -87,6 +90,7 @@ class CCardPlayerBoard : public Control {
   void MakeRestCount(uint32_t align);
   void FinishFace();
   int32_t BoardHeight();
+  ImageDesc ImageOf(const char* name, int32_t frame);
   int32_t ChairCount();
   // The player's record at the board's chair, or null.
   const struct PlayerRecord* Player();
@@ -94,6 +98,10 @@ class CCardPlayerBoard : public Control {
   void StartMarker(const char* image, int32_t blinks);
   void StopMarker();
   void RouteFaceInput();
+  // A top-layer picture made on first use from the image's frame, else given
+  // the frame; null when it cannot be made.
+  Picture* ShowOnTopLayer(Picture** member, const char* image, int32_t frame);
+  static void HideAndRefresh(GameObject* object);
   // The portrait (size type 1) in the face's bottom-left corner area.
   void DrawPortrait();
   void DrawFigureImage(bool mirror);

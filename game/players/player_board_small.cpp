@@ -11,15 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kLinkFollow = 0x180A2;
-constexpr uint32_t kKey = 0xFF00FF;
-
-ImageDesc Image(EngineObject* owner, const char* name, int32_t frame) {
-  ImageDesc d{};
-  owner->GetImageDesc(&d, name, frame);
-  return d;
-}
-
 // The chair's points taken in this game, from the game data's table state.
 int32_t PointsTaken(int chair) {
   CGameFrameApp* app = GetApp();
@@ -36,17 +27,17 @@ void PlayerBoardSmall::Create(int seat) {
   seat_ = seat;
   MakeFace();
   const double face_z = face_ ? face_->GetZ() : 0;
-  game_figure_ = dynamic_cast<Canvas*>(NewCanvas(kFigureWidth, kFigureHeight, kKey));
+  game_figure_ = dynamic_cast<Canvas*>(NewCanvas(kFigureWidth, kFigureHeight, kColourKey));
   if (game_figure_) {
     game_figure_->SetZ(face_z + 0.1);
     game_figure_->SetAngle(0);
   }
-  bubble_ = dynamic_cast<Canvas*>(NewCanvas(kBubbleWidth, kBubbleHeight, kKey));
+  bubble_ = dynamic_cast<Canvas*>(NewCanvas(kBubbleWidth, kBubbleHeight, kColourKey));
   if (bubble_) {
     bubble_->SetTopLayer();
     bubble_->SetZ(2000);
     bubble_->SetAngle(0);
-    bubble_text_ = dynamic_cast<Canvas*>(NewCanvas(kBubbleTextWidth, kBubbleTextHeight, kKey));
+    bubble_text_ = dynamic_cast<Canvas*>(NewCanvas(kBubbleTextWidth, kBubbleTextHeight, kColourKey));
     if (bubble_text_) {
       bubble_text_->MoveTo(bubble_->GetX(), bubble_->GetY() + (seat == 2 ? 20 : -5));
       bubble_text_->SetZ(bubble_->GetZ() + 0.1);
@@ -59,7 +50,7 @@ void PlayerBoardSmall::Create(int seat) {
   Register(score_number_);
   if (score_number_->IsRegistered()) {
     score_number_->BindDigits(match ? "ScoreDigitMatch" : "ScoreDigit", ImageTextObject::kCentred);
-    const ImageDesc unit = Image(this, match ? "ScoreUniteMatch" : "ScoreUnite", 0);
+    const ImageDesc unit = ImageOf(match ? "ScoreUniteMatch" : "ScoreUnite", 0);
     score_number_->AddGlyph("分", &unit);
     score_number_->SetSuffix("分");
     score_number_->SetZ(face_z + 0.1);
@@ -76,7 +67,7 @@ void PlayerBoardSmall::Create(int seat) {
 void PlayerBoardSmall::RedrawFace() {
   if (chair_ < 0 || !face_) return;
   face_->Clear();
-  const ImageDesc frame = Image(this, kBoardImage, (side_mark ? 2 : 0) + (hover_ ? 1 : 0));
+  const ImageDesc frame = ImageOf(kBoardImage, (side_mark ? 2 : 0) + (hover_ ? 1 : 0));
   face_->DrawImage(&frame, 0, 0, 0, 0, 0, 1.0);
   DrawPortrait();
   face_->SetTextColour(0x22D6F4, 1.0);
@@ -173,13 +164,9 @@ void PlayerBoardSmall::SetScore(int score) {
   if (score == 0 || !score_number_) return;
   score_number_->StopCounting();
   score_number_->SetNumber(score);
-  const double angle = GetAngle();
-  SetAngle(0);
-  score_number_->MoveTo(static_cast<int32_t>(GetLeft() + score_number_->GetWidth() / 2 + name_anchor_ + 10), GetY());
-  SetAngle(angle);
+  MoveScoreBesideName();
   score_number_->Show();
   score_number_->Refresh();
-  Refresh();
 }
 
 void PlayerBoardSmall::AddScore(int delta) {
@@ -195,6 +182,11 @@ void PlayerBoardSmall::PlaceScore() {
   if (!score_number_) return;
   if (PointsTaken(chair_) != 0 && score_number_->GetNumber() != 0) score_number_->Show();
   else score_number_->Hide();
+  MoveScoreBesideName();
+}
+
+void PlayerBoardSmall::MoveScoreBesideName() {
+  // Placed on the unturned board, then turned with it.
   const double angle = GetAngle();
   SetAngle(0);
   score_number_->MoveTo(static_cast<int32_t>(GetLeft() + score_number_->GetWidth() / 2 + name_anchor_ + 10), GetY());
@@ -203,25 +195,13 @@ void PlayerBoardSmall::PlaceScore() {
 }
 
 void PlayerBoardSmall::ShowRank(int rank) {
-  const ImageDesc d = Image(this, "名次", rank - 1);
-  if (!rank_picture_) {
-    rank_picture_ = NewPicture(&d);
-    if (!rank_picture_) return;
-    rank_picture_->SetTopLayer();
-    rank_picture_->SetZ(10000);
-  } else {
-    rank_picture_->SetImageDesc(&d, 1);
-  }
+  if (!ShowOnTopLayer(&rank_picture_, "名次", rank - 1)) return;
   PlaceRank();
   rank_picture_->Show();
   rank_picture_->Refresh();
 }
 
-void PlayerBoardSmall::HideRank() {
-  if (!rank_picture_) return;
-  rank_picture_->Hide();
-  rank_picture_->Refresh();
-}
+void PlayerBoardSmall::HideRank() { HideAndRefresh(rank_picture_); }
 
 void PlayerBoardSmall::PlaceRank() {
   if (!rank_picture_) return;
@@ -244,11 +224,7 @@ void PlayerBoardSmall::ShowFigure() {
   DrawFigureImage(false);
 }
 
-void PlayerBoardSmall::HideFigure() {
-  if (!game_figure_) return;
-  game_figure_->Hide();
-  game_figure_->Refresh();
-}
+void PlayerBoardSmall::HideFigure() { HideAndRefresh(game_figure_); }
 
 int PlayerBoardSmall::IsFigureShown() { return game_figure_ && game_figure_->IsShown() ? 1 : 0; }
 

@@ -51,6 +51,7 @@ class PlayerBoardSmall : public CCardPlayerBoard {
 
  protected:
   int32_t MarkerBlinks() override { return 3; }
+  void MoveScoreBesideName();
 
  private:
   ImageNumberObject* score_number_ = nullptr;

@@ -1,6 +1,7 @@
 #include "game/view/card_game_view.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
@@ -217,15 +218,18 @@ void CCardGameView::AttachHint(GameObject* target, const char* text) {
   box->Attach(target, text, 120);
 }
 
+void CCardGameView::CreateButtonRows(const ButtonRow* rows, size_t count, bool opaque_hits) {
+  for (size_t i = 0; i < count; ++i) {
+    const ButtonRow& row = rows[i];
+    EngineEvent click{};
+    MakeRect(&click, GetID(), row.command, 0, 0);
+    const uint32_t face_flags = opaque_hits && row.command != CMD_START_GAME ? 4 : 0;
+    *row.member = CreateButton(row.name, &click, row.hint, row.hand_cursor, 0, face_flags);
+  }
+}
+
 void CCardGameView::CreateButtons() {
-  struct Row {
-    Button** member;
-    const char* name;
-    uint32_t command;
-    const char* hint;
-    int hand;
-  };
-  const Row rows[] = {
+  const ButtonRow rows[] = {
       {&m_pBtnStart, "btn_StartGame", CMD_START_GAME, nullptr, 1},
       {&m_pBtnThrow, "btnThrow", CMD_THROW, nullptr, 1},
       {&m_pBtnPass, "btnPass", CMD_PASS, nullptr, 1},
@@ -240,11 +244,7 @@ void CCardGameView::CreateButtons() {
       {&m_pBtnCheckResult, "btn_CheckResult", CMD_CHECK_RESULT, nullptr, 1},
       {&m_pBtnAskCardView, "btn_AskCardView", CMD_ASK_CARD_VIEW, nullptr, 0},
   };
-  for (const Row& row : rows) {
-    EngineEvent click{};
-    MakeRect(&click, GetID(), row.command, 0, 0);
-    *row.member = CreateButton(row.name, &click, row.hint, row.hand, 0, 0);
-  }
+  CreateButtonRows(rows, std::size(rows), false);
 }
 
 void CCardGameView::SetCardMetrics(int /*width*/, int /*height*/) {
@@ -348,14 +348,7 @@ void CCardGameView::OnBoardHook() {
 void CCardGameView::ArrangeTable() {
   if (CGameInfoBase* info = GetInfo()) info->ResetState();
   ClearTable();
-  CGameFrameApp* app = GetApp();
-  const int seated = app ? app->GetPlayerCount() : 0;
-  for (int c = 0; c < seated && c < kMaxBoards; ++c)
-    if (CCardPlayerBoard* board = BoardOfChair(c)) {
-      board->ClearPlayer();
-      board->SetPlayer(c);
-    }
-  PlaySound("snd_ArrageTable", 1, nullptr);
+  OnChairsRearranged();
 }
 
 // ---- The turn flow's least steps

@@ -245,6 +245,16 @@ class CCardGameView : public TableBoardBase {
   void PlaceClock();
   // The card layer's action-button row above the own hand.
   void PlaceActionRow();
+  struct ButtonRow {
+    Button** member;
+    const char* name;
+    uint32_t command;
+    const char* hint;
+    int hand_cursor;
+  };
+  // Each row's button clicks the view with its command; with `opaque_hits`
+  // every button but the start button reacts only on its picture's opaque pixels.
+  void CreateButtonRows(const ButtonRow* rows, size_t count, bool opaque_hits);
   int32_t ImageHeight(const char* name);
   void MoveAndRefresh(GameObject* object, double x, double y);
   void ShowAndRefresh(GameObject* object, bool show);

@@ -166,6 +166,7 @@ void CCardGameView::OnPlayerLeft(const PlayerRecord* player) {
   if (CCardPlayerBoard* board = BoardOfChair(player->chair)) board->ClearPlayer();
 }
 
+// Also the end of arranging the table: every seated chair taken again.
 void CCardGameView::OnChairsRearranged() {
   CGameFrameApp* app = GetApp();
   const int seated = app ? app->GetPlayerCount() : 0;
@@ -192,9 +193,10 @@ void CCardGameView::OnChairsChanged() {
 ReplayRecorder* CCardGameView::GetReplayRecorder() { return dynamic_cast<ReplayRecorder*>(GetReplayBoard()); }
 
 void CCardGameView::RecordNotification(uint32_t id, const void* body, size_t length) {
-  if (!GetReplayRecorder()) return;
   CGameFrameApp* app = GetApp();
-  if (app && app->IsMatchRoom()) RecordMatchNotification(id, body, length);
+  // A replay being played back is never recorded over.
+  if (!GetReplayRecorder() || !app || !app->IsRecordingEnabled() || app->IsReplayMode()) return;
+  if (app->IsMatchRoom()) RecordMatchNotification(id, body, length);
   else RecordTableNotification(id, body, length);
 }
 

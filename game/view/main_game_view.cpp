@@ -1,5 +1,7 @@
 #include "game/view/main_game_view.h"
 
+#include <iterator>
+
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
@@ -117,14 +119,7 @@ void CMainGameView::CreateCardViews() {
 }
 
 void CMainGameView::CreateButtons() {
-  struct Row {
-    Button** member;
-    const char* name;
-    uint32_t command;
-    const char* hint;
-    int hand;
-  };
-  const Row rows[] = {
+  const ButtonRow rows[] = {
       {&m_pBtnStart, "btn_StartGame", CMD_START_GAME, nullptr, 1},
       {&m_pBtnThrow, "btnThrow", CMD_THROW, nullptr, 1},
       {&m_pBtnPass, "btnPass", CMD_PASS, nullptr, 1},
@@ -143,12 +138,7 @@ void CMainGameView::CreateButtons() {
       {&m_pBtnVoice, "语音", CMD_VOICE, nullptr, 1},
       {&m_pBtnKanFen, "btn_KanFen", CMD_KAN_FEN, nullptr, 1},
   };
-  for (const Row& row : rows) {
-    EngineEvent click{};
-    MakeRect(&click, GetID(), row.command, 0, 0);
-    // Every button but the start button reacts only where its picture is opaque.
-    *row.member = CreateButton(row.name, &click, row.hint, row.hand, 0, row.command == CMD_START_GAME ? 0 : 4);
-  }
+  CreateButtonRows(rows, std::size(rows), true);
 }
 
 void CMainGameView::CreateDecorations() {

@@ -24,7 +24,8 @@ class ProgramFolder {
   std::string Exe() const { return dir_.File("wvbn"); }
   // The user's data folder the program registers its file type in.
   std::string DataHome() const { return dir_.File("data"); }
-  // The day's frame log and the engine's run log, whatever the date.
+  // The day's frame log and the engine's run log together, whatever the
+  // date and whichever the folder lists first.
   std::string FrameLog() const {
     std::string all;
     for (const plat::FoundFile& f : plat::FindFiles(dir_.File("Game*.log")))

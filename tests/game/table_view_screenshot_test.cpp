@@ -13,34 +13,6 @@
 
 namespace {
 
-void DealOwnHand(CardTableState& s, int own_chair) {
-  for (int i = 0; i < 108; ++i) {
-    CardRecord& r = s.cards[i];
-    r = CardRecord{};
-    r.id = -1;
-    r.owner = -1;
-    r.orderIndex = i;
-  }
-  for (int i = 0; i < 27; ++i) {
-    CardRecord& r = s.cards[i];
-    r.id = (i * 7) % 108;
-    r.owner = own_chair;
-    r.state = 1;
-    r.orderIndex = i;
-    r.groupCount = 27;
-  }
-  for (int c = 0; c < 4; ++c) {
-    if (c == own_chair) continue;
-    for (int i = 0; i < 18; ++i) {
-      CardRecord& r = s.cards[27 + c * 18 + i];
-      r.owner = c;
-      r.state = 1;
-      r.orderIndex = i;
-      r.groupCount = 18;
-    }
-  }
-}
-
 // The engine's blend of an opaque picture may differ from a plain copy by a
 // step per channel.
 bool Near(uint32_t a, uint32_t b) {
@@ -67,7 +39,7 @@ class TableScreenshotTest : public TableViewTest, public testing::WithParamInter
 TEST_P(TableScreenshotTest, TheOwnHandIsDrawnWhereTheLayoutPutsIt) {
   const auto [w, h] = GetParam();
   app_->SeatPlayers(4, 0);
-  DealOwnHand(app_->state, 0);
+  DealIntoState(app_->state, 0, 27, 18);
   app_->info.state_word = 0x100;
   app_->info.playing = 1;
   CMainGameView* view = Open(w, h);
@@ -132,6 +104,10 @@ class RecordingView : public CMainGameView {
 
 TEST_F(TableViewTest, RecordingInANormalRoomStartsWithAGameAndSavesAtItsEnd) {
   RecordingView view;
+  // This game does not record: nothing reaches the recorder.
+  view.RecordNotification(211040, nullptr, 0);
+  EXPECT_TRUE(view.recorder.log.empty());
+  app_->recording_enabled = 1;
   view.RecordNotification(211080, nullptr, 0);
   view.RecordNotification(221170, nullptr, 0);
   EXPECT_TRUE(view.recorder.log.empty());
@@ -147,6 +123,7 @@ TEST_F(TableViewTest, RecordingInANormalRoomStartsWithAGameAndSavesAtItsEnd) {
 
 TEST_F(TableViewTest, RecordingInAMatchRoomRecordsOnlyAfterItsStart) {
   app_->SetMatchRoom(true);
+  app_->recording_enabled = 1;
   RecordingView view;
   for (uint32_t id : {211040u, 211160u, 229500u, 211080u}) view.RecordNotification(id, nullptr, 0);
   EXPECT_TRUE(view.recorder.log.empty());

@@ -104,38 +104,6 @@ TEST_F(TableViewTest, TheGamesButtonsInTheirOrderWithCommandsHintsAndFaces) {
 
 namespace {
 
-// The own hand dealt into the table state: 27 cards in hand order, the other
-// chairs' hands face down, chair 2's last play on the table.
-void DealIntoState(CardTableState& s, int own_chair) {
-  for (int i = 0; i < 108; ++i) {
-    CardRecord& r = s.cards[i];
-    r = CardRecord{};
-    r.id = -1;
-    r.owner = -1;
-    r.state = 0;
-    r.orderIndex = i;
-  }
-  for (int i = 0; i < 27; ++i) {
-    CardRecord& r = s.cards[i];
-    r.id = i * 4 % 108;
-    r.owner = own_chair;
-    r.state = 1;
-    r.orderIndex = i;
-    r.groupCount = 27;
-  }
-  for (int c = 0; c < 4; ++c) {
-    if (c == own_chair) continue;
-    for (int i = 0; i < 20; ++i) {
-      CardRecord& r = s.cards[27 + c * 20 + i];
-      r.id = -1;
-      r.owner = c;
-      r.state = 1;
-      r.orderIndex = i;
-      r.groupCount = 20;
-    }
-  }
-}
-
 // Own hand cards straight into the card views.
 void GiveHand(CMainGameView* view, int chair, const std::vector<int32_t>& ids) {
   for (int i = 0; i < 108; ++i) {
@@ -370,7 +338,7 @@ TEST_F(TableViewTest, EnteringARunningGameRestoresTheHandsRanksAndClock) {
     EXPECT_EQ(card->GetFacePicture()->GetRouteCount(), 6u) << i;
   }
   // Other chairs' cards follow their records, face down.
-  auto* left = dynamic_cast<CGameCardView*>(view->GetCardView(27 + 2 * 20));
+  auto* left = dynamic_cast<CGameCardView*>(view->GetCardView(27 + 20));  // chair 2's first
   EXPECT_EQ(left->seat, 1);
   EXPECT_EQ(left->face_up, 0);
   EXPECT_TRUE(left->IsShown());

@@ -28,20 +28,38 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "rules/table_records.h"
-#include "temp_dir.h"
-#include "tools/qp-skin-builder/skin_builder.h"
-#include "tools/qp-skin-builder/skin_viewer.h"
+#include "tests/tools/skin_test_env.h"
 
-inline const std::string& GameSkinFolder() {
-  static const std::string folder = [] {
-    const std::string dist = QP_SKIN_DIST;
-    if (plat::FileExists(dist + "/skins/.built")) return dist;
-    static TempDir dir;
-    skin::BuildResult r = skin::WriteProgramFolder(dir.path(), 8);
-    if (!r.ok) ADD_FAILURE() << r.error;
-    return dir.path();
-  }();
-  return folder;
+inline const std::string& GameSkinFolder() { return SkinFolder(); }
+
+// A deal as the table state carries it: the own chair's `own` cards in hand
+// order, every other chair's `others` face down, the rest in the deck.
+inline void DealIntoState(CardTableState& s, int own_chair, int own = 27, int others = 20) {
+  for (int i = 0; i < 108; ++i) {
+    s.cards[i] = CardRecord{};
+    s.cards[i].id = -1;
+    s.cards[i].owner = -1;
+    s.cards[i].orderIndex = i;
+  }
+  int next = 0;
+  for (int i = 0; i < own; ++i, ++next) {
+    CardRecord& r = s.cards[next];
+    r.id = (i * 7) % 108;
+    r.owner = own_chair;
+    r.state = 1;
+    r.orderIndex = i;
+    r.groupCount = own;
+  }
+  for (int c = 0; c < 4; ++c) {
+    if (c == own_chair) continue;
+    for (int i = 0; i < others; ++i, ++next) {
+      CardRecord& r = s.cards[next];
+      r.owner = c;
+      r.state = 1;
+      r.orderIndex = i;
+      r.groupCount = others;
+    }
+  }
 }
 
 // The game data as the table view reads it.
@@ -78,6 +96,7 @@ class TestGameApp : public CGameFrameApp {
   void* GetStateBuffer() override { return &state; }
   size_t GetStateBufferSize() override { return sizeof(state); }
   void PostAdvertRefresh() override { ++advert_refreshes; }
+  int IsRecordingEnabled() override { return recording_enabled; }
 
   // Players at chairs 0 .. n-1 named "P<chair>", user ids 1001 + chair.
   void SeatPlayers(int n, int own_chair, int look_on = 0) {
@@ -103,6 +122,7 @@ class TestGameApp : public CGameFrameApp {
   TestGameInfo info;
   CardTableState state;
   int advert_refreshes = 0;
+  int recording_enabled = 0;
 };
 
 // The frame board with nothing but the table board, which gets the whole surface.
