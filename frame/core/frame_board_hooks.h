@@ -9,6 +9,7 @@
 #include "engine/core/engine_event.h"
 
 class EngineObject;
+struct PlayerRecord;
 
 class FrameBoardHooks {
  public:
@@ -24,6 +25,13 @@ class FrameBoardHooks {
   virtual void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) = 0;
   virtual void ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,
                            const char* face, const char* ok_image, const char* cancel_image) = 0;
+
+  // Changes the table board and the side panel hear of; the records live
+  // during the call.
+  virtual void ForwardLookerOnEntered(PlayerRecord* /*player*/) {}
+  virtual void ForwardSilverChanged(const void* /*record*/) {}
+  virtual void ForwardRecharge(const void* /*record*/) {}
+  virtual void ForwardChairRecords(const void* /*record*/) {}
 
   // Table entry.
   virtual void OnEnterWaiting() = 0;

@@ -484,6 +484,27 @@ void CGameFrameApp::PostUserListRefresh() { SendToBar("UserListBar", CMD_USER_LI
 
 void CGameFrameApp::PostUserListReload() { SendToBar("UserListBar", CMD_USER_LIST_RELOAD); }
 
+void CGameFrameApp::ForwardSilverChanged(const void* body, size_t) {
+  if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->ForwardSilverChanged(body);
+}
+
+void CGameFrameApp::ForwardRecharge(const void* body, size_t) {
+  if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->ForwardRecharge(body);
+}
+
+void CGameFrameApp::ForwardChairRecords(const void* names, size_t) {
+  if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->ForwardChairRecords(names);
+}
+
+void CGameFrameApp::OnHallLookerOnEntered(const PlayerRecord& player) {
+  FrameBoardHooks* hooks = GetFrameBoardHooks();
+  if (!hooks) return;
+  // The model's own record when it holds him; a copy otherwise.
+  PlayerRecord copy = player;
+  PlayerRecord* record = FindPlayer(player.user_id);
+  hooks->ForwardLookerOnEntered(record ? record : &copy);
+}
+
 void CGameFrameApp::ShowSystemMessage(const std::string& markup) {
   EngineObject* layer = GetSystemBarLayer();
   if (!layer) return;

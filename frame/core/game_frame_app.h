@@ -127,6 +127,10 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void PostAdvertRefresh() override;
   void PostUserListRefresh() override;
   void PostUserListReload() override;
+  // The model's changes passed on to the frame board.
+  void ForwardSilverChanged(const void* body, size_t size) override;
+  void ForwardRecharge(const void* body, size_t size) override;
+  void ForwardChairRecords(const void* names, size_t size) override;
 
   // Start-up and its pieces.
   int ConnectGameServer();
@@ -196,7 +200,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void OnUrlOpened(plat::LPARAM context);
   // The frame board's part of a looker-on the hall announced and of a
   // player's details the hall sent.
-  virtual void OnHallLookerOnEntered(const PlayerRecord& /*player*/) {}
+  virtual void OnHallLookerOnEntered(const PlayerRecord& player);
   virtual void OnHallPlayerDetail(const PlayerRecord& /*player*/) {}
   // The hall says a player of the table left: the game ends.
   virtual void OnHallPlayerLeft(const HallLeaveRecord& record);

@@ -176,6 +176,10 @@ int AppFrameServices::SendUrlToHall(const std::string& text, int number) {
   return app ? app->SendUrlToHall(text, number) : 0;
 }
 
+void AppFrameServices::AskHallForPlayerDetail(int user_id) {
+  if (CGameFrameApp* app = GetApp()) app->RequestHallPlayerDetail(user_id);
+}
+
 plat::HWND AppFrameServices::GetMainWindowHandle() {
   CGameFrameApp* app = GetApp();
   return app ? app->GetMainWindowHandle() : 0;

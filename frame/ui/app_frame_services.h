@@ -57,6 +57,7 @@ class AppFrameServices : public FrameServices {
   void StopCommThread() override;
   void OpenUrlInBrowser(const std::string& url, int sign) override;
   int SendUrlToHall(const std::string& text, int number) override;
+  void AskHallForPlayerDetail(int user_id) override;
 
   plat::HWND GetMainWindowHandle() override;
   plat::RECT GetWorkArea() override;

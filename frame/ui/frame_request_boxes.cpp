@@ -5,6 +5,7 @@
 #include "engine/core/format_text.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
+#include "engine/objects/richtext/rich_text_edit.h"
 
 namespace {
 
@@ -13,6 +14,19 @@ constexpr uint32_t kRuleDark = 0xBDD0B4;
 constexpr uint32_t kRuleLight = 0xDEEED7;
 constexpr uint32_t kInputBack = 0xEAF2F2;
 constexpr uint32_t kInputFrame = 0x5A5151;
+
+// The reason's input: the edit on a light ground inside a thin frame.
+class ReasonEdit : public RichTextEdit {
+ public:
+  void RedrawBackground() override {
+    RichTextEdit::RedrawBackground();
+    Canvas* face = GetFaceCanvas();
+    if (!face) return;
+    face->SetTextColour(kInputFrame, 1.0);
+    face->DrawRect(0, 0, face->GetWidth() - 1, face->GetHeight() - 1, 0);
+    face->Refresh();
+  }
+};
 
 void DrawRequestLine(Canvas* canvas, const std::string& text, int fs) {
   canvas->SetFont(fs, 700, kFace);
@@ -97,68 +111,41 @@ int QuitRequestBox::MeasureText(Canvas* canvas, const std::string& text, int fs)
   return 1;
 }
 
-Canvas* QuitRequestBox::GetInput() { return FindObjectAs<Canvas>(input_id_); }
+RichTextEdit* QuitRequestBox::GetInput() { return FindObjectAs<RichTextEdit>(input_id_); }
+
+std::string QuitRequestBox::GetReason() {
+  RichTextEdit* input = GetInput();
+  return input ? input->GetText() : std::string();
+}
+
+void QuitRequestBox::SetMaxLength(int32_t bytes) {
+  if (RichTextEdit* input = GetInput()) input->SetMaxLength(bytes);
+}
+
+void QuitRequestBox::BeforeOk(EngineEvent* event) {
+  reason_ = GetReason();
+  event->param1 = reinterpret_cast<uintptr_t>(reason_.c_str());
+}
 
 void QuitRequestBox::DrawText(Canvas* canvas, const std::string& text) {
   canvas->DrawText(0, 0, text.c_str());
   const int fs = GetFontSize();
   const int width = GetTextWidth() + 6, height = lines_ * fs + 6;
-  auto* input = dynamic_cast<Canvas*>(NewCanvas(width, height, kInputBack + 1));
-  if (!input) return;
+  auto* input = new ReasonEdit;
+  Register(input);
+  if (!input->IsRegistered()) {
+    delete input;
+    return;
+  }
   input_id_ = input->GetID();
+  input->Create(width, height, 0);
   input->SetBackgroundColour(kInputBack);
-  input->SetFont(fs, 400, kFace);
-  input->SetTextColour(0, 1.0);
-  input->SetMargins(3, 3);
-  input->SetTopLayer();
+  input->SetFontSize(fs);
+  input->SetTextColour(0);
   const GameObject* content = canvas;
   input->MoveTo(content->GetX(), content->GetBottom() - height / 2.0);
-  input->SetZ(content->GetZ() + 0.005);
-  input->SetInputEnabled(1);
-  input->SetFocusable(1);
-  input->RouteEvent(EVENT_CHAR, GetID(), EVENT_CHAR, 0, 0);
-  input->RouteEvent(EVENT_KEY_DOWN, GetID(), EVENT_KEY_DOWN, 0, 0);
+  input->SetZ(content->GetZ());
   AddChild(input, LINK_FACE_DEFAULT);
-  DrawInput();
-  SetFocus(input_id_);
-}
-
-void QuitRequestBox::DrawInput() {
-  Canvas* input = GetInput();
-  if (!input) return;
-  input->Clear();
-  input->SetTextColour(kInputFrame, 1.0);
-  input->DrawRect(0, 0, input->GetWidth() - 1, input->GetHeight() - 1, 0);
-  input->SetTextColour(0, 1.0);
-  input->DrawText(3, 3, reason_.c_str());
-  input->Refresh();
-}
-
-void QuitRequestBox::TypeCharacter(uint32_t bytes) {
-  char ch[2] = {static_cast<char>(bytes & 0xFF), static_cast<char>((bytes >> 8) & 0xFF)};
-  const size_t n = ch[1] ? 2 : 1;
-  if (ch[0] == 0 || (max_length_ && reason_.size() + n > max_length_)) return;
-  reason_.append(ch, n);
-  DrawInput();
-}
-
-void QuitRequestBox::DeleteLastCharacter() {
-  // Walk from the start: a trail byte can look like a lead byte.
-  size_t last = 0;
-  for (size_t i = 0; i < reason_.size();) {
-    last = i;
-    i += static_cast<unsigned char>(reason_[i]) >= 0x81 && i + 1 < reason_.size() ? 2 : 1;
-  }
-  if (reason_.empty()) return;
-  reason_.resize(last);
-  DrawInput();
-}
-
-int QuitRequestBox::OnEvent(const EngineEvent* event) {
-  if (event && event->param2 && !IsDone()) {
-    const auto* snapshot = reinterpret_cast<const InputSnapshot*>(event->param2);
-    if (event->code == EVENT_CHAR) TypeCharacter(snapshot->character & 0xFFFF);
-    if (event->code == EVENT_KEY_DOWN && snapshot->key_down == kBackspace) DeleteLastCharacter();
-  }
-  return SystemMsgBox::OnEvent(event);
+  input->Show();
+  input->TakeFocus();
 }

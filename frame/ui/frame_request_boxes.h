@@ -9,11 +9,13 @@
 
 #include "frame/ui/system_msg_box.h"
 
+class RichTextEdit;
+
 // A request line in bold over two rules, the requester's face in its frame.
 class RequestNoticeBox : public SystemMsgBox {
  public:
   const char* GetTemplateName() override { return "系统通知框模板"; }
-  std::string GetTitle() override { return {}; }
+  std::string GetBoxTitle() override { return {}; }
   bool HasCloseButton() override { return false; }
   void SetFacePicture(const char* face) override;
   int MeasureText(Canvas* canvas, const std::string& text, int font_size) override;
@@ -47,29 +49,20 @@ class QuitReplyBox : public RequestNoticeBox {
 // valid while the event is delivered; the receiver copies it.
 class QuitRequestBox : public SystemMsgBox {
  public:
-  static constexpr uint32_t kBackspace = 8;
-
-  int OnEvent(const EngineEvent* event) override;
   virtual void ShowRequest(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int lines);
   // Bytes; 0 = no limit.
-  virtual void SetMaxLength(size_t bytes) { max_length_ = bytes; }
+  virtual void SetMaxLength(int32_t bytes);
   int MeasureText(Canvas* canvas, const std::string& text, int font_size) override;
   void DrawText(Canvas* canvas, const std::string& text) override;
 
-  const std::string& GetReason() const { return reason_; }
-  Canvas* GetInput();
-  // Typed characters (one byte, or a GBK pair) and the backspace key.
-  void TypeCharacter(uint32_t bytes);
-  void DeleteLastCharacter();
+  std::string GetReason();
+  RichTextEdit* GetInput();
 
  protected:
-  void BeforeOk(EngineEvent* event) override { event->param1 = reinterpret_cast<uintptr_t>(reason_.c_str()); }
+  void BeforeOk(EngineEvent* event) override;
 
  private:
-  void DrawInput();
-
   int lines_ = 3;
-  size_t max_length_ = 0;
   uint32_t input_id_ = 0;
   std::string reason_;
 };

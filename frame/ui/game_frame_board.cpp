@@ -205,7 +205,6 @@ Canvas* GameFrameBoard::MakeEdge(Canvas* edge, int32_t width, int32_t height, bo
   if (edge) return edge;
   auto* canvas = dynamic_cast<Canvas*>(NewCanvas(std::max(width, 1), std::max(height, 1),
                                                  have_image ? kKey : kMissingEdgeKey));
-  if (canvas) canvas->SetTopLayer();
   return canvas;
 }
 
@@ -299,7 +298,6 @@ void GameFrameBoard::CreateFrameTop() {
   if (!title_canvas_) {
     title_canvas_ = dynamic_cast<Canvas*>(NewCanvas(200, th, kKey));
     if (title_canvas_) {
-      title_canvas_->SetTopLayer();
       title_canvas_->SetFont(12, 400, "宋体");
       title_canvas_->SetTextColour(GetFrameServices().GetTitleTextColor(), 1.0);
       const ImageDesc icon = Lookup(this, "GameIcon");

@@ -131,13 +131,13 @@ class GameFrameBoard : public Board, public FrameBoardHooks {
   virtual void ForwardTableAssigned();
   virtual void ForwardPlayerEntered(PlayerRecord* player);
   virtual void ForwardPlayerLeft(PlayerRecord* player);
-  virtual void ForwardLookerOnEntered(PlayerRecord* player);
+  void ForwardLookerOnEntered(PlayerRecord* player) override;
   // Then empties the record, which takes the looker-on out of the model.
   virtual void ForwardLookerOnLeft(PlayerRecord* player);
   virtual void ForwardTableChanged();
-  virtual void ForwardSilverChanged(const void* record);
-  virtual void ForwardRecharge(const void* record);
-  virtual void ForwardChairRecords(const void* record);
+  void ForwardSilverChanged(const void* record) override;
+  void ForwardRecharge(const void* record) override;
+  void ForwardChairRecords(const void* record) override;
   // Another player asks to leave: the body of the notification (user id at
   // 0, the reason from byte 20), read within `length`.
   virtual void ShowQuitReply(const void* body, size_t length);

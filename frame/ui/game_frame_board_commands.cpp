@@ -373,6 +373,7 @@ void GameFrameBoard::ShowForcedExitRequest() {
   EngineEvent ok{GetID(), CMD_FORCED_EXIT_REASON, 0, 0};
   EngineEvent cancel{GetID(), CMD_FORCED_EXIT_CANCEL, 0, 0};
   box->ShowRequest(prompt, &ok, &cancel, 3);
+  box->SetInputEnabled(1);
   box->SetDraggable(1);
   box->SetZ(90000);
   box->SetMaxLength(60);

@@ -44,6 +44,8 @@ void GameFrameBoard::OpenBox(const std::string& text, const EngineEvent* ok, con
   box->Setup(text, ok, cancel, seconds, static_cast<uint32_t>(style), face, ok_image, cancel_image);
   if (link) box->SetLink(*link, sign);
   box->Show();
+  // Clicks on the box stay on it, and it can be dragged aside.
+  box->SetInputEnabled(1);
   box->SetDraggable(1);
   box->MoveTo(GetScreenWidth() / 2, GetScreenHeight() / 2);
   box->SetZ(90000.0 + 2 * n);
@@ -147,6 +149,7 @@ void GameFrameBoard::ShowQuitReply(const void* body, size_t length) {
   EngineEvent agree{GetID(), CMD_EXIT_REQUEST_ANSWER, uid, 1};
   EngineEvent refuse{GetID(), CMD_EXIT_REQUEST_ANSWER, uid, 0};
   box->ShowRequest(name, reason, portrait.empty() ? nullptr : portrait.c_str(), &agree, &refuse, kQuitReplySeconds);
+  box->SetInputEnabled(1);
   box->SetDraggable(1);
   box->SetZ(90000);
   box->Refresh();

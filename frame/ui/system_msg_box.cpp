@@ -29,7 +29,7 @@ int SystemMsgBox::GetFontSize() {
   return size > 0 && size < 200 ? size : 14;
 }
 
-std::string SystemMsgBox::GetTitle() { return GetFrameServices().GetAppTitle(); }
+std::string SystemMsgBox::GetBoxTitle() { return GetFrameServices().GetAppTitle(); }
 
 Button* SystemMsgBox::GetOkButton() { return FindObjectAs<Button>(ok_id_); }
 Button* SystemMsgBox::GetCancelButton() { return FindObjectAs<Button>(cancel_id_); }
@@ -101,7 +101,7 @@ void SystemMsgBox::Setup(const std::string& text, const EngineEvent* ok, const E
   const int lead = face_width_ > 0 ? 10 : GetSideMargin();
   Create(&frame, &body, text_width_ + lead + face_width_ + GetSideMargin(),
          GetOkButtonHeight() + text_height_ + 3 * fs);
-  SetTitle(GetTitle().c_str());
+  SetTitle(GetBoxTitle().c_str());
 
   canvas->MoveTo(TextLeft() + text_width_ / 2.0, TextTop() + text_height_ / 2.0);
   canvas->SetZ(GetZ() + 0.01);

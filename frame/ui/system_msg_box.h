@@ -27,6 +27,8 @@ class SystemMsgBox : public PanelObject {
 
   int OnEvent(const EngineEvent* event) override;
   void DrawTitle() override;
+  // The face's depth becomes `z`; the children keep theirs relative to it.
+  void SetZ(double z) override { AddZ(z - GetZ()); }
 
   // Builds and fills the box; the caller shows, places and stacks it. Null
   // events and image names are allowed.
@@ -50,7 +52,7 @@ class SystemMsgBox : public PanelObject {
   virtual int GetSideMargin() { return GetFontSize() * 3 / 2; }
   virtual int GetGap() { return GetFontSize(); }
   virtual const char* GetTemplateName() { return "系统信息框模板"; }
-  virtual std::string GetTitle();
+  virtual std::string GetBoxTitle();
   virtual bool HasCloseButton() { return true; }
   // Whether the countdown shows its number.
   virtual bool ShowsCountdownNumber() { return true; }

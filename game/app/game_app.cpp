@@ -8,13 +8,13 @@
 #include <new>
 
 #include "engine/objects/engine_object.h"
+#include "engine/objects/game_object_factory.h"
 #include "frame/core/frame_helpers.h"
 #include "frame/core/game_frame_wnd.h"
 #include "game/app/game_connect.h"
 #include "game/app/game_notify.h"
 #include "game/app/game_view_hooks.h"
 #include "game/frame/game_frame.h"
-#include "game/frame/game_frame_services.h"
 #include "game/frame/main_frame.h"
 #include "net/qrx_log.h"
 #include "net/qrx_socket.h"
@@ -23,11 +23,9 @@
 
 CGameApp* GetGameApp() { return dynamic_cast<CGameApp*>(GetApp()); }
 
-CGameApp::CGameApp()
-    : notify_(std::make_unique<CGameNotify>(this)), services_(std::make_unique<CGameFrameServices>(this)) {}
+CGameApp::CGameApp() : notify_(std::make_unique<CGameNotify>(this)) {}
 
 CGameApp::~CGameApp() {
-  if (&GetFrameServices() == services_.get()) SetFrameServices(nullptr);
   // The connection's worker stops before the handler it reports goes.
   connect_.reset();
 }
@@ -69,7 +67,6 @@ void CGameApp::PresetOfflineHallFields() {
 }
 
 bool CGameApp::InitInstance() {
-  SetFrameServices(services_.get());
   RegisterReplayFileType();
   ReadGameSettings();
   DetectReplayCommandLine();
@@ -132,4 +129,8 @@ void CGameApp::DebugTrace(const char* format, ...) {
 
 SceneObject* CGameApp::CreateFrameBoard() { return new (std::nothrow) CGameFrame; }
 
-std::unique_ptr<CGameFrameWnd> CGameApp::NewMainWindow() { return std::make_unique<CMainFrame>(this); }
+std::unique_ptr<CGameFrameWnd> CGameApp::NewMainWindow() {
+  auto window = std::make_unique<CMainFrame>(this);
+  window->SetObjectFactory(std::make_unique<GameObjectFactory>());
+  return window;
+}

@@ -12,7 +12,6 @@
 #include "game/app/game_settings.h"
 
 class CGameConnect;
-class CGameFrameServices;
 class CGameNotify;
 template <class T>
 class QrxConnection;
@@ -76,7 +75,6 @@ class CGameApp : public CCardGameApp {
   std::unique_ptr<QrxConnection<CGameConnect>> connect_;
   std::unique_ptr<CGameNotify> notify_;
   CGameInfo info_;
-  std::unique_ptr<CGameFrameServices> services_;
 };
 
 // The process's application as the game's, or null.

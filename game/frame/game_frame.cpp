@@ -84,20 +84,6 @@ void CGameFrame::ShowEliminationRound() {
   // the round when the match display comes.
 }
 
-void CGameFrame::ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel,
-                                int seconds, int style, const char* face) {
-  GameFrameBoard::ShowMessageBox(text, ok, cancel, seconds, style, face);
-}
-
-void CGameFrame::ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) {
-  GameFrameBoard::ShowNoticeBox(text, seconds, style, face);
-}
-
-void CGameFrame::ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,
-                             const char* face, const char* ok_image, const char* cancel_image) {
-  GameFrameBoard::ShowTextBox(text, url, sign, seconds, style, face, ok_image, cancel_image);
-}
-
 void CGameFrame::ForwardPlayerEntered(const PlayerRecord& player) {
   PlayerRecord copy = player;
   GameFrameBoard::ForwardPlayerEntered(&copy);

@@ -2,11 +2,10 @@
 // The game's frame board, the engine's root object: the frame's main board
 // with the game's resource packs, the table decoration drawn into the
 // background, the side-panel layer and the table view, and the help button
-// that opens and closes the guide. It is also what the application and the
-// notification handlers reach of the frame board.
+// that opens and closes the guide. It is also what the notification
+// handlers reach of the frame board.
 //
 // UI thread only.
-#include "frame/core/frame_board_hooks.h"
 #include "frame/core/frame_board_notify_hooks.h"
 #include "frame/ui/game_frame_board.h"
 
@@ -30,28 +29,6 @@ class CGameFrame : public GameFrameBoard, public FrameBoardNotifyHooks {
   void CreateDecoration() override;
   void CreateChildBoards() override;
   virtual void ShowEliminationRound();
-
-  // FrameBoardHooks.
-  Board* GetTableBoard() override { return GameFrameBoard::GetTableBoard(); }
-  Board* GetSystemBarLayer() override { return GameFrameBoard::GetSystemBarLayer(); }
-  void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
-                      int style, const char* face) override;
-  void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) override;
-  void ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,
-                   const char* face, const char* ok_image, const char* cancel_image) override;
-  void OnEnterWaiting() override { GameFrameBoard::OnEnterWaiting(); }
-  void OnEnterPlaying() override { GameFrameBoard::OnEnterPlaying(); }
-  void OnEnterWithState() override { GameFrameBoard::OnEnterWithState(); }
-  void OnMatchSignedUp() override { GameFrameBoard::OnMatchSignedUp(); }
-  void OnMatchNotSignedUp() override { GameFrameBoard::OnMatchNotSignedUp(); }
-  void OnMatchWashout() override { GameFrameBoard::OnMatchWashout(); }
-  void OnMatchEnded() override { GameFrameBoard::OnMatchEnded(); }
-  void OnMatchLate() override { GameFrameBoard::OnMatchLate(); }
-  void OnMatchSystemCancel() override { GameFrameBoard::OnMatchSystemCancel(); }
-  void OnMatchSelfCancel() override { GameFrameBoard::OnMatchSelfCancel(); }
-  void OnMatchWaitSignUpCheck() override { GameFrameBoard::OnMatchWaitSignUpCheck(); }
-  void OnMatchSystemRejected() override { GameFrameBoard::OnMatchSystemRejected(); }
-  void OnMatchAlreadyStarted() override { GameFrameBoard::OnMatchAlreadyStarted(); }
 
   // FrameBoardNotifyHooks: the records are copies the board may change.
   using GameFrameBoard::ForwardLookerOnLeft;

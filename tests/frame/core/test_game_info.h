@@ -1,0 +1,21 @@
+#pragma once
+// A game-data object that answers 0 to everything: the frame only reads its
+// forced-exit words.
+#include "frame/core/game_info_base.h"
+
+class TestGameInfo : public CGameInfoBase {
+ public:
+  int IsPlaying() override { return 0; }
+  int GetDataWord() override { return 0; }
+  int IsChairReady(int) override { return 0; }
+  int GetStateWord() override { return 0; }
+  void SetStateWord(int) override {}
+  int GetTableStateWord8() override { return 0; }
+  int GetStakeFactor2() override { return 0; }
+  int GetStakeFactor1() override { return 0; }
+  int GetCurrentChair() override { return 0; }
+  int GetFirstChair() override { return 0; }
+  void ResetState() override {}
+  void SetCurrentChair(int) override {}
+  void SetChairReady(int, int) override {}
+};

@@ -1,0 +1,178 @@
+// The table board base: notification commands to hooks, the idle-leave
+// timer, the room request and the requests with wait tips.
+#include <cstring>
+
+#include "frame/ui/frame_commands.h"
+#include "frame/ui/system_msg_box.h"
+#include "frame/ui/table_board_base.h"
+#include "tests/frame/ui/frame_ui_test_env.h"
+
+namespace {
+
+class HookTable : public TableBoardBase {
+ public:
+  void OnQrCodeNotify(const void* body, size_t) override { hooks.push_back(body ? "qr" : "qr-null"); }
+  void OnPlayerStateNotify(const void*, size_t) override { hooks.push_back("state"); }
+  void OnLotteryNotify(const void*, size_t) override { hooks.push_back("lottery"); }
+  void OnServerTextNotify(const void*, size_t) override { hooks.push_back("text"); }
+  void OnTaskAwardFailNotify(const void*, size_t) override { hooks.push_back("task"); }
+  std::vector<std::string> hooks;
+};
+
+class TableFrame : public GameFrameBoard {
+ public:
+  void CreateChildBoards() override {
+    table = new HookTable;
+    SetMainGameBoard(table);
+  }
+  HookTable* table = nullptr;
+};
+
+class TableBoardTest : public FrameUiTest {
+ protected:
+  void SetUp() override {
+    StartEngine(1024, 700);
+    frame_ = StartBoard<TableFrame>();
+    table_ = frame_->table;
+  }
+  int Send(uint32_t code, const void* body = nullptr, size_t length = 0) {
+    EngineEvent e{table_->GetID(), code, reinterpret_cast<uintptr_t>(body), length};
+    return table_->OnEvent(&e);
+  }
+  TableFrame* frame_ = nullptr;
+  HookTable* table_ = nullptr;
+};
+
+TEST_F(TableBoardTest, NotificationCommandsReachTheirHooks) {
+  uint8_t qr[64] = {};
+  EXPECT_EQ(Send(CMD_QR_CODE_NOTIFY, qr, sizeof(qr)), 1);
+  EXPECT_TRUE(table_->hooks.empty());  // empty text at byte 32
+  std::strcpy(reinterpret_cast<char*>(qr + 32), "http://qr");
+  Send(CMD_QR_CODE_NOTIFY, qr, sizeof(qr));
+  Send(CMD_QR_CODE_NOTIFY, qr, 32);  // cut before the text
+  Send(CMD_PLAYER_STATE_NOTIFY, qr, 8);
+  EXPECT_EQ(Send(CMD_NOTIFY_211440, qr, 8), 1);
+  Send(CMD_LOTTERY_NOTIFY, qr, 8);
+  Send(CMD_SERVER_TEXT_NOTIFY, qr, 8);
+  Send(CMD_TASK_AWARD_FAIL_NOTIFY, qr, 8);
+  EXPECT_EQ(Send(12345), 1);
+  EXPECT_EQ(table_->hooks, (std::vector<std::string>{"qr", "state", "lottery", "text", "task"}));
+}
+
+TEST_F(TableBoardTest, IdleTimerRunsOnlyInIdleRoomsWithALimit) {
+  struct Case {
+    uint32_t room_type;
+    std::vector<int32_t> info;
+    int32_t limit;
+    bool armed;
+  } cases[] = {
+      {0xC0, std::vector<int32_t>(15, 0), 0, false},       {0x40, std::vector<int32_t>(15, 15), -1, false},
+      {0x80, std::vector<int32_t>(15, 15), -1, false},     {0xC0, std::vector<int32_t>(15, 15), 15, true},
+      {0xC0, std::vector<int32_t>(14, 15), -1, false},     {0xC0, std::vector<int32_t>(15, -3), -3, false},
+  };
+  for (const Case& c : cases) {
+    core_.reset();
+    StartEngine(1024, 700);
+    frame_ = StartBoard<TableFrame>();
+    table_ = frame_->table;
+    services_.room_type = c.room_type;
+    services_.table_info = c.info;
+    table_->LoadIdleLimit();
+    EXPECT_EQ(table_->GetIdleLimit(), c.limit);
+    table_->StartIdleTimer();
+    EXPECT_EQ(table_->GetIdleTimer() != 0, c.armed);
+  }
+}
+
+TEST_F(TableBoardTest, IdleTimeoutAsksThePlayerToLeaveAfterTheLimit) {
+  services_.room_type = 0xC0;
+  services_.table_info.assign(15, 15);
+  table_->LoadIdleLimit();
+  table_->StartIdleTimer();
+  table_->StartIdleTimer();  // still one pending event
+  Pass(14900);
+  EXPECT_TRUE(All<SystemMsgBox>().empty());
+  Pass(200);
+  std::vector<SystemMsgBox*> boxes = All<SystemMsgBox>();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->GetCountdown(), 10);
+  EXPECT_EQ(boxes[0]->GetStyle(), 48u);
+  EXPECT_EQ(boxes[0]->GetOkEvent().code, CMD_FRAME_LEAVE);
+  // The countdown's end leaves the table.
+  Pass(11500);
+  EXPECT_TRUE(services_.Has("Leave"));
+  EXPECT_EQ(All<SystemMsgBox>().size(), 0u);
+
+  // Stopped in time, nothing comes.
+  table_->StartIdleTimer();
+  Pass(5000);
+  table_->StopIdleTimer();
+  EXPECT_EQ(table_->GetIdleTimer(), 0u);
+  Pass(20000);
+  EXPECT_TRUE(All<SystemMsgBox>().empty());
+}
+
+TEST_F(TableBoardTest, RequestsShowTheirWaitTipsAndPassTheReplies) {
+  table_->SendRoomRequest();
+  EXPECT_FALSE(services_.Has("201302"));
+  services_.room_type = 0x2;
+  table_->SendRoomRequest();
+  EXPECT_TRUE(services_.Has("201302"));
+
+  services_.calls.clear();
+  table_->RequestAllowanceConfig(3);
+  EXPECT_EQ(services_.calls, (std::vector<std::string>{"Tip 正在获取低保配置，请稍等......", "214010 3", "Tip off",
+                                                       "ConfigReply 1 "}));
+  services_.calls.clear();
+  services_.request_ok = 0;
+  services_.request_error = "没有低保";
+  table_->ClaimAllowance(1, 2);
+  table_->ClaimAllowance2(5, 6);
+  EXPECT_EQ(services_.calls,
+            (std::vector<std::string>{"Tip 正在领取低保，请稍等......", "214000 1 2", "Tip off", "ClaimReply 0 没有低保 500",
+                                      "Tip 正在领取低保，请稍等......", "214001 5 6", "Tip off",
+                                      "ClaimReply 0 没有低保 700"}));
+  services_.calls.clear();
+  table_->ClaimSilverReward(9);
+  EXPECT_EQ(services_.calls[1], "201303 9");
+  std::vector<SystemMsgBox*> boxes = All<SystemMsgBox>();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->GetStyle(), 48u);
+
+  // Without an application nothing is asked.
+  services_.has_app = false;
+  services_.calls.clear();
+  table_->ClaimSilverReward(9);
+  table_->RequestAllowanceConfig(1);
+  table_->SendRoomRequest();
+  EXPECT_TRUE(services_.calls.empty());
+}
+
+TEST_F(TableBoardTest, ReplayBoardOnlyWhenRecordingOrReplaying) {
+  table_->CreateReplayBoard();
+  EXPECT_EQ(table_->GetReplayBoard(), nullptr);
+  EXPECT_EQ(table_->GetFrameBoard(), frame_);
+  EXPECT_EQ(table_->GetFrameDeferredMessages(), nullptr);
+}
+
+}  // namespace
+
+#include "frame/ui/app_frame_services.h"
+
+namespace {
+
+TEST(AppFrameServices, WithoutAnApplicationNothingIsAskedAndTheLeaveQueryFails) {
+  AppFrameServices services;
+  EXPECT_FALSE(services.HasApp());
+  EXPECT_EQ(services.QueryRoomOptions(), kReplyNoConnection);
+  std::string error;
+  EXPECT_EQ(services.RequestLeaveChecked(&error), 0);
+  int32_t word = 0;
+  EXPECT_FALSE(services.GetTableInfoWord(14, &word));
+  EXPECT_EQ(services.GetShopHost(), "");
+  EXPECT_EQ(services.GetMainWindowHandle(), 0u);
+  const plat::RECT area = services.GetWorkArea();
+  EXPECT_GT(area.right - area.left, 0);
+}
+
+}  // namespace
