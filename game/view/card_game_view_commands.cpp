@@ -53,7 +53,6 @@ int CCardGameView::OnCardLayerCommand(const EngineEvent* event) {
     case CMD_HIDE_PORTRAIT: ShowAndRefresh(m_pPortraitCanvas, false); return 1;
     default: break;
   }
-  if (code >= 80000002 && code <= 80000113) return 1;
   return TableBoardBase::OnEvent(event);
 }
 
@@ -129,9 +128,7 @@ void CCardGameView::OnStartGame() {
   CGameInfoBase* info = GetInfo();
   if (info && info->IsPlaying()) return;
   ClearTable();
-  for (int c = 0; c < AppChairCount(); ++c)
-    if (info && info->IsChairReady(c))
-      if (CCardPlayerBoard* board = BoardOfChair(c)) board->ShowReady();
+  ShowReadyMarks();
   CGameFrameApp* app = GetApp();
   CGameFrameConnect* connect = app ? app->GetConnect() : nullptr;
   if (!connect) return;
@@ -144,6 +141,13 @@ void CCardGameView::OnStartGame() {
   if (app->IsOffline()) return;
   plat::MessageBox(app->GetMainWindowHandle(), error, "", plat::MB_ICONINFORMATION);
   if (plat::HWND window = app->GetMainWindowHandle()) plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
+}
+
+void CCardGameView::ShowReadyMarks() {
+  CGameInfoBase* info = GetInfo();
+  for (int c = 0; c < AppChairCount(); ++c)
+    if (info && info->IsChairReady(c))
+      if (CCardPlayerBoard* board = BoardOfChair(c)) board->ShowReady();
 }
 
 void CCardGameView::ToggleResultBox() {
@@ -164,10 +168,7 @@ void CCardGameView::ContinueAfterResult() {
   ShowAndRefresh(m_pResultBox, false);
   if (app->IsReplayMode()) return;
   ClearTable();
-  CGameInfoBase* info = GetInfo();
-  for (int c = 0; c < AppChairCount(); ++c)
-    if (info && info->IsChairReady(c))
-      if (CCardPlayerBoard* board = BoardOfChair(c)) board->ShowReady();
+  ShowReadyMarks();
   OnStartGame();
 }
 

@@ -81,7 +81,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   int IsVoiceCooldown() const { return m_bVoiceCooldown; }
 
   // Game messages (main_game_view_messages.cpp).
-  void OnCardGameMessage(uint32_t id, const void* payload, size_t length) override;
   void OnAutoPlayStarted(int chair) override;
   void OnAutoPlayEnded(int chair) override;
   void ToggleAutoPlay() override;

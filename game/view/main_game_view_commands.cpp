@@ -151,10 +151,7 @@ int CMainGameView::OnButtonCommand(const EngineEvent* event) {
     case CMD_CLOSE_RESULT: {
       CloseResultBox();
       ClearTable();
-      CGameInfoBase* info = GetInfo();
-      for (int c = 0; c < AppChairCount(); ++c)
-        if (info && info->IsChairReady(c))
-          if (CCardPlayerBoard* board = BoardOfChair(c)) board->ShowReady();
+      ShowReadyMarks();
       return 1;
     }
     case CMD_SELECT_SINGLES:
@@ -177,9 +174,7 @@ void CMainGameView::OnStartGame() {
   CGameInfoBase* info = GetInfo();
   if (info && info->IsPlaying()) return;
   ClearTable();
-  for (int c = 0; c < AppChairCount(); ++c)
-    if (info && info->IsChairReady(c))
-      if (CCardPlayerBoard* board = BoardOfChair(c)) board->ShowReady();
+  ShowReadyMarks();
   ShowAndRefresh(m_pSlogan, false);
   CGameFrameApp* app = GetApp();
   CGameFrameConnect* connect = app ? app->GetConnect() : nullptr;
@@ -201,9 +196,7 @@ void CMainGameView::CloseResultBox() {
   const bool look_on = app && app->IsLookOn();
   if (app && !app->IsMatchRoom()) {
     ClearTable();
-    for (int c = 0; c < AppChairCount(); ++c)
-      if (info && info->IsChairReady(c))
-        if (CCardPlayerBoard* board = BoardOfChair(c)) board->ShowReady();
+    ShowReadyMarks();
     if (!look_on) ShowStartButton();
   }
   if (!look_on) ShowAndRefresh(m_pSlogan, true);
