@@ -10,6 +10,8 @@
 #include "engine/objects/button.h"
 #include "engine/objects/widgets/image_number_object.h"
 #include "frame/core/game_frame_app.h"
+#include "frame/core/game_frame_connect.h"
+#include "platform/secrets.h"
 #include "game/view/view_commands.h"
 #include "table_view_test_env.h"
 
@@ -288,10 +290,30 @@ class ChatBar : public EngineObject {
   }
 };
 
+// Answers the start requests as told instead of sending them.
+class StartRecorder : public CGameFrameConnect {
+ public:
+  using CGameFrameConnect::CGameFrameConnect;
+  std::vector<uint32_t> requests;
+  int ok = 1;
+  int Request201160(std::string* error) override { return Answer(201160, error); }
+  int Request201165(std::string* error) override { return Answer(201165, error); }
+
+ private:
+  int Answer(uint32_t id, std::string* error) {
+    requests.push_back(id);
+    if (!ok && error) *error = "银子不足";
+    return ok;
+  }
+};
+
 class ChatApp : public TestGameApp {
  public:
   ChatBar bar;
+  QrxConnection<StartRecorder> connect{plat::Secrets{}, nullptr, 0, 0, 0};
+  bool connected = false;
   EngineObject* GetSystemBarLayer() override { return &bar; }
+  CGameFrameConnect* GetConnect() override { return connected ? &connect : nullptr; }
 };
 
 class SendingView : public CMainGameView {
@@ -495,6 +517,30 @@ TEST_F(TurnFlowTest, TheWaitingPictureAndTheStartButton) {
   // Without a connection the press only hides it.
   Send(CMD_START_GAME);
   EXPECT_FALSE(view->GetStartButton()->IsShown());
+}
+
+TEST_F(TurnFlowTest, AStartPressSendsTheRoomsRequestAndARefusalGivesTheButtonBack) {
+  app_->SeatPlayers(4, 0);
+  SendingView* view = OpenSending(1024, 720);
+  chat_->connected = true;
+  view->ShowStartButton();
+  Send(CMD_START_GAME);
+  EXPECT_EQ(chat_->connect.requests, std::vector<uint32_t>{201160});
+  EXPECT_FALSE(view->GetStartButton()->IsShown());
+  EXPECT_TRUE(chat_->bar.lines.empty());
+
+  chat_->connect.ok = 0;
+  view->ShowStartButton();
+  Send(CMD_START_GAME);
+  EXPECT_TRUE(view->GetStartButton()->IsShown());
+  ASSERT_EQ(chat_->bar.lines.size(), 1u);
+  EXPECT_NE(chat_->bar.lines[0].find("银子不足"), std::string::npos);
+
+  // A game in play: the press only hides the button.
+  app_->info.playing = 1;
+  Send(CMD_START_GAME);
+  EXPECT_FALSE(view->GetStartButton()->IsShown());
+  EXPECT_EQ(chat_->connect.requests.size(), 2u);
 }
 
 }  // namespace
