@@ -119,6 +119,10 @@ class CCardGameView : public TableBoardBase {
   // The codes from 80000002 up that the card layer handles itself; the rest
   // go to the frame's table board.
   int OnCardLayerCommand(const EngineEvent* event);
+  static constexpr int kPortraitWidth = 135;
+  static constexpr int kPortraitHeight = 270;
+  virtual void ShowPortrait(int character);
+  GameObject* GetPortraitCanvas() { return m_pPortraitCanvas; }
   // The ready mark on the board of every chair the game data has ready.
   void ShowReadyMarks();
   // Auto-play off by a press on the bare table.

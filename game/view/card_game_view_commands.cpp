@@ -3,9 +3,11 @@
 #include <string>
 
 #include "engine/objects/button.h"
+#include "engine/objects/canvas.h"
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_frame_connect.h"
 #include "frame/core/game_info_base.h"
+#include "frame/ui/game_frame_board.h"
 #include "game/app/card_game_connect.h"
 #include "game/cards/card_view_base.h"
 #include "game/players/card_player_board.h"
@@ -50,10 +52,32 @@ int CCardGameView::OnCardLayerCommand(const EngineEvent* event) {
       return 1;
     case CMD_MATCH_CONTINUE: OnMatchContinue(); return 1;
     case CMD_TABLE_PRESS: OnTablePress(event); return 1;
+    case CMD_SHOW_PORTRAIT: ShowPortrait(static_cast<int>(event->param1)); return 1;
     case CMD_HIDE_PORTRAIT: ShowAndRefresh(m_pPortraitCanvas, false); return 1;
     default: break;
   }
   return TableBoardBase::OnEvent(event);
+}
+
+// The character's tall portrait against the result box's left edge; it moves
+// and hides with the box but is not shown with it.
+void CCardGameView::ShowPortrait(int character) {
+  if (!m_pResultBox) return;
+  if (!m_pPortraitCanvas) {
+    m_pPortraitCanvas = NewCanvas(kPortraitWidth, kPortraitHeight, 0xFF00FF);
+    if (!m_pPortraitCanvas) return;
+    m_pPortraitCanvas->MoveTo(m_pResultBox->GetLeft() - 67, m_pResultBox->GetY());
+    m_pPortraitCanvas->SetZ(m_pResultBox->GetZ());
+    m_pPortraitCanvas->Refresh();
+    m_pResultBox->AddChild(m_pPortraitCanvas, LINK_FACE_DEFAULT & ~0x80000u);
+  }
+  auto* canvas = dynamic_cast<Canvas*>(m_pPortraitCanvas);
+  if (!canvas) return;
+  ImageDesc d{};
+  GetImageDesc(&d, GetPortraitImage(character, 3).c_str(), 0);
+  canvas->Clear();
+  canvas->DrawImage(&d, 0, 0, -1, -1, 0, 1.0);
+  ShowAndRefresh(canvas, true);
 }
 
 void CCardGameView::OnTablePress(const EngineEvent* event) {

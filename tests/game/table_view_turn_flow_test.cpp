@@ -320,6 +320,7 @@ class SendingView : public CMainGameView {
  public:
   std::vector<uint32_t> sent;
   void SendGameMessage(uint32_t id, const void*, size_t) override { sent.push_back(id); }
+  void SetResultBox(GameObject* box) { m_pResultBox = box; }
 };
 
 class SendingFrame : public TableOnlyFrameBoard {
@@ -541,6 +542,30 @@ TEST_F(TurnFlowTest, AStartPressSendsTheRoomsRequestAndARefusalGivesTheButtonBac
   Send(CMD_START_GAME);
   EXPECT_FALSE(view->GetStartButton()->IsShown());
   EXPECT_EQ(chat_->connect.requests.size(), 2u);
+}
+
+TEST_F(TurnFlowTest, ThePortraitStandsAgainstTheResultBoxAndGoesWithIt) {
+  app_->SeatPlayers(4, 0);
+  SendingView* view = OpenSending(1024, 720);
+  Send(CMD_SHOW_PORTRAIT, 3);
+  EXPECT_EQ(view->GetPortraitCanvas(), nullptr);  // no result box, nothing made
+  GameObject* box = view->NewCanvas(400, 300, 0xFF00FF);
+  ASSERT_NE(box, nullptr);
+  box->MoveTo(600, 360);
+  view->SetResultBox(box);
+  Send(CMD_SHOW_PORTRAIT, 3);
+  GameObject* portrait = view->GetPortraitCanvas();
+  ASSERT_NE(portrait, nullptr);
+  EXPECT_TRUE(portrait->IsShown());
+  EXPECT_EQ(portrait->GetX(), 400 - 67);
+  EXPECT_EQ(portrait->GetY(), 360);
+  EXPECT_EQ(portrait->GetWidth(), 135);
+  EXPECT_EQ(box->GetChildLinkFlags(portrait->GetID()), 0x13C0EBu);
+  Send(CMD_HIDE_PORTRAIT);
+  EXPECT_FALSE(portrait->IsShown());
+  Send(CMD_SHOW_PORTRAIT, 4);
+  EXPECT_EQ(view->GetPortraitCanvas(), portrait);
+  EXPECT_TRUE(portrait->IsShown());
 }
 
 }  // namespace
