@@ -4,6 +4,7 @@
 #include "engine/core/music_module.h"
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
+#include "engine/objects/widgets/menu_object.h"
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_info_base.h"
 #include "game/app/game_app.h"
@@ -11,12 +12,17 @@
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
 #include "game/view/view_commands.h"
+#include "game/view/voice_line_keys.h"
 #include "rules/card_functions.h"
 
 namespace {
 
 constexpr uint32_t kVoiceCooldownMs = 1500;
 constexpr uint32_t kPointCardsShownMs = 3000;
+constexpr int32_t kVoiceMenuRowWidth = 173;
+constexpr int32_t kVoiceMenuRowHeight = 20;
+constexpr int32_t kVoiceMenuFont = 12;
+constexpr uint32_t kVoiceMenuTextColour = 3486980;
 
 }  // namespace
 
@@ -234,8 +240,33 @@ void CMainGameView::ApplySoundSettings() {
   if (!effects) music->SetMute(1);
 }
 
+// The plain popup menu carries the rows until the voice menu's own look is there.
 void CMainGameView::CreateVoiceMenu() {
-  // The menu class is the side features'; until it is there the button does nothing.
+  auto* menu = new MenuObject;
+  Register(menu);
+  if (!menu->IsRegistered()) {
+    delete menu;
+    return;
+  }
+  menu->Create(kVoiceMenuRowWidth, kVoiceMenuRowHeight, kVoiceMenuFont, 0xFF00FF);
+  menu->SetTopLayer();
+  menu->AddFlags(OBJECT_FOCUSABLE);
+  menu->SetZ(10000);
+  m_pVoiceMenu = menu;
+  EngineEvent drag{GetID(), CMD_DRAG_VOICE_MENU, 0, 0};
+  menu->AddInputRoute(EVENT_LBUTTON_DRAG, &drag);
+  for (int i = 0; i < kVoiceLineCount; ++i) {
+    EngineEvent click{GetID(), CMD_VOICE_LINE, static_cast<uintptr_t>(i), 0};
+    menu->AddItem(("  " + std::string(VoiceLineKeys[i])).c_str(), &click, kVoiceMenuTextColour);
+  }
+  EngineEvent close{GetID(), CMD_CLOSE_VOICE_MENU, 0, 0};
+  if (Button* x = CreateButton("X", &close, nullptr, 1, 0, 0)) {
+    x->MoveTo(menu->GetRight() - 26, menu->GetTop() + 30);
+    x->SetZ(menu->GetZ() + 0.0000001);
+    menu->AddChild(x, LINK_FACE_DEFAULT);
+  }
+  menu->Hide();
+  menu->Refresh();
 }
 
 void CMainGameView::ShowPointCards() {

@@ -5,14 +5,9 @@
 #include "frame/core/game_frame_app.h"
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
+#include "game/view/voice_line_keys.h"
 #include "net/qrx_log.h"
 #include "platform/wire_reader.h"
-
-namespace {
-
-constexpr int kVoiceLineCount = 11;
-
-}  // namespace
 
 void CMainGameView::OnAutoPlayStarted(int chair) {
   CGameFrameApp* app = GetApp();

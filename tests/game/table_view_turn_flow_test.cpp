@@ -9,6 +9,8 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/widgets/image_number_object.h"
+#include "engine/objects/widgets/menu_item_object.h"
+#include "engine/objects/widgets/menu_object.h"
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_frame_connect.h"
 #include "platform/secrets.h"
@@ -566,6 +568,30 @@ TEST_F(TurnFlowTest, ThePortraitStandsAgainstTheResultBoxAndGoesWithIt) {
   Send(CMD_SHOW_PORTRAIT, 4);
   EXPECT_EQ(view->GetPortraitCanvas(), portrait);
   EXPECT_TRUE(portrait->IsShown());
+}
+
+TEST_F(TurnFlowTest, TheVoiceMenuOpensAboveItsButtonWithTheElevenLines) {
+  app_->SeatPlayers(4, 0);
+  SendingView* view = OpenSending(1024, 720);
+  EXPECT_EQ(view->GetVoiceMenu(), nullptr);
+  Send(CMD_VOICE_MENU);
+  auto* menu = dynamic_cast<MenuObject*>(view->GetVoiceMenu());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->IsShown());
+  Button* voice = view->GetVoiceButton();
+  ASSERT_NE(voice, nullptr);
+  EXPECT_NEAR(menu->GetRight(), voice->GetRight(), 0.5);
+  EXPECT_NEAR(menu->GetBottom(), voice->GetTop() - 8, 0.5);
+  ASSERT_EQ(menu->GetItemCount(), 11);
+  EXPECT_EQ(menu->GetItem(0)->GetCaption(), "  单");
+  EXPECT_EQ(menu->GetItem(10)->GetCaption(), "  快点，出个牌磨磨唧唧的");
+  Send(CMD_VOICE_MENU);
+  EXPECT_FALSE(menu->IsShown());
+  Send(CMD_VOICE_MENU);
+  EXPECT_TRUE(menu->IsShown());
+  Send(CMD_CLOSE_VOICE_MENU);
+  EXPECT_FALSE(menu->IsShown());
+  EXPECT_EQ(view->GetVoiceMenu(), menu);
 }
 
 }  // namespace
