@@ -38,4 +38,7 @@ class FrameBoardNotifyHooks {
   // The leave checks of a close request.
   virtual void ShowQuitBoard() = 0;
   virtual void ShowForcedExitRequest() = 0;
+  // The board's own leave checks for a close request in a normal room,
+  // leaving when they allow it; false when the board has none.
+  virtual bool RunLeaveChecks() { return false; }
 };

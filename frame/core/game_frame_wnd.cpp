@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/format_text.h"
+#include "engine/objects/board.h"
 #include "engine/objects/engine_object.h"
 #include "frame/core/frame_board_notify_hooks.h"
 #include "frame/core/game_frame_app.h"
@@ -125,7 +126,11 @@ void CGameFrameWnd::OnPlayerLeftByHall(const HallLeaveRecord& record) {
 }
 
 void CGameFrameWnd::OnStart() {
-  if (app_) app_->EnterTable();
+  // The frame board's start hook ends with the table entry.
+  if (auto* board = dynamic_cast<Board*>(GetRootObject()))
+    board->OnBoardHook();
+  else if (app_)
+    app_->EnterTable();
 }
 
 void CGameFrameWnd::OnChatLine(const char* markup) {
@@ -260,15 +265,18 @@ void CGameFrameWnd::ShowForcedExitRequest() {
 }
 
 void CGameFrameWnd::OnClose() {
-  if (!app_) {
+  if (!app_ || left_table_) {
     Destroy();
     return;
   }
+  FrameBoardNotifyHooks* board = app_->GetNotifyBoardHooks();
   if (app_->IsMatchRoom()) {
     if (app_->IsMatchStarted() && !app_->IsMatchState600()) {
       ShowQuitBoard();
       return;
     }
+  } else if (board && board->RunLeaveChecks()) {
+    return;
   } else if (!app_->IsLookOn() && QueryGameRunning()) {
     CGameInfoBase* info = app_->GetGameInfo();
     uint32_t asked = info ? info->forced_exit_tick : 0;

@@ -51,6 +51,9 @@ class CGameFrameWnd : public CQuillMossWnd {
   // The table is entered: the statistics timer starts.
   virtual void OnTableEntered() { StartStatsTimer(60); }
   virtual void OnDisconnected();
+  // The frame board left the table (and told the hall): the next close
+  // asks nothing more.
+  void MarkLeftTable() { left_table_ = true; }
   // The hall says a player of the table left: the game ends in 3 s.
   virtual void OnPlayerLeftByHall(const HallLeaveRecord& record);
   // Received server messages; the records are ours to free.
@@ -111,4 +114,5 @@ class CGameFrameWnd : public CQuillMossWnd {
   std::vector<std::unique_ptr<NoticeDownload>> notices_;
   uint32_t next_notice_ = 0;
   uint32_t last_packet_tick_ = 0;
+  bool left_table_ = false;
 };

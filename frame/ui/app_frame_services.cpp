@@ -3,6 +3,7 @@
 #include "frame/core/frame_helpers.h"
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_frame_connect.h"
+#include "frame/core/game_frame_wnd.h"
 #include "frame/ui/game_frame_board.h"
 #include "platform/ini_file.h"
 #include "platform/screen_metrics.h"
@@ -183,6 +184,12 @@ void AppFrameServices::AskHallForPlayerDetail(int user_id) {
 plat::HWND AppFrameServices::GetMainWindowHandle() {
   CGameFrameApp* app = GetApp();
   return app ? app->GetMainWindowHandle() : 0;
+}
+
+void AppFrameServices::CloseMainWindowAfterLeave() {
+  CGameFrameApp* app = GetApp();
+  if (CGameFrameWnd* window = app ? app->GetMainWindow() : nullptr) window->MarkLeftTable();
+  PostCloseToMainWindow();
 }
 
 plat::RECT AppFrameServices::GetWorkArea() {

@@ -61,6 +61,7 @@ class AppFrameServices : public FrameServices {
 
   plat::HWND GetMainWindowHandle() override;
   plat::RECT GetWorkArea() override;
+  void CloseMainWindowAfterLeave() override;
 
  private:
   static CGameFrameConnect* Connect();

@@ -103,6 +103,8 @@ class FrameServices {
   virtual void MinimizeMainWindow();
   virtual bool GetCursorPos(plat::POINT* out);
   virtual void PostCloseToMainWindow();
+  // The table is left: the main window closes without asking again.
+  virtual void CloseMainWindowAfterLeave() { PostCloseToMainWindow(); }
   virtual void FlashMainWindowIfInactive();
 };
 

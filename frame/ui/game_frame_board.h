@@ -15,6 +15,7 @@
 
 #include "engine/objects/board.h"
 #include "frame/core/frame_board_hooks.h"
+#include "frame/core/frame_board_notify_hooks.h"
 
 class Button;
 class Canvas;
@@ -34,7 +35,7 @@ class LayoutPageHost {
   virtual void ShowPage() = 0;
 };
 
-class GameFrameBoard : public Board, public FrameBoardHooks {
+class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNotifyHooks {
  public:
   static constexpr const char* kObjectName = "GameFrame";
   static constexpr size_t kMatchResultSize = 172;
@@ -82,8 +83,15 @@ class GameFrameBoard : public Board, public FrameBoardHooks {
   void OnMatchWaitSignUpCheck() override {}
   void OnMatchSystemRejected() override {}
   void OnMatchAlreadyStarted() override {}
-  virtual void OnSignUpConfirmed() {}
-  virtual void OnMatchQuitConfirmed() {}
+  void OnSignUpConfirmed() override {}
+  void OnMatchQuitConfirmed() override {}
+  void OnEliminationTurnStart() override {}
+  void OnMatchBegin(const void* /*body*/, size_t /*size*/) override {}
+  void OnMatchCancelled() override {}
+  void QueueMatchEnd(const void* /*body*/, size_t /*size*/) override {}
+  void QueueMatchResult(const void* /*body*/, size_t /*size*/) override {}
+  void ShowTablesLeft(const void* /*body*/, size_t /*size*/) override {}
+  void OnNotify211241(const void* /*body*/, size_t /*size*/) override {}
 
   // Leaving and pages.
   virtual void ConfirmLeave();
@@ -128,13 +136,13 @@ class GameFrameBoard : public Board, public FrameBoardHooks {
   virtual void TickMatchCountdown() {}
 
   // Player and table changes passed to the table board and the side panel.
-  virtual void ForwardTableAssigned();
+  void ForwardTableAssigned() override;
   virtual void ForwardPlayerEntered(PlayerRecord* player);
   virtual void ForwardPlayerLeft(PlayerRecord* player);
   void ForwardLookerOnEntered(PlayerRecord* player) override;
   // Then empties the record, which takes the looker-on out of the model.
   virtual void ForwardLookerOnLeft(PlayerRecord* player);
-  virtual void ForwardTableChanged();
+  void ForwardTableChanged() override;
   void ForwardSilverChanged(const void* record) override;
   void ForwardRecharge(const void* record) override;
   void ForwardChairRecords(const void* record) override;
@@ -143,8 +151,22 @@ class GameFrameBoard : public Board, public FrameBoardHooks {
   virtual void ShowQuitReply(const void* body, size_t length);
   virtual void NotifyTableBoardReplayDone();
 
-  void ShowQuitBoard();
-  void ShowForcedExitRequest();
+  // The notification handlers' and the frame window's calls; the records
+  // they pass are copies of the model's.
+  void ForwardPlayerEntered(const PlayerRecord& player) override;
+  void ForwardPlayerLeft(const PlayerRecord& player) override;
+  void ForwardLookerOnLeft(const PlayerRecord& player) override;
+  void ShowQuitReplyBox(const void* body, size_t size) override { ShowQuitReply(body, size); }
+  void ShowSystemText(const std::string& text, uint32_t colour, int size) override {
+    ShowSystemBoard(text, colour, size);
+  }
+  bool RunLeaveChecks() override {
+    ConfirmLeave();
+    return true;
+  }
+
+  void ShowQuitBoard() override;
+  void ShowForcedExitRequest() override;
   void ShowUserDetails(int user_id, int hide);
   int UpdateFillsWorkArea();
   // Slides the board in at the bottom-right corner; nothing for null.

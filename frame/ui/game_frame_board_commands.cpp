@@ -318,7 +318,7 @@ void GameFrameBoard::LeaveTable() {
   }
   services.ReportLeaveToHall();
   services.StopCommThread();
-  services.PostCloseToMainWindow();
+  services.CloseMainWindowAfterLeave();
 }
 
 void GameFrameBoard::ShowQuitBoard() {
@@ -418,6 +418,22 @@ void GameFrameBoard::ForwardLookerOnLeft(PlayerRecord* player) {
   if (system_bar_layer_) system_bar_layer_->OnEvent(&e);
   if (player) std::memset(player, 0, sizeof(*player));
   Forward(CMD_LIST_REFRESH, 0, false, false);
+}
+
+void GameFrameBoard::ForwardPlayerEntered(const PlayerRecord& player) {
+  PlayerRecord copy = player;
+  ForwardPlayerEntered(&copy);
+}
+
+void GameFrameBoard::ForwardPlayerLeft(const PlayerRecord& player) {
+  PlayerRecord copy = player;
+  ForwardPlayerLeft(&copy);
+}
+
+void GameFrameBoard::ForwardLookerOnLeft(const PlayerRecord& player) {
+  // The handler takes the looker-on out of the model itself.
+  PlayerRecord copy = player;
+  ForwardLookerOnLeft(&copy);
 }
 
 void GameFrameBoard::ForwardTableChanged() { Forward(CMD_TABLE_CHANGED, 0, true, true); }

@@ -56,6 +56,12 @@ class WindowBoard : public RecordingFrameBoard, public FrameBoardHooks {
   void OnMatchWaitSignUpCheck() override {}
   void OnMatchSystemRejected() override {}
   void OnMatchAlreadyStarted() override {}
+  // A frame board with leave checks of its own.
+  bool RunLeaveChecks() override {
+    if (own_checks) trace_->push_back("board leave checks");
+    return own_checks;
+  }
+  bool own_checks = false;
 
  private:
   // The chat lines and the notice text as their texts.
@@ -360,6 +366,22 @@ TEST_F(FrameWndTest, LeaveChecks) {
     EXPECT_EQ(app_->trace, row.expected);
     EXPECT_EQ(plat::IsWindow(hwnd), !row.closes);
   }
+}
+
+TEST_F(FrameWndTest, AFrameBoardWithItsOwnLeaveChecksRunsThemAndATableLeftClosesAtOnce) {
+  app_->board.own_checks = true;
+  app_->wnd()->game_running = 1;
+  plat::PostMessage(hwnd_, plat::WM_CLOSE, 0, 0);
+  RunQueued();
+  EXPECT_EQ(app_->trace, (Trace{"board leave checks"}));
+  EXPECT_TRUE(plat::IsWindow(hwnd_));
+  // The board left the table and told the hall: nothing is asked again.
+  app_->trace.clear();
+  app_->wnd()->MarkLeftTable();
+  plat::PostMessage(hwnd_, plat::WM_CLOSE, 0, 0);
+  RunQueued();
+  EXPECT_EQ(app_->trace, Trace{});
+  EXPECT_FALSE(plat::IsWindow(hwnd_));
 }
 
 TEST_F(FrameWndTest, TheCloseTimerAfterAPlayerLeftHonoursAnAbortedGame) {

@@ -14,7 +14,6 @@
 #include "platform/wire_reader.h"
 #include "record_bytes.h"
 #include "temp_dir.h"
-#include "tests/frame/core/test_game_info.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ namespace {
 class TestModel : public CTableStateModel {
  public:
   int chair_count = 4;
-  TestGameInfo info;
+  FakeGameInfo info;
   int advert_refreshes = 0, list_refreshes = 0, list_reloads = 0, detail_refreshes = 0;
   int detail_user = 0, silver_forwards = 0, recharge_forwards = 0, amounts_applied = 0;
   int name_forwards = 0, standings_sent = 0;

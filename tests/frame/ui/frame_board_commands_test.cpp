@@ -77,7 +77,7 @@ TEST_F(FrameCommandTest, LeaveDecisionTable) {
     switch (c.outcome) {
       case kLeaves:
         EXPECT_TRUE(services_.Has("Leave"));
-        EXPECT_TRUE(services_.Has("Close"));
+        EXPECT_TRUE(services_.Has("Left"));
         EXPECT_TRUE(boxes.empty());
         break;
       case kForcedExitBox:
@@ -117,13 +117,13 @@ TEST_F(FrameCommandTest, ConfirmedLeaveReportsStopsAndCloses) {
   ASSERT_EQ(Boxes().size(), 1u);
   Boxes()[0]->OnOk();
   const std::vector<std::string> tail(services_.calls.end() - 4, services_.calls.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"Leave", "ReportToHall", "StopComm", "Close"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{"Leave", "ReportToHall", "StopComm", "Left"}));
 }
 
 TEST_F(FrameCommandTest, ARefusedLeaveShowsTheReasonAndNeverLeavesAgain) {
   services_.leave_refusal = "离开游戏失败，请等待本局结果提交。";
   board_->LeaveTable();
-  EXPECT_FALSE(services_.Has("Close"));
+  EXPECT_FALSE(services_.Has("Left"));
   ASSERT_EQ(Boxes().size(), 1u);
   SystemMsgBox* box = Boxes()[0];
   EXPECT_EQ(box->GetOkEvent().code, 0u);
@@ -132,7 +132,7 @@ TEST_F(FrameCommandTest, ARefusedLeaveShowsTheReasonAndNeverLeavesAgain) {
   Pass(9000);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(services_.Count("Leave"), 1);
-  EXPECT_FALSE(services_.Has("Close"));
+  EXPECT_FALSE(services_.Has("Left"));
 }
 
 TEST_F(FrameCommandTest, ForcedExitRequestCarriesTheTypedReasonAndIsCounted) {

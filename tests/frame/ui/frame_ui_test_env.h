@@ -22,7 +22,7 @@
 #include "frame/ui/game_frame_board.h"
 #include "platform/clock.h"
 #include "tests/engine/objects/widget_test_env.h"
-#include "tests/frame/core/test_game_info.h"
+#include "tests/frame/core/fake_game_info.h"
 #include "tests/tools/skin_test_env.h"
 #include "tools/qp-skin-builder/skin_viewer.h"
 
@@ -135,6 +135,7 @@ class RecordingServices : public FrameServices {
     return true;
   }
   void PostCloseToMainWindow() override { Call("Close"); }
+  void CloseMainWindowAfterLeave() override { Call("Left"); }
   void FlashMainWindowIfInactive() override { Call("Flash"); }
 
   int Call(const std::string& what) {
@@ -156,7 +157,7 @@ class RecordingServices : public FrameServices {
   std::string leave_refusal;
   std::string request_error;
   int request_ok = 1;
-  TestGameInfo info;
+  FakeGameInfo info;
   std::map<int, PlayerRecord> players;
   std::map<int, std::string> character_dirs;
   std::vector<int32_t> table_info;
