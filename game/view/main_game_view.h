@@ -43,18 +43,19 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
     CCardGameView::RecordNotification(id, body, size);
   }
 
-  // The notifications' hooks the later parts of the view fill in.
-  void OnPlayerStarted(int /*chair*/) override {}
-  void OnPlayerDropped(int32_t /*user_id*/) override {}
-  void OnSeeCardsRequest(const void* /*body*/, size_t /*size*/) override {}
-  void OnSeeCardsAnswer(const void* /*body*/, size_t /*size*/) override {}
-  void OnPassNotify(const void* /*body*/, size_t /*size*/) override {}
-  void OnPlay(const void* /*record*/, size_t /*size*/) override {}
-  void OnGameOver() override {}
-  void OnQuickChatNotify(const void* /*body*/, size_t /*size*/) override {}
-  void OnExchangeActivity(const void* /*body*/, size_t /*size*/) override {}
-  void ShowTicketAward(const void* /*body*/, size_t /*size*/) override {}
-  bool ShowQRCode(const void* /*body*/, size_t /*size*/) override { return false; }
+  // What the notification handlers call (main_game_view_notify.cpp); the
+  // plays and the game's end give them their whole bodies.
+  void OnPlayerStarted(int chair) override;
+  void OnPlayerDropped(int32_t user_id) override;
+  void OnSeeCardsRequest(const void* body, size_t size) override;
+  void OnSeeCardsAnswer(const void* body, size_t size) override;
+  void OnPassNotify(const void* body, size_t size) override;
+  void OnPlay(const void* record, size_t size) override;
+  void OnGameOver() override;
+  void OnQuickChatNotify(const void* body, size_t size) override;
+  void OnExchangeActivity(const void* body, size_t size) override;
+  void ShowTicketAward(const void* body, size_t size) override;
+  bool ShowQRCode(const void* body, size_t size) override;
   void OnGameMessage(const void* body, size_t size) override { CCardGameView::OnGameMessage(body, size); }
   void OnHandShown(const void* payload, size_t size) override { CCardGameView::OnHandShown(payload, size); }
   void OnNextTurn(const void* body, size_t size) override { CCardGameView::OnNextTurn(body, size); }
