@@ -179,6 +179,12 @@ class CCardGameView : public TableBoardBase {
   virtual int GetThrowTime() { return 20; }
   // The chat's header of a new game, the card layer's two lines.
   virtual void ShowGameHeader();
+  // The game's base silver or base score line.
+  void ShowBaseStakeLine();
+  // A new game after its header: reset, information box, the deal.
+  void BeginNewGame();
+  // The selection, sort and deal counters of a new game.
+  void ResetGameFields();
   int32_t GetDealRound() const { return m_nDealRound; }
   int32_t IsAutoPlay() const { return m_bAutoPlay; }
   uint64_t GetClockTickAction() const { return m_nPlayActionId; }

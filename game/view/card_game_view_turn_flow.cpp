@@ -31,6 +31,14 @@ void CCardGameView::ShowGameHeader() {
   std::snprintf(line, sizeof(line), "\r\n<c=%d><size=16><第%d桌,第%d局>\r\n", 16711680, app->GetTableNo(),
                 state->start.gameNumber);
   app->ShowSystemMessage(line);
+  ShowBaseStakeLine();
+}
+
+void CCardGameView::ShowBaseStakeLine() {
+  CGameFrameApp* app = GetApp();
+  const CardTableState* state = GetTableState();
+  if (!app || !state) return;
+  char line[256];
   if (app->IsSilverRoom())
     std::snprintf(line, sizeof(line), "\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n", state->start.gameNumber,
                   state->start.stakeB);
@@ -45,7 +53,12 @@ void CCardGameView::OnGameStart() {
     if (CCardPlayerBoard* board = BoardOfChair(c)) board->HideFigure();
   CGameFrameApp* app = GetApp();
   if (app && !app->IsReplayMode()) ShowGameHeader();
+  BeginNewGame();
+}
+
+void CCardGameView::BeginNewGame() {
   ResetGameView();
+  CGameFrameApp* app = GetApp();
   if (app && app->IsMatchRoom()) ShowMatchInfoBox();
   else ShowGameInfoBox();
   HideWaitPicture();
@@ -55,13 +68,7 @@ void CCardGameView::OnGameStart() {
 
 void CCardGameView::ResetGameView() {
   m_nPlayerCount = AppChairCount();
-  m_nDragAnchor = -1;
-  m_nDealRound = 0;
-  m_nSelectedCount = 0;
-  m_nSortKey = 0;
-  m_nAutoPlayEndTime = 0;
-  m_anSelectA = PlayUnit{};
-  m_anSelectB = PlayUnit{};
+  ResetGameFields();
   for (int i = 0; i < GetCardViewCount() && i < kMaxCardViews; ++i)
     if (CCardViewBase* card = m_apCardViews[i]) {
       card->Reset();
@@ -73,6 +80,16 @@ void CCardGameView::ResetGameView() {
     if (ChairTimeBlock* block = GetChairTimeBlock(c)) block->handCount = 0;
   }
   StopClockTick();
+}
+
+void CCardGameView::ResetGameFields() {
+  m_nDragAnchor = -1;
+  m_nDealRound = 0;
+  m_nSelectedCount = 0;
+  m_nSortKey = 0;
+  m_nAutoPlayEndTime = 0;
+  m_anSelectA = PlayUnit{};
+  m_anSelectB = PlayUnit{};
 }
 
 void CCardGameView::OnDealDone() {

@@ -51,35 +51,14 @@ void CMainGameView::OnGameStart() {
       }
   if (look_on) ShowAndRefresh(m_pResultBox, false);
   ShowAndRefresh(m_pSlogan, false);
-  const CardTableState* state = GetTableState();
-  if (app && state && !app->IsReplayMode()) {
-    char line[256];
-    if (app->IsSilverRoom())
-      std::snprintf(line, sizeof(line), "\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n", state->start.gameNumber,
-                    state->start.stakeB);
-    else
-      std::snprintf(line, sizeof(line), "\r\n<size=12>【第%d局】基础分：<c=255>%d<>分\r\n", state->start.gameNumber,
-                    state->start.stakeA);
-    app->ShowSystemMessage(line);
-  }
-  ResetGameView();
-  if (app && app->IsMatchRoom()) ShowMatchInfoBox();
-  else ShowGameInfoBox();
-  HideWaitPicture();
-  StartDeal();
-  if (app && !app->GetAdvertText().empty()) app->PostAdvertRefresh();
+  if (app && !app->IsReplayMode()) ShowBaseStakeLine();
+  BeginNewGame();
 }
 
 void CMainGameView::ResetGameView() {
   m_bDealing = 0;
   m_nPlayerCount = kChairs;
-  m_nDragAnchor = -1;
-  m_nDealRound = 0;
-  m_nSelectedCount = 0;
-  m_nSortKey = 0;
-  m_nAutoPlayEndTime = 0;
-  m_anSelectA = PlayUnit{};
-  m_anSelectB = PlayUnit{};
+  ResetGameFields();
   for (int i = 0; i < kCardCount; ++i)
     if (auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i])) {
       card->Reset();
