@@ -340,7 +340,8 @@ TEST(GameServer, ADroppedPlayerIsPlayedForAndTakesItsChairBack) {
 }
 
 TEST(GameServer, LeavingARunningGameCostsTheLeaverAndEndsItForTheOthers) {
-  ServerProcess server;
+  // Robots wait until both players sat down, or one may take the second's chair first.
+  ServerProcess server("[robots]\nJoinMs=2000\nMoveMs=0\nDealMs=0\n");
   conn_test::Inbox inbox;
   auto a = std::make_unique<Player>(server, inbox, 711);
   Player b(server, inbox, 712);
