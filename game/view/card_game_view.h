@@ -90,14 +90,14 @@ class CCardGameView : public TableBoardBase {
 
   // The turn flow's steps that the hooks run. Their full bodies belong to the
   // turn flow; here they do the least the table needs.
-  virtual void ResetGameView() { ClearTable(); }
+  virtual void ResetGameView();
   virtual void ApplySoundSettings() {}
   virtual void ShowStartButton();
   virtual void ShowWaitPicture();
   virtual void HideWaitPicture();
   virtual void PlaceWaitPicture();
   virtual void RelayChairHand(int /*chair*/) {}
-  virtual void StartClockTick() {}
+  virtual void StartClockTick();
   virtual void StopClockTick();
   // The clock at the chair's play anchor with `seconds` left (never below 0).
   virtual void ShowTurn(int chair, int seconds);
@@ -109,7 +109,85 @@ class CCardGameView : public TableBoardBase {
   virtual void SortMyHand(int /*sort_type*/) {}
   virtual void UpdateThrowButton() {}
   // The game message without payload, not waited for.
-  virtual void SendGameMessage(uint32_t /*id*/, const void* /*payload*/, size_t /*length*/) {}
+  virtual void SendGameMessage(uint32_t id, const void* payload, size_t length);
+
+  // Command dispatch (card_game_view_commands.cpp): the card views' mouse
+  // commands, the buttons' and the view's own.
+  virtual int OnCardCommand(const EngineEvent* event);
+  virtual int OnButtonCommand(const EngineEvent* event);
+  virtual int OnViewCommand(const EngineEvent* event);
+  // The codes from 80000002 up that the card layer handles itself; the rest
+  // go to the frame's table board.
+  int OnCardLayerCommand(const EngineEvent* event);
+  static constexpr int kPortraitWidth = 135;
+  static constexpr int kPortraitHeight = 270;
+  virtual void ShowPortrait(int character);
+  GameObject* GetPortraitCanvas() { return m_pPortraitCanvas; }
+  // The ready mark on the board of every chair the game data has ready.
+  void ShowReadyMarks();
+  // Auto-play off by a press on the bare table.
+  void OnTablePress(const EngineEvent* event);
+
+  // User actions; the play actions' bodies come with the selecting and
+  // throwing operations.
+  virtual void OnStartGame();
+  virtual void OnThrow() {}
+  virtual void OnPass() {}
+  virtual void OnHint() {}
+  virtual void AskToSeeCards() {}
+  virtual void AnswerSeeCardsRequest(int32_t /*user_id*/, int /*agree*/) {}
+  virtual void ToggleResultBox();
+  virtual void CloseResultBox();
+  virtual void ContinueAfterResult();
+  virtual void ChangeTable();
+  virtual void SendChoiceRequest(int a, int b);
+  virtual void SelectSingles(uint32_t /*code*/) {}
+  virtual void SelectPairs(uint32_t /*code*/) {}
+  virtual void SelectTriples(uint32_t /*code*/) {}
+  virtual void SelectBombs(uint32_t /*code*/) {}
+  virtual void ToggleSizeSort() {}
+  virtual void ToggleCountSort() {}
+  virtual void ToggleSuitSort() {}
+  virtual void ToggleAutoPlay();
+  virtual void SetAutoPlay(int on);
+  virtual void OnMatchRankingChanged();
+  virtual void RedrawOwnBoard();
+  virtual void OnTableEmptied();
+
+  // Game messages (card_game_view_messages.cpp). The body is a 229500
+  // notification's: header, then the payload it announces.
+  virtual void OnGameMessage(const void* body, size_t size);
+  virtual void OnCardGameMessage(uint32_t id, const void* payload, size_t length);
+  virtual void OnRevealGameMessage(uint32_t id, const void* payload, size_t length);
+  virtual void OnHandShown(const void* payload, size_t length);
+  virtual void OnAutoPlayStarted(int chair);
+  virtual void OnAutoPlayEnded(int chair);
+  virtual void RevealChairHand(int /*chair*/, const int32_t* /*ids*/, int /*count*/) {}
+  // Whether the sender may speak of the chair; false (and a log line) when not.
+  bool IsSenderAllowed(uint32_t id, int32_t sender, int chair);
+
+  // Turn flow (card_game_view_turn_flow.cpp).
+  virtual void OnGameStart();
+  virtual void OnNextTurn(const void* body, size_t size);
+  virtual void OnPlayPhaseStart(const void* body, size_t size);
+  virtual void StartDeal() {}
+  virtual void DealStep() {}
+  virtual void OnDealDone();
+  virtual void OnBeginPlay();
+  virtual void OnMatchContinue();
+  virtual void OnClockTick();
+  virtual int GetThrowTime() { return 20; }
+  // The chat's header of a new game, the card layer's two lines.
+  virtual void ShowGameHeader();
+  // The game's base silver or base score line.
+  void ShowBaseStakeLine();
+  // A new game after its header: reset, information box, the deal.
+  void BeginNewGame();
+  // The selection, sort and deal counters of a new game.
+  void ResetGameFields();
+  int32_t GetDealRound() const { return m_nDealRound; }
+  int32_t IsAutoPlay() const { return m_bAutoPlay; }
+  uint64_t GetClockTickAction() const { return m_nPlayActionId; }
 
   // Card and hand queries.
   virtual void FinishPressSelection();

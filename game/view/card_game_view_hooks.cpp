@@ -55,7 +55,7 @@ int CCardGameView::OnEvent(const EngineEvent* event) {
     case CMD_CHAIRS_REARRANGED: OnChairsRearranged(); return 1;
     case CMD_CHAIRS_CHANGED: OnChairsChanged(); return 1;
     case CMD_RESET_OWN_SEAT: ResetOwnSeat(); return 1;
-    default: return TableBoardBase::OnEvent(event);
+    default: return OnCardLayerCommand(event);
   }
 }
 

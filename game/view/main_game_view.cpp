@@ -8,6 +8,7 @@
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_info_base.h"
 #include "frame/ui/game_frame_board.h"
+#include "game/app/game_rules.h"
 #include "game/cards/card_view_layout.h"
 #include "game/cards/game_card_view.h"
 #include "game/players/player_board_small.h"
@@ -15,6 +16,8 @@
 #include "rules/card_functions.h"
 
 CMainGameView::CMainGameView() {
+  // The "2" orders above the ace in every search of the view.
+  GetGameRules().SetHighValue(1);
   m_nPlayerCount = 4;
   m_nAutoPlayTickLimit = 2;
 }
@@ -184,12 +187,6 @@ void CMainGameView::SetCardMetrics(int /*width*/, int /*height*/) {
 }
 
 // ---- Layout
-
-void CMainGameView::PlaceStartButtonAndSlogan() {
-  PlaceStartButton();
-  if (!m_pSlogan || !m_pBtnStart) return;
-  MoveAndRefresh(m_pSlogan, m_pBtnStart->GetX(), m_pBtnStart->GetBottom() + m_pSlogan->GetHeight() / 2);
-}
 
 void CMainGameView::OnLayout() {
   Rect r{};

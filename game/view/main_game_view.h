@@ -14,8 +14,13 @@
 #include "platform/sync.h"
 
 class CGameCardView;
+
+// "一" to "二十" for the match rounds; "N" for any other number.
+std::string ChineseNumeral(int n);
 class PlayerBoardSmall;
 
+// The application reaches the view through GameViewHooks; where both bases
+// name an operation, the view's override serves both.
 class CMainGameView : public CCardGameView, public GameViewHooks {
  public:
   static constexpr int kCardCount = 108;
@@ -32,34 +37,88 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void OnBoardHook() override;
   void ClearTable() override;
   void RestoreTable() override;
-
-  // What the application and the notification handlers call
-  // (main_game_view_notify.cpp); the turn flow's parts fill the bodies.
   void ArrangeTable() override { CCardGameView::ArrangeTable(); }
-  void ResetGameView() override { CCardGameView::ResetGameView(); }
   void OnEnterGameInProgress() override { CCardGameView::OnEnterGameInProgress(); }
-  void RecordNotification(uint32_t id, const void* body, size_t length) override {
-    CCardGameView::RecordNotification(id, body, length);
+  void RecordNotification(uint32_t id, const void* body, size_t size) override {
+    CCardGameView::RecordNotification(id, body, size);
   }
+
+  // What the notification handlers call (main_game_view_notify.cpp); the
+  // plays and the game's end give them their whole bodies.
   void OnPlayerStarted(int chair) override;
-  void OnGameMessage(const void* body, size_t size) override;
   void OnPlayerDropped(int32_t user_id) override;
   void OnSeeCardsRequest(const void* body, size_t size) override;
   void OnSeeCardsAnswer(const void* body, size_t size) override;
-  void OnHandShown(const void* body, size_t size) override;
   void OnPassNotify(const void* body, size_t size) override;
   void OnPlay(const void* record, size_t size) override;
-  void OnNextTurn(const void* body, size_t size) override;
-  void OnPlayPhaseStart(const void* body, size_t size) override;
-  void OnTableEmptied() override;
-  void OnGameStart() override;
   void OnGameOver() override;
-  void OnVoiceLineNotify(const void* body, size_t size) override;
-  void OnExtraInfoNotify(const void* body, size_t size) override;
   void OnQuickChatNotify(const void* body, size_t size) override;
   void OnExchangeActivity(const void* body, size_t size) override;
   void ShowTicketAward(const void* body, size_t size) override;
   bool ShowQRCode(const void* body, size_t size) override;
+  void OnGameMessage(const void* body, size_t size) override { CCardGameView::OnGameMessage(body, size); }
+  void OnHandShown(const void* payload, size_t size) override { CCardGameView::OnHandShown(payload, size); }
+  void OnNextTurn(const void* body, size_t size) override { CCardGameView::OnNextTurn(body, size); }
+  void OnPlayPhaseStart(const void* body, size_t size) override { CCardGameView::OnPlayPhaseStart(body, size); }
+  void OnTableEmptied() override { CCardGameView::OnTableEmptied(); }
+
+  // Command dispatch and quick actions (main_game_view_commands.cpp).
+  int OnEvent(const EngineEvent* event) override;
+  int OnCardCommand(const EngineEvent* event) override;
+  int OnButtonCommand(const EngineEvent* event) override;
+  void OnStartGame() override;
+  void CloseResultBox() override;
+  void ChangeTable() override;
+  void ApplySoundSettings() override;
+  virtual void CreateVoiceMenu();
+  virtual void ShowPointCards();
+  virtual void HidePointCards();
+  virtual void OnSplitChoice(int /*choice*/) {}
+  virtual void HideSplitChoice() {}
+  virtual void ArrangeSelectedCards() {}
+  virtual void OnSelect510K(uint32_t /*code*/) {}
+  virtual void OpenExchange() {}
+  GameObject* GetVoiceMenu() { return m_pVoiceMenu; }
+  int IsVoiceCooldown() const { return m_bVoiceCooldown; }
+
+  // Game messages (main_game_view_messages.cpp).
+  void OnAutoPlayStarted(int chair) override;
+  void OnAutoPlayEnded(int chair) override;
+  void ToggleAutoPlay() override;
+  void OnVoiceLineNotify(const void* body, size_t size) override;
+  void OnExtraInfoNotify(const void* body, size_t size) override;
+  // The voice and the chat bubble of a checked voice line; the voices and
+  // bubbles come with their own parts.
+  virtual void ShowVoiceLine(int /*chair*/, int /*index*/) {}
+  const int32_t* GetExtraInfo() const { return m_anExtraInfo; }
+
+  // Turn flow (main_game_view_turn_flow.cpp).
+  void OnGameStart() override;
+  void ResetGameView() override;
+  void StartDeal() override;
+  void DealStep() override;
+  void OnDealDone() override;
+  void OnBeginPlay() override;
+  int GetThrowTime() override;
+  void ResetRoundState();
+  void RenumberChairHand(int chair);
+  void ShowFirstCardMark();
+  void HideFirstCardMark();
+  int GetPartnerChair(int chair);
+  virtual void OnClockWatchdog();
+  void OnClockTick() override;
+  int IsDealing() const { return m_bDealing; }
+  // The own or the partner's hand grouped and laid out; the grouping's own part.
+  virtual void AutoGroupHand(int /*chair*/) {}
+  virtual void PackPartnerHand() {}
+  uint64_t GetWatchdogAction() const { return m_nWatchdogActionId; }
+
+  // Waiting picture and start button (main_game_view_waiting.cpp).
+  void ShowStartButton() override;
+  void PlaceWaitPicture() override;
+  void ShowWaitPicture() override;
+  void HideWaitPicture() override;
+  bool IsOwnFigureShown();
 
   const void* GetLastPlay() override;
   ChairTimeBlock* GetChairTimeBlock(int chair) override;
@@ -91,13 +150,13 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual int GetSeat(int chair, int /*unused*/ = 0) { return ChairToSeat(chair); }
 
   // The turn flow's and the arranging's steps the hooks run; the least here.
-  virtual void StopClockWatchdog() {}
-  virtual void StartClockWatchdog() {}
+  virtual void StopClockWatchdog();
+  virtual void StartClockWatchdog();
   virtual void PlaceCardCountLabel(int /*chair*/, int /*count*/) {}
   virtual void SetSideMark(int chair, int flag);
   virtual void ShowTrickPoints() {}
-  virtual void MarkFirstSide() {}
-  virtual void LoadPointCardViews() {}
+  virtual void MarkFirstSide();
+  virtual void LoadPointCardViews();
   virtual void UpdateArrangeButtons() {}
   virtual void PlaceStartButtonAndSlogan();
   virtual void PlaceActionButtons() { PlaceActionRow(); }

@@ -53,3 +53,60 @@ inline constexpr int32_t kChatTextColour = 4210752;
 
 // The game message the own client sends when it is at the table again.
 inline constexpr uint32_t kGameMessagePlayerOnline = 19840325;
+
+// The card layer's own commands.
+inline constexpr uint32_t CMD_MATCH_RANKING_CHANGED = 80000022;
+inline constexpr uint32_t CMD_REDRAW_OWN_BOARD = 80000052;
+inline constexpr uint32_t CMD_STOP_CLOCK_TICK = 80000053;
+inline constexpr uint32_t CMD_SEE_CARDS_ANSWER = 80000007;
+inline constexpr uint32_t CMD_TOGGLE_SETTINGS = 80000084;
+inline constexpr uint32_t CMD_SOUND_SETTINGS_CHANGED = 80000085;
+inline constexpr uint32_t CMD_CHANGE_TABLE = 80000101;
+inline constexpr uint32_t CMD_SEND_ROOM_REQUEST = 80000102;
+inline constexpr uint32_t CMD_DEAL_STEP = 80000107;
+inline constexpr uint32_t CMD_CLOCK_TICK = 80000108;
+inline constexpr uint32_t CMD_DRAG_RESULT_BOX = 80000109;
+inline constexpr uint32_t CMD_MATCH_CONTINUE = 80000110;
+inline constexpr uint32_t CMD_SHOW_PORTRAIT = 80000112;
+inline constexpr uint32_t CMD_HIDE_PORTRAIT = 80000113;
+inline constexpr uint32_t CMD_ASK_CARD_VIEW_2 = 80000130;
+inline constexpr uint32_t CMD_CLOSE_RESULT = 80000132;
+inline constexpr uint32_t CMD_CONTINUE_AFTER_RESULT = 80000133;
+inline constexpr uint32_t CMD_SORT_SUIT = 80000140;
+inline constexpr uint32_t CMD_CLOSE_MAIN_WINDOW = 80000142;
+inline constexpr uint32_t CMD_CHOICE_FIRST = 80000144;
+inline constexpr uint32_t CMD_CHOICE_LAST = 80000146;
+inline constexpr uint32_t CMD_CHOICE_OTHER = 80000147;
+inline constexpr uint32_t CMD_AUTO_PASS = 80000150;
+
+// The game layer's.
+inline constexpr uint32_t CMD_BEGIN_PLAY = 80000154;
+inline constexpr uint32_t CMD_DEAL_DONE = 80000155;
+inline constexpr uint32_t CMD_VOICE_MENU = CMD_VOICE;
+inline constexpr uint32_t CMD_VOICE_LINE = 80000158;
+inline constexpr uint32_t CMD_SPLIT_CLOSE = 80000159;
+inline constexpr uint32_t CMD_SPLIT_CHOICE = 80000160;
+inline constexpr uint32_t CMD_CLOCK_WATCHDOG = 80000161;
+inline constexpr uint32_t CMD_HIDE_SCORE_GAIN = 80000162;
+inline constexpr uint32_t CMD_DRAG_VOICE_MENU = 80000163;
+inline constexpr uint32_t CMD_CLOSE_VOICE_MENU = 80000164;
+inline constexpr uint32_t CMD_SHARE_PICTURE = 80000165;
+inline constexpr uint32_t CMD_VOICE_COOLDOWN_END = 80000166;
+inline constexpr uint32_t CMD_SHOW_POINT_CARDS = CMD_KAN_FEN;
+inline constexpr uint32_t CMD_HIDE_POINT_CARDS = 80000168;
+inline constexpr uint32_t CMD_HIDE_MID_BOMB = 80000169;
+inline constexpr uint32_t CMD_HIDE_BIG_BOMB = 80000170;
+inline constexpr uint32_t CMD_RESTORE_ARRANGE = CMD_RESTORE;
+inline constexpr uint32_t CMD_EXCHANGE = CMD_EXCHANGE_ACT;
+
+// Game messages inside request 229510 and notification 229500.
+inline constexpr uint32_t kGameMessagePlayerBack = 19840324;
+inline constexpr uint32_t kGameMessageClockAtZero = 19840327;
+inline constexpr uint32_t kGameMessageAutoPlayOn = 19840329;
+inline constexpr uint32_t kGameMessageAutoPlayOff = 19840330;
+inline constexpr uint32_t kGameMessageCardLast = 19840332;
+inline constexpr uint32_t kGameMessageRevealFirst = 19840335;
+inline constexpr uint32_t kGameMessageHandShown = 19840337;
+inline constexpr uint32_t kGameMessageVoiceLine = 19840340;
+inline constexpr uint32_t kGameMessageSharePicture = 19840342;
+inline constexpr size_t kGameMessageHeaderSize = 20;

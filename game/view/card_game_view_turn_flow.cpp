@@ -1,0 +1,160 @@
+// The card layer's turn flow: a new game's chat header and reset, the end of
+// the deal, the throwing phase with its clock tick, the turn notifications
+// and the next match game.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/objects/deferred_message_object.h"
+#include "engine/objects/widgets/image_number_object.h"
+#include "frame/core/game_frame_app.h"
+#include "frame/core/game_frame_connect.h"
+#include "frame/core/game_info_base.h"
+#include "game/cards/card_view_base.h"
+#include "game/players/card_player_board.h"
+#include "game/view/card_game_view.h"
+#include "game/view/view_commands.h"
+#include "rules/table_records.h"
+
+namespace {
+
+constexpr uint32_t kClockTickPeriod = 1000;
+constexpr int kPlayPhase = 0x101;
+
+}  // namespace
+
+void CCardGameView::ShowGameHeader() {
+  CGameFrameApp* app = GetApp();
+  const CardTableState* state = GetTableState();
+  if (!app || !state) return;
+  char line[256];
+  std::snprintf(line, sizeof(line), "\r\n<c=%d><size=16><第%d桌,第%d局>\r\n", 16711680, app->GetTableNo(),
+                state->start.gameNumber);
+  app->ShowSystemMessage(line);
+  ShowBaseStakeLine();
+}
+
+void CCardGameView::ShowBaseStakeLine() {
+  CGameFrameApp* app = GetApp();
+  const CardTableState* state = GetTableState();
+  if (!app || !state) return;
+  char line[256];
+  if (app->IsSilverRoom())
+    std::snprintf(line, sizeof(line), "\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n", state->start.gameNumber,
+                  state->start.stakeB);
+  else
+    std::snprintf(line, sizeof(line), "\r\n<size=12>【第%d局】基础分：<c=255>%d<>分\r\n", state->start.gameNumber,
+                  state->start.stakeA);
+  app->ShowSystemMessage(line);
+}
+
+void CCardGameView::OnGameStart() {
+  for (int c = 0; c < AppChairCount(); ++c)
+    if (CCardPlayerBoard* board = BoardOfChair(c)) board->HideFigure();
+  CGameFrameApp* app = GetApp();
+  if (app && !app->IsReplayMode()) ShowGameHeader();
+  BeginNewGame();
+}
+
+void CCardGameView::BeginNewGame() {
+  ResetGameView();
+  CGameFrameApp* app = GetApp();
+  if (app && app->IsMatchRoom()) ShowMatchInfoBox();
+  else ShowGameInfoBox();
+  HideWaitPicture();
+  StartDeal();
+  if (app && !app->GetAdvertText().empty()) app->PostAdvertRefresh();
+}
+
+void CCardGameView::ResetGameView() {
+  m_nPlayerCount = AppChairCount();
+  ResetGameFields();
+  for (int i = 0; i < GetCardViewCount() && i < kMaxCardViews; ++i)
+    if (CCardViewBase* card = m_apCardViews[i]) {
+      card->Reset();
+      card->index = i;
+      card->UpdateView();
+    }
+  for (int c = 0; c < m_nPlayerCount; ++c) {
+    if (CCardPlayerBoard* board = BoardOfChair(c)) board->ResetForDeal();
+    if (ChairTimeBlock* block = GetChairTimeBlock(c)) block->handCount = 0;
+  }
+  StopClockTick();
+}
+
+void CCardGameView::ResetGameFields() {
+  m_nDragAnchor = -1;
+  m_nDealRound = 0;
+  m_nSelectedCount = 0;
+  m_nSortKey = 0;
+  m_nAutoPlayEndTime = 0;
+  m_anSelectA = PlayUnit{};
+  m_anSelectB = PlayUnit{};
+}
+
+void CCardGameView::OnDealDone() {
+  if (m_bAutoPlay)
+    if (CCardPlayerBoard* board = BoardOfChair(MyChair())) board->SetAutoPlayMark(1);
+  StartClockTick();
+  CGameInfoBase* info = GetInfo();
+  ShowTurn(info ? info->GetCurrentChair() : -1, GetThrowTime());
+  OnMyTurn();
+  ShowPlayButtons(1);
+  m_nAutoPlayTicks = 0;
+}
+
+void CCardGameView::OnBeginPlay() {
+  CGameInfoBase* info = GetInfo();
+  if (info) info->SetStateWord(kPlayPhase);
+  CGameFrameApp* app = GetApp();
+  if (app && app->IsMatchRoom()) ShowMatchInfoBox();
+  else ShowGameInfoBox();
+  StartClockTick();
+  ShowTurn(info ? info->GetCurrentChair() : -1, GetThrowTime());
+  OnMyTurn();
+  PlaySound("Snd_Start", 1, nullptr);
+  m_nAutoPlayTicks = 0;
+}
+
+void CCardGameView::OnNextTurn(const void* body, size_t size) {
+  int32_t chair = -1;
+  if (!body || size < 8) return;
+  std::memcpy(&chair, static_cast<const uint8_t*>(body) + 4, 4);
+  if (chair < 0 || chair >= AppChairCount()) return;
+  ShowTurn(GetNextChair(chair), GetThrowTime());
+}
+
+void CCardGameView::OnPlayPhaseStart(const void* /*body*/, size_t /*size*/) {
+  CGameInfoBase* info = GetInfo();
+  ShowTurn(info ? info->GetCurrentChair() : -1, GetThrowTime());
+  OnMyTurn();
+}
+
+void CCardGameView::OnMatchContinue() {
+  CGameInfoBase* info = GetInfo();
+  if (info && info->IsPlaying()) return;
+  if (DeferredMessageObject* deferred = GetFrameDeferredMessages()) deferred->PostNext();
+  if (info) info->ResetState();
+  ClearTable();
+  CGameFrameApp* app = GetApp();
+  if (!app) return;
+  for (int c = 1; c < app->GetPlayerCount() && app->GetPlayerCount() > 1; ++c)
+    if (CCardPlayerBoard* board = BoardOfChair(c)) board->ClearPlayer();
+  if (app->IsMatchRoom())
+    if (CGameFrameConnect* connect = app->GetConnect()) connect->Request201221();
+}
+
+void CCardGameView::StartClockTick() {
+  StopClockTick();
+  EngineEvent tick{GetID(), CMD_CLOCK_TICK, 0, 0};
+  m_nPlayActionId = StartRepeatEvent(kClockTickPeriod, 0, &tick);
+}
+
+// The clock counts the current turn down to 0; what a turn at 0 does is the
+// time-out handling's.
+void CCardGameView::OnClockTick() {
+  if (!m_pClock) return;
+  const int32_t left = m_pClock->GetNumber();
+  if (left > 0) m_pClock->SetNumber(left - 1);
+  m_pClock->Refresh();
+}

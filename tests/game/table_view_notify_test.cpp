@@ -1,0 +1,152 @@
+// The game's notification handlers driving the real table view in the
+// engine: a game start's record taken by the game data and dealt, the turn
+// moved by the server and a relayed game message, as they arrive from the
+// connection.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/objects/widgets/image_number_object.h"
+#include "frame/core/game_frame_app.h"
+#include "frame/core/game_frame_notify.h"
+#include "game/app/card_game_notify.h"
+#include "game/app/game_app.h"
+#include "game/view/view_commands.h"
+#include "net/qrx_log.h"
+#include "table_view_test_env.h"
+
+namespace {
+
+class ChatLayer : public EngineObject {
+ public:
+  std::vector<std::string> lines;
+  int OnEvent(const EngineEvent* event) override {
+    if (event->code == CMD_CHAT_APPEND_LINE && event->param1)
+      lines.emplace_back(reinterpret_cast<const char*>(event->param1));
+    return 1;
+  }
+};
+
+// The game's application with the engine's table view and a chat that records.
+class ViewGameApp : public CGameApp {
+ public:
+  EngineObject* view = nullptr;
+  ChatLayer chat;
+  EngineObject* GetTableBoard() override { return view; }
+  EngineObject* GetSystemBarLayer() override { return &chat; }
+};
+
+class TableViewNotifyTest : public TableViewTest {
+ protected:
+  void SetUp() override {
+    TableViewTest::SetUp();
+    QrxLogInit("Test", 0);
+    // The view reaches the process's application: the game's from here on.
+    app_.reset();
+    game_ = std::make_unique<ViewGameApp>();
+    Seat();
+  }
+  void TearDown() override {
+    TableViewTest::TearDown();
+    game_.reset();
+    QrxLogTerm();
+  }
+  // Four players, the user 1001 at chair 0.
+  void Seat() {
+    std::vector<uint8_t> body(64 + 136 * 4, 0);
+    auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
+    word(1, 3);
+    word(2, 4);
+    for (int i = 0; i < 4; ++i) {
+      word(3 + size_t(i), 1001 + i);
+      WirePlayerRecord w{};
+      w.user_id = 1001 + i;
+      w.chair = i;
+      w.table_no = 3;
+      std::snprintf(w.name, sizeof(w.name), "P%d", i);
+      std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
+    }
+    game_->SetOwnPlayer(1001, 0, 0);
+    ASSERT_EQ(game_->LoadTablePlayersById(body.data(), body.size()), 1);
+    game_->SetOwnPlayer(1001, 0, 0);
+  }
+  void Dispatch(uint32_t id, const void* body, size_t size) {
+    CGameFrameNotify* notify = game_->GetNotify();
+    ASSERT_NE(notify, nullptr);
+    notify->DispatchNotification(static_cast<NotificationId>(id), body, size);
+    notify->OnNotifyDone(static_cast<NotificationId>(id), body, size);
+  }
+  template <class F>
+  bool RunUntil(F done, uint32_t limit) {
+    for (uint32_t t = 0; t <= limit; t += 10) {
+      if (done()) return true;
+      clock_.Advance(10);
+      core_->RunModule(objects_, clock_.TickCount());
+    }
+    return done();
+  }
+  std::unique_ptr<ViewGameApp> game_;
+};
+
+TEST_F(TableViewNotifyTest, AGameStartIsDealtAndTheTurnsFollowTheServer) {
+  CMainGameView* view = Open(1024, 720);
+  ASSERT_NE(view, nullptr);
+  game_->view = view;
+
+  CardStartInfo start{};
+  start.gameNumber = 1;
+  start.stakeA = 2;
+  start.startChair = 1;
+  start.currentChair = 1;
+  start.tableState = 1;
+  start.turnSeconds = 40;
+  start.ownHandCount = 27;
+  start.startCardPosition = 1;  // chair 1's card of the first round
+  for (int i = 0; i < 27; ++i) start.ownHand[i] = 2 * i;
+  Dispatch(211040, &start, sizeof(start));
+  EXPECT_EQ(view->IsDealing(), 1);
+  ASSERT_EQ(game_->chat.lines.size(), 1u);
+  EXPECT_NE(game_->chat.lines[0].find("【第1局】基础分：<c=255>2<>分"), std::string::npos);
+
+  CGameInfoBase* info = game_->GetGameInfo();
+  ASSERT_TRUE(RunUntil([&] { return (info->GetStateWord() & 0x101) == 0x101; }, 60 * 27 + 1200));
+  ASSERT_EQ(game_->chat.lines.size(), 2u);
+  EXPECT_EQ(game_->chat.lines[1], "<c=16711680>P1<>第一个摸到<z=牌角,27>先出\r\n");
+  for (int r = 0; r < 27; ++r) {
+    CCardViewBase* own = view->GetCardView(4 * r);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->owner_chair, 0);
+    EXPECT_EQ(own->face_up, 1);
+    EXPECT_EQ(own->card_id, 2 * r);
+    EXPECT_EQ(view->GetCardView(4 * r + 1)->face_up, 0);
+  }
+  EXPECT_EQ(view->GetClock()->GetNumber(), 40);
+
+  // The server moves the turn on after chair 1 (to the chair before it in turn order).
+  const int32_t next[2] = {0, 1};
+  ASSERT_TRUE(RunUntil([&] { return view->GetClock()->GetNumber() == 39; }, 1100));
+  Dispatch(221165, next, sizeof(next));
+  EXPECT_EQ(view->GetClock()->GetNumber(), 40);
+
+  // A relayed auto-play message for another chair leaves the user's own
+  // auto-play alone; one that claims the own chair from someone else is
+  // dropped; the user's own switches it on.
+  auto message = [](int32_t sender, int32_t id, int32_t chair) {
+    std::vector<int32_t> words = {7, sender, id, 0, 4, chair};
+    return words;
+  };
+  const std::vector<int32_t> other = message(1003, 19840329, 2);
+  Dispatch(229500, other.data(), other.size() * 4);
+  EXPECT_EQ(view->IsAutoPlay(), 0);
+  const std::vector<int32_t> forged = message(1003, 19840329, 0);
+  Dispatch(229500, forged.data(), forged.size() * 4);
+  EXPECT_EQ(view->IsAutoPlay(), 0);
+  const std::vector<int32_t> own = message(1001, 19840329, 0);
+  Dispatch(229500, own.data(), own.size() * 4);
+  EXPECT_EQ(view->IsAutoPlay(), 1);
+}
+
+}  // namespace
