@@ -115,6 +115,7 @@ class CQrxSocket : public CQrxPacketCore {
   void OnReply(QrxPeer& peer, QrxMessage* message) override;
   void ResetReply(QrxPeer& peer, uint32_t expected_id) override;
   size_t SendAll(QrxPeer& peer, const uint8_t* data, size_t n) override;
+  size_t SendAllGather(QrxPeer& peer, const plat::SocketSlice* slices, size_t count) override;
 
   virtual void OnError();
   virtual void OnClosed();
