@@ -425,6 +425,12 @@ int CQrxSocket::SendRaw(const void* data, int length) {
   return static_cast<int>(SendAll(*peer, frame.Data(), frame.Size()));
 }
 
+bool CQrxSocket::WaitForRoom(int sent) {
+  if (sent >= 0 || plat::GetLastSocketError() != plat::WSAEWOULDBLOCK) return false;
+  plat::Event* events[] = {&quit_event_, &write_event_};
+  return plat::WaitForEvents(events, 2, false, 1000) == 1;
+}
+
 size_t CQrxSocket::SendAll(QrxPeer&, const uint8_t* data, size_t n) {
   size_t total = 0;
   while (total < n) {
@@ -434,10 +440,7 @@ size_t CQrxSocket::SendAll(QrxPeer&, const uint8_t* data, size_t n) {
       total += static_cast<size_t>(sent);
       continue;
     }
-    if (sent < 0 && plat::GetLastSocketError() == plat::WSAEWOULDBLOCK) {
-      plat::Event* events[] = {&quit_event_, &write_event_};
-      if (plat::WaitForEvents(events, 2, false, 1000) == 1) continue;
-    }
+    if (WaitForRoom(sent)) continue;
     break;
   }
   return total;
@@ -474,10 +477,7 @@ size_t CQrxSocket::SendAllGather(QrxPeer&, const plat::SocketSlice* slices, size
       while (i < count && slices[i].size == 0) ++i;
       continue;
     }
-    if (sent < 0 && plat::GetLastSocketError() == plat::WSAEWOULDBLOCK) {
-      plat::Event* events[] = {&quit_event_, &write_event_};
-      if (plat::WaitForEvents(events, 2, false, 1000) == 1) continue;
-    }
+    if (WaitForRoom(sent)) continue;
     break;
   }
   return total;
