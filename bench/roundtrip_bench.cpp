@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -148,8 +150,16 @@ class QrxRoundTrip {
   bool ok_ = false;
 };
 
+// CPU time of the calling thread, in microseconds.
+double ThreadCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 // Batches of 32 of each in turn; the counters are the time of one trip of
-// each and the ratio of their sums.
+// each, the ratio of their sums, and the CPU time the caller spends on one of
+// ours (its wait for the reply spins a little before it sleeps).
 void BM_RoundTripOverPingPong(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   QrxRoundTrip qrx(n);
@@ -160,12 +170,15 @@ void BM_RoundTripOverPingPong(benchmark::State& state) {
   }
   using Clock = std::chrono::steady_clock;
   Clock::duration ours{}, floor{};
+  double caller_cpu = 0;
   constexpr int kBatch = 32;
   for (auto _ : state) {
+    const double c0 = ThreadCpuMicroseconds();
     const auto t0 = Clock::now();
     for (int i = 0; i < kBatch; ++i)
       if (!qrx.Trip()) return state.SkipWithError("round trip failed");
     const auto t1 = Clock::now();
+    caller_cpu += ThreadCpuMicroseconds() - c0;
     for (int i = 0; i < kBatch; ++i)
       if (!plain.Trip()) return state.SkipWithError("ping-pong failed");
     const auto t2 = Clock::now();
@@ -176,6 +189,7 @@ void BM_RoundTripOverPingPong(benchmark::State& state) {
   state.counters["ratio"] = floor.count() > 0 ? double(ours.count()) / double(floor.count()) : 0;
   state.counters["plain_us"] = std::chrono::duration<double, std::micro>(floor).count() / trips;
   state.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours).count() / trips;
+  state.counters["caller_cpu_us"] = caller_cpu / trips;
 }
 
 // About a second per run: 200 x 32 trips of each.

@@ -1,6 +1,7 @@
 #include "net/qrx_packet_core.h"
 
 #include <cstring>
+#include <vector>
 
 #include "net/qrx_aes.h"
 #include "net/qrx_codec.h"
@@ -104,12 +105,17 @@ int CQrxPacketCore::EncodeMessage(const QrxMessage& message, uint32_t cipher_fla
   return Frame(record, frames) > 0 ? 1 : 0;
 }
 
+bool CQrxPacketCore::SendsInOneCall(uint32_t cipher_flags, uint32_t compress_flags) const {
+  uint32_t cipher = cipher_flags ? cipher_flags : CipherFlags();
+  return (compress_flags ? compress_flags : CompressFlags()) == 0 && (cipher & QRX_CIPHER_AES) && Key();
+}
+
 int CQrxPacketCore::SendEncoded(QrxPeer& peer, const QrxMessage& message, uint32_t wait_flag,
                                 uint32_t cipher_flags, uint32_t compress_flags, int crc_flag) {
   // Reused by every message this thread sends, so encoding does not allocate.
   thread_local CQrxBuffer record;
-  uint32_t cipher = cipher_flags ? cipher_flags : CipherFlags();
-  if ((compress_flags ? compress_flags : CompressFlags()) == 0 && (cipher & QRX_CIPHER_AES) && Key()) {
+  if (SendsInOneCall(cipher_flags, compress_flags)) {
+    uint32_t cipher = cipher_flags ? cipher_flags : CipherFlags();
     if (!EncryptRecord(message, cipher, record, kQrxOffFragment)) return 0;
     return SendInPlace(peer, record, wait_flag, crc_flag);
   }
@@ -182,14 +188,21 @@ int CQrxPacketCore::SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_
       });
 }
 
-// The encoded message follows kQrxOffFragment bytes of room. Each packet's
-// head is written into the bytes before its fragment (the room, or the end of
-// the fragment just sent), so no fragment is copied.
+// The encoded message follows kQrxOffFragment bytes of room. The first
+// packet's head is written into that room, the others' into a table of their
+// own, so no fragment is copied, and the whole message leaves in one go.
 int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_flag,
                                 int crc_flag) {
   size_t pos = kQrxOffFragment, size = wire.Size();
   if (size <= pos) return 0;
-  return SendFrames(
+  const size_t packets = (size - pos + max_fragment_ - 1) / max_fragment_;
+  // Reused by every message this thread sends, so sending does not allocate.
+  thread_local std::vector<uint8_t> heads;
+  thread_local std::vector<plat::SocketSlice> slices;
+  if (heads.size() < packets * kQrxOffFragment) heads.resize(packets * kQrxOffFragment);
+  slices.clear();
+  const CQrxCrc32& crc32 = QrxCrc32();
+  int framed = SendFrames(
       peer, wait_flag, crc_flag,
       [&](uint8_t** piece, size_t* n, bool* more) {
         if (pos >= size) return 0;
@@ -200,7 +213,8 @@ int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_f
         return 1;
       },
       [&](const QrxPacketHeader& header, uint8_t* piece, size_t n, int crc) {
-        uint8_t* packet = piece - kQrxOffFragment;
+        const bool first = slices.empty();
+        uint8_t* packet = first ? piece - kQrxOffFragment : heads.data() + (slices.size() / 2) * kQrxOffFragment;
         QrxPacketHeader h = header;
         h.crc_flag = 0;
         h.crc = 0;
@@ -209,15 +223,26 @@ int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_f
         std::memcpy(packet, &total, 4);
         std::memcpy(packet + 4, &h, sizeof(h));
         std::memcpy(packet + kQrxOffFragmentLength, &l, 4);
-        size_t whole = n + kQrxOffFragment;
         if (crc) {
-          uint32_t value = QrxCrc32().Compute(packet, whole);
+          uint32_t value = first ? crc32.Compute(packet, n + kQrxOffFragment)
+                                 : ~crc32.Update(piece, n, crc32.Update(packet, kQrxOffFragment, 0xFFFFFFFFu));
           uint32_t one = 1;
           std::memcpy(packet + kQrxOffCrcFlag, &one, 4);
           std::memcpy(packet + kQrxOffCrc, &value, 4);
         }
-        return SendAll(peer, packet, whole) == whole ? 1 : 0;
+        if (first) {
+          slices.push_back({packet, n + kQrxOffFragment});
+        } else {
+          slices.push_back({packet, kQrxOffFragment});
+          slices.push_back({piece, n});
+        }
+        return 1;
       });
+  if (!framed) return 0;
+  size_t bytes = 0;
+  for (const plat::SocketSlice& slice : slices) bytes += slice.size;
+  if (slices.size() == 1) return SendAll(peer, static_cast<const uint8_t*>(slices[0].data), bytes) == bytes ? 1 : 0;
+  return SendAllGather(peer, slices.data(), slices.size()) == bytes ? 1 : 0;
 }
 
 int CQrxPacketCore::SendFragment(QrxPeer& peer, const QrxPacketHeader& header,
@@ -229,6 +254,16 @@ int CQrxPacketCore::SendFragment(QrxPeer& peer, const QrxPacketHeader& header,
 }
 
 size_t CQrxPacketCore::SendAll(QrxPeer&, const uint8_t*, size_t) { return 0; }
+
+size_t CQrxPacketCore::SendAllGather(QrxPeer& peer, const plat::SocketSlice* slices, size_t count) {
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) {
+    size_t sent = SendAll(peer, static_cast<const uint8_t*>(slices[i].data), slices[i].size);
+    total += sent;
+    if (sent != slices[i].size) break;
+  }
+  return total;
+}
 
 CQrxPacketCore::Take CQrxPacketCore::ReceiveBytes(QrxPeer& peer, const uint8_t* bytes, size_t n) {
   if (n && peer.receive_buffer.Append(bytes, n) != n) return Take::kError;

@@ -10,6 +10,7 @@
 #include "net/qrx_buffer.h"
 #include "net/qrx_codec.h"
 #include "net/qrx_packet.h"
+#include "platform/sockets.h"
 #include "platform/sync.h"
 
 // The state of one peer of a connection.
@@ -57,6 +58,9 @@ class CQrxPacketCore {
   // 0 when the message cannot be encoded or a packet cannot be sent whole.
   int SendEncoded(QrxPeer& peer, const QrxMessage& message, uint32_t wait_flag,
                   uint32_t cipher_flags, uint32_t compress_flags, int crc_flag);
+  // Whether SendEncoded hands a message of several packets to the socket in
+  // one call with these flags (AES alone); else it sends packet by packet.
+  bool SendsInOneCall(uint32_t cipher_flags, uint32_t compress_flags) const;
   // Lays out and encodes a message into frames.
   int EncodeMessage(const QrxMessage& message, uint32_t cipher_flags, uint32_t compress_flags,
                     CQrxBuffer& frames);
@@ -89,6 +93,8 @@ class CQrxPacketCore {
   // Sends the bytes whole; returns how many were sent. Here nothing is
   // connected, so nothing is sent.
   virtual size_t SendAll(QrxPeer& peer, const uint8_t* data, size_t n);
+  // The same for pieces sent in order; here one SendAll a piece.
+  virtual size_t SendAllGather(QrxPeer& peer, const plat::SocketSlice* slices, size_t count);
   virtual void ResetReply(QrxPeer& peer, uint32_t expected_id);
   virtual void GetReplyState(QrxPeer& peer, uint32_t* expected_id, uint32_t* last_index);
   // Appends one fragment (the head first for index 1) to a reassembly buffer;

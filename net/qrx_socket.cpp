@@ -379,9 +379,11 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
     std::lock_guard<std::mutex> lock(send_lock_);
     if (peer->closing.load() > 0) return 0;
     // A message of several packets leaves in one go, so the server wakes
-    // once for it rather than once a packet.
+    // once for it rather than once a packet: held back by a cork when it is
+    // sent packet by packet.
     bool several = message.body_length > 0 &&
-                   static_cast<size_t>(message.body_length) + 2 * kQrxMessageHeaderSize + 32 > MaxFragment();
+                   static_cast<size_t>(message.body_length) + 2 * kQrxMessageHeaderSize + 32 > MaxFragment() &&
+                   !SendsInOneCall(cipher_flags, compress_flags);
     int s = socket_.load();
     if (several) plat::SocketSetCork(s, true);
     int sent = SendEncoded(*peer, message, wait, cipher_flags, compress_flags, crc_flag);
@@ -423,6 +425,12 @@ int CQrxSocket::SendRaw(const void* data, int length) {
   return static_cast<int>(SendAll(*peer, frame.Data(), frame.Size()));
 }
 
+bool CQrxSocket::WaitForRoom(int sent) {
+  if (sent >= 0 || plat::GetLastSocketError() != plat::WSAEWOULDBLOCK) return false;
+  plat::Event* events[] = {&quit_event_, &write_event_};
+  return plat::WaitForEvents(events, 2, false, 1000) == 1;
+}
+
 size_t CQrxSocket::SendAll(QrxPeer&, const uint8_t* data, size_t n) {
   size_t total = 0;
   while (total < n) {
@@ -432,10 +440,44 @@ size_t CQrxSocket::SendAll(QrxPeer&, const uint8_t* data, size_t n) {
       total += static_cast<size_t>(sent);
       continue;
     }
-    if (sent < 0 && plat::GetLastSocketError() == plat::WSAEWOULDBLOCK) {
-      plat::Event* events[] = {&quit_event_, &write_event_};
-      if (plat::WaitForEvents(events, 2, false, 1000) == 1) continue;
+    if (WaitForRoom(sent)) continue;
+    break;
+  }
+  return total;
+}
+
+size_t CQrxSocket::SendAllGather(QrxPeer&, const plat::SocketSlice* slices, size_t count) {
+  size_t total = 0;
+  size_t i = 0, offset = 0;  // the first piece not sent whole, and how much of it went
+  plat::SocketSlice window[plat::kSocketMaxSlices];
+  while (i < count) {
+    int n = 0;
+    size_t bytes = 0;
+    for (size_t j = i; j < count && n < plat::kSocketMaxSlices && bytes < INT_MAX / 2; ++j, ++n) {
+      window[n] = slices[j];
+      if (j == i) {
+        window[n].data = static_cast<const uint8_t*>(window[n].data) + offset;
+        window[n].size -= offset;
+      }
+      bytes += window[n].size;
     }
+    int sent = plat::SocketSendGather(socket_.load(), window, n);
+    if (sent > 0) {
+      total += static_cast<size_t>(sent);
+      for (size_t left = static_cast<size_t>(sent); left > 0 && i < count;) {
+        size_t rest = slices[i].size - offset;
+        if (left < rest) {
+          offset += left;
+          break;
+        }
+        left -= rest;
+        ++i;
+        offset = 0;
+      }
+      while (i < count && slices[i].size == 0) ++i;
+      continue;
+    }
+    if (WaitForRoom(sent)) continue;
     break;
   }
   return total;

@@ -115,6 +115,10 @@ class CQrxSocket : public CQrxPacketCore {
   void OnReply(QrxPeer& peer, QrxMessage* message) override;
   void ResetReply(QrxPeer& peer, uint32_t expected_id) override;
   size_t SendAll(QrxPeer& peer, const uint8_t* data, size_t n) override;
+  size_t SendAllGather(QrxPeer& peer, const plat::SocketSlice* slices, size_t count) override;
+  // After a send that took nothing: waits (a second at most) for room when
+  // it would block; false when the send is to be given up.
+  bool WaitForRoom(int sent);
 
   virtual void OnError();
   virtual void OnClosed();

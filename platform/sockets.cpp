@@ -10,9 +10,11 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -573,13 +575,9 @@ bool SocketConnectWait(SOCKET s, const SocketAddress& target, std::uint32_t time
   return true;
 }
 
-int SocketSend(SOCKET s, const void* data, int n) {
-  if (n < 0 || (n > 0 && !data)) {
-    t_last_error = WSAEFAULT;
-    return kSocketError;
-  }
-  ssize_t r = send(s, data, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT);
-  if (r >= 0) return static_cast<int>(r);
+namespace {
+// After a send that would block: FD_WRITE once room is free again.
+int SendBlocked(SOCKET s) {
   int saved = errno;
   if (saved == EAGAIN || saved == EWOULDBLOCK) {
     std::lock_guard<std::mutex> lock(Reg().mu);
@@ -590,6 +588,45 @@ int SocketSend(SOCKET s, const void* data, int n) {
   }
   errno = saved;
   return FailErrno();
+}
+}  // namespace
+
+int SocketSend(SOCKET s, const void* data, int n) {
+  if (n < 0 || (n > 0 && !data)) {
+    t_last_error = WSAEFAULT;
+    return kSocketError;
+  }
+  ssize_t r = send(s, data, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (r >= 0) return static_cast<int>(r);
+  return SendBlocked(s);
+}
+
+int SocketSendGather(SOCKET s, const SocketSlice* slices, int count) {
+  if (count < 0 || count > kSocketMaxSlices || (count > 0 && !slices)) {
+    t_last_error = WSAEFAULT;
+    return kSocketError;
+  }
+  iovec io[kSocketMaxSlices];
+  std::size_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    if (slices[i].size > 0 && !slices[i].data) {
+      t_last_error = WSAEFAULT;
+      return kSocketError;
+    }
+    io[i].iov_base = const_cast<void*>(slices[i].data);
+    io[i].iov_len = slices[i].size;
+    total += slices[i].size;
+  }
+  if (total > static_cast<std::size_t>(INT_MAX)) {
+    t_last_error = WSAEMSGSIZE;
+    return kSocketError;
+  }
+  msghdr m{};
+  m.msg_iov = io;
+  m.msg_iovlen = static_cast<std::size_t>(count);
+  ssize_t r = sendmsg(s, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (r >= 0) return static_cast<int>(r);
+  return SendBlocked(s);
 }
 
 int SocketRecv(SOCKET s, void* data, int n) {

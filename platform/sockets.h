@@ -21,6 +21,7 @@
 // Every socket here is non-blocking: connect never blocks; SocketConnectWait
 // waits on the calling thread for at most its time-out. Send and receive
 // answer -1 with WSAEWOULDBLOCK when they cannot go on.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win_messages.h"
@@ -107,6 +108,15 @@ int SocketConnect(SOCKET s, const SocketAddress& target, std::uint32_t timeout_m
 bool SocketConnectWait(SOCKET s, const SocketAddress& target, std::uint32_t timeout_ms);
 // Bytes taken (possibly fewer than n), or -1.
 int SocketSend(SOCKET s, const void* data, int n);
+// One piece of a gathered send.
+struct SocketSlice {
+  const void* data;
+  std::size_t size;
+};
+constexpr int kSocketMaxSlices = 1024;
+// Sends up to kSocketMaxSlices pieces in order in one call, as SocketSend
+// does with one.
+int SocketSendGather(SOCKET s, const SocketSlice* slices, int count);
 // Bytes read, 0 when the peer closed, or -1. Re-enables FD_READ.
 int SocketRecv(SOCKET s, void* data, int n);
 bool SocketGetName(SOCKET s, SocketAddress* out);

@@ -40,7 +40,7 @@ class ScopedLock {
 
 enum class WaitResult { kSignaled, kTimeout };
 
-class WaitHub;
+struct EventWaiter;
 
 class Event {
  public:
@@ -61,8 +61,11 @@ class Event {
 
  private:
   friend int WaitForEvents(Event* const*, size_t, bool, uint32_t);
-  bool TakeLocked();  // under hub lock
-  std::shared_ptr<WaitHub> hub_;
+  bool TakeLocked();  // under m_
+  // Each event has its own lock; a wait registers with the events it waits
+  // on, so a set wakes only those that wait on it.
+  mutable std::mutex m_;
+  std::vector<EventWaiter*> waiters_;  // under m_
   bool manual_;
   bool set_;
   std::atomic<bool> posted_;  // set_, readable without the lock

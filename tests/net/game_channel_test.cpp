@@ -23,6 +23,9 @@ class RecordingChannel : public CGameChannelSocket {
     sent.emplace_back(data, data + n);
     return n;
   }
+  size_t SendAllGather(QrxPeer&, const plat::SocketSlice* slices, size_t count) override {
+    return RecordPackets(sent, slices, count);
+  }
   std::vector<Bytes> sent;
 };
 using TestChannel = QrxConnection<RecordingChannel>;

@@ -3,7 +3,9 @@
 // own encoder, so that tests pin the wire format itself.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,24 @@ struct HandPacket {
   }
 };
 
+// A gathered send cut back into its packets (each is its length word and 4
+// bytes more), as a list of sends of one packet each would have left them.
+inline size_t RecordPackets(std::vector<Bytes>& sent, const plat::SocketSlice* slices, size_t count) {
+  Bytes stream;
+  for (size_t i = 0; i < count; ++i) {
+    const auto* p = static_cast<const uint8_t*>(slices[i].data);
+    stream.insert(stream.end(), p, p + slices[i].size);
+  }
+  for (size_t at = 0; at + 4 <= stream.size();) {
+    uint32_t length;
+    std::memcpy(&length, stream.data() + at, 4);
+    size_t end = std::min(stream.size(), at + size_t{length} + 4);
+    sent.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.begin() + static_cast<std::ptrdiff_t>(end));
+    at = end;
+  }
+  return stream.size();
+}
+
 // A packet path whose "socket" is a list of sent packets and a list of
 // messages handed to the owner.
 class TestLink : public CQrxPacketCore {
@@ -72,6 +92,9 @@ class TestLink : public CQrxPacketCore {
     if (fail_sends) return 0;
     sent.emplace_back(data, data + n);
     return n;
+  }
+  size_t SendAllGather(QrxPeer&, const plat::SocketSlice* slices, size_t count) override {
+    return fail_sends ? 0 : RecordPackets(sent, slices, count);
   }
   void OnMessage(QrxPeerHead* head, QrxMessage* message) override {
     received.emplace_back(head, message);

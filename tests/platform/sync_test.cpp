@@ -48,6 +48,29 @@ TEST(Sync, WaitOnSeveral) {
   EXPECT_TRUE(b.IsSet());
 }
 
+// Each set of an auto-reset event releases one waiter; none is lost while
+// others wait on the same event or on several.
+TEST(Sync, EverySetReleasesOneWaiter) {
+  plat::Event shared, other;
+  std::atomic<int> released{0};
+  std::thread one([&] { if (shared.Wait() == plat::WaitResult::kSignaled) ++released; });
+  std::thread two([&] {
+    plat::Event* events[] = {&other, &shared};
+    if (plat::WaitForEvents(events, 2, false, plat::kInfinite) == 1) ++released;
+  });
+  for (int i = 0; i < 2; ++i) {
+    // The next set only once the previous one was taken: two sets in a row
+    // would be one, as on any auto-reset event.
+    while (shared.IsSet()) std::this_thread::yield();
+    shared.Set();
+  }
+  one.join();
+  two.join();
+  EXPECT_EQ(released.load(), 2);
+  EXPECT_FALSE(shared.IsSet());
+  EXPECT_FALSE(other.IsSet());
+}
+
 TEST(Sync, Semaphore) {
   plat::Semaphore s(1, 2);
   int32_t prev = -1;
