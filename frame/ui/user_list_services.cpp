@@ -1,0 +1,56 @@
+#include "frame/ui/user_list_services.h"
+
+#include "frame/core/game_frame_app.h"
+#include "frame/core/game_frame_connect.h"
+#include "frame/core/game_frame_notify.h"
+
+namespace {
+
+UserListServices* g_installed = nullptr;
+
+}  // namespace
+
+const CTableStateModel* UserListServices::GetTable() { return GetApp(); }
+
+int UserListServices::GetChairCount() {
+  CGameFrameApp* app = GetApp();
+  return app ? app->GetChairCount() : 4;
+}
+
+uint32_t UserListServices::GetHeaderColour() {
+  CGameFrameApp* app = GetApp();
+  return app ? app->GetPlayerViewHeaderColor() : 0;
+}
+
+uint32_t UserListServices::GetTextColour() {
+  CGameFrameApp* app = GetApp();
+  return app ? app->GetPlayerViewTextColor() : 0;
+}
+
+int UserListServices::CallPlayer(int user_id) {
+  CGameFrameApp* app = GetApp();
+  CGameFrameConnect* connect = app ? app->GetConnect() : nullptr;
+  return connect ? connect->CallPlayer(user_id) : 0;
+}
+
+int UserListServices::SetWatchCardsAllowed(int user_id, int allow) {
+  CGameFrameApp* app = GetApp();
+  CGameFrameConnect* connect = app ? app->GetConnect() : nullptr;
+  return connect ? connect->SetWatchCardsAllowed(user_id, allow) : 0;
+}
+
+void UserListServices::ShowOwnCall(const void* record, size_t size) {
+  CGameFrameApp* app = GetApp();
+  if (CGameFrameNotify* notify = app ? app->GetNotify() : nullptr) notify->OnPlayerCalled(record, size);
+}
+
+void UserListServices::ShowSystemMessage(const char* markup) {
+  if (CGameFrameApp* app = GetApp()) app->ShowSystemMessage(markup);
+}
+
+UserListServices& GetUserListServices() {
+  static UserListServices defaults;
+  return g_installed ? *g_installed : defaults;
+}
+
+void SetUserListServices(UserListServices* services) { g_installed = services; }
