@@ -149,17 +149,34 @@ run_fuzz() {
   done
 }
 
+# Every benchmark runs, whatever the others gave; each prints its goals as
+# [HELD] or [MISSED] lines, gathered at the end. Non-zero if any goal was
+# missed or a benchmark failed.
 cmd_bench() {
   setup
   configure build/bench -DCMAKE_BUILD_TYPE=Release -DQP_BENCH=ON
   cmake --build build/bench -j "$JOBS"
-  local any=0
+  local any=0 failed=0 log out rc
+  log=$(mktemp)
+  out=$(mktemp)
   for b in build/bench/bench/bench_*; do
     [ -x "$b" ] || continue
     any=1
-    "$b"
+    echo "bench: $(basename "$b") (load $(cut -d' ' -f1-3 /proc/loadavg))" | tee -a "$log"
+    rc=0
+    "$b" | tee "$out" || rc=$?
+    grep -E '^\[(HELD|MISSED)\]' "$out" >> "$log" || echo "[MISSED] $(basename "$b") printed no verdict" >> "$log"
+    [ "$rc" -eq 0 ] || { failed=1; echo "bench: $(basename "$b") exited with $rc" >> "$log"; }
   done
-  [ $any -eq 1 ] || echo "No benchmarks yet."
+  rm -f "$out"
+  if [ $any -eq 0 ]; then echo "No benchmarks yet."; rm -f "$log"; return 0; fi
+  echo
+  echo "Goals:"
+  cat "$log"
+  grep -q '^\[MISSED\]' "$log" && failed=1
+  rm -f "$log"
+  if [ $failed -ne 0 ]; then echo "bench: a goal was missed or a benchmark failed"; exit 1; fi
+  echo "bench: every goal held"
 }
 
 case "${1:-}" in

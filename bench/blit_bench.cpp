@@ -1,15 +1,15 @@
 // The blitter's common cases beside memcpy of the same number of bytes: an
 // unturned copy, a keyed and an alpha blit of a 1050 x 600 picture onto a
 // surface of that size, and a smooth 30-degree turn of a 118 x 160 card.
-// After the runs, each case's time is printed as a multiple of its memcpy.
+// After the runs, each case's time is printed as a multiple of its memcpy;
+// keyed and alpha blits are held to 3x.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/bench_verdict.h"
 #include "engine/core/blit_pixels.h"
 #include "engine/core/soft_blitter.h"
 
@@ -137,39 +137,17 @@ BENCHMARK(BM_AlphaScreenScalar);
 BENCHMARK(BM_MemcpyCard);
 BENCHMARK(BM_SmoothTurnCard);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    const char* screen[] = {"BM_CopyScreen",        "BM_KeyedScreen",       "BM_KeyedHalfScreen",
-                            "BM_AlphaScreen",       "BM_AlphaHalfScreen",   "BM_KeyedNoiseScreen",
-                            "BM_AlphaNoiseScreen",  "BM_KeyedScreenScalar", "BM_AlphaScreenScalar"};
-    std::printf("\nTime as a multiple of memcpy of the same bytes (goal for keyed and alpha: 3 or less)\n");
-    for (const char* name : screen) Print(name, "BM_MemcpyScreen");
-    Print("BM_SmoothTurnCard", "BM_MemcpyCard");
-  }
-
- private:
-  void Print(const char* name, const char* reference) const {
-    auto a = times_.find(name), b = times_.find(reference);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    std::printf("  %-22s %6.2fx\n", name, a->second / b->second);
-  }
-  std::map<std::string, double> times_;
-};
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  std::printf("Time as a multiple of memcpy of the same bytes\n");
+  const char* kGoals[] = {"BM_KeyedScreen",     "BM_KeyedHalfScreen",  "BM_AlphaScreen",
+                          "BM_AlphaHalfScreen", "BM_KeyedNoiseScreen", "BM_AlphaNoiseScreen"};
+  for (const char* name : kGoals) verdicts.AtMost(name, times.Ratio(name, "BM_MemcpyScreen"), 3.0);
+  for (const char* name : {"BM_CopyScreen", "BM_KeyedScreenScalar", "BM_AlphaScreenScalar"})
+    bench::Verdicts::Note(name, times.Ratio(name, "BM_MemcpyScreen"));
+  bench::Verdicts::Note("BM_SmoothTurnCard", times.Ratio("BM_SmoothTurnCard", "BM_MemcpyCard"));
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

@@ -9,12 +9,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
-#include <string>
 #include <vector>
 
+#include "bench/bench_verdict.h"
 #include "engine/core/dirty_rect_list.h"
 #include "engine/core/game_core.h"
 #include "engine/core/gdi_paint_module.h"
@@ -187,35 +186,13 @@ BENCHMARK(BM_MemcpyFrameBuffer);
 BENCHMARK(BM_FullRedraw);
 BENCHMARK(BM_OneCardMoving);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    std::printf("\nTime as a multiple of memcpy of the whole frame buffer\n");
-    Print("BM_FullRedraw", 15);
-    Print("BM_OneCardMoving", 2);
-  }
-
- private:
-  void Print(const char* name, double goal) const {
-    auto a = times_.find(name), b = times_.find("BM_MemcpyFrameBuffer");
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    std::printf("  %-18s %6.2fx (goal %.0fx or less)\n", name, a->second / b->second, goal);
-  }
-  std::map<std::string, double> times_;
-};
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  std::printf("Time as a multiple of memcpy of the whole frame buffer\n");
+  verdicts.AtMost("BM_FullRedraw", times.Ratio("BM_FullRedraw", "BM_MemcpyFrameBuffer"), 15);
+  verdicts.AtMost("BM_OneCardMoving", times.Ratio("BM_OneCardMoving", "BM_MemcpyFrameBuffer"), 2);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

@@ -7,10 +7,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/bench_verdict.h"
 #include "net/qrx_aes.h"
 #include "net/qrx_crc32.h"
 #include "net/qrx_packet_core.h"
@@ -96,25 +95,31 @@ void BM_EncodeAndFrame(benchmark::State& state) {
 }
 
 // What encoding cannot avoid: the AES of the staged message (its two headers
-// and padding, keyed afresh as every transform is) and the CRC of each of its
-// packets (4000 bytes and the rest of the ciphertext, each behind 60 bytes).
-void BM_AesAndCrcAlone(benchmark::State& state) {
-  size_t staged = kMessage + 28 + 20;
-  staged = staged - staged % 16 + 16;
-  size_t encoded = staged + 20;
-  auto in = Data(staged);
-  std::vector<uint8_t> out(staged);
-  auto wire = Data(encoded + 2 * 60);
-  size_t first = 4000 + 60, second = encoded - 4000 + 60;
-  const CQrxCrc32& crc = QrxCrc32();
-  for (auto _ : state) {
-    CQrxAes aes;
-    aes.SetKey(kKey, 128);
-    aes.EncryptBlocks(in.data(), out.data(), staged / 16);
+// and padding) under a key schedule made once, as a connection keeps it, and
+// the CRC of each of its packets (4000 bytes and the rest of the ciphertext,
+// each behind 60 bytes).
+struct Floor {
+  Floor() : in(Data(Staged())), out(Staged()), wire(Data(Encoded() + 2 * 60)) { aes.SetKey(kKey, 128); }
+  static size_t Staged() {
+    size_t staged = kMessage + 28 + 20;
+    return staged - staged % 16 + 16;
+  }
+  static size_t Encoded() { return Staged() + 20; }
+  void Run() {
+    const size_t first = 4000 + 60, second = Encoded() - 4000 + 60;
+    aes.EncryptBlocks(in.data(), out.data(), Staged() / 16);
     benchmark::DoNotOptimize(out.data());
     benchmark::DoNotOptimize(crc.Compute(wire.data(), first));
     benchmark::DoNotOptimize(crc.Compute(wire.data() + first, second));
   }
+  CQrxAes aes;
+  std::vector<uint8_t> in, out, wire;
+  const CQrxCrc32& crc = QrxCrc32();
+};
+
+void BM_AesAndCrcAlone(benchmark::State& state) {
+  Floor floor;
+  for (auto _ : state) floor.Run();
   state.SetBytesProcessed(int64_t(state.iterations()) * kMessage);
 }
 
@@ -128,28 +133,14 @@ void BM_FramingOverhead(benchmark::State& state) {
   m.header[1] = 229510;
   m.body_length = static_cast<int32_t>(body.size());
   m.body = body.data();
-  size_t staged = kMessage + 28 + 20;
-  staged = staged - staged % 16 + 16;
-  size_t encoded = staged + 20;
-  auto in = Data(staged);
-  std::vector<uint8_t> out(staged);
-  auto wire = Data(encoded + 2 * 60);
-  size_t first = 4000 + 60, second = encoded - 4000 + 60;
-  const CQrxCrc32& crc = QrxCrc32();
+  Floor floor;
   using Clock = std::chrono::steady_clock;
   Clock::duration full{}, alone{};
   for (auto _ : state) {
     auto t0 = Clock::now();
     for (int i = 0; i < 64; ++i) benchmark::DoNotOptimize(link.SendEncoded(peer, m, 0, 0, 0, 0));
     auto t1 = Clock::now();
-    for (int i = 0; i < 64; ++i) {
-      CQrxAes aes;
-      aes.SetKey(kKey, 128);
-      aes.EncryptBlocks(in.data(), out.data(), staged / 16);
-      benchmark::DoNotOptimize(out.data());
-      benchmark::DoNotOptimize(crc.Compute(wire.data(), first));
-      benchmark::DoNotOptimize(crc.Compute(wire.data() + first, second));
-    }
+    for (int i = 0; i < 64; ++i) floor.Run();
     auto t2 = Clock::now();
     full += t1 - t0;
     alone += t2 - t1;
@@ -169,44 +160,15 @@ QRX_BENCH(BM_EncodeAndFrame);
 QRX_BENCH(BM_AesAndCrcAlone);
 BENCHMARK(BM_FramingOverhead)->MinTime(2.0);
 
-// Keeps the time per iteration of every run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times[r.run_name.function_name] = r.GetAdjustedCPUTime();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    }
-  }
-  std::map<std::string, double> times;
-};
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  verdicts.AtLeast("AES-128-ECB speed, CQrxAes / OpenSSL", times.Ratio("BM_OpenSslAes", "BM_QrxAes"), 0.5);
+  bench::Verdicts::Note("AES table code speed / OpenSSL", times.Ratio("BM_OpenSslAes", "BM_QrxAesTables"));
+  verdicts.AtLeast("CRC-32 speed, CQrxCrc32 / zlib", times.Ratio("BM_ZlibCrc", "BM_QrxCrc"), 1.0);
+  // As a time ratio: the encode + frame path over its floor, goal 20% over.
+  verdicts.AtMost("encode + frame / AES + CRC alone", g_overhead > -1 ? 1 + g_overhead : 0, 1.2);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.times;
-  auto have = [&](const char* a, const char* b) { return t.count(a) && t.count(b) && t[a] > 0; };
-  int failed = 0;
-  auto line = [&](const char* what, double value, double goal, bool above) {
-    bool ok = above ? value >= goal : value < goal;
-    failed += !ok;
-    std::printf("%-44s %6.2f  (goal %s %.2f) %s\n", what, value, above ? ">=" : "<", goal,
-                ok ? "ok" : "MISSED");
-  };
-  std::printf("\n");
-  if (have("BM_QrxAes", "BM_OpenSslAes"))
-    line("AES-128-ECB speed, CQrxAes / OpenSSL", t["BM_OpenSslAes"] / t["BM_QrxAes"], 0.5, true);
-  if (have("BM_QrxAesTables", "BM_OpenSslAes"))
-    std::printf("%-44s %6.2f  (reference)\n", "AES table code / OpenSSL",
-                t["BM_OpenSslAes"] / t["BM_QrxAesTables"]);
-  if (have("BM_QrxCrc", "BM_ZlibCrc"))
-    line("CRC-32 speed, CQrxCrc32 / zlib", t["BM_ZlibCrc"] / t["BM_QrxCrc"], 1.0, true);
-  if (g_overhead >= -0.5) line("encode + frame overhead over AES + CRC", g_overhead, 0.20, false);
-  benchmark::Shutdown();
-  return failed ? 1 : 0;
-}
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge, /*cpu=*/true); }

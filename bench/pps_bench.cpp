@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_verdict.h"
 #include "engine/core/pps_picture.h"
 
 namespace {
@@ -98,33 +99,11 @@ void BM_ZlibFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibFloor)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_name.function_name == "BM_PpsDecode") decode_ = r.GetAdjustedRealTime();
-      if (r.run_name.function_name == "BM_ZlibFloor") floor_ = r.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (decode_ > 0 && floor_ > 0) {
-      double ratio = decode_ / floor_;
-      std::printf("pps_bench: decode / zlib floor = %.2fx (goal <= 2x) %s\n", ratio, ratio <= 2.0 ? "ok" : "MISSED");
-    }
-  }
-
- private:
-  double decode_ = 0, floor_ = 0;
-};
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  verdicts.AtMost("pps decode / zlib floor", times.Ratio("BM_PpsDecode", "BM_ZlibFloor"), 2);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

@@ -1,11 +1,14 @@
 // Taking a burst of packets off one receive buffer, as the connection's
 // worker does when a read pass finds many notifications waiting. Goal: the
 // time per packet stays flat as the burst grows (linear in the count); the
-// 32,000-packet burst is the case that once took about 1.5 s.
+// 32,000-packet burst is the case that once took about 1.5 s. Held to: the
+// time per packet at 32,000 within 2x of that at 1,000.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
+#include "bench/bench_verdict.h"
 #include "net/qrx_packet_core.h"
 #include "net/qrx_transforms.h"
 
@@ -68,6 +71,12 @@ void BM_ReceiveBurst(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceiveBurst)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  const double small = times.Time("BM_ReceiveBurst/1000") / 1000, large = times.Time("BM_ReceiveBurst/32000") / 32000;
+  verdicts.AtMost("receive, time per packet at 32,000 / at 1,000", small > 0 ? large / small : 0, 2.0);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_verdict.h"
 #include "engine/core/game_core.h"
 #include "engine/core/memory_pool.h"
 #include "engine/core/object_module.h"
@@ -179,35 +180,15 @@ BENCHMARK(BM_ChatAppendAndRedraw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PanelMarkupOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatScrolledTenThousandLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    auto a = times_.find("BM_ChatAppendAndRedraw/iterations:3");
-    auto b = times_.find("BM_PanelMarkupOnce");
-    if (a != times_.end() && b != times_.end() && b->second > 0) {
-      std::printf("\nChat box, 1,000 lines appended and redrawn, as a multiple of the panel renderer drawing them once\n");
-      std::printf("  %6.2fx (goal 3x or less)\n", a->second / b->second);
-    }
-    std::printf("\nChat box that scrolled 10,000 lines (line limit 1,000)\n");
-    for (const auto& [name, value] : g_memory) std::printf("  %-28s %12.0f\n", name.c_str(), value);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  std::printf("Chat box, 1,000 lines appended and redrawn, as a multiple of the panel renderer drawing them once\n");
+  verdicts.AtMost("chat append + redraw / panel renderer",
+                  times.Ratio("BM_ChatAppendAndRedraw", "BM_PanelMarkupOnce"), 3);
+  std::printf("\nChat box that scrolled 10,000 lines (line limit 1,000)\n");
+  for (const auto& [name, value] : g_memory) std::printf("  %-28s %12.0f\n", name.c_str(), value);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

@@ -1,15 +1,25 @@
 // Request/reply round trips through the connection to the local server over
-// loopback, beside a plain TCP ping-pong of the same sizes between two
-// threads. Goal: a round trip within 2x of the plain ping-pong.
+// loopback, beside a blocking TCP ping-pong (TCP_NODELAY, plain sockets, no
+// layer of ours) of the same sizes between two threads. The two alternate in
+// small batches within one run, so that the machine's load falls on both
+// alike. Goal: a round trip within 2x of the plain ping-pong.
+//
+// The floor is the kernel's own socket calls: this is the one program that
+// speaks to the sockets directly, to measure our layer against them.
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_verdict.h"
 #include "net/game_channel_socket.h"
 #include "net/qrx_transforms.h"
 #include "platform/message_queue.h"
@@ -35,137 +45,151 @@ class Echo : public ServerHandler {
   }
 };
 
-void BM_QrxRoundTrip(benchmark::State& state) {
-  plat::Secrets secrets = BenchSecrets();
-  Echo echo;
-  LocalServer server(&echo);
-  ServerConfig config;
-  config.secrets = secrets;
-  if (!server.Start(config)) {
-    state.SkipWithError("server did not start");
-    return;
+// A blocking TCP ping-pong on loopback: a thread echoes every `n` bytes back.
+class PlainPingPong {
+ public:
+  explicit PlainPingPong(size_t n) : buffer_(n, 'p') {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = listener_;
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof where;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length) != 0)
+      return;
+    peer_ = std::thread([listener, n] {
+      const int c = accept(listener, nullptr, nullptr);
+      if (c < 0) return;
+      NoDelay(c);
+      std::vector<char> buf(n);
+      while (Exactly(c, buf.data(), n, false) && Exactly(c, buf.data(), n, true)) {
+      }
+      close(c);
+    });
+    socket_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (socket_ >= 0 && connect(socket_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0) {
+      NoDelay(socket_);
+      ok_ = true;
+    }
   }
-  plat::MessageQueue::Current();
-  QrxConnection<CGameChannelSocket> channel(secrets, nullptr, 0, 0, 0);
-  channel.SelectKey(2, QRX_CIPHER_AES, 0);
-  if (!channel.Connect("127.0.0.1", server.port(), 5, 0, plat::GetCurrentThreadId(), 0, channel.ChannelGreeting(),
-                       static_cast<int>(channel.ChannelGreetingLength() + 1), 10000)) {
+  ~PlainPingPong() {
+    if (socket_ >= 0) close(socket_);  // the peer's read ends, and so does it
+    if (listener_ >= 0) shutdown(listener_, SHUT_RDWR);  // or its accept, had we not connected
+    if (peer_.joinable()) peer_.join();
+    if (listener_ >= 0) close(listener_);
+  }
+  bool ok() const { return ok_; }
+  bool Trip() {
+    return Exactly(socket_, buffer_.data(), buffer_.size(), true) &&
+           Exactly(socket_, buffer_.data(), buffer_.size(), false);
+  }
+
+ private:
+  static void NoDelay(int s) {
+    int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  static bool Exactly(int s, char* buf, size_t n, bool out) {
+    for (size_t done = 0; done < n;) {
+      const ssize_t r = out ? send(s, buf + done, n - done, MSG_NOSIGNAL) : recv(s, buf + done, n - done, 0);
+      if (r <= 0) return false;
+      done += size_t(r);
+    }
+    return true;
+  }
+  std::vector<char> buffer_;
+  std::thread peer_;
+  int listener_ = -1;
+  int socket_ = -1;
+  bool ok_ = false;
+};
+
+// A request with an echoed reply through the connection to the local server.
+class QrxRoundTrip {
+ public:
+  explicit QrxRoundTrip(size_t n) : secrets_(BenchSecrets()), server_(&echo_), channel_(secrets_, nullptr, 0, 0, 0),
+                                    body_(n, 'r') {
+    ServerConfig config;
+    config.secrets = secrets_;
+    config.record_requests = false;
+    if (!server_.Start(config)) return;
+    plat::MessageQueue::Current();
+    channel_.SelectKey(2, QRX_CIPHER_AES, 0);
+    ok_ = channel_.Connect("127.0.0.1", server_.port(), 5, 0, plat::GetCurrentThreadId(), 0,
+                           channel_.ChannelGreeting(), static_cast<int>(channel_.ChannelGreetingLength() + 1), 10000);
+    head_.reply_wanted = 1;
+    message_.header[1] = 201020;
+    message_.body_length = static_cast<int32_t>(body_.size());
+    message_.body = reinterpret_cast<uint8_t*>(body_.data());
+  }
+  ~QrxRoundTrip() {
+    channel_.Close();
+    server_.Stop();
+  }
+  bool ok() const { return ok_; }
+  bool Trip() {
+    QrxMessage reply{};
+    int timed_out = 0;
+    const bool good = channel_.SendRequest(head_, message_, &reply, &timed_out, 5000, 0, 0, 1, nullptr, 0) &&
+                      reply.body_length == message_.body_length;
+    FreeMessageBody(&reply);
+    return good;
+  }
+
+ private:
+  plat::Secrets secrets_;
+  Echo echo_;
+  LocalServer server_;
+  QrxConnection<CGameChannelSocket> channel_;
+  std::string body_;
+  QrxPeerHead head_{};
+  QrxMessage message_{};
+  bool ok_ = false;
+};
+
+// Batches of 32 of each in turn; the counters are the time of one trip of
+// each and the ratio of their sums.
+void BM_RoundTripOverPingPong(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  QrxRoundTrip qrx(n);
+  PlainPingPong plain(n);
+  if (!qrx.ok() || !plain.ok()) {
     state.SkipWithError("no connection");
     return;
   }
-  std::string body(static_cast<size_t>(state.range(0)), 'r');
-  QrxPeerHead head{};
-  head.reply_wanted = 1;
-  QrxMessage m{};
-  m.header[1] = 201020;
-  m.body_length = static_cast<int32_t>(body.size());
-  m.body = reinterpret_cast<uint8_t*>(body.data());
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours{}, floor{};
+  constexpr int kBatch = 32;
   for (auto _ : state) {
-    QrxMessage reply{};
-    int timed_out = 0;
-    if (!channel.SendRequest(head, m, &reply, &timed_out, 5000, 0, 0, 1, nullptr, 0) ||
-        reply.body_length != m.body_length) {
-      state.SkipWithError("round trip failed");
-      break;
-    }
-    FreeMessageBody(&reply);
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kBatch; ++i)
+      if (!qrx.Trip()) return state.SkipWithError("round trip failed");
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kBatch; ++i)
+      if (!plain.Trip()) return state.SkipWithError("ping-pong failed");
+    const auto t2 = Clock::now();
+    ours += t1 - t0;
+    floor += t2 - t1;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 2);
-  channel.Close();
-  server.Stop();
+  const double trips = double(std::max<int64_t>(1, int64_t(state.iterations()) * kBatch));
+  state.counters["ratio"] = floor.count() > 0 ? double(ours.count()) / double(floor.count()) : 0;
+  state.counters["plain_us"] = std::chrono::duration<double, std::micro>(floor).count() / trips;
+  state.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours).count() / trips;
 }
 
-bool ReadExactly(plat::SOCKET s, char* buf, int n) {
-  int got = 0;
-  while (got < n) {
-    int r = plat::SocketRecv(s, buf + got, n - got);
-    if (r > 0) {
-      got += r;
-    } else if (r == 0 || plat::GetLastSocketError() != plat::WSAEWOULDBLOCK || !plat::SocketWait(s, false, 5000)) {
-      return false;
-    }
+// About a second per run: 200 x 32 trips of each.
+BENCHMARK(BM_RoundTripOverPingPong)->Arg(64)->Arg(4096)->UseRealTime()->Iterations(200)->Repetitions(5);
+
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  std::printf("Round trip as a multiple of the plain ping-pong (median of the runs)\n");
+  for (const char* size : {"64", "4096"}) {
+    const std::string what = std::string("round trip / plain ping-pong, ") + size + "-byte body";
+    verdicts.AtMost(what.c_str(), times.MedianCounter(std::string("BM_RoundTripOverPingPong/") + size, "ratio"), 2.0);
   }
-  return true;
 }
-
-bool WriteAll(plat::SOCKET s, const char* buf, int n) {
-  int put = 0;
-  while (put < n) {
-    int r = plat::SocketSend(s, buf + put, n - put);
-    if (r > 0) {
-      put += r;
-    } else if (plat::GetLastSocketError() != plat::WSAEWOULDBLOCK || !plat::SocketWait(s, true, 5000)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-void BM_PlainPingPong(benchmark::State& state) {
-  int n = static_cast<int>(state.range(0));
-  plat::SOCKET listener = plat::SocketCreate();
-  plat::SocketBind(listener, plat::LoopbackAddress(0));
-  plat::SocketListen(listener, 1);
-  plat::SocketAddress where;
-  plat::SocketGetName(listener, &where);
-  std::thread peer([&] {
-    plat::SOCKET c = plat::kInvalidSocket;
-    if (plat::SocketWait(listener, false, 5000)) c = plat::SocketAccept(listener);
-    std::vector<char> buf(static_cast<size_t>(n));
-    while (c != plat::kInvalidSocket && ReadExactly(c, buf.data(), n) && WriteAll(c, buf.data(), n)) {
-    }
-    if (c != plat::kInvalidSocket) plat::SocketClose(c);
-  });
-  plat::SOCKET s = plat::SocketCreate();
-  if (!plat::SocketConnectWait(s, where, 5000)) state.SkipWithError("no connection");
-  std::vector<char> buf(static_cast<size_t>(n), 'p');
-  for (auto _ : state) {
-    if (!WriteAll(s, buf.data(), n) || !ReadExactly(s, buf.data(), n)) {
-      state.SkipWithError("ping-pong failed");
-      break;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * n * 2);
-  plat::SocketClose(s);
-  peer.join();
-  plat::SocketClose(listener);
-}
-
-// Medians of several runs, so that a busy machine does not decide a ratio.
-BENCHMARK(BM_QrxRoundTrip)->Arg(64)->Arg(4096)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainPingPong)->Arg(64)->Arg(4096)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      std::string key = r.run_name.function_name + "/" + r.run_name.args;
-      if (r.run_type == Run::RT_Iteration) times[key] = r.GetAdjustedRealTime();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") times[key] = r.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  int failed = 0;
-  std::printf("\n");
-  for (const char* size : {"64", "4096"}) {
-    std::string q = std::string("BM_QrxRoundTrip/") + size, p = std::string("BM_PlainPingPong/") + size;
-    auto& t = reporter.times;
-    if (!t.count(q) || !t.count(p) || t[p] <= 0) continue;
-    double ratio = t[q] / t[p];
-    bool ok = ratio <= 2.0;
-    failed += !ok;
-    std::printf("round trip / plain ping-pong, %4s-byte body %6.2f  (goal <= 2.00) %s\n", size, ratio,
-                ok ? "ok" : "MISSED");
-  }
-  benchmark::Shutdown();
-  return failed ? 1 : 0;
-}
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

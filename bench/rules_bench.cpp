@@ -1,15 +1,16 @@
-// The hint search on whole hands against the cost of counting a hand's orders.
+// The hint search on whole hands against the cost of counting a hand's orders:
+// random deals, and hands built to hold plays (a long run, a pair run, bombs),
+// where the search has the most to find. Goal: within 20x of the floor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <map>
 #include <numeric>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "bench/bench_verdict.h"
 #include "rules/card_functions.h"
 #include "rules/game_table.h"
 
@@ -19,6 +20,7 @@ constexpr int kHands = 10000;
 
 struct Hands {
   std::vector<std::array<int32_t, kHandMax>> hands;
+  std::vector<std::array<int32_t, kHandMax>> formed;
   Hands() {
     std::mt19937 rng(20261218);
     std::vector<int32_t> deck(kCardTotal);
@@ -28,6 +30,38 @@ struct Hands {
       std::shuffle(deck.begin(), deck.end(), rng);
       std::copy(deck.begin(), deck.begin() + kHandMax, hand.begin());
     }
+    formed.resize(kHands);
+    for (auto& hand : formed) hand = FormedHand(rng);
+  }
+
+  // A run of 5 to 10 singles, a run of 3 or 4 pairs and one or two bombs of
+  // four to six cards, the rest dealt at random from what is left.
+  static std::array<int32_t, kHandMax> FormedHand(std::mt19937& rng) {
+    std::vector<int32_t> by_value[16];
+    std::vector<int32_t> deck(kCardTotal);
+    std::iota(deck.begin(), deck.end(), 0);
+    std::shuffle(deck.begin(), deck.end(), rng);
+    for (int32_t id : deck) by_value[CardValue(id, 0)].push_back(id);
+    std::vector<int32_t> hand;
+    auto take = [&](int value, int count) {
+      for (int k = 0; k < count && !by_value[value].empty() && hand.size() < size_t(kHandMax); ++k) {
+        hand.push_back(by_value[value].back());
+        by_value[value].pop_back();
+      }
+    };
+    const int run = 5 + int(rng() % 6), run_from = 1 + int(rng() % (13 - run + 1));
+    for (int v = run_from; v < run_from + run; ++v) take(v, 1);
+    const int pairs = 3 + int(rng() % 2), pairs_from = 1 + int(rng() % (13 - pairs + 1));
+    for (int v = pairs_from; v < pairs_from + pairs; ++v) take(v, 2);
+    for (int b = 0, bombs = 1 + int(rng() % 2); b < bombs; ++b) take(1 + int(rng() % 13), 4 + int(rng() % 3));
+    std::vector<int32_t> rest;
+    for (auto& ids : by_value) rest.insert(rest.end(), ids.begin(), ids.end());
+    std::shuffle(rest.begin(), rest.end(), rng);
+    for (size_t k = 0; hand.size() < size_t(kHandMax); ++k) hand.push_back(rest[k]);
+    std::shuffle(hand.begin(), hand.end(), rng);
+    std::array<int32_t, kHandMax> out{};
+    std::copy(hand.begin(), hand.end(), out.begin());
+    return out;
   }
 };
 
@@ -58,8 +92,7 @@ void BM_OrderHistogram(benchmark::State& state) {
 BENCHMARK(BM_OrderHistogram);
 
 // A full classification of the hand over every type, no play on the table.
-void BM_FindHintPlays(benchmark::State& state) {
-  const auto& hands = TheHands().hands;
+void FindHints(benchmark::State& state, const std::vector<std::array<int32_t, kHandMax>>& hands) {
   CGameTable& table = TheTable();
   const PlayUnit none{};
   size_t i = 0;
@@ -71,34 +104,20 @@ void BM_FindHintPlays(benchmark::State& state) {
     if (++i == hands.size()) i = 0;
   }
 }
+void BM_FindHintPlays(benchmark::State& state) { FindHints(state, TheHands().hands); }
+void BM_FindHintPlaysFormed(benchmark::State& state) { FindHints(state, TheHands().formed); }
 BENCHMARK(BM_FindHintPlays);
+BENCHMARK(BM_FindHintPlaysFormed);
 
-// Prints the hint search's cost as a multiple of the floor after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) perHand_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto floor = perHand_.find("BM_OrderHistogram");
-    const auto hints = perHand_.find("BM_FindHintPlays");
-    if (floor == perHand_.end() || hints == perHand_.end() || floor->second <= 0) return;
-    std::printf("FindHintPlays per hand: %.1f ns, order histogram: %.1f ns, ratio %.2fx (goal: within 20x)\n",
-                hints->second, floor->second, hints->second / floor->second);
-  }
-
- private:
-  std::map<std::string, double> perHand_;
-};
+// The goals, after the runs.
+void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
+  std::printf("Hint search per hand as a multiple of the order histogram (%.1f ns)\n",
+              times.Time("BM_OrderHistogram"));
+  verdicts.AtMost("FindHintPlays, random hands", times.Ratio("BM_FindHintPlays", "BM_OrderHistogram"), 20);
+  verdicts.AtMost("FindHintPlays, hands holding plays", times.Ratio("BM_FindHintPlaysFormed", "BM_OrderHistogram"),
+                  20);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }

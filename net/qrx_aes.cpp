@@ -133,17 +133,42 @@ QRX_AES_TARGET void HwBlocks(const uint8_t (*keys)[16], int rounds, const uint8_
                             size_t blocks) {
   __m128i k[15];
   for (int i = 0; i <= rounds; ++i) k[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(keys[i]));
+  // The eight blocks must live in registers: without the unroll pragmas an
+  // -O2 build keeps b[] on the stack and runs at a quarter of the speed.
   while (blocks >= 8) {
     __m128i b[8];
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j)
       b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)), k[0]);
-    for (int r = 1; r < rounds; ++r)
-      for (int j = 0; j < 8; ++j) b[j] = Round<kEncrypt>(b[j], k[r]);
+    for (int r = 1; r < rounds; ++r) {
+      const __m128i key = k[r];
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) b[j] = Round<kEncrypt>(b[j], key);
+    }
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), LastRound<kEncrypt>(b[j], k[rounds]));
     in += 128;
     out += 128;
     blocks -= 8;
+  }
+  // A short tail (a message's headers and its last block) four at a time too.
+  if (blocks >= 4) {
+    __m128i b[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+      b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)), k[0]);
+    for (int r = 1; r < rounds; ++r) {
+      const __m128i key = k[r];
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) b[j] = Round<kEncrypt>(b[j], key);
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), LastRound<kEncrypt>(b[j], k[rounds]));
+    in += 64;
+    out += 64;
+    blocks -= 4;
   }
   while (blocks--) {
     __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), k[0]);
@@ -162,6 +187,28 @@ CQrxAes::~CQrxAes() {
   plat::SecureWipe(dk_, sizeof dk_);
   plat::SecureWipe(ekb_, sizeof ekb_);
   plat::SecureWipe(dkb_, sizeof dkb_);
+}
+
+const CQrxAes* CQrxAes::ForKey(const uint8_t* key, int key_bits) {
+  struct Kept {
+    ~Kept() { plat::SecureWipe(key, sizeof key); }
+    CQrxAes aes;
+    uint8_t key[32] = {};
+    int bits = -1;
+  };
+  thread_local Kept kept;
+  const int nk = (key_bits + 31) / 32;
+  if (!key || (nk != 4 && nk != 6 && nk != 8)) return nullptr;
+  const size_t bytes = size_t(nk) * 4;
+  if (kept.bits != key_bits || std::memcmp(kept.key, key, bytes) != 0) {
+    if (!kept.aes.SetKey(key, key_bits)) {
+      kept.bits = -1;
+      return nullptr;
+    }
+    std::memcpy(kept.key, key, bytes);
+    kept.bits = key_bits;
+  }
+  return &kept.aes;
 }
 
 int CQrxAes::SetKey(const uint8_t* key, int key_bits) {

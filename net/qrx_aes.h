@@ -21,6 +21,11 @@ class CQrxAes {
   void EncryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks) const;
   void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks) const;
 
+  // This thread's schedule for `key`, made again only when the key differs
+  // from the last one asked for (a connection keeps one key); wiped when the
+  // thread ends. Null for a key size SetKey refuses.
+  static const CQrxAes* ForKey(const uint8_t* key, int key_bits);
+
   int Rounds() const { return rounds_; }
   // Forces the table code even where AES instructions exist (for comparison).
   void UseTables(bool tables) { use_hw_ = !tables && hw_available_; }

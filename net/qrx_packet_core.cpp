@@ -64,8 +64,9 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
   size_t length = 3 * CQrxAes::kBlock + body;
   if (length > UINT32_MAX - CQrxCodec::kStageHeader - CQrxAes::kBlock) return 0;
   size_t out_len = length - length % CQrxAes::kBlock + CQrxAes::kBlock;
-  CQrxAes aes;
-  if (!aes.SetKey(Key(), KeyBits())) return 0;
+  const CQrxAes* schedule = CQrxAes::ForKey(Key(), KeyBits());
+  if (!schedule) return 0;
+  const CQrxAes& aes = *schedule;
   out.Assign(nullptr, 0);
   if (!out.Reserve(headroom + CQrxCodec::kStageHeader + out_len)) return 0;
   if (headroom) std::memset(out.Extend(headroom), 0, headroom);
@@ -74,21 +75,24 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
   outer.input_length = static_cast<uint32_t>(length);
   outer.payload_length = static_cast<uint32_t>(out_len);
   out.Append(&outer, sizeof(outer));
-  uint8_t prefix[3 * CQrxAes::kBlock];
+  // The three header blocks and the zero-padded last block are encrypted
+  // together (four blocks run side by side), the body's whole blocks in place.
+  constexpr size_t kPrefix = 3 * CQrxAes::kBlock;
+  uint8_t ends[kPrefix + CQrxAes::kBlock] = {};
   QrxStageHeader inner{};
   inner.input_length = inner.payload_length = static_cast<uint32_t>(kQrxMessageHeaderSize + body);
-  std::memcpy(prefix, &inner, sizeof(inner));
-  std::memcpy(prefix + sizeof(inner), message.header, sizeof(message.header));
-  std::memcpy(prefix + sizeof(inner) + sizeof(message.header), &message.body_length, 4);
+  std::memcpy(ends, &inner, sizeof(inner));
+  std::memcpy(ends + sizeof(inner), message.header, sizeof(message.header));
+  std::memcpy(ends + sizeof(inner) + sizeof(message.header), &message.body_length, 4);
   uint8_t* c = out.Extend(out_len);
   if (!c) return 0;
-  aes.EncryptBlocks(prefix, c, 3);
   size_t whole = body / CQrxAes::kBlock;
-  if (whole) aes.EncryptBlocks(message.body, c + sizeof(prefix), whole);
-  uint8_t last[CQrxAes::kBlock] = {};
+  if (whole) aes.EncryptBlocks(message.body, c + kPrefix, whole);
   if (body % CQrxAes::kBlock)
-    std::memcpy(last, message.body + whole * CQrxAes::kBlock, body % CQrxAes::kBlock);
-  aes.EncryptBlock(last, c + sizeof(prefix) + whole * CQrxAes::kBlock);
+    std::memcpy(ends + kPrefix, message.body + whole * CQrxAes::kBlock, body % CQrxAes::kBlock);
+  aes.EncryptBlocks(ends, ends, 4);
+  std::memcpy(c, ends, kPrefix);
+  std::memcpy(c + kPrefix + whole * CQrxAes::kBlock, ends + kPrefix, CQrxAes::kBlock);
   return 1;
 }
 

@@ -19,8 +19,9 @@ int CQrxAesTransform::Transform(const uint8_t* key, int key_bits, const uint8_t*
   size_t out_len = length - length % CQrxAes::kBlock + CQrxAes::kBlock;
   *out_length = out_len;
   if (!output) return 1;
-  CQrxAes aes;
-  if (!aes.SetKey(key, key_bits)) return 0;
+  const CQrxAes* schedule = CQrxAes::ForKey(key, key_bits);
+  if (!schedule) return 0;
+  const CQrxAes& aes = *schedule;
   if (encrypt) {
     // Whole blocks straight from the input; the last one zero-padded.
     size_t whole = length / CQrxAes::kBlock;

@@ -2,11 +2,13 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <unordered_map>
 
@@ -260,6 +262,30 @@ bool MessageQueue::HasWork() {
 }
 
 void MessageQueue::PollOnce(std::optional<TimePoint> until, bool with_fds) {
+  if (with_fds && epoll_fd_ >= 0 && wait_fds_.size() == 1 && wait_fds_[0].fd == epoll_fd_) {
+    int timeout = -1;
+    if (until) {
+      auto left = std::max(SteadyClock::duration::zero(), *until - SteadyClock::now());
+      // Rounded up, so that a timer is never seen early and waited for again.
+      auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+      timeout = ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+    }
+    epoll_event events[32];
+    int n = epoll_wait(epoll_fd_, events, 32, timeout);
+    if (n < 0) {
+      if (errno != EINTR) std::perror("plat: message queue epoll wait");
+      return;
+    }
+    for (int i = 0; i < n; ++i)
+      if (events[i].data.u64 == 0) {
+        std::uint64_t count;
+        [[maybe_unused]] ssize_t r = read(wake_fd_, &count, sizeof count);
+      }
+    // The handler may remove it; it stays alive for this call.
+    std::shared_ptr<EpollHandler> handler = epoll_handler_;
+    if (n > 0 && handler) (*handler)(events, n);
+    return;
+  }
   std::vector<pollfd> fds;
   fds.push_back(pollfd{wake_fd_, POLLIN, 0});
   std::vector<WaitFd> watched;
@@ -373,6 +399,24 @@ bool MessageQueue::RemoveWaitFd(int fd) {
   auto it = std::find_if(wait_fds_.begin(), wait_fds_.end(), [fd](const WaitFd& w) { return w.fd == fd; });
   if (it == wait_fds_.end()) return false;
   wait_fds_.erase(it);
+  if (fd == epoll_fd_) {
+    epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, wake_fd_, nullptr);
+    epoll_fd_ = -1;
+    epoll_handler_.reset();
+  }
+  return true;
+}
+
+bool MessageQueue::SetEpollWait(int epoll_fd, EpollHandler handler) {
+  if (epoll_fd < 0 || wake_fd_ < 0 || epoll_fd_ >= 0 || !handler) return false;
+  if (std::none_of(wait_fds_.begin(), wait_fds_.end(), [epoll_fd](const WaitFd& w) { return w.fd == epoll_fd; }))
+    return false;
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLET;
+  ev.data.u64 = 0;
+  if (epoll_ctl(epoll_fd, EPOLL_CTL_ADD, wake_fd_, &ev) != 0) return false;
+  epoll_fd_ = epoll_fd;
+  epoll_handler_ = std::make_shared<EpollHandler>(std::move(handler));
   return true;
 }
 

@@ -29,6 +29,8 @@
 #include "platform/sync.h"  // kInfinite
 #include "platform/win_messages.h"
 
+struct epoll_event;
+
 namespace plat {
 
 using ThreadId = std::uint32_t;  // small id of a thread, never 0
@@ -43,6 +45,7 @@ struct Msg {
 
 using TimerCallback = std::function<void(HWND hwnd, UINT message, std::uintptr_t id, std::uint32_t time)>;
 using WaitFdHandler = std::function<void(short revents)>;
+using EpollHandler = std::function<void(const ::epoll_event* events, int count)>;
 
 enum class PeekMode { kNoRemove, kRemove };
 
@@ -88,6 +91,12 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // (not while it waits for the answer to a Send). One handler per fd.
   bool AddWaitFd(int fd, short events, WaitFdHandler handler);
   bool RemoveWaitFd(int fd);
+  // For a wait fd that is an epoll set (the sockets'): the queue's wake-up
+  // joins that set (edge-triggered, data 0), and while it is the only wait fd
+  // the wait is one epoll_wait on it whose events go straight to `handler`
+  // (the wake-up's among them). One wait per wake-up instead of a poll and an
+  // epoll_wait. Cleared by RemoveWaitFd of the set.
+  bool SetEpollWait(int epoll_fd, EpollHandler handler);
 
   // Sends to a window of `receiver`'s thread and waits for the answer, handling
   // messages sent to this thread meanwhile. `timeout_ms` counts until the
@@ -142,6 +151,8 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   std::vector<Timer> timers_;
   std::uintptr_t next_thread_timer_ = 1;
   std::vector<WaitFd> wait_fds_;
+  int epoll_fd_ = -1;
+  std::shared_ptr<EpollHandler> epoll_handler_;
 };
 
 // The calling thread's id (given on first call; does not make a queue).

@@ -1,10 +1,11 @@
 #include "platform/secure_wipe.h"
 
+#include <string.h>
+
 namespace plat {
 
 void SecureWipe(void* p, size_t n) {
-  volatile unsigned char* b = static_cast<volatile unsigned char*>(p);
-  for (size_t i = 0; i < n; ++i) b[i] = 0;
+  if (p && n) explicit_bzero(p, n);
 }
 
 void SecureWipe(std::string& s) {

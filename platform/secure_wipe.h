@@ -1,6 +1,6 @@
 #pragma once
-// Clearing memory that held key material or credentials: the stores are made
-// through a volatile pointer so the compiler cannot drop them as dead.
+// Clearing memory that held key material or credentials, with stores the
+// compiler may not drop as dead (explicit_bzero).
 #include <cstddef>
 #include <string>
 #include <vector>

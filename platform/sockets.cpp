@@ -327,31 +327,38 @@ void Deliver(const std::vector<Post>& posts) {
   for (const Post& p : posts) PostMessage(p.hwnd, p.message, p.socket, p.reply);
 }
 
+// What epoll reported for the hub's sockets and timers. Data 0 is the message
+// queue's own wake-up, which the queue handles.
+void HubEvents(const std::shared_ptr<Hub>& hub, const epoll_event* evs, int n) {
+  std::vector<Post> posts;
+  {
+    std::lock_guard<std::mutex> lock(Reg().mu);
+    if (!hub->alive) return;
+    for (int i = 0; i < n; ++i) {
+      std::uint64_t tag = evs[i].data.u64;
+      if (tag == 0) continue;
+      auto it = Reg().by_tag.find(tag & ~std::uint64_t{1});
+      if (it == Reg().by_tag.end()) continue;  // closed meanwhile
+      Entry& e = *it->second;
+      if (e.hub != hub) continue;  // moved to another thread meanwhile
+      if (tag & 1) {
+        if (e.timer_fd >= 0) HandleTimerLocked(e, posts);
+      } else {
+        HandleSocketEventLocked(e, evs[i].events, posts);
+      }
+      ArmLocked(e);
+    }
+  }
+  Deliver(posts);
+}
+
 // Runs on the hub's thread inside its message queue wait.
 void HubReady(const std::shared_ptr<Hub>& hub) {
   epoll_event evs[32];
   for (;;) {
     int n = epoll_wait(hub->epfd, evs, 32, 0);
     if (n <= 0) return;
-    std::vector<Post> posts;
-    {
-      std::lock_guard<std::mutex> lock(Reg().mu);
-      if (!hub->alive) return;
-      for (int i = 0; i < n; ++i) {
-        std::uint64_t tag = evs[i].data.u64;
-        auto it = Reg().by_tag.find(tag & ~std::uint64_t{1});
-        if (it == Reg().by_tag.end()) continue;  // closed meanwhile
-        Entry& e = *it->second;
-        if (e.hub != hub) continue;  // moved to another thread meanwhile
-        if (tag & 1) {
-          if (e.timer_fd >= 0) HandleTimerLocked(e, posts);
-        } else {
-          HandleSocketEventLocked(e, evs[i].events, posts);
-        }
-        ArmLocked(e);
-      }
-    }
-    Deliver(posts);
+    HubEvents(hub, evs, n);
     if (n < 32) return;
   }
 }
@@ -376,10 +383,16 @@ std::shared_ptr<Hub> CurrentHub() {
   if (epfd < 0) return nullptr;
   auto hub = std::make_shared<Hub>();
   hub->epfd = epfd;
-  if (!MessageQueue::Current().AddWaitFd(epfd, POLLIN, [hub](short) { HubReady(hub); })) {
+  MessageQueue& queue = MessageQueue::Current();
+  if (!queue.AddWaitFd(epfd, POLLIN, [hub](short) { HubReady(hub); })) {
     close(epfd);
     return nullptr;
   }
+  // The queue then waits on this set alone; without it, on both in one poll.
+  queue.SetEpollWait(epfd, [hub](const epoll_event* evs, int n) {
+    HubEvents(hub, evs, n);
+    if (n == 32) HubReady(hub);
+  });
   t_hub.hub = hub;
   return hub;
 }

@@ -31,19 +31,27 @@ bool WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, ui
 }  // namespace
 
 Event::Event(bool manual_reset, bool initially_set)
-    : hub_(SharedHub()), manual_(manual_reset), set_(initially_set) {}
+    : hub_(SharedHub()), manual_(manual_reset), set_(initially_set), posted_(initially_set) {}
 
 Event::~Event() = default;
 
 void Event::Set() {
-  std::lock_guard<std::mutex> lk(hub_->m);
-  set_ = true;
+  {
+    std::lock_guard<std::mutex> lk(hub_->m);
+    set_ = true;
+    posted_.store(true, std::memory_order_release);
+  }
+  // Outside the lock, so that a waiter it wakes does not block on it at once.
+  // The hub outlives every event.
   hub_->cv.notify_all();
 }
+
+bool Event::Poll() const { return posted_.load(std::memory_order_acquire); }
 
 void Event::Reset() {
   std::lock_guard<std::mutex> lk(hub_->m);
   set_ = false;
+  posted_.store(false, std::memory_order_relaxed);
 }
 
 bool Event::IsSet() const {
@@ -53,7 +61,10 @@ bool Event::IsSet() const {
 
 bool Event::TakeLocked() {
   if (!set_) return false;
-  if (!manual_) set_ = false;
+  if (!manual_) {
+    set_ = false;
+    posted_.store(false, std::memory_order_relaxed);
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 // Locks and wait objects with the semantics the table, engine and network code
 // were written against: a recursive critical section, manual- or auto-reset
 // events with timed waits (also on several at once) and a counting semaphore.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,9 @@ class Event {
   // cleared by the wait that takes it.
   WaitResult Wait(uint32_t timeout_ms = kInfinite);
   bool IsSet() const;
+  // IsSet without the lock, for a short spin before a wait; a true may be
+  // taken by another waiter before this one gets to it.
+  bool Poll() const;
 
  private:
   friend int WaitForEvents(Event* const*, size_t, bool, uint32_t);
@@ -61,6 +65,7 @@ class Event {
   std::shared_ptr<WaitHub> hub_;
   bool manual_;
   bool set_;
+  std::atomic<bool> posted_;  // set_, readable without the lock
 };
 
 // Waits for one (wait_all false) or all of `events`. Returns the index of the

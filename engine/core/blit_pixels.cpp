@@ -35,6 +35,11 @@ namespace {
 struct Sse2 {
   using V = __m128i;
   static constexpr int kPixels = 4;
+  // No masked loads worth having: tails take the scalar rule.
+  static constexpr bool kMasked = false;
+  static V TailMask(int) { return Zero(); }
+  static V LoadMasked(const uint8_t*, V) { return Zero(); }
+  static void StoreMasked(uint8_t*, V, V) {}
   static V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
   static void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
   static V Zero() { return _mm_setzero_si128(); }

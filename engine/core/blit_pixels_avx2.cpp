@@ -10,6 +10,13 @@ namespace {
 struct Avx2 {
   using V = __m256i;
   static constexpr int kPixels = 8;
+  static constexpr bool kMasked = true;
+  // Lanes below n set.
+  static V TailMask(int n) { return _mm256_cmpgt_epi32(Set32(uint32_t(n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
+  static V LoadMasked(const uint8_t* p, V mask) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+  }
+  static void StoreMasked(uint8_t* p, V mask, V v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v); }
   static V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
   static void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
   static V Zero() { return _mm256_setzero_si256(); }

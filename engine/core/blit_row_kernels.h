@@ -5,7 +5,6 @@
 // Include only from the file that defines K: everything here has internal
 // linkage, so code built for one instruction set never stands in for another.
 #include <cstdint>
-#include <cstring>
 
 // The tails and the reference, defined with the scalar rules.
 void RowKeyedCopyScalar(uint8_t* d, const uint8_t* s, int32_t n);
@@ -38,78 +37,113 @@ inline typename K::V Mix(typename K::V x, typename K::V y, typename K::V w32) {
   return K::Pack16(K::Shr16(lo, 8), K::Shr16(hi, 8));
 }
 
+// Mix with one weight for every pixel: w16 holds w and n16 holds 255 - w in
+// every 16-bit lane.
+template <class K>
+inline typename K::V MixConst(typename K::V x, typename K::V y, typename K::V w16, typename K::V n16) {
+  const auto lo = K::Add16(K::Mul16(K::Lo8(x), w16), K::Mul16(K::Lo8(y), n16));
+  const auto hi = K::Add16(K::Mul16(K::Hi8(x), w16), K::Mul16(K::Hi8(y), n16));
+  return K::Pack16(K::Shr16(lo, 8), K::Shr16(hi, 8));
+}
+
+// The last n < kPixels pixels of a row: where the lane type has masked loads
+// and stores, one more vector step on them, else the scalar rule. Lanes
+// past the row load as 0, an empty source pixel, and are never stored.
+template <class K, class Step, class Scalar>
+inline void RowTail(uint8_t* d, const uint8_t* s, int32_t n, Step step, Scalar scalar) {
+  if (n <= 0) return;
+  if constexpr (K::kMasked) {
+    const auto mask = K::TailMask(n);
+    const auto sv = K::LoadMasked(s, mask);
+    typename K::V out;
+    if (step(sv, K::LoadMasked(d, mask), &out)) K::StoreMasked(d, mask, out);
+  } else {
+    scalar(d, s, n);
+  }
+}
+
 template <class K>
 void KeyedCopyRow(uint8_t* d, const uint8_t* s, int32_t n) {
   using V = typename K::V;
   const V amask = K::Set32(0xFF000000u);
+  // No branch on the coverage: keyed pictures mix both kinds in short runs.
+  auto step = [&](V sv, V dv, V* out) {
+    *out = Select<K>(K::Eq32(K::And(sv, amask), K::Zero()), dv, sv);
+    return true;
+  };
   int32_t i = 0;
   for (; i + K::kPixels <= n; i += K::kPixels) {
-    // No branch on the coverage: keyed pictures mix both kinds in short runs.
-    V sv = K::Load(s + i * 4);
-    V empty = K::Eq32(K::And(sv, amask), K::Zero());
-    K::Store(d + i * 4, Select<K>(empty, K::Load(d + i * 4), sv));
+    V out;
+    step(K::Load(s + i * 4), K::Load(d + i * 4), &out);
+    K::Store(d + i * 4, out);
   }
-  RowKeyedCopyScalar(d + i * 4, s + i * 4, n - i);
+  RowTail<K>(d + i * 4, s + i * 4, n - i, step, RowKeyedCopyScalar);
 }
 
 template <class K>
 void KeyedBlendRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   using V = typename K::V;
   const V amask = K::Set32(0xFF000000u);
-  const V av = K::Set32(a);
+  const V w16 = K::Set16(uint16_t(a)), n16 = K::Set16(uint16_t(255 - a));
+  auto step = [&](V sv, V dv, V* out) {
+    const V empty = K::Eq32(K::And(sv, amask), K::Zero());
+    *out = Select<K>(empty, dv, K::Or(MixConst<K>(sv, dv, w16, n16), amask));
+    return true;
+  };
   int32_t i = 0;
   for (; i + K::kPixels <= n; i += K::kPixels) {
-    V sv = K::Load(s + i * 4);
-    V empty = K::Eq32(K::And(sv, amask), K::Zero());
-    V dv = K::Load(d + i * 4);
-    V blend = K::Or(Mix<K>(sv, dv, av), amask);
-    K::Store(d + i * 4, Select<K>(empty, dv, blend));
+    V out;
+    step(K::Load(s + i * 4), K::Load(d + i * 4), &out);
+    K::Store(d + i * 4, out);
   }
-  RowKeyedBlendScalar(d + i * 4, s + i * 4, n - i, a);
+  RowTail<K>(d + i * 4, s + i * 4, n - i, step,
+             [a](uint8_t* dp, const uint8_t* sp, int32_t k) { RowKeyedBlendScalar(dp, sp, k, a); });
 }
 
+// Three bodies by the vector's coverage: clear (nothing to do), opaque (one
+// weight for all pixels: the source alpha at full opacity, 255 * a >> 8 at
+// partial), and mixed, which takes each pixel's weight without a branch.
 template <class K>
 void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   using V = typename K::V;
   const V amask = K::Set32(0xFF000000u);
   const V av = K::Set32(a);
   const bool full = a >= 256;
-  auto step = [&](uint8_t* dp, const uint8_t* sp) {
-    V sv = K::Load(sp);
-    V sa = K::And(sv, amask);
-    if (K::AllZero(sa)) return;
-    V dv = K::Load(dp);
-    V da = K::And(dv, amask);
-    if (full && K::AllZero(K::Xor(sa, amask))) {
-      // Opaque runs: onto filled pixels (s * 255) >> 8 is s - 1 for s >= 1;
-      // onto empty ones the source itself.
-      V over = K::Or(K::SubSatU8(sv, K::Set32(0x00010101u)), amask);
-      K::Store(dp, Select<K>(K::Eq32(da, K::Zero()), sv, over));
-      return;
+  const uint32_t opaque_c = full ? 255 : (255 * a) >> 8;
+  const V opaque_w = K::Set16(uint16_t(opaque_c)), opaque_n = K::Set16(uint16_t(255 - opaque_c));
+  const V opaque_ca = K::Set32(opaque_c << 24);
+  auto step = [&](V sv, V dv, V* out) {
+    const V sa = K::And(sv, amask);
+    if (K::AllZero(sa)) return false;
+    const V da = K::And(dv, amask);
+    const V onto_empty = K::Eq32(da, K::Zero());
+    if (K::AllZero(K::Xor(sa, amask))) {
+      V over;
+      if (full) {
+        // (s * 255) >> 8 is s - 1 for s >= 1.
+        over = K::Or(K::SubSatU8(sv, K::Set32(0x00010101u)), amask);
+        *out = Select<K>(onto_empty, sv, over);
+      } else {
+        over = K::Or(K::AndNot(amask, MixConst<K>(sv, dv, opaque_w, opaque_n)), K::MaxU8(da, opaque_ca));
+        *out = Select<K>(onto_empty, K::Or(K::AndNot(amask, sv), opaque_ca), over);
+      }
+      return true;
     }
     V c = K::Shr32(sv, 24);
     if (!full) c = K::Shr32(K::Mul16(c, av), 8);
-    V ca = K::Shl32(c, 24);
-    V blend = K::Or(K::AndNot(amask, Mix<K>(sv, dv, c)), K::MaxU8(da, ca));
-    V copy = K::Or(K::AndNot(amask, sv), ca);
-    V r = Select<K>(K::Eq32(da, K::Zero()), copy, blend);
-    K::Store(dp, Select<K>(K::Eq32(sa, K::Zero()), dv, r));
+    const V ca = K::Shl32(c, 24);
+    const V blend = K::Or(K::AndNot(amask, Mix<K>(sv, dv, c)), K::MaxU8(da, ca));
+    const V copy = K::Or(K::AndNot(amask, sv), ca);
+    *out = Select<K>(K::Eq32(sa, K::Zero()), dv, Select<K>(onto_empty, copy, blend));
+    return true;
   };
   int32_t i = 0;
-  for (; i + K::kPixels <= n; i += K::kPixels) step(d + i * 4, s + i * 4);
-  if (i < n) {
-    // The tail through one more vector step on copies: the padding lanes are
-    // empty source pixels, which leave their (discarded) destination alone.
-    // Pixel by pixel: a call to memcpy would cost more than the step.
-    alignas(32) uint8_t sb[K::kPixels * 4] = {}, db[K::kPixels * 4] = {};
-    const int32_t left = n - i;
-    for (int32_t k = 0; k < left; ++k) {
-      std::memcpy(sb + k * 4, s + (i + k) * 4, 4);
-      std::memcpy(db + k * 4, d + (i + k) * 4, 4);
-    }
-    step(db, sb);
-    for (int32_t k = 0; k < left; ++k) std::memcpy(d + (i + k) * 4, db + k * 4, 4);
+  for (; i + K::kPixels <= n; i += K::kPixels) {
+    V out;
+    if (step(K::Load(s + i * 4), K::Load(d + i * 4), &out)) K::Store(d + i * 4, out);
   }
+  RowTail<K>(d + i * 4, s + i * 4, n - i, step,
+             [a](uint8_t* dp, const uint8_t* sp, int32_t k) { RowAlphaScalar(dp, sp, k, a); });
 }
 
 }  // namespace

@@ -17,6 +17,34 @@ uint8_t* Bytes(std::vector<uint32_t>& pixels) { return reinterpret_cast<uint8_t*
 // Widens a channel of `bits` to 8 bits the way a display of that depth shows it.
 uint32_t Widen(uint32_t v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); }
 
+// What `cover` leaves of `r`, as up to four rectangles appended to `out`.
+void Subtract(const Rect& r, const Rect& cover, std::vector<Rect>* out) {
+  const Rect cut = IntersectRects(r, cover);
+  if (cut.right <= cut.left || cut.bottom <= cut.top) return out->push_back(r);
+  if (r.top < cut.top) out->push_back(Rect{r.left, r.top, r.right, cut.top});
+  if (cut.bottom < r.bottom) out->push_back(Rect{r.left, cut.bottom, r.right, r.bottom});
+  if (r.left < cut.left) out->push_back(Rect{r.left, cut.top, cut.left, cut.bottom});
+  if (cut.right < r.right) out->push_back(Rect{cut.right, cut.top, r.right, cut.bottom});
+}
+
+// The union of the rectangles as rectangles that do not overlap, so that a
+// record drawn clipped to each of them touches every pixel once.
+std::vector<Rect> DisjointRects(const Rect* rects, size_t count) {
+  std::vector<Rect> pieces, rest, next;
+  for (size_t i = 0; i < count; ++i) {
+    if (rects[i].right <= rects[i].left || rects[i].bottom <= rects[i].top) continue;
+    rest.assign(1, rects[i]);
+    for (const Rect& done : pieces) {
+      next.clear();
+      for (const Rect& r : rest) Subtract(r, done, &next);
+      rest.swap(next);
+      if (rest.empty()) break;
+    }
+    pieces.insert(pieces.end(), rest.begin(), rest.end());
+  }
+  return pieces;
+}
+
 }  // namespace
 
 GdiPaintModule::GdiPaintModule(std::unique_ptr<WindowPresenter> presenter)
@@ -96,7 +124,12 @@ void GdiPaintModule::Render(RenderList* list) {
   view_centre_x_ = list->view_centre_x;
   view_centre_y_ = list->view_centre_y;
   for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], background_.data(), compose_.data());
+  // Each record only within the dirty rectangles: outside them the compose
+  // buffer already holds the scene, records above this one included.
+  clip_pieces_ = DisjointRects(list->rects, size_t(std::max(list->rect_count, 0)));
+  clip_to_pieces_ = true;
   for (::DrawRecord* r = list->first; r; r = r->next) DrawRecord(r, r->image);
+  clip_to_pieces_ = false;
   for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], compose_.data(), frame_.data());
   UploadRects(list->rects, size_t(std::max(list->rect_count, 0)));
   for (int32_t i = 0; i < list->rect_count; ++i) Invalidate(list->rects[i]);
@@ -133,6 +166,12 @@ void GdiPaintModule::Blit(::DrawRecord* record, ImageFrame* frame) {
   MakeBlitParams(&placement, *record);
   const int64_t source_y = int64_t(desc.top) + int64_t(desc.frame) * image->height;
   if (source_y < std::numeric_limits<int32_t>::min() || source_y > std::numeric_limits<int32_t>::max()) return;
+  if (clip_to_pieces_) {
+    if (clip_pieces_.empty()) return;
+    SoftBlitter::Blit(target, &placement, *image, desc.left, int32_t(source_y), desc.width, desc.height,
+                      record->transform.alpha, desc.matte_color, clip_pieces_.data(), clip_pieces_.size());
+    return;
+  }
   SoftBlitter::Blit(target, &placement, *image, desc.left, int32_t(source_y), desc.width, desc.height,
                     record->transform.alpha, desc.matte_color);
 }

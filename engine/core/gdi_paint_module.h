@@ -2,7 +2,8 @@
 // The painter the host window creates. The scene is drawn in software into
 // 32-bit back buffers: the background, the compose buffer where each frame is
 // assembled over the background, and the finished frame. Only the dirty
-// rectangles of a render list move between the buffers. The frame is then
+// rectangles of a render list move between the buffers, and records are drawn
+// only within them. The frame is then
 // converted to the window's depth into the window bitmap, and the window is
 // asked for a paint; message 1034 (sent from the window's WM_PAINT) hands
 // the bitmap to the presenter.
@@ -90,4 +91,8 @@ class GdiPaintModule : public PaintModule {
   std::vector<uint8_t> conversion_;  // at 24 and 16 bits only
   std::vector<uint32_t> bitmap_;      // at depths other than 32
   std::vector<Rect> invalid_;
+  // During a render: the dirty rectangles, made disjoint, that records are
+  // clipped to.
+  std::vector<Rect> clip_pieces_;
+  bool clip_to_pieces_ = false;
 };

@@ -57,9 +57,25 @@ bool CutSource(const ImageData& image, int32_t bytes_per_pixel, int32_t x, int32
   return true;
 }
 
+// The routine for a prepared (already scaled) palette source.
+void DispatchIndexed(BlitArgs* a, BlitPlacement* p, const ImageData& image);
+
+// Drawing is done once per clip rectangle in `within` (all of the target when
+// null); a scaled source is scaled once for all of them.
+template <class Dispatch>
+void EachClip(BlitArgs* a, BlitPlacement* p, const ImageData& image, const Rect* within, size_t count,
+              Dispatch dispatch) {
+  if (!within) return dispatch(a, p, image);
+  const Rect base = a->clip;
+  for (size_t k = 0; k < count; ++k) {
+    BlitArgs b = *a;
+    b.clip = IntersectRects(base, within[k]);
+    if (b.clip.right > b.clip.left && b.clip.bottom > b.clip.top) dispatch(&b, p, image);
+  }
+}
+
 void DrawIndexed(BlitArgs* a, BlitPlacement* p, const ImageData& image, int32_t source_width,
-                 int32_t source_height) {
-  const uint32_t flags = p->flags;
+                 int32_t source_height, const Rect* within, size_t count) {
   BlitDestRect(p);
   std::unique_ptr<uint8_t[]> scaled;
   if (p->width != source_width || p->height != source_height) {
@@ -78,7 +94,11 @@ void DrawIndexed(BlitArgs* a, BlitPlacement* p, const ImageData& image, int32_t 
   // A pps block in the palette field holds no more than its 32 bytes.
   const int32_t most = (image.flags & IMAGE_PPS_BLOCK) ? int32_t(kPpsBlockSize / 3) : 256;
   a->palette_count = std::min<int32_t>(image.palette_count, most);
+  EachClip(a, p, image, within, count, DispatchIndexed);
+}
 
+void DispatchIndexed(BlitArgs* a, BlitPlacement* p, const ImageData& image) {
+  const uint32_t flags = p->flags;
   const bool same_size = a->source_width == p->width && a->source_height == p->height;
   if ((flags & BLIT_INVERT) && (image.flags & IMAGE_TRANSPARENT)) {
     RotatedOrigin(p, a);
@@ -111,7 +131,10 @@ void DrawIndexed(BlitArgs* a, BlitPlacement* p, const ImageData& image, int32_t 
   }
 }
 
-void Draw32(BlitArgs* a, BlitPlacement* p, const ImageData& image, int32_t source_width, int32_t source_height) {
+void Dispatch32(BlitArgs* a, BlitPlacement* p, const ImageData& image);
+
+void Draw32(BlitArgs* a, BlitPlacement* p, const ImageData& image, int32_t source_width, int32_t source_height,
+            const Rect* within, size_t count) {
   const uint32_t flags = p->flags;
   BlitDestRect(p);
   std::unique_ptr<uint8_t[]> scaled;
@@ -127,7 +150,11 @@ void Draw32(BlitArgs* a, BlitPlacement* p, const ImageData& image, int32_t sourc
     a->source_width = p->width;
     a->source_height = p->height;
   }
+  EachClip(a, p, image, within, count, Dispatch32);
+}
 
+void Dispatch32(BlitArgs* a, BlitPlacement* p, const ImageData& image) {
+  const uint32_t flags = p->flags;
   const bool transparent = (image.flags & IMAGE_TRANSPARENT) != 0;
   if ((flags & BLIT_INVERT) && transparent) {
     RotatedOrigin(p, a);
@@ -195,7 +222,7 @@ Rect BlitObjectClip(const BlitTarget& target, const BlitPlacement& p) {
 
 void SoftBlitter::Blit(const BlitTarget& target, BlitPlacement* placement, const ImageData& image, int32_t source_x,
                        int32_t source_y, int32_t source_width, int32_t source_height, double alpha,
-                       uint32_t matte_color) {
+                       uint32_t matte_color, const Rect* within, size_t within_count) {
   if (!placement || !target.pixels || target.width <= 0 || target.height <= 0) return;
   if (!image.pixels || image.width == 0 || image.height == 0) return;
   const bool palette = (image.flags & (IMAGE_PALETTE | IMAGE_PPS_BLOCK)) != 0;
@@ -228,7 +255,7 @@ void SoftBlitter::Blit(const BlitTarget& target, BlitPlacement* placement, const
   a.alpha = alpha > 0 ? std::min(alpha, 1.0) : 0.0;
   a.matte = matte_color;
   if (palette)
-    DrawIndexed(&a, placement, image, source_width, source_height);
+    DrawIndexed(&a, placement, image, source_width, source_height, within, within_count);
   else
-    Draw32(&a, placement, image, source_width, source_height);
+    Draw32(&a, placement, image, source_width, source_height, within, within_count);
 }

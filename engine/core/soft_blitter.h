@@ -73,10 +73,13 @@ struct BlitArgs {
 class SoftBlitter {
  public:
   // Clips and scales the source, picks the routine and draws. The placement's
-  // radius is filled in when it was below 1.
+  // radius is filled in when it was below 1. With `within`, only the pixels
+  // inside those `within_count` rectangles of the target are drawn, each
+  // once: they must not overlap. A pixel comes out the same whether or not
+  // it was drawn clipped.
   static void Blit(const BlitTarget& target, BlitPlacement* placement, const ImageData& image, int32_t source_x,
                    int32_t source_y, int32_t source_width, int32_t source_height, double alpha,
-                   uint32_t matte_color);
+                   uint32_t matte_color, const Rect* within = nullptr, size_t within_count = 0);
 
   // 32-bit sources.
   static void BlitOpaqueCopy32(const BlitArgs& a);

@@ -119,6 +119,35 @@ TEST(QrxAes, BulkBlocksMatchSingleBlocksAndBadKeysFail) {
   EXPECT_EQ(aes.SetKey(nullptr, 128), 0);
 }
 
+// The kept schedule follows the key: a change of key (or of its size, or a
+// key edited in place) gives that key's cipher, never the last one's.
+TEST(QrxAes, KeptScheduleFollowsTheKey) {
+  std::vector<uint8_t> a(32, 0x11), b(32, 0x22), block(16, 0x5A);
+  auto fresh = [&](const std::vector<uint8_t>& key, int bits) {
+    CQrxAes aes;
+    aes.SetKey(key.data(), bits);
+    std::vector<uint8_t> out(16);
+    aes.EncryptBlock(block.data(), out.data());
+    return out;
+  };
+  auto kept = [&](const std::vector<uint8_t>& key, int bits) {
+    const CQrxAes* aes = CQrxAes::ForKey(key.data(), bits);
+    std::vector<uint8_t> out(16);
+    if (aes) aes->EncryptBlock(block.data(), out.data());
+    return out;
+  };
+  struct Step {
+    std::vector<uint8_t>* key;
+    int bits;
+  } steps[] = {{&a, 128}, {&a, 128}, {&b, 128}, {&a, 128}, {&a, 256}, {&a, 192}, {&b, 256}};
+  for (const Step& st : steps) EXPECT_EQ(kept(*st.key, st.bits), fresh(*st.key, st.bits)) << st.bits;
+  a[3] ^= 1;
+  EXPECT_EQ(kept(a, 128), fresh(a, 128));
+  EXPECT_EQ(CQrxAes::ForKey(a.data(), 64), nullptr);
+  EXPECT_EQ(CQrxAes::ForKey(nullptr, 128), nullptr);
+  EXPECT_EQ(kept(a, 128), fresh(a, 128));  // a refusal leaves no stale schedule
+}
+
 TEST(QrxAesTransform, LengthsAndWholeBlocks) {
   size_t len = 0;
   for (size_t n : {0u, 1u, 15u, 16u, 17u, 32u}) {

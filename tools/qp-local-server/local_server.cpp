@@ -255,6 +255,7 @@ void LocalServer::SendLater(uint32_t session, std::string bytes, uint32_t delay_
 }
 
 void LocalServer::Record(const ServerRequest& r) {
+  if (!config_.record_requests) return;
   {
     std::lock_guard<std::mutex> lock(log_mu_);
     requests_.push_back(r);

@@ -32,6 +32,7 @@ struct ServerConfig {
   uint32_t cipher_flags = 0x100;
   uint32_t compress_flags = 0;
   int receive_buffer = 0;  // kernel buffer of each session, 0 for the default
+  bool record_requests = true;  // keep every request for Requests(); off for long runs
 };
 
 // Misbehaviour for the next message the server sends (to any session).

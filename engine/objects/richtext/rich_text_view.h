@@ -306,6 +306,8 @@ class RichTextView : public Control {
   uint32_t vbar_id_ = 0;
   uint32_t hbar_id_ = 0;
   bool vbar_shown_ = false;
+  int bar_sync_depth_ = 0;  // UpdateScrollBars calls under way
+  static constexpr int kMaxBarSyncDepth = 4;
   bool hbar_shown_ = false;
   bool in_bar_resize_ = false;
   uint32_t extra_id_ = 0;

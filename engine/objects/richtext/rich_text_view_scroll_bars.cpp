@@ -72,8 +72,14 @@ void RichTextView::CreateScrollBars() {
 
 void RichTextView::UpdateScrollBars() {
   if (!(style_ & RTV_SCROLL_BARS)) return;
+  // Showing or hiding a bar resizes the view, which syncs the bars again: a
+  // few levels settle both bars, but content that overflows only while a bar
+  // is hidden would make them come and go without end.
+  if (bar_sync_depth_ >= kMaxBarSyncDepth) return;
+  ++bar_sync_depth_;
   if (ScrollBarObject* bar = GetVerticalBar()) SyncBar(bar, true);
   if (ScrollBarObject* bar = GetHorizontalBar()) SyncBar(bar, false);
+  --bar_sync_depth_;
 }
 
 // Shown while the content overflows the text area, taking its room from it;

@@ -72,6 +72,36 @@ inline uint32_t PaletteColour(int i, uint32_t a = 255) {
   return Bgra(uint8_t(30 * i), uint8_t(20 * i), uint8_t(10 * i), a);
 }
 
+// A one-frame 32-bit picture over pixels of its own (pixel(x, y), B, G, R,
+// A), with the frame by which a draw record shows it.
+struct FramedPicture {
+  FramedPicture(int w, int h, uint32_t flags, uint32_t serial, const std::function<uint32_t(int, int)>& pixel)
+      : pixels(size_t(w) * h) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pixels[size_t(y) * w + x] = pixel(x, y);
+    data.width = uint16_t(w);
+    data.height = uint16_t(h);
+    data.frame_count = 1;
+    data.frames_per_row = 1;
+    data.flags = flags;
+    data.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    data.byte_size = uint32_t(pixels.size() * 4);
+    data.serial = serial;
+    ImageDesc d;
+    d.serial = serial;
+    d.image = &data;
+    d.width = w;
+    d.height = h;
+    d.matte_color = kNoColor;
+    frame.SetDesc(d);
+  }
+  FramedPicture(const FramedPicture&) = delete;
+  FramedPicture& operator=(const FramedPicture&) = delete;
+  std::vector<uint32_t> pixels;
+  ImageData data;
+  ImageFrame frame;
+};
+
 struct TestTarget {
   TestTarget(int w, int h, uint32_t fill = 0) : pixels(size_t(w) * h, fill) {
     target.pixels = reinterpret_cast<uint8_t*>(pixels.data());

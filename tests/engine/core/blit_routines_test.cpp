@@ -340,7 +340,8 @@ TEST(BlitRows, VectorRowsGiveTheScalarBytes) {
     if (BlitVectorLevel() != level) continue;  // the processor lacks it
     for (int n = 0; n < 40; ++n) {
       for (uint32_t a : {0u, 1u, 127u, 254u, 255u, 256u}) {
-        std::vector<uint32_t> s(n), d(n);
+        // Guard pixels past the row: the tails must leave them alone.
+        std::vector<uint32_t> s(n + 8), d(n + 8);
         const bool opaque_run = rng() % 3 == 0;  // the opaque fast path
         for (auto& p : s) p = opaque_run ? rng() | 0xFF000000u : pixel();
         for (auto& p : d) p = pixel();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "tests/engine/core/blit_fixtures.h"
 #include "tests/engine/core/paint_test_env.h"
 
 namespace {
@@ -46,25 +47,8 @@ RenderList* MakeList(MemoryPool& pool, std::vector<Rect> rects, std::vector<Draw
 }
 
 // An opaque one-frame 32-bit picture of w x h in one colour (0xAARRGGBB).
-struct SolidImage {
-  SolidImage(int w, int h, uint32_t argb) : pixels(size_t(w) * h, argb) {
-    data.width = uint16_t(w);
-    data.height = uint16_t(h);
-    data.frame_count = 1;
-    data.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-    data.byte_size = uint32_t(pixels.size() * 4);
-    data.serial = 7;
-    ImageDesc d;
-    d.serial = 7;
-    d.image = &data;
-    d.width = w;
-    d.height = h;
-    d.matte_color = kNoColor;
-    frame.SetDesc(d);
-  }
-  std::vector<uint32_t> pixels;
-  ImageData data;
-  ImageFrame frame;
+struct SolidImage : FramedPicture {
+  SolidImage(int w, int h, uint32_t argb) : FramedPicture(w, h, 0, 7, [argb](int, int) { return argb; }) {}
 };
 
 DrawRecord RecordAt(ImageFrame* frame, double x, double y, double w, double h) {
@@ -226,16 +210,16 @@ TEST_F(PaintTest, MakeBlitParamsFromTheRecord) {
   EXPECT_EQ(p.radius, 0);
 }
 
-TEST_F(PaintTest, RecordsAreDrawnWholeButOnlyDirtyRectanglesReachTheFrame) {
+TEST_F(PaintTest, RecordsAreDrawnOnlyWithinTheDirtyRectangles) {
   LoadPainter(32, 10, 10);
   painter_->FillBackground(0x00FFFFFF);
   SolidImage blue(6, 6, 0xFF0000FF);
   MemoryPool pool;
   pool.Init(sizeof(DrawRecord), 4);
 
-  // No rectangles: the compose buffer gets the picture, the screen nothing.
+  // No rectangles: nothing is drawn anywhere.
   painter_->Render(MakeList(pool, {}, {RecordAt(&blue.frame, 5, 5, 6, 6)}));
-  EXPECT_EQ(At(painter_->ComposeBuffer(), 10, 5, 5), 0xFF0000FFu);
+  EXPECT_EQ(At(painter_->ComposeBuffer(), 10, 5, 5), 0u);
   EXPECT_EQ(At(painter_->FrameBuffer(), 10, 5, 5), 0u);
   EXPECT_TRUE(presenter_->paints.empty());
   EXPECT_TRUE(painter_->InvalidRects().empty());
@@ -246,6 +230,8 @@ TEST_F(PaintTest, RecordsAreDrawnWholeButOnlyDirtyRectanglesReachTheFrame) {
   EXPECT_EQ(At(painter_->FrameBuffer(), 10, 3, 5), 0xFF0000FFu);
   EXPECT_EQ(At(painter_->FrameBuffer(), 10, 1, 1), 0xFFFFFFFFu);
   EXPECT_EQ(At(painter_->FrameBuffer(), 10, 5, 5), 0u);
+  EXPECT_EQ(At(painter_->ComposeBuffer(), 10, 3, 5), 0xFF0000FFu);
+  EXPECT_EQ(At(painter_->ComposeBuffer(), 10, 5, 5), 0u);  // outside the rectangle: left as it was
   EXPECT_EQ(presenter_->paints.size(), 1u);
 
   // A frame whose image is gone and whose serial is 0 is skipped.

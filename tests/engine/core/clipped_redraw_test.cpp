@@ -1,0 +1,173 @@
+// Redrawing only the dirty rectangles, with every record clipped to them,
+// against redrawing the whole scene: what reaches the window must be the same
+// pixels after every move, and the compose buffer must hold the scene
+// everywhere (a record drawn whole would paint over objects above it outside
+// the dirty rectangles).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "engine/core/dirty_rect_list.h"
+#include "engine/core/game_core.h"
+#include "engine/core/gdi_paint_module.h"
+#include "engine/core/memory_pool.h"
+#include "engine/core/render_geometry.h"
+#include "engine/core/render_list.h"
+#include "engine/core/resource_module.h"
+#include "engine/core/window_presenter.h"
+#include "tests/engine/core/blit_fixtures.h"
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+// The window's pixels, kept as the presenter receives them.
+class MemoryWindow final : public WindowPresenter {
+ public:
+  explicit MemoryWindow(std::vector<uint32_t>* surface) : surface_(surface) {}
+  int GetDepth() override { return 32; }
+  void RequestPaint(plat::HWND) override {}
+  bool Present(plat::HWND, const uint32_t* pixels, int width, int height, const Rect* rects, size_t count) override {
+    surface_->resize(size_t(width) * height);
+    for (size_t i = 0; i < count; ++i)
+      for (int y = rects[i].top; y < rects[i].bottom; ++y)
+        std::memcpy(&(*surface_)[size_t(y) * width + rects[i].left], &pixels[size_t(y) * width + rects[i].left],
+                    size_t(rects[i].right - rects[i].left) * 4);
+    return true;
+  }
+
+ private:
+  std::vector<uint32_t>* surface_;
+};
+
+// A picture with every kind of coverage: clear corners, a soft rim (alpha
+// pictures) and an opaque face whose colour varies.
+struct Picture : FramedPicture {
+  Picture(int w, int h, bool alpha, uint32_t tint)
+      : FramedPicture(w, h, alpha ? IMAGE_ALPHA | IMAGE_TRANSPARENT : IMAGE_TRANSPARENT, 5, [=](int x, int y) {
+          const int dx = std::max({3 - x, x - (w - 4), 0}), dy = std::max({3 - y, y - (h - 4), 0});
+          const int d2 = dx * dx + dy * dy;
+          const uint32_t a = d2 <= 4 ? 255 : (alpha && d2 <= 9 ? 90 : 0);
+          return ((tint + uint32_t(x * 9 + y * 5) * 0x010203u) & 0xFFFFFFu) | a << 24;
+        }) {}
+};
+
+struct Placed {
+  ObjectTransform transform;
+  ImageFrame* frame;
+};
+
+// One painter with its window.
+struct Painter {
+  Painter() {
+    core.LoadModule(new ResourceModule, 1, 1);
+    painter = new GdiPaintModule(std::make_unique<MemoryWindow>(&window));
+    core.LoadModule(painter, 1, 1);
+    painter->SetScreenSize(kW, kH);
+    painter->FillBackground(0x00306020);
+    pool.Init(sizeof(DrawRecord), 64);
+  }
+  // The records touching the rectangles, bottom first, as the render pass
+  // picks them; then the paint.
+  void Render(const std::vector<Placed>& scene, const std::vector<Rect>& dirty, bool all) {
+    auto* list = new RenderList;
+    list->view_centre_x = kW / 2;
+    list->view_centre_y = kH / 2;
+    list->pool = &pool;
+    list->rect_count = int32_t(dirty.size());
+    list->rects = new Rect[dirty.size()];
+    std::copy(dirty.begin(), dirty.end(), list->rects);
+    DrawRecord** tail = &list->first;
+    for (const Placed& p : scene) {
+      bool touched = all;
+      for (size_t i = 0; !touched && i < dirty.size(); ++i) touched = RotatedRectIntersects(dirty[i], p.transform);
+      if (!touched) continue;
+      auto* r = new (pool.Alloc(sizeof(DrawRecord))) DrawRecord;
+      r->transform = p.transform;
+      r->image = p.frame;
+      *tail = r;
+      tail = &r->next;
+    }
+    painter->OnMessage(module_msg::kRender, reinterpret_cast<uintptr_t>(list), 0);
+    painter->OnMessage(module_msg::kPresent, 0, 0);
+  }
+  std::vector<uint32_t> Compose() const {
+    return std::vector<uint32_t>(painter->ComposeBuffer(), painter->ComposeBuffer() + kW * kH);
+  }
+
+  std::vector<uint32_t> window;
+  GameCore core;
+  GdiPaintModule* painter = nullptr;
+  MemoryPool pool;
+};
+
+TEST(ClippedRedraw, DirtyRectanglesGiveTheFullRedrawsPixels) {
+  Picture keyed(30, 40, false, 0x203040), alpha(30, 40, true, 0x605040), small(9, 7, true, 0x102030);
+  // Keyed, alpha, half opacity, turned, smoothly turned, scaled (plain and
+  // smooth), clipped, painted onto opaque pixels: each drawing path.
+  struct Kind {
+    ImageFrame* frame;
+    double angle, alpha, width, height;
+    uint32_t flags;
+  };
+  const Kind kinds[] = {
+      {&keyed.frame, 0, 1.0, 30, 40, 0},
+      {&alpha.frame, 0, 1.0, 30, 40, 0},
+      {&alpha.frame, 0, 0.5, 30, 40, 0},
+      {&keyed.frame, 0, 0.6, 30, 40, 0},
+      {&keyed.frame, 30, 1.0, 30, 40, 0},
+      {&alpha.frame, 200, 0.7, 30, 40, BLIT_SMOOTH_ROTATE},
+      {&small.frame, 0, 1.0, 27, 21, 0},
+      {&small.frame, 0, 1.0, 25, 19, BLIT_SMOOTH_SCALE},
+      {&alpha.frame, 0, 1.0, 30, 40, BLIT_CLIP},
+      {&alpha.frame, 0, 0.8, 30, 40, BLIT_ONTO_OPAQUE},
+  };
+  std::mt19937 rng(18);
+  std::vector<Placed> scene;
+  for (int i = 0; i < 24; ++i) {
+    const Kind& k = kinds[size_t(i) % std::size(kinds)];
+    Placed p{};
+    p.frame = k.frame;
+    p.transform.x = 10 + double(rng() % (kW - 20));
+    p.transform.y = 10 + double(rng() % (kH - 20));
+    p.transform.angle = k.angle;
+    p.transform.alpha = k.alpha;
+    p.transform.width = k.width;
+    p.transform.height = k.height;
+    p.transform.flags = k.flags;
+    p.transform.clip = Rect{30, 20, 120, 90};
+    p.transform.shown = 1;
+    scene.push_back(p);
+  }
+
+  Painter partial, full;
+  const std::vector<Rect> whole{Rect{0, 0, kW, kH}};
+  partial.Render(scene, whole, true);
+  full.Render(scene, whole, true);
+  ASSERT_EQ(partial.window, full.window);
+  const Rect view{0, 0, kW, kH};
+  for (int step = 0; step < 60; ++step) {
+    // One or two objects move, some off the edge; their old and new places are
+    // dirty, merged as the render pass merges them (they may overlap).
+    DirtyRectList dirty;
+    for (int m = 0, moves = 1 + int(rng() % 2); m < moves; ++m) {
+      ObjectTransform& t = scene[rng() % scene.size()].transform;
+      dirty.Add(RotatedBounds(t), view);
+      t.x += double(int(rng() % 41) - 20);
+      t.y += double(int(rng() % 31) - 15);
+      if (rng() % 4 == 0) t.angle += 15;
+      dirty.Add(RotatedBounds(t), view);
+    }
+    partial.Render(scene, dirty.Rects(), false);
+    full.Render(scene, whole, true);
+    ASSERT_EQ(partial.window, full.window) << "step " << step;
+    ASSERT_EQ(partial.Compose(), full.Compose()) << "step " << step;
+  }
+}
+
+}  // namespace
