@@ -3,6 +3,7 @@
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_frame_connect.h"
 #include "frame/core/game_frame_notify.h"
+#include "platform/ini_file.h"
 
 namespace {
 
@@ -46,6 +47,29 @@ void UserListServices::ShowOwnCall(const void* record, size_t size) {
 
 void UserListServices::ShowSystemMessage(const char* markup) {
   if (CGameFrameApp* app = GetApp()) app->ShowSystemMessage(markup);
+}
+
+void UserListServices::GetAdvertColours(uint32_t* header, uint32_t* text, uint32_t* back, uint32_t* grid) {
+  CGameFrameApp* app = GetApp();
+  *header = app ? app->GetAdvHeaderColor() : 0;
+  *text = app ? app->GetAdvTextColor() : 0;
+  *back = app ? app->GetAdvBkColor() : 0xFFFFFF;
+  *grid = app ? app->GetAdvGridColor() : 0x808080;
+}
+
+void UserListServices::GetAdvertAutoReturn(int* seconds, int* count) {
+  *seconds = 10;
+  *count = 3;
+  CGameFrameApp* app = GetApp();
+  if (!app) return;
+  const std::string ini = app->GetGameIniPath();
+  *seconds = plat::GetPrivateProfileInt("GAMESET", "AdvertACSencond", 10, ini);
+  *count = plat::GetPrivateProfileInt("GAMESET", "AdvertACMaxCount", 3, ini);
+}
+
+std::string UserListServices::GetAdvertUrl() {
+  CGameFrameApp* app = GetApp();
+  return app ? app->GetAdvertUrl() : std::string();
 }
 
 UserListServices& GetUserListServices() {

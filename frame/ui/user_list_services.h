@@ -1,12 +1,14 @@
 #pragma once
-// What the user list asks of the application: the table's players and
-// lookers-on, the list's colours, and the two requests of the player menu.
+// What the user list and the advert bar ask of the application: the table's
+// players, lookers-on and score history, their colours, the two requests of
+// the player menu and the advert page's settings.
 // One object serves the process: the application's unless another is
 // installed, as tests do.
 //
 // UI thread only.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CTableStateModel;
 
@@ -26,6 +28,11 @@ class UserListServices {
   // The own call, shown as if the server had delivered it.
   virtual void ShowOwnCall(const void* record, size_t size);
   virtual void ShowSystemMessage(const char* markup);
+  // [CommColors] AdvHeader, AdvText, AdvBk and AdvGrid.
+  virtual void GetAdvertColours(uint32_t* header, uint32_t* text, uint32_t* back, uint32_t* grid);
+  // [GAMESET] AdvertACSencond and AdvertACMaxCount of the game's ini.
+  virtual void GetAdvertAutoReturn(int* seconds, int* count);
+  virtual std::string GetAdvertUrl();
 };
 
 UserListServices& GetUserListServices();
