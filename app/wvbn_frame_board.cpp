@@ -1,5 +1,6 @@
 #include "app/wvbn_frame_board.h"
 
+#include "frame/ui/system_bar_layer.h"
 #include "platform/files.h"
 
 void CWvbnFrameBoard::LoadResourcePacks() {
@@ -10,3 +11,5 @@ void CWvbnFrameBoard::LoadResourcePacks() {
   const std::string folder = plat::JoinPath(plat::ProgramFolder(), "skins");
   for (const char* pack : kPacks) LoadResourcePack(plat::JoinPath(folder, pack).c_str());
 }
+
+void CWvbnFrameBoard::CreateChildBoards() { SetSubSystemBoard(new SystemBarLayer); }

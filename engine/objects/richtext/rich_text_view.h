@@ -158,6 +158,9 @@ class RichTextView : public Control {
   virtual void AppendMarkup(const char* text);
   // Attribute tags and links: 1 when the tag was recognised.
   virtual int ParseTagAttributes(std::string_view inner);
+  // Where reading goes on after a recognised tag that ends before `after`;
+  // a variant may take the text that follows as part of the tag.
+  virtual size_t ContinueAfterTag(std::string_view /*text*/, size_t after) { return after; }
   // Embedded pictures, animations and buttons: 1 when recognised.
   virtual int ParseItemTag(std::string_view inner);
   // The url_load hook: its answer stands for the tag.

@@ -123,7 +123,7 @@ void RichTextView::AppendMarkup(const char* text) {
       }
       const std::string_view inner = t.substr(pos + 1, next_gt - pos - 1);
       if (ParseTagAttributes(inner) || ParseItemTag(inner)) {
-        pos = next_gt + 1;
+        pos = std::min(t.size(), std::max(next_gt + 1, ContinueAfterTag(t, next_gt + 1)));
       } else {
         show(pos);
       }

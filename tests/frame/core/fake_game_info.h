@@ -10,11 +10,12 @@ class FakeGameInfo : public CGameInfoBase {
   int GetStateWord() override { return 0; }
   void SetStateWord(int) override {}
   int GetTableStateWord8() override { return 0; }
-  int GetStakeFactor2() override { return 0; }
+  int GetStakeFactor2() override { return stake2; }
   int GetStakeFactor1() override { return 0; }
   int GetCurrentChair() override { return 0; }
   int GetFirstChair() override { return 0; }
   void ResetState() override {}
   void SetCurrentChair(int) override {}
   void SetChairReady(int, int) override {}
+  int stake2 = 0;
 };

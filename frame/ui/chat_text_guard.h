@@ -1,0 +1,11 @@
+#pragma once
+// What a peer typed, on its way into the chat mark-up: shown as it is, never
+// read as tags, links or colours, while its face codes ("#" and a two-byte
+// name) still show their faces.
+#include <string>
+#include <string_view>
+
+// '<' and '>' get the escape '#'; a '#' that does not start a face code (two
+// two-byte characters) is doubled. Two-byte characters are copied whole; a lone lead byte at the end
+// is dropped.
+std::string NeutraliseChatText(std::string_view text);

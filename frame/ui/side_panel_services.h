@@ -1,0 +1,52 @@
+#pragma once
+// What the side panel asks of the rest of the program beyond the frame
+// services: the room, the table and its players, the chat request and the
+// clock of the chat gap, the hall's pages and the screenshot. One object
+// serves the process: the application's unless another is installed, as
+// tests do. The bodies here are what a program without an application
+// answers.
+//
+// UI thread only.
+#include <cstdint>
+#include <string>
+
+class EngineObject;
+
+class SidePanelServices {
+ public:
+  virtual ~SidePanelServices() = default;
+
+  virtual int IsRandomTableRoom() { return 0; }
+  virtual int GetTableNo() { return 0; }
+  virtual std::string GetRoomName() { return {}; }
+  virtual std::string GetLocationName() { return {}; }
+  virtual int GetMyUserId() { return 0; }
+  virtual int GetGameId() { return 0; }
+  virtual int GetChairCount() { return 0; }
+  virtual int IsMemberUser(int /*user_id*/) { return 0; }
+  virtual int IsEmphasisedUser(int /*user_id*/) { return 0; }
+  virtual std::string GetUserName(int /*user_id*/) { return {}; }
+  virtual std::string GetUserDisplayName(int /*user_id*/) { return {}; }
+  virtual std::string GetGameShortName() { return {}; }
+  // Ends with a separator; made when missing.
+  virtual std::string GetTempDir() { return {}; }
+  virtual int CanOfferSafeBox() { return 0; }
+  virtual void ClearScoreHistory() {}
+  // The chat filter: non-zero stops the chat.
+  virtual int GetAuxValue(const char* /*text*/) { return 0; }
+  // Request 201211; 1 when it went out.
+  virtual int SendChat(const std::string& /*text*/) { return 0; }
+  virtual void StartNoticeDownload() {}
+  // Scheme and host of the platform's web service (a setting).
+  virtual std::string GetComplaintBaseUrl() { return {}; }
+  // Opens a folder in the desktop's file manager.
+  virtual bool OpenFolder(const std::string& path);
+  // Writes the screen that `from`'s engine paints as a JPEG file; false
+  // when it could not.
+  virtual bool SaveScreenJpeg(EngineObject* from, const std::string& path, int quality);
+};
+
+// The process's side-panel services: the installed ones, or the defaults.
+SidePanelServices& GetSidePanelServices();
+// Not owned; nullptr goes back to the defaults.
+void SetSidePanelServices(SidePanelServices* services);

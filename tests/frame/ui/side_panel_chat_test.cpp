@@ -1,0 +1,396 @@
+// The side panel's chat: sending with its byte limits and gap, the chat
+// view's own attributes, faces and links, the face picker and its grid, the
+// layer's layout and the splitter folding the panel away and back.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/objects/button.h"
+#include "engine/objects/canvas.h"
+#include "frame/ui/face_picker_board.h"
+#include "frame/ui/frame_commands.h"
+#include "frame/ui/side_panel_commands.h"
+#include "frame/ui/splitter_bar.h"
+#include "platform/files.h"
+#include "platform/image_decoder.h"
+#include "tests/frame/ui/side_panel_test_env.h"
+
+namespace {
+
+using SidePanelChatTest = SidePanelTest;
+
+TEST_F(SidePanelChatTest, SendChatCutsAtTheByteLimitsOnACharacterBoundary) {
+  Start();
+  const std::string han = "中";  // two bytes
+  struct Case {
+    const char* what;
+    bool member;
+    std::string text;
+    std::string sent;
+  } cases[] = {
+      {"61 bytes", false, std::string(61, 'a'), std::string(60, 'a')},
+      {"60 bytes", false, std::string(60, 'b'), std::string(60, 'b')},
+      {"a character across the limit", false, std::string(59, 'c') + han, std::string(59, 'c')},
+      {"member, 251 bytes", true, std::string(251, 'd'), std::string(250, 'd')},
+      {"member, a character across", true, std::string(249, 'e') + han + "x", std::string(249, 'e')},
+      {"characters only", false, [&] { std::string s; for (int i = 0; i < 31; ++i) s += han; return s; }(),
+       [&] { std::string s; for (int i = 0; i < 30; ++i) s += han; return s; }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    panel_.members.clear();
+    if (c.member) panel_.members[7] = 1;
+    panel_.sent.clear();
+    clock_.Advance(SystemBarLayer::kChatGapMs);
+    Layer()->SendChat(c.text.c_str());
+    ASSERT_EQ(panel_.sent.size(), 1u);
+    EXPECT_EQ(panel_.sent[0], c.sent);
+  }
+  panel_.sent.clear();
+  clock_.Advance(SystemBarLayer::kChatGapMs);
+  Layer()->SendChat("");
+  panel_.filter = 1;
+  Layer()->SendChat("blocked");
+  EXPECT_TRUE(panel_.sent.empty());
+}
+
+TEST_F(SidePanelChatTest, TheChatGapOnTheClockAndWhoHasNone) {
+  Start();
+  Layer()->SendChat("one");
+  clock_.Advance(1999);
+  Layer()->SendChat("two");
+  clock_.Advance(1);
+  Layer()->SendChat("three");
+  EXPECT_EQ(panel_.sent, (std::vector<std::string>{"one", "three"}));
+  // Typed through the command the edit line raises; its block is freed.
+  clock_.Advance(2000);
+  char* typed = new char[6];
+  std::memcpy(typed, "typed", 6);
+  Send(CMD_INPUT_SUBMIT, reinterpret_cast<uintptr_t>(typed));
+  EXPECT_EQ(panel_.sent.back(), "typed");
+  // An emphasised user has no gap; nor has offline play, which shows its own line.
+  panel_.sent.clear();
+  panel_.emphasised[7] = 1;
+  Layer()->SendChat("a");
+  Layer()->SendChat("b");
+  panel_.emphasised.clear();
+  services_.offline = 1;
+  Layer()->SendChat("<c=255>c");
+  Layer()->SendChat("d");
+  EXPECT_EQ(panel_.sent, (std::vector<std::string>{"a", "b", "<c=255>c", "d"}));
+  const std::string shown = Shown(View());
+  EXPECT_NE(shown.find("我说: <c=255>c\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("我说: d\n"), std::string::npos);
+  // Online, nothing shows until the server echoes it.
+  services_.offline = 0;
+  View()->Clear();
+  clock_.Advance(2000);
+  Layer()->SendChat("e");
+  EXPECT_EQ(Shown(View()), "");
+}
+
+TEST_F(SidePanelChatTest, ChatAttributesSizesBoldRunsAndLinkRuns) {
+  Start();
+  ChatRichText* view = View();
+  ASSERT_NE(view, nullptr);
+  auto cell_of = [view](char ch) -> RichTextCell* {
+    for (RichTextCell* c = view->FirstCell(); c; c = c->next)
+      if (c->content[0] == static_cast<uint8_t>(ch)) return c;
+    return nullptr;
+  };
+  view->AppendText("<s=180,c=255,e=b>A<c=255>B");
+  ASSERT_TRUE(cell_of('A') && cell_of('B'));
+  EXPECT_EQ(cell_of('A')->colour, 255u);
+  EXPECT_TRUE(cell_of('A')->flags & CELL_BOLD);
+  // 180 twips are 12 pixels, one more for bold; the next tag of the bold run one more again.
+  EXPECT_GT(cell_of('B')->height, 0);
+  view->Clear();
+  struct SizeCase {
+    const char* markup;
+    int32_t size;
+  } sizes[] = {{"<s=180,c=255,e=b>", 13}, {"<s=240>", 16}, {"<s=180,e=b><c=255>", 14}, {"<s=900>", 30}};
+  for (const SizeCase& c : sizes) {
+    SCOPED_TRACE(c.markup);
+    ChatRichText probe;
+    probe.SetMaxFontSize(ChatBox::kMaxFontHeight);
+    std::string inner(c.markup);
+    // Tags one by one through the attribute parser, as the parse loop hands them.
+    size_t at = 0;
+    while ((at = inner.find('<', at)) != std::string::npos) {
+      const size_t end = inner.find('>', at);
+      probe.ParseTagAttributes(std::string_view(inner).substr(at + 1, end - at - 1));
+      at = end;
+    }
+    EXPECT_EQ(probe.GetRunAttributes().font_size, c.size);
+  }
+  // "e=l" links the text up to the reset pair; without the pair nothing is linked.
+  view->AppendText("<e=l>abc<>z");
+  EXPECT_EQ(Links(view), 1);
+  RichTextCell* a = cell_of('a');
+  ASSERT_NE(a, nullptr);
+  auto* link = dynamic_cast<RichTextLink*>(view->LinkOfCell(a));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetLinkText(), "abc");
+  EXPECT_EQ(cell_of('a')->colour, 0xFF0000u);
+  EXPECT_EQ(Shown(view), "abcz");
+  view->Clear();
+  view->AppendText("<e=l>abc and more");
+  EXPECT_EQ(Links(view), 0);
+  EXPECT_EQ(Shown(view), "abc and more");
+  // A face with a picture is one item; a name without one stays text.
+  view->Clear();
+  view->AppendText("#嗯哈|#无无");
+  EXPECT_EQ(Shown(view), "[]|#无无");
+}
+
+TEST_F(SidePanelChatTest, LinksOpenOnlyWebPagesAndTheTemporaryFolders) {
+  Start();
+  ChatRichText* view = View();
+  const std::string shots = panel_.temp_dir + "shots";
+  plat::CreateDirectoryTree(shots);
+  plat::CreateDirectoryTree(temp_.path() + "elsewhere");
+  ASSERT_EQ(symlink((temp_.path() + "elsewhere").c_str(), (panel_.temp_dir + "escape").c_str()), 0);
+  struct Case {
+    std::string address;
+    std::string call;  // empty: refused
+  } cases[] = {
+      {"http://www.example.com/page", "Browser http://www.example.com/page 1"},
+      {"https://pay.example.com/?a=1", "Browser https://pay.example.com/?a=1 1"},
+      {"ftp://www.example.com/", ""},
+      {"javascript:alert(1)", ""},
+      {"file:///etc/passwd", ""},
+      {panel_.temp_dir, "Folder " + panel_.temp_dir.substr(0, panel_.temp_dir.size() - 1)},
+      {shots, "Folder " + shots},
+      {panel_.temp_dir + "shots/../shots/", "Folder " + shots},
+      {panel_.temp_dir + "../", ""},
+      {panel_.temp_dir + "escape", ""},
+      {panel_.temp_dir + "missing", ""},
+      {"/etc", ""},
+      {"C:\\temp\\", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    services_.calls.clear();
+    panel_.calls.clear();
+    view->OpenUrl(c.address.c_str());
+    std::vector<std::string> calls = services_.calls;
+    calls.insert(calls.end(), panel_.calls.begin(), panel_.calls.end());
+    EXPECT_EQ(calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call});
+  }
+}
+
+TEST_F(SidePanelChatTest, TheScreenshotNoticeLinksTheTemporaryFolder) {
+  Start();
+  plat::LocalTime t;
+  t.year = 2026, t.month = 3, t.day = 5, t.hour = 9, t.minute = 7, t.second = 2;
+  clock_.SetNow(t);
+  Send(CMD_SIDE_SCREENSHOT);
+  EXPECT_EQ(panel_.calls, (std::vector<std::string>{"Jpeg " + panel_.temp_dir + "wvbn_7_2026305_90702.jpg 75"}));
+  ASSERT_EQ(services_.chat.size(), 1u);
+  EXPECT_EQ(services_.chat[0],
+            " <z=qp系统通知><c=255> 游戏截图已保存到<url_text=" + panel_.temp_dir + ",临时目录><c=255>\r\n");
+  // Shown in the chat, the link opens the folder.
+  Layer()->GetChatBox()->AppendLine(services_.chat[0].c_str());
+  EXPECT_NE(Shown(View()).find("临时目录"), std::string::npos);
+  EXPECT_EQ(Links(View()), 1);
+  // Saved for real: the screen as a JPEG of its size.
+  panel_.really_save = true;
+  Draw();
+  Send(CMD_SIDE_SCREENSHOT);
+  const auto bytes = plat::ReadWholeFile(panel_.temp_dir + "wvbn_7_2026305_90702.jpg");
+  ASSERT_TRUE(bytes.has_value());
+  plat::DecodedImage image;
+  std::string error;
+  ASSERT_TRUE(plat::DecodeImage(bytes->data(), bytes->size(), plat::kImageJpg, image, error)) << error;
+  EXPECT_EQ(image.width, 1100);
+  EXPECT_EQ(image.height, 700);
+  Send(CMD_SIDE_COMPLAINT);
+  EXPECT_EQ(services_.calls.back(), "Hall http://www.example.com/advice.aspx?gameid=21264 1");
+}
+
+TEST_F(SidePanelChatTest, FacePickerGridPagesAndHitTestsAtTheEdges) {
+  Start();
+  auto* owned = new FacePickerBoard;
+  Layer()->Register(owned);
+  FacePickerBoard& picker = *owned;
+  picker.Create(10, 8, 32, 2);
+  EXPECT_EQ(picker.GetPitch(), 36);
+  EXPECT_EQ(picker.GetFacesPerPage(), 78);
+  ASSERT_NE(picker.GetGrid(), nullptr);
+  EXPECT_EQ(picker.GetGrid()->GetWidth(), 360);
+  EXPECT_EQ(picker.GetGrid()->GetHeight(), 288);
+  struct Hit {
+    int x, y, cell;
+  } hits[] = {{0, 0, 0},    {35, 35, 0},   {36, 0, 1},     {359, 0, 9},   {360, 0, 9},    {10000, 5, 9},
+              {-1, -1, 0},  {-36, 40, 10}, {-5000, 0, 0},  {0, 287, 70},  {0, 288, 70},   {359, 287, 79},
+              {400, 400, 79}, {5, -900, 0}};
+  for (const Hit& h : hits) EXPECT_EQ(picker.CellAt(h.x, h.y), h.cell) << h.x << "," << h.y;
+  for (int i = 0; i < 78; ++i) picker.AddFace("嗯哈", "#嗯哈", i);
+  picker.BuildPages();
+  EXPECT_EQ(picker.GetPageCount(), 2);
+  picker.AddFace("白眼", "#白眼", 78);
+  picker.BuildPages();
+  EXPECT_EQ(picker.GetPageCount(), 2);
+  // Page buttons: the first page has no previous one, the last no next one.
+  EXPECT_EQ(picker.GetPreviousButton()->GetFrame(), Button::kFrameDisabled);
+  EXPECT_NE(picker.GetNextButton()->GetFrame(), Button::kFrameDisabled);
+  const EngineEvent next{picker.GetID(), FacePickerBoard::CMD_NEXT_PAGE, 0, 0};
+  picker.OnEvent(&next);
+  picker.OnEvent(&next);
+  EXPECT_EQ(picker.GetPage(), 1);
+  EXPECT_EQ(picker.GetNextButton()->GetFrame(), Button::kFrameDisabled);
+  // Hovering: the one face of page 2 shows marker and preview; an empty cell hides them.
+  picker.HoverAt(1, 1);
+  EXPECT_EQ(picker.GetHovered(), 78);
+  EXPECT_TRUE(picker.GetMarker()->IsShown());
+  ASSERT_NE(picker.GetPreview(), nullptr);
+  EXPECT_TRUE(picker.GetPreview()->IsShown());
+  picker.HoverAt(40, 1);
+  EXPECT_EQ(picker.GetHovered(), 79);
+  EXPECT_FALSE(picker.GetMarker()->IsShown());
+  EXPECT_FALSE(picker.GetPreview()->IsShown());
+  // Picks: the face's code to the side panel, nothing from empty or button cells.
+  picker.PickAt(40, 1);
+  picker.PickAt(359, 287);
+  EXPECT_TRUE(panel_.sent.empty());
+  picker.PickAt(-20, -20);
+  EXPECT_EQ(panel_.sent, (std::vector<std::string>{"#白眼"}));
+  picker.PickIntoEdit(0, 0);  // typing into the edit line needs the input bar
+  EXPECT_EQ(panel_.sent.size(), 1u);
+}
+
+TEST_F(SidePanelChatTest, TheFaceButtonOpensAndClosesThePicker) {
+  Start();
+  auto* button = dynamic_cast<Button*>(Layer()->FindObjectByName(ChatBox::kFaceButtonName));
+  ASSERT_NE(button, nullptr);
+  Send(CMD_SIDE_FACE);
+  FacePickerBoard* picker = Layer()->GetChatBox()->GetFacePicker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->GetFaces().size(), 77u);
+  EXPECT_EQ(picker->GetFaces()[0].code, "#嗯哈");
+  EXPECT_EQ(picker->GetFaces()[76].number, 76);
+  EXPECT_TRUE(picker->IsShown());
+  EXPECT_TRUE(button->IsDown());
+  // Above the input bar at the panel's right.
+  const Rect panel = GetSystemBarLayerRect();
+  EXPECT_NEAR(picker->GetRight(), panel.right - 50, 1);
+  EXPECT_NEAR(picker->GetBottom(), panel.bottom - Layer()->GetInputBarHeight(), 1);
+  Send(CMD_SIDE_FACE);
+  EXPECT_FALSE(picker->IsShown());
+  EXPECT_FALSE(button->IsDown());
+  Send(CMD_SIDE_FACE);
+  EXPECT_TRUE(picker->IsShown());
+  // Losing the focus with the pointer inside keeps it; outside closes it.
+  InputSnapshot inside;
+  inside.pointer_x = static_cast<int32_t>(picker->GetX());
+  inside.pointer_y = static_cast<int32_t>(picker->GetY());
+  const EngineEvent lost_in{0, CMD_FACE_PICKER_FOCUS_LOST, 0, reinterpret_cast<uintptr_t>(&inside)};
+  Layer()->GetChatBox()->OnEvent(&lost_in);
+  EXPECT_TRUE(picker->IsShown());
+  InputSnapshot outside;
+  outside.pointer_x = 1;
+  outside.pointer_y = 1;
+  const EngineEvent lost_out{0, CMD_FACE_PICKER_FOCUS_LOST, 0, reinterpret_cast<uintptr_t>(&outside)};
+  Layer()->GetChatBox()->OnEvent(&lost_out);
+  EXPECT_FALSE(picker->IsShown());
+  EXPECT_FALSE(button->IsDown());
+}
+
+TEST_F(SidePanelChatTest, TheLayerStacksItsBarsAndTheSafeBoxButtonIsOffered) {
+  for (int safe_box : {0, 1}) {
+    SCOPED_TRACE(safe_box);
+    panel_.safe_box = safe_box;
+    Start();
+    EXPECT_EQ(Layer()->GetButtonCount(), 4 + safe_box);
+    EXPECT_EQ(Layer()->FindObjectByName("系统栏划银按钮") != nullptr, safe_box == 1);
+    Rect r;
+    Layer()->GetRect(&r);
+    const int input = Layer()->GetInputBarHeight();
+    EXPECT_GT(input, 0);
+    const int chat = Layer()->GetChatBoxHeight();
+    EXPECT_EQ(chat, (r.bottom - r.top) - Layer()->GetAdvertBarHeight() - Layer()->GetUserListBarHeight() - input - 1);
+    ChatBox* box = Layer()->GetChatBox();
+    ASSERT_NE(box, nullptr);
+    if (chat > 0) {
+      EXPECT_TRUE(box->IsShown());
+      EXPECT_NEAR(box->GetBottom(), r.bottom - input, 1);
+      EXPECT_NEAR(box->GetWidth(), r.right - r.left, 0.5);
+    }
+    // The backdrop covers the advert and user-list places at the top.
+    ASSERT_NE(Layer()->GetBackdrop(), nullptr);
+    EXPECT_NEAR(Layer()->GetBackdrop()->GetTop(), r.top, 1);
+    core_.reset();
+  }
+  // Too low a panel hides the chat box.
+  Start(1100, 300);
+  EXPECT_LE(Layer()->GetChatBoxHeight(), 0);
+  EXPECT_FALSE(Layer()->GetChatBox()->IsShown());
+  // The start hook: the welcome line and the notice download.
+  core_.reset();
+  Start();
+  services_.chat.clear();
+  frame_->OnBoardHook();
+  ASSERT_FALSE(services_.chat.empty());
+  EXPECT_EQ(services_.chat[0].rfind(" 欢迎来到 ", 0), 0u);
+  EXPECT_EQ(panel_.calls.back(), "NoticeDownload");
+}
+
+TEST_F(SidePanelChatTest, AMatchRoomHasNoAdvertOrUserListPlaces) {
+  services_.match_room = 1;
+  Start();
+  Rect r;
+  Layer()->GetRect(&r);
+  EXPECT_EQ(Layer()->GetBackdrop(), nullptr);
+  EXPECT_EQ(Layer()->GetChatBoxHeight(),
+            (r.bottom - r.top) - Layer()->GetMatchListBarHeight() - Layer()->GetInputBarHeight());
+}
+
+TEST_F(SidePanelChatTest, TheSplitterFoldsThePanelAndReopensItWithTheLayoutAfterEach) {
+  SidePanelFrame* board = Start(1100, 700);
+  SplitterBar* splitter = board->GetSplitterBar();
+  ASSERT_NE(splitter, nullptr);
+  ASSERT_TRUE(splitter->IsOpen());
+  Rect open;
+  Layer()->GetRect(&open);
+  const double chat_x = Layer()->GetChatBox()->GetX();
+  EngineEvent press{splitter->GetID(), CMD_SPLITTER_PRESS, 0, 0};
+  splitter->OnEvent(&press);
+  EXPECT_TRUE(splitter->IsFolded());
+  Rect folded;
+  Layer()->GetRect(&folded);
+  // Off the surface's right edge, the chat box with it; the splitter moves right.
+  EXPECT_EQ(folded.left, 1100);
+  EXPECT_GE(board->GetSplitterBar()->GetLeft(), open.left);
+  EXPECT_GE(Layer()->GetChatBox()->GetLeft(), 1100);
+  splitter->OnEvent(&press);
+  EXPECT_TRUE(splitter->IsOpen());
+  Rect reopened;
+  Layer()->GetRect(&reopened);
+  EXPECT_EQ(reopened.left, open.left);
+  EXPECT_EQ(reopened.right, open.right);
+  EXPECT_DOUBLE_EQ(Layer()->GetChatBox()->GetX(), chat_x);
+  // The arrow: frame 1 while the pointer is over it, frame 0 after.
+  EngineEvent enter{splitter->GetID(), CMD_SPLITTER_ENTER, 0, 0};
+  splitter->OnEvent(&enter);
+  EXPECT_EQ(Played("SndTouchButton"), 1);
+  EXPECT_EQ(Played("SndHitButton"), 2);
+}
+
+TEST_F(SidePanelChatTest, WithoutTheSkinTheSplitterArrowIsSixByEightyFive) {
+  services_.work_area = plat::RECT{0, 0, 1100, 700};
+  StartEngine(1100, 700, false);
+  auto* board = StartBoard<SidePanelFrame>();
+  SplitterBar* splitter = board->GetSplitterBar();
+  ASSERT_NE(splitter->GetArrow(), nullptr);
+  EXPECT_EQ(splitter->GetArrow()->GetWidth(), 6);
+  EXPECT_EQ(splitter->GetArrow()->GetHeight(), 85);
+  EngineEvent press{splitter->GetID(), CMD_SPLITTER_PRESS, 0, 0};
+  splitter->OnEvent(&press);
+  EXPECT_TRUE(splitter->IsFolded());
+  splitter->OnEvent(&press);
+  EXPECT_TRUE(splitter->IsOpen());
+  // No bar pictures: heights are 0 and the chat box takes the rest.
+  EXPECT_EQ(board->layer->GetInputBarHeight(), 0);
+}
+
+}  // namespace
