@@ -103,20 +103,8 @@ MenuItemObject* PopupMenu::AddItem(const char* caption, const EngineEvent* click
 PopupMenuItem* PopupMenu::AddItem(const char* caption, const EngineEvent* click, uint32_t text_colour, int bold) {
   if (!GetCanvas() || !IsRegistered()) return nullptr;
   auto* row = new PopupMenuItem;
-  Register(row);
-  row->Create(caption, GetItemWidth(), GetItemHeight(), GetFontSize(), kRowColourKey, 0, click);
-  row->SetZ(GetZ() + 0.01);
   row->SetBold(bold);
-  row->SetTextColour(text_colour);
-  AddChild(row, kRowLinks);
-  MenuItemObject* last = GetFirstItem();
-  while (last && last->GetNext()) last = last->GetNext();
-  if (last) {
-    last->SetNext(row);
-  } else {
-    SetFirstItem(row);
-  }
-  Layout();
+  AppendItem(row, caption, click, text_colour);
   return row;
 }
 
