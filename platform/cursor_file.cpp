@@ -161,6 +161,8 @@ bool ReadAni(std::string_view bytes, CursorImage& out, std::string* error) {
     if (size % 2) c.Skip(1);
     WireReader d(data);
     if (id == "anih") {
+      // The rate and sequence lists were sized by the first header.
+      if (have_header) return Fail(error, "two animation headers");
       d.U32();
       frames_declared = d.U32();
       steps = d.U32();

@@ -38,22 +38,21 @@ void SetUserFolderName(std::string name) {
   Name() = name.empty() ? "wvbn" : std::move(name);
 }
 
+std::string DataHome() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  // Only an absolute path counts, as the base directory rules say.
+  if (xdg && xdg[0] == '/') return WithSlash(xdg);
+  const char* home = std::getenv("HOME");
+  return std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/share/";
+}
+
 std::string UserDataFolder() {
   std::string name;
   {
     std::lock_guard<std::mutex> hold(Lock());
     name = Name();
   }
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  // Only an absolute path counts, as the base directory rules say.
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/share";
-  }
-  std::string folder = WithSlash(JoinPath(base, name));
+  std::string folder = WithSlash(JoinPath(DataHome(), name));
   CreateDirectoryTree(folder);
   return folder;
 }

@@ -13,6 +13,9 @@ namespace plat {
 std::string WritableFolder();
 // The user's data folder alone, whether or not the program folder is writable.
 std::string UserDataFolder();
+// The base of every user's data folder: $XDG_DATA_HOME when it is absolute,
+// else ~/.local/share. Ends with '/'; not created.
+std::string DataHome();
 void SetUserFolderName(std::string name);
 // Whether the program folder counts as writable: 1 or 0 says so (tests; the
 // superuser may write anywhere), -1 asks the system again.

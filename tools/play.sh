@@ -11,7 +11,9 @@ mkdir -p "$DIST"
 cp "$BUILD/app/wvbn" "$DIST/wvbn"
 cp "$ROOT/secrets.ini" "$DIST/secrets.ini"
 chmod 600 "$DIST/secrets.ini"
-if [ -d "$BUILD/skins" ]; then cp -r "$BUILD/skins" "$DIST/"; fi
+# The skin and the game ini the skin builder wrote; the user's ini is kept.
+if [ -d "$BUILD/dist/skins" ]; then cp -r "$BUILD/dist/skins" "$DIST/"; fi
+if [ -f "$BUILD/dist/wvbn.ini" ] && [ ! -f "$DIST/wvbn.ini" ]; then cp "$BUILD/dist/wvbn.ini" "$DIST/"; fi
 
 WORK=$(mktemp -d)
 SERVER_PID=

@@ -12,3 +12,8 @@ std::optional<std::vector<uint8_t>> CompressBuffer(const void* source, size_t n)
 // corrupt stream or a length that is too small.
 std::optional<std::vector<uint8_t>> UncompressBuffer(size_t length, const void* source, size_t n,
                                                      int* status = nullptr);
+
+// Inflates what it can of a stream into at most `length` bytes: the bytes
+// produced before the stream ended, broke off or filled `length`. *complete
+// (when given) says whether the stream ended cleanly within `length`.
+std::vector<uint8_t> InflatePrefix(size_t length, const void* source, size_t n, bool* complete = nullptr);

@@ -17,6 +17,7 @@
 #include "engine/core/engine_event.h"
 #include "frame/core/frame_notify_host.h"
 #include "frame/core/hall_records.h"
+#include "frame/core/replay_host.h"
 #include "frame/core/table_state_model.h"
 #include "platform/application.h"
 #include "platform/window.h"
@@ -113,6 +114,8 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   virtual void OnAllowanceClaimReply(int ok, const std::string& error, int amount);
 
   virtual void SetReplayMode(int flag);
+  // The replay board's host: this application.
+  ReplayHost* GetReplayHost();
   virtual int IsRecordingEnabled();
   int GetTableHeadValue() const override;
   virtual int IsReplayMode() const { return replay_mode_; }
@@ -180,6 +183,8 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   std::string MakeSignedUrl(const std::string& url, int sign);
   // Opens an http or https URL in the user's browser on a worker thread.
   void OpenUrlInBrowser(const std::string& url, int sign);
+  // The key of the allow-list file (from secrets.ini, set with the hall link).
+  const std::array<uint8_t, 16>& GetAllowListKey() const { return allowlist_key_; }
   // Posts to the first window of the hall's class.
   int PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
   // The hall's part of notification 211025, and the request for a player's
@@ -314,6 +319,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   uint32_t colours_[kCommColours] = {};
   std::unique_ptr<CGameCommThread> comm_thread_;
   std::unique_ptr<CHallConnection> hall_link_;
+  std::unique_ptr<ReplayHost> replay_host_;
   std::array<uint8_t, 16> allowlist_key_{};
   int close_on_leave_ = 1;
   bool log_open_ = false;

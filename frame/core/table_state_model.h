@@ -75,6 +75,7 @@ class CTableStateModel {
   std::string GetMatchAwardUrl() const;
   int GetTableNo() const { return table_.table_no; }
   int GetPlayerCount() const { return table_.seated_count; }
+  void SetPlayerCount(int count) { table_.seated_count = count; }
   // The seated count as loops over the chairs go by: never above the chair count.
   int GetSeatedCountInChairs();
   int GetLookerOnCount() const { return table_.looker_count; }

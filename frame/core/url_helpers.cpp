@@ -83,3 +83,15 @@ bool IsHostOnAllowList(std::string_view host, const std::vector<std::string>& li
   size_t second_last = last == 0 ? std::string::npos : h.rfind('.', last - 1);
   return second_last != std::string::npos && listed(std::string_view(h).substr(second_last + 1));
 }
+
+std::string NavigationHost(std::string_view url) {
+  std::string lower = Lower(url.substr(0, 8));
+  if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) return UrlHost(url);
+  // A ':' before any '/' starts a scheme, unless digits follow it (a host and its port).
+  size_t colon = url.find(':');
+  if (colon != std::string_view::npos && colon < url.find_first_of("/?#\\")) {
+    bool port = colon + 1 < url.size() && url[colon + 1] >= '0' && url[colon + 1] <= '9';
+    if (!port) return {};
+  }
+  return UrlHost("http://" + std::string(url));
+}

@@ -27,3 +27,8 @@ std::string EncodeAllowListRecord(std::string_view host, const std::array<uint8_
 // Whether the host, the host without its first label, or its last two labels
 // is on the list.
 bool IsHostOnAllowList(std::string_view host, const std::vector<std::string>& list);
+
+// The host a navigation goes to, for the allow list: the lower-cased host of an
+// http or https URL, or of a URL without a scheme (taken as http); empty for
+// any other scheme (javascript:, file:, about: ...).
+std::string NavigationHost(std::string_view url);

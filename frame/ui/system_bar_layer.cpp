@@ -17,6 +17,7 @@
 #include "frame/ui/chat_text_guard.h"
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/frame_services.h"
+#include "frame/ui/input_bar.h"
 #include "frame/ui/side_panel_commands.h"
 #include "frame/ui/side_panel_services.h"
 #include "frame/ui/user_list_bar.h"
@@ -138,6 +139,9 @@ void SystemBarLayer::MakeButton(const char* picture, uint32_t code, const char* 
 }
 
 void SystemBarLayer::CreateInputBar() {
+  auto* bar = new InputBar;
+  Register(bar);
+  if (!bar->IsRegistered()) delete bar;
   MakeButton("btnFace", CMD_SIDE_FACE, ChatBox::kFaceButtonName, " 表情 ");
   MakeButton("qp清屏按钮", CMD_SIDE_CLEAR_CHAT, nullptr, "清除聊天");
   MakeButton("qp截屏按钮", CMD_SIDE_SCREENSHOT, nullptr, " 截图 ");
@@ -239,6 +243,15 @@ void SystemBarLayer::OnLayout() {
       box->Refresh();
     }
   }
+  if (InputBar* bar = GetInputBar(); bar && input > 0) {
+    // Under the buttons, which stay above it.
+    bar->SetZ(GetZ());
+    bar->MoveTo(r.left + (w + 1) / 2, r.bottom - input / 2.0);
+    bar->SetSize(w, input);
+    bar->Show();
+    bar->Layout();
+    bar->Refresh();
+  }
   // The side-panel buttons in a row along the input bar's top.
   double left = r.left + kButtonsLeft;
   for (int i = 0; i < button_count_; ++i) {
@@ -280,11 +293,28 @@ void SystemBarLayer::ToggleFacePicker() {
 }
 
 void SystemBarLayer::OnFacePicked(const char* code, uintptr_t, int send) {
-  // Typing a face into the edit line belongs to the input bar; without it a
-  // picked face goes out as a chat line.
-  if (!FindObjectByName(kInputBarName)) {
-    if (!send && code && GetChatBox()) SendChat(code);
-    return;
+  InputBar* bar = GetInputBar();
+  if (!bar || !code) return;
+  if (send || bar->GetEditState())
+    bar->AppendInput(code);
+  else if (GetChatBox())
+    SendChat(code);
+}
+
+InputBar* SystemBarLayer::GetInputBar() { return FindBar<InputBar>(kInputBarName); }
+
+void SystemBarLayer::ShowSafeBoxEntry() {
+  if (InputBar* bar = GetInputBar()) {
+    bar->ShowMoveSilverMenu(1);
+    bar->LoadQuickDepositAmounts();
+    bar->RefreshQuickAmounts();
+  }
+}
+
+void SystemBarLayer::InitSafeBoxQuickSet() {
+  if (InputBar* bar = GetInputBar()) {
+    bar->LoadQuickDepositAmounts();
+    bar->CreateMoveSilverMenu(100, 20);
   }
 }
 
@@ -444,10 +474,12 @@ int SystemBarLayer::OnEvent(const EngineEvent* event) {
     case CMD_CHAT_APPEND_LONG: AppendChatLong(text); break;
     case CMD_FACE_PICKED: OnFacePicked(text, event->param2, 0); break;
     case CMD_FACE_INTO_EDIT: OnFacePicked(text, event->param2, 1); break;
-    case CMD_INPUT_SUBMIT:
-      SendChat(text);
-      // The edit line gave us its block.
-      delete[] reinterpret_cast<char*>(p1);
+    case CMD_INPUT_SEND_BUTTON:
+      if (InputBar* bar = GetInputBar()) bar->SubmitInput();
+      break;
+    case CMD_INPUT_SUBMIT: SendChat(text); break;
+    case CMD_QUICK_CHAT_TOGGLE:
+      if (InputBar* bar = GetInputBar()) bar->ToggleQuickChat();
       break;
     case CMD_QUICK_CHAT_PICKED:
       SendChat(text);

@@ -15,6 +15,7 @@
 class Canvas;
 class ChatBox;
 class ChatRichText;
+class InputBar;
 struct PlayerRecord;
 
 class SystemBarLayer : public Board {
@@ -68,8 +69,8 @@ class SystemBarLayer : public Board {
   virtual int GetChatBoxHeight();
   virtual int GetInputBarHeight();
   virtual void FillQuickChat() {}
-  virtual void ShowSafeBoxEntry() {}
-  virtual void InitSafeBoxQuickSet() {}
+  virtual void ShowSafeBoxEntry();
+  virtual void InitSafeBoxQuickSet();
   virtual void ShowAmuletNotice(const void* record, size_t length);
   virtual void OnExtraNotice(const void* /*record*/) {}
   virtual void ShowEnterNotice(PlayerRecord* player);
@@ -95,6 +96,7 @@ class SystemBarLayer : public Board {
   uint32_t GetLastChatTime() const { return last_chat_time_; }
   Canvas* GetBackdrop() const;
   ChatBox* GetChatBox();
+  InputBar* GetInputBar();
   ChatRichText* GetChatView();
 
  protected:

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "frame/core/game_frame_app.h"
+#include "frame/core/replay_board_a.h"
+#include "frame/core/replay_board_b.h"
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/frame_services.h"
 #include "frame/ui/game_frame_board.h"
@@ -118,6 +121,15 @@ void TableBoardBase::ClaimSilverReward(int32_t value) {
   const int ok = services.ClaimSilverReward(&error, value);
   services.ShowWaitTip("", 0);
   if (!ok) services.ShowMessageBox(error, nullptr, nullptr, 10, 48, "qzf抱歉");
+}
+
+GameObject* TableBoardBase::NewReplayBoard(bool match) {
+  CGameFrameApp* app = GetApp();
+  if (!app) return nullptr;
+  ReplayBoard* board = match ? static_cast<ReplayBoard*>(new ReplayBoardB(app->GetReplayHost()))
+                             : static_cast<ReplayBoard*>(new ReplayBoardA(app->GetReplayHost()));
+  board->SetStepGapCap(kReplayStepGapCap);
+  return board;
 }
 
 void TableBoardBase::CreateReplayBoard() {

@@ -27,6 +27,8 @@ class TableBoardBase : public Board, public TableBoardIdleTimer {
   static constexpr size_t kIdleLimitWord = 14;
   static constexpr size_t kQrTextOffset = 32;
   static constexpr size_t kAllowanceRecordSize = 124;
+  // The longest wait between two replay steps on this board.
+  static constexpr uint32_t kReplayStepGapCap = 5000;
 
   TableBoardBase() = default;
   ~TableBoardBase() override = default;
@@ -66,9 +68,9 @@ class TableBoardBase : public Board, public TableBoardIdleTimer {
   int32_t GetIdleLimit() const { return idle_limit_; }
 
  protected:
-  // The replay board, made when recording or replaying; null until the
-  // replay files are there. `match` chooses the match-room variant.
-  virtual GameObject* NewReplayBoard(bool /*match*/) { return nullptr; }
+  // The replay board, made when recording or replaying, with the application
+  // as its host; `match` chooses the match-room variant. Null without an application.
+  virtual GameObject* NewReplayBoard(bool match);
   void OnIdleTimeout();
 
  private:

@@ -9,13 +9,14 @@
 #include <cstdint>
 #include <string>
 
+#include "game/app/game_view_hooks.h"
 #include "game/view/card_game_view.h"
 #include "platform/sync.h"
 
 class CGameCardView;
 class PlayerBoardSmall;
 
-class CMainGameView : public CCardGameView {
+class CMainGameView : public CCardGameView, public GameViewHooks {
  public:
   static constexpr int kCardCount = 108;
   static constexpr int kExtraCardViews = 24;
@@ -31,6 +32,34 @@ class CMainGameView : public CCardGameView {
   void OnBoardHook() override;
   void ClearTable() override;
   void RestoreTable() override;
+
+  // What the application and the notification handlers call
+  // (main_game_view_notify.cpp); the turn flow's parts fill the bodies.
+  void ArrangeTable() override { CCardGameView::ArrangeTable(); }
+  void ResetGameView() override { CCardGameView::ResetGameView(); }
+  void OnEnterGameInProgress() override { CCardGameView::OnEnterGameInProgress(); }
+  void RecordNotification(uint32_t id, const void* body, size_t length) override {
+    CCardGameView::RecordNotification(id, body, length);
+  }
+  void OnPlayerStarted(int chair) override;
+  void OnGameMessage(const void* body, size_t size) override;
+  void OnPlayerDropped(int32_t user_id) override;
+  void OnSeeCardsRequest(const void* body, size_t size) override;
+  void OnSeeCardsAnswer(const void* body, size_t size) override;
+  void OnHandShown(const void* body, size_t size) override;
+  void OnPassNotify(const void* body, size_t size) override;
+  void OnPlay(const void* record, size_t size) override;
+  void OnNextTurn(const void* body, size_t size) override;
+  void OnPlayPhaseStart(const void* body, size_t size) override;
+  void OnTableEmptied() override;
+  void OnGameStart() override;
+  void OnGameOver() override;
+  void OnVoiceLineNotify(const void* body, size_t size) override;
+  void OnExtraInfoNotify(const void* body, size_t size) override;
+  void OnQuickChatNotify(const void* body, size_t size) override;
+  void OnExchangeActivity(const void* body, size_t size) override;
+  void ShowTicketAward(const void* body, size_t size) override;
+  bool ShowQRCode(const void* body, size_t size) override;
 
   const void* GetLastPlay() override;
   ChairTimeBlock* GetChairTimeBlock(int chair) override;

@@ -22,6 +22,8 @@ class ProgramFolder {
     plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(secrets));
   }
   std::string Exe() const { return dir_.File("wvbn"); }
+  // The user's data folder the program registers its file type in.
+  std::string DataHome() const { return dir_.File("data"); }
   // The day's frame log and the engine's run log together, whatever the
   // date and whichever the folder lists first.
   std::string FrameLog() const {
@@ -38,7 +40,8 @@ class ProgramFolder {
 
 std::vector<std::string> Argv(const ProgramFolder& folder, int port) {
   // env(1) so the child gets the drivers it is to use, whatever the test's own are.
-  return {"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "QP_DISPLAY=sdl", folder.Exe(),
+  return {"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "QP_DISPLAY=sdl",
+          "XDG_DATA_HOME=" + folder.DataHome(), folder.Exe(),
           "\"7|127.0.0.1|12|0|0|1001|3|1|0|0|wvbn test|" + std::to_string(port) + "|4|0|0\""};
 }
 
@@ -57,6 +60,36 @@ TEST(WvbnProgram, StartsConnectsOpensItsWindowAndClosesCleanly) {
   EXPECT_TRUE(open);
   kill(*pid, SIGTERM);
   EXPECT_EQ(plat::WaitProcess(*pid), 0);
+  // The replay file type was registered on the way, in the user's data folder.
+  auto entry = plat::ReadWholeFile(folder.DataHome() + "/applications/wvbn-qpreplay.desktop");
+  ASSERT_TRUE(entry);
+  EXPECT_NE(entry->find("MimeType=application/x-qpreplay;"), std::string::npos) << *entry;
+  EXPECT_TRUE(plat::FileExists(folder.DataHome() + "/mime/packages/wvbn-qpreplay.xml"));
+
+  // And it goes again on request.
+  auto remove = plat::SpawnProcess({"/usr/bin/env", "XDG_DATA_HOME=" + folder.DataHome(), folder.Exe(),
+                                    "--unregister-replay-type"});
+  ASSERT_TRUE(remove);
+  EXPECT_EQ(plat::WaitProcess(*remove), 0);
+  EXPECT_FALSE(plat::FileExists(folder.DataHome() + "/applications/wvbn-qpreplay.desktop"));
+}
+
+TEST(WvbnProgram, AReplayFileOnTheCommandLineStartsOfflineWithoutAServer) {
+  ProgramFolder folder(frame_test::ServerSecrets());
+  std::string replay = folder.dir().File("game one.qprep");
+  plat::WriteWholeFile(replay, "replay");
+  auto pid = plat::SpawnProcess({"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                 "QP_DISPLAY=sdl", "XDG_DATA_HOME=" + folder.DataHome(), folder.Exe(), replay});
+  ASSERT_TRUE(pid);
+  bool open = false;
+  for (int i = 0; i < 3000 && !open; ++i) {
+    open = folder.FrameLog().find("GameCore Start") != std::string::npos;
+    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(open) << folder.FrameLog();
+  kill(*pid, SIGTERM);
+  EXPECT_EQ(plat::WaitProcess(*pid), 0);
+  EXPECT_EQ(folder.FrameLog().find("无法连接游戏服务器"), std::string::npos);
 }
 
 TEST(WvbnProgram, EndsWithAFailureWhenTheServerRefusesTheVersion) {
@@ -73,7 +106,8 @@ TEST(WvbnProgram, EndsWithAFailureWhenTheServerRefusesTheVersion) {
 // The hall stand-in starts the program; what the hall saw, as it prints it.
 std::string RunUnderHall(const ProgramFolder& folder, int port, const char* quit_after) {
   std::string out = folder.dir().File("hall.txt");
-  std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy QP_DISPLAY=sdl '" +
+  std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy QP_DISPLAY=sdl XDG_DATA_HOME='" +
+                        folder.DataHome() + "' '" +
                         std::string(QP_LOCAL_HALL_BIN) + "' --client '" + folder.Exe() + "' --port " +
                         std::to_string(port) + " --quit-after " + quit_after + " > '" + out + "' 2>&1";
   auto pid = plat::SpawnProcess({"/bin/sh", "-c", command});

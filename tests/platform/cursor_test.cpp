@@ -82,7 +82,7 @@ void Chunk(WireWriter& w, const char* id, const std::string& body) {
   if (body.size() % 2) w.U8(0);
 }
 
-std::string Ani(uint32_t frames, uint32_t steps, bool with_seq, uint32_t bad_index = 0) {
+std::string AniHeader(uint32_t frames, uint32_t steps, bool with_seq) {
   WireWriter anih;
   anih.U32(36);
   anih.U32(frames);
@@ -90,12 +90,17 @@ std::string Ani(uint32_t frames, uint32_t steps, bool with_seq, uint32_t bad_ind
   for (int i = 0; i < 4; ++i) anih.U32(0);
   anih.U32(6);  // jiffies: 100 ms
   anih.U32(with_seq ? 3 : 1);
+  return anih.Take();
+}
+
+// later_steps: a second header after the lists, claiming more steps than they hold.
+std::string Ani(uint32_t frames, uint32_t steps, bool with_seq, uint32_t bad_index = 0, uint32_t later_steps = 0) {
   WireWriter list;
   list.Bytes("fram", 4);
   for (uint32_t i = 0; i < frames; ++i) Chunk(list, "icon", Cur(Dib(32), 1, 1));
   WireWriter body;
   body.Bytes("ACON", 4);
-  Chunk(body, "anih", anih.Take());
+  Chunk(body, "anih", AniHeader(frames, steps, with_seq));
   if (with_seq) {
     WireWriter seq, rate;
     for (uint32_t i = 0; i < steps; ++i) {
@@ -105,6 +110,7 @@ std::string Ani(uint32_t frames, uint32_t steps, bool with_seq, uint32_t bad_ind
     Chunk(body, "seq ", seq.Take());
     Chunk(body, "rate", rate.Take());
   }
+  if (later_steps) Chunk(body, "anih", AniHeader(frames, later_steps, with_seq));
   Chunk(body, "LIST", list.Take());
   WireWriter riff;
   Chunk(riff, "RIFF", body.Take());
@@ -181,6 +187,7 @@ TEST(CursorFile, MalformedFilesAreRefused) {
       {"truncated animation", Ani(2, 3, true).substr(0, 60)},
       {"sequence names a missing frame", Ani(2, 3, true, 7)},
       {"no frames", Ani(0, 1, false)},
+      {"a second header outgrowing the lists", Ani(2, 3, true, 0, 9)},
   };
   for (const Case& c : cases) {
     std::string error;

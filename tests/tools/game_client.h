@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,13 +88,55 @@ struct Move {
   PassRecord passed{};
 };
 
+// The game as a client at `chair` hears it: its hand, every move and the result.
+struct HeardGame {
+  void Apply(uint32_t id, const std::string& body, int chair) {
+    if (id == 211040) {
+      start = As<CardStartInfo>(body);
+      hand.assign(start->ownHand, start->ownHand + start->ownHandCount);
+      moves.clear();
+      current = start->currentChair;
+      last_chair = -1;
+      result.reset();
+    } else if (id == 221170) {
+      Move m;
+      m.play = As<ThrowRecord>(body);
+      for (int i = m.play.play.count; i < kPlayUnitIds; ++i) m.play.play.ids[i] = -1;
+      m.chair = m.play.chair;
+      moves.push_back(m);
+      if (m.chair == chair)
+        for (int i = 0; i < m.play.play.count; ++i) std::erase(hand, m.play.play.ids[i]);
+      last_chair = m.chair;
+      current = m.play.nextChair;
+    } else if (id == 223100) {
+      Move m;
+      m.pass = true;
+      m.passed = As<PassRecord>(body);
+      m.chair = m.passed.chair;
+      moves.push_back(m);
+      current = m.passed.nextChair;
+      if (m.passed.trickEnded) last_chair = -1;
+    } else if (id == 211080) {
+      result = As<CardPlayInfo>(body);
+      current = -1;
+    }
+  }
+
+  std::optional<CardStartInfo> start;
+  std::vector<int32_t> hand;
+  std::vector<Move> moves;
+  int current = -1;
+  int last_chair = -1;  // -1: a new trick is to be led
+  std::optional<CardPlayInfo> result;
+};
+
 // A client at a table: the requests it sends and what it has heard.
-class Player {
+class Player : public HeardGame {
  public:
   Player(const ServerProcess& server, conn_test::Inbox& inbox, int32_t user)
       : inbox_(inbox), channel_(server.secrets()), user_(user) {
     connected_ = channel_.ConnectTo(server.port(), inbox.thread()) == 1;
-    socket_ = static_cast<uint32_t>(channel_.GetSocket());
+    connection_ = channel_.GetConnectionId();
   }
 
   bool connected() const { return connected_; }
@@ -137,11 +181,12 @@ class Player {
     return Ask(223000, Words({user_, kRoom, chair_, table_, last}, 56), 1, 5000);
   }
 
-  // Takes in what arrived for this client.
+  // Takes in what arrived for this client. By connection, not socket: a
+  // socket number is handed out again once an earlier client closed.
   void Take() {
     for (; seen_ < inbox_.got.size(); ++seen_) {
       const conn_test::Received& r = inbox_.got[seen_];
-      if (r.socket != socket_) continue;
+      if (!connected_ || r.connection_id != connection_) continue;
       heard.push_back(r);
       Apply(r);
     }
@@ -154,6 +199,21 @@ class Player {
           return done();
         },
         ms);
+  }
+  // A round trip on this connection: the server handles its requests in
+  // order, so whatever it sent this client before (in answer to this
+  // client's earlier requests too) has been taken in when it returns.
+  void Sync() {
+    EXPECT_EQ(Version().reply_id, 10u);
+    inbox_.Pump([] { return false; }, 0);
+    Take();
+  }
+  // The last notification `id` heard, or nullptr.
+  const conn_test::Received* Last(uint32_t id) {
+    Take();
+    for (auto it = heard.rbegin(); it != heard.rend(); ++it)
+      if (it->id == id) return &*it;
+    return nullptr;
   }
   // Whether a notification `id` with `value` at word `word` came.
   bool Heard(uint32_t id, size_t word, int32_t value) {
@@ -169,47 +229,10 @@ class Player {
     return n;
   }
 
-  // The game as heard.
   std::vector<conn_test::Received> heard;
-  std::optional<CardStartInfo> start;
-  std::vector<int32_t> hand;
-  std::vector<Move> moves;
-  int current = -1;
-  int last_chair = -1;  // -1: a new trick is to be led
-  std::optional<CardPlayInfo> result;
 
  private:
-  void Apply(const conn_test::Received& r) {
-    if (r.id == 211040) {
-      start = As<CardStartInfo>(r.body);
-      hand.assign(start->ownHand, start->ownHand + start->ownHandCount);
-      moves.clear();
-      current = start->currentChair;
-      last_chair = -1;
-      result.reset();
-    } else if (r.id == 221170) {
-      Move m;
-      m.play = As<ThrowRecord>(r.body);
-      for (int i = m.play.play.count; i < kPlayUnitIds; ++i) m.play.play.ids[i] = -1;
-      m.chair = m.play.chair;
-      moves.push_back(m);
-      if (m.chair == chair_)
-        for (int i = 0; i < m.play.play.count; ++i) std::erase(hand, m.play.play.ids[i]);
-      last_chair = m.chair;
-      current = m.play.nextChair;
-    } else if (r.id == 223100) {
-      Move m;
-      m.pass = true;
-      m.passed = As<PassRecord>(r.body);
-      m.chair = m.passed.chair;
-      moves.push_back(m);
-      current = m.passed.nextChair;
-      if (m.passed.trickEnded) last_chair = -1;
-    } else if (r.id == 211080) {
-      result = As<CardPlayInfo>(r.body);
-      current = -1;
-    }
-  }
+  void Apply(const conn_test::Received& r) { HeardGame::Apply(r.id, r.body, chair_); }
 
   conn_test::Inbox& inbox_;
   conn_test::TestChannel channel_;
@@ -217,8 +240,36 @@ class Player {
   int table_ = 0;
   int chair_ = -1;
   bool connected_ = false;
-  uint32_t socket_ = 0;
+  uint32_t connection_ = 0;
   size_t seen_ = 0;
 };
+
+// The scripted player's policy: lead its lowest card, pass on a follow. The
+// other move is tried when the table refuses the first (a trick may have closed
+// by a notification still on its way).
+inline void PlayOwnTurn(Player& p, size_t* acted_at) {
+  p.Take();
+  if (p.current != p.chair() || p.result || p.moves.size() == *acted_at || p.hand.empty()) return;
+  *acted_at = p.moves.size();
+  const int32_t card = *std::min_element(p.hand.begin(), p.hand.end());
+  auto lead = [&] { return p.Throw(1, {card}).reply_id == 10u; };
+  auto pass = [&] { return p.Pass().reply_id == 10u; };
+  const bool leading = p.last_chair == -1;
+  EXPECT_TRUE(leading ? lead() || pass() : pass() || lead()) << "card " << card;
+}
+
+inline bool PlayToResult(conn_test::Inbox& inbox, std::vector<Player*> players) {
+  std::vector<size_t> acted(players.size(), SIZE_MAX);
+  return inbox.Pump(
+      [&] {
+        bool done = true;
+        for (size_t i = 0; i < players.size(); ++i) {
+          PlayOwnTurn(*players[i], &acted[i]);
+          done = done && players[i]->result.has_value();
+        }
+        return done;
+      },
+      120000);
+}
 
 }  // namespace server_test

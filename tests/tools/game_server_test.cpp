@@ -18,34 +18,6 @@ using namespace server_test;
 
 constexpr int kWait = 30000;
 
-// The scripted player's policy: lead its lowest card, pass on a follow. The
-// other move is tried when the table refuses the first (a trick may have closed
-// by a notification still on its way).
-void PlayOwnTurn(Player& p, size_t* acted_at) {
-  p.Take();
-  if (p.current != p.chair() || p.result || p.moves.size() == *acted_at || p.hand.empty()) return;
-  *acted_at = p.moves.size();
-  const int32_t card = *std::min_element(p.hand.begin(), p.hand.end());
-  auto lead = [&] { return p.Throw(1, {card}).reply_id == 10u; };
-  auto pass = [&] { return p.Pass().reply_id == 10u; };
-  const bool leading = p.last_chair == -1;
-  EXPECT_TRUE(leading ? lead() || pass() : pass() || lead()) << "card " << card;
-}
-
-bool PlayToResult(conn_test::Inbox& inbox, std::vector<Player*> players) {
-  std::vector<size_t> acted(players.size(), SIZE_MAX);
-  return inbox.Pump(
-      [&] {
-        bool done = true;
-        for (size_t i = 0; i < players.size(); ++i) {
-          PlayOwnTurn(*players[i], &acted[i]);
-          done = done && players[i]->result.has_value();
-        }
-        return done;
-      },
-      120000);
-}
-
 // Replays the game the client heard on a table of its own and compares the
 // settlement the rules compute with the one the server sent.
 void ExpectRulesAgree(const Player& p) {
@@ -165,6 +137,27 @@ void SitAgainstRobotsAndStart(Player& p) {
   p.Ready();
 }
 
+// Two clients at chairs 0 and 2 of table 0. The robots sit on the server's
+// first tick after the first client: before the second one or after it (which
+// then takes a robot's chair back), so nothing may count on either.
+void SitTwo(Player& a, Player& b) {
+  ASSERT_EQ(a.Enter(0, 0).reply_id, 210200u);
+  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
+}
+
+// Both ready; the game starts as soon as the robots at chairs 1 and 3 are too,
+// whenever they came.
+void StartTwo(Player& a, Player& b) {
+  a.Ready();
+  b.Ready();
+  ASSERT_TRUE(a.Until(
+      [&] {
+        b.Take();
+        return a.start && b.start;
+      },
+      kWait));
+}
+
 TEST(GameServer, ARefusedPlayAnswersItsCodeAndChangesNothing) {
   ServerProcess server;
   conn_test::Inbox inbox;
@@ -197,8 +190,7 @@ TEST(GameServer, ARefusedPlayAnswersItsCodeAndChangesNothing) {
     EXPECT_EQ(p.Pass().reply_id, 60031u) << "a lead cannot be passed";
   }
   // Nothing moved: the turn is still the client's, and a real move is taken.
-  inbox.Pump([] { return false; }, 200);
-  p.Take();
+  p.Sync();
   EXPECT_EQ(p.moves.size(), moves);
   EXPECT_EQ(p.current, p.chair());
   if (leading) {
@@ -243,11 +235,11 @@ TEST(GameServer, TwoClientsAtOneTableSeeEachOthersPlaysAndChat) {
   Player a(server, inbox, 601), b(server, inbox, 602);
   ASSERT_EQ(a.Version().reply_id, 10u);
   ASSERT_EQ(b.Version().reply_id, 10u);
-  ASSERT_EQ(a.Enter(0, 0).reply_id, 210200u);
-  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
-  ASSERT_TRUE(a.Until([&] { return a.Count(211011) >= 1; }, kWait));
-  EXPECT_EQ(Word(a.heard[0].body, 0), 602) << "the first newcomer a hears of is b";
-  EXPECT_EQ(b.Count(211011) >= 0, true);
+  ASSERT_NO_FATAL_FAILURE(SitTwo(a, b));
+  ASSERT_TRUE(a.Until([&] { return a.Heard(211011, 0, 602); }, kWait));
+  b.Sync();
+  EXPECT_FALSE(a.Heard(211011, 0, 601)) << "nobody is told of its own sitting down";
+  EXPECT_FALSE(b.Heard(211011, 0, 602));
 
   // Chat reaches both, the sender included, with the sender's id and no machine id.
   std::string chat = b.Seat().substr(0, 16) + std::string(32, 'M') + "hello";
@@ -262,15 +254,10 @@ TEST(GameServer, TwoClientsAtOneTableSeeEachOthersPlaysAndChat) {
         EXPECT_EQ(r.body.substr(16, 32), std::string(32, '\0'));
       }
 
-  ASSERT_TRUE(a.Until([&] { return a.Count(201160) == 2; }, kWait));
-  a.Ready();
-  b.Ready();
-  ASSERT_TRUE(a.Until(
-      [&] {
-        b.Take();
-        return a.start && b.start;
-      },
-      kWait));
+  ASSERT_NO_FATAL_FAILURE(StartTwo(a, b));
+  // a saw every other chair get ready, b's mark with b's id.
+  for (int chair = 1; chair < 4; ++chair) EXPECT_TRUE(a.Heard(201160, 3, chair)) << chair;
+  EXPECT_TRUE(a.Heard(201160, 0, 602));
   ASSERT_TRUE(PlayToResult(inbox, {&a, &b}));
   ASSERT_EQ(a.moves.size(), b.moves.size());
   for (size_t i = 0; i < a.moves.size(); ++i) {
@@ -290,12 +277,8 @@ TEST(GameServer, ADroppedPlayerIsPlayedForAndTakesItsChairBack) {
   Player b(server, inbox, 702);
   ASSERT_EQ(a->Version().reply_id, 10u);
   ASSERT_EQ(b.Version().reply_id, 10u);
-  ASSERT_EQ(a->Enter(0, 0).reply_id, 210200u);
-  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
-  ASSERT_TRUE(b.Until([&] { return b.Count(201160) == 2; }, kWait));
-  a->Ready();
-  b.Ready();
-  ASSERT_TRUE(b.Until([&] { return b.start.has_value(); }, kWait));
+  ASSERT_NO_FATAL_FAILURE(SitTwo(*a, b));
+  ASSERT_NO_FATAL_FAILURE(StartTwo(*a, b));
 
   a->Close();
   a.reset();
@@ -344,12 +327,8 @@ TEST(GameServer, LeavingARunningGameCostsTheLeaverAndEndsItForTheOthers) {
   conn_test::Inbox inbox;
   auto a = std::make_unique<Player>(server, inbox, 711);
   Player b(server, inbox, 712);
-  ASSERT_EQ(a->Enter(0, 0).reply_id, 210200u);
-  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
-  ASSERT_TRUE(b.Until([&] { return b.Count(201160) == 2; }, kWait));
-  a->Ready();
-  b.Ready();
-  ASSERT_TRUE(b.Until([&] { return b.start.has_value(); }, kWait));
+  ASSERT_NO_FATAL_FAILURE(SitTwo(*a, b));
+  ASSERT_NO_FATAL_FAILURE(StartTwo(*a, b));
 
   conn_test::Outcome q = a->Ask(201130, a->Seat());
   EXPECT_EQ(q.reply_id, 210030u) << "a game is running";
@@ -382,12 +361,8 @@ TEST(GameServer, AForcedExitEndsTheGameOnceEveryOtherPlayerAgrees) {
   ServerProcess server;
   conn_test::Inbox inbox;
   Player a(server, inbox, 741), b(server, inbox, 742);
-  ASSERT_EQ(a.Enter(0, 0).reply_id, 210200u);
-  ASSERT_EQ(b.Enter(0, 2).reply_id, 210200u);
-  ASSERT_TRUE(b.Until([&] { return b.Count(201160) == 2; }, kWait));
-  a.Ready();
-  b.Ready();
-  ASSERT_TRUE(b.Until([&] { return b.start.has_value(); }, kWait));
+  ASSERT_NO_FATAL_FAILURE(SitTwo(a, b));
+  ASSERT_NO_FATAL_FAILURE(StartTwo(a, b));
 
   std::string ask = a.Seat().substr(0, 16) + std::string(4, '\0') + "let me go";
   ask.resize(84, '\0');
@@ -405,9 +380,11 @@ TEST(GameServer, AForcedExitEndsTheGameOnceEveryOtherPlayerAgrees) {
     int robots = 0;
     for (const auto& r : a.heard) robots += r.id == 201213 && Word(r.body, 0) != 742;
     EXPECT_EQ(robots, 2 * (answer + 1));
-    inbox.Pump([] { return false; }, 200);
+    // The end, if any, went out with b's answer, before the reply to b's next request.
+    b.Sync();
     EXPECT_EQ(b.Count(211000), answer) << "only an agreement of all ends the game";
   }
+  a.Sync();
   EXPECT_EQ(a.Count(211000), 0) << "the asker is not told it left";
   for (const auto& r : b.heard)
     if (r.id == 211000) {
@@ -437,7 +414,7 @@ TEST(GameServer, ALookerOnSeesNoHandUntilThePlayerAgrees) {
 
   looker.Ask(229550, looker.Seat(), 0);
   ASSERT_TRUE(a.Until([&] { return a.Count(229550) == 1; }, kWait));
-  EXPECT_EQ(Word(a.heard.back().body, 0), 722);
+  EXPECT_EQ(Word(a.Last(229550)->body, 0), 722);
   a.Ask(229560, Words({721, kRoom, 0, 0, 722, 1}, 40), 0);
   ASSERT_TRUE(looker.Until([&] { return looker.Count(229570) == 1 && looker.Count(229580) == 1; }, kWait));
   EXPECT_EQ(a.Count(229570), 0) << "the answer goes to the others";
@@ -461,7 +438,7 @@ TEST(GameServer, ALookerOnSeesNoHandUntilThePlayerAgrees) {
   }
   looker.Close();
   ASSERT_TRUE(a.Until([&] { return a.Count(211020) == 1; }, kWait));
-  EXPECT_EQ(Word(a.heard.back().body, 0), 722);
+  EXPECT_EQ(Word(a.Last(211020)->body, 0), 722);
 }
 
 TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
@@ -495,12 +472,12 @@ TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
     ASSERT_TRUE(p.Until([&] { return p.Count(211170) == game; }, kWait));
   }
   ASSERT_TRUE(p.Until([&] { return p.Count(211190) == 1 && p.Count(211191) == 1; }, kWait));
-  const auto& final_record = p.heard.back();
+  const auto& final_record = *p.Last(211191);  // the robots' next ready marks may follow it
   EXPECT_EQ(Word(final_record.body, 3), 731);
   EXPECT_GE(Word(final_record.body, 5), 1);
   EXPECT_LE(Word(final_record.body, 5), 4);
   p.Ask(201221, table_request, 0);
-  inbox.Pump([] { return false; }, 300);
+  p.Sync();
   EXPECT_EQ(p.Count(211150), 2) << "the match is over";
 }
 
@@ -606,7 +583,7 @@ TEST(GameServer, MalformedAndForeignRequestsAreRefusedAndTheConnectionStays) {
   p.Ask(229510, Words({kRoom, 901, 19840340, 0, 8, 3, 1}), 0);  // another chair's voice line
   p.Ask(201160, Words({902, kRoom, 0, 1}, 32), 0);               // another player's start
   EXPECT_EQ(p.Version().reply_id, 10u) << "the connection is still usable";
-  inbox.Pump([] { return false; }, 300);
+  other.Sync();  // after p's requests were handled
   EXPECT_EQ(other.Count(201210), 0);
   EXPECT_EQ(other.Count(19840340), 0);
   EXPECT_EQ(other.Count(201160), 0);
@@ -615,7 +592,7 @@ TEST(GameServer, MalformedAndForeignRequestsAreRefusedAndTheConnectionStays) {
   p.Ask(229510, Words({kRoom, 901, 19840340, 0, 8, 0, 4}), 0);
   p.Ready();
   ASSERT_TRUE(other.Until([&] { return other.Count(19840340) == 1 && other.Count(201160) == 1; }, kWait));
-  EXPECT_EQ(Word(other.heard.back().body, 3), 0);
+  EXPECT_EQ(Word(other.Last(201160)->body, 3), 0);
 }
 
 TEST(GameServer, TestFaultsComeOnlyWhenAskedFor) {

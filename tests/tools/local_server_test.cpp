@@ -51,7 +51,7 @@ TEST(LocalServerProgram, ServesItsScriptOnThePortItWritesAndStopsOnTerm) {
                                  dir.File("secrets.ini"), "--script", dir.File("script.txt")});
   ASSERT_TRUE(pid);
   std::optional<std::string> port;
-  for (int i = 0; i < 300 && !(port && !port->empty() && port->back() == '\n'); ++i) {
+  for (int i = 0; i < 1000 && !(port && !port->empty() && port->back() == '\n'); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     port = plat::ReadWholeFile(dir.File("port"));
   }

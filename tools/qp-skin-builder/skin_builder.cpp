@@ -55,6 +55,16 @@ Bitmap Portrait(int character, int w, int h) {
   return b;
 }
 
+// The replay file type's icon: two cards, the front one with a red mark.
+Bitmap ReplayIcon() {
+  Bitmap b(48, 48, 0);
+  b.FillRoundRect(6, 4, 26, 36, 4, Rgb(0x2E86C1));
+  b.FillRoundRect(16, 8, 26, 36, 4, Rgb(0x1B4F72));
+  b.FillRoundRect(17, 9, 24, 34, 3, Rgb(0xFDFEFE));
+  b.FillEllipse(29, 26, 7, 7, Rgb(0xC0392B));
+  return b;
+}
+
 bool Write(const std::string& path, const std::string& bytes, std::string* error) {
   if (plat::WriteWholeFile(path, bytes)) return true;
   *error = "cannot write " + path;
@@ -123,6 +133,7 @@ BuildResult WriteProgramFolder(std::string_view folder, unsigned threads) {
     return result;
   for (const auto& [name, bitmap] : bitmaps)
     if (!Write(plat::JoinPath(skin1, name), BmpFile(bitmap), &result.error)) return result;
+  if (!Write(plat::JoinPath(skins, "replayico.png"), PngFile(ReplayIcon()), &result.error)) return result;
 
   // The game's ini keeps what the user set: written only when missing.
   const std::string game_ini = plat::JoinPath(root, "wvbn.ini");

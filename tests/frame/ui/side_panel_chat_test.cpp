@@ -9,6 +9,8 @@
 #include "engine/objects/canvas.h"
 #include "frame/ui/face_picker_board.h"
 #include "frame/ui/frame_commands.h"
+#include "engine/objects/richtext/rich_text_edit.h"
+#include "frame/ui/input_bar.h"
 #include "frame/ui/side_panel_commands.h"
 #include "frame/ui/splitter_bar.h"
 #include "platform/files.h"
@@ -62,10 +64,9 @@ TEST_F(SidePanelChatTest, TheChatGapOnTheClockAndWhoHasNone) {
   clock_.Advance(1);
   Layer()->SendChat("three");
   EXPECT_EQ(panel_.sent, (std::vector<std::string>{"one", "three"}));
-  // Typed through the command the edit line raises; its block is freed.
+  // Typed through the command the edit line raises; the text stays the edit's.
   clock_.Advance(2000);
-  char* typed = new char[6];
-  std::memcpy(typed, "typed", 6);
+  char typed[] = "typed";
   Send(CMD_INPUT_SUBMIT, reinterpret_cast<uintptr_t>(typed));
   EXPECT_EQ(panel_.sent.back(), "typed");
   // An emphasised user has no gap; nor has offline play, which shows its own line.
@@ -249,14 +250,18 @@ TEST_F(SidePanelChatTest, FacePickerGridPagesAndHitTestsAtTheEdges) {
   EXPECT_EQ(picker.GetHovered(), 79);
   EXPECT_FALSE(picker.GetMarker()->IsShown());
   EXPECT_FALSE(picker.GetPreview()->IsShown());
-  // Picks: the face's code to the side panel, nothing from empty or button cells.
+  // Picks: the face's code into the shown edit line, nothing from empty or button cells.
   picker.PickAt(40, 1);
   picker.PickAt(359, 287);
-  EXPECT_TRUE(panel_.sent.empty());
+  InputBar* bar = Layer()->GetInputBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->GetEdit(), nullptr);
+  EXPECT_EQ(bar->GetEdit()->GetText(), "");
   picker.PickAt(-20, -20);
-  EXPECT_EQ(panel_.sent, (std::vector<std::string>{"#白眼"}));
-  picker.PickIntoEdit(0, 0);  // typing into the edit line needs the input bar
-  EXPECT_EQ(panel_.sent.size(), 1u);
+  EXPECT_EQ(bar->GetEdit()->GetText(), "#白眼");
+  picker.PickIntoEdit(0, 0);
+  EXPECT_EQ(bar->GetEdit()->GetText(), "#白眼#白眼");
+  EXPECT_TRUE(panel_.sent.empty());
 }
 
 TEST_F(SidePanelChatTest, TheFaceButtonOpensAndClosesThePicker) {

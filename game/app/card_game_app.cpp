@@ -1,0 +1,102 @@
+#include "game/app/card_game_app.h"
+
+#include "engine/objects/engine_object.h"
+#include "frame/core/frame_helpers.h"
+#include "game/app/game_view_hooks.h"
+#include "net/qrx_log.h"
+#include "net/system_helpers.h"
+#include "platform/file_type_registry.h"
+#include "platform/files.h"
+#include "platform/program_name.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+constexpr size_t kProgramPathMax = 260;
+
+void Trim(std::string* text) {
+  size_t start = text->find_first_not_of(' ');
+  if (start == std::string::npos) {
+    text->clear();
+    return;
+  }
+  size_t end = text->find_last_not_of(' ');
+  *text = text->substr(start, end - start + 1);
+}
+
+plat::FileTypeAssociation Association(const std::string& type_name) {
+  plat::FileTypeAssociation type;
+  type.type_name = type_name;
+  return type;
+}
+
+}  // namespace
+
+CCardGameApp::CCardGameApp() : CGameFrameApp("wvbn", 21264, 4, 0) {}
+
+CCardGameApp::~CCardGameApp() = default;
+
+void CCardGameApp::RegisterReplayFileType() {
+  std::string icon = GetModuleDir() + kReplayIcon;
+  if (!WriteFileAssociation(kReplayExtension, kReplayTypeName, kReplayTypeText, icon))
+    QrxLog("存盘文件类型无法登记");
+}
+
+void CCardGameApp::UnregisterReplayFileType() { RemoveFileAssociation(kReplayTypeName); }
+
+bool CCardGameApp::WriteFileAssociation(const std::string& extension, const std::string& type_name,
+                                        const std::string& description, const std::string& icon_path) {
+  plat::FileTypeAssociation type = Association(type_name);
+  type.extension = extension;
+  type.description = plat::GbkToUtf8(description);
+  type.icon_path = plat::ToNativePath(icon_path);
+  type.command = {plat::ToNativePath(GetHallPath() + kReplayerProgram)};
+  return plat::RegisterFileType(type);
+}
+
+bool CCardGameApp::RemoveFileAssociation(const std::string& type_name) {
+  return plat::UnregisterFileType(Association(type_name));
+}
+
+std::string CCardGameApp::GetProgramPath() { return plat::ProgramFolder() + plat::ProgramFileName(); }
+
+std::string CCardGameApp::GetProcessCommandLine() {
+  std::string line = GetProgramPath();
+  std::string rest = GetCommandLineText();
+  if (!rest.empty()) line += " " + rest;
+  return line;
+}
+
+void CCardGameApp::DetectReplayCommandLine() {
+  std::string line = GetProcessCommandLine();
+  for (char& c : line)
+    if (c == '"') c = ' ';
+  Trim(&line);
+  std::string program = GetProgramPath().substr(0, kProgramPathMax);
+  if (program.empty() || line.find(program) == std::string::npos) return;
+  std::string rest = line.size() > program.size() ? line.substr(program.size()) : std::string();
+  Trim(&rest);
+  if (!PathExists(rest.c_str(), 0)) return;
+  if (rest.size() >= 5 && rest.compare(rest.size() - 5, 5, "qprep") == 0) SetReplayMode(1);
+  replay_path_ = rest;
+}
+
+void CCardGameApp::ShowNetworkLost() {
+  if (IsOffline()) return;
+  if (GameViewHooks* view = GetGameView()) {
+    view->ClearTable();
+    view->RestoreTable();
+  }
+  SetRelaunchOnExit(1);
+  ShowNoticeBox("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr);
+}
+
+void CCardGameApp::PlayResourceSound(int resource_id, uint32_t flags) {
+  if (IsSoundEffectOn()) PlaySoundResourceNow(resource_id, flags);
+}
+
+void CCardGameApp::PlaySoundResourceNow(int resource_id, uint32_t flags) {
+  PlaySoundResource(resource_id, flags);
+}
+
+GameViewHooks* CCardGameApp::GetGameView() { return dynamic_cast<GameViewHooks*>(GetTableBoard()); }

@@ -1,0 +1,111 @@
+#pragma once
+// The card game's requests on top of the frame's connection: throw, pass,
+// a choice, asking to see cards and answering such a request, the carrier of
+// the game messages between the clients of a table, the report of a failed
+// notification handler, and the five-second rule for the card game's ids.
+//
+// UI thread only. Build it as QrxConnection<CGameConnect> (see qrx_socket.h).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "frame/core/game_frame_connect.h"
+
+// Request ids of the card game.
+constexpr uint32_t kRequestGameMessage = 229510;
+constexpr uint32_t kRequestThrow = 221080;
+constexpr uint32_t kRequestPass = 223000;
+constexpr uint32_t kRequestChoice = 221070;
+constexpr uint32_t kRequestAskToSeeCards = 229550;
+constexpr uint32_t kRequestUserInfo = 400003;
+// Ids above this one are the card game's: five seconds, and a no-wait send
+// counts as done.
+constexpr uint32_t kLastFrameRequestId = 220000;
+// The card game's answer for a request that failed.
+constexpr uint32_t kCardRequestFailed = 10100;
+// The notification that carries game messages.
+constexpr uint32_t kNotifyGameMessage = 229500;
+
+constexpr size_t kThrowRecordSize = 320;
+constexpr size_t kThrowRecordHead = 64;  // the ids of the play follow
+constexpr size_t kPassRecordSize = 56;
+
+// The game messages' head, in request 229510 and notification 229500; the
+// payload follows it.
+struct GameMessageHeader {
+  int32_t room_id;
+  int32_t user_id;
+  uint32_t message_id;
+  int32_t zero;
+  int32_t payload_length;
+};
+static_assert(sizeof(GameMessageHeader) == 20);
+
+// The ids the table's clients send one another.
+enum GameMessageId : uint32_t {
+  GAME_MSG_PLAYER_BACK = 19840324,
+  GAME_MSG_CLIENT_AT_TABLE = 19840325,
+  GAME_MSG_CLOCK_RAN_OUT = 19840327,
+  GAME_MSG_AUTO_PLAY_ON = 19840329,
+  GAME_MSG_AUTO_PLAY_OFF = 19840330,
+  GAME_MSG_HAND_SHOWN = 19840337,
+  GAME_MSG_VOICE_LINE = 19840340,
+  GAME_MSG_EXTRA_INFO = 19840341,
+  GAME_MSG_SHARED_PICTURE = 19840342,
+};
+
+// Where the connection finds the notification handler's last completed
+// notification for a failure report; the card game's handler is one.
+class NotifyStateSource {
+ public:
+  virtual ~NotifyStateSource() = default;
+  virtual NotifyHandlerState GetLastNotifyState() const = 0;
+};
+
+class CCardGameConnect : public CGameFrameConnect {
+ public:
+  explicit CCardGameConnect(const plat::Secrets& secrets);
+  ~CCardGameConnect() override;
+
+  void SetNotifyStateSource(const NotifyStateSource* source) { notify_state_ = source; }
+
+  // Ids above 220000: a no-wait request answers 1 even when it could not be
+  // sent (the failure is logged and the reply id says so); a waiting one that
+  // failed leaves a log line with the ids and answers 0.
+  int SyncRequest(std::string* error, uint32_t request_id, int32_t* length, const void* data, uint32_t* reply_id,
+                  uint8_t** reply_data, uint32_t wait) override;
+  int GetRequestTimeout(uint32_t request_id) override;
+  // The 128-byte report (201162), not waiting: the failed notification's id,
+  // its game-message id when it carried one, its length and the handler's
+  // last completed notification.
+  int ReportNotifyError(uint32_t notification_id, const void* data, int32_t length) override;
+  int SetWatchCardsAllowed(int32_t a, int32_t b) override;
+
+  virtual int AskToSeeCards();
+  // The records are the view's, sent as they are: 64 + 4 x the card count
+  // (byte 60, at most 64) of the throw record, 56 bytes of the pass record.
+  // The reply id, or 10100 when the request failed.
+  virtual uint32_t SendThrow(std::string* error, const void* record /* 320 bytes */);
+  virtual uint32_t SendPass(std::string* error, const void* record /* 56 bytes */);
+  // 1 only when the server answered done (10).
+  virtual int SendChoice(int32_t a, int32_t b);
+
+  // The reply id, or 10100 when the message could not be sent.
+  uint32_t SendGameMessage(uint32_t message_id, int32_t length, const void* payload, uint32_t wait);
+  // Waits for the reply and hands over its data (freed with delete[]); null,
+  // a reply id of 10100 and a length of 0 on failure.
+  uint8_t* SendGameMessageForData(uint32_t message_id, uint32_t* reply_id, int32_t* length, const void* payload);
+
+ protected:
+  NotifyHandlerState GetNotifyHandlerState() override;
+  // The frame's send as it answered, without the no-wait rule.
+  int SendRecord(std::string* error, uint32_t request_id, const std::string& record, uint32_t wait,
+                 uint32_t* reply_id = nullptr, int32_t* length = nullptr, uint8_t** data = nullptr);
+  // Own user id, room, table and chair in the first four words.
+  std::string SeatWords(size_t size, int32_t chair_word);
+
+ private:
+  std::string GameMessageRecord(uint32_t message_id, int32_t length, const void* payload);
+
+  const NotifyStateSource* notify_state_ = nullptr;
+};

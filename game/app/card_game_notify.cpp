@@ -1,0 +1,157 @@
+#include "game/app/card_game_notify.h"
+
+#include <cstring>
+
+#include "game/app/card_game_app.h"
+#include "game/app/game_info.h"
+#include "game/app/game_view_hooks.h"
+#include "net/qrx_log.h"
+#include "platform/clock.h"
+#include "platform/wire_reader.h"
+
+namespace {
+
+struct MinimumSize {
+  NotificationId id;
+  size_t size;
+};
+
+// What each handler reads of its body (the last word it reads, or the record
+// it copies whole).
+constexpr MinimumSize kMinimumSizes[] = {
+    {NOTIFY_PLAYER_STARTED, 16},       // word 3: chair
+    {NOTIFY_GAME_ABORTED, 28},         // words 1, 2, 5, 6
+    {NOTIFY_GAME_START, sizeof(CardStartInfo)},
+    {NOTIFY_GAME_OVER, sizeof(CardPlayInfo)},
+    {NOTIFY_TABLE_STATE, sizeof(CardTableState)},
+    {NOTIFY_PLAYER_DROPPED, 4},        // word 0: user id
+    {NOTIFY_NEXT_TURN, 8},             // word 1: chair
+    {NOTIFY_PLAY, 64},                 // the play's head up to its card count
+    {NOTIFY_PASS, 36},                 // up to the next turn's seconds
+    {NOTIFY_GAME_MESSAGE, sizeof(GameMessageHeader)},
+    {NOTIFY_SEE_CARDS_REQUEST, 4},     // word 0: the asking user
+    {NOTIFY_SEE_CARDS_ANSWER, 24},     // up to the allowed word
+    {NOTIFY_HAND_SHOWN, 12},           // up to the card count
+    {NOTIFY_QR_CODE, 264},             // show word, text, address flag
+    {NOTIFY_EXCHANGE_ACTIVITY, 20},    // word 4: the activity
+    {NOTIFY_EXCHANGE_TICKET, 20},      // words 0 and 4
+    {NOTIFY_VOICE_LINE, 8},            // chair and line
+    {NOTIFY_EXTRA_INFO, 260},
+};
+
+int32_t Word(const void* body, size_t size, size_t index) {
+  plat::WireReader in(body, size);
+  in.Skip(index * 4);
+  return in.I32();
+}
+
+}  // namespace
+
+CCardGameNotify::CCardGameNotify(CCardGameApp* app, CGameInfo* info)
+    : CGameFrameNotify(app), app_(app), info_(info) {}
+
+CCardGameNotify::~CCardGameNotify() = default;
+
+size_t CCardGameNotify::MinimumBodySize(NotificationId id) {
+  for (const MinimumSize& m : kMinimumSizes)
+    if (m.id == id) return m.size;
+  return 0;
+}
+
+bool CCardGameNotify::LongEnough(NotificationId id, const void* body, size_t size) {
+  size_t need = MinimumBodySize(id);
+  if ((body ? size : 0) >= need) return true;
+  QrxLog("notification %u dropped: %zu bytes, %zu needed", static_cast<unsigned>(id), body ? size : 0, need);
+  return false;
+}
+
+GameViewHooks* CCardGameNotify::View() { return app_ ? app_->GetGameView() : nullptr; }
+
+void CCardGameNotify::Record(NotificationId id, const void* body, size_t size) {
+  if (!app_ || app_->IsReplayMode() || !app_->IsRecordingEnabled()) return;
+  if (GameViewHooks* view = View()) view->RecordNotification(id, body, size);
+}
+
+bool CCardGameNotify::DispatchCardGame(NotificationId id, const void* body, size_t size) {
+  switch (id) {
+    case NOTIFY_PLAYER_STARTED: OnPlayerStarted(body, size); break;
+    case NOTIFY_PLAYER_DROPPED: OnPlayerDropped(body, size); break;
+    case NOTIFY_TABLE_EMPTIED: OnTableEmptied(); break;
+    case NOTIFY_NEXT_TURN: OnNextTurn(body, size); break;
+    case NOTIFY_PLAY_PHASE_START: OnPlayPhaseStart(body, size); break;
+    case NOTIFY_PLAY: OnPlay(body, size); break;
+    case NOTIFY_PASS: OnPassNotify(body, size); break;
+    case NOTIFY_GAME_MESSAGE: OnGameMessage(body, size); break;
+    case NOTIFY_SEE_CARDS_REQUEST: OnSeeCardsRequest(body, size); break;
+    case NOTIFY_SEE_CARDS_ANSWER: OnSeeCardsAnswer(body, size); break;
+    case NOTIFY_HAND_SHOWN: OnHandShown(body, size); break;
+    default: return false;
+  }
+  Record(id, body, size);
+  return true;
+}
+
+void CCardGameNotify::DispatchNotification(NotificationId id, const void* body, size_t size) {
+  if (!body) size = 0;
+  if (!LongEnough(id, body, size)) return;
+  if (!DispatchCardGame(id, body, size)) CGameFrameNotify::DispatchNotification(id, body, size);
+}
+
+void CCardGameNotify::OnNotifyDone(NotificationId id, const void* body, size_t size) {
+  CGameFrameNotify::OnNotifyDone(id, body, size);
+  last_.last_id = id;
+  last_.zero = id == NOTIFY_GAME_MESSAGE ? static_cast<uint32_t>(Word(body, body ? size : 0, 2)) : 0;
+  last_.last_length = static_cast<int32_t>(size);
+  last_.last_tick = plat::GetTickCount();
+}
+
+void CCardGameNotify::OnPlayersUpdate(const void* body, size_t size) { CGameFrameNotify::OnPlayersUpdate(body, size); }
+
+void CCardGameNotify::OnPlayerStarted(const void* body, size_t size) {
+  if (info_) info_->SetChairReady(body, size);
+  if (GameViewHooks* view = View()) view->OnPlayerStarted(Word(body, size, 3));
+}
+
+void CCardGameNotify::OnGameMessage(const void* body, size_t size) {
+  if (GameViewHooks* view = View()) view->OnGameMessage(body, size);
+}
+
+void CCardGameNotify::OnPlayerDropped(const void* body, size_t size) {
+  if (GameViewHooks* view = View()) view->OnPlayerDropped(Word(body, size, 0));
+}
+
+void CCardGameNotify::OnSeeCardsRequest(const void* body, size_t size) {
+  if (!app_ || app_->IsRejectCardViewAsk()) return;
+  if (app_->GetUserValue164(Word(body, size, 0)) != 0) return;
+  if (GameViewHooks* view = View()) view->OnSeeCardsRequest(body, size);
+}
+
+void CCardGameNotify::OnSeeCardsAnswer(const void* body, size_t size) {
+  if (GameViewHooks* view = View()) view->OnSeeCardsAnswer(body, size);
+}
+
+void CCardGameNotify::OnHandShown(const void* body, size_t size) {
+  if (GameViewHooks* view = View()) view->OnHandShown(body, size);
+}
+
+void CCardGameNotify::OnPassNotify(const void* body, size_t size) {
+  if (GameViewHooks* view = View()) view->OnPassNotify(body, size);
+}
+
+void CCardGameNotify::OnPlay(const void* body, size_t size) {
+  if (GameViewHooks* view = View()) view->OnPlay(body, size);
+}
+
+void CCardGameNotify::OnNextTurn(const void* body, size_t size) {
+  if (GameViewHooks* view = View()) view->OnNextTurn(body, size);
+}
+
+void CCardGameNotify::OnPlayPhaseStart(const void* body, size_t size) {
+  if (info_) info_->SetStateWord(kStatePlayPhase);
+  if (GameViewHooks* view = View()) view->OnPlayPhaseStart(body, size);
+}
+
+void CCardGameNotify::OnTableEmptied() {
+  if (app_ && app_->IsGamePlaying()) return;
+  if (GameViewHooks* view = View()) view->OnTableEmptied();
+}

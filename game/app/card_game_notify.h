@@ -1,0 +1,91 @@
+#pragma once
+// The card game's notifications on top of the frame's dispatcher: players
+// starting and dropping out, plays, passes, turns, the game messages and the
+// see-cards requests. Each reaches the table view; the ids this layer does
+// not know go on to the frame's switch.
+//
+// A body shorter than its notification needs is dropped with a log line
+// before any handler runs (MinimumBodySize).
+//
+// UI thread only, inside the engine core lock (but OnNotifyDone).
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/core/game_frame_notify.h"
+#include "game/app/card_game_connect.h"
+
+class CCardGameApp;
+class CGameInfo;
+class GameViewHooks;
+
+// The card game's and the game's notification ids.
+enum : NotificationId {
+  NOTIFY_PLAYER_STARTED = 201160,
+  NOTIFY_GAME_START = 211040,
+  NOTIFY_GAME_OVER = 211080,
+  NOTIFY_211090 = 211090,
+  NOTIFY_TABLE_STATE = 211160,
+  NOTIFY_PLAYER_DROPPED = 211240,
+  NOTIFY_TABLE_EMPTIED = 211300,
+  NOTIFY_NEXT_TURN = 221165,
+  NOTIFY_PLAY_PHASE_START = 221168,
+  NOTIFY_PLAY = 221170,
+  NOTIFY_PASS = 223100,
+  NOTIFY_GAME_MESSAGE = 229500,
+  NOTIFY_SEE_CARDS_REQUEST = 229550,
+  NOTIFY_SEE_CARDS_ANSWER = 229570,
+  NOTIFY_HAND_SHOWN = 229580,
+  NOTIFY_EXCHANGE_ACTIVITY = 400001,
+  NOTIFY_EXCHANGE_TICKET = 400002,
+  NOTIFY_VOICE_LINE = 19840340,
+  NOTIFY_EXTRA_INFO = 19840341,
+};
+
+constexpr size_t kPlayRecordSize = 320;
+// The state word a throwing phase sets.
+constexpr int kStatePlayPhase = 0x101;
+
+class CCardGameNotify : public CGameFrameNotify, public NotifyStateSource {
+ public:
+  CCardGameNotify(CCardGameApp* app, CGameInfo* info);
+  ~CCardGameNotify() override;
+
+  // The fewest body bytes the game's and the card game's handlers of `id`
+  // read; 0 for ids they leave to the frame.
+  static size_t MinimumBodySize(NotificationId id);
+
+  void DispatchNotification(NotificationId id, const void* body, size_t size) override;
+  void OnNotifyDone(NotificationId id, const void* body, size_t size) override;
+  void OnPlayersUpdate(const void* body, size_t size) override;
+  NotifyHandlerState GetLastNotifyState() const override { return last_; }
+
+  virtual void OnPlayerStarted(const void* body, size_t size);
+  virtual void OnGameMessage(const void* body, size_t size);
+  virtual void OnPlayerDropped(const void* body, size_t size);
+  virtual void OnSeeCardsRequest(const void* body, size_t size);
+  virtual void OnSeeCardsAnswer(const void* body, size_t size);
+  virtual void OnHandShown(const void* body, size_t size);
+  virtual void OnPassNotify(const void* body, size_t size);
+  // With the record as it came (the game pads it first).
+  virtual void OnPlay(const void* body, size_t size);
+  virtual void OnNextTurn(const void* body, size_t size);
+  virtual void OnPlayPhaseStart(const void* body, size_t size);
+  virtual void OnTableEmptied();
+
+ protected:
+  // The table view, or null: every handler asks first.
+  GameViewHooks* View();
+  CCardGameApp* app() const { return app_; }
+  CGameInfo* info() const { return info_; }
+  // False (and a log line) when the body is shorter than the id needs.
+  static bool LongEnough(NotificationId id, const void* body, size_t size);
+  // A handled notification offered to the replay recorder.
+  void Record(NotificationId id, const void* body, size_t size);
+  // The card game's own ids; false for the others.
+  bool DispatchCardGame(NotificationId id, const void* body, size_t size);
+
+ private:
+  CCardGameApp* app_;
+  CGameInfo* info_;
+  NotifyHandlerState last_;
+};

@@ -1,0 +1,100 @@
+#include "game/frame/game_frame.h"
+
+#include "engine/core/engine_files.h"
+#include "frame/core/frame_records.h"
+#include "game/frame/game_system_bar_layer.h"
+#include "game/frame/guide_board_hooks.h"
+#include "game/view/main_game_view.h"
+
+namespace {
+
+ImageDesc Lookup(EngineObject* o, const char* name) {
+  ImageDesc d;
+  o->GetImageDesc(&d, name, 0);
+  return d;
+}
+
+}  // namespace
+
+CGameFrame::CGameFrame() = default;
+
+CGameFrame::~CGameFrame() = default;
+
+void CGameFrame::LoadResourcePacks() {
+  // A pack that cannot be read leaves its pictures missing; each lookup says so.
+  for (const char* pack : kResourcePacks) LoadResourcePack(MakeAppPath(pack).c_str());
+}
+
+void CGameFrame::CreateDecoration() {
+  const int32_t back_width = GetScreenWidth(), back_height = GetScreenHeight();
+  const ImageDesc pattern = Lookup(this, "TablePatten");
+  if (pattern.image && pattern.width > 0 && pattern.height > 0)
+    for (int32_t x = 0; x < back_width; x += pattern.width)
+      for (int32_t y = 0; y < back_height; y += pattern.height)
+        DrawToBackground(&pattern, x, y, pattern.width, pattern.height, 0);
+  if (Board* table = GameFrameBoard::GetTableBoard()) {
+    Rect r{};
+    table->GetRect(&r);
+    const int32_t L = r.left, T = r.top, W = r.right - r.left, H = r.bottom - r.top;
+    const ImageDesc logo = Lookup(this, "logo");
+    if (logo.image)
+      DrawToBackground(&logo, L + W / 2 - logo.width / 2, T + 3 * H / 7 - logo.height / 2, logo.width, logo.height,
+                       0);
+    const ImageDesc lt = Lookup(this, "TableCornerLT"), rt = Lookup(this, "TableCornerRT");
+    const ImageDesc lb = Lookup(this, "TableCornerLB"), rb = Lookup(this, "TableCornerRB");
+    if (lt.image) DrawToBackground(&lt, L, T, lt.width, lt.height, 0);
+    if (rt.image) DrawToBackground(&rt, L + W - rt.width, T, rt.width, rt.height, 0);
+    if (lb.image) DrawToBackground(&lb, L, T + H - lb.height, lb.width, lb.height, 0);
+    if (rb.image) DrawToBackground(&rb, L + W - rb.width, T + H - rb.height, rb.width, rb.height, 0);
+  }
+  CreateFrameTop();
+  CreateFrameLeft();
+  CreateFrameRight();
+  CreateFrameBottom();
+  CreateSplitterBack();
+}
+
+Board* CGameFrame::NewSystemBarLayer() { return new GameSystemBarLayer; }
+
+Board* CGameFrame::NewTableView() { return new CMainGameView; }
+
+void CGameFrame::CreateChildBoards() {
+  SetSubSystemBoard(NewSystemBarLayer());
+  int width = GetSidePanelWidth();
+  SetSidePanelWidth(width);
+  width = GetSidePanelWidth();
+  SetSidePanelOpenWidth(width);
+  SetMainGameBoard(NewTableView());
+}
+
+int CGameFrame::OnEvent(const EngineEvent* event) {
+  if (!event || event->code != CMD_TOGGLE_GUIDE) return GameFrameBoard::OnEvent(event);
+  GameObject* guide = FindObjectByName("GameGuideBoard");
+  if (auto* hooks = dynamic_cast<GuideBoardHooks*>(guide)) {
+    if (guide->IsShown())
+      hooks->Close();
+    else
+      hooks->ShowNextPage();
+  }
+  return 0;
+}
+
+void CGameFrame::ShowEliminationRound() {
+  // The frame board keeps the elimination text to itself for now; it shows
+  // the round when the match display comes.
+}
+
+void CGameFrame::ForwardPlayerEntered(const PlayerRecord& player) {
+  PlayerRecord copy = player;
+  GameFrameBoard::ForwardPlayerEntered(&copy);
+}
+
+void CGameFrame::ForwardPlayerLeft(const PlayerRecord& player) {
+  PlayerRecord copy = player;
+  GameFrameBoard::ForwardPlayerLeft(&copy);
+}
+
+void CGameFrame::ForwardLookerOnLeft(const PlayerRecord& player) {
+  PlayerRecord copy = player;
+  GameFrameBoard::ForwardLookerOnLeft(&copy);
+}

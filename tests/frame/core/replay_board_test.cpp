@@ -1,0 +1,432 @@
+// Replay files written and read back, refused when malformed, and played at
+// their recorded pace on a manual clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/zlib_buffer.h"
+#include "engine/objects/button.h"
+#include "engine/objects/canvas.h"
+#include "frame/core/replay_file.h"
+#include "frame/core/replay_file_names.h"
+#include "frame/core/replay_records.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+#include "replay_test_env.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct Step {
+  uint32_t time, id;
+  std::string body;
+};
+
+std::vector<uint8_t> Stream(ReplayVariant v, const std::vector<Step>& steps, int32_t records = 4,
+                            const char* name = "wvbn", int major = 4, int minor = 0) {
+  ReplayHeaderFields f;
+  f.short_name = name;
+  f.version_major = major;
+  f.version_minor = minor;
+  f.user_id = 11;
+  f.chair = 2;
+  std::vector<uint8_t> s = MakeReplayHeader(v, f);
+  const ReplayLayout& l = ReplayLayoutOf(v);
+  std::vector<uint8_t> table(l.table_size, 0);
+  SetReplayWord(&table, 4 * l.record_count_word, static_cast<uint32_t>(records));
+  s.insert(s.end(), table.begin(), table.end());
+  for (int32_t i = 0; i < records && i < 16; ++i) {
+    std::vector<uint8_t> p(l.player_size, 0);
+    SetReplayWord(&p, 0, 100 + i);
+    s.insert(s.end(), p.begin(), p.end());
+  }
+  for (const Step& st : steps) {
+    for (uint32_t w : {st.time, st.id, static_cast<uint32_t>(st.body.size())})
+      for (int i = 0; i < 4; ++i) s.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    s.insert(s.end(), st.body.begin(), st.body.end());
+  }
+  SetReplayWord(&s, l.step_count_offset, static_cast<uint32_t>(steps.size()));
+  SetReplayWord(&s, l.total_offset, steps.empty() ? 0 : steps.back().time);
+  return s;
+}
+
+std::string File(std::vector<uint8_t> stream, ReplayVariant v) { return *EncodeReplayFile(&stream, v); }
+
+std::vector<Step> Evenly(int n, uint32_t gap) {
+  std::vector<Step> steps;
+  for (int i = 0; i < n; ++i) steps.push_back({static_cast<uint32_t>(i) * gap, 229500u, "s" + std::to_string(i * 7919)});
+  return steps;
+}
+
+TEST(ReplayFile, MalformedFilesAreRefused) {
+  const ReplayVariant A = ReplayVariant::kA, B = ReplayVariant::kB;
+  std::string good = File(Stream(A, Evenly(3, 100)), A);
+  ASSERT_GT(good.size(), sizeof(ReplayHeaderB));
+  auto with = [&](std::vector<uint8_t> s, size_t at, uint32_t v) {
+    SetReplayWord(&s, at, v);
+    return s;
+  };
+  const ReplayLayout& la = ReplayLayoutOf(A);
+  std::vector<uint8_t> base = Stream(A, Evenly(3, 100));
+  std::string too_long = File(base, A);
+  std::memcpy(too_long.data() + la.body_length_offset, "\xff\xff\xff\x7f", 4);
+  struct Case {
+    const char* what;
+    std::string file;
+    ReplayVariant reader;
+    ReplayError error;
+  } cases[] = {
+      {"good", good, A, ReplayError::kNone},
+      {"shorter than the header", good.substr(0, 107), A, ReplayError::kTooShort},
+      {"variant A read as B", good, B, ReplayError::kWrongGame},
+      {"variant B read as A", File(Stream(B, Evenly(2, 10)), B), A, ReplayError::kWrongGame},
+      {"another game", File(Stream(A, {}, 4, "other"), A), A, ReplayError::kWrongGame},
+      {"body past the limit", too_long, A, ReplayError::kBodyTooLong},
+      {"body not zlib", good.substr(0, 108) + std::string(40, 'x'), A, ReplayError::kBadBody},
+      {"nine tables", File(Stream(A, {}, 9), A), A, ReplayError::kTooManyRecords},
+      {"negative count", File(Stream(A, {}, -1), A), A, ReplayError::kTooManyRecords},
+      {"records cut off", File(std::vector<uint8_t>(base.begin(), base.begin() + 400), A), A,
+       ReplayError::kRecordsMissing},
+      {"snapshot past the body", File(with(base, la.snapshot_offset, 100000), A), A,
+       ReplayError::kSnapshotOutside},
+      {"snapshot inside the header", File(with(base, la.snapshot_offset, 20), A), A,
+       ReplayError::kSnapshotOutside},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadReplayFile(c.file, c.reader, "wvbn").error, c.error) << c.what;
+}
+
+TEST(ReplayFile, ShortBodiesPlayTheirCompleteSteps) {
+  const ReplayVariant A = ReplayVariant::kA;
+  std::vector<uint8_t> s = Stream(A, Evenly(5, 100));
+  // A count beyond the records present.
+  SetReplayWord(&s, ReplayLayoutOf(A).step_count_offset, 50);
+  ReplayReadResult r = ReadReplayFile(File(s, A), A, "wvbn");
+  ASSERT_EQ(r.error, ReplayError::kNone);
+  EXPECT_EQ(r.image.stated_steps, 50u);
+  EXPECT_EQ(r.image.step_count, 5u);
+  // A stream cut short: the steps before the cut remain.
+  std::string file = File(Stream(A, Evenly(200, 100)), A);
+  r = ReadReplayFile(file.substr(0, file.size() - 40), A, "wvbn");
+  ASSERT_EQ(r.error, ReplayError::kNone);
+  EXPECT_TRUE(r.body_short);
+  EXPECT_GT(r.image.step_count, 0u);
+  EXPECT_LT(r.image.step_count, 200u);
+}
+
+TEST(ReplayFileNames, TitlesBecomeSafePathComponents) {
+  struct Case {
+    const char* title;
+    const char* component;  // null: refused
+  } cases[] = {
+      {"九鸦翎", "九鸦翎"}, {"a/b\\c:d", "a_b_c_d"}, {"..", nullptr}, {".", nullptr}, {"", nullptr},
+      {"../..", ".._.."}, {"x\ty", "x_y"},
+      {"\x95\x5c", "\x95\x5c"},  // a GBK character whose second byte is '\'
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> got = ReplayPathComponent(c.title);
+    if (!c.component)
+      EXPECT_FALSE(got) << c.title;
+    else
+      EXPECT_EQ(got.value_or("(none)"), c.component) << c.title;
+  }
+  plat::LocalTime t{2016, 3, 5, 9, 7, 3, 0, 6};
+  ReplayFileNames names("/h/", 7, "..", "赛");
+  EXPECT_EQ(names.BaseName(t), "赛_2016年3月5日9时7分3秒");
+  EXPECT_EQ(names.Folder(), "");
+  EXPECT_EQ(names.MakeFilePath(t), "");
+  EXPECT_EQ(ReplayFileNames("/h/", 7, "九鸦翎", "九鸦翎").Folder(), "/h/replays\\7\\九鸦翎\\");
+  EXPECT_EQ(ReplayFileNames("", 7, "九鸦翎", "九鸦翎").MakeFilePath(t), "");
+}
+
+class ReplayRecordTest : public ReplayBoardTest {};
+
+TEST_F(ReplayRecordTest, RecordsSavesAndReadsBack) {
+  TempDir dir;
+  host_.hall = dir.path() + "/";
+  HallCommandLine line;
+  line.user_id = 11;
+  line.chair = 1;
+  line.title = "九鸦翎";
+  line.room_options = 0x4;
+  line.room_type = 0x40;
+  host_.model.SetHallCommandLine(line);
+  for (int c = 0; c < 4; ++c) {
+    PlayerRecord* p = host_.model.MutableChairPlayer(c);
+    p->user_id = 10 + c;
+    p->chair = c;
+    p->score = 100 * c;
+    std::snprintf(p->name, sizeof(p->name), "玩家%d", c);
+  }
+  clock_.SetNow({2016, 3, 5, 9, 7, 3, 0, 6});
+  auto* board = MakeBoard<ReplayBoardA>();
+  board->StartRecording();
+  board->RecordTableSnapshot();
+  for (int i = 0; i < 3; ++i) {
+    clock_.Advance(40);
+    board->RecordStep(211040 + i, "body", 4);
+  }
+  EXPECT_EQ(board->IsRecording(), 1);
+  const ReplayLayout& l = ReplayLayoutOf(ReplayVariant::kA);
+  EXPECT_EQ(ReplayWord(board->GetStream(), l.step_count_offset), 3u);
+  EXPECT_EQ(ReplayWord(board->GetStream(), l.total_offset), 120u);
+  std::string path = board->SaveReplay(1);
+  EXPECT_EQ(board->IsRecording(), 0);
+  EXPECT_TRUE(board->GetStream().empty());
+  EXPECT_NE(path.find("replays\\11\\九鸦翎\\九鸦翎_2016年3月5日9时7分3秒.qprep"), std::string::npos) << path;
+  EXPECT_EQ(plat::ReadWholeFile(host_.hall + "replays\\11\\user.text").value_or("?"),
+            "玩家1");
+
+  // Into a fresh model: who recorded, the room words and the players come back.
+  std::optional<std::string> file = plat::ReadWholeFile(path);
+  ASSERT_TRUE(file);
+  ReplayReadResult r = ReadReplayFile(*file, ReplayVariant::kA, "wvbn");
+  ASSERT_EQ(r.error, ReplayError::kNone);
+  EXPECT_EQ(r.image.step_count, 3u);
+  EXPECT_EQ(r.image.total_ms, 120u);
+  CTableStateModel fresh;
+  ASSERT_EQ(RestoreReplayRecords(r.image, &fresh), 1);
+  EXPECT_EQ(fresh.GetPlayerCount(), 4);
+  EXPECT_EQ(fresh.GetRoomOptions(), 0x4u);
+  EXPECT_EQ(fresh.GetRoomTypeFlags(), 0x40u);
+  for (int c = 0; c < 4; ++c) {
+    ASSERT_NE(fresh.GetChairPlayer(c), nullptr);
+    EXPECT_EQ(fresh.GetChairPlayer(c)->user_id, 10 + c);
+    EXPECT_EQ(fresh.GetChairPlayer(c)->score, 100 * c);
+    EXPECT_EQ(fresh.GetChairName(c), host_.model.GetChairName(c));
+  }
+}
+
+TEST_F(ReplayRecordTest, MatchRoomReplayKeepsTheResultHead) {
+  TableHead head{};
+  head.words[0] = 301;
+  head.words[2] = 5;
+  head.words[3] = 2;
+  head.words[30] = 77;
+  std::vector<uint8_t> body(sizeof(head) + 2 * sizeof(ResultRecord), 0);
+  std::memcpy(body.data(), &head, sizeof(head));
+  for (int i = 0; i < 2; ++i) {
+    ResultRecord r{};
+    r.user_id = 50 + i;
+    r.games_won = 3 + i;
+    std::snprintf(r.name, sizeof(r.name), "m%d", i);
+    std::memcpy(body.data() + sizeof(head) + i * sizeof(r), &r, sizeof(r));
+  }
+  ASSERT_EQ(host_.model.ApplyTableResult(body.data(), body.size()), 1);
+  auto* board = MakeBoard<ReplayBoardB>();
+  board->StartRecording();
+  board->RecordTableSnapshot();
+  board->RecordStep(211040, "x", 1);
+  std::vector<uint8_t> stream = board->GetStream();
+  ReplayReadResult r = ReadReplayFile(*EncodeReplayFile(&stream, ReplayVariant::kB), ReplayVariant::kB, "wvbn");
+  ASSERT_EQ(r.error, ReplayError::kNone);
+  CTableStateModel fresh;
+  ASSERT_EQ(RestoreReplayRecords(r.image, &fresh), 1);
+  EXPECT_EQ(fresh.GetRoomId(), 301);
+  EXPECT_EQ(fresh.GetTableNo(), 5);
+  EXPECT_EQ(fresh.GetTableHead().words[30], 77);
+  ASSERT_NE(fresh.GetChairPlayer(1), nullptr);
+  EXPECT_EQ(fresh.GetChairPlayer(1)->user_id, 51);
+  EXPECT_EQ(fresh.GetChairPlayer(1)->games_won, 4);
+  EXPECT_EQ(fresh.GetChairName(1), "m1");
+}
+
+TEST_F(ReplayRecordTest, ASavedReplayLoadsFromAPathWithABlankAndChinese) {
+  TempDir dir;
+  host_.hall = dir.path() + "/";
+  HallCommandLine line;
+  line.user_id = 11;
+  line.title = "九鸦翎";
+  host_.model.SetHallCommandLine(line);
+  auto* board = MakeBoard<ReplayBoardA>();
+  ReplayRecorder* recorder = board;  // as the table view drives it
+  recorder->StartRecording();
+  recorder->RecordTableInfo();
+  for (uint32_t id : {211040u, 221170u, 223100u, 211080u}) {
+    clock_.Advance(50);
+    recorder->RecordStep(id, "abc", 3);
+  }
+  std::string path = recorder->SaveReplay(1);
+  EXPECT_EQ(recorder->IsRecording(), 0);
+  std::string folder = host_.hall + "replays\\11\\九鸦翎";
+  ASSERT_EQ(path.rfind(folder + "\\", 0), 0u) << path;
+  std::vector<plat::FoundFile> files = plat::FindFiles(folder + "\\*.qprep");
+  ASSERT_EQ(files.size(), 1u);
+
+  // A command line names the file by its GBK path.
+  std::optional<std::string> bytes = plat::ReadWholeFile(folder + "\\" + plat::Utf8ToGbk(files[0].name));
+  ASSERT_TRUE(bytes);
+  std::string named = dir.path() + "/我的 录像.qprep";
+  ASSERT_TRUE(plat::WriteWholeFile(named, *bytes));
+  auto* player = MakeBoard<ReplayBoardA>();
+  ASSERT_EQ(player->LoadReplayFile(named), 1);
+  EXPECT_EQ(player->GetStepCount(), 4u);
+  EXPECT_EQ(player->GetTotalTime(), 200u);
+
+  // Without the write flag the path comes back but no file is written.
+  recorder->StartRecording();
+  recorder->RecordTableInfo();
+  clock_.Advance(1000);
+  EXPECT_FALSE(recorder->SaveReplay(0).empty());
+  EXPECT_EQ(plat::FindFiles(folder + "\\*.qprep").size(), 1u);
+}
+
+class ReplayPlayTest : public ReplayBoardTest {
+ protected:
+  ReplayBoardA* Load(const std::vector<Step>& steps, int major = 4, int minor = 0) {
+    if (!dir_) dir_ = std::make_unique<TempDir>();
+    std::string path = dir_->File("r.qprep");
+    EXPECT_TRUE(plat::WriteWholeFile(path, File(Stream(ReplayVariant::kA, steps, 4, "wvbn", major, minor),
+                                                ReplayVariant::kA)));
+    auto* board = MakeBoard<ReplayBoardA>();
+    EXPECT_EQ(board->LoadReplayFile(path), 1);
+    return board;
+  }
+  std::vector<uint32_t> Times() const {
+    std::vector<uint32_t> t;
+    for (const PlayedStep& s : host_.played) t.push_back(s.at - 100000);
+    return t;
+  }
+  std::unique_ptr<TempDir> dir_;
+};
+
+TEST_F(ReplayPlayTest, LoadingRestoresAndStandsAtTheFirstStep) {
+  ReplayBoardA* board = Load(Evenly(3, 200), 4, 1);
+  EXPECT_TRUE(host_.replay_mode);
+  EXPECT_EQ(host_.loaded, 1);
+  EXPECT_EQ(host_.messages,
+            std::vector<std::string>{"当前游戏版本:4,0，录像版本:4,1,可能出现无法预料的观看错误!"});
+  EXPECT_EQ(host_.model.GetMyUserId(), 11);
+  EXPECT_EQ(host_.model.GetMyChairNo(), 2);
+  EXPECT_EQ(host_.model.GetChairUserId(3), 103);
+  ASSERT_EQ(host_.played.size(), 1u);
+  EXPECT_EQ(host_.played[0].body, "s0");
+  EXPECT_EQ(board->GetStepIndex(), 1);
+  EXPECT_FALSE(board->IsPlaying());
+
+  // Another game's file leaves the board empty.
+  std::string other = dir_->File("o.qprep");
+  ASSERT_TRUE(plat::WriteWholeFile(other, File(Stream(ReplayVariant::kB, Evenly(2, 5)), ReplayVariant::kB)));
+  EXPECT_EQ(board->LoadReplayFile(other), 0);
+  EXPECT_EQ(host_.messages.back(), "游戏类型不符，请选择本游戏的Replay");
+  EXPECT_FALSE(board->IsLoaded());
+  EXPECT_EQ(board->PlayNextStep(), ReplayBoard::kNoStep);
+}
+
+TEST_F(ReplayPlayTest, StepsPlayAtTheirRecordedPace) {
+  ReplayBoardA* board =
+      Load({{0, 1, "a"}, {200, 2, "b"}, {400, 3, "c"}, {400, 4, "d"}, {600, 5, "e"}, {60600, 6, "f"}});
+  board->SetStepGapCap(5000);
+  // Play takes the next step at once, then waits for each one's time.
+  board->TogglePlay();
+  EXPECT_TRUE(board->IsPlaying());
+  EXPECT_EQ(host_.played.size(), 2u);
+  for (uint32_t t = 1; t <= 9000; ++t) AdvanceTo(100000 + t);
+  // Each wait ends on the first engine run after it is over.
+  std::vector<uint32_t> at = Times();
+  ASSERT_EQ(at.size(), 6u);
+  EXPECT_EQ(at[1], 0u);
+  // The wait counts from the step shown when play was pressed (time 0).
+  EXPECT_GE(at[2] - at[1], 400u);
+  EXPECT_LE(at[2] - at[1], 403u);
+  EXPECT_EQ(at[3], at[2]);
+  EXPECT_GE(at[4] - at[3], 200u);
+  EXPECT_LE(at[4] - at[3], 203u);
+  EXPECT_GE(at[5] - at[4], 5000u);  // a 60 s gap, capped
+  EXPECT_LE(at[5] - at[4], 5003u);
+  EXPECT_EQ(host_.played[3].id, 4u);  // equal time stamps in one tick
+  EXPECT_EQ(board->GetStepIndex(), 6);
+  EXPECT_TRUE(board->IsPlaying());  // the end leaves it playing, with nothing pending
+  EXPECT_EQ(board->GetPendingTimer(), 0u);
+}
+
+TEST_F(ReplayPlayTest, UncappedBoardWaitsTenSecondsAtMost) {
+  ReplayBoardA* board = Load({{0, 1, "a"}, {1000, 2, "b"}, {61000, 3, "c"}});
+  EXPECT_EQ(board->GetStepGapCap(), ReplayBoard::kDefaultStepGapCap);
+  board->TogglePlay();
+  for (uint32_t t = 1; t <= 12000; ++t) AdvanceTo(100000 + t);
+  std::vector<uint32_t> at = Times();
+  ASSERT_EQ(at.size(), 3u);
+  EXPECT_GE(at[2] - at[1], 10000u);
+  EXPECT_LE(at[2] - at[1], 10003u);
+}
+
+TEST_F(ReplayPlayTest, PauseStepAndButtons) {
+  ReplayBoardA* board = Load(Evenly(3, 200));
+  board->ResetPlayback();
+  EXPECT_EQ(board->GetStepIndex(), 1);
+  EXPECT_TRUE(board->GetStepBackButton()->IsInputEnabled());
+  board->StepBackward();
+  EXPECT_EQ(board->GetStepIndex(), 0);
+  EXPECT_FALSE(board->GetStepBackButton()->IsInputEnabled());
+  board->StepForward();
+  board->StepForward();
+  board->StepForward();
+  EXPECT_EQ(board->GetStepIndex(), 3);
+  EXPECT_FALSE(board->GetStepForwardButton()->IsInputEnabled());
+  board->StepForward();  // nothing beyond the end
+  EXPECT_EQ(board->GetStepIndex(), 3);
+
+  // Playing, then paused: nothing more plays.
+  board->ResetPlayback();
+  size_t before = host_.played.size();
+  board->TogglePlay();
+  board->TogglePlay();
+  AdvanceTo(101000);
+  EXPECT_EQ(host_.played.size(), before + 1);  // only the step play took at once
+  board->SetSeekEnabled(0);
+  board->StepForward();
+  EXPECT_FALSE(board->GetStepBackButton()->IsInputEnabled());
+}
+
+TEST_F(ReplayPlayTest, SeekingReplaysSilentlyFromTheStart) {
+  std::vector<Step> steps;
+  for (uint32_t t = 0; t <= 600000; t += 2000) steps.push_back({t == 600000 ? 600000 : t + 1000 - 1000, 229500, "x"});
+  steps.back().time = 600000;
+  for (Step& s : steps)
+    if (s.time == 300000) s.time = 298000 + 1;  // no step lands on minute 5
+  ReplayBoardA* board = Load(steps);
+  board->SeekToStep(200);
+  EXPECT_EQ(board->GetStepIndex(), 200);
+  double half = 0.5;
+  EngineEvent seek{board->GetID(), EVENT_SEEK, reinterpret_cast<uintptr_t>(&half), 0};
+  host_.played.clear();
+  board->OnEvent(&seek);
+  // Back behind the current step: from the first step on, up to minute 5.
+  ASSERT_FALSE(host_.played.empty());
+  EXPECT_EQ(board->GetCurrentTime(), 298001u);
+  EXPECT_EQ(board->GetTimeText(), "04:58/10:00");
+}
+
+TEST_F(ReplayPlayTest, ZeroStepsLoadAndPlayNothing) {
+  ReplayBoardA* board = Load({});
+  EXPECT_TRUE(board->IsLoaded());
+  EXPECT_TRUE(host_.played.empty());
+  EXPECT_EQ(host_.model.GetChairUserId(0), 100);
+  board->TogglePlay();
+  EXPECT_TRUE(host_.played.empty());
+}
+
+TEST_F(ReplayPlayTest, StopTipAndSnapshot) {
+  // A snapshot record plays right after the step of 211040.
+  std::vector<uint8_t> s = Stream(ReplayVariant::kA, {{0, 211040, "start"}, {10, 229500, "play"}});
+  const ReplayLayout& l = ReplayLayoutOf(ReplayVariant::kA);
+  SetReplayWord(&s, l.snapshot_offset, static_cast<uint32_t>(s.size()));
+  for (uint32_t w : {0u, 77u, 4u}) for (int i = 0; i < 4; ++i) s.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  s.insert(s.end(), {'s', 'n', 'a', 'p'});
+  TempDir dir;
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("s.qprep"), File(s, ReplayVariant::kA)));
+  auto* board = MakeBoard<ReplayBoardA>();
+  ASSERT_EQ(board->LoadReplayFile(dir.File("s.qprep")), 1);
+  ASSERT_EQ(host_.played.size(), 2u);
+  EXPECT_EQ(host_.played[1].id, 77u);
+  EXPECT_EQ(host_.played[1].body, "snap");
+
+  board->ShowButtonTip(board->GetResetButton()->GetID());
+  ASSERT_NE(board->GetTooltip(), nullptr);
+  EXPECT_TRUE(board->GetTooltip()->IsShown());
+  EXPECT_EQ(board->GetTooltip()->GetWidth(), 4 * 6 + 6);  // "停止" is four GBK bytes
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "game/app/game_app.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/core/game_frame_app.h"
+#include "net/qrx_log.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+#include "platform/message_box.h"
+#include "platform/user_folders.h"
+#include "temp_dir.h"
+
+namespace {
+
+constexpr const char* kProgram = "/opt/qp/wvbn/wvbn";
+
+// The game's application with what it reaches outside the process recorded.
+class StartUpApp : public CGameApp {
+ public:
+  std::string command_line;
+  std::vector<std::string> log;
+  int sounds = 0;
+
+  using CGameApp::WriteGameSettings;
+
+ protected:
+  bool WriteFileAssociation(const std::string& extension, const std::string& type_name,
+                            const std::string& description, const std::string& icon_path) override {
+    log.push_back("register " + extension + " " + type_name + " " + description + " " +
+                  icon_path.substr(icon_path.rfind('\\') + 1));
+    return true;
+  }
+  std::string GetProgramPath() override { return kProgram; }
+  std::string GetCommandLineText() override {
+    // Asked once by the replay check and once by the hall's command line.
+    log.push_back("command line, sound effects " + std::to_string(settings().sound_effect));
+    return command_line;
+  }
+  int ShowStartupMessageBox(const std::string& text, uint32_t) override {
+    log.push_back("box " + text.substr(0, 12));
+    return plat::IDNO;
+  }
+  void StartGameHall() override { log.push_back("start hall"); }
+  bool MakeConnection() override {
+    log.push_back("connection");
+    return false;
+  }
+  int CreateMainWindow() override {
+    log.push_back("main window, offline " + std::to_string(IsOffline()));
+    return 1;
+  }
+  void PostStartMessage() override { log.push_back("start message, players " + std::to_string(GetPlayerCount())); }
+  void PlaySoundResourceNow(int id, uint32_t) override { sounds += id; }
+};
+
+class GameAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetProgramFolder(dir_.path());
+    plat::SetProgramFolderWritable(1);
+    QrxLogInit("Test", 0);
+  }
+  void TearDown() override {
+    QrxLogTerm();
+    plat::SetProgramFolderWritable(-1);
+    plat::SetProgramFolder("");
+  }
+  std::string Ini() const { return dir_.File("wvbn.ini"); }
+
+  TempDir dir_;
+};
+
+TEST_F(GameAppTest, ReplayStartRunsTheStepsInOrder) {
+  std::string replay = dir_.File("old game.qprep");
+  plat::WriteWholeFile(replay, "x");
+  plat::WriteWholeFile(Ini(), "[GAMESET]\r\nSoundEffect=2\r\n");
+  StartUpApp app;
+  app.command_line = "\"" + replay + "\"";
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_EQ(app.log, (std::vector<std::string>{
+                         "register .qprep QpReplay 琪坪栈存盘文件 replayico.png",
+                         "command line, sound effects 2",
+                         "main window, offline 1",
+                         "start message, players 4",
+                     }));
+  EXPECT_EQ(app.GetReplayPath(), replay);
+  EXPECT_TRUE(app.IsReplayMode());
+  // The hall fields a hall would have given.
+  EXPECT_EQ(app.GetMyUserId(), 0);
+  EXPECT_EQ(app.GetMyChairNo(), 0);
+  EXPECT_EQ(app.GetGameId(), 30);
+  EXPECT_EQ(app.GetHallCommandLine().host, "127.0.0.1");
+  EXPECT_EQ(app.GetAppTitle(), CGameApp::kReplayTitle);
+  app.ExitInstance();
+}
+
+TEST_F(GameAppTest, ANormalStartMakesItsConnectionAfterTheReplayCheck) {
+  StartUpApp app;
+  app.command_line = "\"7|127.0.0.1|12|0|0|1001|3|1|0|0|九鸦翎|1|4|0|0\"";
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(app.log, (std::vector<std::string>{
+                         "register .qprep QpReplay 琪坪栈存盘文件 replayico.png",
+                         "command line, sound effects 0",
+                         "connection",
+                     }));
+  EXPECT_FALSE(app.IsOffline());
+}
+
+TEST_F(GameAppTest, ReplayCommandLines) {
+  plat::WriteWholeFile(dir_.File("a.qprep"), "x");
+  plat::WriteWholeFile(dir_.File("b.QPREP"), "x");
+  plat::WriteWholeFile(dir_.File("c.txt"), "x");
+  struct Case {
+    std::string line;
+    bool replay;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {dir_.File("a.qprep"), true, dir_.File("a.qprep")},
+      {"  \"" + dir_.File("a.qprep") + "\"  ", true, dir_.File("a.qprep")},
+      {dir_.File("b.QPREP"), false, dir_.File("b.QPREP")},  // the ending is case-sensitive
+      {dir_.File("c.txt"), false, dir_.File("c.txt")},      // kept, but no replay
+      {dir_.File("missing.qprep"), false, ""},
+      {"\"7|127.0.0.1|12|0|0|1001|3|1|0|0|t|1|4|0|0\"", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    StartUpApp app;
+    app.command_line = c.line;
+    app.DetectReplayCommandLine();
+    EXPECT_EQ(app.IsReplayMode() != 0, c.replay);
+    EXPECT_EQ(app.IsOffline() != 0, c.replay);
+    EXPECT_EQ(app.GetReplayPath(), c.path);
+  }
+}
+
+TEST_F(GameAppTest, SettingsDefaultsAndTheirWriteOrder) {
+  // A fresh installation: no ini at all.
+  {
+    StartUpApp app;
+    app.ReadGameSettings();
+    const GameSettings& s = app.settings();
+    EXPECT_EQ((std::vector<int>{s.sound_effect, s.music, s.reject_card_view, s.reject_pass_sound, s.sort_type,
+                                s.dialect, s.guide_remind}),
+              (std::vector<int>{0, 0, 0, 0, 1, 1, 0}));
+    EXPECT_FALSE(app.IsSoundEffectOn());
+    EXPECT_TRUE(app.IsDialectOn());
+    app.settings().sort_type = 3;
+    app.WriteGameSettings();
+  }
+  auto text = plat::ReadWholeFile(Ini());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text,
+            "[GAMESET]\r\nSoundEffect=0\r\nMusic=0\r\nRejectKanPaiAsk=0\r\nRejectPassSound=0\r\nSortType=3\r\n"
+            "FangYan=1\r\nGuideRemind=0\r\n");
+
+  // Values kept as they are; the advert bar's keys of the section stay.
+  plat::WriteWholeFile(Ini(), "[GAMESET]\r\nAdvertACSencond=30\r\nSoundEffect=2\r\nMusic=x1\r\n");
+  StartUpApp app;
+  app.ReadGameSettings();
+  EXPECT_EQ(app.settings().sound_effect, 2);
+  EXPECT_EQ(app.settings().music, 0);  // not a number
+  app.WriteGameSettings();
+  EXPECT_EQ(plat::GetPrivateProfileInt("GAMESET", "AdvertACSencond", 0, Ini()), 30);
+  EXPECT_EQ(plat::GetPrivateProfileInt("GAMESET", "SoundEffect", 0, Ini()), 2);
+  EXPECT_EQ(plat::GetPrivateProfileInt("GAMESET", "GuideRemind", -1, Ini()), 0);
+}
+
+TEST_F(GameAppTest, TheGamesAnswersWhateverTheRoom) {
+  StartUpApp app;
+  EXPECT_EQ(app.GetChairCount(), 4);
+  EXPECT_EQ(app.GetMaxHandCards(), 27);
+  EXPECT_EQ(app.GetHighValue(), 1);
+  EXPECT_EQ(app.IsRecordingEnabled(), 0);
+  EXPECT_EQ(app.GetGameInfo(), &app.game_info());
+  EXPECT_EQ(app.GetStateBufferSize(), sizeof(CardTableState));
+  EXPECT_EQ(app.GetTableInfoBufferSize(), sizeof(CardTableInfo));
+  // No sound while sound effects are off.
+  app.PlayResourceSound(5, 0);
+  EXPECT_EQ(app.sounds, 0);
+  app.settings().sound_effect = 1;
+  app.PlayResourceSound(5, 0);
+  EXPECT_EQ(app.sounds, 5);
+  // Without a table board there is no view to call.
+  EXPECT_EQ(app.GetGameView(), nullptr);
+  app.ArrangeTable();
+}
+
+}  // namespace

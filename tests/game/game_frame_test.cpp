@@ -1,0 +1,151 @@
+#include "game/frame/game_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_files.h"
+#include "game/app/game_view_hooks.h"
+#include "game/frame/guide_board_hooks.h"
+#include "tests/engine/objects/board_test_env.h"
+
+namespace {
+
+// The screen stub with the test's images, writing down the background drawing.
+class DecorationPaint : public ScreenStub {
+ public:
+  ImageDesc* GetImage(ImageDesc* out, std::string_view name, int32_t) override {
+    auto it = images.find(std::string(name));
+    *out = it != images.end() ? it->second->desc : ImageDesc{};
+    return out;
+  }
+  void DrawToBackground(const ImageDesc& desc, int32_t x, int32_t y, int32_t w, int32_t h, double) override {
+    for (auto& [name, image] : images)
+      if (desc.image == &image->data)
+        drawn.push_back(name + " " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                        std::to_string(h));
+  }
+  void Add(const std::string& name, int w, int h) { images[name] = std::make_unique<FramedImage>(w, h, 1); }
+
+  std::map<std::string, std::unique_ptr<FramedImage>> images;
+  std::vector<std::string> drawn;
+};
+
+class TestFrame : public CGameFrame {
+ public:
+  std::vector<std::string> packs;
+  Board* table = nullptr;
+  void LoadResourcePack(const char* path) override { packs.push_back(path); }
+
+ protected:
+  Board* NewTableView() override { return table ? table : CGameFrame::NewTableView(); }
+};
+
+class Guide : public EngineObject, public GuideBoardHooks {
+ public:
+  std::vector<std::string> calls;
+  void Close() override { calls.push_back("close"); }
+  void ShowNextPage() override { calls.push_back("next page"); }
+};
+
+class GameFrameTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    core_->SetDefaultParameters();
+    paint_ = new DecorationPaint;
+    ASSERT_EQ(core_->LoadModule(paint_, 1, 1), QUILLMOSS_RETURN_OK);
+    paint_->SetScreenSize(1000, 400);
+    paint_->Add("TablePatten", 300, 200);
+  }
+  TestFrame* MakeFrame(Board* table = nullptr) {
+    auto* frame = new TestFrame;
+    frame->table = table;
+    owner_->Register(frame);
+    return frame;
+  }
+  std::vector<std::string> Drawn(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& d : paint_->drawn)
+      if (d.rfind(prefix, 0) == 0) out.push_back(d);
+    return out;
+  }
+
+  DecorationPaint* paint_ = nullptr;
+};
+
+TEST_F(GameFrameTest, LoadsItsPacksInOrderAndMakesItsTwoChildren) {
+  TestFrame* frame = MakeFrame();
+  std::vector<std::string> expected;
+  for (const char* pack : CGameFrame::kResourcePacks) expected.push_back(MakeAppPath(pack));
+  EXPECT_EQ(frame->packs, expected);
+  ASSERT_EQ(frame->packs.size(), 8u);
+  EXPECT_NE(frame->packs[3].find("聊天框资源包.qzr"), std::string::npos);
+
+  Board* layer = frame->GetSystemBarLayer();
+  Board* table = frame->GetTableBoard();
+  ASSERT_NE(layer, nullptr);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(frame->FindObjectByName("SubSystem"), layer);
+  EXPECT_EQ(frame->FindObjectByName("MainGame"), table);
+  EXPECT_NE(dynamic_cast<GameViewHooks*>(table), nullptr);
+  EXPECT_EQ(frame->GetSidePanelOpenWidth(), frame->GetSidePanelWidth());
+  // What the application finds of it.
+  EXPECT_EQ(static_cast<FrameBoardHooks*>(frame)->GetTableBoard(), table);
+}
+
+TEST_F(GameFrameTest, ThePatternIsTiledColumnByColumnCutAtTheEdge) {
+  // Made before the table view exists, as on the frame board's creation.
+  MakeFrame();
+  EXPECT_EQ(Drawn("TablePatten"), (std::vector<std::string>{
+                                      "TablePatten 0,0 300x200",
+                                      "TablePatten 0,200 300x200",
+                                      "TablePatten 300,0 300x200",
+                                      "TablePatten 300,200 300x200",
+                                      "TablePatten 600,0 300x200",
+                                      "TablePatten 600,200 300x200",
+                                      "TablePatten 900,0 300x200",
+                                      "TablePatten 900,200 300x200",
+                                  }));
+  EXPECT_TRUE(Drawn("logo").empty());
+  EXPECT_TRUE(Drawn("TableCorner").empty());
+}
+
+TEST_F(GameFrameTest, TheLogoAndTheCornersFollowTheTableBoard) {
+  paint_->Add("logo", 100, 320);
+  paint_->Add("TableCornerLT", 30, 30);
+  paint_->Add("TableCornerRT", 30, 30);
+  paint_->Add("TableCornerLB", 30, 30);
+  paint_->Add("TableCornerRB", 30, 30);
+  auto* table = new Board;
+  TestFrame* frame = MakeFrame(table);
+  Rect r{10, 20, 510, 370};
+  table->SetRect(&r);
+  paint_->drawn.clear();
+  frame->CreateDecoration();
+  // Three sevenths down the table; a logo this tall starts above its top.
+  EXPECT_EQ(Drawn("logo"), (std::vector<std::string>{"logo 210,10 100x320"}));
+  EXPECT_EQ(Drawn("TableCorner"), (std::vector<std::string>{
+                                      "TableCornerLT 10,20 30x30",
+                                      "TableCornerRT 480,20 30x30",
+                                      "TableCornerLB 10,340 30x30",
+                                      "TableCornerRB 480,340 30x30",
+                                  }));
+}
+
+TEST_F(GameFrameTest, TheHelpButtonOpensAndClosesTheGuide) {
+  TestFrame* frame = MakeFrame();
+  EngineEvent toggle{frame->GetID(), CMD_TOGGLE_GUIDE, 0, 0};
+  EXPECT_EQ(frame->OnEvent(&toggle), 0);  // no guide: nothing to do
+  auto* guide = new Guide;
+  owner_->Register(guide);
+  guide->SetName("GameGuideBoard");
+  EXPECT_EQ(frame->OnEvent(&toggle), 0);
+  guide->Show();
+  EXPECT_EQ(frame->OnEvent(&toggle), 0);
+  EXPECT_EQ(guide->calls, (std::vector<std::string>{"next page", "close"}));
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The table view's replay board with the default skin: made hidden when the
+// room records, filled by the view's record hook and saved under the hall's
+// folder; made shown in replay mode, where it plays the saved file back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/objects/button.h"
+#include "frame/core/replay_board_a.h"
+#include "frame/core/replay_board_b.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+#include "platform/text_codec.h"
+#include "tests/game/table_view_test_env.h"
+
+namespace {
+
+class ReplayViewTest : public TableViewTest {
+ protected:
+  void SetUp() override {
+    TableViewTest::SetUp();
+    saved_system_ = plat::SystemFolder();
+    plat::SetSystemFolder(system_.path() + "/");
+    hall_ = hall_dir_.path() + "/";
+    ASSERT_TRUE(plat::WritePrivateProfileString("SYSTEM", "ExePath", (hall_ + "QPHall.exe").c_str(),
+                                                plat::JoinPath(plat::SystemFolder(), "hkmr.ini")));
+  }
+  void TearDown() override {
+    plat::SetSystemFolder(saved_system_);
+    TableViewTest::TearDown();
+  }
+
+  TempDir system_, hall_dir_;
+  std::string saved_system_, hall_;
+};
+
+TEST_F(ReplayViewTest, ARecordingRoomKeepsTheGameAndReplayModePlaysItBack) {
+  HallCommandLine line;
+  line.user_id = 1001;
+  line.chair = 0;
+  line.title = "九鸦翎";
+  app_->SetHallCommandLine(line);
+  app_->SeatPlayers(4, 0);
+  app_->recording_enabled = 1;
+  CMainGameView* view = Open(1050, 600);
+  view->CreateReplayBoard();
+  auto* recorder = dynamic_cast<ReplayBoardA*>(view->GetReplayBoard());
+  ASSERT_NE(recorder, nullptr);
+  EXPECT_FALSE(recorder->IsShown());  // only a recorder
+  EXPECT_EQ(recorder->GetStepGapCap(), 5000u);
+  for (uint32_t id : {211040u, 221170u, 223100u, 211080u}) {
+    clock_.Advance(100);
+    view->RecordNotification(id, "body", 4);
+  }
+  EXPECT_EQ(recorder->IsRecording(), 0);
+  std::string folder = hall_ + "replays\\1001\\九鸦翎";
+  std::vector<plat::FoundFile> files = plat::FindFiles(folder + "\\*.qprep");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(plat::ReadWholeFile(hall_ + "replays\\1001\\user.text").value_or("?"), "P0");
+  EXPECT_TRUE(plat::FileExists(hall_ + "replays\\skins\\ico_九鸦翎.pps"));
+
+  // Replay mode: a board of its own, shown, playing the file from its start.
+  app_->recording_enabled = 0;
+  app_->SetReplayMode(1);
+  CMainGameView* player_view = Open(1050, 600);
+  player_view->CreateReplayBoard();
+  auto* player = dynamic_cast<ReplayBoardA*>(player_view->GetReplayBoard());
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(player->IsShown());
+  ASSERT_EQ(player->LoadReplayFile(folder + "\\" + plat::Utf8ToGbk(files[0].name)), 1);
+  EXPECT_EQ(player->GetStepCount(), 4u);
+  EXPECT_EQ(player->GetStepIndex(), 1);
+  EXPECT_TRUE(player->GetPlayButton()->IsInputEnabled());
+  EXPECT_EQ(player->GetTimeText(), "00:00/00:00");
+  player->StepForward();
+  EXPECT_EQ(player->GetTimeText(), "00:00/00:00");  // 100 ms of 300
+  Render();
+}
+
+TEST_F(ReplayViewTest, AMatchRoomGetsTheMatchVariant) {
+  app_->SetMatchRoom(true);
+  app_->recording_enabled = 1;
+  CMainGameView* view = Open(1050, 600);
+  view->CreateReplayBoard();
+  EXPECT_NE(dynamic_cast<ReplayBoardB*>(view->GetReplayBoard()), nullptr);
+}
+
+}  // namespace
