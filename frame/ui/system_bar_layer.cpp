@@ -11,6 +11,7 @@
 #include "engine/objects/widgets/hint_button.h"
 #include "frame/core/frame_records.h"
 #include "frame/core/game_frame_app.h"
+#include "frame/ui/advert_bar.h"
 #include "frame/ui/chat_box.h"
 #include "frame/ui/chat_rich_text.h"
 #include "frame/ui/chat_text_guard.h"
@@ -19,6 +20,7 @@
 #include "frame/ui/input_bar.h"
 #include "frame/ui/side_panel_commands.h"
 #include "frame/ui/side_panel_services.h"
+#include "frame/ui/user_list_bar.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/wire_reader.h"
@@ -64,6 +66,43 @@ void SystemBarLayer::OnCreate() {
   }
   CreateChatBox();
   CreateInputBar();
+}
+
+void SystemBarLayer::CreateAdvertBar() {
+  auto* bar = new AdvertBar;
+  Register(bar);
+  if (!bar->IsRegistered()) delete bar;
+}
+
+void SystemBarLayer::CreateUserListBar() {
+  auto* bar = new UserListBar;
+  Register(bar);
+  if (!bar->IsRegistered()) {
+    delete bar;
+    return;
+  }
+  if (GetFrameServices().IsSilverRoom()) {
+    bar->AddColumn(0, 138, "用户名");
+    bar->AddColumn(2, 60, "银子");
+    bar->AddColumn(1, 60, "积分");
+    bar->AddColumn(4, 80, "财富等级");
+    bar->AddColumn(3, 80, "级别");
+    bar->AddColumn(5, 80, "旁观对象");
+  } else {
+    bar->AddColumn(0, 138, "用户名");
+    bar->AddColumn(1, 60, "积分");
+    bar->AddColumn(3, 80, "级别");
+    bar->AddColumn(2, 60, "银子");
+    bar->AddColumn(5, 80, "旁观对象");
+  }
+  bar->Build();
+}
+
+void SystemBarLayer::RefreshHistory(bool clear) {
+  auto* bar = FindBar<AdvertBar>(kAdvertBarName);
+  if (!bar) return;
+  if (clear) GetSidePanelServices().ClearScoreHistory();
+  bar->RefreshScoreHistory();
 }
 
 void SystemBarLayer::CreateChatBox() {
@@ -162,6 +201,19 @@ void SystemBarLayer::OnLayout() {
   // The advert and user-list bars are later classes: their places are kept.
   const int advert = FindObjectByName(kAdvertBarName) || !match_room ? GetAdvertBarHeight() : 0;
   const int user_list = FindObjectByName(kUserListBarName) || !match_room ? GetUserListBarHeight() : 0;
+  if (auto* bar = FindBar<AdvertBar>(kAdvertBarName)) {
+    bar->SetSize(w - 2, advert);
+    bar->MoveTo(x, r.top + advert / 2);
+    bar->Refresh();
+    bar->Layout();
+  }
+  if (auto* bar = FindBar<UserListBar>(kUserListBarName)) {
+    bar->SetSize(w - 2, user_list);
+    bar->MoveTo(x, r.top + operate + advert + user_list / 2);
+    bar->Show();
+    bar->Refresh();
+    bar->Arrange();
+  }
   if (Canvas* backdrop = GetBackdrop()) {
     const int h = user_list + advert + 2;
     backdrop->Clear();
@@ -222,6 +274,8 @@ std::string SystemBarLayer::WelcomeLine() {
 }
 
 void SystemBarLayer::OnBoardHook() {
+  if (auto* bar = FindBar<UserListBar>(kUserListBarName)) bar->RefreshRows();
+  if (auto* bar = FindBar<AdvertBar>(kAdvertBarName)) bar->DrawScoreHistory();
   if (GetChatBox()) {
     ShowMessage(WelcomeLine());
     GetSidePanelServices().StartNoticeDownload();
@@ -403,6 +457,10 @@ int SystemBarLayer::OnEvent(const EngineEvent* event) {
     case CMD_CHAT_NOTICE: ShowChatNotice(record, length); break;
     case CMD_ADVERT_NAVIGATE:
       // The advert bar takes its own copy; the sender's block is ours to free.
+      if (auto* bar = FindBar<AdvertBar>(kAdvertBarName); bar && p1) {
+        const char* url = reinterpret_cast<const char*>(p1);
+        bar->NavigateTo(std::string(url, strnlen(url, 2048)));
+      }
       delete[] reinterpret_cast<char*>(p1);
       break;
     case CMD_AMULET_NOTICE: ShowAmuletNotice(record, length); break;

@@ -55,9 +55,9 @@ class SystemBarLayer : public Board {
   virtual void AppendChatLong(const char* markup);
   virtual void OnReservedHook2() {}
   // The other bars are made by their own classes; the frame makes the chat box.
-  virtual void CreateAdvertBar() {}
+  virtual void CreateAdvertBar();
   virtual void CreateOperateBar() {}
-  virtual void CreateUserListBar() {}
+  virtual void CreateUserListBar();
   virtual void CreateMatchListBar() {}
   virtual void CreateChatBox();
   virtual void CreateInputBar();
@@ -113,6 +113,9 @@ class SystemBarLayer : public Board {
   bool ShowsTableNumbers();
 
  private:
+  // The score grid after players came or went; `clear` starts a new history.
+  void RefreshHistory(bool clear);
+
   static constexpr int kMaxButtons = 20;
   uint32_t last_chat_time_ = 0;
   uint32_t backdrop_id_ = 0;

@@ -66,13 +66,13 @@ void SystemBarLayer::ShowTableAssigned() {
     ShowMessage(" <c=255>随机分桌成功，游戏开始\r\n");
   else
     ShowMessage(FormatText(" <c=255>您已经被随机分配到第%d桌\r\n", s.GetTableNo() + 1));
-  if (FindObjectByName(kAdvertBarName)) s.ClearScoreHistory();
+  RefreshHistory(true);
 }
 
 void SystemBarLayer::ShowTableChanged() {
   SidePanelServices& s = GetSidePanelServices();
   ShowMessage(FormatText(" <c=255>您已经被换到第%d桌\r\n", s.GetTableNo() + 1));
-  if (FindObjectByName(kAdvertBarName)) s.ClearScoreHistory();
+  RefreshHistory(true);
 }
 
 void SystemBarLayer::ShowEnterNotice(PlayerRecord* player) {
@@ -82,6 +82,7 @@ void SystemBarLayer::ShowEnterNotice(PlayerRecord* player) {
     ShowMessage(FormatText(" <c=%d>%s进入第%d桌 \r\n", kRed, name.c_str(), player->table_no + 1));
   else
     ShowMessage(FormatText(" <c=%d>%s进入 \r\n", kRed, name.c_str()));
+  RefreshHistory(false);
 }
 
 void SystemBarLayer::ShowLeaveNotice(PlayerRecord* player) {
@@ -93,7 +94,7 @@ void SystemBarLayer::ShowLeaveNotice(PlayerRecord* player) {
     ShowMessage(FormatText(" <c=%d>%s离开 \r\n", kRed, name.c_str()));
   // The sender passes the model's own copy of the leaving player.
   std::memset(static_cast<void*>(player), 0, sizeof(PlayerRecord));
-  if (FindObjectByName(kAdvertBarName)) GetSidePanelServices().ClearScoreHistory();
+  RefreshHistory(true);
 }
 
 void SystemBarLayer::ShowWatchNotice(PlayerRecord* player) {

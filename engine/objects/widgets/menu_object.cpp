@@ -47,7 +47,11 @@ void MenuObject::Create(int32_t item_width, int32_t item_height, int32_t font_si
 
 MenuItemObject* MenuObject::AddItem(const char* caption, const EngineEvent* click, uint32_t text_colour) {
   if (!GetCanvas() || !IsRegistered()) return nullptr;
-  auto* row = new MenuItemObject;
+  return AppendItem(new MenuItemObject, caption, click, text_colour);
+}
+
+MenuItemObject* MenuObject::AppendItem(MenuItemObject* row, const char* caption, const EngineEvent* click,
+                                       uint32_t text_colour) {
   Register(row);
   row->Create(caption, item_width_, item_height_, font_size_, kRowColourKey, 0, click);
   row->SetZ(GetZ() + 0.01);

@@ -43,6 +43,9 @@ class MenuObject : public Control {
   int32_t GetMargin() const { return margin_; }
 
  protected:
+  // Registers, creates and appends a row of a derived menu's own class.
+  MenuItemObject* AppendItem(MenuItemObject* row, const char* caption, const EngineEvent* click,
+                             uint32_t text_colour);
   // For derived menus that keep their own row list.
   void SetFirstItem(MenuItemObject* item);
   void SetItemSize(int32_t width, int32_t height) {
