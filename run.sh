@@ -72,6 +72,8 @@ PLAY_TARGETS=(wvbn qp-local-server qp-local-hall qp-skin-builder skin_dist)
 
 build_release() {
   local defined targets=()
+  # A configure from before a target existed must not hide it.
+  ninja -C build/release build.ninja >/dev/null
   defined=$(ninja -C build/release -t targets all 2>/dev/null | sed 's/:.*//')
   for t in "${PLAY_TARGETS[@]}"; do
     grep -qx -- "$t" <<< "$defined" && targets+=("$t")

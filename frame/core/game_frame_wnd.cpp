@@ -269,6 +269,12 @@ void CGameFrameWnd::OnClose() {
     Destroy();
     return;
   }
+  // Offline (a replay) there is no table to leave and no server to ask.
+  if (app_->IsOffline()) {
+    app_->StopCommThread();
+    Destroy();
+    return;
+  }
   FrameBoardNotifyHooks* board = app_->GetNotifyBoardHooks();
   if (app_->IsMatchRoom()) {
     if (app_->IsMatchStarted() && !app_->IsMatchState600()) {

@@ -12,7 +12,7 @@
 // The help title button's command.
 constexpr uint32_t CMD_TOGGLE_GUIDE = 80000087;
 
-class CGameFrame : public GameFrameBoard, public FrameBoardNotifyHooks {
+class CGameFrame : public GameFrameBoard {
  public:
   // The game's packs, in the order they are loaded.
   static constexpr const char* kResourcePacks[] = {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@
 #include "tests/engine/objects/board_test_env.h"
 
 namespace {
+
+// The frame window finds the board's notification hooks by a cast from the root
+// object; a second copy of the hooks base would make that cast fail.
+static_assert(std::is_convertible_v<CGameFrame*, FrameBoardNotifyHooks*>);
+static_assert(std::is_convertible_v<CGameFrame*, FrameBoardHooks*>);
 
 // The screen stub with the test's images, writing down the background drawing.
 class DecorationPaint : public ScreenStub {
