@@ -1,3 +1,4 @@
+#include "engine/objects/richtext/chat_markup_text.h"
 #include "frame/core/game_frame_notify.h"
 
 #include <cstring>
@@ -171,8 +172,9 @@ void CGameFrameNotify::OnPlayerCalled(const void* body, size_t size) {
   int32_t caller = b.Word(0), called = b.Word(4);
   if (b.Short()) return;
   CTableStateModel* m = host_->GetNotifyModel();
-  host_->NotifySystemMessage(FormatText(" %s呼叫 <c=%d>%s\n", m->GetUserDisplayName(caller).c_str(), kCallColour,
-                                        m->GetUserDisplayName(called).c_str()));
+  // Names are the players' own text: never mark-up in the chat line.
+  host_->NotifySystemMessage(FormatText(" %s呼叫 <c=%d>%s\n", EscapeChatMarkup(m->GetUserDisplayName(caller)).c_str(),
+                                        kCallColour, EscapeChatMarkup(m->GetUserDisplayName(called)).c_str()));
   if (called == m->GetMyUserId())
     if (EngineObject* board = host_->GetNotifyFrameBoard()) board->PlaySound("SndAhoo", 1, nullptr);
 }
@@ -237,8 +239,8 @@ void CGameFrameNotify::OnExitRequestAnswered(const void* body, size_t size) {
   if (b.Short()) return;
   CTableStateModel* m = host_->GetNotifyModel();
   host_->NotifySystemMessage(FormatText(" <c=%d>%s%s%s的退出请求 \r\n", kExitAnswerColour,
-                                        m->GetUserName(answerer).c_str(), agreed ? "答应" : "拒绝",
-                                        m->GetUserName(asker).c_str()));
+                                        EscapeChatMarkup(m->GetUserName(answerer)).c_str(), agreed ? "答应" : "拒绝",
+                                        EscapeChatMarkup(m->GetUserName(asker)).c_str()));
   if (!agreed)
     if (CGameInfoBase* info = host_->GetNotifyGameInfo()) info->forced_exit_tick = 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -308,6 +310,12 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
       {"lottery 214103", NOTIFY_LOTTERY_214103, "ab", {"table 80000069 2", "bar 80000069 2"}},
       {"an empty lottery body sends nothing", NOTIFY_LOTTERY_214103, "", {}},
       {"task award failed", NOTIFY_TASK_AWARD_FAILED, "ab", {"table 80000071 2", "bar 80000071 2"}},
+      {"a caller's name is never mark-up", NOTIFY_PLAYER_CALLED, Words({{0, 8}, {4, kMe}}, 20),
+       {"line  #<c=255#>坏##r呼叫 <c=32768>我\n", "sound SndAhoo 1"},
+       [](RecordingNotifyHost& h) { std::strcpy(h.model.FindPlayer(8)->name, "<c=255>坏#r"); }},
+      {"an answerer's name is never mark-up", NOTIFY_EXIT_REQUEST_ANSWERED, Words({{0, 8}, {4, kMe}, {5, 0}}, 24),
+       {"line  <c=2906200>#<url=x#>拒绝我的退出请求 \r\n"},
+       [](RecordingNotifyHost& h) { std::strcpy(h.model.FindPlayer(8)->name, "<url=x>"); }},
       {"an unknown id", 123456, "abc", {}},
   };
   for (const Case& c : cases) {
