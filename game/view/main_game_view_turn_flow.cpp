@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/objects/button.h"
+#include "engine/objects/richtext/chat_markup_text.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
 #include "frame/core/frame_helpers.h"
@@ -136,7 +137,7 @@ void CMainGameView::DealStep() {
       ShowFirstCardMark();
       char line[256];
       std::snprintf(line, sizeof(line), "<c=%d>%s<>第一个摸到<z=牌角,%d>先出\r\n", 16711680,
-                    app->GetChairName(state->start.startChair).c_str(), kFirstCardMark);
+                    EscapeChatMarkup(app->GetChairName(state->start.startChair)).c_str(), kFirstCardMark);
       app->ShowSystemMessage(line);
     }
     if (c == own && !look_on) {
