@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/objects/button.h"
+#include "engine/objects/richtext/chat_markup_text.h"
 #include "engine/objects/widgets/image_number_object.h"
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_info_base.h"
@@ -89,7 +90,7 @@ void CCardGameView::OnCardGameMessage(uint32_t id, const void* payload, size_t l
       if (app) {
         char line[256];
         std::snprintf(line, sizeof(line), " <z=qp系统通知> <c=%d>%s重新回到了游戏!\r\n",
-                      GetIntParam(kParamSpeakerColour), app->GetChairName(chair).c_str());
+                      GetIntParam(kParamSpeakerColour), EscapeChatMarkup(app->GetChairName(chair)).c_str());
         app->ShowSystemMessage(line);
       }
       board->SetOfflineMark(0);
