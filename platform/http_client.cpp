@@ -27,9 +27,12 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
 
 bool IsWebUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
-}  // namespace
+struct PostData {
+  const std::vector<std::string>* headers;
+  const std::string* body;
+};
 
-HttpGetResult HttpGet(const std::string& url, const HttpGetLimits& limits) {
+HttpGetResult Perform(const std::string& url, const HttpGetLimits& limits, const PostData* post) {
   HttpGetResult result;
   if (!IsWebUrl(url)) {
     result.error = "not an http or https URL";
@@ -54,9 +57,21 @@ HttpGetResult HttpGet(const std::string& url, const HttpGetLimits& limits) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_slist* list = nullptr;
+  if (post) {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post->body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post->body->size()));
+    // The whole body goes at once: no wait for a "100 Continue".
+    list = curl_slist_append(list, "Expect:");
+    for (const std::string& h : *post->headers)
+      if (h.find_first_of("\r\n") == std::string::npos) list = curl_slist_append(list, h.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  }
   CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
   curl_easy_cleanup(curl);
+  curl_slist_free_all(list);
   if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     result.error = "answer larger than " + std::to_string(limits.max_bytes) + " bytes";
   } else if (code != CURLE_OK) {
@@ -67,6 +82,16 @@ HttpGetResult HttpGet(const std::string& url, const HttpGetLimits& limits) {
     result.ok = true;
   }
   return result;
+}
+
+}  // namespace
+
+HttpGetResult HttpGet(const std::string& url, const HttpGetLimits& limits) { return Perform(url, limits, nullptr); }
+
+HttpGetResult HttpPost(const std::string& url, const std::vector<std::string>& headers, const std::string& body,
+                       const HttpGetLimits& limits) {
+  PostData post{&headers, &body};
+  return Perform(url, limits, &post);
 }
 
 }  // namespace plat

@@ -1,9 +1,10 @@
 #pragma once
-// Plain HTTP(S) GETs into memory with libcurl: bounded in size and time,
-// without redirects, and only for http and https URLs.
+// Plain HTTP(S) GETs and POSTs into memory with libcurl: bounded in size and
+// time, without redirects, and only for http and https URLs.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -21,5 +22,11 @@ struct HttpGetResult {
 };
 
 HttpGetResult HttpGet(const std::string& url, const HttpGetLimits& limits = {});
+
+// A POST of `body` as it stands (its length is sent as the content length)
+// with the given header lines ("Name: value", no line ends); a header the
+// caller names replaces curl's own. ok means a 2xx answer.
+HttpGetResult HttpPost(const std::string& url, const std::vector<std::string>& headers, const std::string& body,
+                       const HttpGetLimits& limits = {});
 
 }  // namespace plat

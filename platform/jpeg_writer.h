@@ -1,6 +1,6 @@
 #pragma once
-// Screenshots: 32-bit pixels (0x00RRGGBB words) encoded as a baseline JPEG
-// file with libjpeg.
+// Screenshots: 32-bit pixels (0x00RRGGBB words) or packed RGB encoded as a
+// baseline JPEG file with libjpeg. Encoder errors come back as failures.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,5 +12,9 @@ namespace plat {
 bool EncodeJpeg(const uint32_t* pixels, int width, int height, int quality, std::string* out, std::string* error);
 // Encodes and writes the file; false when either fails.
 bool SaveJpeg(std::string_view path, const uint32_t* pixels, int width, int height, int quality);
+// Packed RGB (3 bytes a pixel, rows without gaps); `bottom_up` when the first
+// row in memory is the bottom row of the picture. Same limits as EncodeJpeg.
+bool EncodeRgbJpeg(const uint8_t* rgb, int width, int height, bool bottom_up, int quality, std::string* out,
+                   std::string* error);
 
 }  // namespace plat

@@ -9,6 +9,8 @@
 #include "frame/core/game_info_base.h"
 #include "frame/ui/game_frame_board.h"
 #include "game/app/game_rules.h"
+#include "game/frame/exchange_act_dlg.h"
+#include "game/frame/qr_code_module.h"
 #include "game/cards/card_view_layout.h"
 #include "game/cards/game_card_view.h"
 #include "game/players/player_board_small.h"
@@ -22,7 +24,7 @@ CMainGameView::CMainGameView() {
   m_nAutoPlayTickLimit = 2;
 }
 
-CMainGameView::~CMainGameView() = default;
+CMainGameView::~CMainGameView() { delete m_pExchangeDlg; }
 
 PlayerBoardSmall* CMainGameView::GetGameBoardAtSeat(int seat) {
   return dynamic_cast<PlayerBoardSmall*>(GetBoardAtSeat(seat));
@@ -53,6 +55,10 @@ void CMainGameView::MakeTicketPicture(Picture** member, const char* name) {
 }
 
 void CMainGameView::OnCreate() {
+  // The QR-code board is found again by its name.
+  auto* qr_code = new CQRCodeModule;
+  Register(qr_code);
+  if (!qr_code->IsRegistered()) delete qr_code;
   CreateClock();
   CreateDecorations();
   CreateClickCatcher();
@@ -194,6 +200,7 @@ void CMainGameView::OnLayout() {
   const int32_t l = r.left, t = r.top, w = r.right - r.left, h = r.bottom - r.top, b = t + h;
   const int32_t cx = l + w / 2, cy = t + h / 2;
   SetCardMetrics(w, h);
+  if (auto* qr_code = dynamic_cast<CQRCodeModule*>(FindQRCodeModule())) qr_code->Layout();
   MoveAndRefresh(m_pBkgPattern, cx, cy);
   MoveAndRefresh(m_pSetBoard, cx, cy);
   if (m_pBtnExchAct) {

@@ -14,6 +14,7 @@
 #include "platform/sync.h"
 
 class CGameCardView;
+class CExchangeActDlg;
 
 // "一" to "二十" for the match rounds; "N" for any other number.
 std::string ChineseNumeral(int n);
@@ -77,7 +78,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void HideSplitChoice() {}
   virtual void ArrangeSelectedCards() {}
   virtual void OnSelect510K(uint32_t /*code*/) {}
-  virtual void OpenExchange() {}
+  virtual void OpenExchange() { ShowExchangeActivity(); }
   GameObject* GetVoiceMenu() { return m_pVoiceMenu; }
   int IsVoiceCooldown() const { return m_bVoiceCooldown; }
 
@@ -183,6 +184,22 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   int GetExchangeActId() const { return m_nExchangeActId; }
   PlayerBoardSmall* GetGameBoardAtSeat(int seat);
 
+  // Sharing a picture of the result, the QR-code board and the prize exchange
+  // (main_game_view_share.cpp, main_game_view_exchange.cpp).
+  void CaptureSharePicture();
+  int SaveResultBoxAsJpeg(const char* path, int quality);
+  void UploadSharePicture(int game_id, int type);
+  std::string UploadPictureFile(const std::string& address);
+  int DirectoryPathExists(const std::string& path);
+  int FileExists(const char* path);
+  void OpenSharePage();
+  // "<writable folder>tempforshare/" and the share file in it.
+  std::string GetShareFolder() const;
+  std::string GetShareFilePath() const;
+  const std::string& GetUploadReply() const { return m_strUploadReply; }
+  void ShowExchangeActivity();
+  CExchangeActDlg* GetExchangeDlg() const { return m_pExchangeDlg; }
+
  protected:
   PlayerBoardSmall* GameBoardOfChair(int chair) { return GetGameBoardAtSeat(GetSeat(chair)); }
   void MakeTicketPicture(Picture** member, const char* name);
@@ -214,7 +231,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   int32_t m_nExchangeActId = -1;
   int32_t m_bUserInfoSent = 0;
   Button* m_pBtnExchAct = nullptr;
-  void* m_pExchangeDlg = nullptr;
+  CExchangeActDlg* m_pExchangeDlg = nullptr;
   Picture* m_pAniTicket1 = nullptr;
   Picture* m_pAniTicket2 = nullptr;
   Picture* m_pAniTicket3 = nullptr;

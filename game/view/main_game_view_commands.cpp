@@ -85,7 +85,12 @@ int CMainGameView::OnEvent(const EngineEvent* event) {
       }
       break;
     case CMD_CLOSE_VOICE_MENU: ShowAndRefresh(m_pVoiceMenu, false); break;
-    case CMD_SHARE_PICTURE: SendGameMessage(kGameMessageSharePicture, nullptr, 0); break;
+    case CMD_SHARE_PICTURE:
+      SendGameMessage(kGameMessageSharePicture, nullptr, 0);
+      CaptureSharePicture();
+      UploadSharePicture(kShareGameId, kShareUploadType);
+      OpenSharePage();
+      break;
     case CMD_VOICE_COOLDOWN_END: m_bVoiceCooldown = 0; break;
     case CMD_SHOW_POINT_CARDS: {
       ShowPointCards();

@@ -11,7 +11,3 @@ void CMainGameView::OnPlay(const void* /*record*/, size_t /*size*/) {}
 void CMainGameView::OnGameOver() {}
 void CMainGameView::OnQuickChatNotify(const void* /*body*/, size_t /*size*/) {}
 void CMainGameView::ShowTicketAward(const void* /*body*/, size_t /*size*/) {}
-
-void CMainGameView::OnExchangeActivity(const void* /*body*/, size_t /*size*/) {}
-
-bool CMainGameView::ShowQRCode(const void* /*body*/, size_t /*size*/) { return FindQRCodeModule() != nullptr; }

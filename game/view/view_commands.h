@@ -109,4 +109,7 @@ inline constexpr uint32_t kGameMessageRevealFirst = 19840335;
 inline constexpr uint32_t kGameMessageHandShown = 19840337;
 inline constexpr uint32_t kGameMessageVoiceLine = 19840340;
 inline constexpr uint32_t kGameMessageSharePicture = 19840342;
+// The image service's game id and picture type of a shared picture.
+inline constexpr int kShareGameId = 470;
+inline constexpr int kShareUploadType = 1;
 inline constexpr size_t kGameMessageHeaderSize = 20;

@@ -1,0 +1,79 @@
+#pragma once
+// The prize-exchange dialog: a modeless window of its own, apart from the
+// engine's surface, with a frame of four skin bitmaps, the title and a close
+// button around the page control that shows the platform's exchange page (in
+// the user's browser, after the allow-list check). The page may close it with
+// the platform's member-close command.
+//
+// UI thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/core/game_html_ctrl.h"
+#include "platform/font.h"
+#include "platform/window.h"
+
+// wParam: a std::string made with new, which the dialog deletes.
+constexpr plat::UINT WM_EXCHANGE_NAVIGATE = 0x85B1;
+
+class CExchangeActDlg : public plat::Window {
+ public:
+  static constexpr int kWidth = 580, kHeight = 460;
+  static constexpr int kPageX = 5, kPageY = 30, kPageWidth = 570, kPageHeight = 426;
+  static constexpr int kCloseX = 540, kCloseY = 0, kCloseWidth = 34, kCloseHeight = 23;
+  static constexpr int kTitleX = 8, kTitleY = 7;
+  static constexpr int kTitleFontHeight = 13;
+
+  using ViewFactory = std::function<std::unique_ptr<plat::WebView>()>;
+
+  // An empty factory shows the page in the user's browser; a null host is the application.
+  explicit CExchangeActDlg(plat::HWND parent = 0, ViewFactory make_view = {}, WebPageHost* host = nullptr);
+  ~CExchangeActDlg() override;
+
+  // Makes the window (hidden) and initialises it for a main window of that size.
+  bool Create(int main_width, int main_height);
+  virtual int OnInitDialog();
+  void ShowAndRedraw();
+  bool IsWindowVisible() const { return visible_; }
+
+  // Where the dialog stands (the main window's own position not added).
+  int GetX() const { return x_; }
+  int GetY() const { return y_; }
+  // The picture as last painted, B, G, R, A words, kWidth x kHeight.
+  const std::vector<uint32_t>& Picture() const { return picture_; }
+  CGameHtmlCtrl* GetWebControl() const { return web_.get(); }
+  int FrameBitmapsLoaded() const;
+
+ protected:
+  plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  void OnSize();
+  void OnPaint();
+  void OnClose();
+  void OnNavigate(std::string* url);
+  void OnHtmlCommand(CGameUrl* url);
+
+ private:
+  struct FrameBitmap {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // B, G, R, A
+  };
+  static FrameBitmap LoadBitmap(const std::string& path);
+  void DrawBitmap(const FrameBitmap& bitmap, int left, int top, int right, int bottom);
+  void DrawTitle();
+  void DrawCloseButton();
+
+  plat::HWND parent_;  // kept for the owner's sake; the dialog is modeless
+  ViewFactory make_view_;
+  WebPageHost* host_;
+  FrameBitmap top_, bottom_, left_, right_;
+  std::unique_ptr<CGameHtmlCtrl> web_;
+  std::unique_ptr<plat::Font> title_font_;
+  std::vector<uint32_t> picture_;
+  int main_width_ = 0, main_height_ = 0;
+  int x_ = 0, y_ = 0;
+  bool visible_ = false;
+  bool on_screen_ = false;
+};

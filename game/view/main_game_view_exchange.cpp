@@ -1,0 +1,81 @@
+// The table view's side of the prize exchange and of the QR-code board: the
+// activity the server announces, the exchange dialog the button opens and
+// closes, and the server's QR-code notice handed to the board.
+#include <cstdio>
+
+#include "engine/core/paint_module.h"
+#include "engine/objects/button.h"
+#include "frame/core/game_frame_app.h"
+#include "game/frame/exchange_act_dlg.h"
+#include "game/frame/qr_code_module.h"
+#include "game/share/share_links.h"
+#include "game/view/main_game_view.h"
+#include "net/qrx_log.h"
+#include "platform/clock.h"
+#include "platform/wire_reader.h"
+
+namespace {
+
+constexpr size_t kExchangeUrlSize = 1024;
+
+}  // namespace
+
+void CMainGameView::OnExchangeActivity(const void* body, size_t size) {
+  if (!body) return;
+  plat::WireReader in(body, size);
+  in.Skip(16);
+  const int32_t id = in.I32();
+  if (in.Short() || id <= 0) return;
+  m_nExchangeActId = id;
+  if (m_pBtnExchAct) {
+    m_pBtnExchAct->Show();
+    m_pBtnExchAct->Refresh();
+  }
+}
+
+bool CMainGameView::ShowQRCode(const void* body, size_t size) {
+  auto* board = dynamic_cast<CQRCodeModule*>(FindQRCodeModule());
+  if (!board) return false;
+  board->ShowQRCode(body, size);
+  return true;
+}
+
+void CMainGameView::ShowExchangeActivity() {
+  CGameFrameApp* app = GetApp();
+  if (m_nExchangeActId < 0) {
+    if (app) app->ShowMessageBox("兑换活动已失效！", nullptr, nullptr, 10, 52, "qzf抱歉");
+    return;
+  }
+  if (m_pExchangeDlg) {
+    // A press while the dialog shows closes it; after its own close the next press opens a new one.
+    const bool was_visible = m_pExchangeDlg->handle() && m_pExchangeDlg->IsWindowVisible();
+    delete m_pExchangeDlg;
+    m_pExchangeDlg = nullptr;
+    if (was_visible) return;
+  }
+  PaintModule* painter = GetPaintModule();
+  m_pExchangeDlg = new CExchangeActDlg;
+  if (!m_pExchangeDlg->Create(painter ? painter->GetScreenWidth() : 0, painter ? painter->GetScreenHeight() : 0)) {
+    QrxLog("兑奖窗口无法打开");
+    return;
+  }
+  m_pExchangeDlg->ShowAndRedraw();
+
+  const ShareHosts hosts = app ? ShareHosts::Read(app->GetGameIniPath()) : ShareHosts{};
+  char url[kExchangeUrlSize];
+  const int n = std::snprintf(url, sizeof(url), "%sActivity/Index?activityId=%d&_t=%ld", hosts.exchange_base.c_str(),
+                              m_nExchangeActId, static_cast<long>(plat::GetTickCount()));
+  if (n < 0 || size_t(n) >= sizeof(url)) {
+    QrxLog("兑奖网址太长");
+    return;
+  }
+  std::string page = url;
+  // The user's sign never travels in the clear.
+  if (app && IsHttpsUrl(page))
+    page = app->MakeSignedUrl(page, 1);
+  else
+    QrxLog("兑奖网址不是https, 不加签名");
+  auto* copy = new std::string(std::move(page));
+  if (!plat::PostMessage(m_pExchangeDlg->handle(), WM_EXCHANGE_NAVIGATE, reinterpret_cast<plat::WPARAM>(copy), 0))
+    delete copy;
+}
