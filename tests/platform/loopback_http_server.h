@@ -1,9 +1,11 @@
 #pragma once
 // A one-page HTTP server on a free loopback port: every request gets the same
-// answer (or none, to stand for a server that hangs); the request lines are
-// kept for the test to read.
+// answer (or none, to stand for a server that hangs); the request lines and
+// the whole requests (head and a body of its Content-Length) are kept for the
+// test to read.
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +38,10 @@ class LoopbackHttpServer {
     std::lock_guard<std::mutex> lock(mu_);
     return requests_;
   }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return whole_;
+  }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
 
   uint16_t port = 0;
@@ -50,9 +56,22 @@ class LoopbackHttpServer {
       if (r <= 0) return;
       head.append(buf, static_cast<size_t>(r));
     }
+    const size_t body_at = head.find("\r\n\r\n") + 4;
+    size_t length = 0;
+    for (const char* key : {"\r\nContent-Length: ", "\r\ncontent-length: "})
+      if (size_t at = head.find(key); at != std::string::npos && at < body_at)
+        length = std::stoul(head.substr(at + std::strlen(key)));
+    while (!stop_ && head.size() < body_at + length) {
+      if (!plat::SocketWait(c, false, 20)) continue;
+      char buf[4096];
+      int r = plat::SocketRecv(c, buf, sizeof buf);
+      if (r <= 0) break;
+      head.append(buf, static_cast<size_t>(r));
+    }
     {
       std::lock_guard<std::mutex> lock(mu_);
       requests_.push_back(head.substr(0, head.find("\r\n")));
+      whole_.push_back(head);
     }
     if (answer_.empty()) {
       while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -81,4 +100,5 @@ class LoopbackHttpServer {
   std::atomic<bool> stop_{false};
   std::mutex mu_;
   std::vector<std::string> requests_;
+  std::vector<std::string> whole_;
 };
