@@ -17,6 +17,11 @@ constexpr uint32_t kPageColour = 0xFFFFFFFFu;
 constexpr uint32_t kFaceColour = 0xFFF0F0F0u;
 constexpr uint32_t kGlyphColour = 0xFF404040u;
 
+CExchangeActDlg::ViewFactory& DefaultViewFactory() {
+  static CExchangeActDlg::ViewFactory factory;
+  return factory;
+}
+
 std::string SkinFile(const char* name) {
   CGameFrameApp* app = GetApp();
   return (app ? app->GetModuleDir() : plat::ProgramFolder()) + "skins\\skin1\\" + name;
@@ -24,8 +29,10 @@ std::string SkinFile(const char* name) {
 
 }  // namespace
 
+void CExchangeActDlg::SetDefaultViewFactory(ViewFactory make_view) { DefaultViewFactory() = std::move(make_view); }
+
 CExchangeActDlg::CExchangeActDlg(plat::HWND parent, ViewFactory make_view, WebPageHost* host)
-    : parent_(parent), make_view_(std::move(make_view)), host_(host) {
+    : parent_(parent), make_view_(make_view ? std::move(make_view) : DefaultViewFactory()), host_(host) {
   title_font_ = plat::Font::Create(kTitleFontHeight, 400, false, false, "宋体");
 }
 
@@ -160,15 +167,16 @@ void CExchangeActDlg::OnClose() {
   Destroy();
 }
 
-void CExchangeActDlg::OnNavigate(std::string* url) {
-  std::unique_ptr<std::string> owned(url);
-  if (!owned) return;
+void CExchangeActDlg::OnNavigate() {
+  if (pending_url_.empty()) return;
+  const std::string url = std::move(pending_url_);
+  pending_url_.clear();
   web_ = std::make_unique<CGameHtmlCtrl>(make_view_ ? make_view_() : nullptr, host_);
   web_->Create(handle());
   web_->EnableUrlCheck(1);
   web_->SetAllowListFile(GetAdvertDomainFile());
   web_->EnableCommandUrls(1);
-  web_->Navigate2(*owned);
+  web_->Navigate2(url);
 }
 
 void CExchangeActDlg::OnHtmlCommand(CGameUrl* url) {
@@ -186,7 +194,7 @@ plat::LRESULT CExchangeActDlg::WindowProc(plat::UINT message, plat::WPARAM wPara
       if (x >= kCloseX && x < kCloseX + kCloseWidth && y >= kCloseY && y < kCloseY + kCloseHeight) OnClose();
       return 0;
     }
-    case WM_EXCHANGE_NAVIGATE: OnNavigate(reinterpret_cast<std::string*>(wParam)); return 0;
+    case WM_EXCHANGE_NAVIGATE: OnNavigate(); return 0;
     case WM_GAME_URL: OnHtmlCommand(reinterpret_cast<CGameUrl*>(wParam)); return 0;
     case plat::WM_DESTROY:
       if (on_screen_) plat::DestroyScreenSurface(handle());

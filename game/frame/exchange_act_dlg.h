@@ -16,7 +16,7 @@
 #include "platform/font.h"
 #include "platform/window.h"
 
-// wParam: a std::string made with new, which the dialog deletes.
+// The dialog goes to the page SetPendingUrl gave it.
 constexpr plat::UINT WM_EXCHANGE_NAVIGATE = 0x85B1;
 
 class CExchangeActDlg : public plat::Window {
@@ -29,7 +29,9 @@ class CExchangeActDlg : public plat::Window {
 
   using ViewFactory = std::function<std::unique_ptr<plat::WebView>()>;
 
-  // An empty factory shows the page in the user's browser; a null host is the application.
+  // An empty factory takes the process's (SetDefaultViewFactory), else the
+  // page shows in the user's browser; a null host is the application.
+  static void SetDefaultViewFactory(ViewFactory make_view);
   explicit CExchangeActDlg(plat::HWND parent = 0, ViewFactory make_view = {}, WebPageHost* host = nullptr);
   ~CExchangeActDlg() override;
 
@@ -37,6 +39,9 @@ class CExchangeActDlg : public plat::Window {
   bool Create(int main_width, int main_height);
   virtual int OnInitDialog();
   void ShowAndRedraw();
+  // The page to show on WM_EXCHANGE_NAVIGATE. It stays with the dialog, so a
+  // dialog that goes first loses nothing on the way.
+  void SetPendingUrl(std::string url) { pending_url_ = std::move(url); }
   bool IsWindowVisible() const { return visible_; }
 
   // Where the dialog stands (the main window's own position not added).
@@ -52,7 +57,7 @@ class CExchangeActDlg : public plat::Window {
   void OnSize();
   void OnPaint();
   void OnClose();
-  void OnNavigate(std::string* url);
+  void OnNavigate();
   void OnHtmlCommand(CGameUrl* url);
 
  private:
@@ -72,6 +77,7 @@ class CExchangeActDlg : public plat::Window {
   std::unique_ptr<CGameHtmlCtrl> web_;
   std::unique_ptr<plat::Font> title_font_;
   std::vector<uint32_t> picture_;
+  std::string pending_url_;
   int main_width_ = 0, main_height_ = 0;
   int x_ = 0, y_ = 0;
   bool visible_ = false;

@@ -149,7 +149,7 @@ void CQRCodeModule::Layout() {
   if (!phone_button_) return;
   Rect r{};
   auto* table = dynamic_cast<Board*>(GetApp() ? GetApp()->GetTableBoard() : nullptr);
-  if (!table) table = dynamic_cast<Board*>(GetOwner());
+  if (!table) table = dynamic_cast<Board*>(FindObjectByName("MainGame"));
   if (table) table->GetRect(&r);
   phone_button_->Show();
   phone_button_->MoveTo(r.right - r.left - 35, r.top + 60);

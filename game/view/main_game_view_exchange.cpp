@@ -75,7 +75,7 @@ void CMainGameView::ShowExchangeActivity() {
     page = app->MakeSignedUrl(page, 1);
   else
     QrxLog("兑奖网址不是https, 不加签名");
-  auto* copy = new std::string(std::move(page));
-  if (!plat::PostMessage(m_pExchangeDlg->handle(), WM_EXCHANGE_NAVIGATE, reinterpret_cast<plat::WPARAM>(copy), 0))
-    delete copy;
+  // The page control is made once the dialog's window has taken its first messages.
+  m_pExchangeDlg->SetPendingUrl(std::move(page));
+  plat::PostMessage(m_pExchangeDlg->handle(), WM_EXCHANGE_NAVIGATE, 0, 0);
 }
