@@ -7,8 +7,13 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <csetjmp>
 #include <optional>
+#include <thread>
 
 #include "engine/objects/picture.h"
 #include "game/share/image_uploader.h"
@@ -16,7 +21,9 @@
 #include "game/share/share_links.h"
 #include "game/view/view_commands.h"
 #include "loopback_http_server.h"
+#include "platform/http_client.h"
 #include "platform/ini_file.h"
+#include "platform/process.h"
 #include "platform/message_box.h"
 #include "platform/user_folders.h"
 #include "platform/text_codec.h"
@@ -445,6 +452,85 @@ TEST_F(ShareSequenceTest, DirectoryPathsAreTestedPartByPart) {
   EXPECT_EQ(view->DirectoryPathExists("single"), 1);
   EXPECT_EQ(view->FileExists((root + "a").c_str()), 1);
   EXPECT_EQ(view->FileExists((root + "nothing").c_str()), 0);
+}
+
+// ---- The upload against a real HTTP server (busybox httpd), when installed
+
+class BusyboxHttpd {
+ public:
+  // Serves `root` on a free loopback port; false when busybox is missing or
+  // the server does not come up.
+  bool Start(const std::string& root) {
+    if (!plat::FileExists("/usr/bin/busybox") && !plat::FileExists("/bin/busybox")) return false;
+    for (int attempt = 0; attempt < 5 && !pid_; ++attempt) {
+      uint16_t port;
+      {
+        LoopbackHttpServer probe(LoopbackHttpServer::Answer(200, ""));
+        port = probe.port;
+      }
+      std::optional<int> pid =
+          plat::SpawnProcess({"busybox", "httpd", "-f", "-p", "127.0.0.1:" + std::to_string(port), "-h", root});
+      if (!pid) return false;
+      for (int i = 0; i < 200; ++i) {
+        if (plat::HttpGet("http://127.0.0.1:" + std::to_string(port) + "/index.html").ok) {
+          pid_ = *pid;
+          port_ = port;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!pid_) {
+        kill(*pid, SIGTERM);
+        plat::WaitProcess(*pid);
+      }
+    }
+    return pid_ != 0;
+  }
+  ~BusyboxHttpd() {
+    if (!pid_) return;
+    kill(pid_, SIGTERM);
+    plat::WaitProcess(pid_);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  int pid_ = 0;
+  uint16_t port_ = 0;
+};
+
+TEST(ImageUpload, ARealServerGetsTheWholeForm) {
+  TempDir dir;
+  const std::string root = dir.File("www/");
+  ASSERT_TRUE(plat::CreateDirectoryTree(root + "cgi-bin"));
+  ASSERT_TRUE(plat::WriteWholeFile(root + "index.html", "up"));
+  // The script keeps what it was sent and answers with the picture's address.
+  const std::string script = "#!/bin/sh\nhead -c \"$CONTENT_LENGTH\" > '" + dir.File("body.bin") +
+                             "'\nprintf '%s' \"$QUERY_STRING\" > '" + dir.File("query.txt") +
+                             "'\nprintf 'Content-Type: text/plain\\r\\n\\r\\nhttp://127.0.0.1/u/real.jpg\\r\\n'\n";
+  ASSERT_TRUE(plat::WriteWholeFile(root + "cgi-bin/upload", script));
+  ASSERT_EQ(chmod((root + "cgi-bin/upload").c_str(), 0755), 0);
+  BusyboxHttpd httpd;
+  if (!httpd.Start(root)) GTEST_SKIP() << "busybox httpd is not installed";
+
+  const std::string file = dir.File("wvbn_7.jpg");
+  std::string bytes;
+  for (int i = 0; i < 40000; ++i) bytes += static_cast<char>(i * 7);
+  ASSERT_TRUE(plat::WriteWholeFile(file, bytes));
+  CImageUploader uploader;
+  ASSERT_TRUE(uploader.SetTarget("127.0.0.1", "/cgi-bin/upload?gameid=470&type=1", httpd.port()));
+  std::string reply;
+  EXPECT_EQ(uploader.UploadImage(&reply, file.c_str(), "filename", nullptr, nullptr, 2, 2), 100);
+  EXPECT_EQ(AcceptWebAddress(reply), "http://127.0.0.1/u/real.jpg");
+  EXPECT_EQ(plat::ReadWholeFile(dir.File("query.txt")), "gameid=470&type=1");
+  EXPECT_EQ(plat::ReadWholeFile(dir.File("body.bin")),
+            Utf8Head("filename", "wvbn_7.jpg", "image/pjpeg") + bytes + kClosing);
+
+  // A page the server does not have.
+  CImageUploader missing;
+  ASSERT_TRUE(missing.SetTarget("127.0.0.1", "/img/upload?gameid=470&type=1", httpd.port()));
+  reply.clear();
+  EXPECT_EQ(missing.UploadImage(&reply, file.c_str(), "filename", nullptr, nullptr, 2, 2), 104);
+  EXPECT_TRUE(reply.empty());
 }
 
 }  // namespace
