@@ -13,6 +13,7 @@
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/frame_services.h"
 #include "frame/ui/splitter_bar.h"
+#include "frame/ui/table_board_base.h"
 #include "platform/files.h"
 
 namespace {
@@ -175,6 +176,9 @@ void GameFrameBoard::SetMainGameBoard(Board* board) {
   if (!board) return;
   board->SetName("MainGame");
   Register(board);
+  // The recorder (or, in replay mode, the player) must exist before the start
+  // message reaches the table board.
+  if (auto* table = dynamic_cast<TableBoardBase*>(board); table && board->IsRegistered()) table->CreateReplayBoard();
 }
 
 void GameFrameBoard::SetSubSystemBoard(Board* layer) {
