@@ -8,6 +8,7 @@
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/deferred_message_object.h"
+#include "engine/objects/engine_error_box.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_text_object.h"
 #include "frame/ui/frame_commands.h"
@@ -81,6 +82,10 @@ std::string GetPortraitImage(int character_id, int size_type) {
 
 void GameFrameBoard::OnCreate() {
   SetName(kObjectName);
+  // From here on the engine's failure boxes are drawn in the window itself.
+  auto* error_box = new EngineErrorBox;
+  Register(error_box);
+  if (!error_box->IsRegistered()) delete error_box;
   LoadResourcePacks();
   InitMetrics();
   CreateFrameParts();
