@@ -1,5 +1,7 @@
 #include "game/share/share_links.h"
 
+#include <strings.h>
+
 #include <cstdio>
 
 #include "platform/ini_file.h"
@@ -13,16 +15,6 @@ constexpr const char* kShareDesc = "本地最新最好玩最精彩的游戏在�
 constexpr const char* kShareSummary =
     "岫棠九鸦翎是盛行于澄湘省岫棠市的一种扑克玩法。九鸦翎一共使用2副扑克牌108张，四人游戏，面对面的两家互为朋友...";
 constexpr const char* kShareTitle = "我在岫棠琪坪栈玩九鸦翎，快来跟我一起玩吧！";
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 std::string ReadHost(const std::string& ini, const char* key, const std::string& def) {
   std::string value = plat::GetProfileText(ShareHosts::kSection, key, "", ini);
@@ -50,7 +42,9 @@ bool IsPlainHost(std::string_view host) {
   return true;
 }
 
-bool IsHttpsUrl(std::string_view url) { return StartsWithNoCase(url, "https://") && plat::IsOpenableUrl(url); }
+bool IsHttpsUrl(std::string_view url) {
+  return url.size() > 8 && strncasecmp(url.data(), "https://", 8) == 0 && plat::IsOpenableUrl(url);
+}
 
 ShareHosts ShareHosts::Read(const std::string& ini_path) {
   ShareHosts hosts;

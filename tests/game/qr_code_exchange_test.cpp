@@ -5,6 +5,7 @@
 // button that opens and closes it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -113,6 +114,25 @@ TEST(QrBitmap, TextsThatCannotBeEncodedGiveNoSymbol) {
   EXPECT_TRUE(EncodeQrSymbol(std::string(255, '\xB0')));  // the notice's longest text
 }
 
+// A hall folder whose allow list names the platform's hosts, for the
+// application's signing and the page control's check.
+class AllowListedHall {
+ public:
+  AllowListedHall(const TempDir& dir, const std::array<uint8_t, 16>& key) : saved_(plat::SystemFolder()) {
+    plat::SetSystemFolder(dir.File("system/"));
+    ok_ = plat::CreateDirectoryTree(dir.File("system/")) &&
+          plat::WritePrivateProfileString("SYSTEM", "ExePath", dir.File("hall/QPHall.exe").c_str(), SharedIniPath()) &&
+          plat::CreateDirectoryTree(dir.File("hall/Share/advert/")) &&
+          plat::WriteWholeFile(plat::ToNativePath(GetAdvertDomainFile()), EncodeAllowListRecord("qipingzhan.com", key));
+  }
+  ~AllowListedHall() { plat::SetSystemFolder(saved_); }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
+};
+
 // ---- The board at the table
 
 std::vector<uint8_t> Notice(int32_t show, const std::string& text, int32_t flag, const std::string& address) {
@@ -168,6 +188,12 @@ class QrBoardTest : public TableViewTest {
     TableViewTest::SetUp();
     app_.reset();
     app_ = std::make_unique<BrowserApp>(&urls_);
+    hall_ = std::make_unique<AllowListedHall>(logs_, app_->GetAllowListKey());
+    ASSERT_TRUE(hall_->ok());
+  }
+  void TearDown() override {
+    hall_.reset();
+    TableViewTest::TearDown();
   }
   CQRCodeModule* Board(CMainGameView* view) { return dynamic_cast<CQRCodeModule*>(view->FindQRCodeModule()); }
   void Command(CQRCodeModule* board, uint32_t code) {
@@ -175,6 +201,7 @@ class QrBoardTest : public TableViewTest {
     EXPECT_EQ(board->OnEvent(&e), 1);
   }
   OpenedUrls urls_;
+  std::unique_ptr<AllowListedHall> hall_;
 };
 
 TEST_F(QrBoardTest, ANoticeMakesTheButtonAndAHiddenPanelWithTheCode) {
@@ -260,17 +287,21 @@ TEST_F(QrBoardTest, TheSiteButtonOpensOnlyACheckedAddress) {
   CMainGameView* view = Open(1000, 700);
   CQRCodeModule* board = Board(view);
   ASSERT_TRUE(board);
+  app_->SeatPlayers(4, 1);
   struct Case {
     int32_t flag;
     std::string address;
     std::string kept;
+    std::string opened;
   } const cases[] = {
-      {1, "http://www.qipingzhan.com/a?b=1\r\n", "http://www.qipingzhan.com/a?b=1"},
-      {0, "https://other.example.com/", "http://www.qipingzhan.com/a?b=1"},  // no flag: the address stays
-      {1, "javascript:alert(1)", ""},
-      {1, "http://a.example.com/x\r\nhttp://b.example.com/", ""},
-      {1, std::string(300, 'h'), ""},
-      {1, "https://www.qipingzhan.com/s", "https://www.qipingzhan.com/s"},
+      // Over plain http an allowed host still gets no sign.
+      {1, "http://www.qipingzhan.com/a?b=1\r\n", "http://www.qipingzhan.com/a?b=1", "http://www.qipingzhan.com/a?b=1"},
+      {0, "https://other.example.com/", "http://www.qipingzhan.com/a?b=1", "http://www.qipingzhan.com/a?b=1"},
+      {1, "javascript:alert(1)", "", ""},
+      {1, "http://a.example.com/x\r\nhttp://b.example.com/", "", ""},
+      {1, std::string(300, 'h'), "", ""},
+      {1, "https://www.qipingzhan.com/s", "https://www.qipingzhan.com/s", "https://www.qipingzhan.com/s?uid=1002&sign="},
+      {1, "https://other.example.com/s", "https://other.example.com/s", "https://other.example.com/s"},
   };
   size_t opened = 0;
   for (const Case& c : cases) {
@@ -282,10 +313,9 @@ TEST_F(QrBoardTest, TheSiteButtonOpensOnlyACheckedAddress) {
     EXPECT_EQ(board->GetAddress(), c.kept);
     Command(board, CMD_QR_OPEN_SITE);
     if (!c.kept.empty()) {
-      // The host is on no allow list here: the address goes out unsigned.
       std::vector<std::string> urls = urls_.WaitFor(++opened);
       ASSERT_EQ(urls.size(), opened);
-      EXPECT_EQ(urls.back(), c.kept);
+      EXPECT_EQ(urls.back(), c.opened);
     }
   }
   EXPECT_EQ(urls_.WaitFor(opened).size(), opened);
@@ -297,15 +327,8 @@ class ExchangeTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    saved_system_ = plat::SystemFolder();
-    plat::SetSystemFolder(logs_.File("system/"));
-    ASSERT_TRUE(plat::CreateDirectoryTree(logs_.File("system/")));
-    // The hall's allow list names the exchange host.
-    ASSERT_TRUE(plat::WritePrivateProfileString("SYSTEM", "ExePath", logs_.File("hall/QPHall.exe").c_str(),
-                                                SharedIniPath()));
-    ASSERT_TRUE(plat::CreateDirectoryTree(logs_.File("hall/Share/advert/")));
-    ASSERT_TRUE(plat::WriteWholeFile(plat::ToNativePath(GetAdvertDomainFile()),
-                                     EncodeAllowListRecord("qipingzhan.com", app_->GetAllowListKey())));
+    hall_ = std::make_unique<AllowListedHall>(logs_, app_->GetAllowListKey());
+    ASSERT_TRUE(hall_->ok());
     // The skin's four frame bitmaps beside the program.
     ASSERT_TRUE(plat::CreateDirectoryTree(logs_.File("skins/skin1/")));
     for (const char* name : {"ExchAct_Top.bmp", "ExchAct_Bottom.bmp", "ExchAct_Left.bmp", "ExchAct_Right.bmp"}) {
@@ -321,14 +344,14 @@ class ExchangeTest : public TableViewTest {
   }
   void TearDown() override {
     CExchangeActDlg::SetDefaultViewFactory(nullptr);
-    plat::SetSystemFolder(saved_system_);
+    hall_.reset();
     TableViewTest::TearDown();
   }
   void Announce(CMainGameView* view, int32_t id) {
     int32_t body[5] = {0, 0, 0, 0, id};
     view->OnExchangeActivity(body, sizeof(body));
   }
-  std::string saved_system_;
+  std::unique_ptr<AllowListedHall> hall_;
   std::vector<plat::NullWebView*> views_;
 };
 
