@@ -50,6 +50,7 @@ class CExchangeActDlg : public plat::Window {
   // The picture as last painted, B, G, R, A words, kWidth x kHeight.
   const std::vector<uint32_t>& Picture() const { return picture_; }
   CGameHtmlCtrl* GetWebControl() const { return web_.get(); }
+  plat::HWND GetParentWindow() const { return parent_; }
   int FrameBitmapsLoaded() const;
 
  protected:
@@ -70,7 +71,7 @@ class CExchangeActDlg : public plat::Window {
   void DrawTitle();
   void DrawCloseButton();
 
-  plat::HWND parent_;  // kept for the owner's sake; the dialog is modeless
+  plat::HWND parent_;
   ViewFactory make_view_;
   WebPageHost* host_;
   FrameBitmap top_, bottom_, left_, right_;

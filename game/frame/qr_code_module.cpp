@@ -138,9 +138,9 @@ bool CQRCodeModule::ShowQRCode(const void* body, size_t size) {
     if (phone_button_) Layout();
   }
   if (notice.address_flag > 0) {
-    std::string address = notice.address.substr(0, kAddressSize - 1);
-    address_ = AcceptWebAddress(address);
-    if (address_.empty() && !address.empty()) QrxLog("二维码通知的网址无效");
+    // An address too long for its field is refused whole: a cut one would lead elsewhere.
+    address_ = notice.address.size() < kAddressSize ? AcceptWebAddress(notice.address) : std::string();
+    if (address_.empty() && !notice.address.empty()) QrxLog("二维码通知的网址无效");
   }
   return true;
 }

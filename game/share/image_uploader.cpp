@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "game/share/share_links.h"
@@ -115,8 +116,10 @@ int CImageUploader::UploadImage(std::string* reply, const char* file_path, const
                                 const char** reply_bytes, uint32_t* reply_count, int send_mode, int receive_mode) {
   if (!server_[0]) return kNoConnection;
   if (!object_[0] || object_[0] != '/') return kNoRequest;
+  // The whole size, not its low word, decides whether the file may go.
+  const std::optional<uint64_t> whole = file_path ? plat::FileSize(plat::ToNativePath(file_path)) : std::nullopt;
+  if (whole && *whole > kMaxFileBytes) return kNoRequest;
   const uint32_t file_size = GetFileSize(file_path);
-  if (file_size > kMaxFileBytes) return kNoRequest;
   BuildRequestHeaders();
   BuildFilePartHead(field_name, file_path);
   BuildClosingPart();

@@ -1,6 +1,7 @@
 // Sharing a picture of the game: the result box (or the whole window) saved
 // as a JPEG file, uploaded to the image service, and the share page opened in
 // the user's browser with the uploaded picture.
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/objects/game_object.h"
@@ -52,6 +53,12 @@ bool SplitAddress(const std::string& address, UploadTarget* out) {
   return IsPlainHost(host);
 }
 
+// A box edge as a pixel column or row; edges far outside any window stay far outside.
+int EdgeToPixel(double edge) {
+  constexpr double kFar = 1 << 24;
+  return static_cast<int>(std::clamp(edge, -kFar, kFar));
+}
+
 ShareHosts Hosts() {
   CGameFrameApp* app = ::GetApp();
   return app ? ShareHosts::Read(app->GetGameIniPath()) : ShareHosts{};
@@ -84,8 +91,8 @@ void CMainGameView::CaptureSharePicture() {
 int CMainGameView::SaveResultBoxAsJpeg(const char* path, int quality) {
   if (!m_pResultBox || !path) return 0;
   std::optional<CaptureBitmap> bitmap =
-      CaptureBackBuffer(this, static_cast<int>(m_pResultBox->GetLeft()), static_cast<int>(m_pResultBox->GetTop()),
-                        static_cast<int>(m_pResultBox->GetRight()), static_cast<int>(m_pResultBox->GetBottom()));
+      CaptureBackBuffer(this, EdgeToPixel(m_pResultBox->GetLeft()), EdgeToPixel(m_pResultBox->GetTop()),
+                        EdgeToPixel(m_pResultBox->GetRight()), EdgeToPixel(m_pResultBox->GetBottom()));
   return bitmap && SaveCaptureAsJpeg(*bitmap, path, quality) ? 1 : 0;
 }
 

@@ -300,6 +300,7 @@ TEST_F(QrBoardTest, TheSiteButtonOpensOnlyACheckedAddress) {
       {1, "javascript:alert(1)", "", ""},
       {1, "http://a.example.com/x\r\nhttp://b.example.com/", "", ""},
       {1, std::string(300, 'h'), "", ""},
+      {1, "https://www.qipingzhan.com/" + std::string(230, 'p'), "", ""},  // longer than the field: refused, not cut
       {1, "https://www.qipingzhan.com/s", "https://www.qipingzhan.com/s", "https://www.qipingzhan.com/s?uid=1002&sign="},
       {1, "https://other.example.com/s", "https://other.example.com/s", "https://other.example.com/s"},
   };

@@ -439,6 +439,11 @@ TEST_F(ShareSequenceTest, TheResultBoxIsCutToTheWindowAndAFailedCaptureUploadsNo
   EXPECT_FALSE(plat::FileExists(view->GetShareFilePath()));
   EXPECT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(opened_.size(), 2u);
+  // Nor does a box whose edges lie beyond any pixel number.
+  view->MakeResultBox(1e30, -1e30, 100, 100);
+  Send(CMD_SHARE_PICTURE);
+  EXPECT_FALSE(plat::FileExists(view->GetShareFilePath()));
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST_F(ShareSequenceTest, DirectoryPathsAreTestedPartByPart) {

@@ -63,3 +63,27 @@ TEST(HttpClient, NothingListening) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpClient, PostsTheBodyAsItStands) {
+  LoopbackHttpServer server(LoopbackHttpServer::Answer(200, "done"));
+  const std::string body("a\0b\r\n--c", 8);
+  plat::HttpGetResult r = plat::HttpPost("http://" + server.Host() + "/up?x=1",
+                                         {"Content-Type: multipart/form-data; boundary=zz", "X-Bad: a\r\nX-Injected: 1"},
+                                         body);
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.body, "done");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const std::string request = server.Requests()[0];
+  EXPECT_EQ(server.RequestLines()[0], "POST /up?x=1 HTTP/1.1");
+  EXPECT_NE(request.find("\r\nContent-Type: multipart/form-data; boundary=zz\r\n"), std::string::npos);
+  EXPECT_NE(request.find("\r\nContent-Length: 8\r\n"), std::string::npos);
+  // A header with a line end of its own is not sent at all.
+  EXPECT_EQ(request.find("X-Injected"), std::string::npos);
+  EXPECT_EQ(request.find("Expect:"), std::string::npos);
+  EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), body);
+  EXPECT_FALSE(plat::HttpPost("file:///tmp/x", {}, body).ok);
+}
+
+}  // namespace
