@@ -312,6 +312,11 @@ class CCardGameView : public TableBoardBase {
   int RunHintCycle();
   // The suggestion loop with each apart flag in turn.
   void SuggestPlayWith(const int* aparts, int count);
+  // Raises the press-marked hand cards, or lowers them when all are raised;
+  // the number marked, negative when they were lowered.
+  int ApplyPressMarks();
+  // After a press raised `marked` cards: a play of the hand they belong to.
+  void CompletePressSelection(int marked);
 
   CCardViewBase* m_apCardViews[kMaxCardViews] = {};
   GameObject* m_pInfoBox = nullptr;

@@ -401,6 +401,40 @@ int CCardGameView::AutoCompleteSelection() {
   return 1;
 }
 
+void CCardGameView::CompletePressSelection(int marked) {
+  const int raised_total = CountSelectedCards();
+  if (AutoCompleteSelection()) return;
+  // A sweep over five or more cards with nothing else raised: the play among them.
+  if (marked <= 1 || raised_total != marked || raised_total < 5) return;
+  int32_t raised[kMaxIds];
+  FillMinusOne(raised, kMaxIds);
+  const int n = GetSelectedCardIds(raised);
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  int32_t out[kMaxIds];
+  if (chair == -1) {
+    int best = 0;
+    int32_t kept[kMaxIds];
+    for (uint32_t type : {kCardTriplesPairs, kCardThreeTwo, kCardTripleRun, kCardPairRun, kCardRunOfFive}) {
+      PlayUnit play{};
+      if (!SearchPlayHintLongest(raised, n, out, kMaxIds, PlayUnit{}, &play, type, 1)) continue;
+      const int score = play.count + 1000 * CountDistinctValues(out, kMaxIds);
+      if (score <= best) continue;
+      best = score;
+      std::copy(out, out + kMaxIds, kept);
+    }
+    if (best == 0) return;
+    ClearSelection();
+    SelectCards(kept, kMaxIds);
+  } else if (last.count >= 4) {
+    PlayUnit play{};
+    if (!SearchPlayHint(raised, n, out, kMaxIds, last, &play, last.type, 0)) return;
+    ClearSelection();
+    SelectCards(out, kMaxIds);
+  }
+}
+
 // ---- Hints
 
 int CCardGameView::FindNextHint(PlayUnit compare, PlayUnit* out_play, int32_t* out, int apart) {

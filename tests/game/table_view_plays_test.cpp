@@ -557,4 +557,69 @@ TEST_F(TablePlaysTest, TheCardLayersSearchStepsUpThroughItsTypes) {
   EXPECT_EQ(view_->SearchPlayHint(ids, 0, out, CCardGameView::kMaxIds, PlayUnit{}, &play, kCardPair, 1), 0);
 }
 
+// ---- The card layer's completion of a selection
+
+TEST_F(TablePlaysTest, TheCardLayerCompletesASelectionOnlyWhenOnePlayHoldsIt) {
+  PlayUnit pair_of_3{};
+  int32_t out[CCardGameView::kMaxIds];
+  const int32_t threes[] = {1, 14};
+  ASSERT_EQ(view_->SearchPlayHint(threes, 2, out, CCardGameView::kMaxIds, PlayUnit{}, &pair_of_3, kCardPair, 1), 1);
+  LastPlay(1, pair_of_3);
+  // One of three "4"s raised: the one pair of "4"s, with the very card raised.
+  Hand({2, 15, 28, 5});
+  Card(2)->raised = 1;
+  EXPECT_EQ(view_->AutoCompleteSelection(), 1);
+  std::vector<int32_t> got = Raised();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(std::count(got.begin(), got.end(), 28));
+  // A "5" of four: the pair and the bomb both hold it, so nothing.
+  Hand({3, 16, 29, 42, 5, 18});
+  Card(0)->raised = 1;
+  EXPECT_EQ(view_->AutoCompleteSelection(), 0);
+  EXPECT_EQ(Raised(), (std::vector<int32_t>{3}));
+  Card(0)->raised = 0;
+  EXPECT_EQ(view_->AutoCompleteSelection(), 0);
+  // Leading: a hand that is one three-and-two is raised whole; a pair is not.
+  LastPlay(-1, PlayUnit{});
+  Hand({1, 14, 27, 3, 16});
+  Card(3)->raised = 1;
+  EXPECT_EQ(view_->AutoCompleteSelection(), 1);
+  EXPECT_EQ(Raised(), Sorted({1, 14, 27, 3, 16}));
+  Hand({1, 14});
+  Card(0)->raised = 1;
+  EXPECT_EQ(view_->AutoCompleteSelection(), 0);
+  EXPECT_EQ(Raised(), (std::vector<int32_t>{1}));
+}
+
+TEST_F(TablePlaysTest, ACardLayerSweepOverFiveOrMoreCardsKeepsThePlayAmongThem) {
+  LastPlay(-1, PlayUnit{});
+  // 3 4 5 6 7 10 K; the sweep takes 3 to 10, the run 3 to 7 stays.
+  Hand({1, 2, 3, 4, 5, 8, 11});
+  for (int i = 0; i < 6; ++i) Card(i)->press_mark = 1;
+  view_->CCardGameView::FinishPressSelection();
+  EXPECT_EQ(Raised(), Sorted({1, 2, 3, 4, 5}));
+  // Four cards are left as they were raised.
+  Hand({1, 2, 3, 4, 5, 8, 11});
+  for (int i = 0; i < 4; ++i) Card(i)->press_mark = 1;
+  view_->CCardGameView::FinishPressSelection();
+  EXPECT_EQ(Raised(), Sorted({1, 2, 3, 4}));
+  // The game's own press selection completes nothing.
+  Hand({1, 2, 3, 4, 5, 8, 11});
+  for (int i = 0; i < 6; ++i) Card(i)->press_mark = 1;
+  view_->FinishPressSelection();
+  EXPECT_EQ(Raised(), Sorted({1, 2, 3, 4, 5, 8}));
+}
+
+TEST_F(TablePlaysTest, TheNoBeatNoticeShowsOnceAndGoes) {
+  Picture* notice = view_->GetPassHint();
+  ASSERT_NE(notice, nullptr);
+  view_->ShowNoBeatNotice();
+  EXPECT_TRUE(notice->IsShown());
+  for (int t = 0; t < 300; ++t) {
+    clock_.Advance(10);
+    core_->RunModule(objects_, clock_.TickCount());
+  }
+  EXPECT_FALSE(notice->IsShown());
+}
+
 }  // namespace
