@@ -17,6 +17,7 @@
 #include "net/qrx_socket.h"
 #include "rules/play_types.h"
 #include "tests/game/table_view_test_env.h"
+#include "tests/rules/game_driver.h"
 
 namespace {
 
@@ -454,6 +455,13 @@ TEST_F(TablePlaysTest, HintsRaiseTheWholeHandPassWhenNothingBeatsAndWaitWhileLea
   Send(CMD_HINT);
   EXPECT_TRUE(Raised().empty());
   EXPECT_TRUE(Connect().passes.empty());
+  // A hint or a press on a card takes the user off auto-play.
+  view_->SetAutoPlay(1);
+  Send(CMD_HINT);
+  EXPECT_EQ(view_->IsAutoPlay(), 0);
+  view_->SetAutoPlay(1);
+  CardCommand(CMD_CARD_LBUTTON_DOWN, Card(0));
+  EXPECT_EQ(view_->IsAutoPlay(), 0);
   // A hand that is one play beating the last is raised whole.
   LastPlay(1, Reading({1, 14, 2, 15, 3, 16}));
   Hand({8, 21, 34, 47, 62, 75});
@@ -555,6 +563,103 @@ TEST_F(TablePlaysTest, TheCardLayersSearchStepsUpThroughItsTypes) {
   ASSERT_EQ(view_->SearchPlayHint(ids, 3, out, CCardGameView::kMaxIds, PlayUnit{}, &play, kCardPair, 1), 1);
   EXPECT_EQ(play.type, kCardPair);
   EXPECT_EQ(view_->SearchPlayHint(ids, 0, out, CCardGameView::kMaxIds, PlayUnit{}, &play, kCardPair, 1), 0);
+}
+
+// ---- Against the table's own turn logic
+
+// The server's half of a game, scripted; the view answers for chair 0 and
+// every request it sends goes to the table's checks.
+class PlaysAgainstTableTest : public TablePlaysTest {
+ protected:
+  void SetUp() override {
+    TablePlaysTest::SetUp();
+    rules_test::SeatFour(table_);
+    GameStartParams params;
+    params.minScore = INT32_MIN;
+    int chair = -1;
+    ASSERT_EQ(table_.StartGame(&chair, params), 1);
+  }
+  // What chair 0 sees, in the game data and in the card views.
+  void Sync() {
+    ASSERT_EQ(table_.FillState(&app_->state, int(sizeof(app_->state)), 0, 0), 1);
+    Hand(rules_test::Hand(table_, 0));
+    ShowThrowButtons();
+    view_->UpdateThrowButton();
+  }
+  void Play(int chair, uint32_t type, std::initializer_list<int32_t> ids) {
+    ThrowRecord r = rules_test::Throw(chair, type, ids);
+    ASSERT_EQ(table_.OnThrow(&r), 1);
+    ASSERT_EQ(table_.ApplyPlay(&r), 0);
+    ASSERT_EQ(table_.AfterPlay(&r), 0);
+  }
+  void Pass(int chair) {
+    PassRecord p = rules_test::Pass(chair);
+    ASSERT_EQ(table_.IsThrowAllowed(&p), 1);
+    table_.OnPass(&p);
+  }
+  // The one throw the view sent, checked and applied by the table.
+  void TableTakesThrow() {
+    ASSERT_EQ(Connect().throws.size(), 1u);
+    ThrowRecord r = Connect().throws[0];
+    Connect().throws.clear();
+    ASSERT_EQ(table_.OnThrow(&r), 1);
+    ASSERT_EQ(table_.ApplyPlay(&r), 0);
+    ASSERT_EQ(table_.AfterPlay(&r), 0);
+  }
+
+  rules_test::SequenceRandom random_{7};
+  rules_test::RandomScope random_scope_{&random_};
+  rules_test::GameTable table_;
+};
+
+TEST_F(PlaysAgainstTableTest, EveryPlayTheViewSendsIsOneTheTableTakes) {
+  // Chair 1 leads a run of pairs; chair 0 holds eight "10"s, a "7" and a "K".
+  const std::vector<int32_t> tens = {8, 21, 34, 47, 62, 75, 88, 101};
+  std::vector<int32_t> own = tens;
+  own.insert(own.end(), {5, 11});
+  rules_test::SetHands(table_, {{own, {2, 15, 3, 16, 4, 17, 9}, {10, 23}, {12, 25}}});
+  table_.StartChairTurn(1, 30);
+  Play(1, kPlayPairRun, {2, 15, 3, 16, 4, 17});
+  ASSERT_EQ(table_.GetCurrentChair(), 0);
+
+  // The hint finds the eight "10"s; the throw asks how to read them.
+  Sync();
+  Send(CMD_HINT);
+  EXPECT_EQ(Raised(), Sorted(tens));
+  EXPECT_EQ(view_->GetThrowButton()->IsInputEnabled(), 1);
+  Send(CMD_THROW);
+  EXPECT_TRUE(Connect().throws.empty());
+  ASSERT_TRUE(view_->GetSplitChoiceBoard()->IsShown());
+  Send(CMD_SPLIT_CHOICE, 4);
+  TableTakesThrow();
+  EXPECT_EQ(rules_test::Hand(table_, 0), (std::vector<int32_t>{5, 11}));
+
+  // Nobody beats it; chair 0 leads a single with a click and a right press.
+  Pass(3);
+  Pass(2);
+  Pass(1);
+  ASSERT_EQ(table_.GetCurrentChair(), 0);
+  Sync();
+  EXPECT_EQ(app_->state.lastPlayChair, -1);
+  CardCommand(CMD_CARD_LBUTTON_DOWN, view_->FindHandCardView(0, 5));
+  CardCommand(CMD_CARD_LBUTTON_UP, view_->FindHandCardView(0, 5));
+  EXPECT_EQ(view_->GetThrowButton()->IsInputEnabled(), 1);
+  CardCommand(CMD_CARD_RBUTTON_DOWN, view_->FindHandCardView(0, 5));
+  TableTakesThrow();
+
+  // An ace over it, and the "K" left beats nothing: the hint passes.
+  Play(3, kPlaySingle, {12});
+  Pass(2);
+  Pass(1);
+  ASSERT_EQ(table_.GetCurrentChair(), 0);
+  Sync();
+  Send(CMD_HINT);
+  ASSERT_EQ(Connect().passes.size(), 1u);
+  PassRecord p = Connect().passes[0];
+  EXPECT_EQ(p.nextChair, 3);
+  ASSERT_EQ(table_.IsThrowAllowed(&p), 1);
+  table_.OnPass(&p);
+  EXPECT_EQ(table_.GetCurrentChair(), 3);
 }
 
 // ---- The card layer's completion of a selection
