@@ -499,6 +499,25 @@ TEST_F(TablePlaysTest, GroupedFiveTenKingIsOfferedAndAcceptedThoughItSplitsAGrou
   EXPECT_EQ(view_->FindHintPlay(nullptr, 0, ids, CCardGameView::kMaxIds, out, &out, kPlayAllTypes), 0);
 }
 
+TEST_F(TablePlaysTest, TheCycleMovesOnPastABombThatReadsTwoWays) {
+  // The finder answers the same two-way bomb above itself; the cycle goes on
+  // to the grouped pair of jokers instead of raising the bomb again.
+  LastPlay(1, Reading({1, 14, 2, 15, 3, 16}));
+  const std::vector<int32_t> tens = {8, 21, 34, 47, 62, 75, 88, 101};
+  std::vector<int32_t> hand = tens;
+  hand.insert(hand.end(), {52, 106});
+  Hand(hand);
+  dynamic_cast<CGameCardView*>(Card(8))->group_number = 1;
+  dynamic_cast<CGameCardView*>(Card(9))->group_number = 1;
+  ShowThrowButtons();
+  const std::vector<std::vector<int32_t>> presses = {Sorted(tens), {52, 106}, Sorted(tens)};
+  for (size_t i = 0; i < presses.size(); ++i) {
+    SCOPED_TRACE(i);
+    Send(CMD_HINT);
+    EXPECT_EQ(Raised(), presses[i]);
+  }
+}
+
 TEST_F(TablePlaysTest, GroupsOrderedByNumberAndAStableOrderWithinOne) {
   Hand({3, 8, 11, 52, 106, 16});
   const int numbers[] = {2, 2, 2, 1, 1, 0};
