@@ -79,6 +79,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void OnSelect510K(uint32_t /*code*/) {}
   virtual void OpenExchange() {}
   GameObject* GetVoiceMenu() { return m_pVoiceMenu; }
+  GameObject* GetSetBoard() { return m_pSetBoard; }
   int IsVoiceCooldown() const { return m_bVoiceCooldown; }
 
   // Game messages (main_game_view_messages.cpp).
