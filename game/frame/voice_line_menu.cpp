@@ -63,6 +63,9 @@ MenuItemObject* CVoiceLineMenu::AddItem(const char* caption, const EngineEvent* 
     return nullptr;
   }
   row->Create(caption, GetItemWidth(), GetItemHeight(), GetFontSize(), kRowColourKey, 0, click);
+  // The row's white is see-through: its looks tint and invert only what
+  // they draw, over the menu's background.
+  if (Canvas* c = row->GetCaptionCanvas()) c->SetColourKey(kRowColourKey);
   row->SetZ(GetZ() + 0.01);
   row->SetTextColour(text_colour);
   AddChild(row, kVoiceRowLinks);
