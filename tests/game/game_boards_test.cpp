@@ -4,11 +4,11 @@
 // pages, its buttons, its check box and its drags, all through the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/core/music_module.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/check_box.h"
@@ -18,26 +18,14 @@
 #include "game/frame/game_set_board.h"
 #include "game/view/view_commands.h"
 #include "platform/files.h"
+#include "tests/engine/objects/widget_test_env.h"
 #include "tests/game/table_view_test_env.h"
 
 namespace {
 
-class SoundRecorder : public MusicModule {
- public:
-  int Initial() override { return 1; }
-  void Release() override {}
-  int Run() override { return 1; }
-  uint32_t PlaySoundByName(std::string_view name, int32_t plays, const EngineEvent*) override {
-    played.push_back(std::string(name) + "x" + std::to_string(plays));
-    return 1;
-  }
-  bool Played(const std::string& what) const {
-    for (const std::string& p : played)
-      if (p == what) return true;
-    return false;
-  }
-  std::vector<std::string> played;
-};
+bool Played(const SoundLog* sounds, const std::string& what) {
+  return std::find(sounds->played.begin(), sounds->played.end(), what) != sounds->played.end();
+}
 
 class BoardsGameApp : public CGameApp {
  public:
@@ -49,7 +37,7 @@ class GameBoardsTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    sounds_ = new SoundRecorder;
+    sounds_ = new SoundLog;
     ASSERT_EQ(core_->LoadModule(sounds_, 1, 1), QUILLMOSS_RETURN_OK);
     // The view reaches the process's application: the game's from here on.
     app_.reset();
@@ -82,7 +70,7 @@ class GameBoardsTest : public TableViewTest {
   }
   void Click(GameObject* object) { Press(object->GetX(), object->GetY()); }
 
-  SoundRecorder* sounds_ = nullptr;
+  SoundLog* sounds_ = nullptr;
   std::unique_ptr<BoardsGameApp> game_;
   uint32_t step_ = 200000;
 };
@@ -197,10 +185,10 @@ TEST_F(SettingsBoardTest, OkStartsTheMusicAtOnceAndLeavesTheIniAlone) {
   // A press on the box itself toggles it too.
   Click(board->GetMusicBox());
   EXPECT_EQ(board->GetMusicBox()->GetChecked(), 1);
-  EXPECT_FALSE(sounds_->Played("defaultx10000"));
+  EXPECT_FALSE(Played(sounds_, "defaultx10000"));
   PressOk(board);
   EXPECT_EQ(Settings().music, 1);
-  EXPECT_TRUE(sounds_->Played("defaultx10000"));
+  EXPECT_TRUE(Played(sounds_, "defaultx10000"));
   EXPECT_FALSE(plat::FileExists(ini));
 }
 
@@ -223,7 +211,7 @@ TEST_F(SettingsBoardTest, CancelPutsTheBoxesBackAndHidingKeepsTheUnappliedStates
   EXPECT_FALSE(board->IsShown());
   EXPECT_EQ(States(board), (std::vector<int>{0, 0, 1, 0, 1}));
   EXPECT_EQ(Stored(), stored);
-  EXPECT_FALSE(sounds_->Played("defaultx10000"));
+  EXPECT_FALSE(Played(sounds_, "defaultx10000"));
 }
 
 // ---- New-player guide

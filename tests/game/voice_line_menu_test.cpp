@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "engine/objects/canvas.h"
@@ -19,13 +18,7 @@ class VoiceView : public CMainGameView {
  public:
   std::vector<std::vector<int32_t>> sent;
   void SendGameMessage(uint32_t id, const void* payload, size_t length) override {
-    std::vector<int32_t> words{static_cast<int32_t>(id)};
-    for (size_t i = 0; i + 4 <= length; i += 4) {
-      int32_t w;
-      std::memcpy(&w, static_cast<const uint8_t*>(payload) + i, 4);
-      words.push_back(w);
-    }
-    sent.push_back(words);
+    sent.push_back(MessageWords(id, payload, length));
   }
 };
 
