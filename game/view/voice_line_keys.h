@@ -1,8 +1,6 @@
 #pragma once
-// The game's two phrase tables. The voice-line keys, by the index game
-// message 19840340 carries: the voice menu's captions, the names of the voice
-// files and the bubbles' texts. The quick-chat phrases of the side panel's
-// input bar; a chat line equal to one, byte for byte, is also spoken.
+// The voice-line keys, by the index game message 19840340 carries: the voice
+// menu's captions, the names of the voice files and the bubbles' texts.
 
 inline constexpr int kVoiceLineCount = 11;
 inline constexpr const char* VoiceLineKeys[kVoiceLineCount] = {
@@ -10,6 +8,7 @@ inline constexpr const char* VoiceLineKeys[kVoiceLineCount] = {
     "快点，出个牌磨磨唧唧的",
 };
 
+// The quick-chat phrases of the input bar; each is also a voice key.
 inline constexpr int kQuickChatPhraseCount = 13;
 inline constexpr const char* QuickChatPhrases[kQuickChatPhraseCount] = {
     "霸道！",
