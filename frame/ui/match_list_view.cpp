@@ -1,9 +1,11 @@
 #include "frame/ui/match_list_view.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/core/format_text.h"
 #include "engine/objects/canvas.h"
+#include "engine/objects/richtext/rich_text_cell.h"
 #include "engine/objects/widgets/menu_item_object.h"
 #include "frame/core/table_state_model.h"
 #include "frame/ui/frame_services.h"
@@ -96,7 +98,14 @@ MenuItemObject* MatchListView::GetMenuItem(int index) {
 }
 
 void MatchListView::Clear() {
+  // The rows are this view's own objects: without this every refresh of the
+  // standings would leave the old rows registered.
+  std::vector<uint32_t> rows;
+  for (RichTextCell* c = FirstCell(); c; c = c->next)
+    if (c->IsObject()) rows.push_back(c->ObjectId());
   RichTextView::Clear();
+  for (uint32_t id : rows)
+    if (auto* row = FindObjectAs<MatchListBlock>(id)) DestroyObject(row, 1);
   selected_id_ = 0;
 }
 
