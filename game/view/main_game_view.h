@@ -47,8 +47,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // plays and the game's end give them their whole bodies.
   void OnPlayerStarted(int chair) override;
   void OnPlayerDropped(int32_t user_id) override;
-  void OnSeeCardsRequest(const void* body, size_t size) override;
-  void OnSeeCardsAnswer(const void* body, size_t size) override;
+  void OnSeeCardsRequest(const void* body, size_t size) override { CCardGameView::OnSeeCardsRequest(body, size); }
+  void OnSeeCardsAnswer(const void* body, size_t size) override { CCardGameView::OnSeeCardsAnswer(body, size); }
   void OnPassNotify(const void* body, size_t size) override;
   void OnPlay(const void* record, size_t size) override;
   void OnGameOver() override;
@@ -182,6 +182,11 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   Button* GetExchangeButton() { return m_pBtnExchAct; }
   int GetExchangeActId() const { return m_nExchangeActId; }
   PlayerBoardSmall* GetGameBoardAtSeat(int seat);
+
+  // Notices, the see-cards box, chat bubbles and the information box.
+  // The voice of a quick-chat phrase is the voice lines' part.
+  virtual void SpeakQuickChatPhrase(int /*chair*/, const std::string& /*phrase*/) {}
+  void ShowGameInfoBox() override;
 
  protected:
   PlayerBoardSmall* GameBoardOfChair(int chair) { return GetGameBoardAtSeat(GetSeat(chair)); }
