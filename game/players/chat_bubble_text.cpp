@@ -1,5 +1,7 @@
 #include "game/players/chat_bubble_text.h"
 
+#include "engine/objects/richtext/chat_markup_text.h"
+
 const char* const g_EmoticonCodes[kEmoticonCount] = {
     "#嗯哈", "#白眼", "#坏笑", "#抽烟", "#呲牙", "#大哭", "#调皮", "#发怒", "#飞吻", "#流汗",
     "#惊吓", "#囧囧", "#耍酷", "#犯困", "#鼻血", "#拍砖", "#爱钱", "#好色", "#好衰", "#呕吐",
@@ -67,4 +69,8 @@ bool QuickChatBubbleText(std::string_view line, std::string* out) {
   }
   out->assign(text.substr(0, whole));
   return true;
+}
+
+std::string RichChatWorkText(std::string_view text) {
+  return std::string(text.substr(0, GbkPrefixLength(text, kRichChatBytes)));
 }

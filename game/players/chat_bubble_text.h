@@ -23,6 +23,11 @@ std::string EmoticonImageName(std::string_view code);
 // character.
 bool TakeChatToken(std::string_view* buffer, std::string* piece);
 
+// What the rich layout takes of a text: at most kRichChatBytes bytes, never
+// half a character.
+inline constexpr size_t kRichChatBytes = 127;
+std::string RichChatWorkText(std::string_view text);
+
 // Every '<' is followed by an empty comment tag, so that nothing in the text
 // can open a tag of the panel mark-up; the text shows as it came.
 std::string EscapePanelMarkup(std::string_view text);

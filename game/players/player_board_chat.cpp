@@ -7,7 +7,6 @@
 #include "engine/objects/canvas.h"
 #include "engine/objects/markup_text_renderer.h"
 #include "engine/objects/picture.h"
-#include "engine/objects/richtext/chat_markup_text.h"
 #include "frame/ui/game_frame_board.h"
 #include "game/players/chat_bubble_text.h"
 #include "game/players/player_board_small.h"
@@ -102,7 +101,7 @@ void PlayerBoardSmall::ClearChatBubble() {
 void PlayerBoardSmall::LayoutRichChat(std::string_view text) {
   bubble_text_->SetSpacing(0, 0);
   // A cut at the work buffer's end never leaves half a character behind.
-  const std::string work(text.substr(0, GbkPrefixLength(text, kRichChatBytes)));
+  const std::string work = RichChatWorkText(text);
 
   TextStyle style;
   bubble_text_->GetTextStyle(&style);

@@ -44,7 +44,6 @@ class PlayerBoardSmall : public CCardPlayerBoard {
   // the board, emoticon codes as animated pictures between the runs.
   static constexpr uint32_t kChatShowMs = 5000;
   static constexpr int32_t kMinTableHeight = 600;
-  static constexpr size_t kRichChatBytes = 127;
   void ShowChat(std::string text);
   void PlaceChatBubble();
   void ClearChatBubble();
