@@ -86,7 +86,8 @@ void PlayerBoardSmall::PlaceChatBubble() {
       x = static_cast<int32_t>(L + W - h - bw / 2 - 130);
       y = T + H / 2 - 95;
       break;
-    default: return;
+    default:
+      return;
   }
   bubble_->MoveTo(x, y);
   bubble_->Refresh();
@@ -117,13 +118,14 @@ void PlayerBoardSmall::LayoutRichChat(std::string_view text) {
   std::string_view rest(work);
   std::string piece;
   while (!rest.empty()) {
-    if (TakeChatToken(&rest, &piece)) PlaceEmoticon(EmoticonImageName(piece), &x, &y);
-    else PlaceChatText(piece, &x, &y, wd, ws, true);
+    if (TakeChatToken(&rest, &piece))
+      PlaceEmoticon(EmoticonImageName(piece), &x, &y);
+    else
+      PlaceChatText(piece, &x, &y, wd, ws, true);
   }
 }
 
-void PlayerBoardSmall::PlaceChatText(std::string_view run, int32_t* x, int32_t* y, int32_t wd, int32_t ws,
-                                     bool tall) {
+void PlayerBoardSmall::PlaceChatText(std::string_view run, int32_t* x, int32_t* y, int32_t wd, int32_t ws, bool tall) {
   for (size_t i = 0; i < run.size();) {
     const bool wide = IsLeadByte(run[i]);
     // A lead byte without its second byte is no character: it is dropped.

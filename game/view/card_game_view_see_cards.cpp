@@ -71,8 +71,8 @@ void CCardGameView::OnSeeCardsAnswer(const void* body, size_t size) {
   const int32_t answerer = Word(body, size, 0), chair = Word(body, size, 3), asker = Word(body, size, 4);
   const bool allowed = Word(body, size, 5) != 0;
   app->ShowSystemMessage(FormatText(" <c=%d>%s%s%s看牌 \r\n", kSeeCardsColour,
-                                    NeutraliseChatText(app->GetUserName(answerer)).c_str(),
-                                    allowed ? "允许" : "禁止", NeutraliseChatText(app->GetUserName(asker)).c_str()));
+                                    NeutraliseChatText(app->GetUserName(answerer)).c_str(), allowed ? "允许" : "禁止",
+                                    NeutraliseChatText(app->GetUserName(asker)).c_str()));
   if (allowed || !app->IsLookOn() || app->GetMyChairNo() != chair || app->GetMyUserId() != asker ||
       !IsWatchedHandShown())
     return;
@@ -117,4 +117,3 @@ void CCardGameView::OnSeeCardsRequest(const void* body, size_t size) {
   box->Refresh();
   m_nSeeCardsBoxId = box->GetID();
 }
-

@@ -17,10 +17,10 @@ namespace notices_test {
 namespace {
 
 // GBK bytes of a few codes, written out.
-const std::string kEnHa = "#\xE0\xC5\xB9\xFE";    // #嗯哈, number 0
-const std::string kSmile = "#\xCE\xA2\xD0\xA6";   // #微笑, number 20
-const std::string kPig = "#\xD6\xED\xCD\xB7";     // #猪头, number 76
-const std::string kNi = "\xC4\xE3";               // 你
+const std::string kEnHa = "#\xE0\xC5\xB9\xFE";   // #嗯哈, number 0
+const std::string kSmile = "#\xCE\xA2\xD0\xA6";  // #微笑, number 20
+const std::string kPig = "#\xD6\xED\xCD\xB7";    // #猪头, number 76
+const std::string kNi = "\xC4\xE3";              // 你
 
 TEST(EmoticonCodes, TheTableHoldsSeventySevenFiveByteCodes) {
   EXPECT_EQ(g_EmoticonCodes[0], kEnHa);
@@ -41,14 +41,9 @@ TEST(EmoticonCodes, FindingACodeAnywhereInTableOrder) {
     std::string text;
     int found;
   } cases[] = {
-      {"", -1},
-      {"no hash at all", -1},
-      {"#12345", -1},
-      {"a # b", -1},
-      {kEnHa, 0},
-      {"ab" + kSmile + "cd", 20},
-      {kPig + kSmile, 20},  // the table's order, not the text's
-      {"#\xE0\xC5", -1},     // a code cut short
+      {"", -1},          {"no hash at all", -1},     {"#12345", -1},      {"a # b", -1},
+      {kEnHa, 0},        {"ab" + kSmile + "cd", 20}, {kPig + kSmile, 20},  // the table's order, not the text's
+      {"#\xE0\xC5", -1},                                                   // a code cut short
   };
   for (const Case& c : cases) EXPECT_EQ(FindEmoticonCode(c.text), c.found) << c.text;
 }
@@ -86,12 +81,12 @@ TEST(EmoticonCodes, TheQuickChatLinesBubbleText) {
       {"<c=255>" + kNi + "\r\n", true, kNi},
       {"<c=1>a>b\r\n", true, "a>b"},
       {"<c=1>\r\n", true, ""},
-      {"<c=1>x", false, ""},          // shorter than its line end
+      {"<c=1>x", false, ""},  // shorter than its line end
       {"<c=1>", false, ""},
       {"no mark at all\r\n", false, ""},
       {"<c=1>" + std::string(255, 'a') + "\r\n", true, std::string(255, 'a')},
       {"<c=1>" + std::string(256, 'a') + "\r\n", false, ""},  // more than the bubble's line holds
-      {"<c=1>" + kNi + kNi + "!", true, kNi},  // two bytes off would split a character
+      {"<c=1>" + kNi + kNi + "!", true, kNi},                 // two bytes off would split a character
   };
   for (const Case& c : cases) {
     std::string text = "unchanged";
@@ -122,7 +117,9 @@ class ChatBubbleTest : public NoticesTest {
     AddLooker(1020, "kibitz", 0);
     return OpenView(w, h);
   }
-  PlayerBoardSmall* BoardOf(CMainGameView* view, int chair) { return view->GetGameBoardAtSeat(view->ChairToSeat(chair)); }
+  PlayerBoardSmall* BoardOf(CMainGameView* view, int chair) {
+    return view->GetGameBoardAtSeat(view->ChairToSeat(chair));
+  }
   // A chat notification: sender, kind, the line at byte 36.
   std::vector<uint8_t> ChatBody(int32_t sender, int32_t kind, const std::string& line) {
     std::vector<uint8_t> body(36 + line.size() + 1, 0);
@@ -220,8 +217,8 @@ TEST_F(ChatBubbleTest, AQuickChatLineFromASeatedPlayerShowsItsBubble) {
   };
   send(1002, 2, "<c=1>system\r\n");
   send(1020, 8, "<c=1>from a looker-on\r\n");
-  send(1002, 8, "<c=1>x");                                         // no room for its line end
-  send(1002, 8, "<c=1>" + std::string(300, 'a') + "\r\n");        // oversized
+  send(1002, 8, "<c=1>x");                                  // no room for its line end
+  send(1002, 8, "<c=1>" + std::string(300, 'a') + "\r\n");  // oversized
   send(1002, 8, "no mark\r\n");
   EXPECT_FALSE(board->GetBubble()->IsShown());
   for (int chair = 0; chair < 4; ++chair) EXPECT_FALSE(BoardOf(view, chair)->GetBubble()->IsShown());

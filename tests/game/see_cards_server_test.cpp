@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "engine/objects/button.h"
+#include "engine/objects/canvas.h"
+#include "engine/objects/picture.h"
 #include "frame/ui/frame_request_boxes.h"
 #include "game/app/game_connect.h"
 #include "game/cards/card_view_base.h"
+#include "game/players/player_board_small.h"
 #include "game/view/view_commands.h"
 #include "net/qrx_socket.h"
 #include "table_view_notices_env.h"
@@ -28,8 +31,8 @@ using server_test::Words;
 
 constexpr int kWait = 20000;
 constexpr int32_t kPlayer = 721, kLooker = 722;
-const std::string kAllowed = "\xD4\xCA\xD0\xED";  // 允许
-const std::string kRefused = "\xBD\xFB\xD6\xB9";  // 禁止
+const std::string kAllowed = "\xD4\xCA\xD0\xED";   // 允许
+const std::string kRefused = "\xBD\xFB\xD6\xB9";   // 禁止
 const std::string kSeeCards = "\xBF\xB4\xC5\xC6";  // 看牌
 
 // The entry record of a room that sends the own player record: identity, then the 136-byte record.
@@ -46,6 +49,11 @@ std::string EnterBody(int32_t user, int table, int chair, int looker, const char
 
 class SeeCardsServerTest : public NoticesTest {
  protected:
+  void SetUp() override {
+    NoticesTest::SetUp();
+    server_ = std::make_unique<server_test::ServerProcess>(ServerIni());
+  }
+  virtual std::string ServerIni() { return ""; }
   void TearDown() override {
     if (connect_) connect_->Disconnect();
     if (game_) game_->connect = nullptr;
@@ -60,11 +68,11 @@ class SeeCardsServerTest : public NoticesTest {
     return OpenView();
   }
   void ConnectView(int32_t user, int looker) {
-    connect_ = std::make_unique<QrxConnection<CGameConnect>>(server_.secrets());
+    connect_ = std::make_unique<QrxConnection<CGameConnect>>(server_->secrets());
     connect_->SetThreadId(inbox_.thread());
     connect_->SelectChannelKey();
     int proxy_failed = -1;
-    ASSERT_EQ(connect_->ConnectServer("", "127.0.0.1", server_.port(), &proxy_failed), 1);
+    ASSERT_EQ(connect_->ConnectServer("", "127.0.0.1", server_->port(), &proxy_failed), 1);
     game_->connect = connect_.get();
     const conn_test::Outcome o =
         conn_test::Request(*connect_, 200110, EnterBody(user, 0, 0, looker, looker ? "K" : "A0"), 1, 10000);
@@ -77,7 +85,7 @@ class SeeCardsServerTest : public NoticesTest {
       const conn_test::Received r = inbox_.got[seen_];
       if (!connect_ || r.connection_id != connect_->GetConnectionId()) continue;
       heard_.push_back(r.id);
-      if (r.id == 211040 || r.id == 229550 || r.id == 229570 || r.id == 229580)
+      if (r.id == 211040 || r.id == 211200 || r.id == 229550 || r.id == 229570 || r.id == 229580)
         Dispatch(r.id, r.body.data(), r.body.size());
     }
   }
@@ -96,7 +104,7 @@ class SeeCardsServerTest : public NoticesTest {
     view->OnEvent(&e);
   }
 
-  server_test::ServerProcess server_;
+  std::unique_ptr<server_test::ServerProcess> server_;
   conn_test::Inbox inbox_;
   std::unique_ptr<QrxConnection<CGameConnect>> connect_;
   size_t seen_ = 0;
@@ -104,7 +112,7 @@ class SeeCardsServerTest : public NoticesTest {
 };
 
 TEST_F(SeeCardsServerTest, ALookerOnAsksIsRefusedAndAsksAgainAfterFifteenSeconds) {
-  Player a(server_, inbox_, kPlayer);
+  Player a(*server_, inbox_, kPlayer);
   ASSERT_EQ(a.Enter(0, 0).reply_id, 210200u);
   CMainGameView* view = Table(kLooker, 1);
   ConnectView(kLooker, 1);
@@ -149,7 +157,7 @@ TEST_F(SeeCardsServerTest, ALookerOnAsksIsRefusedAndAsksAgainAfterFifteenSeconds
 TEST_F(SeeCardsServerTest, ThePlayerRefusesThenAllowsAndTheLookerOnIsShownTheHand) {
   CMainGameView* view = Table(kPlayer, 0);
   ConnectView(kPlayer, 0);
-  Player looker(server_, inbox_, kLooker);
+  Player looker(*server_, inbox_, kLooker);
   ASSERT_EQ(looker.Enter(0, 0, 1).reply_id, 210200u);
   conn_test::Request(*connect_, 201160, Words({kPlayer, kRoom, 0, 0}, 32), 0, 0);
   ASSERT_TRUE(Until([&] { return Playing() && looker.Count(211040) == 1; }));
@@ -191,6 +199,38 @@ TEST_F(SeeCardsServerTest, ThePlayerRefusesThenAllowsAndTheLookerOnIsShownTheHan
   std::sort(ids.begin(), ids.end());
   std::sort(held.begin(), held.end());
   EXPECT_EQ(ids, held);
+}
+
+class ChatBubbleServerTest : public SeeCardsServerTest {
+ protected:
+  std::string ServerIni() override { return "[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n[chat]\nBubbles=1\n"; }
+};
+
+TEST_F(ChatBubbleServerTest, APlayersChatComesAsABubbleWithItsMarkupShownAsText) {
+  CMainGameView* view = Table(kPlayer, 0);
+  ConnectView(kPlayer, 0);
+  Player b(*server_, inbox_, 9001);  // the model's player at chair 1
+  ASSERT_EQ(b.Enter(0, 1).reply_id, 210200u);
+  const std::string said = "<c=255>#\xCE\xA2\xD0\xA6!";  // #微笑
+  std::string chat = b.Seat().substr(0, 16) + std::string(32, '\0') + said;
+  chat.resize(128, '\0');
+  b.Ask(201211, chat, 0);
+  ASSERT_TRUE(Until([&] { return Heard(211200) == 1; }));
+  EXPECT_EQ(Heard(201210), 0) << "a seated player's chat comes once, as the notice";
+  const conn_test::Received* notice = nullptr;
+  for (const conn_test::Received& r : inbox_.got)
+    if (r.id == 211200 && r.connection_id == connect_->GetConnectionId()) notice = &r;
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(Word(notice->body, 0), 9001);
+  EXPECT_EQ(Word(notice->body, 2), 8);
+  EXPECT_EQ(std::string(notice->body.c_str() + 36), "<c=4210752>" + said + "\r\n");
+
+  PlayerBoardSmall* board = view->GetGameBoardAtSeat(view->ChairToSeat(1));
+  ASSERT_NE(board, nullptr);
+  EXPECT_TRUE(board->GetBubble()->IsShown());
+  ASSERT_EQ(board->GetEmoticons().size(), 1u);
+  // "<c=255>" is seven characters of text before the emoticon.
+  EXPECT_EQ(board->GetEmoticons()[0]->GetX(), static_cast<int32_t>(board->GetBubbleText()->GetLeft() + 7 * 8 + 24));
 }
 
 }  // namespace

@@ -22,16 +22,18 @@ namespace {
 
 // Expected lines as GBK bytes, written out so that they do not depend on how
 // the compiler converts the sources.
-const std::string kStarted = "\xD2\xD1\xBE\xAD\xBF\xAA\xCA\xBC";          // 已经开始
-const std::string kDropped = "\xB5\xF4\xCF\xDF\xC1\xCB" "!";             // 掉线了!
-const std::string kSystem = "qp\xCF\xB5\xCD\xB3\xCD\xA8\xD6\xAA";         // qp系统通知
-const std::string kAllowed = "\xD4\xCA\xD0\xED";                          // 允许
-const std::string kRefused = "\xBD\xFB\xD6\xB9";                          // 禁止
-const std::string kSeeCards = "\xBF\xB4\xC5\xC6";                         // 看牌
-const std::string kAsk = "\xC7\xEB\xC7\xF3";                              // 请求
-const std::string kShowMe = "\xB8\xF8\xCE\xD2\xBF\xB4\xC5\xC6";           // 给我看牌
-const std::string kGot = "\xB9\xA7\xCF\xB2\xC4\xFA\xBB\xF1\xB5\xC3";      // 恭喜您获得
-const std::string kTickets = "\xD5\xC5\xB6\xD2\xBB\xBB\xC8\xAF";          // 张兑换券
+const std::string kStarted = "\xD2\xD1\xBE\xAD\xBF\xAA\xCA\xBC";  // 已经开始
+const std::string kDropped =
+    "\xB5\xF4\xCF\xDF\xC1\xCB"
+    "!";                                                              // 掉线了!
+const std::string kSystem = "qp\xCF\xB5\xCD\xB3\xCD\xA8\xD6\xAA";     // qp系统通知
+const std::string kAllowed = "\xD4\xCA\xD0\xED";                      // 允许
+const std::string kRefused = "\xBD\xFB\xD6\xB9";                      // 禁止
+const std::string kSeeCards = "\xBF\xB4\xC5\xC6";                     // 看牌
+const std::string kAsk = "\xC7\xEB\xC7\xF3";                          // 请求
+const std::string kShowMe = "\xB8\xF8\xCE\xD2\xBF\xB4\xC5\xC6";       // 给我看牌
+const std::string kGot = "\xB9\xA7\xCF\xB2\xC4\xFA\xBB\xF1\xB5\xC3";  // 恭喜您获得
+const std::string kTickets = "\xD5\xC5\xB6\xD2\xBB\xBB\xC8\xAF";      // 张兑换券
 
 class TableNoticesTest : public NoticesTest {
  protected:
@@ -51,38 +53,84 @@ TEST_F(TableNoticesTest, EachNotificationWritesItsLineAndMark) {
     std::vector<std::string> lines;
     std::function<void(CMainGameView*)> check;
   } cases[] = {
-      {"another player started", nullptr, 201160, {0, 0, 0, 2}, {"<c=8421504> P2 " + kStarted + "\r\n"},
+      {"another player started",
+       nullptr,
+       201160,
+       {0, 0, 0, 2},
+       {"<c=8421504> P2 " + kStarted + "\r\n"},
        [](CMainGameView* v) { EXPECT_TRUE(v->GetBoardAtSeat(v->ChairToSeat(2))->GetStatusPicture()->IsShown()); }},
-      {"the own start", nullptr, 201160, {0, 0, 0, 0}, {},
+      {"the own start",
+       nullptr,
+       201160,
+       {0, 0, 0, 0},
+       {},
        [](CMainGameView* v) { EXPECT_TRUE(v->GetBoardAtSeat(v->ChairToSeat(0))->GetStatusPicture()->IsShown()); }},
-      {"a start in a match room", [](ViewGameApp& g) { g.SetMatchRoom(true); }, 201160, {0, 0, 0, 2}, {},
+      {"a start in a match room",
+       [](ViewGameApp& g) { g.SetMatchRoom(true); },
+       201160,
+       {0, 0, 0, 2},
+       {},
        [](CMainGameView* v) {
          Picture* ready = v->GetBoardAtSeat(v->ChairToSeat(2))->GetStatusPicture();
          EXPECT_TRUE(!ready || !ready->IsShown());
        }},
-      {"a player dropped", nullptr, 211240, {1003}, {" <z=" + kSystem + "> <c=4953725>P2" + kDropped + "\r\n"},
+      {"a player dropped",
+       nullptr,
+       211240,
+       {1003},
+       {" <z=" + kSystem + "> <c=4953725>P2" + kDropped + "\r\n"},
        [](CMainGameView* v) { EXPECT_EQ(v->GetBoardAtSeat(v->ChairToSeat(2))->IsOfflineMarked(), 1); }},
-      {"the user reported dropped", nullptr, 211240, {1001}, {},
+      {"the user reported dropped",
+       nullptr,
+       211240,
+       {1001},
+       {},
        [](CMainGameView* v) { EXPECT_EQ(v->GetBoardAtSeat(v->ChairToSeat(0))->IsOfflineMarked(), 0); }},
-      {"a looker-on sees the player drop", [](ViewGameApp& g) { g.SetOwnPlayer(1001, 0, 1); }, 211240,
-       {1001}, {" <z=" + kSystem + "> <c=4953725>P0" + kDropped + "\r\n"},
+      {"a looker-on sees the player drop",
+       [](ViewGameApp& g) { g.SetOwnPlayer(1001, 0, 1); },
+       211240,
+       {1001},
+       {" <z=" + kSystem + "> <c=4953725>P0" + kDropped + "\r\n"},
        [](CMainGameView* v) { EXPECT_EQ(v->GetBoardAtSeat(v->ChairToSeat(0))->IsOfflineMarked(), 1); }},
       {"somebody not at the table dropped", nullptr, 211240, {999}, {}, nullptr},
-      {"a see-cards request allowed", nullptr, 229570, {1002, 0, 3, 1, 1003, 1}, {" <c=2906200>P1" + kAllowed + "P2" + kSeeCards + " \r\n"},
+      {"a see-cards request allowed",
+       nullptr,
+       229570,
+       {1002, 0, 3, 1, 1003, 1},
+       {" <c=2906200>P1" + kAllowed + "P2" + kSeeCards + " \r\n"},
        nullptr},
-      {"a see-cards request refused", nullptr, 229570, {1002, 0, 3, 1, 1003, 0}, {" <c=2906200>P1" + kRefused + "P2" + kSeeCards + " \r\n"},
+      {"a see-cards request refused",
+       nullptr,
+       229570,
+       {1002, 0, 3, 1, 1003, 0},
+       {" <c=2906200>P1" + kRefused + "P2" + kSeeCards + " \r\n"},
        nullptr},
-      {"tickets for the user", nullptr, 400002, {1001, 0, 0, 0, 3}, {" <z=" + kSystem + "> " + kGot + "<c=255> 3 <>" + kTickets + " \r\n"},
+      {"tickets for the user",
+       nullptr,
+       400002,
+       {1001, 0, 0, 0, 3},
+       {" <z=" + kSystem + "> " + kGot + "<c=255> 3 <>" + kTickets + " \r\n"},
        [](CMainGameView* v) {
          // The award's first stage shows the first animation.
          EXPECT_FALSE(v->GetTicketPicture(2)->IsShown());
          EXPECT_EQ(v->GetTicketNumber()->GetNumber(), 3);
        }},
-      {"tickets for another user", nullptr, 400002, {1002, 0, 0, 0, 3}, {},
+      {"tickets for another user",
+       nullptr,
+       400002,
+       {1002, 0, 0, 0, 3},
+       {},
        [](CMainGameView* v) { EXPECT_EQ(v->GetTicketNumber()->GetNumber(), 0); }},
-      {"a name that holds mark-up", [](ViewGameApp& g) {
-         std::snprintf(g.FindPlayer(1003)->name, 32, "<c=255>#" "\xE0\xC5\xB9\xFE");  // #嗯哈
-       }, 201160, {0, 0, 0, 2}, {"<c=8421504> #<c=255#>#\xE0\xC5\xB9\xFE " + kStarted + "\r\n"}, nullptr},
+      {"a name that holds mark-up",
+       [](ViewGameApp& g) {
+         std::snprintf(g.FindPlayer(1003)->name, 32,
+                       "<c=255>#"
+                       "\xE0\xC5\xB9\xFE");  // #嗯哈
+       },
+       201160,
+       {0, 0, 0, 2},
+       {"<c=8421504> #<c=255#>#\xE0\xC5\xB9\xFE " + kStarted + "\r\n"},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
