@@ -87,9 +87,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ToggleAutoPlay() override;
   void OnVoiceLineNotify(const void* body, size_t size) override;
   void OnExtraInfoNotify(const void* body, size_t size) override;
-  // The voice and the chat bubble of a checked voice line; the voices and
-  // bubbles come with their own parts.
-  virtual void ShowVoiceLine(int /*chair*/, int /*index*/) {}
+  // The chat bubble of a checked voice line (main_game_view_notices.cpp).
+  virtual void ShowVoiceLine(int chair, int index);
   const int32_t* GetExtraInfo() const { return m_anExtraInfo; }
 
   // Turn flow (main_game_view_turn_flow.cpp).
@@ -183,9 +182,12 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   int GetExchangeActId() const { return m_nExchangeActId; }
   PlayerBoardSmall* GetGameBoardAtSeat(int seat);
 
-  // Notices, the see-cards box, chat bubbles and the information box.
-  // The voice of a quick-chat phrase is the voice lines' part.
+  // Notices, chat bubbles and the information box (main_game_view_notices.cpp,
+  // main_game_view_info_box.cpp). The voice of a quick-chat phrase is the
+  // voice lines' part.
   virtual void SpeakQuickChatPhrase(int /*chair*/, const std::string& /*phrase*/) {}
+  // The text in the bubble of the chair's board.
+  virtual void ShowChairChat(int chair, const std::string& text);
   void ShowGameInfoBox() override;
 
  protected:

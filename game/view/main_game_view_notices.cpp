@@ -18,6 +18,7 @@
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
 #include "game/view/view_commands.h"
+#include "game/view/voice_line_keys.h"
 #include "net/qrx_log.h"
 #include "platform/wire_reader.h"
 
@@ -109,5 +110,13 @@ void CMainGameView::OnQuickChatNotify(const void* body, size_t size) {
   }
   const int chair = app->GetChairOfUser(sender);
   SpeakQuickChatPhrase(chair, text);
+  ShowChairChat(chair, text);
+}
+
+void CMainGameView::ShowVoiceLine(int chair, int index) {
+  if (index >= 0 && index < kVoiceLineCount) ShowChairChat(chair, VoiceLineKeys[index]);
+}
+
+void CMainGameView::ShowChairChat(int chair, const std::string& text) {
   if (PlayerBoardSmall* board = GameBoardOfChair(chair)) board->ShowChat(text);
 }

@@ -228,6 +228,15 @@ TEST_F(ChatBubbleTest, AQuickChatLineFromASeatedPlayerShowsItsBubble) {
   EXPECT_EQ(board->GetEmoticons().size(), 1u);
 }
 
+TEST_F(ChatBubbleTest, AVoiceLineShowsItsTextInTheSpeakersBubble) {
+  CMainGameView* view = Table();
+  Dispatch(19840340, std::vector<int32_t>{2, 11});  // no such line
+  EXPECT_FALSE(BoardOf(view, 2)->GetBubble()->IsShown());
+  Dispatch(19840340, std::vector<int32_t>{2, 4});
+  EXPECT_TRUE(BoardOf(view, 2)->GetBubble()->IsShown());
+  EXPECT_GE(RightmostDrawn(BoardOf(view, 2)->GetBubbleText()), 2 * 15 - 2) << "two characters of text";
+}
+
 TEST_F(ChatBubbleTest, EachSeatsBubbleSitsBesideItsBoard) {
   CMainGameView* view = Table(1024, 720);
   const int32_t h = 0 + [&] {
