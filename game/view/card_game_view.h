@@ -15,6 +15,7 @@
 #include "rules/table_records.h"
 
 class Button;
+class Canvas;
 class CCardPlayerBoard;
 class CCardViewBase;
 class CGameFrameApp;
@@ -22,6 +23,7 @@ class CGameInfoBase;
 class ImageNumberObject;
 class Picture;
 class ReplayRecorder;
+struct ImageDesc;
 struct PlayerRecord;
 struct SeatPoint;
 
@@ -107,6 +109,10 @@ class CCardGameView : public TableBoardBase {
   // The information box in the top-left corner (card_game_view_info_box.cpp).
   virtual void ShowGameInfoBox();
   virtual void ShowMatchInfoBox();
+  // The box's canvas, made in this size (with the background, when given)
+  // by whichever box is drawn first; the digits of the base score.
+  Canvas* InfoBoxCanvas(int32_t width, int32_t height, const ImageDesc* back);
+  ImageNumberObject* InfoBoxDigits(const char* digits_image, uint32_t style);
   // Its top-left corner `inset` pixels in from the view's; shown at once or faded in.
   void PlaceInfoBox(int inset);
   void FadeInInfoBox(bool at_once);

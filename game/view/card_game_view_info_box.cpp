@@ -25,35 +25,44 @@ void DrawOwnSize(Canvas* canvas, const ImageDesc& d, int32_t x, int32_t y) {
 
 }  // namespace
 
+Canvas* CCardGameView::InfoBoxCanvas(int32_t width, int32_t height, const ImageDesc* back) {
+  if (m_pInfoBox) return dynamic_cast<Canvas*>(m_pInfoBox);
+  auto* box = dynamic_cast<Canvas*>(NewCanvas(width, height, kInfoKey));
+  if (!box) return nullptr;
+  m_pInfoBox = box;
+  box->SetTopLayer();
+  if (back) DrawOwnSize(box, *back, 0, 0);
+  box->Refresh();
+  return box;
+}
+
+ImageNumberObject* CCardGameView::InfoBoxDigits(const char* digits_image, uint32_t style) {
+  if (m_pInfoDigits) return m_pInfoDigits;
+  auto* digits = new ImageNumberObject;
+  Register(digits);
+  if (!digits->IsRegistered()) {
+    delete digits;
+    return nullptr;
+  }
+  m_pInfoDigits = digits;
+  digits->BindDigits(digits_image, style);
+  ImageDesc unit{};
+  GetImageDesc(&unit, "str_分", 0);
+  digits->AddGlyph("分", &unit);
+  digits->Refresh();
+  return digits;
+}
+
 void CCardGameView::ShowGameInfoBox() {
-  auto* box = dynamic_cast<Canvas*>(m_pInfoBox);
   ImageDesc back{};
   GetImageDesc(&back, "游戏信息框", 0);
-  if (!m_pInfoBox) {
-    box = dynamic_cast<Canvas*>(NewCanvas(back.width, back.height, kInfoKey));
-    if (!box) return;
-    m_pInfoBox = box;
-    box->SetTopLayer();
-    DrawOwnSize(box, back, 0, 0);
-    box->Refresh();
-  }
+  Canvas* box = InfoBoxCanvas(back.width, back.height, &back);
   if (!box) return;
-  if (!m_pInfoDigits) {
-    auto* digits = new ImageNumberObject;
-    Register(digits);
-    if (!digits->IsRegistered()) {
-      delete digits;
-    } else {
-      m_pInfoDigits = digits;
-      digits->BindDigits("digit_Pen", ImageTextObject::kCentred);
-      // Frame 11 is the pen's minus: a negative base score keeps its sign.
-      const ImageDesc minus = *GetImageDesc(&back, "digit_Pen", 11);
-      digits->AddGlyph("-", &minus);
-      ImageDesc unit{};
-      GetImageDesc(&unit, "str_分", 0);
-      digits->AddGlyph("分", &unit);
-      digits->Refresh();
-    }
+  if (!m_pInfoDigits && InfoBoxDigits("digit_Pen", ImageTextObject::kCentred)) {
+    // Frame 11 is the pen's minus: a negative base score keeps its sign.
+    ImageDesc minus{};
+    GetImageDesc(&minus, "digit_Pen", 11);
+    m_pInfoDigits->AddGlyph("-", &minus);
   }
   CGameInfoBase* info = GetInfo();
   const int base = info ? info->GetStakeFactor1() : 0;
@@ -70,17 +79,9 @@ void CCardGameView::ShowGameInfoBox() {
 }
 
 void CCardGameView::ShowMatchInfoBox() {
-  auto* box = dynamic_cast<Canvas*>(m_pInfoBox);
   ImageDesc back{};
   GetImageDesc(&back, "比赛信息框", 0);
-  if (!m_pInfoBox) {
-    box = dynamic_cast<Canvas*>(NewCanvas(back.width, back.height, kInfoKey));
-    if (!box) return;
-    m_pInfoBox = box;
-    box->SetTopLayer();
-    DrawOwnSize(box, back, 0, 0);
-    box->Refresh();
-  }
+  Canvas* box = InfoBoxCanvas(back.width, back.height, &back);
   if (!box) return;
   box->Clear();
   DrawOwnSize(box, back, 0, 0);

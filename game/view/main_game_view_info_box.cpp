@@ -16,29 +16,9 @@ constexpr uint32_t kDigitStyle = 18;
 }  // namespace
 
 void CMainGameView::ShowGameInfoBox() {
-  auto* box = dynamic_cast<Canvas*>(m_pInfoBox);
-  if (!m_pInfoBox) {
-    box = dynamic_cast<Canvas*>(NewCanvas(kInfoWidth, kInfoHeight, 0xFF00FF));
-    if (!box) return;
-    m_pInfoBox = box;
-    box->SetTopLayer();
-    box->Refresh();
-  }
+  Canvas* box = InfoBoxCanvas(kInfoWidth, kInfoHeight, nullptr);
   if (!box) return;
-  if (!m_pInfoDigits) {
-    auto* digits = new ImageNumberObject;
-    Register(digits);
-    if (!digits->IsRegistered()) {
-      delete digits;
-    } else {
-      m_pInfoDigits = digits;
-      digits->BindDigits("digit_basescore", kDigitStyle);
-      ImageDesc unit{};
-      GetImageDesc(&unit, "str_分", 0);
-      digits->AddGlyph("分", &unit);
-      digits->Refresh();
-    }
-  }
+  InfoBoxDigits("digit_basescore", kDigitStyle);
   CGameInfoBase* info = GetInfo();
   const int base = info ? info->GetStakeFactor1() : 0;
   box->Clear();
