@@ -1,10 +1,9 @@
 // The table view's side of the prize exchange and of the QR-code board: the
-// activity the server announces, the exchange dialog the button opens and
-// closes, and the server's QR-code notice handed to the board.
+// exchange dialog the button opens and closes, and the server's QR-code
+// notice handed to the board.
 #include <cstdio>
 
 #include "engine/core/paint_module.h"
-#include "engine/objects/button.h"
 #include "frame/core/game_frame_app.h"
 #include "game/frame/exchange_act_dlg.h"
 #include "game/frame/qr_code_module.h"
@@ -12,26 +11,12 @@
 #include "game/view/main_game_view.h"
 #include "net/qrx_log.h"
 #include "platform/clock.h"
-#include "platform/wire_reader.h"
 
 namespace {
 
 constexpr size_t kExchangeUrlSize = 1024;
 
 }  // namespace
-
-void CMainGameView::OnExchangeActivity(const void* body, size_t size) {
-  if (!body) return;
-  plat::WireReader in(body, size);
-  in.Skip(16);
-  const int32_t id = in.I32();
-  if (in.Short() || id <= 0) return;
-  m_nExchangeActId = id;
-  if (m_pBtnExchAct) {
-    m_pBtnExchAct->Show();
-    m_pBtnExchAct->Refresh();
-  }
-}
 
 bool CMainGameView::ShowQRCode(const void* body, size_t size) {
   auto* board = dynamic_cast<CQRCodeModule*>(FindQRCodeModule());
