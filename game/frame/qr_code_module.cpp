@@ -9,6 +9,7 @@
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "frame/core/game_frame_app.h"
+#include "game/app/game_button.h"
 #include "game/frame/qr_code_bitmap.h"
 #include "game/share/share_links.h"
 #include "net/qrx_log.h"
@@ -70,18 +71,9 @@ int CQRCodeModule::OnEvent(const EngineEvent* event) {
 }
 
 Button* CQRCodeModule::MakeButton(const char* image, uint32_t command, double z) {
-  auto* button = new Button;
-  Register(button);
-  if (!button->IsRegistered()) {
-    delete button;
-    return nullptr;
-  }
-  ImageDesc d{};
-  GetImageDesc(&d, image, 0);
   const EngineEvent click{GetID(), command, 0, 0};
-  button->Create(&d, &click, 4, 0);
-  button->SetSound(1, "SndTouchButton");
-  button->SetSound(2, "SndHitButton");
+  Button* button = MakeGameButton(this, image, &click, 4);
+  if (!button) return nullptr;
   button->SetZ(z);
   button->SetHoverCursor(1);
   return button;

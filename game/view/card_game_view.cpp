@@ -12,6 +12,7 @@
 #include "frame/core/replay_board.h"
 #include "frame/ui/game_frame_board.h"
 #include "game/app/card_game_app.h"
+#include "game/app/game_button.h"
 #include "game/cards/card_view_base.h"
 #include "game/players/card_player_board.h"
 #include "game/view/view_commands.h"
@@ -193,17 +194,8 @@ void CCardGameView::CreateDecorations() {
 
 Button* CCardGameView::CreateButton(const char* name, const EngineEvent* click, const char* hint, int hand_cursor,
                                     uint32_t style, uint32_t face_flags) {
-  auto* button = new Button;
-  Register(button);
-  if (!button->IsRegistered()) {
-    delete button;
-    return nullptr;
-  }
-  ImageDesc d{};
-  GetImageDesc(&d, name, 0);
-  button->Create(&d, click, style, face_flags);
-  button->SetSound(1, "SndTouchButton");
-  button->SetSound(2, "SndHitButton");
+  Button* button = MakeGameButton(this, name, click, style, face_flags);
+  if (!button) return nullptr;
   button->SetZ(10000.0);
   button->SetHoverCursor(hand_cursor);
   if (hint) AttachHint(button, hint);
