@@ -15,6 +15,7 @@
 #include "rules/table_records.h"
 
 class Button;
+class Canvas;
 class CCardPlayerBoard;
 class CCardViewBase;
 class CGameFrameApp;
@@ -101,8 +102,8 @@ class CCardGameView : public TableBoardBase {
   virtual void StopClockTick();
   // The clock at the chair's play anchor with `seconds` left (never below 0).
   virtual void ShowTurn(int chair, int seconds);
-  virtual void ShowPlayButtons(int /*on*/) {}
-  virtual void OnMyTurn() {}
+  virtual void ShowPlayButtons(int on);
+  virtual void OnMyTurn();
   virtual void HideTurnButtons();
   virtual void ShowGameInfoBox() {}
   virtual void ShowMatchInfoBox() {}
@@ -220,6 +221,25 @@ class CCardGameView : public TableBoardBase {
   // The card level the orders are taken at.
   virtual int GetCardLevel() { return 0; }
 
+  // Turn buttons and automatic play (card_game_view_turn_buttons.cpp).
+  virtual void AutoPlayTurn();
+  virtual void OnTurnTick();
+  // The current chair is the user's and the user plays.
+  int IsMyTurn();
+  int GetAutoPlayTicks() const { return m_nAutoPlayTicks; }
+  int GetClockZeroTicks() const { return m_nClockZeroTicks; }
+  // The play search's and the plays' display operations the turn calls; their
+  // own parts give them bodies.
+  virtual void SuggestPlay() {}
+  virtual void ShowNoBeatNotice() {}
+  virtual int SearchPlayHint(const int32_t* /*ids*/, int /*count*/, int32_t* /*out*/, int /*out_size*/,
+                             PlayUnit /*last*/, PlayUnit* /*found*/, uint32_t /*type_mask*/, int /*apart*/) {
+    return 0;
+  }
+  virtual void ClearPlayedCards(int /*chair*/) {}
+  // Whether the end of a match game holds the frame's deferred messages.
+  int IsHoldingDeferred() const { return m_bHoldingDeferred; }
+
   // Members, for the later layers and tests.
   CCardViewBase* GetCardView(int i) { return i >= 0 && i < kMaxCardViews ? m_apCardViews[i] : nullptr; }
   CCardPlayerBoard* GetBoardAtSeat(int seat) { return seat >= 0 && seat < kMaxBoards ? m_apPlayerBoards[seat] : nullptr; }
@@ -300,7 +320,7 @@ class CCardGameView : public TableBoardBase {
   int32_t m_nSortMode = 0;
   int32_t m_nPrevSortMode = 0;
   GameObject* m_pResultBox = nullptr;
-  Picture* m_apResultPortraits[kMaxBoards] = {};
+  Canvas* m_apResultPortraits[kMaxBoards] = {};
   GameObject* m_pPortraitCanvas = nullptr;
   uint64_t m_nPlayActionId = 0;
   ImageNumberObject* m_pClock = nullptr;
@@ -310,4 +330,9 @@ class CCardGameView : public TableBoardBase {
   Picture* m_pWaitPicture = nullptr;
   int32_t m_nAutoPlayTickLimit = 0;
   int32_t m_nAutoPlayTicks = 0;
+  // Turn buttons and automatic play; the end of a game.
+  int32_t m_bHoldingDeferred = 0;
+  // Holds the frame's deferred messages until ReleaseDeferred.
+  void HoldDeferred();
+  void ReleaseDeferred();
 };
