@@ -145,7 +145,7 @@ void CMainGameView::ShowResultBox() {
     const double positions[3][2] = {{right - 27, top + 21}, {cx, bottom - 31}, {cx + 210, bottom - 32}};
     for (int i = 0; i < 3; ++i) {
       EngineEvent click{GetID(), kResultButtons[i].command, 0, 0};
-      Button* button = CreateButton(kResultButtons[i].image, &click, nullptr, 1, 4, 0);
+      Button* button = CreateButton(kResultButtons[i].image, &click, nullptr, 0, 0, 4);
       if (!button) continue;
       button->MoveTo(positions[i][0], positions[i][1]);
       button->SetTopLayer();
