@@ -252,14 +252,8 @@ class CCardGameView : public TableBoardBase {
   int IsMyTurn();
   int GetAutoPlayTicks() const { return m_nAutoPlayTicks; }
   int GetClockZeroTicks() const { return m_nClockZeroTicks; }
-  // The play search's and the plays' display operations the turn calls; their
-  // own parts give them bodies.
-  virtual void SuggestPlay() {}
-  virtual void ShowNoBeatNotice() {}
-  virtual int SearchPlayHint(const int32_t* /*ids*/, int /*count*/, int32_t* /*out*/, int /*out_size*/,
-                             PlayUnit /*last*/, PlayUnit* /*found*/, uint32_t /*type_mask*/, int /*apart*/) {
-    return 0;
-  }
+  // The plays' display clears the table when the user leads; its own part
+  // gives it a body.
   virtual void ClearPlayedCards(int /*chair*/) {}
   // Whether the end of a match game holds the frame's deferred messages.
   int IsHoldingDeferred() const { return m_bHoldingDeferred; }

@@ -19,11 +19,6 @@ constexpr uint32_t kCardLayerTypeMask = 0x81767;
 constexpr int32_t kBigJokerValue = 15;
 constexpr uint32_t kSingleType = 1;
 
-// The last play's block: its chair, then its play.
-struct LastPlayBlock {
-  int32_t chair;
-  PlayUnit play;
-};
 
 }  // namespace
 
@@ -56,8 +51,10 @@ void CCardGameView::OnMyTurn() {
     m_pBtnThrow->Enable(0);
     m_pBtnThrow->Refresh();
   }
-  const auto* last = static_cast<const LastPlayBlock*>(GetLastPlay());
-  const bool leads = !last || last->chair == -1;
+  int32_t last_chair = -1;
+  PlayUnit last_play{};
+  ReadLastPlay(&last_chair, &last_play);
+  const bool leads = last_chair == -1;
   ShowAndRefresh(m_pBtnPass, !leads);
   ShowAndRefresh(m_pBtnHint, !leads);
   UpdateThrowButton();
@@ -76,12 +73,12 @@ void CCardGameView::OnMyTurn() {
   if (n > 0) {
     int32_t found_ids[kMaxIds];
     FillMinusOne(found_ids, kMaxIds);
-    if (!SearchPlayHint(hand, n, found_ids, kMaxIds, last->play, &m_anSelectA, kCardLayerTypeMask, 1)) {
+    if (!SearchPlayHint(hand, n, found_ids, kMaxIds, last_play, &m_anSelectA, kCardLayerTypeMask, 1)) {
       // A hand of three cards or fewer that cannot beat a longer play, or a
       // single big joker, never will: the pass is made for the user.
       const bool hopeless =
-          n <= 3 && (n < last->play.count || (last->play.type == kSingleType && last->play.count > 0 &&
-                                              GetCardValue(last->play.ids[0], 0) == kBigJokerValue));
+          n <= 3 && (n < last_play.count || (last_play.type == kSingleType && last_play.count > 0 &&
+                                              GetCardValue(last_play.ids[0], 0) == kBigJokerValue));
       if (hopeless) {
         EngineEvent pass{GetID(), CMD_AUTO_PASS, 0, 0};
         StartTimer(kAutoPassDelayMs, &pass);
@@ -101,8 +98,9 @@ void CCardGameView::OnMyTurn() {
 
 void CCardGameView::AutoPlayTurn() {
   if (!IsMyTurn() || !m_pBtnThrow || !m_pBtnThrow->IsShown()) return;
-  const auto* last = static_cast<const LastPlayBlock*>(GetLastPlay());
-  if (!last || last->chair == -1) {
+  int32_t last_chair = -1;
+  ReadLastPlay(&last_chair, nullptr);
+  if (last_chair == -1) {
     ClearSelection();
     SelectLowestCards();
     UpdateThrowButton();
@@ -119,7 +117,7 @@ void CCardGameView::AutoPlayTurn() {
     FillMinusOne(hand, kMaxIds);
     if (raised == 0) OnPass();
     else if (raised == GetHandCardIds(hand)) OnThrow();
-    else if (IsPartnerChair(last->chair)) OnPass();
+    else if (IsPartnerChair(last_chair)) OnPass();
     else OnThrow();
   }
   // In the card layer a single time-out puts the user on auto-play.

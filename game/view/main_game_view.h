@@ -189,11 +189,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void OnTurnTick() override;
   // Whether the hand's cards form one play that is no bomb.
   int IsHandOnePlay(const int32_t* ids, int count);
-  // The game's hint finder; its own part gives it a body.
-  virtual int FindHintPlay(const int32_t* /*hand*/, int /*count*/, int32_t* /*out*/, int /*out_size*/,
-                           PlayUnit /*compare*/, PlayUnit* /*found*/, uint32_t /*type_mask*/) {
-    return 0;
-  }
   void ShowResultBox();
   // The play record of the last game, or null without the game's data.
   virtual const CardPlayInfo* GetPlayRecord();

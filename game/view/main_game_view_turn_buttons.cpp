@@ -17,10 +17,6 @@ constexpr uint32_t kGameTypeMask = 0x1FF;
 constexpr uint32_t kBombType = 16;
 constexpr int kTimeoutsBeforeAutoPlay = 2;
 
-struct LastPlayBlock {
-  int32_t chair;
-  PlayUnit play;
-};
 
 void EnableAndRefresh(Button* button, int on) {
   if (!button) return;
@@ -53,8 +49,10 @@ void CMainGameView::OnMyTurn() {
     m_pBtnThrow->Enable(0);
     m_pBtnThrow->Refresh();
   }
-  const auto* last = static_cast<const LastPlayBlock*>(GetLastPlay());
-  const bool leads = !last || last->chair == -1;
+  int32_t last_chair = -1;
+  PlayUnit last_play{};
+  ReadLastPlay(&last_chair, &last_play);
+  const bool leads = last_chair == -1;
   ShowAndRefresh(m_pBtnPass, !leads);
   ShowAndRefresh(m_pBtnHint, !leads);
   UpdateThrowButton();
@@ -71,7 +69,7 @@ void CMainGameView::OnMyTurn() {
   int32_t found_ids[kMaxIds];
   FillMinusOne(found_ids, kMaxIds);
   // The game never passes by itself here: the user decides.
-  if (n > 0 && !FindHintPlay(hand, n, found_ids, kHandMax, last->play, &m_anSelectA, kGameTypeMask))
+  if (n > 0 && !FindHintPlay(hand, n, found_ids, kHandMax, last_play, &m_anSelectA, kGameTypeMask))
     ShowNoBeatNotice();
   m_anSelectA = PlayUnit{};
   m_anSelectB = PlayUnit{};
@@ -81,20 +79,22 @@ void CMainGameView::OnMyTurn() {
 }
 
 int CMainGameView::IsHandOnePlay(const int32_t* ids, int count) {
-  const auto* last = static_cast<const LastPlayBlock*>(GetLastPlay());
+  PlayUnit last_play{};
+  ReadLastPlay(nullptr, &last_play);
   std::unique_ptr<CGameTable> rules = NewGameRules();
   rules->SetHighValue(GetGameRules().GetHighValue());
   CandidateList candidates{};
   const int found =
-      rules->FindHintPlays(MyChair(), ids, count, &candidates, last ? last->play : PlayUnit{}, kGameTypeMask);
+      rules->FindHintPlays(MyChair(), ids, count, &candidates, last_play, kGameTypeMask);
   // A bomb is kept back rather than thrown away as the last cards.
   return found && candidates.count > 0 && candidates.units[0].type != kBombType ? 1 : 0;
 }
 
 void CMainGameView::AutoPlayTurn() {
   if (!IsMyTurn() || !m_pBtnThrow || !m_pBtnThrow->IsShown()) return;
-  const auto* last = static_cast<const LastPlayBlock*>(GetLastPlay());
-  if (!last || last->chair == -1) {
+  int32_t last_chair = -1;
+  ReadLastPlay(&last_chair, nullptr);
+  if (last_chair == -1) {
     ClearSelection();
     int32_t hand[kHandMax];
     FillMinusOne(hand, kHandMax);
@@ -128,7 +128,7 @@ void CMainGameView::AutoPlayTurn() {
     FillMinusOne(hand, kMaxIds);
     if (raised == 0) OnPass();
     else if (raised == GetHandCardIds(hand)) OnThrow();
-    else if (IsSameTeam(last->chair)) OnPass();
+    else if (IsSameTeam(last_chair)) OnPass();
     else OnThrow();
   }
   if (++m_nTimeoutPlays >= kTimeoutsBeforeAutoPlay && !m_bAutoPlay) ToggleAutoPlay();

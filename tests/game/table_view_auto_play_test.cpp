@@ -87,15 +87,14 @@ class ProbeFrame : public TableOnlyFrameBoard {
   TurnProbe* probe = nullptr;
 };
 
+// The single as the rules read it.
 PlayUnit Single(int32_t id) {
-  PlayUnit p{};
-  p.type = 1;
-  p.mask = 1;
-  p.value = 3;
-  p.count = 1;
-  for (int32_t& x : p.ids) x = -1;
-  p.ids[0] = id;
-  return p;
+  int32_t ids[kHandMax];
+  std::fill(ids, ids + kHandMax, -1);
+  ids[0] = id;
+  CandidateList read{};
+  NewGameRules()->FindHintPlays(0, ids, kHandMax, &read, PlayUnit{}, 1);
+  return read.units[0];
 }
 
 class AutoPlayTest : public TableViewTest {
@@ -297,6 +296,59 @@ TEST_F(AutoPlayTest, LeadingOnATimeOutThrowsAHandThatIsOnePlayWholeButNeverABomb
   view_->GetThrowButton()->Hide();
   view_->AutoPlayTurn();
   EXPECT_TRUE(view_->calls.empty());
+}
+
+// The real hint search and play check: only the request is caught.
+class ThrowCatcher : public TurnProbe {
+ public:
+  std::vector<std::vector<int32_t>> thrown;
+  void OnThrow() override { CMainGameView::OnThrow(); }
+  void OnPass() override {
+    calls.push_back("pass");
+    CMainGameView::OnPass();
+  }
+  void SuggestPlay() override { CMainGameView::SuggestPlay(); }
+  uint32_t ThrowCards(const int32_t* ids, int count) override {
+    thrown.emplace_back(ids, ids + count);
+    return 0;
+  }
+};
+
+class CatcherFrame : public TableOnlyFrameBoard {
+ public:
+  void CreateChildBoards() override { SetMainGameBoard(view = probe = new ThrowCatcher); }
+  ThrowCatcher* probe = nullptr;
+};
+
+TEST_F(AutoPlayTest, AutomaticTurnsGoThroughTheRealSuggestionAndPlayCheck) {
+  app_->SeatPlayers(4, 0);
+  auto* frame = new CatcherFrame;
+  frame_ = frame;
+  frame->width = 1024;
+  frame->height = 720;
+  objects_->AddObject(frame_, nullptr);
+  Resize(1024, 720);
+  ThrowCatcher* view = frame->probe;
+  view_ = view;
+  using Thrown = std::vector<std::vector<int32_t>>;
+  // Leading on a time-out: the lowest card goes.
+  BeginTurn({2, 3, 57}, -1, 30);
+  view->AutoPlayTurn();
+  EXPECT_EQ(view->thrown, (Thrown{{2}}));
+  // Following on auto-play over a single "4" from an opponent: the queen, which
+  // keeps the pair of "5"s whole.
+  BeginTurn({3, 57, 10}, 1, 30);
+  app_->state.lastPlay = Single(2);
+  view->ToggleAutoPlay();
+  view->AutoPlayTurn();
+  EXPECT_EQ(view->thrown, (Thrown{{2}, {10}}));
+  // Nothing beats a big joker: the turn is passed and its buttons go.
+  BeginTurn({3, 57, 10}, 1, 30);
+  app_->state.lastPlay = Single(53);
+  view->AutoPlayTurn();
+  EXPECT_EQ(view->calls, Calls{"pass"});
+  EXPECT_FALSE(view->GetThrowButton()->IsShown());
+  EXPECT_EQ(view->thrown.size(), 2u);
 }
 
 TEST_F(AutoPlayTest, ALookerOnsViewNeverPlaysNorSwitchesNorReports) {
