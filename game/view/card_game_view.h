@@ -376,4 +376,9 @@ class CCardGameView : public TableBoardBase {
   // Holds the frame's deferred messages until ReleaseDeferred.
   void HoldDeferred();
   void ReleaseDeferred();
+  // The opening of the user's turn in both layers: the window flashed, throw
+  // shown but off, the throw check, pass and hint for a follower; a leader's
+  // table cleared and pass and hint off. True when the user leads.
+  bool OpenTurnButtons(PlayUnit* last_play);
+  void EnableFollowButtons(int on);
 };

@@ -42,31 +42,39 @@ void CCardGameView::ShowPlayButtons(int on) {
     ShowAndRefresh(b, on != 0);
 }
 
-void CCardGameView::OnMyTurn() {
-  CGameFrameApp* app = GetApp();
-  if (!app || app->IsReplayMode() || !IsMyTurn()) return;
-  FlashIfInactive(app->GetMainWindowHandle());
+bool CCardGameView::OpenTurnButtons(PlayUnit* last_play) {
+  if (CGameFrameApp* app = GetApp()) FlashIfInactive(app->GetMainWindowHandle());
   if (m_pBtnThrow) {
     m_pBtnThrow->Show();
     m_pBtnThrow->Enable(0);
     m_pBtnThrow->Refresh();
   }
   int32_t last_chair = -1;
-  PlayUnit last_play{};
-  ReadLastPlay(&last_chair, &last_play);
+  ReadLastPlay(&last_chair, last_play);
   const bool leads = last_chair == -1;
   ShowAndRefresh(m_pBtnPass, !leads);
   ShowAndRefresh(m_pBtnHint, !leads);
   UpdateThrowButton();
   if (leads) {
     ClearPlayedCards(-1);
-    for (Button* b : {m_pBtnPass, m_pBtnHint})
-      if (b) {
-        b->Enable(0);
-        b->Refresh();
-      }
-    return;
+    EnableFollowButtons(0);
   }
+  return leads;
+}
+
+void CCardGameView::EnableFollowButtons(int on) {
+  for (Button* b : {m_pBtnPass, m_pBtnHint})
+    if (b) {
+      b->Enable(on);
+      b->Refresh();
+    }
+}
+
+void CCardGameView::OnMyTurn() {
+  CGameFrameApp* app = GetApp();
+  if (!app || app->IsReplayMode() || !IsMyTurn()) return;
+  PlayUnit last_play{};
+  if (OpenTurnButtons(&last_play)) return;
   int32_t hand[kMaxIds];
   FillMinusOne(hand, kMaxIds);
   const int n = GetHandCardIds(hand);
@@ -89,11 +97,7 @@ void CCardGameView::OnMyTurn() {
   }
   m_anSelectA = PlayUnit{};
   m_anSelectB = PlayUnit{};
-  for (Button* b : {m_pBtnPass, m_pBtnHint})
-    if (b) {
-      b->Enable(1);
-      b->Refresh();
-    }
+  EnableFollowButtons(1);
 }
 
 void CCardGameView::AutoPlayTurn() {

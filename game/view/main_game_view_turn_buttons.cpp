@@ -3,7 +3,6 @@
 // runs out or auto-play is on. Two time-outs in one game put the user on
 // auto-play.
 #include "engine/objects/button.h"
-#include "frame/core/frame_helpers.h"
 #include "frame/core/game_frame_app.h"
 #include "game/app/game_rules.h"
 #include "game/cards/game_card_view.h"
@@ -17,12 +16,6 @@ constexpr uint32_t kGameTypeMask = 0x1FF;
 constexpr uint32_t kBombType = 16;
 constexpr int kTimeoutsBeforeAutoPlay = 2;
 
-
-void EnableAndRefresh(Button* button, int on) {
-  if (!button) return;
-  button->Enable(on);
-  button->Refresh();
-}
 
 }  // namespace
 
@@ -41,25 +34,9 @@ void CMainGameView::ShowPlayButtons(int on) {
 }
 
 void CMainGameView::OnMyTurn() {
-  CGameFrameApp* app = GetApp();
-  if (!app || !IsMyTurn()) return;
-  FlashIfInactive(app->GetMainWindowHandle());
-  if (m_pBtnThrow) {
-    m_pBtnThrow->Show();
-    m_pBtnThrow->Enable(0);
-    m_pBtnThrow->Refresh();
-  }
-  int32_t last_chair = -1;
+  if (!GetApp() || !IsMyTurn()) return;
   PlayUnit last_play{};
-  ReadLastPlay(&last_chair, &last_play);
-  const bool leads = last_chair == -1;
-  ShowAndRefresh(m_pBtnPass, !leads);
-  ShowAndRefresh(m_pBtnHint, !leads);
-  UpdateThrowButton();
-  if (leads) {
-    ClearPlayedCards(-1);
-    EnableAndRefresh(m_pBtnPass, 0);
-    EnableAndRefresh(m_pBtnHint, 0);
+  if (OpenTurnButtons(&last_play)) {
     PlaceActionButtons();
     return;
   }
@@ -73,8 +50,7 @@ void CMainGameView::OnMyTurn() {
     ShowNoBeatNotice();
   m_anSelectA = PlayUnit{};
   m_anSelectB = PlayUnit{};
-  EnableAndRefresh(m_pBtnPass, 1);
-  EnableAndRefresh(m_pBtnHint, 1);
+  EnableFollowButtons(1);
   PlaceActionButtons();
 }
 

@@ -20,15 +20,6 @@
 
 namespace {
 
-class ChatLines : public EngineObject {
- public:
-  std::vector<std::string> lines;
-  int OnEvent(const EngineEvent* event) override {
-    if (event->code == CMD_CHAT_APPEND_LINE && event->param1) lines.emplace_back(reinterpret_cast<const char*>(event->param1));
-    return 1;
-  }
-};
-
 // The game data with the play record; the turn words are the test's.
 class PlayInfo : public CGameInfo {
  public:
@@ -77,6 +68,7 @@ class TurnProbe : public CMainGameView {
     return text;
   }
   void CardLayerToggle() { CCardGameView::ToggleAutoPlay(); }
+  void CardLayerTurn() { CCardGameView::OnMyTurn(); }
   void CardLayerEnded(int chair) { CCardGameView::OnAutoPlayEnded(chair); }
   Canvas* Portrait(int row) { return m_apResultPortraits[row]; }
 };
@@ -106,8 +98,9 @@ class AutoPlayTest : public TableViewTest {
     play_ = app.get();
     app_ = std::move(app);
   }
+  template <class Frame = ProbeFrame>
   TurnProbe* OpenProbe() {
-    auto* frame = new ProbeFrame;
+    auto* frame = new Frame;
     frame_ = frame;
     frame->width = 1024;
     frame->height = 720;
@@ -115,21 +108,6 @@ class AutoPlayTest : public TableViewTest {
     Resize(1024, 720);
     view_ = frame->probe;
     return view_;
-  }
-  template <class F>
-  bool RunUntil(F done, uint32_t limit) {
-    for (uint32_t t = 0; t <= limit; t += 10) {
-      if (done()) return true;
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
-    return done();
-  }
-  void Run(uint32_t ms) {
-    for (uint32_t t = 0; t < ms; t += 10) {
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
   }
   // The user's turn at chair 0 in a running game: the hand, the last play
   // (chair -1: the user leads) and the clock at `seconds`.
@@ -322,14 +300,7 @@ class CatcherFrame : public TableOnlyFrameBoard {
 
 TEST_F(AutoPlayTest, AutomaticTurnsGoThroughTheRealSuggestionAndPlayCheck) {
   app_->SeatPlayers(4, 0);
-  auto* frame = new CatcherFrame;
-  frame_ = frame;
-  frame->width = 1024;
-  frame->height = 720;
-  objects_->AddObject(frame_, nullptr);
-  Resize(1024, 720);
-  ThrowCatcher* view = frame->probe;
-  view_ = view;
+  auto* view = static_cast<ThrowCatcher*>(OpenProbe<CatcherFrame>());
   using Thrown = std::vector<std::vector<int32_t>>;
   // Leading on a time-out: the lowest card goes.
   BeginTurn({2, 3, 57}, -1, 30);
@@ -349,6 +320,61 @@ TEST_F(AutoPlayTest, AutomaticTurnsGoThroughTheRealSuggestionAndPlayCheck) {
   EXPECT_EQ(view->calls, Calls{"pass"});
   EXPECT_FALSE(view->GetThrowButton()->IsShown());
   EXPECT_EQ(view->thrown.size(), 2u);
+}
+
+TEST_F(AutoPlayTest, TheUsersTurnShowsThrowPassAndHintAsTheTrickStands) {
+  app_->SeatPlayers(4, 0);
+  OpenProbe();
+  Button* throw_button = view_->GetThrowButton();
+  Button* pass = view_->GetPassButton();
+  Button* hint = view_->GetHintButton();
+  BeginTurn({2, 3, 57}, -1, 30);
+  EXPECT_TRUE(throw_button->IsShown());
+  EXPECT_FALSE(throw_button->IsInputEnabled());  // nothing raised yet
+  EXPECT_FALSE(pass->IsShown());
+  EXPECT_FALSE(hint->IsShown());
+  EXPECT_FALSE(pass->IsInputEnabled());
+  BeginTurn({2, 3, 57}, 1, 30);
+  EXPECT_TRUE(pass->IsShown() && pass->IsInputEnabled());
+  EXPECT_TRUE(hint->IsShown() && hint->IsInputEnabled());
+  view_->HideTurnButtons();
+  EXPECT_FALSE(throw_button->IsShown() || pass->IsShown() || hint->IsShown());
+  // Another chair's turn shows nothing.
+  play_->play.current_chair = 1;
+  view_->OnMyTurn();
+  EXPECT_FALSE(throw_button->IsShown());
+}
+
+TEST_F(AutoPlayTest, TheCardLayerPassesAHopelessHandASecondLaterAndOnlyThen) {
+  app_->SeatPlayers(4, 0);
+  OpenProbe();
+  PlayUnit four = Single(60);
+  four.type = 0x20;
+  four.count = 4;
+  four.value = 90;
+  struct Case {
+    const char* what;
+    std::vector<int32_t> hand;
+    PlayUnit last;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"three cards against four", {2, 16, 30}, four, true},
+      {"two cards against the big joker", {2, 16}, Single(53), true},
+      {"four cards against four", {2, 16, 30, 44}, four, false},
+  };
+  for (const Case& c : cases) {
+    BeginTurn(c.hand, 1, 30);
+    app_->state.lastPlay = c.last;
+    view_->GetPassHint()->Hide();
+    view_->CardLayerTurn();
+    // A hand that might yet beat it is left to the user, with the notice.
+    EXPECT_EQ(view_->GetPassHint()->IsShown(), c.passes ? 0u : 1u) << c.what;
+    Run(900);
+    EXPECT_TRUE(view_->calls.empty()) << c.what;
+    RunUntil([&] { return !view_->calls.empty(); }, 600);
+    EXPECT_EQ(view_->calls, c.passes ? Calls{"pass"} : Calls{}) << c.what;
+  }
 }
 
 TEST_F(AutoPlayTest, ALookerOnsViewNeverPlaysNorSwitchesNorReports) {
