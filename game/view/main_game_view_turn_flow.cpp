@@ -25,6 +25,7 @@ namespace {
 constexpr uint32_t kDealPeriodMs = 60;
 constexpr uint32_t kDealPauseMs = 1000;
 constexpr uint32_t kWatchdogPeriodMs = 1000;
+constexpr uint32_t kClockTickPeriodMs = 1000;
 constexpr int32_t kFirstCardMark = 27;
 constexpr int kChairs = 4;
 
@@ -322,10 +323,13 @@ void CMainGameView::OnClockTick() {
   m_nClockZeroTicks += 1;
 }
 
-// Two beats without a clock tick: the tick's action was lost, start it again.
+// Two beats without a clock tick: the tick's action was lost, start it
+// again. Only the action: the clock, the turn and auto-play stay as they are.
 void CMainGameView::OnClockWatchdog() {
   plat::ScopedLock lock(m_csClock);
   if (++m_nWatchdogCount < 2) return;
   m_nWatchdogCount = 0;
-  StartClockTick();
+  if (m_nPlayActionId) CancelAction(static_cast<uint32_t>(m_nPlayActionId));
+  EngineEvent tick{GetID(), CMD_CLOCK_TICK, 0, 0};
+  m_nPlayActionId = StartRepeatEvent(kClockTickPeriodMs, 0, &tick);
 }
