@@ -19,7 +19,6 @@ constexpr uint32_t kCardLayerTypeMask = 0x81767;
 constexpr int32_t kBigJokerValue = 15;
 constexpr uint32_t kSingleType = 1;
 
-
 }  // namespace
 
 int CCardGameView::IsMyTurn() {
