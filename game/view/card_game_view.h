@@ -381,4 +381,7 @@ class CCardGameView : public TableBoardBase {
   // table cleared and pass and hint off. True when the user leads.
   bool OpenTurnButtons(PlayUnit* last_play);
   void EnableFollowButtons(int on);
+  // An automatic follow: the suggestion thrown, or a pass when there is
+  // none or it would beat the partner's play with less than the whole hand.
+  void FollowWithSuggestion(int last_chair);
 };
