@@ -4,4 +4,3 @@
 
 void CMainGameView::OnPassNotify(const void* /*body*/, size_t /*size*/) {}
 void CMainGameView::OnPlay(const void* /*record*/, size_t /*size*/) {}
-void CMainGameView::OnGameOver() {}
