@@ -297,5 +297,5 @@ void CMainGameView::OnClockTick() {
 void CMainGameView::OnClockWatchdog() {
   if (++m_nWatchdogCount < 2) return;
   m_nWatchdogCount = 0;
-  StartClockTick();
+  StartClockTickAction();
 }
