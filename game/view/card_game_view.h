@@ -224,6 +224,8 @@ class CCardGameView : public TableBoardBase {
   virtual int CountHandValues(int32_t* histogram, int entries);
   virtual int CountDistinctValues(const int32_t* ids, int count);
   virtual int SortIdsByOrder(int32_t* ids, int count);
+  // Exchange sort, highest key first, as the hand's order is kept.
+  static void SortIdsByKey(int32_t* ids, int32_t* keys, int n);
   virtual int CountSelectedCards();
   virtual int SeatToChair(int seat);
   virtual int ChairToSeat(int chair);
@@ -292,8 +294,8 @@ class CCardGameView : public TableBoardBase {
   int32_t* LastPlayRecord();
   void StoreLastPlay(int chair, const PlayUnit& play, size_t bytes);
   void ShowPassOnTable(const PassNotice& notice);
-  // The hand card a remaining-card count stands beside.
-  CCardViewBase* FindFanEnd(int chair, int seat, int count);
+  // The chair's remaining-card count beside the end card of its fan.
+  void PlaceCountLabelBesideFan(int chair, int count, bool game_layout);
   // Every chair after the current one up to `chair` loses its played cards;
   // then the chair's clock word, the current chair and the active boards.
   void MarkTurn(int chair, int seconds);

@@ -30,16 +30,6 @@ bool IsResortedType(uint32_t type) { return type == 0x40 || type == 0x100 || typ
 // The flight of a played card takes about this long.
 constexpr uint32_t kFlightMs = 130;
 
-// Exchange sort, highest key first.
-void SortByKeyDescending(int32_t* ids, int32_t* keys, int n) {
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      if (keys[i] < keys[j]) {
-        std::swap(keys[i], keys[j]);
-        std::swap(ids[i], ids[j]);
-      }
-}
-
 }  // namespace
 
 bool CCardGameView::IsTableChair(int chair) { return chair >= 0 && chair < AppChairCount(); }
@@ -86,7 +76,7 @@ void CCardGameView::OnPlay(const void* body, size_t size) {
       keys[i] = IsValidCardId(play.ids[i])
                     ? GetCardOrder(play.ids[i], GetCardLevel()) * 10 + GetCardSuit(play.ids[i])
                     : -1;
-    SortByKeyDescending(play.ids, keys, n);
+    SortIdsByKey(play.ids, keys, n);
   }
   StoreLastPlay(notice.chair, play, 16 + 4 * static_cast<size_t>(n));
   HideTurnButtons();
@@ -216,13 +206,10 @@ void CCardGameView::OrderChairHand(int chair) {
   }
 }
 
-CCardViewBase* CCardGameView::FindFanEnd(int chair, int seat, int count) {
-  const int chairs = AppChairCount();
-  const bool last_end = seat == 3 || (seat == 2 && chairs == 3);
-  return FindHandCardAtIndex(chair, last_end ? count - 1 : 0);
-}
+void CCardGameView::PlaceCardCountLabel(int chair, int count) { PlaceCountLabelBesideFan(chair, count, false); }
 
-void CCardGameView::PlaceCardCountLabel(int chair, int count) {
+// The game sets its right-aligned count further right by half the label's width.
+void CCardGameView::PlaceCountLabelBesideFan(int chair, int count, bool game_layout) {
   const int seat = ChairToSeat(chair);
   CCardPlayerBoard* board = GetBoardAtSeat(seat);
   if (seat <= 0 || !board) return;
@@ -232,15 +219,18 @@ void CCardGameView::PlaceCardCountLabel(int chair, int count) {
     board->ShowRestCountAt(0, 0);
     return;
   }
-  CCardViewBase* end = FindFanEnd(chair, seat, count);
+  const bool last_end = seat == 3 || (seat == 2 && chairs == 3);
+  CCardViewBase* end = FindHandCardAtIndex(chair, last_end ? count - 1 : 0);
   if (!end) return;
-  const int half_h = board->GetRestCountHeight() / 2;
   ImageNumberObject* label = board->GetRestCount();
   const int half_w = label ? static_cast<int>(label->GetWidth()) / 2 : 0;
+  const int half_h = board->GetRestCountHeight() / 2;
+  const int shift = game_layout ? half_w : 0;
   const double x = end->GetX(), y = end->GetY(), card_w = end->GetWidth();
-  double lx = x, ly = y + card_w / 2 + half_h + 5;
+  double lx = x + shift, ly = y + card_w / 2 + half_h + 5;
+  if (seat == 2 && chairs == 3) lx = x;
   if (seat == 2 && chairs == 4) {
-    lx = x + card_w / 2 + half_w + 5;
+    lx = x + card_w / 2 + half_w + shift + 5;
     ly = y;
   }
   board->ShowRestCountAt(static_cast<int>(lx), static_cast<int>(ly));

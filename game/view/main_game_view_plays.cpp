@@ -268,25 +268,4 @@ void CMainGameView::OrderChairHand(int chair) {
   CCardGameView::OrderChairHand(chair);
 }
 
-void CMainGameView::PlaceCardCountLabel(int chair, int count) {
-  const int seat = GetSeat(chair);
-  PlayerBoardSmall* board = GetGameBoardAtSeat(seat);
-  if (seat <= 0 || !board) return;
-  board->SetRestCount(count);
-  const int chairs = AppChairCount();
-  if (seat == 2 && chairs != 3 && chairs != 4) {
-    board->ShowRestCountAt(0, 0);
-    return;
-  }
-  CCardViewBase* end = FindFanEnd(chair, seat, count);
-  if (!end) return;
-  const int half_w = board->GetRestCountWidth() / 2, half_h = board->GetRestCountHeight() / 2;
-  const double x = end->GetX(), y = end->GetY(), card_w = end->GetWidth();
-  double lx = x + half_w, ly = y + card_w / 2 + half_h + 5;
-  if (seat == 2 && chairs == 3) lx = x;
-  if (seat == 2 && chairs == 4) {
-    lx = x + card_w / 2 + half_w + half_w + 5;
-    ly = y;
-  }
-  board->ShowRestCountAt(static_cast<int>(lx), static_cast<int>(ly));
-}
+void CMainGameView::PlaceCardCountLabel(int chair, int count) { PlaceCountLabelBesideFan(chair, count, true); }

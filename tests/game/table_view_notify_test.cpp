@@ -79,15 +79,6 @@ class TableViewNotifyTest : public TableViewTest {
     notify->DispatchNotification(static_cast<NotificationId>(id), body, size);
     notify->OnNotifyDone(static_cast<NotificationId>(id), body, size);
   }
-  template <class F>
-  bool RunUntil(F done, uint32_t limit) {
-    for (uint32_t t = 0; t <= limit; t += 10) {
-      if (done()) return true;
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
-    return done();
-  }
   std::unique_ptr<ViewGameApp> game_;
 };
 

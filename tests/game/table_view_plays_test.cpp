@@ -157,21 +157,6 @@ class PlaysTest : public TableViewTest {
       }
     for (int c = 0; c < 4; ++c) view->RelayChairHand(c);
   }
-  void Run(uint32_t ms) {
-    for (uint32_t t = 0; t < ms; t += 10) {
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
-  }
-  template <class F>
-  bool RunUntil(F done, uint32_t limit) {
-    for (uint32_t t = 0; t <= limit; t += 10) {
-      if (done()) return true;
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
-    return done();
-  }
   std::vector<CCardViewBase*> TableCards(CCardGameView* view, int chair) {
     std::vector<CCardViewBase*> out;
     for (int i = 0; i < CCardGameView::kMaxCardViews; ++i)

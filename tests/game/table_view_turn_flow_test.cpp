@@ -349,23 +349,6 @@ class TurnFlowTest : public TableViewTest {
     Resize(w, h);
     return frame->probe;
   }
-  // Runs the engine every 10 ms for `ms`.
-  void Run(uint32_t ms) {
-    for (uint32_t t = 0; t < ms; t += 10) {
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
-  }
-  // Runs the engine until `done` holds; false when it did not within `limit` ms.
-  template <class F>
-  bool RunUntil(F done, uint32_t limit) {
-    for (uint32_t t = 0; t <= limit; t += 10) {
-      if (done()) return true;
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
-    return done();
-  }
   void StartGame(int game_number) {
     CardTableState& s = app_->state;
     s.start.gameNumber = game_number;
