@@ -41,7 +41,7 @@ ThrowRecord RecordOf(const PlayNotice& notice) {
   return r;
 }
 
-bool IsDialectOn() {
+bool DialectVoicesOn() {
   CGameApp* app = GetGameApp();
   return app && app->IsDialectOn();
 }
@@ -89,7 +89,7 @@ void CMainGameView::OnPlay(const void* record, size_t size) {
   if (notice.rank == 1 || notice.rank == 2) {
     for (int c = 0; c < kChairs; ++c) RelayChairHand(c);
     if (PlayerBoardSmall* board = GameBoardOfChair(chair)) board->ShowRank(notice.rank);
-    if (IsDialectOn()) PlayVoice(chair, notice.rank == 1 ? "大皇" : "二皇", 1);
+    if (DialectVoicesOn()) PlayVoice(chair, notice.rank == 1 ? "大皇" : "二皇", 1);
   }
   RelayChairHand(chair);
   const int own = MyChair();

@@ -8,13 +8,17 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
+#include "frame/core/game_frame_notify.h"
+#include "game/app/game_app.h"
 #include "game/view/view_commands.h"
+#include "net/qrx_log.h"
 #include "rules/card_functions.h"
 #include "rules/play_types.h"
 #include "tests/game/table_view_test_env.h"
@@ -673,3 +677,83 @@ TEST_F(CardLayerPlaysTest, TheCardLayersAutoPlayMarkerBlinksUntilSwitchedOff) {
 }
 
 }  // namespace
+
+// ---- Through the game's notifications
+
+class PlaysGameApp : public CGameApp {
+ public:
+  EngineObject* view = nullptr;
+  EngineObject* GetTableBoard() override { return view; }
+};
+
+class PlaysNotifyTest : public PlaysTest {
+ protected:
+  void SetUp() override {
+    PlaysTest::SetUp();
+    QrxLogInit("Test", 0);
+    app_.reset();
+    game_ = std::make_unique<PlaysGameApp>();
+    std::vector<uint8_t> body(64 + 136 * 4, 0);
+    auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
+    word(1, 3);
+    word(2, 4);
+    for (int i = 0; i < 4; ++i) {
+      word(3 + size_t(i), 1001 + i);
+      WirePlayerRecord w{};
+      w.user_id = 1001 + i;
+      w.chair = i;
+      w.table_no = 3;
+      std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
+    }
+    game_->SetOwnPlayer(1001, 0, 0);
+    ASSERT_EQ(game_->LoadTablePlayersById(body.data(), body.size()), 1);
+    game_->SetOwnPlayer(1001, 0, 0);
+    auto* frame = new GamePlaysFrame;
+    frame_ = frame;
+    frame->width = 1024;
+    frame->height = 720;
+    objects_->AddObject(frame_, nullptr);
+    Resize(1024, 720);
+    view_ = frame->probe;
+    game_->view = view_;
+    game_->game_info().SetStateWord(0x101);
+  }
+  void TearDown() override {
+    TableViewTest::TearDown();
+    game_.reset();
+    QrxLogTerm();
+  }
+  void Dispatch(uint32_t id, const void* body, size_t size) {
+    CGameFrameNotify* notify = game_->GetNotify();
+    ASSERT_NE(notify, nullptr);
+    notify->DispatchNotification(static_cast<NotificationId>(id), body, size);
+  }
+  std::unique_ptr<PlaysGameApp> game_;
+};
+
+TEST_F(PlaysNotifyTest, APlayAndAPassFromTheServerReachTheTableWithTheirVoices) {
+  GiveHands(view_, {{{kK, k3}, {-1, -1}, {-1, -1}, {-1, -1}}});
+  auto* state = static_cast<CardTableState*>(game_->GetStateBuffer());
+  state->lastPlayChair = -1;
+  game_->settings().dialect = 1;
+  view_->hooks.clear();
+  // A body that holds only the one id it names: the rest of the record reads as -1.
+  std::vector<uint8_t> play = PlayBody(0, 3, 1, 30, kPlaySingle, 13, {kK});
+  play.resize(68);
+  Dispatch(221170, play.data(), play.size());
+  ASSERT_EQ(TableCards(view_, 0).size(), 1u);
+  EXPECT_EQ(state->lastPlayChair, 0);
+  EXPECT_EQ(state->lastPlay.ids[1], -1);
+  EXPECT_EQ(state->trickPoints, 10);
+  EXPECT_TRUE(Shows(view_, view_->GetGameBoardAtSeat(0)->GetRankPicture(), "名次", 0));
+  EXPECT_EQ(view_->hooks, (std::vector<std::string>{"HideSplitChoice", "throw 0 1", "voice 0 大皇 1", "SortMyHand 1",
+                                                    "UpdateArrangeButtons"}));
+  const std::vector<uint8_t> pass = PassBody(3, 2);
+  Dispatch(223100, pass.data(), pass.size());
+  EXPECT_TRUE(Shows(view_, view_->GetGameBoardAtSeat(view_->GetSeat(3))->GetStatusPicture(), "不出", 0));
+  EXPECT_EQ(game_->game_info().GetCurrentChair(), 2);
+  // A pass body cut short is dropped before the view.
+  const size_t before = view_->hooks.size();
+  Dispatch(223100, pass.data(), 20);
+  EXPECT_EQ(view_->hooks.size(), before);
+}
