@@ -228,6 +228,11 @@ TEST_F(PlaysTest, ATrickIsShownCountedAndCollectedOnTheTestClock) {
   PlayerBoardSmall* right = view->GetGameBoardAtSeat(view->GetSeat(3));
   EXPECT_TRUE(right->GetRestCount()->IsShown());
   EXPECT_EQ(right->GetRestCount()->GetNumber(), 2);
+  // The count stands below the last card of the right-hand fan, the cards lying turned.
+  CCardViewBase* end = view->FindHandCardAtIndex(3, 1);
+  ASSERT_NE(end, nullptr);
+  EXPECT_GT(end->GetWidth(), 0);
+  EXPECT_GT(right->GetRestCount()->GetY(), end->GetY() + end->GetWidth() / 2);
   EXPECT_EQ(app_->state.trickPoints, 25);
   EXPECT_TRUE(TableCards(view, 0).size() == 2u) << "the turn has not come back to chair 0";
 
