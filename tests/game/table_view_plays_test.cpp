@@ -128,15 +128,18 @@ bool Shows(EngineObject* owner, Picture* picture, const char* image, int frame) 
 
 class PlaysTest : public TableViewTest {
  protected:
-  GamePlaysView* OpenGame(int own_chair = 0) {
-    app_->SeatPlayers(4, own_chair);
+  GamePlaysView* OpenProbe() {
     auto* frame = new GamePlaysFrame;
     frame_ = frame;
     frame->width = 1024;
     frame->height = 720;
     objects_->AddObject(frame_, nullptr);
     Resize(1024, 720);
-    view_ = frame->probe;
+    return view_ = frame->probe;
+  }
+  GamePlaysView* OpenGame(int own_chair = 0) {
+    app_->SeatPlayers(4, own_chair);
+    OpenProbe();
     for (int c = 0; c < 4; ++c) view_->GetGameBoardAtSeat(view_->GetSeat(c))->SetPlayer(c);
     app_->info.state_word = 0x101;
     app_->state.lastPlayChair = -1;
@@ -698,29 +701,8 @@ class PlaysNotifyTest : public PlaysTest {
     QrxLogInit("Test", 0);
     app_.reset();
     game_ = std::make_unique<PlaysGameApp>();
-    std::vector<uint8_t> body(64 + 136 * 4, 0);
-    auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
-    word(1, 3);
-    word(2, 4);
-    for (int i = 0; i < 4; ++i) {
-      word(3 + size_t(i), 1001 + i);
-      WirePlayerRecord w{};
-      w.user_id = 1001 + i;
-      w.chair = i;
-      w.table_no = 3;
-      std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
-    }
-    game_->SetOwnPlayer(1001, 0, 0);
-    ASSERT_EQ(game_->LoadTablePlayersById(body.data(), body.size()), 1);
-    game_->SetOwnPlayer(1001, 0, 0);
-    auto* frame = new GamePlaysFrame;
-    frame_ = frame;
-    frame->width = 1024;
-    frame->height = 720;
-    objects_->AddObject(frame_, nullptr);
-    Resize(1024, 720);
-    view_ = frame->probe;
-    game_->view = view_;
+    SeatTablePlayers(*game_, 4, 0);
+    game_->view = OpenProbe();
     game_->game_info().SetStateWord(0x101);
   }
   void TearDown() override {
