@@ -1,313 +1,555 @@
-// The card layer's plays and passes on the table: a play's cards fly from
-// the hand to the table with its sound, a pass shows its picture, a closed
-// trick's cards go, every hand that changed is laid out again with its
-// remaining-card count, and the turn clock moves to the next chair.
+// The card layer's plays: the mouse selection over the own hand, the check of
+// the raised cards against the last play, the hint searches and hint cycles,
+// throwing and passing with their requests.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
-#include "engine/objects/widgets/image_number_object.h"
+#include "engine/objects/button.h"
+#include "engine/objects/picture.h"
 #include "frame/core/game_frame_app.h"
-#include "frame/core/game_info_base.h"
-#include "game/app/card_game_app.h"
+#include "game/app/card_game_connect.h"
 #include "game/cards/card_view_base.h"
-#include "game/players/card_player_board.h"
 #include "game/view/card_game_view.h"
-#include "game/view/play_notice.h"
-#include "game/view/view_commands.h"
-#include "net/qrx_log.h"
+#include "platform/cursor.h"
 #include "rules/card_functions.h"
+#include "rules/card_game_table.h"
 #include "rules/rules_helpers.h"
 
 namespace {
 
-constexpr uint32_t kClockTickPeriod = 1000;
-constexpr int kThrowingPhaseBit = 0x100;
-constexpr uint32_t kPlayTypeBomb = 0x1000;
-constexpr uint32_t kPlayTypeFourKings = 0x80000;
-// The card layer's plays whose cards are shown in value order.
-bool IsResortedType(uint32_t type) { return type == 0x40 || type == 0x100 || type == 0x200 || type == 0x400; }
-// The flight of a played card takes about this long.
-constexpr uint32_t kFlightMs = 130;
+constexpr uint32_t kHoverAfterRaiseMs = 300;
+// A search loop steps through ever larger plays; this bounds it should a
+// finder ever answer a play that is not larger.
+constexpr int kMaxSearchSteps = 512;
+
+// The search table of the card layer, sized for its largest table.
+struct CardSearchTable : CCardGameTable {
+  CardSearchTable()
+      : CCardGameTable(-1, -1, 1, 8, 0, 0, 3, 216, 4, 64, 0, 0, 0, 0, nullptr, 30, 4, 2, 400, 0, 100, CardValue,
+                       CardSuit, CardFaceValue, CardPoints, CardOrder, ValueOrder) {}
+};
+
+// t is one type bit (or 0); admitted when it lies inside `set`.
+bool Admits(uint32_t t, uint32_t set) { return t == 0 || (t & ~set) == 0; }
+
+bool SamePlay(const PlayUnit& a, const PlayUnit& b) {
+  return a.type == b.type && a.value == b.value && a.count == b.count;
+}
+
+int CopyPlayIds(const PlayUnit& play, int32_t* out, int capacity) {
+  if (!out || capacity <= 0) return 0;
+  const int n = std::clamp(play.count, 0, std::min(capacity, kPlayUnitIds));
+  std::copy(play.ids, play.ids + n, out);
+  std::fill(out + n, out + capacity, -1);
+  return n;
+}
+
+// The card-layer finders in their fixed order; `longest` runs the lengths downwards.
+int SearchPlays(const int32_t* ids, int count, int32_t* out, int capacity, const PlayUnit& last, PlayUnit* play,
+                uint32_t mask, bool longest) {
+  if (!ids || !play || count <= 0) return 0;
+  count = std::min(count, CCardGameView::kMaxIds);
+  CardSearchTable table;
+  int32_t hist[kValueCounters] = {};
+  int wild = 0;
+  table.CountCardValues(ids, count, hist, kValueCounters, &wild);
+  *play = last;
+  const uint32_t t = last.type;
+  // A finder counts only when it moved past the play it was given.
+  auto moved = [&](int found) {
+    if (found && !SamePlay(*play, last)) return true;
+    *play = last;
+    return false;
+  };
+  auto lengths = [&](int lo, int hi, auto&& find) {
+    for (int i = 0; i <= hi - lo; ++i)
+      if (moved(find(longest ? hi - i : lo + i))) return true;
+    return false;
+  };
+  bool found = false;
+  if (!found && (mask & kCardSingle) && Admits(t, kCardSingle)) found = moved(table.FindBeatingSingle(ids, count, play));
+  if (!found && (mask & kCardPair) && Admits(t, kCardPair))
+    found = moved(table.FindBeatingPair(ids, count, hist, kValueCounters, wild, play));
+  if (!found && (mask & kCardTriple) && Admits(t, kCardTriple))
+    found = moved(table.FindBeatingTriple(ids, count, hist, kValueCounters, wild, play));
+  if (!found && (mask & kCardThreeTwo) && Admits(t, kCardThreeTwo))
+    found = moved(table.FindBeatingType20(ids, count, hist, kValueCounters, wild, play));
+  if (!found && (mask & kCardRunOfFive) && Admits(t, kCardRunOfFive))
+    found = lengths(5, 12, [&](int n) { return table.FindBeatingType40(ids, count, hist, kValueCounters, wild, play, n); });
+  if (!found && (mask & kCardPairRun) && Admits(t, kCardPairRun))
+    found = lengths(2, 12, [&](int n) { return table.FindBeatingType100(ids, count, hist, kValueCounters, wild, play, n); });
+  if (!found && (mask & kCardTripleRun) && Admits(t, kCardTripleRun))
+    found = lengths(2, 12, [&](int n) { return table.FindBeatingType200(ids, count, hist, kValueCounters, wild, play, n); });
+  if (!found && (mask & kCardTriplesPairs) && Admits(t, kCardTriplesPairs))
+    found = lengths(2, 12, [&](int n) { return table.FindBeatingType400(ids, count, hist, kValueCounters, wild, play, n); });
+  if (!found && (mask & kCardBomb) && Admits(t, kCardBombMask))
+    found = lengths(4, 8, [&](int n) { return table.FindBeatingBomb(ids, count, hist, kValueCounters, wild, play, n); });
+  if (!found && (mask & kCardSuitedRun) && t == 0)
+    found = moved(table.FindBeatingType4000(ids, count, hist, kValueCounters, wild, play, 5));
+  if (!found && (mask & kCardLongGroup) && t == 0)
+    found = moved(table.FindBeatingType8000(ids, count, hist, kValueCounters, wild, play, 0));
+  if (!found && (mask & kCardFourJokers) && Admits(t, kCardTopMask))
+    found = moved(table.FindBeatingType80000(ids, count, hist, kValueCounters, wild, play));
+  if (!found) return 0;
+  CopyPlayIds(*play, out, capacity);
+  return 1;
+}
+
+bool Has510K(const int32_t* counts) { return counts[4] > 0 && counts[9] > 0 && counts[12] > 0; }
 
 }  // namespace
 
-bool CCardGameView::IsTableChair(int chair) { return chair >= 0 && chair < AppChairCount(); }
-
-int CCardGameView::LastPlayChair() {
-  const auto* last = static_cast<const int32_t*>(GetLastPlay());
-  return last ? *last : -1;
+bool CCardGameView::IsPlayableHandCard(const CCardViewBase* card) {
+  CGameFrameApp* app = GetApp();
+  return IsOwnHandCard(card) && app && !app->IsLookOn();
 }
 
-int CCardGameView::IsThrowingPhase() {
-  CGameInfoBase* info = GetInfo();
-  return info && (info->GetStateWord() & kThrowingPhaseBit) ? 1 : 0;
+void CCardGameView::ReadLastPlay(int32_t* chair, PlayUnit* play) {
+  const void* block = GetLastPlay();
+  if (chair) *chair = -1;
+  if (play) *play = PlayUnit{};
+  if (!block) return;
+  if (chair) std::memcpy(chair, block, sizeof(*chair));
+  if (play) std::memcpy(play, static_cast<const uint8_t*>(block) + sizeof(int32_t), sizeof(*play));
 }
 
-int CCardGameView::GetOrderLevel() {
-  if (auto* app = dynamic_cast<CCardGameApp*>(GetApp())) return app->GetHighValue();
-  return GetCardLevel();
-}
+// ---- Mouse selection
 
-// The layer's last-play record is its chair word followed by the PlayUnit.
-int32_t* CCardGameView::LastPlayRecord() { return static_cast<int32_t*>(const_cast<void*>(GetLastPlay())); }
-
-void CCardGameView::StoreLastPlay(int chair, const PlayUnit& play, size_t bytes) {
-  int32_t* last = LastPlayRecord();
-  if (!last) return;
-  last[0] = chair;
-  std::memcpy(last + 1, &play, std::min(bytes, sizeof(PlayUnit)));
-}
-
-// ---- Notifications
-
-void CCardGameView::OnPlay(const void* body, size_t size) {
-  PlayNotice notice;
-  if (!ReadPlayNotice(body, size, &notice)) return;
-  if (!IsTableChair(notice.chair)) {
-    QrxLog("play notice dropped: chair %d", notice.chair);
-    return;
+int CCardGameView::OnCardPress(CCardViewBase* card) {
+  if (!IsPlayableHandCard(card)) return 0;
+  if (card->seat == 0) {
+    m_nDragAnchor = card->index;
+    card->press_mark = 1;
+  } else {
+    m_nDragAnchor = -1;
   }
-  PlayUnit& play = notice.play;
-  const int n = play.count;
-  if (IsResortedType(play.type) && m_nSortMode != 4 && m_nSortMode != 6) {
-    int32_t keys[kPlayUnitIds];
-    for (int i = 0; i < n; ++i)
-      keys[i] = IsValidCardId(play.ids[i])
-                    ? GetCardOrder(play.ids[i], GetCardLevel()) * 10 + GetCardSuit(play.ids[i])
-                    : -1;
-    SortIdsByKey(play.ids, keys, n);
-  }
-  StoreLastPlay(notice.chair, play, 16 + 4 * static_cast<size_t>(n));
-  HideTurnButtons();
-  PlayThrowSound(play.type, n);
-  const uint32_t interval = GetMinActionInterval() ? GetMinActionInterval() : kMinActionInterval;
-  const uint32_t steps = std::max<uint32_t>(1, kFlightMs / interval);
-  for (int i = 0; i < n; ++i) {
-    if (play.ids[i] == -1) continue;
-    CCardViewBase* v = FindHandCardView(notice.chair, play.ids[i]);
-    if (!v) continue;
-    v->card_id = play.ids[i];
-    v->seat = ChairToSeat(notice.chair);
-    v->owner_chair = notice.chair;
-    v->count = n;
-    v->index = i;
-    v->state = CARD_TABLE;
-    v->in_flight = 1;
-    v->UpdateView();
-    CardPoint target;
-    v->GetTablePos(&target);
-    const double dx = target.x - v->GetX(), dy = target.y - v->GetY();
-    // A card a few pixels off still moves, one pixel a step.
-    const double speed = std::max(1.0, std::sqrt(dx * dx + dy * dy) / steps);
-    const EngineEvent landed{v->GetID(), CMD_CARD_LANDED, 0, 0};
-    BeginGroup();
-    StartWait(interval * static_cast<uint32_t>(i), nullptr);
-    NextGroup();
-    StartMoveTo(v, target.x, target.y, speed, 0, speed, &landed);
-    EndGroup();
-  }
-  RelayChairHand(notice.chair);
-  if (notice.chair == MyChair()) SortMyHand(m_nSortMode);
-  ShowTurn(notice.next_chair, notice.seconds);
-  OnMyTurn();
+  return 1;
 }
 
-void CCardGameView::OnPassNotify(const void* body, size_t size) {
-  PassNotice notice;
-  if (!ReadPassNotice(body, size, &notice)) return;
-  if (!IsTableChair(notice.chair)) {
-    QrxLog("pass notice dropped: chair %d", notice.chair);
-    return;
+int CCardGameView::OnCardDrag(CCardViewBase* card, const InputSnapshot* input) {
+  if (!card || card->seat != 0 || !IsPlayableHandCard(card) || !input) return 0;
+  const int32_t x = input->pointer_x;
+  const int total = std::min(GetCardViewCount(), kMaxCardViews);
+  int max_index = 0;
+  int found = -1;
+  int32_t best_z = -1000;
+  for (int i = 0; i < total; ++i) {
+    CCardViewBase* c = m_apCardViews[i];
+    if (!IsOwnHandCard(c)) continue;
+    max_index = std::max(max_index, c->index);
+    Picture* face = c->GetFacePicture();
+    if (!face || !(face->GetLeft() <= x && x < face->GetRight())) continue;
+    if (face->GetZ() > best_z) {
+      best_z = static_cast<int32_t>(face->GetZ());
+      found = c->index;
+    }
   }
-  PlaySound("Snd_Pass", 1, nullptr);
-  ShowPassOnTable(notice);
-  ShowTurn(notice.next_chair, notice.seconds);
-  OnMyTurn();
-}
-
-void CCardGameView::ShowPassOnTable(const PassNotice& notice) {
-  HideTurnButtons();
-  ShowPassMark(notice.chair, PASS_MARKER, 0);
-  if (!notice.new_trick) return;
-  if (int32_t* last = LastPlayRecord()) last[0] = -1;
-  ClearPlayedCards(-1);
-}
-
-// ---- What the table shows
-
-void CCardGameView::PlayThrowSound(uint32_t type, int count) {
-  const char* name = "Snd_Throw";
-  if (type == kPlayTypeBomb) {
-    if (count < 4) return;
-    name = count == 4 ? "Snd_Bomb4" : count == 5 ? "Snd_Bomb5" : count == 6 ? "Snd_Bomb6" : "Snd_Bomb78";
-  } else if (type == kPlayTypeFourKings) {
-    name = "Snd_4King";
+  if (m_nDragAnchor == -1) {
+    m_nDragAnchor = card->index;
+    return 1;
   }
-  PlaySound(name, 1, nullptr);
-}
-
-void CCardGameView::ShowPassMark(int chair, uint32_t type, int /*unused*/) {
-  if (type != PASS_MARKER) return;
-  if (CCardPlayerBoard* board = BoardOfChair(chair)) board->ShowStatusPicture("不出");
-}
-
-void CCardGameView::ClearPlayedCards(int chair) {
-  for (int i = 0; i < GetCardViewCount() && i < kMaxCardViews; ++i) {
-    CCardViewBase* v = m_apCardViews[i];
-    if (!v || v->state != CARD_TABLE || (chair != -1 && v->owner_chair != chair)) continue;
-    v->state = CARD_HIDDEN;
-    v->UpdateView();
+  if (found == -1) found = x <= card->target_x ? 0 : max_index;
+  const int lo = std::min(found, m_nDragAnchor);
+  const int hi = std::max(found, m_nDragAnchor);
+  for (int i = 0; i < total; ++i) {
+    CCardViewBase* c = m_apCardViews[i];
+    if (!IsOwnHandCard(c)) continue;
+    c->press_mark = c->index >= lo && c->index <= hi ? 1 : 0;
+    c->UpdateView();
   }
-  if (chair != -1) {
-    if (CCardPlayerBoard* board = BoardOfChair(chair)) board->HideStatusPicture();
-    return;
-  }
-  for (int c = 0; c < m_nPlayerCount; ++c)
-    if (CCardPlayerBoard* board = BoardOfChair(c)) board->HideStatusPicture();
+  return 1;
 }
 
-void CCardGameView::RelayChairHand(int chair) {
-  if (!IsTableChair(chair)) return;
-  const int n = CountCards(chair, CARD_HAND);
-  const bool own_seat = ChairToSeat(chair) == 0;
-  int next = 0;
-  for (int i = 0; i < GetCardViewCount() && i < kMaxCardViews; ++i) {
-    CCardViewBase* v = m_apCardViews[i];
-    if (!v || v->owner_chair != chair || v->state != CARD_HAND) continue;
-    if (!own_seat) v->index = next++;
-    v->count = n;
-    v->UpdateView();
+int CCardGameView::OnCardEnter(CCardViewBase* card) {
+  if (!card || card->seat != 0 || card->state != CARD_HAND) return 0;
+  SetCursor(plat::LoadCursor(plat::SystemCursor::kHand));
+  if (card->owner_chair != MyChair() || card->hover) return 0;
+  const int total = std::min(GetCardViewCount(), kMaxCardViews);
+  for (int i = 0; i < total; ++i) {
+    CCardViewBase* c = m_apCardViews[i];
+    if (c == card || !IsOwnHandCard(c) || !c->hover) continue;
+    c->hover = 0;
+    c->UpdateView();
   }
-  if (!own_seat) OrderChairHand(chair);
-  PlaceCardCountLabel(chair, n);
+  // A card just raised by a click is not lit at once under the pointer.
+  if (GetTime() - card->raise_time > kHoverAfterRaiseMs) card->hover = 1;
+  card->UpdateView();
+  return 1;
 }
 
-void CCardGameView::OrderChairHand(int chair) {
-  CCardViewBase* cards[kMaxCardViews];
-  int32_t orders[kMaxCardViews];
+int CCardGameView::OnCardLeave(CCardViewBase* card) {
+  SetCursor(plat::LoadCursor(plat::SystemCursor::kArrow));
+  if (!card) return 1;
+  card->hover = 0;
+  card->UpdateView();
+  return 1;
+}
+
+int CCardGameView::CollectRaisedIds(int32_t* ids, int capacity) {
+  FillMinusOne(ids, capacity);
   int n = 0;
-  const int level = GetOrderLevel();
-  for (int i = 0; i < GetCardViewCount() && i < kMaxCardViews; ++i) {
-    CCardViewBase* v = m_apCardViews[i];
-    if (!v || v->owner_chair != chair || v->state != CARD_HAND) continue;
-    cards[n] = v;
-    orders[n++] = IsValidCardId(v->card_id) ? GetCardOrder(v->card_id, level) : 0;
+  const int total = std::min(GetCardViewCount(), kMaxCardViews);
+  for (int i = 0; i < total && n < capacity; ++i) {
+    const CCardViewBase* c = m_apCardViews[i];
+    if (IsOwnHandCard(c) && c->raised && c->card_id != -1) ids[n++] = c->card_id;
   }
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      if (orders[i] > orders[j]) {
-        std::swap(orders[i], orders[j]);
-        std::swap(cards[i], cards[j]);
-      }
-  for (int k = 0; k < n; ++k) {
-    cards[k]->index = k;
-    cards[k]->UpdateView();
-  }
+  return n;
 }
 
-void CCardGameView::PlaceCardCountLabel(int chair, int count) { PlaceCountLabelBesideFan(chair, count, false); }
+// ---- Throw check and throw
 
-// The game sets its right-aligned count further right by half the label's width.
-void CCardGameView::PlaceCountLabelBesideFan(int chair, int count, bool game_layout) {
-  const int seat = ChairToSeat(chair);
-  CCardPlayerBoard* board = GetBoardAtSeat(seat);
-  if (seat <= 0 || !board) return;
-  board->SetRestCount(count);
-  const int chairs = AppChairCount();
-  if (seat == 2 && chairs != 3 && chairs != 4) {
-    board->ShowRestCountAt(0, 0);
+void CCardGameView::EnableThrowButton(int on) {
+  if (!m_pBtnThrow) return;
+  m_pBtnThrow->Enable(on);
+  m_pBtnThrow->Refresh();
+}
+
+void CCardGameView::UpdateThrowButton() {
+  CGameFrameApp* app = GetApp();
+  if (!app || app->IsLookOn()) return;
+  int32_t ids[kMaxIds];
+  m_nSelectedCount = CollectRaisedIds(ids, kMaxIds);
+  EnableThrowButton(0);
+  if (m_nSelectedCount == 0) {
+    m_nSortKey = 0;
     return;
   }
-  const bool last_end = seat == 3 || (seat == 2 && chairs == 3);
-  CCardViewBase* end = FindHandCardAtIndex(chair, last_end ? count - 1 : 0);
-  if (!end) return;
-  ImageNumberObject* label = board->GetRestCount();
-  const int half_w = label ? static_cast<int>(label->GetWidth()) / 2 : 0;
-  const int half_h = board->GetRestCountHeight() / 2;
-  const int shift = game_layout ? half_w : 0;
-  const double x = end->GetX(), y = end->GetY(), card_w = end->GetWidth();
-  double lx = x + shift, ly = y + card_w / 2 + half_h + 5;
-  if (seat == 2 && chairs == 3) lx = x;
-  if (seat == 2 && chairs == 4) {
-    lx = x + card_w / 2 + half_w + shift + 5;
-    ly = y;
-  }
-  board->ShowRestCountAt(static_cast<int>(lx), static_cast<int>(ly));
-}
-
-void CCardGameView::RevealChairHand(int chair, const int32_t* ids, int count) {
-  if (!ids || count <= 0) return;
-  int32_t sorted[kMaxIds];
-  FillMinusOne(sorted, kMaxIds);
-  const int n_in = std::min(count, kMaxIds);
-  std::memcpy(sorted, ids, sizeof(int32_t) * static_cast<size_t>(n_in));
-  const int n = SortIdsByOrder(sorted, n_in);
-  if (n == 0 || n != CountCards(chair, CARD_HAND)) return;
-  int k = 0;
-  for (int i = 0; i < GetCardViewCount() && i < kMaxCardViews && k < n; ++i) {
-    CCardViewBase* v = m_apCardViews[i];
-    if (!v || v->owner_chair != chair || v->state != CARD_HAND) continue;
-    v->card_id = sorted[k];
-    v->index = k;
-    v->count = n;
-    v->face_up = 1;
-    v->UpdateView();
-    ++k;
+  CardSearchTable table;
+  CandidateList list{};
+  if (!table.FindCardCombinations(MyChair(), ids, m_nSelectedCount, &list, kCardPlayMask)) return;
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  if (chair == -1) {
+    table.PickLargestCandidate(&list);
+    EnableThrowButton(1);
+  } else if (table.PickBestPlay(last, &list)) {
+    EnableThrowButton(1);
   }
 }
 
-// ---- The turn clock
-
-uint32_t CCardGameView::StartClockTickAction() {
-  if (m_nPlayActionId) CancelAction(static_cast<uint32_t>(m_nPlayActionId));
-  EngineEvent tick{GetID(), CMD_CLOCK_TICK, 0, 0};
-  m_nPlayActionId = StartRepeatEvent(kClockTickPeriod, 0, &tick);
-  return static_cast<uint32_t>(m_nPlayActionId);
+uint32_t CCardGameView::SendThrowRequest(const PlayUnit& play) {
+  CGameFrameApp* app = GetApp();
+  auto* connect = dynamic_cast<CCardGameConnect*>(app ? app->GetConnect() : nullptr);
+  if (!connect) return kCardRequestFailed;
+  ThrowRecord record{};
+  record.userId = app->GetMyUserId();
+  record.roomId = app->GetRoomId();
+  record.tableNumber = app->GetTableNo();
+  record.chair = MyChair();
+  record.nextChair = GetNextChair(MyChair());
+  record.play = play;
+  std::string error;
+  return connect->SendThrow(&error, &record);
 }
 
-void CCardGameView::StartClockTick() {
-  StartClockTickAction();
-  ShowAndRefresh(m_pClock, true);
-  SetAutoPlay(0);
-  if (CCardPlayerBoard* board = GetBoardAtSeat(0)) board->SetAutoPlayMark(0);
+uint32_t CCardGameView::ThrowCards(const int32_t* ids, int count) {
+  if (!ids || count <= 0) return kCardRequestFailed;
+  CardSearchTable table;
+  CandidateList list{};
+  if (!table.FindCardCombinations(MyChair(), ids, std::min(count, kMaxIds), &list, kCardPlayMask))
+    return kCardRequestFailed;
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  // The server judges the play; the first reading goes whatever the check said.
+  if (chair == -1) table.PickLargestCandidate(&list);
+  else table.PickBestPlay(last, &list);
+  return SendThrowRequest(list.units[0]);
 }
 
-void CCardGameView::StopClockTick() {
-  if (m_nPlayActionId) CancelAction(static_cast<uint32_t>(m_nPlayActionId));
-  m_nPlayActionId = 0;
-  ShowAndRefresh(m_pClock, false);
-  SetAutoPlay(0);
-  if (CCardPlayerBoard* board = GetBoardAtSeat(0)) board->SetAutoPlayMark(0);
+void CCardGameView::ThrowRaisedCards(bool hide_buttons) {
+  CGameFrameApp* app = GetApp();
+  if (!app || app->IsLookOn()) return;
+  if (!m_pBtnThrow || !m_pBtnThrow->IsShown() || !m_pBtnThrow->IsInputEnabled()) return;
+  int32_t ids[kMaxIds];
+  const int n = CollectRaisedIds(ids, kMaxIds);
+  if (n == 0) return;
+  if (hide_buttons) HideTurnButtons();
+  ThrowCards(ids, n);
 }
 
-void CCardGameView::ClearChairsUpTo(int chair) {
-  CGameInfoBase* info = GetInfo();
-  if (!info || !IsTableChair(chair)) return;
-  int c = info->GetCurrentChair();
-  if (c == chair || !IsTableChair(c)) return;
-  // Never more steps than chairs, whatever the current chair says.
-  for (int steps = 0; steps < AppChairCount(); ++steps) {
-    c = GetNextChair(c);
-    ClearPlayedCards(c);
-    if (c == chair) break;
+void CCardGameView::OnThrow() { ThrowRaisedCards(true); }
+
+void CCardGameView::SendPassRequest() {
+  HideTurnButtons();
+  ClearSelection();
+  CGameFrameApp* app = GetApp();
+  auto* connect = dynamic_cast<CCardGameConnect*>(app ? app->GetConnect() : nullptr);
+  if (!connect) return;
+  int32_t chair = -1;
+  ReadLastPlay(&chair, nullptr);
+  PassRecord record{};
+  record.userId = app->GetMyUserId();
+  record.roomId = app->GetRoomId();
+  record.chair = MyChair();
+  record.tableNumber = app->GetTableNo();
+  record.nextChair = chair;
+  std::string error;
+  connect->SendPass(&error, &record);
+}
+
+void CCardGameView::OnPass() {
+  CGameFrameApp* app = GetApp();
+  if (!app || app->IsLookOn()) return;
+  if (!m_pBtnPass || !m_pBtnPass->IsShown() || !m_pBtnPass->IsInputEnabled()) return;
+  SendPassRequest();
+}
+
+void CCardGameView::ShowNoBeatNotice() {
+  if (!m_pPassHint) return;
+  CancelObjectActions(m_pPassHint->GetID());
+  ShowAndRefresh(m_pPassHint, true);
+  BeginGroup();
+  StartFrameAnimation(m_pPassHint, 0, 1, 0, 0, nullptr);
+  NextGroup();
+  StartShowHide(m_pPassHint, 0, nullptr);
+  EndGroup();
+}
+
+// ---- Searches
+
+int CCardGameView::SearchPlayHint(const int32_t* ids, int count, int32_t* out, int out_capacity, PlayUnit last,
+                                  PlayUnit* out_play, uint32_t mask, int /*apart*/) {
+  return SearchPlays(ids, count, out, out_capacity, last, out_play, mask, false);
+}
+
+int CCardGameView::SearchPlayHintLongest(const int32_t* ids, int count, int32_t* out, int out_capacity,
+                                         PlayUnit last, PlayUnit* out_play, uint32_t mask, int /*apart*/) {
+  return SearchPlays(ids, count, out, out_capacity, last, out_play, mask, true);
+}
+
+int CCardGameView::SelectSmallestPlayOfType(const int32_t* ids, int count, uint32_t mask, int select) {
+  ClearSelection();
+  int32_t out[kMaxIds];
+  PlayUnit play{};
+  if (!SearchPlayHint(ids, count, out, kMaxIds, PlayUnit{}, &play, mask, 1)) return 0;
+  if (select) {
+    for (int i = 0; i < kMaxIds && out[i] != -1; ++i)
+      if (CCardViewBase* card = FindHandCardView(MyChair(), out[i])) card->Raise();
+    UpdateThrowButton();
+  }
+  return 1;
+}
+
+int CCardGameView::SelectSmallestPlayInHand(uint32_t mask, int select) {
+  int32_t hand[kMaxIds];
+  FillMinusOne(hand, kMaxIds);
+  const int n = GetHandCardIds(hand);
+  if (n == 0) return 0;
+  return SelectSmallestPlayOfType(hand, n, mask, select);
+}
+
+int CCardGameView::AutoCompleteSelection() {
+  int32_t hand[kMaxIds], raised[kMaxIds];
+  FillMinusOne(hand, kMaxIds);
+  FillMinusOne(raised, kMaxIds);
+  const int hand_n = GetHandCardIds(hand);
+  const int raised_n = GetSelectedCardIds(raised);
+  if (raised_n == 0) return 0;
+  int32_t hand_values[kValueCounters] = {}, raised_values[kValueCounters] = {};
+  CountIdValues(hand, kMaxIds, hand_values, 0);
+  CountIdValues(raised, kMaxIds, raised_values, 0);
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  int32_t out[kMaxIds];
+  if (chair == -1) {
+    // Leading: a hand that is one long play is raised whole.
+    for (uint32_t type : {kCardThreeTwo, kCardTripleRun, kCardRunOfFive, kCardTriplesPairs, kCardFourJokers}) {
+      PlayUnit play{};
+      if (!SearchPlayHintLongest(hand, hand_n, out, kMaxIds, PlayUnit{}, &play, type, 1)) continue;
+      int32_t v[kValueCounters] = {};
+      CountIdValues(out, kMaxIds, v, 0);
+      if (!CoversCounts(v, hand_values, kValueCounters)) continue;
+      SelectCards(hand, hand_n);
+      UpdateThrowButton();
+      return 1;
+    }
+    return 0;
+  }
+  int matches = 0;
+  PlayUnit kept{};
+  for (int i = 0; i <= 3; ++i)
+    for (int j = 0; j <= 7; ++j) {
+      const uint32_t bit = (1u << i) << (4 * j);
+      if (!(bit & kCardPlayMask)) continue;
+      PlayUnit play = last;
+      for (int step = 0; step < kMaxSearchSteps; ++step) {
+        if (!SearchPlayHint(hand, hand_n, out, kMaxIds, play, &play, bit, 1)) break;
+        int32_t v[kValueCounters] = {};
+        CountIdValues(out, kMaxIds, v, 0);
+        if (!CoversCounts(v, raised_values, kValueCounters)) continue;
+        ++matches;
+        kept = play;
+      }
+    }
+  if (matches != 1) return 0;
+  // The play takes the very cards the user raised where it holds their value.
+  const int kept_n = std::clamp(kept.count, 0, kPlayUnitIds);
+  for (int r = 0; r < raised_n; ++r) {
+    if (ContainsCardId(kept.ids, kept_n, raised[r])) continue;
+    const int32_t value = GetCardValue(raised[r], 0);
+    for (int k = 0; k < kept_n; ++k)
+      if (GetCardValue(kept.ids[k], 0) == value && !ContainsCardId(raised, raised_n, kept.ids[k])) {
+        kept.ids[k] = raised[r];
+        break;
+      }
+  }
+  SelectCards(kept.ids, kept_n);
+  UpdateThrowButton();
+  return 1;
+}
+
+void CCardGameView::CompletePressSelection(int marked) {
+  const int raised_total = CountSelectedCards();
+  if (AutoCompleteSelection()) return;
+  // A sweep over five or more cards with nothing else raised: the play among them.
+  if (marked <= 1 || raised_total != marked || raised_total < 5) return;
+  int32_t raised[kMaxIds];
+  FillMinusOne(raised, kMaxIds);
+  const int n = GetSelectedCardIds(raised);
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  int32_t out[kMaxIds];
+  if (chair == -1) {
+    int best = 0;
+    int32_t kept[kMaxIds];
+    for (uint32_t type : {kCardTriplesPairs, kCardThreeTwo, kCardTripleRun, kCardPairRun, kCardRunOfFive}) {
+      PlayUnit play{};
+      if (!SearchPlayHintLongest(raised, n, out, kMaxIds, PlayUnit{}, &play, type, 1)) continue;
+      const int score = play.count + 1000 * CountDistinctValues(out, kMaxIds);
+      if (score <= best) continue;
+      best = score;
+      std::copy(out, out + kMaxIds, kept);
+    }
+    if (best == 0) return;
+    ClearSelection();
+    SelectCards(kept, kMaxIds);
+  } else if (last.count >= 4) {
+    PlayUnit play{};
+    if (!SearchPlayHint(raised, n, out, kMaxIds, last, &play, last.type, 0)) return;
+    ClearSelection();
+    SelectCards(out, kMaxIds);
   }
 }
 
-void CCardGameView::MarkTurn(int chair, int seconds) {
-  if (IsThrowingPhase()) ClearChairsUpTo(chair);
-  if (ChairTimeBlock* block = GetChairTimeBlock(chair)) block->clock = seconds;
-  if (CGameInfoBase* info = GetInfo()) info->SetCurrentChair(chair);
-  for (int i = 0; i < m_nPlayerCount; ++i)
-    if (CCardPlayerBoard* board = BoardOfChair(i)) board->SetActive(i == chair ? 1 : 0);
+// ---- Hints
+
+int CCardGameView::FindNextHint(PlayUnit compare, PlayUnit* out_play, int32_t* out, int apart) {
+  int32_t hand[kMaxIds];
+  FillMinusOne(hand, kMaxIds);
+  const int n = GetHandCardIds(hand);
+  return SearchPlayHint(hand, n, out, kMaxIds, compare, out_play, kCardPlayMask, apart);
 }
 
-void CCardGameView::ShowTurn(int chair, int seconds) {
-  if (m_pClock && seconds >= 0) m_pClock->SetNumber(seconds);
-  if (CCardPlayerBoard* board = BoardOfChair(chair); board && m_pClock) {
-    SeatPoint anchor;
-    board->GetPlayAnchor(&anchor, IsThrowingPhase() ? (LastPlayChair() == -1 ? 1 : 0) : 2);
-    MoveAndRefresh(m_pClock, anchor.x, anchor.y);
+int CCardGameView::HintKeepingGroups() {
+  int32_t hand[kMaxIds];
+  FillMinusOne(hand, kMaxIds);
+  GetHandCardIds(hand);
+  int32_t hand_values[kValueCounters] = {};
+  CountIdValues(hand, kMaxIds, hand_values, 0);
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  PlayUnit play = m_anSelectB.type ? m_anSelectB : last;
+  int32_t out[kMaxIds];
+  for (int step = 0; step < kMaxSearchSteps; ++step) {
+    if (!FindNextHint(play, &play, out, 1)) return 0;
+    int32_t v[kValueCounters] = {};
+    CountIdValues(out, kMaxIds, v, 0);
+    bool keeps = true;
+    for (int value = 1; value < kValueCounters; ++value)
+      if (v[value] > 0 && v[value] != hand_values[value]) keeps = false;
+    if (!keeps && !Has510K(v)) continue;
+    m_anSelectB = play;
+    SelectCards(out, kMaxIds);
+    UpdateThrowButton();
+    PlaySound("Snd_HitCard", 1, nullptr);
+    return 1;
   }
-  MarkTurn(chair, seconds);
+  return 0;
+}
+
+int CCardGameView::RunHintCycle() {
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  if (chair == -1) return 0;
+  ClearSelection();
+  if (HintKeepingGroups()) return 2;
+  int32_t out[kMaxIds];
+  int found = 0;
+  if (m_anSelectA.type != 0) {
+    found = FindNextHint(m_anSelectA, &m_anSelectA, out, 1);
+    if (!found) {
+      // Past the largest plain hint: the group-keeping cycle starts again,
+      // else the plain one does.
+      m_anSelectB = PlayUnit{};
+      if (HintKeepingGroups()) {
+        m_anSelectA = PlayUnit{};
+        return 2;
+      }
+      found = FindNextHint(last, &m_anSelectA, out, 1);
+    }
+  } else {
+    found = FindNextHint(last, &m_anSelectA, out, 1);
+  }
+  if (!found) {
+    OnPass();
+    return 0;
+  }
+  SelectCards(out, kMaxIds);
+  UpdateThrowButton();
+  PlaySound("Snd_HitCard", 1, nullptr);
+  return 1;
+}
+
+void CCardGameView::OnHint() { RunHintCycle(); }
+
+void CCardGameView::SuggestPlayWith(const int* aparts, int count) {
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  if (chair == -1) return;
+  ClearSelection();
+  int32_t hand[kMaxIds];
+  FillMinusOne(hand, kMaxIds);
+  GetHandCardIds(hand);
+  int32_t hand_values[kValueCounters] = {};
+  CountIdValues(hand, kMaxIds, hand_values, 0);
+  int32_t out[kMaxIds];
+  for (int a = 0; a < count; ++a) {
+    PlayUnit play = last;
+    for (int step = 0; step < kMaxSearchSteps; ++step) {
+      if (!FindNextHint(play, &play, out, aparts[a])) break;
+      int32_t v[kValueCounters] = {};
+      CountIdValues(out, kMaxIds, v, 0);
+      bool whole = true;
+      for (int k = 0; k < kMaxIds && out[k] != -1; ++k) {
+        const int32_t value = GetCardValue(out[k], 0);
+        if (value > 0 && value < kValueCounters && v[value] != hand_values[value]) whole = false;
+      }
+      // Jokers go together or not at all.
+      if (whole && v[14] + v[15] > 0 && v[14] + v[15] != hand_values[14] + hand_values[15]) whole = false;
+      if (!whole && !Has510K(v)) continue;
+      SelectCards(out, kMaxIds);
+      UpdateThrowButton();
+      return;
+    }
+  }
+  // Nothing keeps the groups: the smallest play that beats, so that the next
+  // hint continues after it.
+  for (int a = 0; a < count; ++a)
+    if (FindNextHint(last, &m_anSelectA, out, aparts[a])) {
+      SelectCards(out, kMaxIds);
+      UpdateThrowButton();
+      return;
+    }
+}
+
+void CCardGameView::SuggestPlay() {
+  static constexpr int kAparts[] = {0, 1};
+  SuggestPlayWith(kAparts, 2);
 }

@@ -1,271 +1,305 @@
-// The game layer's plays and passes: the played cards go straight to the
-// table, the open trick's points (5, 10 and K) count up over the table and
-// go to the trick's winner with a rising "+N", finishing ranks show on the
-// boards, and the turn clock follows the play anchors.
+// The game layer's plays: the check of the raised cards with the game's
+// rules, the throw with the split choice of a bomb that reads two ways, the
+// pass, and the hints over the free and the grouped hand cards.
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
+#include <utility>
 
+#include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
-#include "engine/objects/widgets/image_number_object.h"
 #include "frame/core/game_frame_app.h"
-#include "frame/core/game_info_base.h"
-#include "frame/ui/game_frame_board.h"
-#include "game/app/game_app.h"
+#include "game/app/card_game_connect.h"
+#include "game/app/game_rules.h"
 #include "game/cards/game_card_view.h"
-#include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
-#include "game/view/play_notice.h"
 #include "game/view/view_commands.h"
-#include "net/qrx_log.h"
 #include "rules/card_functions.h"
+#include "rules/rules_helpers.h"
 
 namespace {
 
-constexpr int kChairs = 4;
-constexpr uint32_t kPlayBomb = 16;
-constexpr int32_t kGainWidth = 100, kGainHeight = 40;
-constexpr uint32_t kGainLinkFlags = 0x1BC0EB;
-constexpr uint32_t kGainColourKey = 0xFF00FF;
-constexpr int32_t kTrickCountStep = 5;
-constexpr uint32_t kTrickCountInterval = 100;
+constexpr int32_t kSplitBoardWidth = 200;
+constexpr int32_t kSplitBoardHeight = 166;
+// A bomb value below this reads two ways (3 + 5 or 4 + 4 cards).
+constexpr uint32_t kSplitValueLimit = 10000;
 
-// The record the sound hooks read: a play notification's layout.
-ThrowRecord RecordOf(const PlayNotice& notice) {
-  ThrowRecord r{};
-  r.chair = notice.chair;
-  r.nextChair = notice.next_chair;
-  r.finishPlace = notice.rank;
-  r.nextSeconds = notice.seconds;
-  r.play = notice.play;
-  return r;
-}
+bool Fits(uint32_t type, uint32_t mask) { return (type & ~mask) == 0; }
 
-bool DialectVoicesOn() {
-  CGameApp* app = GetGameApp();
-  return app && app->IsDialectOn();
+bool SamePlay(const PlayUnit& a, const PlayUnit& b) {
+  return a.type == b.type && a.value == b.value && a.count == b.count;
 }
 
 }  // namespace
 
-// ---- Notifications
+// ---- Hand lists
 
-void CMainGameView::OnPlay(const void* record, size_t size) {
-  PlayNotice notice;
-  if (!ReadPlayNotice(record, size, &notice)) return;
-  if (!IsTableChair(notice.chair)) {
-    QrxLog("play notice dropped: chair %d", notice.chair);
+int CMainGameView::GetFreeHandCardIds(int32_t* ids) {
+  if (!ids) return 0;
+  FillMinusOne(ids, kHandIds);
+  int n = 0;
+  for (int i = 0; i < kCardCount && n < kHandIds; ++i) {
+    auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
+    if (IsOwnHandCard(card) && card->group_number == 0) ids[n++] = card->card_id;
+  }
+  return n;
+}
+
+int CMainGameView::GetGroupedHandCardIds(int32_t* ids) {
+  if (!ids) return 0;
+  FillMinusOne(ids, kHandIds);
+  std::pair<int32_t, int32_t> grouped[kHandIds];
+  int n = 0;
+  for (int i = 0; i < kCardCount && n < kHandIds; ++i) {
+    auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
+    if (IsOwnHandCard(card) && card->group_number > 0) grouped[n++] = {card->group_number, card->card_id};
+  }
+  std::stable_sort(grouped, grouped + n, [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (int i = 0; i < n; ++i) ids[i] = grouped[i].second;
+  return n;
+}
+
+// ---- Throw check, throw and pass
+
+void CMainGameView::UpdateThrowButton() {
+  CGameFrameApp* app = GetApp();
+  if (!app || app->IsLookOn()) return;
+  HideSplitChoice();
+  int32_t ids[kHandIds];
+  m_nSelectedCount = CollectRaisedIds(ids, kHandIds);
+  EnableThrowButton(0);
+  if (m_nSelectedCount == 0) {
+    m_nSortKey = 0;
     return;
   }
-  const int chair = notice.chair;
-  const PlayUnit& play = notice.play;
-  HideSplitChoice();
-  const ThrowRecord sounds = RecordOf(notice);
-  PlayThrowSounds(&sounds);
-  StoreLastPlay(chair, play, sizeof(PlayUnit));
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  CGameTable& rules = GetGameRules();
+  CandidateList list{};
+  if (!rules.FindHintPlays(MyChair(), ids, kHandIds, &list, last, kPlayAllTypes)) return;
+  if (chair == -1) {
+    rules.PickLargestCandidate(&list);
+    // A bomb is never led.
+    if (list.units[0].type != kPlayBomb) EnableThrowButton(1);
+  } else if (rules.PickBestPlay(last, &list)) {
+    EnableThrowButton(1);
+  }
+}
+
+uint32_t CMainGameView::ThrowCards(const int32_t* ids, int count) {
+  if (!ids || count <= 0) return kCardRequestFailed;
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  CGameTable& rules = GetGameRules();
+  CandidateList list{};
+  if (!rules.FindHintPlays(MyChair(), ids, std::min(count, kHandIds), &list, last, kPlayAllTypes))
+    return kCardRequestFailed;
+  if (chair == -1) rules.PickLargestCandidate(&list);
+  else rules.PickBestPlay(last, &list);
+  const PlayUnit& play = list.units[0];
+  if (play.type == kPlayBomb && play.value < kSplitValueLimit) {
+    ShowSplitChoiceBoard();
+    return 0;
+  }
+  return SendThrowRequest(play);
+}
+
+void CMainGameView::OnThrow() { ThrowRaisedCards(false); }
+
+void CMainGameView::OnPass() {
+  CGameFrameApp* app = GetApp();
+  if (!app || app->IsLookOn()) return;
+  // The game passes while its throw button is up, whatever the pass button shows.
+  if (!m_pBtnThrow || !m_pBtnThrow->IsShown()) return;
+  SendPassRequest();
+}
+
+// ---- The split choice
+
+void CMainGameView::HideSplitChoice() {
+  if (!m_pSplitChoiceBoard) return;
+  m_pSplitChoiceBoard->Hide();
+  m_pSplitChoiceBoard->Refresh();
+}
+
+void CMainGameView::ShowSplitChoiceBoard() {
+  if (!m_pSplitChoiceBoard) {
+    GameObject* board = NewCanvas(kSplitBoardWidth, kSplitBoardHeight, 0xFF00FF);
+    if (!board) return;
+    board->SetTopLayer();
+    board->SetZ(10001);
+    board->Refresh();
+    m_pSplitChoiceBoard = board;
+    struct Row {
+      const char* name;
+      uint32_t command;
+      uintptr_t reading;
+      double x, y;
+    } rows[] = {
+        {"bt_35", CMD_SPLIT_CHOICE, 3, board->GetLeft() + 100, board->GetTop() + 71},
+        {"bt_44", CMD_SPLIT_CHOICE, 4, board->GetLeft() + 100, board->GetTop() + 121},
+        {"bt_x", CMD_SPLIT_CLOSE, 0, board->GetRight() - 25, board->GetTop() + 28},
+    };
+    for (const Row& row : rows) {
+      EngineEvent click{GetID(), row.command, row.reading, 0};
+      Button* button = CreateButton(row.name, &click, nullptr, 1, 0, 0);
+      if (!button) continue;
+      button->MoveTo(row.x, row.y);
+      button->SetZ(board->GetZ() + 0.0000001);
+      board->AddChild(button, LINK_FACE_DEFAULT);
+    }
+  }
+  if (auto* canvas = dynamic_cast<Canvas*>(m_pSplitChoiceBoard)) {
+    canvas->Clear();
+    ImageDesc d{};
+    GetImageDesc(&d, "select_top", 0);
+    canvas->DrawImage(&d, 0, 0, -1, -1, 0, 1.0);
+    GetImageDesc(&d, "select_mid", 0);
+    canvas->DrawImage(&d, 0, 50, kSplitBoardWidth, 100, 0, 1.0);
+    GetImageDesc(&d, "select_bottom", 0);
+    canvas->DrawImage(&d, 0, 136, -1, -1, 0, 1.0);
+  }
+  if (!m_pBtnThrow || !m_pBtnThrow->IsShown()) return;
+  // Right-aligned with the throw button, 8 pixels above it.
+  const double w = m_pSplitChoiceBoard->GetWidth(), h = m_pSplitChoiceBoard->GetHeight();
+  m_pSplitChoiceBoard->MoveTo(m_pBtnThrow->GetRight() - w / 2, m_pBtnThrow->GetTop() - h / 2 - 8);
+  m_pSplitChoiceBoard->Show();
+  m_pSplitChoiceBoard->Refresh();
+}
+
+void CMainGameView::OnSplitChoice(int reading) {
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  // Only the two readings the board offers.
+  if (chair == -1 || (reading != 3 && reading != 4)) {
+    HideSplitChoice();
+    return;
+  }
+  int32_t selected[kMaxIds];
+  FillMinusOne(selected, kMaxIds);
+  const int count = std::min(GetSelectedCardIds(selected), kHandIds);
+  int32_t ids[kHandIds];
+  FillMinusOne(ids, kHandIds);
+  std::copy(selected, selected + count, ids);
+  CGameTable& rules = GetGameRules();
+  CandidateList list{};
+  if (!rules.FindHintPlays(MyChair(), ids, count, &list, last, kPlayAllTypes)) {
+    HideSplitChoice();
+    return;
+  }
+  rules.PickBestPlay(last, &list);
+  PlayUnit play = list.units[0];
+  if (play.type != kPlayBomb || play.value >= kSplitValueLimit) {
+    HideSplitChoice();
+    return;
+  }
+  // The larger part's count x 100 + order over the smaller part's.
+  const uint32_t order = static_cast<uint32_t>(GetCardOrder(play.ids[0], rules.GetHighValue()));
+  play.value = static_cast<uint32_t>(play.count - reading) * 1000000u + static_cast<uint32_t>(reading) * 100u +
+               order * 10001u;
   HideTurnButtons();
-  if (AddTrickPoints(play) > 0) ShowTrickPoints();
-  // A bomb's hundreds place is the size of the group shown apart at its left.
-  int apart = play.type == kPlayBomb ? static_cast<int>((play.value % 10000) / 100) : 0;
-  for (int i = 0; i < play.count; ++i) {
-    const int32_t id = play.ids[i];
-    if (!IsValidCardId(id)) continue;
-    auto* v = dynamic_cast<CGameCardView*>(FindHandCardView(chair, id));
-    if (!v) continue;
-    v->face_up = 1;
-    v->card_id = id;
-    v->seat = GetSeat(chair);
-    v->owner_chair = chair;
-    v->index = i;
-    if (apart > 0) {
-      v->index = i - 1;
-      --apart;
-    }
-    v->count = play.count;
-    v->state = CARD_TABLE;
-    v->in_flight = 0;
-    v->UpdateView();
-  }
-  if (notice.rank == 1 || notice.rank == 2) {
-    for (int c = 0; c < kChairs; ++c) RelayChairHand(c);
-    if (PlayerBoardSmall* board = GameBoardOfChair(chair)) board->ShowRank(notice.rank);
-    if (DialectVoicesOn()) PlayVoice(chair, notice.rank == 1 ? "大皇" : "二皇", 1);
-  }
-  RelayChairHand(chair);
-  const int own = MyChair();
-  if (chair == own) {
-    AutoGroupHand(own);
-    SortMyHand(m_nSortMode);
-  }
-  const CardTableState* state = GetTableState();
-  if (state && state->start.partnerShown && chair == GetPartnerChair(own)) {
-    AutoGroupHand(chair);
-    PackPartnerHand();
-  }
-  UpdateArrangeButtons();
-  ShowTurn(notice.next_chair, notice.seconds);
-  OnMyTurn();
+  SendThrowRequest(play);
 }
 
-void CMainGameView::OnPassNotify(const void* body, size_t size) {
-  PassNotice notice;
-  if (!ReadPassNotice(body, size, &notice)) return;
-  if (!IsTableChair(notice.chair)) {
-    QrxLog("pass notice dropped: chair %d", notice.chair);
-    return;
+// ---- Hints
+
+int CMainGameView::FindHintPlay(const int32_t* /*hand*/, int /*hand_count*/, int32_t* out, int out_size,
+                                PlayUnit compare, PlayUnit* out_play, uint32_t mask) {
+  if (!out_play) return 0;
+  *out_play = compare;
+  const uint32_t t = compare.type;
+  CGameTable& rules = GetGameRules();
+  int32_t ids[kHandIds];
+  int32_t hist[kOrderCounters] = {};
+  GetFreeHandCardIds(ids);
+  rules.CountCardOrders(ids, kHandIds, hist, kOrderCounters);
+  // A finder counts only when it moved past the play it was given.
+  auto moved = [&](int found) {
+    if (found && !SamePlay(*out_play, compare)) return true;
+    *out_play = compare;
+    return false;
+  };
+  auto lengths = [&](int lo, int hi, auto&& find) {
+    for (int n = lo; n <= hi; ++n)
+      if (moved(find(n))) return true;
+    return false;
+  };
+  bool found = false;
+  if ((mask & kPlaySingle) && Fits(t, kBeatSingle))
+    found = moved(rules.FindSingleAbove(ids, kHandIds, hist, kOrderCounters, out_play));
+  if (!found && (mask & kPlayPair) && Fits(t, kBeatPair))
+    found = moved(rules.FindPairAbove(ids, kHandIds, hist, kOrderCounters, out_play));
+  if (!found && (mask & kPlaySingleRun) && Fits(t, kBeatSingleRun))
+    found = lengths(kRunMinLength, kRunMaxLength, [&](int n) {
+      return rules.FindSingleRunAbove(ids, kHandIds, hist, kOrderCounters, out_play, n);
+    });
+  if (!found && (mask & kPlayPairRun) && Fits(t, kBeatPairRun))
+    found = lengths(kRunMinLength, kRunMaxLength, [&](int n) {
+      return rules.FindPairRunAbove(ids, kHandIds, hist, kOrderCounters, out_play, n);
+    });
+  if (!found && (mask & kPlayGroup) && Fits(t, kBeatGroup))
+    found = lengths(3, 12, [&](int n) {
+      return rules.FindSameValueGroupAbove(ids, kHandIds, hist, kOrderCounters, out_play, n);
+    });
+  int32_t chair = -1;
+  ReadLastPlay(&chair, nullptr);
+  if (!found && chair != -1 && (mask & kPlayBomb) && Fits(t, kBeatBomb))
+    found = moved(rules.FindBombAbove(ids, kHandIds, hist, kOrderCounters, out_play));
+  if (!found) {
+    // The grouped cards (the 5-10-K sets and joker pairs put aside).
+    GetGroupedHandCardIds(ids);
+    std::fill(hist, hist + kOrderCounters, 0);
+    rules.CountCardOrders(ids, kHandIds, hist, kOrderCounters);
+    if ((mask & kPlayMixed510K) && Fits(t, kBeatMixed510K))
+      found = moved(rules.FindMixed510K(ids, kHandIds, hist, kOrderCounters, out_play));
+    if (!found && (mask & kPlayJokerPair) && Fits(t, kBeatJokerPair))
+      found = moved(rules.FindJokerPairAbove(ids, kHandIds, hist, kOrderCounters, out_play));
+    if (!found && (mask & kPlayMixed510K) && Fits(t, kBeatSameSuit510K))
+      found = moved(rules.FindSameSuit510KAbove(ids, kHandIds, hist, kOrderCounters, out_play));
   }
-  HideSplitChoice();
-  PlayPassSounds(notice.chair);
-  ShowPassOnTable(notice);
-  if (notice.new_trick) CollectTrickPoints(notice.winner);
-  ShowTurn(notice.next_chair, notice.seconds);
-  OnMyTurn();
-  UpdateArrangeButtons();
+  if (!found) return 0;
+  // Never more ids than the caller's list holds.
+  if (out && out_size > 0) {
+    const int n = std::clamp(out_play->count, 0, std::min(out_size, kPlayUnitIds));
+    std::copy(out_play->ids, out_play->ids + n, out);
+    std::fill(out + n, out + out_size, -1);
+  }
+  return 1;
 }
 
-// ---- Trick points
-
-int CMainGameView::AddTrickPoints(const PlayUnit& play) {
-  CardTableState* state = GetTableState();
-  if (!state) return 0;
-  if (state->trickPointCount < 0 || state->trickPointCount > kPointCardMax) state->trickPointCount = 0;
-  int total = 0;
-  for (int i = 0; i < play.count && i < kPlayUnitIds; ++i) {
-    const int32_t id = play.ids[i];
-    const int q = IsValidCardId(id) ? GetCardPoints(id) : 0;
-    if (q <= 0) continue;
-    // Two packs hold 24 point cards: a card past a full list is not counted twice.
-    if (state->trickPointCount >= kPointCardMax) break;
-    total += q;
-    state->trickPointCards[state->trickPointCount++] = id;
-  }
-  state->trickPoints += total;
-  return total;
+int CMainGameView::FindNextHint(PlayUnit compare, PlayUnit* out_play, int32_t* out, int /*apart*/) {
+  return FindHintPlay(nullptr, 0, out, kMaxIds, compare, out_play, kPlayAllTypes);
 }
 
-void CMainGameView::ShowTrickPoints() {
-  const CardTableState* state = GetTableState();
-  if (!state || state->trickPoints <= 0 || !m_pScoreNumber) return;
-  m_pScoreNumber->StopCounting();
-  m_pScoreNumber->CountTo(state->trickPoints, kTrickCountStep, kTrickCountInterval, nullptr);
-  ShowAndRefresh(m_pScoreNumber, true);
-}
-
-void CMainGameView::CollectTrickPoints(int winner) {
-  CardTableState* state = GetTableState();
-  if (!state) return;
-  const int points = state->trickPoints;
-  if (points > 0) {
-    PlaySound("Snd_WinScore", 1, nullptr);
-    if (ChairTimeBlock* block = GetChairBlock(winner)) block->pointsWon += points;
-    if (PlayerBoardSmall* board = GameBoardOfChair(winner)) board->AddScore(points);
-    state->trickPoints = 0;
-    ShowScoreGain(GetSeat(winner), points);
-  }
-  int& pairs = state->start.wonPointCount;
-  for (int32_t id : state->trickPointCards) {
-    if (!IsValidCardId(id) || !IsValidChair(winner)) continue;
-    if (pairs < 0 || pairs >= kPointCardMax) break;
-    state->start.wonPointCards[pairs++] = PointCardPair{winner, id};
-  }
-  LoadPointCardViews();
-  for (int32_t& id : state->trickPointCards) id = -1;
-  state->trickPointCount = 0;
-  if (m_pScoreNumber) {
-    m_pScoreNumber->SetNumber(0);
-    ShowAndRefresh(m_pScoreNumber, false);
-  }
-}
-
-void CMainGameView::MakeScoreGain() {
-  if (m_pScoreGainCanvas) return;
-  m_pScoreGainCanvas = NewCanvas(kGainWidth, kGainHeight, kGainColourKey);
-  if (!m_pScoreGainCanvas) return;
-  m_pScoreGainCanvas->SetTopLayer();
-  m_pScoreGainCanvas->Refresh();
-  m_pScoreGainNumber = new ImageNumberObject;
-  Register(m_pScoreGainNumber);
-  if (!m_pScoreGainNumber->IsRegistered()) {
-    delete m_pScoreGainNumber;
-    m_pScoreGainNumber = nullptr;
-    return;
-  }
-  m_pScoreGainNumber->BindDigits("digitScore", ImageTextObject::kProportional);
-  ImageDesc plus{};
-  GetImageDesc(&plus, "digitPlus", 0);
-  m_pScoreGainNumber->AddGlyph("+", &plus);
-  m_pScoreGainCanvas->AddChild(m_pScoreGainNumber, kGainLinkFlags);
-}
-
-void CMainGameView::ShowScoreGain(int seat, int points) {
-  MakeScoreGain();
-  auto* canvas = dynamic_cast<Canvas*>(m_pScoreGainCanvas);
-  if (points <= 0 || !canvas) return;
-  SeatPoint at;
-  GetScoreGainPos(seat, &at);
-  char text[16];
-  std::snprintf(text, sizeof(text), "+%d", points);
-  CancelObjectActions(canvas->GetID());
-  canvas->Clear();
-  if (m_pScoreGainNumber)
-    m_pScoreGainNumber->DrawText(canvas, kGainWidth / 2, 6, text, ImageTextObject::kPenQuarterBack);
-  canvas->MoveTo(at.x, at.y);
-  canvas->SetAlpha(1.0);
-  ShowAndRefresh(canvas, true);
-  const EngineEvent done{GetID(), CMD_SCORE_POPUP_DONE, 0, 0};
-  BeginGroup();
-  StartPlaySound("Snd_WinScore", 1, nullptr);
-  StartMoveTo(canvas, at.x, at.y - 60, 5, 0, 0, nullptr);
-  NextGroup();
-  StartFade(canvas, -0.1, 0.0, 0, &done);
-  EndGroup();
-}
-
-SeatPoint* CMainGameView::GetScoreGainPos(int seat, SeatPoint* out) {
-  *out = SeatPoint{};
-  const Rect r = GetTableBoardRect();
-  const int32_t l = r.left, t = r.top, w = r.right - r.left, h = r.bottom - r.top;
-  const int chairs = AppChairCount();
-  if (chairs == 3) {
-    switch (seat) {
-      case 0: *out = {l + w / 2, t + 3 * h / 4}; break;
-      case 1: *out = {l + w / 4, t + h / 2 + 10}; break;
-      case 2: *out = {l + 3 * w / 4, t + h / 2 + 10}; break;
-      default: break;
-    }
-  } else if (chairs == 4) {
-    switch (seat) {
-      case 0: *out = {l + w / 2 + 70, t + 3 * h / 4}; break;
-      case 1: *out = {l + w / 4, t + h / 2 + 30}; break;
-      case 2: *out = {l + w / 2 + 70, t + h / 4}; break;
-      case 3: *out = {l + 3 * w / 4, t + h / 2 + 30}; break;
-      default: break;
+int CMainGameView::HintKeepingGroups() {
+  int32_t hand[kMaxIds];
+  FillMinusOne(hand, kMaxIds);
+  GetHandCardIds(hand);
+  int32_t chair = -1;
+  PlayUnit last{};
+  ReadLastPlay(&chair, &last);
+  // The whole hand first, when it is one play that beats the last.
+  {
+    CGameTable whole(-1, -1, 1, 4, 0, 0, 3, 108, 2, 27, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, CardValue,
+                     CardSuit, CardFaceValue, CardPoints, CardOrder, ValueOrder);
+    CandidateList list{};
+    if (whole.FindHintPlays(MyChair(), hand, kHandIds, &list, last, kPlayAllTypes) && whole.PickBestPlay(last, &list)) {
+      SelectCards(hand, kHandIds);
+      UpdateThrowButton();
+      PlaySound("Snd_HitCard", 1, nullptr);
+      return 1;
     }
   }
-  return out;
+  return CCardGameView::HintKeepingGroups();
 }
 
-// ---- What the table shows
-
-void CMainGameView::ShowTurn(int chair, int seconds) {
-  if (m_pClock && seconds >= 0) m_pClock->SetNumber(seconds);
-  if (m_pClock && !IsThrowingPhase()) {
-    MoveAndRefresh(m_pClock, -1000.0, -1000.0);
-  } else if (CCardPlayerBoard* board = BoardOfChair(chair); board && m_pClock) {
-    SeatPoint anchor;
-    board->GetPlayAnchor(&anchor, LastPlayChair() == -1 ? 1 : 0);
-    MoveAndRefresh(m_pClock, anchor.x, anchor.y);
-  }
-  MarkTurn(chair, seconds);
+void CMainGameView::OnHint() {
+  if (m_bAutoPlay) ToggleAutoPlay();
+  if (RunHintCycle() == 2) UpdateArrangeButtons();
 }
 
-void CMainGameView::OrderChairHand(int chair) {
-  const CardTableState* state = GetTableState();
-  if (state && state->start.partnerShown && chair == GetPartnerChair(MyChair())) {
-    PackPartnerHand();
-    return;
-  }
-  CCardGameView::OrderChairHand(chair);
+void CMainGameView::SuggestPlay() {
+  static constexpr int kApart[] = {1};
+  SuggestPlayWith(kApart, 1);
 }
-
-void CMainGameView::PlaceCardCountLabel(int chair, int count) { PlaceCountLabelBesideFan(chair, count, true); }

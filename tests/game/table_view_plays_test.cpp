@@ -1,746 +1,749 @@
-// Plays and passes on the table, in the engine on the test clock: cards to
-// the table (flying in the card layer), pass pictures, closed tricks, trick
-// points counted up and collected with the rising "+N", ranks, the clock
-// following the turn, the bounds on the play record and the point lists, a
-// scripted game against the rules library, and the board markers per event.
+// Selecting with the mouse, the throw check and the throw with the split
+// choice, the pass, the hint searches and the hint cycle, in the game's table
+// view with the default skin. Plays on the table are read with the rules
+// library; requests go to a recording connection.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <climits>
+#include <algorithm>
 #include <cstring>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "engine/objects/canvas.h"
+#include "engine/objects/button.h"
 #include "engine/objects/picture.h"
-#include "engine/objects/widgets/image_number_object.h"
-#include "frame/core/game_frame_notify.h"
-#include "game/app/game_app.h"
+#include "game/app/card_game_connect.h"
+#include "game/app/game_connect.h"
+#include "game/app/game_rules.h"
 #include "game/view/view_commands.h"
-#include "net/qrx_log.h"
-#include "rules/card_functions.h"
+#include "net/qrx_socket.h"
 #include "rules/play_types.h"
 #include "tests/game/table_view_test_env.h"
 #include "tests/rules/game_driver.h"
 
 namespace {
 
-using rules_test::Card;
-using Hands = std::array<std::vector<int32_t>, 4>;
+// Card ids by face: face = id mod 54, value = face mod 13 + 1, suit = face / 13.
+// "3" faces 1 14 27 40, "4" 2 15 28 41, "5" 3 16 29 42, "7" 5 18 31 44,
+// "10" 8 21 34 47, "K" 11 24 37 50, "A" 12 25 38 51, "2" 0 13 26 39,
+// small joker 52, big joker 53; +54 for the second pack.
 
-// The sounds, voice lines and later steps the plays reach, recorded.
-template <class View>
-class Recording : public View {
+class PlayRecorder : public CGameConnect {
  public:
-  std::vector<std::string> sounds;  // played at once
-  std::vector<std::string> queued;  // played from a timed action
-  int turns = 0;
-
-  uint32_t PlaySound(const char* name, int32_t plays, const EngineEvent* notify) override {
-    sounds.emplace_back(name ? name : "");
-    return View::PlaySound(name, plays, notify);
-  }
-  uint32_t StartPlaySound(const char* name, uint32_t plays, const EngineEvent* event) override {
-    queued.emplace_back(name ? name : "");
-    return View::StartPlaySound(name, plays, event);
-  }
-  void OnMyTurn() override { ++turns; }
-  void SetSortMode(int mode) { this->m_nSortMode = mode; }
-};
-
-class GamePlaysView : public Recording<CMainGameView> {
- public:
-  std::vector<std::string> hooks;
-  void PlayThrowSounds(const void* body) override {
+  using CGameConnect::CGameConnect;
+  uint32_t SendThrow(std::string*, const void* record) override {
     ThrowRecord r;
-    std::memcpy(&r, body, sizeof(r));
-    hooks.push_back("throw " + std::to_string(r.chair) + " " + std::to_string(r.play.count));
+    std::memcpy(&r, record, sizeof(r));
+    throws.push_back(r);
+    return 10;
   }
-  void PlayPassSounds(int chair) override { hooks.push_back("pass " + std::to_string(chair)); }
-  void PlayVoice(int chair, const char* key, int dialect) override {
-    hooks.push_back("voice " + std::to_string(chair) + " " + key + " " + std::to_string(dialect));
+  uint32_t SendPass(std::string*, const void* record) override {
+    PassRecord r;
+    std::memcpy(&r, record, sizeof(r));
+    passes.push_back(r);
+    return 10;
   }
-  void HideSplitChoice() override { hooks.emplace_back("HideSplitChoice"); }
-  void UpdateArrangeButtons() override { hooks.emplace_back("UpdateArrangeButtons"); }
-  void SortMyHand(int mode) override { hooks.push_back("SortMyHand " + std::to_string(mode)); }
+  std::vector<ThrowRecord> throws;
+  std::vector<PassRecord> passes;
 };
 
-class GamePlaysFrame : public TableOnlyFrameBoard {
+class PlaysApp : public TestGameApp {
  public:
-  void CreateChildBoards() override { SetMainGameBoard(view = probe = new GamePlaysView); }
-  GamePlaysView* probe = nullptr;
+  QrxConnection<PlayRecorder> connect{plat::Secrets{}};
+  CGameFrameConnect* GetConnect() override { return &connect; }
 };
 
-class CardPlaysView : public Recording<CCardGameView> {};
-
-class CardPlaysFrame : public GameFrameBoard {
- public:
-  void InitMetrics() override {}
-  void CreateFrameParts() override {}
-  void CreateDecoration() override {}
-  void CreateChildBoards() override { SetMainGameBoard(view = new CardPlaysView); }
-  void OnLayout() override {
-    Rect r{0, 0, width, height};
-    if (view) view->SetRect(&r);
-  }
-  CardPlaysView* view = nullptr;
-  int32_t width = 0, height = 0;
-};
-
-// Bodies as the server sends them.
-std::vector<uint8_t> PlayBody(int chair, int next, int rank, int seconds, uint32_t type, uint32_t value,
-                              std::vector<int32_t> ids, int32_t count = INT32_MIN) {
-  ThrowRecord r{};
-  r.chair = chair;
-  r.nextChair = next;
-  r.finishPlace = rank;
-  r.nextSeconds = seconds;
-  r.play.type = type;
-  r.play.value = value;
-  r.play.count = count != INT32_MIN ? count : static_cast<int32_t>(ids.size());
-  for (int32_t& id : r.play.ids) id = -1;
-  for (size_t i = 0; i < ids.size() && i < 64; ++i) r.play.ids[i] = ids[i];
-  std::vector<uint8_t> body(sizeof(r));
-  std::memcpy(body.data(), &r, sizeof(r));
-  return body;
+// The reading of exactly these cards as the game's rules see it when leading.
+PlayUnit Reading(std::vector<int32_t> ids) {
+  CandidateList list{};
+  ids.resize(27, -1);
+  EXPECT_EQ(GetGameRules().FindHintPlays(0, ids.data(), 27, &list, PlayUnit{}, kPlayAllTypes), 1);
+  return list.units[0];
 }
 
-std::vector<uint8_t> PassBody(int chair, int next, int new_trick = 0, int winner = 0, int seconds = 30) {
-  PassRecord r{};
-  r.chair = chair;
-  r.nextChair = next;
-  r.trickEnded = new_trick;
-  r.trickWinner = winner;
-  r.nextSeconds = seconds;
-  std::vector<uint8_t> body(sizeof(r));
-  std::memcpy(body.data(), &r, sizeof(r));
-  return body;
+std::vector<int32_t> Sorted(std::vector<int32_t> v) {
+  std::sort(v.begin(), v.end());
+  return v;
 }
 
-bool Shows(EngineObject* owner, Picture* picture, const char* image, int frame) {
-  if (!picture || !picture->IsShown()) return false;
-  ImageDesc want{}, have{};
-  owner->GetImageDesc(&want, image, frame);
-  picture->GetFrameInfo(&have);
-  return want.image && have.image == want.image && have.frame == want.frame;
-}
-
-class PlaysTest : public TableViewTest {
+class TablePlaysTest : public TableViewTest {
  protected:
-  GamePlaysView* OpenProbe() {
-    auto* frame = new GamePlaysFrame;
-    frame_ = frame;
-    frame->width = 1024;
-    frame->height = 720;
-    objects_->AddObject(frame_, nullptr);
-    Resize(1024, 720);
-    return view_ = frame->probe;
-  }
-  GamePlaysView* OpenGame(int own_chair = 0) {
-    app_->SeatPlayers(4, own_chair);
-    OpenProbe();
-    for (int c = 0; c < 4; ++c) view_->GetGameBoardAtSeat(view_->GetSeat(c))->SetPlayer(c);
-    app_->info.state_word = 0x101;
+  void SetUp() override {
+    TableViewTest::SetUp();
+    app_.reset();
+    auto app = std::make_unique<PlaysApp>();
+    plays_ = app.get();
+    app_ = std::move(app);
+    app_->SeatPlayers(4, 0);
+    view_ = Open(1024, 720);
     app_->state.lastPlayChair = -1;
-    for (int32_t& id : app_->state.trickPointCards) id = -1;
-    return view_;
   }
-  // Chair c holds hands[c]; -1 is a card the user cannot see.
-  void GiveHands(CCardGameView* view, const Hands& hands) {
-    int next = 0;
-    for (int c = 0; c < 4; ++c)
-      for (size_t k = 0; k < hands[c].size(); ++k) {
-        CCardViewBase* card = view->GetCardView(next++);
-        ASSERT_NE(card, nullptr);
-        card->owner_chair = c;
-        card->seat = view->ChairToSeat(c);
-        card->state = CARD_HAND;
-        card->index = static_cast<int32_t>(k);
-        card->count = static_cast<int32_t>(hands[c].size());
-        card->card_id = hands[c][k];
-        card->face_up = hands[c][k] >= 0;
-        card->UpdateView();
-      }
-    for (int c = 0; c < 4; ++c) view->RelayChairHand(c);
+  PlayRecorder& Connect() { return plays_->connect; }
+
+  // The own hand in seat 0, laid out, nothing raised.
+  void Hand(const std::vector<int32_t>& ids) {
+    for (int i = 0; i < 108; ++i) {
+      CCardViewBase* c = view_->GetCardView(i);
+      c->Reset();
+      c->owner_chair = -1;
+      c->raised = 0;
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+      CCardViewBase* c = view_->GetCardView(int(i));
+      c->card_id = ids[i];
+      c->owner_chair = 0;
+      c->state = CARD_HAND;
+      c->index = int(i);
+      c->count = int(ids.size());
+      c->face_up = 1;
+      c->seat = 0;
+      c->raised = 0;
+      dynamic_cast<CGameCardView*>(c)->group_number = 0;
+      c->UpdateView();
+    }
+    view_->ResetGameFields();
   }
-  std::vector<CCardViewBase*> TableCards(CCardGameView* view, int chair) {
-    std::vector<CCardViewBase*> out;
-    for (int i = 0; i < CCardGameView::kMaxCardViews; ++i)
-      if (CCardViewBase* c = view->GetCardView(i); c && c->state == CARD_TABLE && c->owner_chair == chair)
-        out.push_back(c);
+  CCardViewBase* Card(int index) { return view_->GetCardView(index); }
+  void Raise(const std::vector<int>& indices) {
+    for (int i : indices) Card(i)->raised = 1;
+    view_->UpdateThrowButton();
+  }
+  std::vector<int32_t> Raised() {
+    std::vector<int32_t> out;
+    for (int i = 0; i < 108; ++i)
+      if (Card(i)->state == CARD_HAND && Card(i)->owner_chair == 0 && Card(i)->raised) out.push_back(Card(i)->card_id);
+    return Sorted(out);
+  }
+  std::vector<int> Marked() {
+    std::vector<int> out;
+    for (int i = 0; i < 108; ++i)
+      if (Card(i)->state == CARD_HAND && Card(i)->press_mark) out.push_back(Card(i)->index);
     return out;
   }
-  void Play(const std::vector<uint8_t>& body) { view_->OnPlay(body.data(), body.size()); }
-  void Pass(const std::vector<uint8_t>& body) { view_->OnPassNotify(body.data(), body.size()); }
+  void LastPlay(int chair, const PlayUnit& play) {
+    app_->state.lastPlayChair = chair;
+    app_->state.lastPlay = play;
+  }
+  int CardCommand(uint32_t code, CCardViewBase* card, const InputSnapshot* input = nullptr) {
+    EngineEvent e{view_->GetID(), code, reinterpret_cast<uintptr_t>(card), reinterpret_cast<uintptr_t>(input)};
+    return view_->OnEvent(&e);
+  }
+  // A pointer over the visible strip of the card at `index`.
+  InputSnapshot Over(int index) {
+    InputSnapshot s{};
+    s.pointer_x = int32_t(Card(index)->GetFacePicture()->GetLeft()) + 2;
+    return s;
+  }
+  InputSnapshot AtX(int32_t x) {
+    InputSnapshot s{};
+    s.pointer_x = x;
+    return s;
+  }
+  void ShowThrowButtons() {
+    view_->GetThrowButton()->Show();
+    view_->GetPassButton()->Show();
+  }
 
-  GamePlaysView* view_ = nullptr;
+  PlaysApp* plays_ = nullptr;
+  CMainGameView* view_ = nullptr;
 };
 
-const int32_t k5 = Card(rules_test::kFive, 0), k5b = Card(rules_test::kFive, 1), kTen = Card(rules_test::kTen, 2),
-              kK = Card(rules_test::kKing, 3), k3 = Card(rules_test::kThree, 0), k4 = Card(rules_test::kFour, 1),
-              k7 = Card(rules_test::kSeven, 1), kQ = Card(rules_test::kQueen, 2), kA = Card(rules_test::kAce, 0);
+// ---- Mouse selection
 
-TEST_F(PlaysTest, ATrickIsShownCountedAndCollectedOnTheTestClock) {
-  GamePlaysView* view = OpenGame(0);
-  GiveHands(view, {{{k5, kK, k3, k4}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}});
-  app_->info.current_chair = 0;
-  view->hooks.clear();
-  ImageNumberObject* points = view->GetScoreNumber();
-  ASSERT_NE(points, nullptr);
-
-  // The user leads a 5 and a king: 15 points, counted up by 5 every 100 ms.
-  Play(PlayBody(0, 3, 0, 25, kPlayPair, 3, {k5, kK}));
-  std::vector<CCardViewBase*> led = TableCards(view, 0);
-  ASSERT_EQ(led.size(), 2u);
-  for (CCardViewBase* c : led) {
-    EXPECT_EQ(c->count, 2);
-    EXPECT_EQ(c->seat, 0);
-    EXPECT_EQ(c->face_up, 1);
-    EXPECT_EQ(c->in_flight, 0);
-  }
-  EXPECT_EQ(led[0]->card_id == k5 ? led[0]->index : led[1]->index, 0);
-  EXPECT_EQ(view->CountCards(0, CARD_HAND), 2);
-  EXPECT_EQ(app_->state.lastPlayChair, 0);
-  EXPECT_EQ(app_->state.lastPlay.count, 2);
-  EXPECT_EQ(app_->state.trickPoints, 15);
-  EXPECT_EQ(app_->state.trickPointCount, 2);
-  EXPECT_TRUE(points->IsShown());
-  std::vector<int32_t> seen{points->GetNumber()};
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        if (points->GetNumber() != seen.back()) seen.push_back(points->GetNumber());
-        return points->GetNumber() == 15;
-      },
-      1000));
-  EXPECT_EQ(seen, (std::vector<int32_t>{0, 5, 10, 15}));
-  EXPECT_EQ(view->hooks, (std::vector<std::string>{"HideSplitChoice", "throw 0 2", "SortMyHand 1",
-                                                   "UpdateArrangeButtons"}));
-  // The clock moved on to chair 3 with its seconds, and its board is the active one.
-  EXPECT_EQ(app_->info.current_chair, 3);
-  EXPECT_EQ(view->GetClock()->GetNumber(), 25);
-  EXPECT_EQ(app_->state.time[3].clock, 25);
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(view->GetGameBoardAtSeat(view->GetSeat(c))->GetActive(), c == 3 ? 1 : 0);
-  EXPECT_EQ(view->turns, 1);
-
-  // Chair 3 answers with a 10 it was not seen to hold; its count drops to 2.
-  Play(PlayBody(3, 2, 0, 30, kPlaySingle, 3, {kTen}));
-  ASSERT_EQ(TableCards(view, 3).size(), 1u);
-  EXPECT_EQ(TableCards(view, 3)[0]->card_id, kTen);
-  EXPECT_EQ(view->CountCards(3, CARD_HAND), 2);
-  PlayerBoardSmall* right = view->GetGameBoardAtSeat(view->GetSeat(3));
-  EXPECT_TRUE(right->GetRestCount()->IsShown());
-  EXPECT_EQ(right->GetRestCount()->GetNumber(), 2);
-  // The count stands below the last card of the right-hand fan, the cards lying turned.
-  CCardViewBase* end = view->FindHandCardAtIndex(3, 1);
-  ASSERT_NE(end, nullptr);
-  EXPECT_GT(end->GetWidth(), 0);
-  EXPECT_GT(right->GetRestCount()->GetY(), end->GetY() + end->GetWidth() / 2);
-  EXPECT_EQ(app_->state.trickPoints, 25);
-  EXPECT_TRUE(TableCards(view, 0).size() == 2u) << "the turn has not come back to chair 0";
-
-  // Passes that do not close the trick: pictures, nothing cleared, no points.
-  view->hooks.clear();
-  view->sounds.clear();
-  Pass(PassBody(2, 1));
-  Pass(PassBody(1, 0));
-  PlayerBoardSmall* top = view->GetGameBoardAtSeat(view->GetSeat(2));
-  EXPECT_TRUE(Shows(view, top->GetStatusPicture(), "不出", 0));
-  EXPECT_EQ(TableCards(view, 3).size(), 1u);
-  EXPECT_EQ(app_->state.time[3].pointsWon, 0);
-  EXPECT_EQ(view->hooks, (std::vector<std::string>{"HideSplitChoice", "pass 2", "UpdateArrangeButtons",
-                                                   "HideSplitChoice", "pass 1", "UpdateArrangeButtons"}));
-  // The turn reached chair 0 again: its own cards are cleared, chair 3's stay.
-  EXPECT_TRUE(TableCards(view, 0).empty());
-
-  // The user's pass closes the trick: chair 3 takes the 25 points.
-  Pass(PassBody(0, 3, 1, 3));
-  for (int c = 0; c < 4; ++c) EXPECT_TRUE(TableCards(view, c).empty()) << c;
-  EXPECT_FALSE(top->GetStatusPicture()->IsShown());
-  EXPECT_EQ(app_->state.lastPlayChair, -1);
-  EXPECT_EQ(app_->state.time[3].pointsWon, 25);
-  EXPECT_EQ(app_->state.trickPoints, 0);
-  EXPECT_EQ(app_->state.trickPointCount, 0);
-  EXPECT_EQ(app_->state.trickPointCards[0], -1);
-  ASSERT_EQ(app_->state.start.wonPointCount, 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(app_->state.start.wonPointCards[i].chair, 3);
-  EXPECT_EQ(view->GetExtraCardView(2)->card_id, kTen);
-  EXPECT_EQ(view->GetExtraCardView(2)->owner_chair, 3);
-  EXPECT_FALSE(points->IsShown());
-  EXPECT_EQ(points->GetNumber(), 0);
-  EXPECT_EQ(view->sounds, std::vector<std::string>{"Snd_WinScore"});
-  // The board counts up by 25 / 5 + 1 = 6 and keeps the number in view.
-  ImageNumberObject* score = right->GetScoreNumber();
-  ASSERT_TRUE(RunUntil([&] { return score->GetNumber() == 25; }, 1000));
-  Run(200);
-  EXPECT_TRUE(score->IsShown());
-
-  // "+25" rises 60 pixels over chair 3's seat, fades and goes.
-  GameObject* gain = view->GetScoreGainCanvas();
-  ASSERT_NE(gain, nullptr);
-  SeatPoint at;
-  view->GetScoreGainPos(view->GetSeat(3), &at);
-  EXPECT_EQ(at.x, 1024 * 3 / 4);
-  EXPECT_EQ(at.y, 720 / 2 + 30);
-  ASSERT_TRUE(RunUntil([&] { return gain->GetY() == at.y - 60 || !gain->IsShown(); }, 2000));
-  EXPECT_EQ(gain->GetX(), at.x);
-  ASSERT_TRUE(RunUntil([&] { return !gain->IsShown(); }, 2000));
-  EXPECT_EQ(view->queued, std::vector<std::string>{"Snd_WinScore"});
-}
-
-TEST_F(PlaysTest, ATrickWithoutPointsClosesQuietlyAndTheTurnClearsThoseItPasses) {
-  GamePlaysView* view = OpenGame(0);
-  GiveHands(view, {{{k3, k4}, {-1, -1}, {-1, -1}, {-1, -1}}});
-  app_->info.current_chair = 0;
-  Play(PlayBody(0, 3, 0, 30, kPlaySingle, 3, {k3}));
-  EXPECT_EQ(app_->state.trickPoints, 0);
-  EXPECT_FALSE(view->GetScoreNumber()->IsShown());
-  Play(PlayBody(3, 2, 0, 30, kPlaySingle, 4, {kQ}));
-  Play(PlayBody(2, 1, 0, 30, kPlaySingle, 5, {kA}));
-  // The turn for the chair that is already current clears nobody.
-  view->ShowTurn(1, 30);
-  EXPECT_EQ(TableCards(view, 3).size(), 1u);
-  EXPECT_EQ(TableCards(view, 2).size(), 1u);
-  // Two steps ahead: the two chairs after the current one (0, then 3) lose theirs.
-  view->ShowTurn(3, 30);
-  EXPECT_TRUE(TableCards(view, 0).empty());
-  EXPECT_TRUE(TableCards(view, 3).empty());
-  EXPECT_EQ(TableCards(view, 2).size(), 1u);
-  view->sounds.clear();
-  Pass(PassBody(3, 2, 1, 2));
-  EXPECT_TRUE(TableCards(view, 2).empty());
-  EXPECT_TRUE(view->sounds.empty());
-  EXPECT_EQ(view->GetScoreGainCanvas(), nullptr);
-  EXPECT_EQ(app_->state.time[2].pointsWon, 0);
-  EXPECT_FALSE(view->GetScoreNumber()->IsShown());
-  // Outside the throwing phase the clock is off the table.
-  app_->info.state_word = 0;
-  view->ShowTurn(2, -1);
-  EXPECT_EQ(view->GetClock()->GetX(), -1000);
-  EXPECT_EQ(view->GetClock()->GetNumber(), 30) << "negative seconds leave the number";
-}
-
-TEST_F(PlaysTest, BombsStandApartRanksShowAndBadRecordsAreBounded) {
-  GamePlaysView* view = OpenGame(0);
-  const std::vector<int32_t> bomb{Card(4, 0), Card(4, 1), Card(4, 2), Card(4, 3), Card(4, 0, 1)};
-  GiveHands(view, {{bomb, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}});
-  app_->info.current_chair = 0;
-  // The hundreds place 2: the first two cards one place left, a gap before the third.
-  Play(PlayBody(0, 3, 1, 30, kPlayBomb, 50205, bomb));
-  std::vector<int32_t> index(5, -9);
-  for (CCardViewBase* c : TableCards(view, 0))
-    for (size_t i = 0; i < bomb.size(); ++i)
-      if (c->card_id == bomb[i]) index[i] = c->index;
-  EXPECT_EQ(index, (std::vector<int32_t>{-1, 0, 2, 3, 4}));
-  // Rank 1 shows the first frame of "名次"; without the dialect voices there is no voice.
-  PlayerBoardSmall* own = view->GetGameBoardAtSeat(0);
-  EXPECT_TRUE(Shows(view, own->GetRankPicture(), "名次", 0));
-  for (const std::string& hook : view->hooks) EXPECT_EQ(hook.find("voice"), std::string::npos);
-  // Rank 3 shows nothing.
-  Play(PlayBody(3, 2, 3, 30, kPlaySingle, 3, {kQ}));
-  EXPECT_EQ(view->GetGameBoardAtSeat(view->GetSeat(3))->GetRankPicture(), nullptr);
-  Play(PlayBody(2, 1, 2, 30, kPlaySingle, 3, {kA}));
-  EXPECT_TRUE(Shows(view, view->GetGameBoardAtSeat(2)->GetRankPicture(), "名次", 1));
-
-  // A card count past the unit's 64 ids is held to 64; a negative one to 0; short bodies are dropped.
-  const std::vector<uint8_t> huge = PlayBody(1, 0, 0, 30, kPlaySingle, 3, {kK}, 100000);
-  Play(huge);
-  EXPECT_EQ(app_->state.lastPlayChair, 1);
-  EXPECT_EQ(app_->state.lastPlay.count, 64);
-  Play(PlayBody(1, 0, 0, 30, kPlaySingle, 3, {kK}, -7));
-  EXPECT_EQ(app_->state.lastPlay.count, 0);
-  const int turns = view->turns;
-  view->OnPlay(huge.data(), 63);
-  view->OnPassNotify(huge.data(), 35);
-  view->OnPlay(PlayBody(4, 0, 0, 30, kPlaySingle, 3, {kK}).data(), 320);
-  view->OnPassNotify(PassBody(-1, 0).data(), sizeof(PassRecord));
-  EXPECT_EQ(view->turns, turns);
-}
-
-TEST_F(PlaysTest, ThePointListsStopAtTwentyFourCards) {
-  GamePlaysView* view = OpenGame(0);
-  GiveHands(view, {{{k5, kTen, kK, k3}, {-1}, {-1}, {-1}}});
-  CardTableState& s = app_->state;
-  // A trick list that is full already takes no further card or point.
-  s.trickPointCount = 23;
-  s.trickPoints = 200;
-  for (int i = 0; i < 23; ++i) s.trickPointCards[i] = -1;
-  PlayUnit play = rules_test::Unit(kPlaySingleRun, 0, 0, 3, {k5, kTen, kK});
-  EXPECT_EQ(view->AddTrickPoints(play), 5);
-  EXPECT_EQ(s.trickPointCount, 24);
-  EXPECT_EQ(s.trickPoints, 205);
-  EXPECT_EQ(view->AddTrickPoints(play), 0);
-  s.trickPointCount = 1000;  // a count out of range starts the list again
-  EXPECT_EQ(view->AddTrickPoints(play), 25);
-  EXPECT_EQ(s.trickPointCount, 3);
-  // The pairs taken this game stop at 24.
-  s.start.wonPointCount = 23;
-  view->CollectTrickPoints(1);
-  EXPECT_EQ(s.start.wonPointCount, 24);
-  EXPECT_EQ(s.start.wonPointCards[23].chair, 1);
-  EXPECT_EQ(s.start.wonPointCards[23].id, k5);
-  s.trickPointCards[0] = kK;
-  view->CollectTrickPoints(1);
-  EXPECT_EQ(s.start.wonPointCount, 24);
-}
-
-// ---- Against the rules library
-
-TEST_F(PlaysTest, ScriptedTricksGiveThePointsAndRanksTheRulesGive) {
-  rules_test::SequenceRandom random{7};
-  rules_test::RandomScope random_scope{&random};
-  rules_test::GameTable table;
-  rules_test::SeatFour(table);
-  GameStartParams params;
-  params.minScore = INT32_MIN;
-  int first = -1;
-  ASSERT_EQ(table.StartGame(&first, params), 1);
-  CardTableState* rules = table.GetStateRecord();
-  const Hands hands{{{kK}, {kTen, k7}, {k5b, k4}, {k3}}};
-  rules_test::SetHands(table, hands);
-  table.StartChairTurn(0, 33);
-
-  GamePlaysView* view = OpenGame(0);
-  GiveHands(view, hands);
-  app_->info.current_chair = 0;
+TEST_F(TablePlaysTest, ClicksAndDragsMarkAndRaiseTheOwnCards) {
+  const std::vector<int32_t> hand = {1, 2, 3, 5, 8, 11, 12, 0};
   struct Step {
-    int chair;
-    int32_t card;  // -1: a pass
+    enum Kind { kPress, kDrag, kRelease } kind;
+    int card;       // the card the command names
+    int32_t x;      // pointer for drags: >= 0 an x, -1 over `over`
+    int over;
   };
-  const Step steps[] = {
-      {0, kK},  {3, -1}, {2, -1}, {1, -1},  // chair 0 out first with a king's 10 points
-      {2, k5b}, {1, k7}, {3, -1}, {2, -1},  // chair 1 takes the 5
-      {1, kTen}, {3, -1}, {2, -1},          // and out second with its 10
-      {3, k3},                              // the third out ends the game
+  struct Case {
+    const char* what;
+    std::vector<int> raised_before;
+    std::vector<Step> steps;
+    std::vector<int> marks;       // after the steps before the release
+    std::vector<int32_t> raised;  // after the release
+  } cases[] = {
+      {"a click raises one card", {}, {{Step::kPress, 2, 0, 0}}, {2}, {3}},
+      {"a click on a raised card lowers it", {2}, {{Step::kPress, 2, 0, 0}}, {2}, {}},
+      {"a drag marks the cards between", {}, {{Step::kPress, 2, 0, 0}, {Step::kDrag, 2, -1, 5}}, {2, 3, 4, 5}, {3, 5, 8, 11}},
+      {"a drag back to the left", {}, {{Step::kPress, 5, 0, 0}, {Step::kDrag, 5, -1, 3}}, {3, 4, 5}, {5, 8, 11}},
+      {"beyond the right end marks to the last", {}, {{Step::kPress, 2, 0, 0}, {Step::kDrag, 2, 5000, 0}}, {2, 3, 4, 5, 6, 7}, {0, 3, 5, 8, 11, 12}},
+      {"beyond the left end marks from the first", {}, {{Step::kPress, 2, 0, 0}, {Step::kDrag, 2, 0, 0}}, {0, 1, 2}, {1, 2, 3}},
+      {"the later steps move the far end", {}, {{Step::kPress, 1, 0, 0}, {Step::kDrag, 1, -1, 6}, {Step::kDrag, 1, -1, 3}}, {1, 2, 3}, {2, 3, 5}},
+      {"a mix of raised and lowered is raised", {3}, {{Step::kPress, 2, 0, 0}, {Step::kDrag, 2, -1, 4}}, {2, 3, 4}, {3, 5, 8}},
+      {"all raised are lowered", {2, 3}, {{Step::kPress, 2, 0, 0}, {Step::kDrag, 2, -1, 3}}, {2, 3}, {}},
   };
-  for (const Step& st : steps) {
-    SCOPED_TRACE(testing::Message() << "chair " << st.chair << " card " << st.card);
-    ASSERT_EQ(table.GetCurrentChair(), st.chair);
-    if (st.card < 0) {
-      PassRecord p = rules_test::Pass(st.chair);
-      ASSERT_EQ(table.IsThrowAllowed(&p), 1);
-      table.OnPass(&p);
-      view->OnPassNotify(&p, sizeof(p));
-    } else {
-      ThrowRecord r = rules_test::Throw(st.chair, kPlaySingle, {st.card});
-      ASSERT_EQ(table.OnThrow(&r), 1);
-      table.ApplyPlay(&r);
-      table.AfterPlay(&r);
-      view->OnPlay(&r, sizeof(r));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Hand(hand);
+    for (int i : c.raised_before) Card(i)->raised = 1;
+    for (const Step& s : c.steps) {
+      if (s.kind == Step::kPress) {
+        EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, Card(s.card)), 1);
+      } else {
+        InputSnapshot in = s.x >= 0 ? AtX(s.x) : Over(s.over);
+        EXPECT_EQ(CardCommand(CMD_CARD_DRAG, Card(s.card), &in), 1);
+      }
     }
-    EXPECT_EQ(app_->state.trickPoints, rules->trickPoints);
-    EXPECT_EQ(app_->state.lastPlayChair, rules->lastPlayChair);
-    if (st.card != k3) {
-      EXPECT_EQ(app_->info.current_chair, table.GetCurrentChair());  // the last play ends the game
-    }
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(view->CountCards(c, CARD_HAND), static_cast<int>(rules_test::Hand(table, c).size())) << c;
+    EXPECT_EQ(Marked(), c.marks);
+    EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_UP, Card(c.steps[0].card)), 1);
+    EXPECT_EQ(Raised(), Sorted(c.raised));
+    EXPECT_TRUE(Marked().empty());
   }
-  for (int c = 0; c < 4; ++c) {
-    EXPECT_EQ(app_->state.time[c].pointsWon, rules->time[c].pointsWon) << c;
-    PlayerBoardSmall* board = view->GetGameBoardAtSeat(view->GetSeat(c));
-    const int place = rules->finishPlace[c];
-    if (place == 1 || place == 2)
-      EXPECT_TRUE(Shows(view, board->GetRankPicture(), "名次", place - 1)) << c;
-    else
-      EXPECT_TRUE(!board->GetRankPicture() || !board->GetRankPicture()->IsShown()) << c;
-  }
-  EXPECT_EQ(rules->time[0].pointsWon, 10);
-  EXPECT_EQ(rules->time[1].pointsWon, 15);
-  ASSERT_EQ(app_->state.start.wonPointCount, table.GetWonPointCount());
-  for (int i = 0; i < table.GetWonPointCount(); ++i) {
-    EXPECT_EQ(app_->state.start.wonPointCards[i].chair, table.GetWonPointCards()[i].chair) << i;
-    EXPECT_EQ(app_->state.start.wonPointCards[i].id, table.GetWonPointCards()[i].id) << i;
-  }
-  // The boards count the points up and keep them in view.
-  Run(2000);
-  EXPECT_EQ(view->GetGameBoardAtSeat(view->GetSeat(1))->GetScoreNumber()->GetNumber(), 15);
-  EXPECT_TRUE(view->GetGameBoardAtSeat(view->GetSeat(1))->GetScoreNumber()->IsShown());
-  EXPECT_FALSE(view->GetGameBoardAtSeat(view->GetSeat(2))->GetScoreNumber()->IsShown());
 }
 
-// ---- The card layer
+TEST_F(TablePlaysTest, ADragWithoutAnchorSetsItFirstAndOthersCardsAreLeftAlone) {
+  Hand({1, 2, 3, 5, 8});
+  view_->ResetGameFields();  // no press: no anchor
+  InputSnapshot in = Over(4);
+  EXPECT_EQ(CardCommand(CMD_CARD_DRAG, Card(1), &in), 1);
+  EXPECT_TRUE(Marked().empty());
+  EXPECT_EQ(CardCommand(CMD_CARD_DRAG, Card(1), &in), 1);
+  EXPECT_EQ(Marked(), (std::vector<int>{1, 2, 3, 4}));
 
-class CardLayerPlaysTest : public PlaysTest {
- protected:
-  CardPlaysView* OpenCardLayer() {
-    app_->SeatPlayers(4, 0);
-    auto* frame = new CardPlaysFrame;
-    frame->width = 1024;
-    frame->height = 720;
-    objects_->AddObject(frame, nullptr);
-    painter_->SetScreenSize(1024, 720);
-    objects_->SetViewCentre(512, 360);
-    objects_->SetViewSize(1024, 720);
-    frame->OnLayout();
-    app_->info.state_word = 0x101;
-    return frame->view;
+  // Another chair's card, a card off the hand, or the user watching: nothing.
+  Hand({1, 2, 3});
+  Card(1)->owner_chair = 2;
+  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, Card(1)), 0);
+  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_UP, Card(1)), 0);
+  Card(2)->state = CARD_TABLE;
+  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, Card(2)), 0);
+  EXPECT_EQ(CardCommand(CMD_CARD_DRAG, Card(2), &in), 0);
+  app_->SetOwnPlayer(1001, 0, 1);
+  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, Card(0)), 0);
+  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_UP, Card(0)), 0);
+  EXPECT_TRUE(Marked().empty());
+  EXPECT_TRUE(Raised().empty());
+}
+
+TEST_F(TablePlaysTest, OfTwoOverlappingCardsTheOneInFrontWins) {
+  Hand({1, 2, 3, 5, 8});
+  // x inside both card 2 and card 3; card 3 lies in front.
+  const int32_t x = int32_t(Card(3)->GetFacePicture()->GetLeft()) + 1;
+  ASSERT_LT(Card(2)->GetFacePicture()->GetLeft(), x);
+  ASSERT_GT(Card(2)->GetFacePicture()->GetRight(), x);
+  CardCommand(CMD_CARD_LBUTTON_DOWN, Card(0));
+  InputSnapshot in = AtX(x);
+  CardCommand(CMD_CARD_DRAG, Card(0), &in);
+  EXPECT_EQ(Marked(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(TablePlaysTest, AHoverLightsACardOnlyWhenItWasNotJustRaised) {
+  Hand({1, 2, 3});
+  const uint32_t now = view_->GetTime();
+  Card(0)->raise_time = now - 200;
+  Card(1)->raise_time = now - 400;
+  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, Card(0)), 1);
+  EXPECT_EQ(Card(0)->hover, 0);
+  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, Card(1)), 1);
+  EXPECT_EQ(Card(1)->hover, 1);
+  // Already lit: nothing more.
+  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, Card(1)), 0);
+  Card(2)->raise_time = now - 1000;
+  CardCommand(CMD_CARD_MOUSE_ENTER, Card(2));
+  EXPECT_EQ(Card(1)->hover, 0);  // one lit card at a time
+  EXPECT_EQ(Card(2)->hover, 1);
+  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_LEAVE, Card(2)), 1);
+  EXPECT_EQ(Card(2)->hover, 0);
+  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_LEAVE, nullptr), 1);
+  Card(0)->seat = 1;
+  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, Card(0)), 0);
+}
+
+TEST_F(TablePlaysTest, ARightPressOnTheBareTableLowersAllAndForgetsTheHints) {
+  Hand({1, 2, 3});
+  Raise({0, 1});
+  view_->GetThrowButton()->Enable(1);
+  InputSnapshot bare{};
+  EngineEvent e{view_->GetID(), CMD_TABLE_RIGHT_PRESS, 0, reinterpret_cast<uintptr_t>(&bare)};
+  view_->OnEvent(&e);
+  EXPECT_TRUE(Raised().empty());
+  EXPECT_EQ(view_->GetThrowButton()->IsInputEnabled(), 0);
+}
+
+// ---- The throw check and the throw
+
+TEST_F(TablePlaysTest, TheThrowButtonAndTheThrowFollowTheCheckAgainstTheLastPlay) {
+  // Eight "10"s read as 3 + 5 or 4 + 4 against a run of pairs.
+  const std::vector<int32_t> eight_tens = {8, 21, 34, 47, 62, 75, 88, 101};
+  const PlayUnit pair_run = Reading({1, 14, 2, 15, 3, 16});
+  ASSERT_EQ(pair_run.type, kPlayPairRun);
+  const PlayUnit single_5 = Reading({3});
+  struct Case {
+    const char* what;
+    int last_chair;
+    PlayUnit last;
+    std::vector<int32_t> hand;
+    std::vector<int> raise;
+    int enabled;
+    uint32_t sent_type;  // 0: nothing sent
+    uint32_t sent_value;
+    bool split_board;
+  } cases[] = {
+      {"a led pair", -1, PlayUnit{}, {1, 14, 5}, {0, 1}, 1, kPlayPair, 2, false},
+      {"two cards that are no play", -1, PlayUnit{}, {1, 2, 5}, {0, 1}, 0, 0, 0, false},
+      // The throw sends the reading whatever the check said; the server judges.
+      {"a single below the last", 1, single_5, {2, 5}, {0}, 0, kPlaySingle, 3, false},
+      {"a single above the last", 1, single_5, {2, 5}, {1}, 1, kPlaySingle, 6, false},
+      {"a bomb of two triples", 3, pair_run, {1, 14, 27, 2, 15, 28}, {0, 1, 2, 3, 4, 5}, 1, kPlayBomb, 3030302, false},
+      {"six of one value read one way", 1, pair_run, {8, 21, 34, 47, 62, 75}, {0, 1, 2, 3, 4, 5}, 1, kPlayBomb, 3090309, false},
+      {"eight of one value read two ways", 1, pair_run, eight_tens, {0, 1, 2, 3, 4, 5, 6, 7}, 1, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect().throws.clear();
+    LastPlay(c.last_chair, c.last);
+    Hand(c.hand);
+    ShowThrowButtons();
+    Raise(c.raise);
+    EXPECT_EQ(view_->GetThrowButton()->IsInputEnabled(), c.enabled);
+    EXPECT_EQ(view_->GetSelectedCount(), int(c.raise.size()));
+    view_->GetThrowButton()->Enable(1);  // the throw itself checks again
+    Send(CMD_THROW);
+    if (c.sent_type == 0) {
+      EXPECT_TRUE(Connect().throws.empty());
+    } else {
+      ASSERT_EQ(Connect().throws.size(), 1u);
+      const ThrowRecord& r = Connect().throws[0];
+      EXPECT_EQ(r.play.type, c.sent_type);
+      EXPECT_EQ(r.play.value, c.sent_value);
+      EXPECT_EQ(r.play.count, int(c.raise.size()));
+      EXPECT_EQ(r.userId, 1001);
+      EXPECT_EQ(r.chair, 0);
+      EXPECT_EQ(r.nextChair, 3);
+      EXPECT_EQ(r.roomId, app_->GetRoomId());
+      EXPECT_EQ(r.tableNumber, app_->GetTableNo());
+      EXPECT_EQ(r.reserved16, 0);
+    }
+    GameObject* board = view_->GetSplitChoiceBoard();
+    EXPECT_EQ(board && board->IsShown(), c.split_board);
+    // The game does not hide its buttons on a throw; the server's answer does.
+    EXPECT_TRUE(view_->GetThrowButton()->IsShown());
+    EXPECT_EQ(Raised().size(), c.raise.size());
   }
+  // Cards that form no play are not sent.
+  const int32_t none[] = {1, 2};
+  EXPECT_EQ(view_->ThrowCards(none, 2), kCardRequestFailed);
+}
+
+TEST_F(TablePlaysTest, TheSplitChoiceSendsTheChosenReadingAndGoesAwayOnTheNextCheck) {
+  const PlayUnit pair_run = Reading({1, 14, 2, 15, 3, 16});
+  LastPlay(1, pair_run);
+  Hand({8, 21, 34, 47, 62, 75, 88, 101});
+  ShowThrowButtons();
+  Raise({0, 1, 2, 3, 4, 5, 6, 7});
+  Send(CMD_THROW);
+  GameObject* board = view_->GetSplitChoiceBoard();
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(board->IsShown());
+  Button* thr = view_->GetThrowButton();
+  EXPECT_DOUBLE_EQ(board->GetX(), thr->GetRight() - 100);
+  EXPECT_DOUBLE_EQ(board->GetY(), thr->GetTop() - 83 - 8);
+  EXPECT_DOUBLE_EQ(board->GetWidth(), 200);
+  EXPECT_DOUBLE_EQ(board->GetHeight(), 166);
+  EXPECT_TRUE(Connect().throws.empty());
+
+  struct Split {
+    int n;
+    uint32_t value;
+  } splits[] = {{3, 5090309}, {4, 4090409}};
+  for (const Split& r : splits) {
+    SCOPED_TRACE(r.n);
+    Connect().throws.clear();
+    ShowThrowButtons();
+    Send(CMD_SPLIT_CHOICE, uintptr_t(r.n));
+    ASSERT_EQ(Connect().throws.size(), 1u);
+    EXPECT_EQ(Connect().throws[0].play.type, kPlayBomb);
+    EXPECT_EQ(Connect().throws[0].play.value, r.value);
+    EXPECT_EQ(Connect().throws[0].play.count, 8);
+    EXPECT_FALSE(view_->GetThrowButton()->IsShown());
+  }
+  // A selection change hides the board; so does its close button.
+  view_->UpdateThrowButton();
+  EXPECT_FALSE(board->IsShown());
+  ShowThrowButtons();
+  Send(CMD_THROW);
+  EXPECT_TRUE(board->IsShown());
+  Send(CMD_SPLIT_CLOSE);
+  EXPECT_FALSE(board->IsShown());
+  // A reading no longer there, or no play on the table: nothing is sent.
+  Connect().throws.clear();
+  Card(7)->raised = 0;
+  Send(CMD_SPLIT_CHOICE, 4);
+  LastPlay(-1, PlayUnit{});
+  Card(7)->raised = 1;
+  Send(CMD_SPLIT_CHOICE, 4);
+  EXPECT_TRUE(Connect().throws.empty());
+}
+
+TEST_F(TablePlaysTest, NoThrowWithoutCardsAShownAndEnabledButtonOrWhileWatching) {
+  LastPlay(-1, PlayUnit{});
+  Hand({1, 14});
+  ShowThrowButtons();
+  Send(CMD_THROW);  // nothing raised
+  Raise({0, 1});
+  view_->GetThrowButton()->Hide();
+  Send(CMD_THROW);
+  view_->GetThrowButton()->Show();
+  view_->GetThrowButton()->Enable(0);
+  Send(CMD_THROW);
+  view_->GetThrowButton()->Enable(1);
+  app_->SetOwnPlayer(1001, 0, 1);
+  Send(CMD_THROW);
+  EXPECT_TRUE(Connect().throws.empty());
+  app_->SetOwnPlayer(1001, 0, 0);
+  // A right press on a card throws.
+  CardCommand(CMD_CARD_RBUTTON_DOWN, Card(0));
+  EXPECT_EQ(Connect().throws.size(), 1u);
+}
+
+TEST_F(TablePlaysTest, APassNeedsTheThrowButtonShownAndNamesTheLastPlaysChair) {
+  LastPlay(2, Reading({3}));
+  Hand({1, 14, 5});
+  ShowThrowButtons();
+  view_->GetPassButton()->Hide();
+  Raise({0});
+  Send(CMD_PASS);
+  ASSERT_EQ(Connect().passes.size(), 1u);
+  const PassRecord& p = Connect().passes[0];
+  EXPECT_EQ(p.userId, 1001);
+  EXPECT_EQ(p.chair, 0);
+  EXPECT_EQ(p.roomId, app_->GetRoomId());
+  EXPECT_EQ(p.tableNumber, app_->GetTableNo());
+  EXPECT_EQ(p.nextChair, 2);
+  EXPECT_TRUE(Raised().empty());
+  EXPECT_FALSE(view_->GetThrowButton()->IsShown());
+  // Without the throw button, or watching, no pass.
+  Send(CMD_PASS);
+  ShowThrowButtons();
+  app_->SetOwnPlayer(1001, 0, 1);
+  Send(CMD_PASS);
+  EXPECT_EQ(Connect().passes.size(), 1u);
+}
+
+// ---- Hints
+
+TEST_F(TablePlaysTest, TheHintCycleKeepsGroupsFirstThenWalksUpAndStartsAgain) {
+  // Last play a single "3"; the hand holds two "4"s and a "5".
+  LastPlay(1, Reading({1}));
+  Hand({2, 15, 3});
+  ShowThrowButtons();
+  const std::vector<int32_t> five = {3};
+  // The group-keeping hint passes over the pair; the plain cycle takes a
+  // "4", then the "5"; past the largest the group-keeping cycle starts again.
+  const std::vector<std::vector<int32_t>> presses = {five, {15}, five, five, {15}, five};
+  for (size_t i = 0; i < presses.size(); ++i) {
+    SCOPED_TRACE(i);
+    Send(CMD_HINT);
+    std::vector<int32_t> got = Raised();
+    if (presses[i] == std::vector<int32_t>{15}) {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_TRUE(got[0] == 2 || got[0] == 15) << got[0];
+    } else {
+      EXPECT_EQ(got, presses[i]);
+    }
+    EXPECT_EQ(view_->GetThrowButton()->IsInputEnabled(), 1);
+  }
+  EXPECT_TRUE(Connect().passes.empty());
+}
+
+TEST_F(TablePlaysTest, HintsRaiseTheWholeHandPassWhenNothingBeatsAndWaitWhileLeading) {
+  ShowThrowButtons();
+  // Leading: nothing.
+  LastPlay(-1, PlayUnit{});
+  Hand({1, 2, 3});
+  Send(CMD_HINT);
+  EXPECT_TRUE(Raised().empty());
+  EXPECT_TRUE(Connect().passes.empty());
+  // A hint or a press on a card takes the user off auto-play.
+  view_->SetAutoPlay(1);
+  Send(CMD_HINT);
+  EXPECT_EQ(view_->IsAutoPlay(), 0);
+  view_->SetAutoPlay(1);
+  CardCommand(CMD_CARD_LBUTTON_DOWN, Card(0));
+  EXPECT_EQ(view_->IsAutoPlay(), 0);
+  // A hand that is one play beating the last is raised whole.
+  LastPlay(1, Reading({1, 14, 2, 15, 3, 16}));
+  Hand({8, 21, 34, 47, 62, 75});
+  Send(CMD_HINT);
+  EXPECT_EQ(Raised(), Sorted({8, 21, 34, 47, 62, 75}));
+  // Nothing above a big joker: the hint passes.
+  LastPlay(3, Reading({53}));
+  Hand({1, 2, 52});
+  Send(CMD_HINT);
+  ASSERT_EQ(Connect().passes.size(), 1u);
+  EXPECT_EQ(Connect().passes[0].nextChair, 3);
+}
+
+TEST_F(TablePlaysTest, GroupedFiveTenKingIsOfferedAndAcceptedThoughItSplitsAGroup) {
+  // A pair of "3"s to beat; the free cards hold no pair, the grouped
+  // 5-10-K beats it though the hand holds a second "5".
+  LastPlay(1, Reading({1, 14}));
+  Hand({3, 8, 11, 16, 2});
+  for (int i = 0; i < 3; ++i) dynamic_cast<CGameCardView*>(Card(i))->group_number = 1;
+  ShowThrowButtons();
+  int32_t grouped[CMainGameView::kHandIds];
+  EXPECT_EQ(view_->GetGroupedHandCardIds(grouped), 3);
+  int32_t free_ids[CMainGameView::kHandIds];
+  EXPECT_EQ(view_->GetFreeHandCardIds(free_ids), 2);
+  EXPECT_EQ(free_ids[2], -1);
+  Send(CMD_HINT);
+  EXPECT_EQ(Raised(), Sorted({3, 8, 11}));
+  // Ungrouped, the free cards' pair of "5"s comes first and no 5-10-K is offered.
+  for (int i = 0; i < 3; ++i) dynamic_cast<CGameCardView*>(Card(i))->group_number = 0;
+  PlayUnit out{};
+  int32_t ids[CCardGameView::kMaxIds];
+  ASSERT_EQ(view_->FindHintPlay(nullptr, 0, ids, CCardGameView::kMaxIds, Reading({1, 14}), &out, kPlayAllTypes), 1);
+  EXPECT_EQ(out.type, kPlayPair);
+  EXPECT_EQ(Sorted({ids[0], ids[1]}), Sorted({3, 16}));
+  EXPECT_EQ(view_->FindHintPlay(nullptr, 0, ids, CCardGameView::kMaxIds, out, &out, kPlayAllTypes), 0);
+}
+
+TEST_F(TablePlaysTest, TheCycleMovesOnPastABombThatReadsTwoWays) {
+  // The finder answers the same two-way bomb above itself; the cycle goes on
+  // to the grouped pair of jokers instead of raising the bomb again.
+  LastPlay(1, Reading({1, 14, 2, 15, 3, 16}));
+  const std::vector<int32_t> tens = {8, 21, 34, 47, 62, 75, 88, 101};
+  std::vector<int32_t> hand = tens;
+  hand.insert(hand.end(), {52, 106});
+  Hand(hand);
+  dynamic_cast<CGameCardView*>(Card(8))->group_number = 1;
+  dynamic_cast<CGameCardView*>(Card(9))->group_number = 1;
+  ShowThrowButtons();
+  const std::vector<std::vector<int32_t>> presses = {Sorted(tens), {52, 106}, Sorted(tens)};
+  for (size_t i = 0; i < presses.size(); ++i) {
+    SCOPED_TRACE(i);
+    Send(CMD_HINT);
+    EXPECT_EQ(Raised(), presses[i]);
+  }
+}
+
+TEST_F(TablePlaysTest, GroupsOrderedByNumberAndAStableOrderWithinOne) {
+  Hand({3, 8, 11, 52, 106, 16});
+  const int numbers[] = {2, 2, 2, 1, 1, 0};
+  for (int i = 0; i < 6; ++i) dynamic_cast<CGameCardView*>(Card(i))->group_number = numbers[i];
+  int32_t ids[CMainGameView::kHandIds];
+  ASSERT_EQ(view_->GetGroupedHandCardIds(ids), 5);
+  EXPECT_EQ(std::vector<int32_t>(ids, ids + 6), (std::vector<int32_t>{52, 106, 3, 8, 11, -1}));
+}
+
+TEST_F(TablePlaysTest, ASuggestionPassesOverOneOfTwoJokers) {
+  // A "2" to beat: the jokers alone would split the pair of jokers held.
+  LastPlay(1, Reading({0}));
+  Hand({52, 53, 3, 8, 11});
+  for (int i = 2; i < 5; ++i) dynamic_cast<CGameCardView*>(Card(i))->group_number = 1;
+  view_->SuggestPlay();
+  EXPECT_EQ(Raised(), Sorted({3, 8, 11}));
+  // Nothing keeps the groups: the smallest beating play, remembered for the next hint.
+  Hand({52, 53});
+  view_->SuggestPlay();
+  EXPECT_EQ(Raised(), (std::vector<int32_t>{52}));
+  // Leading: nothing.
+  LastPlay(-1, PlayUnit{});
+  Hand({1, 2});
+  view_->SuggestPlay();
+  EXPECT_TRUE(Raised().empty());
+}
+
+TEST_F(TablePlaysTest, AHintSearchNeverWritesPastItsOutput) {
+  LastPlay(1, Reading({1, 14, 27}));
+  Hand({2, 15, 28, 41});
+  int32_t out[6] = {7, 7, 7, 7, 7, 7};
+  PlayUnit play{};
+  ASSERT_EQ(view_->FindHintPlay(nullptr, 0, out, 2, Reading({1, 14, 27}), &play, kPlayAllTypes), 1);
+  EXPECT_EQ(play.type, kPlayGroup);
+  EXPECT_EQ(play.count, 3);
+  EXPECT_NE(out[0], 7);
+  EXPECT_NE(out[1], 7);
+  EXPECT_EQ(out[2], 7);
+  // The card layer's search as well.
+  const int32_t ids[] = {1, 14, 27, 2, -1};
+  int32_t small[3] = {7, 7, 7};
+  ASSERT_EQ(view_->SearchPlayHint(ids, 4, small, 2, PlayUnit{}, &play, kCardTriple, 1), 1);
+  EXPECT_EQ(play.count, 3);
+  EXPECT_EQ(small[2], 7);
+}
+
+TEST_F(TablePlaysTest, TheCardLayersSearchStepsUpThroughItsTypes) {
+  // "3", "3", "5": singles first, then the next single; a single admits no pair.
+  const int32_t ids[] = {1, 14, 3};
+  int32_t out[CCardGameView::kMaxIds];
+  PlayUnit play{};
+  ASSERT_EQ(view_->SearchPlayHint(ids, 3, out, CCardGameView::kMaxIds, PlayUnit{}, &play, CCardGameView::kCardPlayMask, 1), 1);
+  EXPECT_EQ(play.type, kCardSingle);
+  EXPECT_TRUE(out[0] == 1 || out[0] == 14);
+  EXPECT_EQ(out[1], -1);
+  ASSERT_EQ(view_->SearchPlayHint(ids, 3, out, CCardGameView::kMaxIds, play, &play, CCardGameView::kCardPlayMask, 1), 1);
+  EXPECT_EQ(out[0], 3);
+  const PlayUnit largest = play;
+  EXPECT_EQ(view_->SearchPlayHint(ids, 3, out, CCardGameView::kMaxIds, play, &play, CCardGameView::kCardPlayMask, 1), 0);
+  EXPECT_EQ(play.value, largest.value);  // the out play still holds the last play
+  // Without singles in the mask the pair comes first.
+  ASSERT_EQ(view_->SearchPlayHint(ids, 3, out, CCardGameView::kMaxIds, PlayUnit{}, &play, kCardPair, 1), 1);
+  EXPECT_EQ(play.type, kCardPair);
+  EXPECT_EQ(view_->SearchPlayHint(ids, 0, out, CCardGameView::kMaxIds, PlayUnit{}, &play, kCardPair, 1), 0);
+}
+
+// ---- Against the table's own turn logic
+
+// The server's half of a game, scripted; the view answers for chair 0 and
+// every request it sends goes to the table's checks.
+class PlaysAgainstTableTest : public TablePlaysTest {
+ protected:
+  void SetUp() override {
+    TablePlaysTest::SetUp();
+    rules_test::SeatFour(table_);
+    GameStartParams params;
+    params.minScore = INT32_MIN;
+    int chair = -1;
+    ASSERT_EQ(table_.StartGame(&chair, params), 1);
+  }
+  // What chair 0 sees, in the game data and in the card views.
+  void Sync() {
+    ASSERT_EQ(table_.FillState(&app_->state, int(sizeof(app_->state)), 0, 0), 1);
+    Hand(rules_test::Hand(table_, 0));
+    ShowThrowButtons();
+    view_->UpdateThrowButton();
+  }
+  void Play(int chair, uint32_t type, std::initializer_list<int32_t> ids) {
+    ThrowRecord r = rules_test::Throw(chair, type, ids);
+    ASSERT_EQ(table_.OnThrow(&r), 1);
+    ASSERT_EQ(table_.ApplyPlay(&r), 0);
+    ASSERT_EQ(table_.AfterPlay(&r), 0);
+  }
+  void Pass(int chair) {
+    PassRecord p = rules_test::Pass(chair);
+    ASSERT_EQ(table_.IsThrowAllowed(&p), 1);
+    table_.OnPass(&p);
+  }
+  // The one throw the view sent, checked and applied by the table.
+  void TableTakesThrow() {
+    ASSERT_EQ(Connect().throws.size(), 1u);
+    ThrowRecord r = Connect().throws[0];
+    Connect().throws.clear();
+    ASSERT_EQ(table_.OnThrow(&r), 1);
+    ASSERT_EQ(table_.ApplyPlay(&r), 0);
+    ASSERT_EQ(table_.AfterPlay(&r), 0);
+  }
+
+  rules_test::SequenceRandom random_{7};
+  rules_test::RandomScope random_scope_{&random_};
+  rules_test::GameTable table_;
 };
 
-TEST_F(CardLayerPlaysTest, PlayedCardsLeaveOneAfterTheOtherAndLandOnTheTable) {
-  CardPlaysView* view = OpenCardLayer();
-  ASSERT_NE(view, nullptr);
-  const std::vector<int32_t> run{Card(3, 0), Card(4, 1), Card(5, 2)};
-  GiveHands(view, {{{run[0], run[1], run[2], kK}, {-1}, {-1}, {-1}}});
-  std::vector<CCardViewBase*> cards;
-  for (int32_t id : run) cards.push_back(view->FindCardViewById(id));
-  std::vector<double> start_y;
-  for (CCardViewBase* c : cards) start_y.push_back(c->GetY());
-  const std::vector<uint8_t> body = PlayBody(0, 3, 0, 20, 4, 3, run);
-  view->OnPlay(body.data(), body.size());
-  for (size_t i = 0; i < cards.size(); ++i) {
-    EXPECT_EQ(cards[i]->state, CARD_TABLE);
-    EXPECT_EQ(cards[i]->in_flight, 1);
-    EXPECT_EQ(cards[i]->GetY(), start_y[i]) << "an in-flight card stays where it is";
-  }
-  EXPECT_EQ(view->sounds, std::vector<std::string>{"Snd_Throw"});
-  // The first card leaves before the last.
-  ASSERT_TRUE(RunUntil([&] { return cards[0]->GetY() != start_y[0]; }, 500));
-  EXPECT_EQ(cards[2]->GetY(), start_y[2]);
-  ASSERT_TRUE(RunUntil([&] { return !cards[0]->in_flight && !cards[1]->in_flight && !cards[2]->in_flight; }, 1000));
-  for (CCardViewBase* c : cards) {
-    CardPoint p;
-    c->GetTablePos(&p);
-    EXPECT_EQ(c->GetX(), p.x);
-    EXPECT_EQ(c->GetY(), p.y);
-  }
-  EXPECT_EQ(view->turns, 1);
-  EXPECT_EQ(view->GetClock()->GetNumber(), 20);
+TEST_F(PlaysAgainstTableTest, EveryPlayTheViewSendsIsOneTheTableTakes) {
+  // Chair 1 leads a run of pairs; chair 0 holds eight "10"s, a "7" and a "K".
+  const std::vector<int32_t> tens = {8, 21, 34, 47, 62, 75, 88, 101};
+  std::vector<int32_t> own = tens;
+  own.insert(own.end(), {5, 11});
+  rules_test::SetHands(table_, {{own, {2, 15, 3, 16, 4, 17, 9}, {10, 23}, {12, 25}}});
+  table_.StartChairTurn(1, 30);
+  Play(1, kPlayPairRun, {2, 15, 3, 16, 4, 17});
+  ASSERT_EQ(table_.GetCurrentChair(), 0);
+
+  // The hint finds the eight "10"s; the throw asks how to read them.
+  Sync();
+  Send(CMD_HINT);
+  EXPECT_EQ(Raised(), Sorted(tens));
+  EXPECT_EQ(view_->GetThrowButton()->IsInputEnabled(), 1);
+  Send(CMD_THROW);
+  EXPECT_TRUE(Connect().throws.empty());
+  ASSERT_TRUE(view_->GetSplitChoiceBoard()->IsShown());
+  Send(CMD_SPLIT_CHOICE, 4);
+  TableTakesThrow();
+  EXPECT_EQ(rules_test::Hand(table_, 0), (std::vector<int32_t>{5, 11}));
+
+  // Nobody beats it; chair 0 leads a single with a click and a right press.
+  Pass(3);
+  Pass(2);
+  Pass(1);
+  ASSERT_EQ(table_.GetCurrentChair(), 0);
+  Sync();
+  EXPECT_EQ(app_->state.lastPlayChair, -1);
+  CardCommand(CMD_CARD_LBUTTON_DOWN, view_->FindHandCardView(0, 5));
+  CardCommand(CMD_CARD_LBUTTON_UP, view_->FindHandCardView(0, 5));
+  EXPECT_EQ(view_->GetThrowButton()->IsInputEnabled(), 1);
+  CardCommand(CMD_CARD_RBUTTON_DOWN, view_->FindHandCardView(0, 5));
+  TableTakesThrow();
+
+  // An ace over it, and the "K" left beats nothing: the hint passes.
+  Play(3, kPlaySingle, {12});
+  Pass(2);
+  Pass(1);
+  ASSERT_EQ(table_.GetCurrentChair(), 0);
+  Sync();
+  Send(CMD_HINT);
+  ASSERT_EQ(Connect().passes.size(), 1u);
+  PassRecord p = Connect().passes[0];
+  EXPECT_EQ(p.nextChair, 3);
+  ASSERT_EQ(table_.IsThrowAllowed(&p), 1);
+  table_.OnPass(&p);
+  EXPECT_EQ(table_.GetCurrentChair(), 3);
 }
 
-TEST_F(CardLayerPlaysTest, ThrowSoundsSortingPassesAndShownHands) {
-  CardPlaysView* view = OpenCardLayer();
-  struct Sound {
-    uint32_t type;
-    int count;
-    const char* name;  // null: silent
-  };
-  const Sound sounds[] = {{0x1000, 3, nullptr},        {0x1000, 4, "Snd_Bomb4"},  {0x1000, 5, "Snd_Bomb5"},
-                          {0x1000, 6, "Snd_Bomb6"},    {0x1000, 7, "Snd_Bomb78"}, {0x1000, 9, "Snd_Bomb78"},
-                          {0x80000, 8, "Snd_4King"},   {0x100, 2, "Snd_Throw"},   {1, 1, "Snd_Throw"}};
-  for (const Sound& s : sounds) {
-    view->sounds.clear();
-    view->PlayThrowSound(s.type, s.count);
-    EXPECT_EQ(view->sounds, s.name ? std::vector<std::string>{s.name} : std::vector<std::string>{})
-        << s.type << " " << s.count;
-  }
-  // A play of type 0x100 is shown highest first unless the user sorts small first or by group size.
-  const std::vector<int32_t> sent{Card(2, 0), kA, Card(7, 3)};
-  for (int mode : {1, 4, 6}) {
-    SCOPED_TRACE(mode);
-    view->SetSortMode(mode);
-    GiveHands(view, {{{-1}, sent, {-1}, {-1}}});
-    const std::vector<uint8_t> body = PlayBody(1, 0, 0, 20, 0x100, 0, sent);
-    view->OnPlay(body.data(), body.size());
-    std::vector<int32_t> shown(3, -1);
-    for (CCardViewBase* c : TableCards(view, 1)) shown[size_t(c->index)] = c->card_id;
-    const std::vector<int32_t> highest_first{kA, Card(7, 3), Card(2, 0)};
-    EXPECT_EQ(shown, mode == 1 ? highest_first : sent);
-    view->ClearPlayedCards(-1);
-  }
-  // A pass shows its picture; any other type shows nothing.
-  CCardPlayerBoard* left = view->GetBoardAtSeat(1);
-  view->ShowPassMark(1, 1, 0);
-  EXPECT_TRUE(!left->GetStatusPicture() || !left->GetStatusPicture()->IsShown());
-  view->sounds.clear();
-  const std::vector<uint8_t> pass = PassBody(1, 0);
-  view->OnPassNotify(pass.data(), pass.size());
-  EXPECT_TRUE(Shows(view, left->GetStatusPicture(), "不出", 0));
-  EXPECT_EQ(view->sounds, std::vector<std::string>{"Snd_Pass"});
-  view->ClearPlayedCards(1);
-  EXPECT_FALSE(left->GetStatusPicture()->IsShown());
+// ---- The card layer's completion of a selection
 
-  // A shown hand needs as many valid ids as the chair holds cards.
-  GiveHands(view, {{{-1}, {-1, -1, -1}, {-1}, {-1}}});
-  const int32_t two[2] = {k3, k4}, three[4] = {k3, kA, k4, -1};
-  view->RevealChairHand(1, two, 2);
-  for (int i = 0; i < CCardGameView::kMaxCardViews; ++i)
-    if (CCardViewBase* c = view->GetCardView(i); c && c->owner_chair == 1) {
-      EXPECT_EQ(c->face_up, 0);
-    }
-  view->RevealChairHand(1, three, 4);
-  std::vector<int32_t> ids;
-  for (int i = 0; i < CCardGameView::kMaxCardViews; ++i)
-    if (CCardViewBase* c = view->GetCardView(i); c && c->owner_chair == 1 && c->state == CARD_HAND) {
-      EXPECT_EQ(c->face_up, 1);
-      ids.push_back(c->card_id);
-    }
-  EXPECT_EQ(ids, (std::vector<int32_t>{kA, k4, k3}));
-  // The own chair has no count beside its cards.
-  view->PlaceCardCountLabel(0, 5);
-  EXPECT_FALSE(view->GetBoardAtSeat(0)->GetRestCount()->IsShown());
+TEST_F(TablePlaysTest, TheCardLayerCompletesASelectionOnlyWhenOnePlayHoldsIt) {
+  PlayUnit pair_of_3{};
+  int32_t out[CCardGameView::kMaxIds];
+  const int32_t threes[] = {1, 14};
+  ASSERT_EQ(view_->SearchPlayHint(threes, 2, out, CCardGameView::kMaxIds, PlayUnit{}, &pair_of_3, kCardPair, 1), 1);
+  LastPlay(1, pair_of_3);
+  // One of three "4"s raised: the one pair of "4"s, with the very card raised.
+  Hand({2, 15, 28, 5});
+  Card(2)->raised = 1;
+  EXPECT_EQ(view_->AutoCompleteSelection(), 1);
+  std::vector<int32_t> got = Raised();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(std::count(got.begin(), got.end(), 28));
+  // A "5" of four: the pair and the bomb both hold it, so nothing.
+  Hand({3, 16, 29, 42, 5, 18});
+  Card(0)->raised = 1;
+  EXPECT_EQ(view_->AutoCompleteSelection(), 0);
+  EXPECT_EQ(Raised(), (std::vector<int32_t>{3}));
+  Card(0)->raised = 0;
+  EXPECT_EQ(view_->AutoCompleteSelection(), 0);
+  // Leading: a hand that is one three-and-two is raised whole; a pair is not.
+  LastPlay(-1, PlayUnit{});
+  Hand({1, 14, 27, 3, 16});
+  Card(3)->raised = 1;
+  EXPECT_EQ(view_->AutoCompleteSelection(), 1);
+  EXPECT_EQ(Raised(), Sorted({1, 14, 27, 3, 16}));
+  Hand({1, 14});
+  Card(0)->raised = 1;
+  EXPECT_EQ(view_->AutoCompleteSelection(), 0);
+  EXPECT_EQ(Raised(), (std::vector<int32_t>{1}));
 }
 
-// ---- Board markers per event
-
-TEST_F(PlaysTest, TheBoardMarkersFollowTheirEvents) {
-  GamePlaysView* view = OpenGame(0);
-  PlayerBoardSmall* board = view->GetGameBoardAtSeat(view->GetSeat(2));
-  ASSERT_NE(board, nullptr);
-  Picture* state = board->GetStatePicture();
-  ASSERT_NE(state, nullptr);
-
-  // Auto-play: the marker fades down and up twice, then stays opaque.
-  view->OnAutoPlayStarted(2);
-  EXPECT_TRUE(Shows(view, state, "animation_AutoPlay", 0));
-  double lowest = 1.0;
-  int rises = 0;
-  double last = state->GetAlpha();
-  for (int t = 0; t < 1000; ++t) {
-    Run(10);
-    const double a = state->GetAlpha();
-    lowest = std::min(lowest, a);
-    if (a > last + 1e-9 && last <= 0.3 + 1e-9) ++rises;
-    last = a;
-  }
-  EXPECT_NEAR(lowest, 0.3, 1e-6);
-  EXPECT_EQ(rises, 2);
-  EXPECT_DOUBLE_EQ(state->GetAlpha(), 1.0);
-  view->OnAutoPlayEnded(2);
-  EXPECT_FALSE(state->IsShown()) << "no grade outside a match room";
-
-  // Offline: marked, asked, back.
-  board->SetOfflineMark(1);
-  EXPECT_TRUE(Shows(view, state, "animation_Offline", 0));
-  EXPECT_EQ(board->IsOfflineMarked(), 1);
-  Run(500);
-  board->SetOfflineMark(0);
-  EXPECT_EQ(board->IsOfflineMarked(), 0);
-  EXPECT_FALSE(state->IsShown());
-  EXPECT_DOUBLE_EQ(state->GetAlpha(), 1.0);
-
-  // Ready, then a pass in the same picture; the turn reaching the chair clears it.
-  board->ShowReady();
-  EXPECT_TRUE(Shows(view, board->GetStatusPicture(), "animation_Ready", 0));
-  app_->info.current_chair = 2;
-  Pass(PassBody(2, 1));
-  EXPECT_TRUE(Shows(view, board->GetStatusPicture(), "不出", 0));
-  app_->info.current_chair = 1;
-  view->ShowTurn(2, 30);
-  EXPECT_FALSE(board->GetStatusPicture()->IsShown());
-
-  // Remaining cards: 0 hides; a new count stays hidden until it is placed.
-  ImageNumberObject* rest = board->GetRestCount();
-  board->ShowRestCountAt(500, 100);
-  board->SetRestCount(0);
-  EXPECT_FALSE(rest->IsShown());
-  board->SetRestCount(5);
-  EXPECT_EQ(rest->GetNumber(), 5);
-  EXPECT_FALSE(rest->IsShown());
-  board->ShowRestCountAt(500, 100);
-  EXPECT_TRUE(rest->IsShown());
-
-  // Scores count by delta / 5 + 1 (at least 1); 0 changes nothing.
-  ImageNumberObject* score = board->GetScoreNumber();
-  app_->state.time[2].pointsWon = 12;
-  struct Count {
-    int delta;
-    int step;
-  };
-  for (const Count& c : {Count{12, 3}, Count{-12, 1}, Count{-3, 1}}) {
-    SCOPED_TRACE(c.delta);
-    const int from = score->GetNumber();
-    board->AddScore(c.delta);
-    EXPECT_TRUE(score->IsShown());
-    ASSERT_TRUE(RunUntil([&] { return score->GetNumber() != from; }, 500));
-    EXPECT_EQ(std::abs(score->GetNumber() - from), c.step);
-    ASSERT_TRUE(RunUntil([&] { return score->GetNumber() == from + c.delta; }, 3000));
-  }
-  Run(200);
-  EXPECT_EQ(score->GetNumber(), -3);
-  EXPECT_TRUE(score->IsShown());
-  board->SetScore(0);
-  EXPECT_EQ(score->GetNumber(), -3);
-  board->AddScore(3);
-  ASSERT_TRUE(RunUntil([&] { return score->GetNumber() == 0; }, 1000));
-  Run(200);
-  EXPECT_FALSE(score->IsShown()) << "a score of 0 is never shown";
-
-  // A new deal takes the rank, the count and the score away.
-  board->ShowRank(2);
-  EXPECT_TRUE(Shows(view, board->GetRankPicture(), "名次", 1));
-  board->ResetForDeal();
-  EXPECT_FALSE(board->GetRankPicture()->IsShown());
-  EXPECT_FALSE(rest->IsShown());
-  EXPECT_FALSE(score->IsShown());
+TEST_F(TablePlaysTest, ACardLayerSweepOverFiveOrMoreCardsKeepsThePlayAmongThem) {
+  LastPlay(-1, PlayUnit{});
+  // 3 4 5 6 7 10 K; the sweep takes 3 to 10, the run 3 to 7 stays.
+  Hand({1, 2, 3, 4, 5, 8, 11});
+  for (int i = 0; i < 6; ++i) Card(i)->press_mark = 1;
+  view_->CCardGameView::FinishPressSelection();
+  EXPECT_EQ(Raised(), Sorted({1, 2, 3, 4, 5}));
+  // Four cards are left as they were raised.
+  Hand({1, 2, 3, 4, 5, 8, 11});
+  for (int i = 0; i < 4; ++i) Card(i)->press_mark = 1;
+  view_->CCardGameView::FinishPressSelection();
+  EXPECT_EQ(Raised(), Sorted({1, 2, 3, 4}));
+  // The game's own press selection completes nothing.
+  Hand({1, 2, 3, 4, 5, 8, 11});
+  for (int i = 0; i < 6; ++i) Card(i)->press_mark = 1;
+  view_->FinishPressSelection();
+  EXPECT_EQ(Raised(), Sorted({1, 2, 3, 4, 5, 8}));
 }
 
-TEST_F(CardLayerPlaysTest, TheCardLayersAutoPlayMarkerBlinksUntilSwitchedOff) {
-  CardPlaysView* view = OpenCardLayer();
-  CCardPlayerBoard* board = view->GetBoardAtSeat(1);
-  Picture* state = board->GetStatePicture();
-  board->SetAutoPlayMark(1);
-  Run(8000);
-  int changes = 0;
-  double last = state->GetAlpha();
-  for (int t = 0; t < 100; ++t) {
-    Run(10);
-    if (state->GetAlpha() != last) ++changes;
-    last = state->GetAlpha();
+TEST_F(TablePlaysTest, TheNoBeatNoticeShowsOnceAndGoes) {
+  Picture* notice = view_->GetPassHint();
+  ASSERT_NE(notice, nullptr);
+  view_->ShowNoBeatNotice();
+  EXPECT_TRUE(notice->IsShown());
+  for (int t = 0; t < 300; ++t) {
+    clock_.Advance(10);
+    core_->RunModule(objects_, clock_.TickCount());
   }
-  EXPECT_GT(changes, 0);
-  board->SetAutoPlayMark(0);
-  EXPECT_FALSE(state->IsShown());
-  EXPECT_DOUBLE_EQ(state->GetAlpha(), 1.0);
+  EXPECT_FALSE(notice->IsShown());
 }
 
 }  // namespace
-
-// ---- Through the game's notifications
-
-class PlaysGameApp : public CGameApp {
- public:
-  EngineObject* view = nullptr;
-  EngineObject* GetTableBoard() override { return view; }
-};
-
-class PlaysNotifyTest : public PlaysTest {
- protected:
-  void SetUp() override {
-    PlaysTest::SetUp();
-    QrxLogInit("Test", 0);
-    app_.reset();
-    game_ = std::make_unique<PlaysGameApp>();
-    SeatTablePlayers(*game_, 4, 0);
-    game_->view = OpenProbe();
-    game_->game_info().SetStateWord(0x101);
-  }
-  void TearDown() override {
-    TableViewTest::TearDown();
-    game_.reset();
-    QrxLogTerm();
-  }
-  void Dispatch(uint32_t id, const void* body, size_t size) {
-    CGameFrameNotify* notify = game_->GetNotify();
-    ASSERT_NE(notify, nullptr);
-    notify->DispatchNotification(static_cast<NotificationId>(id), body, size);
-  }
-  std::unique_ptr<PlaysGameApp> game_;
-};
-
-TEST_F(PlaysNotifyTest, APlayAndAPassFromTheServerReachTheTableWithTheirVoices) {
-  GiveHands(view_, {{{kK, k3}, {-1, -1}, {-1, -1}, {-1, -1}}});
-  auto* state = static_cast<CardTableState*>(game_->GetStateBuffer());
-  state->lastPlayChair = -1;
-  game_->settings().dialect = 1;
-  view_->hooks.clear();
-  // A body that holds only the one id it names: the rest of the record reads as -1.
-  std::vector<uint8_t> play = PlayBody(0, 3, 1, 30, kPlaySingle, 13, {kK});
-  play.resize(68);
-  Dispatch(221170, play.data(), play.size());
-  ASSERT_EQ(TableCards(view_, 0).size(), 1u);
-  EXPECT_EQ(state->lastPlayChair, 0);
-  EXPECT_EQ(state->lastPlay.ids[1], -1);
-  EXPECT_EQ(state->trickPoints, 10);
-  EXPECT_TRUE(Shows(view_, view_->GetGameBoardAtSeat(0)->GetRankPicture(), "名次", 0));
-  EXPECT_EQ(view_->hooks, (std::vector<std::string>{"HideSplitChoice", "throw 0 1", "voice 0 大皇 1", "SortMyHand 1",
-                                                    "UpdateArrangeButtons"}));
-  const std::vector<uint8_t> pass = PassBody(3, 2);
-  Dispatch(223100, pass.data(), pass.size());
-  EXPECT_TRUE(Shows(view_, view_->GetGameBoardAtSeat(view_->GetSeat(3))->GetStatusPicture(), "不出", 0));
-  EXPECT_EQ(game_->game_info().GetCurrentChair(), 2);
-  // A pass body cut short is dropped before the view.
-  const size_t before = view_->hooks.size();
-  Dispatch(223100, pass.data(), 20);
-  EXPECT_EQ(view_->hooks.size(), before);
-}
