@@ -35,8 +35,9 @@ constexpr uint32_t kFlightMs = 130;
 bool CCardGameView::IsTableChair(int chair) { return chair >= 0 && chair < AppChairCount(); }
 
 int CCardGameView::LastPlayChair() {
-  const auto* last = static_cast<const int32_t*>(GetLastPlay());
-  return last ? *last : -1;
+  int32_t chair = -1;
+  ReadLastPlay(&chair, nullptr);
+  return chair;
 }
 
 int CCardGameView::IsThrowingPhase() {
