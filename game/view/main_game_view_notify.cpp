@@ -2,6 +2,4 @@
 // notices and the game's end give their whole bodies.
 #include "game/view/main_game_view.h"
 
-void CMainGameView::OnGameOver() {}
-
 bool CMainGameView::ShowQRCode(const void* /*body*/, size_t /*size*/) { return FindQRCodeModule() != nullptr; }

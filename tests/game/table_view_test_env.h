@@ -153,6 +153,16 @@ class TableOnlyFrameBoard : public GameFrameBoard {
   int32_t width = 0, height = 0;
 };
 
+// The chat box's lines as the table view appends them.
+class ChatLines : public EngineObject {
+ public:
+  std::vector<std::string> lines;
+  int OnEvent(const EngineEvent* event) override {
+    if (event->code == CMD_CHAT_APPEND_LINE && event->param1) lines.emplace_back(reinterpret_cast<const char*>(event->param1));
+    return 1;
+  }
+};
+
 class MemoryWindow : public WindowPresenter {
  public:
   int GetDepth() override { return 32; }
@@ -209,7 +219,7 @@ class TableViewTest : public ::testing::Test {
     frame_->OnLayout();
   }
   void Render() { objects_->RedrawAll(); }
-  // Runs the engine every 10 ms of the test clock for `ms`.
+  // Runs the engine every 10 ms for `ms`.
   void Run(uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 10) {
       clock_.Advance(10);
@@ -226,7 +236,6 @@ class TableViewTest : public ::testing::Test {
     }
     return done();
   }
-
   uint32_t Pixel(int x, int y) {
     return painter_->FrameBuffer()[size_t(y) * size_t(painter_->GetScreenWidth()) + size_t(x)];
   }

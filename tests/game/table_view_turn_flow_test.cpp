@@ -283,14 +283,7 @@ TEST(ChineseNumeralTest, RoundsUpToTwentyAndNBeyond) {
 
 // ---- The deal and the turns, in the engine on the test clock
 
-class ChatBar : public EngineObject {
- public:
-  std::vector<std::string> lines;
-  int OnEvent(const EngineEvent* event) override {
-    if (event->code == CMD_CHAT_APPEND_LINE && event->param1) lines.emplace_back(reinterpret_cast<const char*>(event->param1));
-    return 1;
-  }
-};
+using ChatBar = ChatLines;
 
 // Answers the start requests as told instead of sending them.
 class StartRecorder : public CGameFrameConnect {
