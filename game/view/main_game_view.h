@@ -173,15 +173,28 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // The turn flow's and the arranging's steps the hooks run; the least here.
   virtual void StopClockWatchdog();
   virtual void StartClockWatchdog();
-  virtual void PlaceCardCountLabel(int /*chair*/, int /*count*/) {}
   virtual void SetSideMark(int chair, int flag);
-  virtual void ShowTrickPoints() {}
   virtual void MarkFirstSide();
   virtual void LoadPointCardViews();
   virtual void UpdateArrangeButtons() {}
   virtual void PlaceStartButtonAndSlogan();
   virtual void PlaceActionButtons() { PlaceActionRow(); }
 
+  // Plays, passes and trick points (main_game_view_play_display.cpp).
+  void ShowTurn(int chair, int seconds) override;
+  void OrderChairHand(int chair) override;
+  void PlaceCardCountLabel(int chair, int count) override;
+  // The points of the play's 5s, 10s and Ks, added to the open trick.
+  int AddTrickPoints(const PlayUnit& play);
+  void ShowTrickPoints();
+  void CollectTrickPoints(int winner);
+  void ShowScoreGain(int seat, int points);
+  SeatPoint* GetScoreGainPos(int seat, SeatPoint* out);
+  GameObject* GetScoreGainCanvas() { return m_pScoreGainCanvas; }
+  // The play and pass sounds and voice lines; the voice lines' piece fills them.
+  virtual void PlayThrowSounds(const void* /*body*/) {}
+  virtual void PlayPassSounds(int /*chair*/) {}
+  virtual void PlayVoice(int /*chair*/, const char* /*key*/, int /*dialect*/) {}
   // Turn buttons, automatic play and the end of a game
   // (main_game_view_turn_buttons.cpp, main_game_view_game_over.cpp).
   void ShowPlayButtons(int on) override;
@@ -248,6 +261,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
  protected:
   PlayerBoardSmall* GameBoardOfChair(int chair) { return GetGameBoardAtSeat(GetSeat(chair)); }
   void MakeTicketPicture(Picture** member, const char* name);
+  void MakeScoreGain();
 
   CGameCardView* m_pSingleCardView = nullptr;
   Button* m_pBtnArrange = nullptr;

@@ -1,6 +1,0 @@
-// The table view's side of the game's notifications that the plays, the
-// notices and the game's end give their whole bodies.
-#include "game/view/main_game_view.h"
-
-void CMainGameView::OnPassNotify(const void* /*body*/, size_t /*size*/) {}
-void CMainGameView::OnPlay(const void* /*record*/, size_t /*size*/) {}
