@@ -106,7 +106,7 @@ class CCardGameView : public TableBoardBase {
   virtual void HideTurnButtons();
   virtual void ShowGameInfoBox() {}
   virtual void ShowMatchInfoBox() {}
-  virtual void SortMyHand(int /*sort_type*/) {}
+  virtual void SortMyHand(int sort_type);
   virtual void UpdateThrowButton() {}
   // The game message without payload, not waited for.
   virtual void SendGameMessage(uint32_t id, const void* payload, size_t length);
@@ -141,13 +141,16 @@ class CCardGameView : public TableBoardBase {
   virtual void ContinueAfterResult();
   virtual void ChangeTable();
   virtual void SendChoiceRequest(int a, int b);
-  virtual void SelectSingles(uint32_t /*code*/) {}
-  virtual void SelectPairs(uint32_t /*code*/) {}
-  virtual void SelectTriples(uint32_t /*code*/) {}
-  virtual void SelectBombs(uint32_t /*code*/) {}
-  virtual void ToggleSizeSort() {}
-  virtual void ToggleCountSort() {}
-  virtual void ToggleSuitSort() {}
+  // Hand sorting and the select buttons (card_game_view_sort.cpp).
+  virtual void SelectSingles(uint32_t code);
+  virtual void SelectPairs(uint32_t code);
+  virtual void SelectTriples(uint32_t code);
+  virtual void SelectBombs(uint32_t code);
+  virtual void ToggleSizeSort();
+  virtual void ToggleCountSort();
+  virtual void ToggleSuitSort();
+  // The group-size mode the count toggle starts with.
+  virtual int CountSortFirstMode() { return 5; }
   virtual void ToggleAutoPlay();
   virtual void SetAutoPlay(int on);
   virtual void OnMatchRankingChanged();
@@ -226,6 +229,8 @@ class CCardGameView : public TableBoardBase {
   int GetPlayerCount() const { return m_nPlayerCount; }
   int GetAutoPlayTickLimit() const { return m_nAutoPlayTickLimit; }
   int GetSortMode() const { return m_nSortMode; }
+  int GetPrevSortMode() const { return m_nPrevSortMode; }
+  int GetSortKey() const { return m_nSortKey; }
   int GetSelectedCount() const { return m_nSelectedCount; }
   ImageNumberObject* GetClock() { return m_pClock; }
   Picture* GetBkgPattern() { return m_pBkgPattern; }
@@ -270,6 +275,11 @@ class CCardGameView : public TableBoardBase {
   int32_t ImageHeight(const char* name);
   void MoveAndRefresh(GameObject* object, double x, double y);
   void ShowAndRefresh(GameObject* object, bool show);
+  // Hand sorting: positions 0.. in key order, each card redrawn.
+  void LayOutOwnHand(CCardViewBase* const* cards, const int64_t* keys, int n, bool descending);
+  // The select buttons' frame; true when the button's kind is to be raised.
+  bool PressSelectButton(uint32_t code);
+  void ResortAfterToggle();
 
   CCardViewBase* m_apCardViews[kMaxCardViews] = {};
   GameObject* m_pInfoBox = nullptr;

@@ -75,8 +75,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void HidePointCards();
   virtual void OnSplitChoice(int /*choice*/) {}
   virtual void HideSplitChoice() {}
-  virtual void ArrangeSelectedCards() {}
-  virtual void OnSelect510K(uint32_t /*code*/) {}
+  virtual void ArrangeSelectedCards();
+  virtual void OnSelect510K(uint32_t code);
   virtual void OpenExchange() {}
   GameObject* GetVoiceMenu() { return m_pVoiceMenu; }
   int IsVoiceCooldown() const { return m_bVoiceCooldown; }
@@ -87,8 +87,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ToggleAutoPlay() override;
   void OnVoiceLineNotify(const void* body, size_t size) override;
   void OnExtraInfoNotify(const void* body, size_t size) override;
-  // The voice and the chat bubble of a checked voice line; the voices and
-  // bubbles come with their own parts.
+  // The chat bubble of a checked voice line (its voice is spoken before);
+  // the bubbles come with their own part.
   virtual void ShowVoiceLine(int /*chair*/, int /*index*/) {}
   const int32_t* GetExtraInfo() const { return m_anExtraInfo; }
 
@@ -108,9 +108,9 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void OnClockWatchdog();
   void OnClockTick() override;
   int IsDealing() const { return m_bDealing; }
-  // The own or the partner's hand grouped and laid out; the grouping's own part.
-  virtual void AutoGroupHand(int /*chair*/) {}
-  virtual void PackPartnerHand() {}
+  // The own or the partner's hand grouped (main_game_view_sort.cpp).
+  virtual void AutoGroupHand(int chair);
+  virtual void PackPartnerHand();
   uint64_t GetWatchdogAction() const { return m_nWatchdogActionId; }
 
   // Waiting picture and start button (main_game_view_waiting.cpp).
@@ -157,9 +157,46 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void ShowTrickPoints() {}
   virtual void MarkFirstSide();
   virtual void LoadPointCardViews();
-  virtual void UpdateArrangeButtons() {}
+  virtual void UpdateArrangeButtons();
   virtual void PlaceStartButtonAndSlogan();
   virtual void PlaceActionButtons() { PlaceActionRow(); }
+
+  // Hand grouping, sorting and arranging (main_game_view_sort.cpp). The
+  // grouping marks each hand card's `group_number` (see hand_grouping.h).
+  void SortMyHand(int sort_type) override;
+  void SelectBombs(uint32_t code) override;
+  void ToggleSizeSort() override;
+  void ToggleCountSort() override;
+  void ToggleSuitSort() override;
+  int CountSortFirstMode() override { return 6; }
+  // Every card view lowered, as the game's sort toggles do first.
+  void LowerAllCards();
+  void ClearAutoGroups(int chair);
+  // The chair's hand cards in card-view order that are 5s, 10s or kings,
+  // and its jokers; at most `capacity` each.
+  int Collect510KCards(int chair, int32_t* out, int capacity);
+  int CollectJokers(int chair, int32_t* out, int capacity);
+  void Select510KTriples();
+  // The value histogram of the own hand cards neither arranged nor grouped.
+  int CountFreeHandValues(int32_t* histogram, int entries);
+  // The partner's hand values outside an auto group.
+  int CountPartnerHandValues(int32_t* histogram, int entries);
+
+  // Voice lines and play sounds (main_game_view_voice.cpp). The voice of
+  // `key` in the chair's player's voice; nothing for a chair outside 0..3.
+  void PlayVoice(int chair, const std::string& key, int dialect);
+  // The effect of a play and, with the dialect voices on, its voice line;
+  // `body` is a play notification's 320-byte record.
+  void PlayThrowSounds(const void* body, size_t size);
+  // The pass knock (unless switched off) and, with the voices on, a pass line.
+  void PlayPassSounds(int chair);
+  // "大皇" / "二皇" for a chair that ran out first or second, voices on.
+  void PlayFinishVoice(int chair, int rank);
+  // The settings that gate the sounds: "FangYan" and "RejectPassSound".
+  virtual int IsDialectVoiceOn();
+  virtual int IsPassSoundRejected();
+  // The chat bubble of the chair's board; the bubbles come with their own part.
+  virtual void ShowChairChat(int /*chair*/, const std::string& /*text*/) {}
 
   GameObject* FindQRCodeModule() { return FindObjectByName(kQRCodeModuleName); }
   // Hand cards counted or raised by their order at the table's high value.

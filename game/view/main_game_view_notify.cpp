@@ -9,7 +9,6 @@ void CMainGameView::OnSeeCardsAnswer(const void* /*body*/, size_t /*size*/) {}
 void CMainGameView::OnPassNotify(const void* /*body*/, size_t /*size*/) {}
 void CMainGameView::OnPlay(const void* /*record*/, size_t /*size*/) {}
 void CMainGameView::OnGameOver() {}
-void CMainGameView::OnQuickChatNotify(const void* /*body*/, size_t /*size*/) {}
 void CMainGameView::ShowTicketAward(const void* /*body*/, size_t /*size*/) {}
 
 void CMainGameView::OnExchangeActivity(const void* /*body*/, size_t /*size*/) {}

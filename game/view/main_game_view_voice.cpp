@@ -1,0 +1,86 @@
+// The sounds of plays and passes and the voice lines: the effect of each
+// play type, the spoken line in the player's own voice (woman's or man's)
+// with the dialect voices on, and the voices of quick-chat phrases.
+#include <string>
+
+#include "frame/core/frame_records.h"
+#include "frame/core/game_frame_app.h"
+#include "game/app/game_app.h"
+#include "game/view/main_game_view.h"
+#include "game/view/voice_line_keys.h"
+#include "game/view/voice_lines.h"
+#include "net/qrx_log.h"
+#include "platform/wire_reader.h"
+#include "rules/card_functions.h"
+#include "rules/play_types.h"
+#include "rules/rules_random.h"
+#include "rules/table_records.h"
+
+namespace {
+
+// The chat notification as the game reads it.
+constexpr size_t kChatKindOffset = 8;
+constexpr size_t kChatTextOffset = 36;
+constexpr int32_t kQuickChatKind = 8;
+
+}  // namespace
+
+int CMainGameView::IsDialectVoiceOn() {
+  CGameApp* app = GetGameApp();
+  return app && app->IsDialectOn() ? 1 : 0;
+}
+
+int CMainGameView::IsPassSoundRejected() {
+  CGameApp* app = GetGameApp();
+  return app && app->IsRejectPassSound() ? 1 : 0;
+}
+
+void CMainGameView::PlayVoice(int chair, const std::string& key, int dialect) {
+  if (!IsValidChair(chair) || key.empty()) return;
+  CGameFrameApp* app = GetApp();
+  const PlayerRecord* player = app ? app->GetChairPlayer(chair) : nullptr;
+  PlaySound(VoiceFileName(player ? player->sex : 0, dialect, key).c_str(), 1, nullptr);
+}
+
+void CMainGameView::PlayThrowSounds(const void* body, size_t size) {
+  ThrowRecord record{};
+  plat::WireReader r(body, size);
+  if (!body || !r.Record(record)) {
+    QrxLog("play sounds: %zu-byte play record, %zu needed", body ? size : 0, sizeof(record));
+    return;
+  }
+  const PlayUnit& play = record.play;
+  PlaySound(PlaySoundEffect(play.type), 1, nullptr);
+  if (!IsDialectVoiceOn()) return;
+  const int32_t first = play.ids[0];
+  const int32_t value = IsValidCardId(first) ? GetCardValue(first) : 0;
+  // Only the bomb lines draw a number.
+  const int coin = play.type == kPlayBomb || play.type == kPlayGroup ? RandomBelow(2) : 0;
+  const std::string key = PlayVoiceKey(play.type, play.value, value, coin);
+  if (!key.empty()) PlayVoice(record.chair, key, 1);
+}
+
+void CMainGameView::PlayPassSounds(int chair) {
+  if (!IsPassSoundRejected()) PlaySound(kPassSound, 1, nullptr);
+  if (IsDialectVoiceOn()) PlayVoice(chair, PassVoiceKey(RandomBelow(3)), 1);
+}
+
+void CMainGameView::PlayFinishVoice(int chair, int rank) {
+  if (!IsDialectVoiceOn() || (rank != 1 && rank != 2)) return;
+  PlayVoice(chair, rank == 1 ? kFirstOutVoiceKey : kSecondOutVoiceKey, 1);
+}
+
+void CMainGameView::OnQuickChatNotify(const void* body, size_t size) {
+  plat::WireReader r(body, size);
+  const int32_t sender = r.I32();
+  r.Skip(kChatKindOffset - 4);
+  const int32_t kind = r.I32();
+  if (!body || !r.Ok() || size < kChatTextOffset || kind != kQuickChatKind) return;
+  CGameFrameApp* app = GetApp();
+  const PlayerRecord* player = app ? app->FindPlayer(sender) : nullptr;
+  if (!player || player->look_on != 0 || !IsValidChair(player->chair)) return;
+  const char* text = static_cast<const char*>(body) + kChatTextOffset;
+  const std::string line = QuickChatLinePhrase(text, size - kChatTextOffset);
+  if (FindQuickChatPhrase(line) >= 0 && IsDialectVoiceOn()) PlayVoice(player->chair, line, 1);
+  if (!line.empty()) ShowChairChat(player->chair, line);
+}
