@@ -187,11 +187,11 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void PlayVoice(int chair, const std::string& key, int dialect);
   // The effect of a play and, with the dialect voices on, its voice line;
   // `body` is a play notification's 320-byte record.
-  void PlayThrowSounds(const void* body, size_t size);
+  void PlayThrowSounds(const void* body, size_t size = sizeof(ThrowRecord));
   // The pass knock (unless switched off) and, with the voices on, a pass line.
   void PlayPassSounds(int chair);
-  // "大皇" / "二皇" for a chair that ran out first or second, voices on.
-  void PlayFinishVoice(int chair, int rank);
+  // The voice of a quick-chat line's text when it is one of the phrases.
+  void SpeakQuickChatPhrase(int chair, const std::string& phrase);
   // The settings that gate the sounds: "FangYan" and "RejectPassSound".
   virtual int IsDialectVoiceOn();
   virtual int IsPassSoundRejected();

@@ -65,9 +65,8 @@ void CMainGameView::PlayPassSounds(int chair) {
   if (IsDialectVoiceOn()) PlayVoice(chair, PassVoiceKey(RandomBelow(3)), 1);
 }
 
-void CMainGameView::PlayFinishVoice(int chair, int rank) {
-  if (!IsDialectVoiceOn() || (rank != 1 && rank != 2)) return;
-  PlayVoice(chair, rank == 1 ? kFirstOutVoiceKey : kSecondOutVoiceKey, 1);
+void CMainGameView::SpeakQuickChatPhrase(int chair, const std::string& phrase) {
+  if (FindQuickChatPhrase(phrase) >= 0 && IsDialectVoiceOn()) PlayVoice(chair, phrase, 1);
 }
 
 void CMainGameView::OnQuickChatNotify(const void* body, size_t size) {
@@ -81,6 +80,6 @@ void CMainGameView::OnQuickChatNotify(const void* body, size_t size) {
   if (!player || player->look_on != 0 || !IsValidChair(player->chair)) return;
   const char* text = static_cast<const char*>(body) + kChatTextOffset;
   const std::string line = QuickChatLinePhrase(text, size - kChatTextOffset);
-  if (FindQuickChatPhrase(line) >= 0 && IsDialectVoiceOn()) PlayVoice(player->chair, line, 1);
+  SpeakQuickChatPhrase(player->chair, line);
   if (!line.empty()) ShowChairChat(player->chair, line);
 }

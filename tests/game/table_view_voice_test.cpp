@@ -169,14 +169,6 @@ TEST_F(VoiceTest, APassKnocksUnlessSwitchedOffAndSpeaksWithTheDialect) {
     view_->PlayPassSounds(c.chair);
     EXPECT_EQ(view_->sounds, c.sounds) << c.what;
   }
-  view_->sounds.clear();
-  view_->dialect = 1;
-  view_->PlayFinishVoice(1, 1);
-  view_->PlayFinishVoice(2, 2);
-  view_->PlayFinishVoice(2, 3);
-  view_->dialect = 0;
-  view_->PlayFinishVoice(1, 1);
-  EXPECT_EQ(view_->sounds, (std::vector<std::string>{"woman_pj_大皇.ogg", "man_pj_二皇.ogg"}));
 }
 
 TEST_F(VoiceTest, VoiceLinesSpeakTheirKeyOnlyWithTheDialect) {
