@@ -268,8 +268,14 @@ void MarkupTextRenderer::Draw(uint8_t* buffer, int32_t width, int32_t height, in
   line_index_ = 0;
   second_pass_ = false;
   line_style_ = style_;
+  empty_line_at_ = SIZE_MAX;
+  stalled_ = false;
   while (index_ < text.size()) {
     if (!Layout(text)) return;
+    if (stalled_) {
+      BackToStart();
+      return;
+    }
   }
   total_height_ = line_bottom_;
 }
@@ -338,6 +344,12 @@ void MarkupTextRenderer::NextLine() {
     second_pass_ = true;
     RewindLine();
     return;
+  }
+  if (index_ == line_index_) {
+    if (empty_line_at_ == index_) stalled_ = true;
+    empty_line_at_ = index_;
+  } else {
+    empty_line_at_ = SIZE_MAX;
   }
   line_top_ += line_height_ + style_.row_space;
   pen_x_ = style_.left_margin;

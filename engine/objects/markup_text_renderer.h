@@ -85,6 +85,10 @@ class MarkupTextRenderer {
   int64_t width_ = 0, height_ = 0;
   int64_t pen_x_ = 0, line_top_ = 0, line_height_ = 0, line_bottom_ = 0;
   size_t index_ = 0, line_index_ = 0;
+  // Where the last line that took no text broke; a second one there means
+  // nothing fits anywhere and the layout would never end.
+  size_t empty_line_at_ = SIZE_MAX;
+  bool stalled_ = false;
   int64_t line_x_ = 0;
   bool second_pass_ = false;
   bool measuring_ = false;

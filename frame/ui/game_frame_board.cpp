@@ -8,11 +8,13 @@
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/deferred_message_object.h"
+#include "engine/objects/engine_error_box.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_text_object.h"
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/frame_services.h"
 #include "frame/ui/splitter_bar.h"
+#include "frame/ui/table_board_base.h"
 #include "platform/files.h"
 
 namespace {
@@ -80,6 +82,10 @@ std::string GetPortraitImage(int character_id, int size_type) {
 
 void GameFrameBoard::OnCreate() {
   SetName(kObjectName);
+  // From here on the engine's failure boxes are drawn in the window itself.
+  auto* error_box = new EngineErrorBox;
+  Register(error_box);
+  if (!error_box->IsRegistered()) delete error_box;
   LoadResourcePacks();
   InitMetrics();
   CreateFrameParts();
@@ -175,6 +181,9 @@ void GameFrameBoard::SetMainGameBoard(Board* board) {
   if (!board) return;
   board->SetName("MainGame");
   Register(board);
+  // The recorder (or, in replay mode, the player) must exist before the start
+  // message reaches the table board.
+  if (auto* table = dynamic_cast<TableBoardBase*>(board); table && board->IsRegistered()) table->CreateReplayBoard();
 }
 
 void GameFrameBoard::SetSubSystemBoard(Board* layer) {

@@ -10,6 +10,7 @@
 #include "frame/core/table_state_model.h"
 #include "frame/ui/frame_services.h"
 #include "frame/ui/game_frame_board.h"
+#include "frame/ui/input_bar.h"
 #include "frame/ui/popup_menu.h"
 #include "frame/ui/user_list_services.h"
 #include "platform/clipboard.h"
@@ -352,6 +353,9 @@ int UserListBlock::OnEvent(const EngineEvent* event) {
       if (IsPlayerRow(i)) {
         SelectRow(i);
         ShowMenu(0, 0, 0);
+        // Addresses the player in the chat line.
+        if (auto* bar = dynamic_cast<InputBar*>(FindObjectByName(InputBar::kName)))
+          bar->AppendInput((GetRowName(i) + "，").c_str());
       }
       return 1;
     }

@@ -9,7 +9,9 @@
 #include "engine/objects/widgets/image_number_object.h"
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_info_base.h"
+#include "frame/core/replay_board.h"
 #include "frame/ui/game_frame_board.h"
+#include "game/app/card_game_app.h"
 #include "game/cards/card_view_base.h"
 #include "game/players/card_player_board.h"
 #include "game/view/view_commands.h"
@@ -343,6 +345,15 @@ int CCardGameView::IsSeatFigureShown(int seat) {
 
 void CCardGameView::OnBoardHook() {
   if (CCardPlayerBoard* board = GetBoardAtSeat(0)) board->SetPlayer(MyChair());
+  // A replay named on the command line plays as soon as the frame starts.
+  CGameFrameApp* app = GetApp();
+  auto* replay = dynamic_cast<ReplayBoard*>(GetReplayBoard());
+  auto* card_app = dynamic_cast<CCardGameApp*>(app);
+  if (!app || !app->IsReplayMode() || !replay || !card_app || card_app->GetReplayPath().empty()) return;
+  replay->LoadReplayFile(card_app->GetReplayPath());
+  Rect r{};
+  GetRect(&r);
+  MoveAndRefresh(replay, (r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
 }
 
 void CCardGameView::ArrangeTable() {

@@ -265,9 +265,7 @@ void CMainGameView::OnLayout() {
   RedrawAll();
 }
 
-void CMainGameView::OnBoardHook() {
-  if (CCardPlayerBoard* board = GetBoardAtSeat(0)) board->SetPlayer(MyChair());
-}
+void CMainGameView::OnBoardHook() { CCardGameView::OnBoardHook(); }
 
 void CMainGameView::SetSideMark(int chair, int flag) {
   PlayerBoardSmall* board = GameBoardOfChair(chair);

@@ -9,6 +9,7 @@
 #include "engine/objects/button.h"
 #include "frame/core/replay_board_a.h"
 #include "frame/core/replay_board_b.h"
+#include "game/app/game_app.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
@@ -76,6 +77,47 @@ TEST_F(ReplayViewTest, ARecordingRoomKeepsTheGameAndReplayModePlaysItBack) {
   player->StepForward();
   EXPECT_EQ(player->GetTimeText(), "00:00/00:00");  // 100 ms of 300
   Render();
+}
+
+// The game's application started with a replay file on its command line.
+class CommandLineReplayApp : public CGameApp {
+ public:
+  std::string arguments;
+  std::string GetCommandLineText() override { return arguments; }
+};
+
+TEST_F(ReplayViewTest, AReplayOnTheCommandLinePlaysWhenTheFrameStarts) {
+  HallCommandLine line;
+  line.user_id = 1001;
+  line.chair = 0;
+  line.title = "九鸦翎";
+  app_->SetHallCommandLine(line);
+  app_->SeatPlayers(4, 0);
+  app_->recording_enabled = 1;
+  CMainGameView* recorder_view = Open(1050, 600);
+  ASSERT_NE(recorder_view->GetReplayBoard(), nullptr);  // made with the table board
+  for (uint32_t id : {211040u, 221170u, 223100u, 211080u}) {  // saved at the game's end
+    clock_.Advance(100);
+    recorder_view->RecordNotification(id, "body", 4);
+  }
+  std::vector<plat::FoundFile> files = plat::FindFiles(hall_ + "replays\\1001\\九鸦翎\\*.qprep");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string path = hall_ + "replays\\1001\\九鸦翎\\" + plat::Utf8ToGbk(files[0].name);
+
+  app_.reset();
+  CommandLineReplayApp game;
+  game.arguments = path;
+  game.DetectReplayCommandLine();
+  ASSERT_EQ(game.IsReplayMode(), 1);
+  CMainGameView* view = Open(1000, 600);
+  auto* player = dynamic_cast<ReplayBoardA*>(view->GetReplayBoard());
+  ASSERT_NE(player, nullptr);
+  EXPECT_FALSE(player->IsLoaded());
+  view->OnBoardHook();
+  EXPECT_TRUE(player->IsLoaded());
+  EXPECT_EQ(player->GetStepCount(), 4u);
+  EXPECT_DOUBLE_EQ(player->GetX(), 500.0);
+  EXPECT_DOUBLE_EQ(player->GetY(), 300.0);
 }
 
 TEST_F(ReplayViewTest, AMatchRoomGetsTheMatchVariant) {

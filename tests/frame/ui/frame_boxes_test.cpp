@@ -5,6 +5,8 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
+#include "engine/objects/message_box_object.h"
+#include "engine/core/error_box.h"
 #include "engine/objects/picture.h"
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/frame_request_boxes.h"
@@ -278,6 +280,14 @@ TEST_F(FrameBoxTest, SystemBoardWithoutItsPictureDoesNothing) {
   board->ShowSystemBoard("x", 0, 14);
   EXPECT_EQ(board->GetSystemBoardCanvas(), nullptr);
   EXPECT_EQ(Played("snd_dang"), 0);
+}
+
+TEST_F(FrameBoxTest, EngineFailuresOpenInsideTheFrameWindow) {
+  ErrorBoxRequest request;
+  request.text = "字体创建 由于以下错误而失败: 没有内存";
+  const size_t before = All<MessageBoxObject>().size();
+  ShowErrorBox(request);
+  EXPECT_EQ(All<MessageBoxObject>().size(), before + 1);
 }
 
 TEST_F(FrameBoxTest, AutoPlayMarker) {

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "engine/objects/canvas.h"
+#include "engine/objects/richtext/rich_text_edit.h"
 #include "frame/core/table_state_model.h"
+#include "frame/ui/input_bar.h"
 #include "frame/ui/list_scroll_bar.h"
 #include "frame/ui/popup_menu.h"
 #include "frame/ui/user_list_services.h"
@@ -264,6 +266,22 @@ TEST_F(UserListTest, CopyNamePutsTheSelectedNameOnTheClipboard) {
   Send(rows, UserListBlock::kCopyName, 0);
   EXPECT_EQ(plat::GetClipboardText(), std::optional<std::string>("对家"));
   EXPECT_FALSE(rows->GetMenu()->IsShown());
+}
+
+TEST_F(UserListTest, PressingAPlayerRowAddressesThePlayerInTheChatLine) {
+  Seat(21, "对家", 3);
+  auto* input = new InputBar;
+  objects_->AddObject(input, nullptr);
+  UserListBar* bar = Make();
+  UserListBlock* rows = bar->GetRowsBlock();
+  Canvas* face = rows->GetCanvas();
+  ASSERT_NE(face, nullptr);
+  const int x = int(face->GetLeft()) + 10, row_h = UserListBlock::RowHeight(rows);
+  Click(x, int(face->GetTop()) + row_h + row_h / 2);  // the filler below: nothing
+  EXPECT_EQ(input->GetEdit()->GetText(), "");
+  Click(x, int(face->GetTop()) + row_h / 2);
+  EXPECT_EQ(rows->GetSelectedRow(), 0);
+  EXPECT_EQ(input->GetEdit()->GetText(), "对家，");
 }
 
 TEST_F(UserListTest, MissingHeaderImageBuildsNothing) {
