@@ -18,6 +18,18 @@ int64_t GroupSizeKey(const HandSortCard& c, int level) {
 
 }  // namespace
 
+HandSortCard MakeHandSortCard(int32_t id, int32_t position, int32_t arrange, int32_t group,
+                              const int32_t* value_counts, int entries) {
+  HandSortCard c;
+  c.id = id;
+  c.position = position;
+  c.arrange = arrange;
+  c.group = group;
+  const int32_t v = IsValidCardId(id) ? GetCardValue(id) : 0;
+  c.value_count = value_counts && v > 0 && v < entries ? value_counts[v] : 0;
+  return c;
+}
+
 bool HandSortDescending(int mode) {
   return mode == SORT_BIG_FIRST || mode == SORT_BY_SUIT || mode == SORT_GROUPS_LARGE_FIRST;
 }

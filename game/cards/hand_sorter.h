@@ -22,6 +22,10 @@ struct HandSortCard {
   int32_t value_count = 0;  // cards of its value in the counted part of the hand
 };
 
+// The card with `value_count` looked up in a value histogram of `entries`.
+HandSortCard MakeHandSortCard(int32_t id, int32_t position, int32_t arrange, int32_t group,
+                              const int32_t* value_counts, int entries);
+
 // Whether the mode sorts its keys highest first (1, 3, 6).
 bool HandSortDescending(int mode);
 // The card layer's key; `value_count` counts the whole hand.

@@ -19,13 +19,9 @@ void CCardGameView::SortMyHand(int sort_type) {
   for (int i = 0; i < total; ++i) {
     CCardViewBase* card = m_apCardViews[i];
     if (!IsOwnHandCard(card)) continue;
-    HandSortCard c;
-    c.id = card->card_id;
-    c.position = card->index;
-    const int32_t v = IsValidCardId(c.id) ? GetCardValue(c.id, 0) : 0;
-    c.value_count = v > 0 && v < kValueSlots ? histogram[v] : 0;
     cards[n] = card;
-    keys[n] = CardLayerSortKey(sort_type, c, GetCardLevel());
+    keys[n] = CardLayerSortKey(sort_type, MakeHandSortCard(card->card_id, card->index, 0, 0, histogram, kValueSlots),
+                               GetCardLevel());
     ++n;
   }
   LayOutOwnHand(cards, keys, n, HandSortDescending(sort_type));

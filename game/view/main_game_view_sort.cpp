@@ -26,6 +26,11 @@ int ChairHandIds(CCardViewBase* const* views, int total, int chair, int32_t* out
   return n;
 }
 
+HandSortCard SortCardOf(const CGameCardView* card, const int32_t* histogram) {
+  return MakeHandSortCard(card->card_id, card->index, card->arrange_order, card->group_number, histogram,
+                          CCardGameView::kValueSlots);
+}
+
 }  // namespace
 
 // ---- Automatic grouping
@@ -92,15 +97,8 @@ void CMainGameView::SortMyHand(int sort_type) {
   for (int i = 0; i < kCardCount; ++i) {
     auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
     if (!IsOwnHandCard(card)) continue;
-    HandSortCard c;
-    c.id = card->card_id;
-    c.position = card->index;
-    c.arrange = card->arrange_order;
-    c.group = card->group_number;
-    const int32_t v = IsValidCardId(c.id) ? GetCardValue(c.id, 0) : 0;
-    c.value_count = v > 0 && v < kValueSlots ? histogram[v] : 0;
     cards[n] = card;
-    keys[n] = GameSortKey(sort_type, c, GetCardLevel());
+    keys[n] = GameSortKey(sort_type, SortCardOf(card, histogram), GetCardLevel());
     ++n;
   }
   LayOutOwnHand(cards, keys, n, HandSortDescending(sort_type));
@@ -228,14 +226,8 @@ void CMainGameView::PackPartnerHand() {
   for (int i = 0; i < kCardCount; ++i) {
     auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
     if (!card || card->owner_chair != partner || card->state != CARD_HAND) continue;
-    HandSortCard c;
-    c.id = card->card_id;
-    c.arrange = card->arrange_order;
-    c.group = card->group_number;
-    const int32_t v = IsValidCardId(c.id) ? GetCardValue(c.id, 0) : 0;
-    c.value_count = v > 0 && v < kValueSlots ? counts[v] : 0;
     cards[n] = card;
-    keys[n] = PartnerHandKey(c, GetCardLevel());
+    keys[n] = PartnerHandKey(SortCardOf(card, counts), GetCardLevel());
     ++n;
   }
   int order[kCardCount];
