@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/music_module.h"
+#include "game/view/voice_line_keys.h"
+#include "game/view/voice_lines.h"
 #include "rules/play_types.h"
 #include "rules/rules_random.h"
 #include "rules/table_records.h"
@@ -228,4 +231,30 @@ TEST_F(VoiceTest, QuickChatPhrasesAreSpokenAndEveryLineOfASeatedPlayerBubbles) {
   view_->OnQuickChatNotify(body.data(), 20);
   view_->OnQuickChatNotify(nullptr, 64);
   EXPECT_EQ(view_->bubbles, std::vector<std::string>{"1:霸道！"});
+}
+
+// Every name the choice can make is a sound of the default skin.
+TEST_F(VoiceTest, EveryChosenSoundIsInTheSkin) {
+  std::vector<std::string> keys;
+  const uint32_t types[] = {kPlaySingle, kPlayPair, kPlaySingleRun, kPlayPairRun, kPlayBomb,
+                            kPlayGroup,  kPlayMixed510K, kPlayJokerPair, kPlaySameSuit510K};
+  std::vector<std::string> effects = {kPassSound};
+  for (uint32_t type : types) {
+    effects.emplace_back(PlaySoundEffect(type));
+    for (int32_t value = 1; value <= 15; ++value)
+      for (uint32_t play_value : {10000u, 10001u, 10002u, 10003u, 10004u})
+        for (int coin : {0, 1}) keys.push_back(PlayVoiceKey(type, play_value, value, coin));
+  }
+  for (int pick = 0; pick < 3; ++pick) keys.push_back(PassVoiceKey(pick));
+  keys.emplace_back(kFirstOutVoiceKey);
+  keys.emplace_back(kSecondOutVoiceKey);
+  for (const char* key : VoiceLineKeys) keys.emplace_back(key);
+  for (const char* phrase : QuickChatPhrases) keys.emplace_back(phrase);
+  for (const std::string& effect : effects)
+    EXPECT_TRUE(resources_->HasResource(MusicModule::SoundKey(effect))) << effect;
+  for (const std::string& key : keys)
+    for (int32_t sex : {0, 1}) {
+      const std::string name = VoiceFileName(sex, 1, key);
+      EXPECT_TRUE(resources_->HasResource(MusicModule::SoundKey(name))) << name;
+    }
 }
