@@ -63,6 +63,16 @@ class Verdicts {
  public:
   void AtMost(const char* what, double value, double goal) { Line(what, value, goal, value > 0 && value <= goal, "<="); }
   void AtLeast(const char* what, double value, double goal) { Line(what, value, goal, value >= goal, ">="); }
+  // A goal on an amount rather than a ratio.
+  void AtMostAmount(const char* what, double value, double goal, const char* unit) {
+    const bool held = value > 0 && value <= goal;
+    if (!held) ++missed_;
+    if (value > 0)
+      std::printf("[%s] %-52s %7.1f %s  (goal <= %.0f %s)\n", held ? "HELD" : "MISSED", what, value, unit, goal, unit);
+    else
+      std::printf("[MISSED] %-52s not measured  (goal <= %.0f %s)\n", what, goal, unit);
+    std::fflush(stdout);
+  }
   // Not a goal: printed beside the verdicts for reference.
   static void Note(const char* what, double value) { std::printf("  [note] %-52s %7.2fx\n", what, value); }
 

@@ -5,15 +5,13 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:?usage: tools/play.sh BUILD_DIR}" && pwd)
-DIST="$ROOT/build/dist"
-
+# The program folder: the skin builder wrote the skins and the game ini there
+# (an ini the user changed is kept); the program and its keys join them.
+DIST="$BUILD/dist"
 mkdir -p "$DIST"
 cp "$BUILD/app/wvbn" "$DIST/wvbn"
 cp "$ROOT/secrets.ini" "$DIST/secrets.ini"
 chmod 600 "$DIST/secrets.ini"
-# The skin and the game ini the skin builder wrote; the user's ini is kept.
-if [ -d "$BUILD/dist/skins" ]; then cp -r "$BUILD/dist/skins" "$DIST/"; fi
-if [ -f "$BUILD/dist/wvbn.ini" ] && [ ! -f "$DIST/wvbn.ini" ]; then cp "$BUILD/dist/wvbn.ini" "$DIST/"; fi
 
 WORK=$(mktemp -d)
 SERVER_PID=
@@ -23,10 +21,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The version check and the table entry are answered.
-printf 'reply 201001 10 0400000000000000\nreply 200110 210200\n' > "$WORK/script.txt"
+# The hall's replay player: the client itself, given the file.
+mkdir -p "$DIST/hall"
+printf '#!/bin/sh\nexec "%s/wvbn" "$@"\n' "$DIST" > "$DIST/hall/Replayer.exe"
+chmod 755 "$DIST/hall/Replayer.exe"
+
+# The server plays: robots take the free chairs a moment after the user sits.
+mkdir -p "$DIST/server"
 "$BUILD/tools/qp-local-server/qp-local-server" --port 0 --port-file "$WORK/port" --secrets "$DIST/secrets.ini" \
-  --script "$WORK/script.txt" &
+  --dir "$DIST/server" &
 SERVER_PID=$!
 for _ in $(seq 1 500); do
   if [ -s "$WORK/port" ]; then break; fi

@@ -448,6 +448,9 @@ int SystemBarLayer::OnEvent(const EngineEvent* event) {
     case CMD_LOOKER_ON_LEFT: ShowUnwatchNotice(player); break;
     case CMD_TABLE_ASSIGNED: ShowTableAssigned(); break;
     case CMD_TABLE_CHANGED: ShowTableChanged(); break;
+    case CMD_LIST_REFRESH:
+      if (auto* bar = FindBar<UserListBar>(kUserListBarName)) bar->RefreshRows();
+      break;
     case CMD_SILVER_CHANGED: ShowSafeBoxNotice(record, length ? length : kSilverRecordSize); break;
     case CMD_RECHARGE: ShowRechargeNotice(record, length ? length : kRechargeRecordSize); break;
     case CMD_CHAT_APPEND_LINE:

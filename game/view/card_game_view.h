@@ -107,7 +107,6 @@ class CCardGameView : public TableBoardBase {
   virtual void ShowGameInfoBox() {}
   virtual void ShowMatchInfoBox() {}
   virtual void SortMyHand(int sort_type);
-  virtual void UpdateThrowButton() {}
   // The game message without payload, not waited for.
   virtual void SendGameMessage(uint32_t id, const void* payload, size_t length);
 
@@ -131,9 +130,9 @@ class CCardGameView : public TableBoardBase {
   // User actions; the play actions' bodies come with the selecting and
   // throwing operations.
   virtual void OnStartGame();
-  virtual void OnThrow() {}
-  virtual void OnPass() {}
-  virtual void OnHint() {}
+  virtual void OnThrow();
+  virtual void OnPass();
+  virtual void OnHint();
   virtual void AskToSeeCards() {}
   virtual void AnswerSeeCardsRequest(int32_t /*user_id*/, int /*agree*/) {}
   virtual void ToggleResultBox();
@@ -156,6 +155,31 @@ class CCardGameView : public TableBoardBase {
   virtual void OnMatchRankingChanged();
   virtual void RedrawOwnBoard();
   virtual void OnTableEmptied();
+
+  // Play check, hint search, throwing and passing (card_game_view_plays.cpp).
+  // The searches run over the given ids against `last`; on success the play
+  // is in *out_play and its ids (at most out_capacity) in out.
+  virtual int SelectSmallestPlayOfType(const int32_t* ids, int count, uint32_t mask, int select);
+  virtual int SelectSmallestPlayInHand(uint32_t mask, int select);
+  virtual int AutoCompleteSelection();
+  virtual void UpdateThrowButton();
+  virtual void ShowNoBeatNotice();
+  virtual int SearchPlayHint(const int32_t* ids, int count, int32_t* out, int out_capacity, PlayUnit last,
+                             PlayUnit* out_play, uint32_t mask, int apart);
+  virtual int SearchPlayHintLongest(const int32_t* ids, int count, int32_t* out, int out_capacity, PlayUnit last,
+                                    PlayUnit* out_play, uint32_t mask, int apart);
+  // The throw request's answer; 10100 when the cards form no play.
+  virtual uint32_t ThrowCards(const int32_t* ids, int count);
+  virtual void SuggestPlay();
+  virtual int HintKeepingGroups();
+  // The next hint above `compare` in the own hand, its ids in out (kMaxIds).
+  virtual int FindNextHint(PlayUnit compare, PlayUnit* out_play, int32_t* out, int apart);
+  // The last-play block: the chair of the last play (-1 while the user leads)
+  // and its play; chair -1 and an empty play without one.
+  void ReadLastPlay(int32_t* chair, PlayUnit* play);
+  // The own hand cards the user plays (not watched).
+  bool IsPlayableHandCard(const CCardViewBase* card);
+  static constexpr uint32_t kCardPlayMask = 0x81767;
 
   // Game messages (card_game_view_messages.cpp). The body is a 229500
   // notification's: header, then the payload it announces.
@@ -280,6 +304,29 @@ class CCardGameView : public TableBoardBase {
   // The select buttons' frame; true when the button's kind is to be raised.
   bool PressSelectButton(uint32_t code);
   void ResortAfterToggle();
+
+  // Selecting, throwing and passing (card_game_view_plays.cpp).
+  int OnCardPress(CCardViewBase* card);
+  int OnCardDrag(CCardViewBase* card, const InputSnapshot* input);
+  int OnCardEnter(CCardViewBase* card);
+  int OnCardLeave(CCardViewBase* card);
+  // The raised own hand ids in card-view order, -1 after them; their count.
+  int CollectRaisedIds(int32_t* ids, int capacity);
+  void ThrowRaisedCards(bool hide_buttons);
+  void SendPassRequest();
+  // The throw request for the play, the own seat words and the next chair.
+  uint32_t SendThrowRequest(const PlayUnit& play);
+  void EnableThrowButton(int on);
+  // The plain hint cycle: 0 nothing raised (passed or leading), 1 a plain
+  // hint raised, 2 a group-keeping one.
+  int RunHintCycle();
+  // The suggestion loop with each apart flag in turn.
+  void SuggestPlayWith(const int* aparts, int count);
+  // Raises the press-marked hand cards, or lowers them when all are raised;
+  // the number marked, negative when they were lowered.
+  int ApplyPressMarks();
+  // After a press raised `marked` cards: a play of the hand they belong to.
+  void CompletePressSelection(int marked);
 
   CCardViewBase* m_apCardViews[kMaxCardViews] = {};
   GameObject* m_pInfoBox = nullptr;

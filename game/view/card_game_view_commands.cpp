@@ -92,7 +92,16 @@ void CCardGameView::OnTablePress(const EngineEvent* event) {
 }
 
 int CCardGameView::OnCardCommand(const EngineEvent* event) {
+  auto* card = reinterpret_cast<CCardViewBase*>(event->param1);
   switch (event->code) {
+    case CMD_CARD_LBUTTON_DOWN: return OnCardPress(card);
+    case CMD_CARD_DRAG: return OnCardDrag(card, event->param2 ? SnapshotOf(event) : nullptr);
+    case CMD_CARD_LBUTTON_UP:
+      if (!IsPlayableHandCard(card)) return 0;
+      FinishPressSelection();
+      return 1;
+    case CMD_CARD_MOUSE_ENTER: return OnCardEnter(card);
+    case CMD_CARD_MOUSE_LEAVE: return OnCardLeave(card);
     case CMD_CARD_RBUTTON_DOWN: OnThrow(); break;
     case CMD_TABLE_RIGHT_PRESS:
       if (!event->param2 || SnapshotOf(event)->hover_id == 0) {
@@ -100,11 +109,6 @@ int CCardGameView::OnCardCommand(const EngineEvent* event) {
         UpdateThrowButton();
       }
       break;
-    case CMD_CARD_LBUTTON_UP: {
-      auto* card = reinterpret_cast<CCardViewBase*>(event->param1);
-      if (card && IsOwnHandCard(card)) FinishPressSelection();
-      break;
-    }
     default: break;
   }
   return 1;

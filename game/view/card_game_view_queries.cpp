@@ -273,7 +273,7 @@ void CCardGameView::ClearSelection() {
   m_nSelectedCount = 0;
 }
 
-void CCardGameView::FinishPressSelection() {
+int CCardGameView::ApplyPressMarks() {
   int raised = 0, lowered = 0;
   for (int i = 0; i < GetCardViewCount() && i < kMaxCardViews; ++i) {
     const CCardViewBase* card = m_apCardViews[i];
@@ -288,6 +288,12 @@ void CCardGameView::FinishPressSelection() {
     if (lower) card->Lower();
     else card->RaiseStamped();
   }
+  return lower ? -(raised + lowered) : raised + lowered;
+}
+
+void CCardGameView::FinishPressSelection() {
+  const int marked = ApplyPressMarks();
+  if (marked > 0) CompletePressSelection(marked);
   PlaySound("Snd_HitCard", 1, nullptr);
   UpdateThrowButton();
 }

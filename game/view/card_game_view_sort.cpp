@@ -8,6 +8,7 @@
 #include "game/cards/hand_sorter.h"
 #include "game/view/card_game_view.h"
 #include "rules/card_functions.h"
+#include "rules/card_play_types.h"
 
 void CCardGameView::SortMyHand(int sort_type) {
   CCardViewBase* cards[kMaxCardViews];
@@ -68,6 +69,7 @@ void CCardGameView::SelectTriples(uint32_t code) {
 
 void CCardGameView::SelectBombs(uint32_t code) {
   if (!PressSelectButton(code)) return;
+  SelectSmallestPlayInHand(kCardFourJokers, 1);
   for (int size = 4; size <= 8; ++size) SelectGroupsOfSize(size);
   m_nSortKey = static_cast<int32_t>(code);
 }

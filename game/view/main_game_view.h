@@ -73,13 +73,33 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void CreateVoiceMenu();
   virtual void ShowPointCards();
   virtual void HidePointCards();
-  virtual void OnSplitChoice(int /*choice*/) {}
-  virtual void HideSplitChoice() {}
   virtual void ArrangeSelectedCards();
   virtual void OnSelect510K(uint32_t code);
   virtual void OpenExchange() {}
   GameObject* GetVoiceMenu() { return m_pVoiceMenu; }
   int IsVoiceCooldown() const { return m_bVoiceCooldown; }
+
+  // Play check, throwing, the split choice and hints (main_game_view_plays.cpp).
+  static constexpr int kHandIds = 27;
+  void OnThrow() override;
+  void OnPass() override;
+  void OnHint() override;
+  void SuggestPlay() override;
+  int HintKeepingGroups() override;
+  void UpdateThrowButton() override;
+  uint32_t ThrowCards(const int32_t* ids, int count) override;
+  int FindNextHint(PlayUnit compare, PlayUnit* out_play, int32_t* out, int apart) override;
+  virtual void OnSplitChoice(int reading);
+  virtual void HideSplitChoice();
+  void ShowSplitChoiceBoard();
+  GameObject* GetSplitChoiceBoard() { return m_pSplitChoiceBoard; }
+  // The hand and compare play are taken from the card views and the
+  // arguments; out receives at most out_size ids.
+  int FindHintPlay(const int32_t* hand, int hand_count, int32_t* out, int out_size, PlayUnit compare,
+                   PlayUnit* out_play, uint32_t mask);
+  // Own hand ids without a group, and with one by group number; kHandIds entries.
+  int GetFreeHandCardIds(int32_t* ids);
+  int GetGroupedHandCardIds(int32_t* ids);
 
   // Game messages (main_game_view_messages.cpp).
   void OnAutoPlayStarted(int chair) override;

@@ -211,7 +211,10 @@ void CMainGameView::ClearSelection() {
   UpdateArrangeButtons();
 }
 
+// The game completes no selection by itself.
 void CMainGameView::FinishPressSelection() {
-  CCardGameView::FinishPressSelection();
+  ApplyPressMarks();
+  PlaySound("Snd_HitCard", 1, nullptr);
+  UpdateThrowButton();
   UpdateArrangeButtons();
 }

@@ -119,8 +119,8 @@ TEST_F(DispatchTest, EveryCommandReachesItsHandler) {
       {80000107, 1, {"DealStep"}},
       {80000108, 1, {"OnClockTick"}},
       {80000110, 1, {"OnMatchContinue"}},
-      {80000117, 1, {}},  // no card view in param1
-      {80000120, 1, {"ClearSelection"}},
+      {80000117, 0, {}},  // no card view in param1
+      {80000120, 1, {"ClearSelection", "HideSplitChoice"}},  // the throw check hides the choice
       {80000126, 1, {"OnThrow"}},
       {80000127, 1, {"OnPass"}},
       {80000128, 1, {"OnHint"}},

@@ -6,6 +6,10 @@
 #include "frame/ui/chat_text_guard.h"
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/side_panel_commands.h"
+#include "frame/ui/user_list_bar.h"
+#include "frame/ui/user_list_block.h"
+#include "frame/ui/user_list_services.h"
+#include "frame/core/table_state_model.h"
 #include "tests/frame/ui/side_panel_test_env.h"
 
 namespace {
@@ -261,6 +265,41 @@ TEST_F(SidePanelNoticesTest, PlayerChatLinesCarryTheNameAndTheColours) {
   for (RichTextCell* c = View()->FirstCell(); c; c = c->next)
     if (c->content[0] == static_cast<uint8_t>("你"[0]) && c->colour == 4660) red_text = true;
   EXPECT_TRUE(red_text);
+}
+
+
+
+// The user list under the side panel follows a player entering or leaving.
+class TableOnlyUserList : public UserListServices {
+ public:
+  const CTableStateModel* GetTable() override { return &table; }
+  int GetChairCount() override { return 4; }
+  CTableStateModel table;
+};
+
+TEST_F(SidePanelNoticesTest, ThePlayerListFollowsPlayersEnteringAndLeaving) {
+  TableOnlyUserList list;
+  SetUserListServices(&list);
+  Start();
+  auto* bar = dynamic_cast<UserListBar*>(Layer()->FindObjectByName("UserListBar"));
+  ASSERT_NE(bar, nullptr);
+  auto players = [&] {
+    int n = 0;
+    UserListBlock* rows = bar->GetRowsBlock();
+    for (int i = 0; i < rows->GetRowCount(); ++i) n += rows->GetRowUserId(i) > 0;
+    return n;
+  };
+  EXPECT_EQ(players(), 0);
+  PlayerRecord p = Player(8, 0);
+  p.chair = 1;
+  std::snprintf(p.name, sizeof p.name, "老王");
+  *list.table.MutableChairPlayer(1) = p;
+  frame_->ForwardPlayerEntered(p);
+  EXPECT_EQ(players(), 1);
+  *list.table.MutableChairPlayer(1) = PlayerRecord{};
+  frame_->ForwardPlayerLeft(p);
+  EXPECT_EQ(players(), 0);
+  SetUserListServices(nullptr);
 }
 
 }  // namespace
