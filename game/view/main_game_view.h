@@ -204,14 +204,14 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
 
   // Voice lines and play sounds (main_game_view_voice.cpp). The voice of
   // `key` in the chair's player's voice; nothing for a chair outside 0..3.
-  void PlayVoice(int chair, const std::string& key, int dialect);
+  virtual void PlayVoice(int chair, const char* key, int dialect);
   // The effect of a play and, with the dialect voices on, its voice line;
-  // `body` is a play notification's 320-byte record.
-  void PlayThrowSounds(const void* body, size_t size = sizeof(ThrowRecord));
+  // `body` is a whole play record (ThrowRecord) of the view's own.
+  virtual void PlayThrowSounds(const void* body);
   // The pass knock (unless switched off) and, with the voices on, a pass line.
-  void PlayPassSounds(int chair);
+  virtual void PlayPassSounds(int chair);
   // The voice of a quick-chat line's text when it is one of the phrases.
-  void SpeakQuickChatPhrase(int chair, const std::string& phrase);
+  virtual void SpeakQuickChatPhrase(int chair, const std::string& phrase);
   // The settings that gate the sounds: "FangYan" and "RejectPassSound".
   virtual int IsDialectVoiceOn();
   virtual int IsPassSoundRejected();

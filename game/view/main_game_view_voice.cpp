@@ -1,6 +1,7 @@
 // The sounds of plays and passes and the voice lines: the effect of each
 // play type, the spoken line in the player's own voice (woman's or man's)
 // with the dialect voices on, and the voices of quick-chat phrases.
+#include <cstring>
 #include <string>
 
 #include "frame/core/frame_records.h"
@@ -9,7 +10,6 @@
 #include "game/view/main_game_view.h"
 #include "game/view/voice_line_keys.h"
 #include "game/view/voice_lines.h"
-#include "net/qrx_log.h"
 #include "platform/wire_reader.h"
 #include "rules/card_functions.h"
 #include "rules/play_types.h"
@@ -35,20 +35,17 @@ int CMainGameView::IsPassSoundRejected() {
   return app && app->IsRejectPassSound() ? 1 : 0;
 }
 
-void CMainGameView::PlayVoice(int chair, const std::string& key, int dialect) {
-  if (!IsValidChair(chair) || key.empty()) return;
+void CMainGameView::PlayVoice(int chair, const char* key, int dialect) {
+  if (!IsValidChair(chair) || !key || !*key) return;
   CGameFrameApp* app = GetApp();
   const PlayerRecord* player = app ? app->GetChairPlayer(chair) : nullptr;
   PlaySound(VoiceFileName(player ? player->sex : 0, dialect, key).c_str(), 1, nullptr);
 }
 
-void CMainGameView::PlayThrowSounds(const void* body, size_t size) {
-  ThrowRecord record{};
-  plat::WireReader r(body, size);
-  if (!body || !r.Record(record)) {
-    QrxLog("play sounds: %zu-byte play record, %zu needed", body ? size : 0, sizeof(record));
-    return;
-  }
+void CMainGameView::PlayThrowSounds(const void* body) {
+  if (!body) return;
+  ThrowRecord record;
+  std::memcpy(&record, body, sizeof(record));
   const PlayUnit& play = record.play;
   PlaySound(PlaySoundEffect(play.type), 1, nullptr);
   if (!IsDialectVoiceOn()) return;
@@ -57,16 +54,16 @@ void CMainGameView::PlayThrowSounds(const void* body, size_t size) {
   // Only the bomb lines draw a number.
   const int coin = play.type == kPlayBomb || play.type == kPlayGroup ? RandomBelow(2) : 0;
   const std::string key = PlayVoiceKey(play.type, play.value, value, coin);
-  if (!key.empty()) PlayVoice(record.chair, key, 1);
+  if (!key.empty()) PlayVoice(record.chair, key.c_str(), 1);
 }
 
 void CMainGameView::PlayPassSounds(int chair) {
   if (!IsPassSoundRejected()) PlaySound(kPassSound, 1, nullptr);
-  if (IsDialectVoiceOn()) PlayVoice(chair, PassVoiceKey(RandomBelow(3)), 1);
+  if (IsDialectVoiceOn()) PlayVoice(chair, PassVoiceKey(RandomBelow(3)).c_str(), 1);
 }
 
 void CMainGameView::SpeakQuickChatPhrase(int chair, const std::string& phrase) {
-  if (FindQuickChatPhrase(phrase) >= 0 && IsDialectVoiceOn()) PlayVoice(chair, phrase, 1);
+  if (FindQuickChatPhrase(phrase) >= 0 && IsDialectVoiceOn()) PlayVoice(chair, phrase.c_str(), 1);
 }
 
 void CMainGameView::OnQuickChatNotify(const void* body, size_t size) {

@@ -86,7 +86,7 @@ class VoiceTest : public TableViewTest {
   }
   std::vector<std::string> Heard(const ThrowRecord& r) {
     view_->sounds.clear();
-    view_->PlayThrowSounds(&r, sizeof(r));
+    view_->PlayThrowSounds(&r);
     return view_->sounds;
   }
   std::vector<uint8_t> Chat(int32_t sender, int32_t kind, const std::string& text) {
@@ -142,11 +142,8 @@ TEST_F(VoiceTest, EachPlayTypeSoundsItsEffectAndSpeaksItsKey) {
   view_->dialect = 1;
   EXPECT_EQ(Heard(Play(0, kPlayBomb, 40008, Card(0, 8))), (std::vector<std::string>{"Snd_Bomb4", "man_pj_炸0.ogg"}));
 
-  // A record shorter than a play is dropped without a sound.
-  const ThrowRecord r = Play(0, kPlaySingle, 1, Card(0, 1));
   view_->sounds.clear();
-  view_->PlayThrowSounds(&r, sizeof(r) - 1);
-  view_->PlayThrowSounds(nullptr, sizeof(r));
+  view_->PlayThrowSounds(nullptr);
   EXPECT_TRUE(view_->sounds.empty());
 }
 
