@@ -77,6 +77,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void OnSelect510K(uint32_t code);
   virtual void OpenExchange() {}
   GameObject* GetVoiceMenu() { return m_pVoiceMenu; }
+  GameObject* GetSetBoard() { return m_pSetBoard; }
   int IsVoiceCooldown() const { return m_bVoiceCooldown; }
 
   // Play check, throwing, the split choice and hints (main_game_view_plays.cpp).

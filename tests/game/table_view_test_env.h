@@ -32,6 +32,17 @@
 
 inline const std::string& GameSkinFolder() { return SkinFolder(); }
 
+// A game message as its id followed by its payload's 32-bit words.
+inline std::vector<int32_t> MessageWords(uint32_t id, const void* payload, size_t length) {
+  std::vector<int32_t> words{static_cast<int32_t>(id)};
+  for (size_t i = 0; i + 4 <= length; i += 4) {
+    int32_t w;
+    std::memcpy(&w, static_cast<const uint8_t*>(payload) + i, 4);
+    words.push_back(w);
+  }
+  return words;
+}
+
 // A deal as the table state carries it: the own chair's `own` cards in hand
 // order, every other chair's `others` face down, the rest in the deck.
 inline void DealIntoState(CardTableState& s, int own_chair, int own = 27, int others = 20) {
