@@ -15,6 +15,7 @@
 #include "rules/table_records.h"
 
 class Button;
+class Canvas;
 class CCardPlayerBoard;
 class CCardViewBase;
 class CGameFrameApp;
@@ -22,6 +23,7 @@ class CGameInfoBase;
 class ImageNumberObject;
 class Picture;
 class ReplayRecorder;
+struct ImageDesc;
 struct PlayerRecord;
 struct SeatPoint;
 
@@ -104,8 +106,18 @@ class CCardGameView : public TableBoardBase {
   virtual void ShowPlayButtons(int /*on*/) {}
   virtual void OnMyTurn() {}
   virtual void HideTurnButtons();
-  virtual void ShowGameInfoBox() {}
-  virtual void ShowMatchInfoBox() {}
+  // The information box in the top-left corner (card_game_view_info_box.cpp).
+  virtual void ShowGameInfoBox();
+  virtual void ShowMatchInfoBox();
+  // The box's canvas, made in this size (with the background, when given)
+  // by whichever box is drawn first; the digits of the base score.
+  Canvas* InfoBoxCanvas(int32_t width, int32_t height, const ImageDesc* back);
+  ImageNumberObject* InfoBoxDigits(const char* digits_image, uint32_t style);
+  // Its top-left corner `inset` pixels in from the view's; shown at once or faded in.
+  void PlaceInfoBox(int inset);
+  void FadeInInfoBox(bool at_once);
+  GameObject* GetInfoBox() { return m_pInfoBox; }
+  ImageNumberObject* GetInfoDigits() { return m_pInfoDigits; }
   virtual void SortMyHand(int sort_type);
   // The game message without payload, not waited for.
   virtual void SendGameMessage(uint32_t id, const void* payload, size_t length);
@@ -133,8 +145,14 @@ class CCardGameView : public TableBoardBase {
   virtual void OnThrow();
   virtual void OnPass();
   virtual void OnHint();
-  virtual void AskToSeeCards() {}
-  virtual void AnswerSeeCardsRequest(int32_t /*user_id*/, int /*agree*/) {}
+  // Asking to see a watched hand, and the answer (card_game_view_see_cards.cpp).
+  static constexpr uint32_t kAskAgainMs = 15000;
+  virtual void AskToSeeCards();
+  virtual void AnswerSeeCardsRequest(int32_t user_id, int agree);
+  // Notifications 229550 and 229570, and the answering side's own record.
+  virtual void OnSeeCardsRequest(const void* body, size_t size);
+  virtual void OnSeeCardsAnswer(const void* body, size_t size);
+  uint32_t GetSeeCardsBoxId() const { return m_nSeeCardsBoxId; }
   virtual void ToggleResultBox();
   virtual void CloseResultBox();
   virtual void ContinueAfterResult();
@@ -367,4 +385,6 @@ class CCardGameView : public TableBoardBase {
   Picture* m_pWaitPicture = nullptr;
   int32_t m_nAutoPlayTickLimit = 0;
   int32_t m_nAutoPlayTicks = 0;
+  // See-cards: the last request box.
+  uint32_t m_nSeeCardsBoxId = 0;
 };

@@ -47,8 +47,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // plays and the game's end give them their whole bodies.
   void OnPlayerStarted(int chair) override;
   void OnPlayerDropped(int32_t user_id) override;
-  void OnSeeCardsRequest(const void* body, size_t size) override;
-  void OnSeeCardsAnswer(const void* body, size_t size) override;
+  void OnSeeCardsRequest(const void* body, size_t size) override { CCardGameView::OnSeeCardsRequest(body, size); }
+  void OnSeeCardsAnswer(const void* body, size_t size) override { CCardGameView::OnSeeCardsAnswer(body, size); }
   void OnPassNotify(const void* body, size_t size) override;
   void OnPlay(const void* record, size_t size) override;
   void OnGameOver() override;
@@ -108,9 +108,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ToggleAutoPlay() override;
   void OnVoiceLineNotify(const void* body, size_t size) override;
   void OnExtraInfoNotify(const void* body, size_t size) override;
-  // The chat bubble of a checked voice line (its voice is spoken before);
-  // the bubbles come with their own part.
-  virtual void ShowVoiceLine(int /*chair*/, int /*index*/) {}
+  // The chat bubble of a checked voice line (main_game_view_notices.cpp).
+  virtual void ShowVoiceLine(int chair, int index);
   const int32_t* GetExtraInfo() const { return m_anExtraInfo; }
 
   // Turn flow (main_game_view_turn_flow.cpp).
@@ -216,8 +215,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // The settings that gate the sounds: "FangYan" and "RejectPassSound".
   virtual int IsDialectVoiceOn();
   virtual int IsPassSoundRejected();
-  // The chat bubble of the chair's board; the bubbles come with their own part.
-  virtual void ShowChairChat(int /*chair*/, const std::string& /*text*/) {}
 
   GameObject* FindQRCodeModule() { return FindObjectByName(kQRCodeModuleName); }
   // Hand cards counted or raised by their order at the table's high value.
@@ -240,6 +237,12 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   Button* GetExchangeButton() { return m_pBtnExchAct; }
   int GetExchangeActId() const { return m_nExchangeActId; }
   PlayerBoardSmall* GetGameBoardAtSeat(int seat);
+
+  // Notices, chat bubbles and the information box (main_game_view_notices.cpp,
+  // main_game_view_info_box.cpp).
+  // The text in the bubble of the chair's board.
+  virtual void ShowChairChat(int chair, const std::string& text);
+  void ShowGameInfoBox() override;
 
  protected:
   PlayerBoardSmall* GameBoardOfChair(int chair) { return GetGameBoardAtSeat(GetSeat(chair)); }

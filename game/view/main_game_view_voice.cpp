@@ -8,22 +8,11 @@
 #include "frame/core/game_frame_app.h"
 #include "game/app/game_app.h"
 #include "game/view/main_game_view.h"
-#include "game/view/voice_line_keys.h"
 #include "game/view/voice_lines.h"
-#include "platform/wire_reader.h"
 #include "rules/card_functions.h"
 #include "rules/play_types.h"
 #include "rules/rules_random.h"
 #include "rules/table_records.h"
-
-namespace {
-
-// The chat notification as the game reads it.
-constexpr size_t kChatKindOffset = 8;
-constexpr size_t kChatTextOffset = 36;
-constexpr int32_t kQuickChatKind = 8;
-
-}  // namespace
 
 int CMainGameView::IsDialectVoiceOn() {
   CGameApp* app = GetGameApp();
@@ -64,19 +53,4 @@ void CMainGameView::PlayPassSounds(int chair) {
 
 void CMainGameView::SpeakQuickChatPhrase(int chair, const std::string& phrase) {
   if (FindQuickChatPhrase(phrase) >= 0 && IsDialectVoiceOn()) PlayVoice(chair, phrase.c_str(), 1);
-}
-
-void CMainGameView::OnQuickChatNotify(const void* body, size_t size) {
-  plat::WireReader r(body, size);
-  const int32_t sender = r.I32();
-  r.Skip(kChatKindOffset - 4);
-  const int32_t kind = r.I32();
-  if (!body || !r.Ok() || size < kChatTextOffset || kind != kQuickChatKind) return;
-  CGameFrameApp* app = GetApp();
-  const PlayerRecord* player = app ? app->FindPlayer(sender) : nullptr;
-  if (!player || player->look_on != 0 || !IsValidChair(player->chair)) return;
-  const char* text = static_cast<const char*>(body) + kChatTextOffset;
-  const std::string line = QuickChatLinePhrase(text, size - kChatTextOffset);
-  SpeakQuickChatPhrase(player->chair, line);
-  if (!line.empty()) ShowChairChat(player->chair, line);
 }

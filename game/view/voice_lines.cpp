@@ -1,7 +1,6 @@
 #include "game/view/voice_lines.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "game/view/voice_line_keys.h"
 #include "rules/play_types.h"
@@ -50,16 +49,6 @@ std::string VoiceFileName(int32_t sex, int dialect, const std::string& key) {
   std::string name = sex != 0 ? "woman_" : "man_";
   if (dialect) name += "pj_";
   return name + key + ".ogg";
-}
-
-std::string QuickChatLinePhrase(const char* text, size_t max_bytes) {
-  if (!text) return {};
-  const size_t len = strnlen(text, max_bytes);
-  const void* gt = std::memchr(text, '>', len);
-  if (!gt) return {};
-  const size_t start = static_cast<size_t>(static_cast<const char*>(gt) - text) + 1;
-  if (len - start < 2) return {};
-  return std::string(text + start, len - start - 2);
 }
 
 int FindQuickChatPhrase(const std::string& phrase) {

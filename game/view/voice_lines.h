@@ -3,7 +3,6 @@
 // effect per play type, the voice key per play, pass, finish and quick-chat
 // phrase, and the file name made of the speaker's sex, the dialect and the
 // key. Pure functions; the table view plays what they name.
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,9 +21,5 @@ std::string PassVoiceKey(int pick);
 // key; ".ogg".
 std::string VoiceFileName(int32_t sex, int dialect, const std::string& key);
 
-// The phrase of a quick-chat line's mark-up text: what follows the first
-// '>', without the line's last two bytes ("\r\n"); empty when there is no
-// '>' or too little after it.
-std::string QuickChatLinePhrase(const char* text, size_t max_bytes);
 // The index of the phrase among the quick-chat phrases, or -1.
 int FindQuickChatPhrase(const std::string& phrase);
