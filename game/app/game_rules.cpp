@@ -2,8 +2,18 @@
 
 #include "rules/card_functions.h"
 
-CGameTable& GetGameRules() {
-  static CGameTable rules(-1, -1, 1, 4, 0, 0, 3, 108, 2, 27, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, CardValue,
-                          CardSuit, CardFaceValue, CardPoints, CardOrder, ValueOrder);
-  return rules;
+namespace {
+
+CGameTable* BuildGameRules() {
+  return new CGameTable(-1, -1, 1, 4, 0, 0, 3, 108, 2, 27, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, CardValue,
+                        CardSuit, CardFaceValue, CardPoints, CardOrder, ValueOrder);
 }
+
+}  // namespace
+
+CGameTable& GetGameRules() {
+  static std::unique_ptr<CGameTable> rules(BuildGameRules());
+  return *rules;
+}
+
+std::unique_ptr<CGameTable> NewGameRules() { return std::unique_ptr<CGameTable>(BuildGameRules()); }

@@ -103,8 +103,8 @@ class CCardGameView : public TableBoardBase {
   virtual void StopClockTick();
   // The clock at the chair's play anchor with `seconds` left (never below 0).
   virtual void ShowTurn(int chair, int seconds);
-  virtual void ShowPlayButtons(int /*on*/) {}
-  virtual void OnMyTurn() {}
+  virtual void ShowPlayButtons(int on);
+  virtual void OnMyTurn();
   virtual void HideTurnButtons();
   // The information box in the top-left corner (card_game_view_info_box.cpp).
   virtual void ShowGameInfoBox();
@@ -265,6 +265,19 @@ class CCardGameView : public TableBoardBase {
   // The card level the orders are taken at.
   virtual int GetCardLevel() { return 0; }
 
+  // Turn buttons and automatic play (card_game_view_turn_buttons.cpp).
+  virtual void AutoPlayTurn();
+  virtual void OnTurnTick();
+  // The current chair is the user's and the user plays.
+  int IsMyTurn();
+  int GetAutoPlayTicks() const { return m_nAutoPlayTicks; }
+  int GetClockZeroTicks() const { return m_nClockZeroTicks; }
+  // The plays' display clears the table when the user leads; its own part
+  // gives it a body.
+  virtual void ClearPlayedCards(int /*chair*/) {}
+  // Whether the end of a match game holds the frame's deferred messages.
+  int IsHoldingDeferred() const { return m_bHoldingDeferred; }
+
   // Members, for the later layers and tests.
   CCardViewBase* GetCardView(int i) { return i >= 0 && i < kMaxCardViews ? m_apCardViews[i] : nullptr; }
   CCardPlayerBoard* GetBoardAtSeat(int seat) { return seat >= 0 && seat < kMaxBoards ? m_apPlayerBoards[seat] : nullptr; }
@@ -375,7 +388,7 @@ class CCardGameView : public TableBoardBase {
   int32_t m_nSortMode = 0;
   int32_t m_nPrevSortMode = 0;
   GameObject* m_pResultBox = nullptr;
-  Picture* m_apResultPortraits[kMaxBoards] = {};
+  Canvas* m_apResultPortraits[kMaxBoards] = {};
   GameObject* m_pPortraitCanvas = nullptr;
   uint64_t m_nPlayActionId = 0;
   ImageNumberObject* m_pClock = nullptr;
@@ -385,6 +398,19 @@ class CCardGameView : public TableBoardBase {
   Picture* m_pWaitPicture = nullptr;
   int32_t m_nAutoPlayTickLimit = 0;
   int32_t m_nAutoPlayTicks = 0;
+  // Turn buttons and automatic play; the end of a game.
+  int32_t m_bHoldingDeferred = 0;
+  // Holds the frame's deferred messages until ReleaseDeferred.
+  void HoldDeferred();
+  void ReleaseDeferred();
+  // The opening of the user's turn in both layers: the window flashed, throw
+  // shown but off, the throw check, pass and hint for a follower; a leader's
+  // table cleared and pass and hint off. True when the user leads.
+  bool OpenTurnButtons(PlayUnit* last_play);
+  void EnableFollowButtons(int on);
+  // An automatic follow: the suggestion thrown, or a pass when there is
+  // none or it would beat the partner's play with less than the whole hand.
+  void FollowWithSuggestion(int last_chair);
   // See-cards: the last request box.
   uint32_t m_nSeeCardsBoxId = 0;
 };

@@ -1,5 +1,6 @@
 // The card layer's command dispatch and its quick actions: start, the result
 // box, the table change, the auto-play switch and the board refreshes.
+#include <cstdio>
 #include <string>
 
 #include "engine/objects/button.h"
@@ -17,6 +18,9 @@
 #include "platform/window.h"
 
 namespace {
+
+// The wait after auto-play ended before the user may ask for it again.
+constexpr uint32_t kAutoPlayRestMs = 5000;
 
 const InputSnapshot* SnapshotOf(const EngineEvent* event) {
   return reinterpret_cast<const InputSnapshot*>(event->param2);
@@ -217,7 +221,15 @@ void CCardGameView::SendChoiceRequest(int a, int b) {
 
 void CCardGameView::SetAutoPlay(int on) {
   m_bAutoPlay = on ? 1 : 0;
-  if (CCardPlayerBoard* board = BoardOfChair(MyChair())) board->SetAutoPlayMark(m_bAutoPlay);
+  CGameFrameApp* app = GetApp();
+  if (app && !app->IsReplayMode())
+    if (GameFrameBoard* frame = GetFrameBoard()) frame->SetAutoPlayMarker(m_bAutoPlay);
+  if (m_pBtnAutoPlay) {
+    ImageDesc d{};
+    GetImageDesc(&d, m_bAutoPlay ? "btn_CancelAutoPlay" : "btn_AutoPlay", 0);
+    m_pBtnAutoPlay->SetImage(&d, 0);
+    m_pBtnAutoPlay->Refresh();
+  }
 }
 
 void CCardGameView::ToggleAutoPlay() {
@@ -225,7 +237,20 @@ void CCardGameView::ToggleAutoPlay() {
   if (!app || app->IsLookOn()) return;
   // The server switches the card layer's auto-play and tells every client.
   const int32_t chair = MyChair();
-  SendGameMessage(m_bAutoPlay ? kGameMessageAutoPlayOff : kGameMessageAutoPlayOn, &chair, sizeof(chair));
+  if (m_bAutoPlay) {
+    SendGameMessage(kGameMessageAutoPlayOff, &chair, sizeof(chair));
+    return;
+  }
+  // Engine milliseconds, unsigned, so a wrapped clock still measures right.
+  const uint32_t elapsed = GetTime() - m_nAutoPlayEndTime;
+  if (m_nAutoPlayEndTime != 0 && elapsed < kAutoPlayRestMs) {
+    char line[160];
+    std::snprintf(line, sizeof(line), " <z=qp系统通知> #b您还需要%d秒才能再次开启托管功能!\r\n",
+                  static_cast<int>((kAutoPlayRestMs - elapsed) / 1000 + 1));
+    app->ShowSystemMessage(line);
+    return;
+  }
+  SendGameMessage(kGameMessageAutoPlayOn, &chair, sizeof(chair));
 }
 
 // The application keeps no match ranking yet; the boards keep their faces.

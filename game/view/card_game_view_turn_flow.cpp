@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/objects/deferred_message_object.h"
 #include "engine/objects/widgets/image_number_object.h"
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_frame_connect.h"
@@ -131,9 +130,10 @@ void CCardGameView::OnPlayPhaseStart(const void* /*body*/, size_t /*size*/) {
 }
 
 void CCardGameView::OnMatchContinue() {
+  // What the game's end held goes on even when the next game has begun.
+  ReleaseDeferred();
   CGameInfoBase* info = GetInfo();
   if (info && info->IsPlaying()) return;
-  if (DeferredMessageObject* deferred = GetFrameDeferredMessages()) deferred->PostNext();
   if (info) info->ResetState();
   ClearTable();
   CGameFrameApp* app = GetApp();
@@ -150,11 +150,21 @@ void CCardGameView::StartClockTick() {
   m_nPlayActionId = StartRepeatEvent(kClockTickPeriod, 0, &tick);
 }
 
-// The clock counts the current turn down to 0; what a turn at 0 does is the
-// time-out handling's.
+// The clock counts the current turn down to 0. The first tick at 0 plays the
+// user's turn; the third, and every tenth after it, tells the server the clock stands.
 void CCardGameView::OnClockTick() {
   if (!m_pClock) return;
   const int32_t left = m_pClock->GetNumber();
-  if (left > 0) m_pClock->SetNumber(left - 1);
-  m_pClock->Refresh();
+  if (left > 0) {
+    m_nClockZeroTicks = 0;
+    m_pClock->AddNumber(-1);
+    m_pClock->Refresh();
+    CGameFrameApp* app = GetApp();
+    if (m_bAutoPlay && app && !app->IsLookOn()) OnTurnTick();
+    return;
+  }
+  if (left < 0) return;
+  if (m_nClockZeroTicks == 0) AutoPlayTurn();
+  m_nClockZeroTicks += 1;
+  if (m_nClockZeroTicks % 10 == 3) SendGameMessage(kGameMessageClockAtZero, nullptr, 0);
 }

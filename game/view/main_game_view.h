@@ -216,6 +216,23 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual int IsDialectVoiceOn();
   virtual int IsPassSoundRejected();
 
+  // Turn buttons, automatic play and the end of a game
+  // (main_game_view_turn_buttons.cpp, main_game_view_game_over.cpp).
+  void ShowPlayButtons(int on) override;
+  void OnMyTurn() override;
+  void AutoPlayTurn() override;
+  void OnTurnTick() override;
+  // Whether the hand's cards form one play that is no bomb.
+  int IsHandOnePlay(const int32_t* ids, int count);
+  void ShowResultBox();
+  // The play record of the last game, or null without the game's data.
+  virtual const CardPlayInfo* GetPlayRecord();
+  // The result box's rows: own chair, partner, next chair, the last one.
+  int GetResultRowChairs(int32_t* chairs);
+  GameObject* GetResultBox() { return m_pResultBox; }
+  Button* GetResultButton(int i) { return i >= 0 && i < 3 ? m_apResultButtons[i] : nullptr; }
+  int GetTimeoutPlays() const { return m_nTimeoutPlays; }
+
   GameObject* FindQRCodeModule() { return FindObjectByName(kQRCodeModuleName); }
   // Hand cards counted or raised by their order at the table's high value.
   int CountOrders(int32_t* histogram, int entries);
@@ -280,4 +297,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   Picture* m_pAniTicket2 = nullptr;
   Picture* m_pAniTicket3 = nullptr;
   ImageNumberObject* m_pTicketNumber = nullptr;
+  // Turn buttons, automatic play and the end of a game.
+  Button* m_apResultButtons[3] = {};
 };

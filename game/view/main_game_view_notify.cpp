@@ -4,6 +4,5 @@
 
 void CMainGameView::OnPassNotify(const void* /*body*/, size_t /*size*/) {}
 void CMainGameView::OnPlay(const void* /*record*/, size_t /*size*/) {}
-void CMainGameView::OnGameOver() {}
 
 bool CMainGameView::ShowQRCode(const void* /*body*/, size_t /*size*/) { return FindQRCodeModule() != nullptr; }

@@ -281,10 +281,9 @@ int CMainGameView::HintKeepingGroups() {
   ReadLastPlay(&chair, &last);
   // The whole hand first, when it is one play that beats the last.
   {
-    CGameTable whole(-1, -1, 1, 4, 0, 0, 3, 108, 2, 27, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, CardValue,
-                     CardSuit, CardFaceValue, CardPoints, CardOrder, ValueOrder);
+    std::unique_ptr<CGameTable> whole = NewGameRules();
     CandidateList list{};
-    if (whole.FindHintPlays(MyChair(), hand, kHandIds, &list, last, kPlayAllTypes) && whole.PickBestPlay(last, &list)) {
+    if (whole->FindHintPlays(MyChair(), hand, kHandIds, &list, last, kPlayAllTypes) && whole->PickBestPlay(last, &list)) {
       SelectCards(hand, kHandIds);
       UpdateThrowButton();
       PlaySound("Snd_HitCard", 1, nullptr);

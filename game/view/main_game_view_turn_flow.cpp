@@ -25,6 +25,7 @@ namespace {
 constexpr uint32_t kDealPeriodMs = 60;
 constexpr uint32_t kDealPauseMs = 1000;
 constexpr uint32_t kWatchdogPeriodMs = 1000;
+constexpr uint32_t kClockTickPeriodMs = 1000;
 constexpr int32_t kFirstCardMark = 27;
 constexpr int kChairs = 4;
 
@@ -53,6 +54,8 @@ void CMainGameView::OnGameStart() {
   if (look_on) ShowAndRefresh(m_pResultBox, false);
   ShowAndRefresh(m_pSlogan, false);
   if (app && !app->IsReplayMode()) ShowBaseStakeLine();
+  // Time-outs count towards auto-play within one game only.
+  m_nTimeoutPlays = 0;
   BeginNewGame();
 }
 
@@ -288,14 +291,45 @@ void CMainGameView::StopClockWatchdog() {
   m_nWatchdogActionId = 0;
 }
 
+// The first tick at 0 plays the user's turn; the fourth, and every tenth
+// after it, puts a user whose turn it is on auto-play and tells the server.
 void CMainGameView::OnClockTick() {
-  m_nWatchdogCount = 0;
-  CCardGameView::OnClockTick();
+  {
+    plat::ScopedLock lock(m_csClock);
+    m_nWatchdogCount = 0;
+  }
+  if (!m_pClock || !m_pClock->IsShown()) return;
+  CGameFrameApp* app = GetApp();
+  const bool look_on = !app || app->IsLookOn();
+  const int32_t left = m_pClock->GetNumber();
+  if (left > 0) {
+    m_nClockZeroTicks = 0;
+    m_pClock->AddNumber(-1);
+    m_pClock->Refresh();
+    if (m_bAutoPlay && !look_on) OnTurnTick();
+    return;
+  }
+  if (left < 0) return;
+  if (m_nClockZeroTicks == 0) AutoPlayTurn();
+  if (m_nClockZeroTicks > 0 && m_nClockZeroTicks % 10 == 3) {
+    CGameInfoBase* info = GetInfo();
+    // Only ever on: a user already on auto-play stays on it.
+    if (info && info->GetCurrentChair() == MyChair() && !m_bAutoPlay) ToggleAutoPlay();
+    if (!look_on) {
+      if (CGameApp* game = GetGameApp()) game->DebugTrace("SYSMSG_GAME_CLOCK_STOP");
+      SendGameMessage(kGameMessageClockAtZero, nullptr, 0);
+    }
+  }
+  m_nClockZeroTicks += 1;
 }
 
-// Two beats without a clock tick: the tick's action was lost, start it again.
+// Two beats without a clock tick: the tick's action was lost, start it
+// again. Only the action: the clock, the turn and auto-play stay as they are.
 void CMainGameView::OnClockWatchdog() {
+  plat::ScopedLock lock(m_csClock);
   if (++m_nWatchdogCount < 2) return;
   m_nWatchdogCount = 0;
-  StartClockTick();
+  if (m_nPlayActionId) CancelAction(static_cast<uint32_t>(m_nPlayActionId));
+  EngineEvent tick{GetID(), CMD_CLOCK_TICK, 0, 0};
+  m_nPlayActionId = StartRepeatEvent(kClockTickPeriodMs, 0, &tick);
 }

@@ -20,15 +20,7 @@
 
 namespace {
 
-class ChatLayer : public EngineObject {
- public:
-  std::vector<std::string> lines;
-  int OnEvent(const EngineEvent* event) override {
-    if (event->code == CMD_CHAT_APPEND_LINE && event->param1)
-      lines.emplace_back(reinterpret_cast<const char*>(event->param1));
-    return 1;
-  }
-};
+using ChatLayer = ChatLines;
 
 // The game's application with the engine's table view and a chat that records.
 class ViewGameApp : public CGameApp {
@@ -78,15 +70,6 @@ class TableViewNotifyTest : public TableViewTest {
     ASSERT_NE(notify, nullptr);
     notify->DispatchNotification(static_cast<NotificationId>(id), body, size);
     notify->OnNotifyDone(static_cast<NotificationId>(id), body, size);
-  }
-  template <class F>
-  bool RunUntil(F done, uint32_t limit) {
-    for (uint32_t t = 0; t <= limit; t += 10) {
-      if (done()) return true;
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
-    return done();
   }
   std::unique_ptr<ViewGameApp> game_;
 };
@@ -147,6 +130,29 @@ TEST_F(TableViewNotifyTest, AGameStartIsDealtAndTheTurnsFollowTheServer) {
   const std::vector<int32_t> own = message(1001, 19840329, 0);
   Dispatch(229500, own.data(), own.size() * 4);
   EXPECT_EQ(view->IsAutoPlay(), 1);
+}
+
+TEST_F(TableViewNotifyTest, TheServersGameEndShowsTheScoresAndTheResultBoxAndKeepsTheSortMode) {
+  CMainGameView* view = Open(1024, 720);
+  game_->view = view;
+  game_->SetGamePlaying();
+  game_->settings().sort_type = 4;
+  CardPlayInfo end{};
+  end.chairCount = 4;
+  end.scoreChange[0] = 12;
+  end.scoreChange[1] = -12;
+  for (auto& hand : end.handLeft)
+    for (int32_t& id : hand) id = -1;
+  // Only the part of the record that arrived counts; the rest stays zero.
+  Dispatch(211080, &end, sizeof(end));
+  EXPECT_EQ(game_->IsGamePlaying(), 0);
+  EXPECT_EQ(game_->settings().sort_type, view->GetSortMode());
+  ASSERT_EQ(game_->chat.lines.size(), 6u);
+  EXPECT_EQ(game_->chat.lines[0], " <c=0><size=14>===本局得分===\r\n");
+  EXPECT_EQ(game_->chat.lines[1], " <c=255>[P0]" + std::string(17, ' ') + "<c=255>+12分\r\n");
+  EXPECT_EQ(game_->chat.lines[2], " <c=2302755>[P1]" + std::string(17, ' ') + "<c=2302755>-12分\r\n");
+  ASSERT_NE(view->GetResultBox(), nullptr);
+  EXPECT_TRUE(view->GetResultBox()->IsShown());
 }
 
 }  // namespace

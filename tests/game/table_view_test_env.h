@@ -151,6 +151,16 @@ class TableOnlyFrameBoard : public GameFrameBoard {
   int32_t width = 0, height = 0;
 };
 
+// The chat box's lines as the table view appends them.
+class ChatLines : public EngineObject {
+ public:
+  std::vector<std::string> lines;
+  int OnEvent(const EngineEvent* event) override {
+    if (event->code == CMD_CHAT_APPEND_LINE && event->param1) lines.emplace_back(reinterpret_cast<const char*>(event->param1));
+    return 1;
+  }
+};
+
 class MemoryWindow : public WindowPresenter {
  public:
   int GetDepth() override { return 32; }
@@ -207,6 +217,23 @@ class TableViewTest : public ::testing::Test {
     frame_->OnLayout();
   }
   void Render() { objects_->RedrawAll(); }
+  // Runs the engine every 10 ms for `ms`.
+  void Run(uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 10) {
+      clock_.Advance(10);
+      core_->RunModule(objects_, clock_.TickCount());
+    }
+  }
+  // Runs the engine until `done` holds; false when it did not within `limit` ms.
+  template <class F>
+  bool RunUntil(F done, uint32_t limit) {
+    for (uint32_t t = 0; t <= limit; t += 10) {
+      if (done()) return true;
+      clock_.Advance(10);
+      core_->RunModule(objects_, clock_.TickCount());
+    }
+    return done();
+  }
   uint32_t Pixel(int x, int y) {
     return painter_->FrameBuffer()[size_t(y) * size_t(painter_->GetScreenWidth()) + size_t(x)];
   }

@@ -283,14 +283,7 @@ TEST(ChineseNumeralTest, RoundsUpToTwentyAndNBeyond) {
 
 // ---- The deal and the turns, in the engine on the test clock
 
-class ChatBar : public EngineObject {
- public:
-  std::vector<std::string> lines;
-  int OnEvent(const EngineEvent* event) override {
-    if (event->code == CMD_CHAT_APPEND_LINE && event->param1) lines.emplace_back(reinterpret_cast<const char*>(event->param1));
-    return 1;
-  }
-};
+using ChatBar = ChatLines;
 
 // Answers the start requests as told instead of sending them.
 class StartRecorder : public CGameFrameConnect {
@@ -348,23 +341,6 @@ class TurnFlowTest : public TableViewTest {
     objects_->AddObject(frame_, nullptr);
     Resize(w, h);
     return frame->probe;
-  }
-  // Runs the engine every 10 ms for `ms`.
-  void Run(uint32_t ms) {
-    for (uint32_t t = 0; t < ms; t += 10) {
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
-  }
-  // Runs the engine until `done` holds; false when it did not within `limit` ms.
-  template <class F>
-  bool RunUntil(F done, uint32_t limit) {
-    for (uint32_t t = 0; t <= limit; t += 10) {
-      if (done()) return true;
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
-    return done();
   }
   void StartGame(int game_number) {
     CardTableState& s = app_->state;

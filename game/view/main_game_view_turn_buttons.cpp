@@ -1,0 +1,108 @@
+// The game layer's turn buttons and automatic play: the in-game buttons, the
+// start of the user's turn, and the turn played for the user when the clock
+// runs out or auto-play is on. Two time-outs in one game put the user on
+// auto-play.
+#include "engine/objects/button.h"
+#include "frame/core/game_frame_app.h"
+#include "game/app/game_rules.h"
+#include "game/cards/game_card_view.h"
+#include "game/view/main_game_view.h"
+#include "rules/rules_helpers.h"
+#include "rules/table_records.h"
+
+namespace {
+
+constexpr uint32_t kGameTypeMask = 0x1FF;
+constexpr uint32_t kBombType = 16;
+constexpr int kTimeoutsBeforeAutoPlay = 2;
+
+
+}  // namespace
+
+void CMainGameView::ShowPlayButtons(int on) {
+  CGameFrameApp* app = GetApp();
+  if (!app) return;
+  if (app->IsLookOn()) {
+    ShowAndRefresh(m_pBtnAskCardView, true);
+    return;
+  }
+  const bool show = on != 0;
+  for (Button* b : {m_pBtnSort1, m_pBtnSort2, m_pBtnSortBomb, m_pBtnAutoPlay, m_pBtnArrange}) ShowAndRefresh(b, show);
+  // Restore appears only once cards were arranged.
+  ShowAndRefresh(m_pBtnRestore, false);
+  for (Button* b : {m_pBtnVoice, m_pBtnKanFen, m_pBtnSortBig, m_pBtnSortType}) ShowAndRefresh(b, show);
+}
+
+void CMainGameView::OnMyTurn() {
+  if (!GetApp() || !IsMyTurn()) return;
+  PlayUnit last_play{};
+  if (OpenTurnButtons(&last_play)) {
+    PlaceActionButtons();
+    return;
+  }
+  int32_t hand[kMaxIds];
+  FillMinusOne(hand, kMaxIds);
+  const int n = GetHandCardIds(hand);
+  int32_t found_ids[kMaxIds];
+  FillMinusOne(found_ids, kMaxIds);
+  // The game never passes by itself here: the user decides.
+  if (n > 0 && !FindHintPlay(hand, n, found_ids, kHandMax, last_play, &m_anSelectA, kGameTypeMask))
+    ShowNoBeatNotice();
+  m_anSelectA = PlayUnit{};
+  m_anSelectB = PlayUnit{};
+  EnableFollowButtons(1);
+  PlaceActionButtons();
+}
+
+int CMainGameView::IsHandOnePlay(const int32_t* ids, int count) {
+  PlayUnit last_play{};
+  ReadLastPlay(nullptr, &last_play);
+  std::unique_ptr<CGameTable> rules = NewGameRules();
+  rules->SetHighValue(GetGameRules().GetHighValue());
+  CandidateList candidates{};
+  const int found =
+      rules->FindHintPlays(MyChair(), ids, count, &candidates, last_play, kGameTypeMask);
+  // A bomb is kept back rather than thrown away as the last cards.
+  return found && candidates.count > 0 && candidates.units[0].type != kBombType ? 1 : 0;
+}
+
+void CMainGameView::AutoPlayTurn() {
+  if (!IsMyTurn() || !m_pBtnThrow || !m_pBtnThrow->IsShown()) return;
+  int32_t last_chair = -1;
+  ReadLastPlay(&last_chair, nullptr);
+  if (last_chair == -1) {
+    ClearSelection();
+    int32_t hand[kHandMax];
+    FillMinusOne(hand, kHandMax);
+    CGameCardView* views[kHandMax] = {};
+    int n = 0;
+    for (int i = 0; i < kCardCount && n < kHandMax; ++i) {
+      auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
+      if (!IsOwnHandCard(card) || card->card_id == -1) continue;
+      views[n] = card;
+      hand[n++] = card->card_id;
+    }
+    if (n > 0 && IsHandOnePlay(hand, kHandMax)) {
+      for (int i = 0; i < n; ++i) views[i]->Raise();
+    } else {
+      SelectLowestCards();
+    }
+    UpdateThrowButton();
+    OnThrow();
+  } else if (!m_bAutoPlay) {
+    // A time-out while following: the turn is passed.
+    OnPass();
+  } else {
+    // IsPartnerChair is IsSameTeam here: the own side's play is let stand.
+    FollowWithSuggestion(last_chair);
+  }
+  if (++m_nTimeoutPlays >= kTimeoutsBeforeAutoPlay && !m_bAutoPlay) ToggleAutoPlay();
+}
+
+void CMainGameView::OnTurnTick() {
+  if (!IsMyTurn()) return;
+  if (static_cast<uint32_t>(++m_nAutoPlayTicks) < static_cast<uint32_t>(m_nAutoPlayTickLimit)) return;
+  m_nAutoPlayTicks = 0;
+  m_nAutoPlayTickLimit = 2;
+  AutoPlayTurn();
+}
