@@ -172,9 +172,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // The turn flow's and the arranging's steps the hooks run; the least here.
   virtual void StopClockWatchdog();
   virtual void StartClockWatchdog();
-  virtual void PlaceCardCountLabel(int /*chair*/, int /*count*/) {}
   virtual void SetSideMark(int chair, int flag);
-  virtual void ShowTrickPoints() {}
   virtual void MarkFirstSide();
   virtual void LoadPointCardViews();
   virtual void UpdateArrangeButtons();
@@ -216,6 +214,17 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual int IsDialectVoiceOn();
   virtual int IsPassSoundRejected();
 
+  // Plays, passes and trick points (main_game_view_play_display.cpp).
+  void ShowTurn(int chair, int seconds) override;
+  void OrderChairHand(int chair) override;
+  void PlaceCardCountLabel(int chair, int count) override;
+  // The points of the play's 5s, 10s and Ks, added to the open trick.
+  int AddTrickPoints(const PlayUnit& play);
+  void ShowTrickPoints();
+  void CollectTrickPoints(int winner);
+  void ShowScoreGain(int seat, int points);
+  SeatPoint* GetScoreGainPos(int seat, SeatPoint* out);
+  GameObject* GetScoreGainCanvas() { return m_pScoreGainCanvas; }
   // Turn buttons, automatic play and the end of a game
   // (main_game_view_turn_buttons.cpp, main_game_view_game_over.cpp).
   void ShowPlayButtons(int on) override;
@@ -264,6 +273,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
  protected:
   PlayerBoardSmall* GameBoardOfChair(int chair) { return GetGameBoardAtSeat(GetSeat(chair)); }
   void MakeTicketPicture(Picture** member, const char* name);
+  void MakeScoreGain();
 
   CGameCardView* m_pSingleCardView = nullptr;
   Button* m_pBtnArrange = nullptr;

@@ -2,7 +2,4 @@
 // notices and the game's end give their whole bodies.
 #include "game/view/main_game_view.h"
 
-void CMainGameView::OnPassNotify(const void* /*body*/, size_t /*size*/) {}
-void CMainGameView::OnPlay(const void* /*record*/, size_t /*size*/) {}
-
 bool CMainGameView::ShowQRCode(const void* /*body*/, size_t /*size*/) { return FindQRCodeModule() != nullptr; }

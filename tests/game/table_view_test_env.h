@@ -73,6 +73,27 @@ inline void DealIntoState(CardTableState& s, int own_chair, int own = 27, int ot
   }
 }
 
+// Players at chairs 0 .. n-1 named "P<chair>", user ids 1001 + chair, at table 3.
+inline void SeatTablePlayers(CGameFrameApp& app, int n, int own_chair, int look_on = 0) {
+  std::vector<uint8_t> body(64 + 136 * size_t(n), 0);
+  auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
+  word(1, 3);
+  word(2, n);
+  for (int i = 0; i < n; ++i) {
+    word(3 + size_t(i), 1001 + i);
+    WirePlayerRecord w{};
+    w.user_id = 1001 + i;
+    w.chair = i;
+    w.table_no = 3;
+    w.character_id = 2 + i;
+    std::snprintf(w.name, sizeof(w.name), "P%d", i);
+    std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
+  }
+  app.SetOwnPlayer(1001 + own_chair, own_chair, look_on);
+  ASSERT_EQ(app.LoadTablePlayersById(body.data(), body.size()), 1);
+  app.SetOwnPlayer(1001 + own_chair, own_chair, look_on);
+}
+
 // The game data as the table view reads it.
 class TestGameInfo : public CGameInfoBase {
  public:
@@ -109,26 +130,7 @@ class TestGameApp : public CGameFrameApp {
   void PostAdvertRefresh() override { ++advert_refreshes; }
   int IsRecordingEnabled() override { return recording_enabled; }
 
-  // Players at chairs 0 .. n-1 named "P<chair>", user ids 1001 + chair.
-  void SeatPlayers(int n, int own_chair, int look_on = 0) {
-    std::vector<uint8_t> body(64 + 136 * size_t(n), 0);
-    auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
-    word(1, 3);
-    word(2, n);
-    for (int i = 0; i < n; ++i) {
-      word(3 + size_t(i), 1001 + i);
-      WirePlayerRecord w{};
-      w.user_id = 1001 + i;
-      w.chair = i;
-      w.table_no = 3;
-      w.character_id = 2 + i;
-      std::snprintf(w.name, sizeof(w.name), "P%d", i);
-      std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
-    }
-    SetOwnPlayer(1001 + own_chair, own_chair, look_on);
-    ASSERT_EQ(LoadTablePlayersById(body.data(), body.size()), 1);
-    SetOwnPlayer(1001 + own_chair, own_chair, look_on);
-  }
+  void SeatPlayers(int n, int own_chair, int look_on = 0) { SeatTablePlayers(*this, n, own_chair, look_on); }
 
   TestGameInfo info;
   CardTableState state;

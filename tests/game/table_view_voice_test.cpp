@@ -171,6 +171,31 @@ TEST_F(VoiceTest, APassKnocksUnlessSwitchedOffAndSpeaksWithTheDialect) {
   }
 }
 
+TEST_F(VoiceTest, APlayThatEmptiesAHandFirstOrSecondSpeaksItsRank) {
+  struct Case {
+    int chair, rank, dialect;
+    std::vector<std::string> sounds;
+  };
+  const Case cases[] = {
+      {1, 1, 1, {"Snd_Throw", "woman_pj_4.ogg", "woman_pj_大皇.ogg"}},
+      {2, 2, 1, {"Snd_Throw", "man_pj_4.ogg", "man_pj_二皇.ogg"}},
+      {2, 3, 1, {"Snd_Throw", "man_pj_4.ogg"}},
+      {1, 1, 0, {"Snd_Throw"}},
+  };
+  for (const Case& c : cases) {
+    ThrowRecord r = Play(c.chair, kPlaySingle, 3, Card(0, 3));
+    r.finishPlace = c.rank;
+    r.nextChair = (c.chair + 1) % 4;
+    view_->dialect = c.dialect;
+    view_->sounds.clear();
+    view_->OnPlay(&r, sizeof(r));
+    std::vector<std::string> voices;
+    for (const std::string& name : view_->sounds)
+      if (name.rfind("Snd_Throw", 0) == 0 || name.find(".ogg") != std::string::npos) voices.push_back(name);
+    EXPECT_EQ(voices, c.sounds) << c.chair << " " << c.rank;
+  }
+}
+
 TEST_F(VoiceTest, VoiceLinesSpeakTheirKeyOnlyWithTheDialect) {
   const int32_t line[2] = {1, 2};
   view_->OnVoiceLineNotify(line, sizeof(line));
