@@ -71,13 +71,7 @@ class VoiceTest : public TableViewTest {
     SetRulesRandom(&random_);
     app_->SeatPlayers(4, 0);
     app_->MutableChairPlayer(1)->sex = 1;  // chair 1 is a woman
-    auto* frame = new SoundFrame;
-    frame_ = frame;
-    frame->width = 1024;
-    frame->height = 720;
-    objects_->AddObject(frame_, nullptr);
-    Resize(1024, 720);
-    view_ = frame->probe;
+    view_ = OpenFrame<SoundFrame>(1024, 720)->probe;
     ASSERT_NE(view_, nullptr);
   }
   void TearDown() override {
