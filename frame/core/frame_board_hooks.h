@@ -33,6 +33,11 @@ class FrameBoardHooks {
   virtual void ForwardRecharge(const void* /*record*/) {}
   virtual void ForwardChairRecords(const void* /*record*/) {}
 
+  // The player detail board: ask again for the user shown (every user for
+  // -1, else only that one), and draw the record the hall sent.
+  virtual void RefreshPlayerDetailOf(int /*user_id*/) {}
+  virtual void ShowHallPlayerDetail(const PlayerRecord& /*player*/) {}
+
   // Table entry.
   virtual void OnEnterWaiting() = 0;
   virtual void OnEnterPlaying() = 0;

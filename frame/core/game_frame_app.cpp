@@ -478,6 +478,22 @@ void CGameFrameApp::SendToBar(const char* name, uint32_t code) {
   }
 }
 
+void CGameFrameApp::SendStandingsChanged() {
+  EngineEvent event{0, CMD_STANDINGS_CHANGED, 0, 0};
+  if (EngineObject* layer = GetSystemBarLayer()) layer->OnEvent(&event);
+  if (EngineObject* table = GetTableBoard()) table->OnEvent(&event);
+}
+
+void CGameFrameApp::RefreshPlayerDetail() { RefreshPlayerDetailOf(-1); }
+
+void CGameFrameApp::RefreshPlayerDetailOf(int user_id) {
+  if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->RefreshPlayerDetailOf(user_id);
+}
+
+void CGameFrameApp::OnHallPlayerDetail(const PlayerRecord& player) {
+  if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->ShowHallPlayerDetail(player);
+}
+
 void CGameFrameApp::PostAdvertRefresh() { SendToBar("AdvertBar", CMD_ADVERT_REFRESH); }
 
 void CGameFrameApp::PostUserListRefresh() { SendToBar("UserListBar", CMD_USER_LIST_REFRESH); }

@@ -51,6 +51,8 @@ constexpr uint32_t CMD_USER_LIST_REFRESH = 80000055;
 constexpr uint32_t CMD_USER_LIST_RELOAD = 80000056;
 constexpr uint32_t CMD_CHAT_APPEND_LINE = 80000057;
 constexpr uint32_t CMD_OFFER_SAFE_BOX = 80000082;
+// To the side-panel layer and the table board: the standings were sorted.
+constexpr uint32_t CMD_STANDINGS_CHANGED = 80000022;
 
 class CGameFrameApp : public plat::Application, public CTableStateModel, public FrameNotifyHost {
  public:
@@ -134,6 +136,11 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void ForwardSilverChanged(const void* body, size_t size) override;
   void ForwardRecharge(const void* body, size_t size) override;
   void ForwardChairRecords(const void* names, size_t size) override;
+  // The standings list and the table board hear of new standings; the
+  // player detail board asks again for what it shows.
+  void SendStandingsChanged() override;
+  void RefreshPlayerDetail() override;
+  void RefreshPlayerDetailOf(int user_id) override;
 
   // Start-up and its pieces.
   int ConnectGameServer();
@@ -206,7 +213,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   // The frame board's part of a looker-on the hall announced and of a
   // player's details the hall sent.
   virtual void OnHallLookerOnEntered(const PlayerRecord& player);
-  virtual void OnHallPlayerDetail(const PlayerRecord& /*player*/) {}
+  virtual void OnHallPlayerDetail(const PlayerRecord& player);
   // The hall says a player of the table left: the game ends.
   virtual void OnHallPlayerLeft(const HallLeaveRecord& record);
   void SetCloseOnLeave(int flag) { close_on_leave_ = flag; }

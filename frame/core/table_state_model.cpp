@@ -795,6 +795,18 @@ int CTableStateModel::ApplyMatchStandings(const void* body, size_t size) {
   return 1;
 }
 
+void CTableStateModel::SetFirstStandingResult(int32_t rank, int32_t word16) {
+  if (standings_.empty()) return;
+  standings_[0].rank = rank;
+  standings_[0].state = word16;
+}
+
+int32_t CTableStateModel::GetMatchRecordWord(size_t offset) const {
+  plat::WireReader in(match_.bytes, sizeof(match_.bytes));
+  in.Skip(offset);
+  return in.I32();
+}
+
 void CTableStateModel::SortMatchStandings() {
   size_t n = standings_.size();
   std::vector<int64_t> keys(n);

@@ -118,6 +118,9 @@ class CTableStateModel {
   int IsMemberUser(int user_id) const;
   int IsEmphasisedUser(int user_id) const;
   const ResultRecord* FindResult(int user_id) const;
+  ResultRecord* FindResult(int user_id) {
+    return const_cast<ResultRecord*>(static_cast<const CTableStateModel*>(this)->FindResult(user_id));
+  }
   const ResultRecord* GetResult(int index) const;
   int GetMatchResultValue(int chair) const;
   std::string GetChairName(int chair) const;
@@ -129,6 +132,18 @@ class CTableStateModel {
   // Match standings as last received, and the score history.
   const MatchStandingsHead& GetStandingsHead() const { return standings_head_; }
   const std::vector<MatchStandingRow>& GetStandings() const { return standings_; }
+  // The match result's rank and word 16 go into the first entry (the own one
+  // after sorting); nothing without entries.
+  void SetFirstStandingResult(int32_t rank, int32_t word16);
+  // The match record of the hall's data, and a word of it (0 past its end).
+  void SetMatchRecord(const MatchRecord& match) { match_ = match; }
+  int32_t GetMatchRecordWord(size_t offset) const;
+  // The seconds left before the match starts (negative once it runs: the
+  // seconds already played), the sign-up count word and the rank points
+  // needed for the next level, in the match state block.
+  int32_t GetMatchSecondsLeft() const { return match_state_.words[8]; }
+  void SetMatchSecondsLeft(int32_t seconds) { match_state_.words[8] = seconds; }
+  int32_t GetMatchSignUpWord() const { return match_state_.words[11]; }
   int GetScoreHistory(int chair, int round) const;
   int GetScoreTotal(int chair) const;
   int GetRoundCount() const { return round_count_; }

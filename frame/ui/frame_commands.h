@@ -47,6 +47,14 @@ inline constexpr uint32_t CMD_TABLE_CHANGED = 80000020;
 inline constexpr uint32_t CMD_SILVER_CHANGED = 80000021;
 inline constexpr uint32_t CMD_CHAIR_RECORDS = 80000062;
 inline constexpr uint32_t CMD_OPEN_SETTINGS = 80000084;
+// The table and match entry replies; a game of the table begins; the match
+// result dialog opened (52) or a later result came while it was open (53).
+inline constexpr uint32_t CMD_TABLE_GAME_START = 80000002;
+inline constexpr uint32_t CMD_ENTER_WAITING = 80000011;
+inline constexpr uint32_t CMD_ENTER_PLAYING = 80000012;
+inline constexpr uint32_t CMD_ENTER_WITH_STATE = 80000013;
+inline constexpr uint32_t CMD_MATCH_RESULT_SHOWN = 80000052;
+inline constexpr uint32_t CMD_MATCH_RESULT_STOP = 80000053;
 inline constexpr uint32_t CMD_RECHARGE = 80000104;
 
 // Table board base: notification bodies arrive in param1, their length in param2.

@@ -20,7 +20,9 @@
 class Button;
 class Canvas;
 class DeferredMessageObject;
+class ImageNumberObject;
 class ImageTextObject;
+class RichTextView;
 class Picture;
 class SplitterBar;
 struct PlayerRecord;
@@ -69,39 +71,40 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   virtual void SetSubSystemBoard(Board* layer);
   virtual int GetSidePanelWidth();
 
-  // Entry replies and match states; the match display fills them.
-  void OnEnterWaiting() override {}
-  void OnEnterPlaying() override {}
-  void OnEnterWithState() override {}
-  void OnMatchSignedUp() override {}
-  void OnMatchNotSignedUp() override {}
-  void OnMatchWashout() override {}
-  void OnMatchEnded() override {}
-  void OnMatchLate() override {}
-  void OnMatchSystemCancel() override {}
-  void OnMatchSelfCancel() override {}
-  void OnMatchWaitSignUpCheck() override {}
-  void OnMatchSystemRejected() override {}
-  void OnMatchAlreadyStarted() override {}
-  void OnSignUpConfirmed() override {}
-  void OnMatchQuitConfirmed() override {}
-  void OnEliminationTurnStart() override {}
-  void OnMatchBegin(const void* /*body*/, size_t /*size*/) override {}
-  void OnMatchCancelled() override {}
-  void QueueMatchEnd(const void* /*body*/, size_t /*size*/) override {}
-  void QueueMatchResult(const void* /*body*/, size_t /*size*/) override {}
-  void ShowTablesLeft(const void* /*body*/, size_t /*size*/) override {}
-  void OnNotify211241(const void* /*body*/, size_t /*size*/) override {}
+  // Entry replies and match states (the match display).
+  void OnEnterWaiting() override;
+  void OnEnterPlaying() override;
+  void OnEnterWithState() override;
+  void OnMatchSignedUp() override;
+  void OnMatchNotSignedUp() override;
+  void OnMatchWashout() override;
+  void OnMatchEnded() override;
+  void OnMatchLate() override;
+  void OnMatchSystemCancel() override;
+  void OnMatchSelfCancel() override;
+  void OnMatchWaitSignUpCheck() override;
+  void OnMatchSystemRejected() override;
+  void OnMatchAlreadyStarted() override;
+  void OnSignUpConfirmed() override;
+  void OnMatchQuitConfirmed() override;
+  // A game of the table begins (the table's result record was taken).
+  void OnEliminationTurnStart() override { OnGameStart(); }
+  void OnMatchBegin(const void* body, size_t size) override;
+  void OnMatchCancelled() override { OnMatchSystemCancel(); }
+  void QueueMatchEnd(const void* body, size_t size) override;
+  void QueueMatchResult(const void* body, size_t size) override;
+  void ShowTablesLeft(const void* body, size_t size) override;
+  void OnNotify211241(const void* body, size_t size) override { OnPlayerDetailNotice(body, size); }
 
   // Leaving and pages.
   virtual void ConfirmLeave();
   virtual void LeaveTable();
   virtual void OpenShop(int clothes_id);
   virtual void OnDetailUserCommand(int /*user_id*/) {}
-  virtual void SignUpMatch() {}
-  virtual void GiveUpMatch() {}
-  virtual void ShowPlayerDetail(int /*user_id*/, int /*x*/, int /*y*/) {}
-  virtual void HidePlayerDetail(int /*user_id*/) {}
+  virtual void SignUpMatch();
+  virtual void GiveUpMatch();
+  virtual void ShowPlayerDetail(int user_id, int x, int y);
+  virtual void HidePlayerDetail(int user_id);
 
   // The main window.
   virtual void ToggleFitWindow();
@@ -114,7 +117,7 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   virtual void OpenShopViaHall();
   virtual int GetNormalWindowWidth();
   virtual int GetNormalWindowHeight() { return 600; }
-  virtual void PlaceDetailNearPoint(int /*user_id*/, int /*x*/, int /*y*/) {}
+  virtual void PlaceDetailNearPoint(int user_id, int x, int y);
 
   // Boxes, notices and markers.
   virtual void SetAutoPlayMarker(int on);
@@ -126,14 +129,40 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   // As the notice box; OK also opens the link.
   void ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,
                    const char* face, const char* ok_image, const char* cancel_image) override;
-  virtual void ShowMatchResult(const void* /*record*/, size_t /*length*/) {}
-  virtual void OnMatchEnd(const void* /*record*/, size_t /*length*/) {}
-  virtual void CloseMatchResult() {}
+  // The match result record and its length (what is missing reads as 0).
+  virtual void ShowMatchResult(const void* record, size_t length);
+  virtual void OnMatchEnd(const void* record, size_t length);
+  virtual void CloseMatchResult();
   virtual void RequestForDetailUser();
-  virtual void DrawPlayerDetail(const PlayerRecord& /*player*/) {}
+  virtual void DrawPlayerDetail(const PlayerRecord& player);
   virtual void ShowSystemBoard(const std::string& text, uint32_t colour, int font_size);
-  virtual void OnGameStart() {}
-  virtual void TickMatchCountdown() {}
+  virtual void OnGameStart();
+  virtual void TickMatchCountdown();
+
+  // ---- Match display and waiting panel
+  virtual void ShowMatchWelcome();
+  // Kind 1 arranging tables, 3 counting ranks, 4 waiting for the final.
+  void ShowMatchWaiting(int kind, int unused = 0);
+  void HideMatchWaiting();
+  void HideSignUpPanel();
+  void ShowMatchAnimation(const char* image);
+  void HideMatchAnimation();
+  void StartMatchCountdown();
+  void StopMatchCountdown();
+  // The countdown's text for `seconds` left.
+  static std::string CountdownText(int32_t seconds);
+
+  // ---- Player detail board
+  // A detail record and its length; a short one is refused (0), else 1.
+  virtual int DrawMatchPlayerDetail(const void* record, size_t length);
+  virtual void PlaceDetailByUserList(int user_id, int pinned);
+  virtual void RefreshPlayerDetail();
+  virtual void OnPlayerDetailNotice(const void* record, size_t length);
+  void RefreshPlayerDetailOf(int user_id) override;
+  void ShowHallPlayerDetail(const PlayerRecord& player) override;
+  // The detail's rates: 100% / 0.00% without games.
+  static std::string WinRateText(int32_t won, int32_t lost, int32_t drawn);
+  static std::string LossRateText(int32_t disconnections, int32_t games);
 
   // Player and table changes passed to the table board and the side panel.
   void ForwardTableAssigned() override;
@@ -213,6 +242,28 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   DeferredMessageObject* GetDeferredMessages() { return deferred_messages_; }
   Picture* GetWaitingPicture() { return waiting_picture_; }
   uint8_t* MatchResultRecord() { return match_result_record_; }
+  // The match display's objects, null until made.
+  Button* GetSignUpButton() { return sign_up_button_; }
+  Button* GetGiveUpButton() { return give_up_button_; }
+  ImageTextObject* GetSignUpFeeText() { return sign_up_fee_text_; }
+  ImageTextObject* GetCountdownText() { return countdown_text_; }
+  ImageTextObject* GetWashTurnText() { return wash_turn_text_; }
+  ImageTextObject* GetRestTableText() { return rest_table_text_; }
+  Picture* GetMatchAnimation() { return match_animation_; }
+  Canvas* GetMatchResultDialog() { return match_result_dialog_; }
+  Canvas* GetMatchResultShade() { return match_result_shade_; }
+  RichTextView* GetMatchResultText() { return match_result_text_; }
+  uint32_t GetCountdownAction() const { return countdown_action_; }
+  ActionGroupId GetMatchActionGroup() const { return match_action_group_; }
+  // The last texts the match display wrote into its image texts.
+  const std::string& GetCountdownShown() const { return countdown_shown_; }
+  const std::string& GetFeeShown() const { return fee_shown_; }
+  const std::string& GetRestTablesShown() const { return rest_tables_shown_; }
+  const std::string& GetWashTurnShown() const { return wash_turn_shown_; }
+  Canvas* GetPlayerDetailBoard() { return player_detail_board_; }
+  int GetDetailUserId() const { return detail_user_id_; }
+  int GetDetailCharacterId() const { return detail_clothes_id_; }
+  int IsDetailPinned() const { return detail_pinned_; }
 
  protected:
   // Every message box: stacked over the earlier ones, centred, with a sound.
@@ -226,6 +277,14 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   void Forward(uint32_t code, uintptr_t param1, bool to_table, bool refresh_list);
   void OpenAwardPage(bool claim);
   void CreateMatchObjects();
+  // One state picture in the waiting picture's place, looping; `closes`
+  // closes the main window after the notice seconds.
+  void ShowStatePicture(const char* image, bool closes);
+  void ShowSignUpButton(int fee_gap);
+  void SendEnterCommand(uint32_t code);
+  void SetImageText(ImageTextObject* text, const std::string& value, std::string* shown);
+  Canvas* MakeDetailBoard(bool match);
+  void BuildMatchResultDialog();
 
  private:
   DeferredMessageObject* deferred_messages_ = nullptr;
@@ -250,7 +309,14 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   Button* help_button_ = nullptr;
   Button* shop_button_ = nullptr;
   SplitterBar* splitter_bar_ = nullptr;
-  GameObject* match_result_dialog_ = nullptr;
+  Canvas* match_result_dialog_ = nullptr;
+  Canvas* match_result_shade_ = nullptr;
+  ImageNumberObject* match_rank_number_ = nullptr;
+  RichTextView* match_result_text_ = nullptr;
+  ActionGroupId match_action_group_ = 0;
+  uint32_t countdown_action_ = 0;
+  int match_notice_seconds_ = 15;
+  std::string countdown_shown_, fee_shown_, rest_tables_shown_, wash_turn_shown_;
   Picture* match_animation_ = nullptr;
   Picture* waiting_picture_ = nullptr;
   Picture* auto_play_marker_ = nullptr;
@@ -263,7 +329,7 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   ImageTextObject* wash_turn_text_ = nullptr;
   ImageTextObject* rest_table_text_ = nullptr;
   uint8_t match_result_record_[kMatchResultSize] = {};
-  GameObject* player_detail_board_ = nullptr;
+  Canvas* player_detail_board_ = nullptr;
   int detail_user_id_ = -1;
   int detail_clothes_id_ = -1;
   int detail_pinned_ = 0;

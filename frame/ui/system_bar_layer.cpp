@@ -18,6 +18,8 @@
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/frame_services.h"
 #include "frame/ui/input_bar.h"
+#include "frame/ui/match_list_bar.h"
+#include "frame/ui/operate_bar.h"
 #include "frame/ui/side_panel_commands.h"
 #include "frame/ui/side_panel_services.h"
 #include "frame/ui/user_list_bar.h"
@@ -66,6 +68,22 @@ void SystemBarLayer::OnCreate() {
   }
   CreateChatBox();
   CreateInputBar();
+}
+
+void SystemBarLayer::CreateMatchListBar() {
+  auto* bar = new MatchListBar;
+  Register(bar);
+  if (!bar->IsRegistered()) delete bar;
+}
+
+void SystemBarLayer::CreateOperateBar() {
+  auto* bar = new OperateBar;
+  Register(bar);
+  if (!bar->IsRegistered()) delete bar;
+}
+
+void SystemBarLayer::ResumeMatchClock() {
+  if (auto* bar = FindBar<MatchListBar>(kMatchListBarName)) bar->ResumeClock();
 }
 
 void SystemBarLayer::CreateAdvertBar() {
@@ -201,9 +219,22 @@ void SystemBarLayer::OnLayout() {
   // The advert and user-list bars are later classes: their places are kept.
   const int advert = FindObjectByName(kAdvertBarName) || !match_room ? GetAdvertBarHeight() : 0;
   const int user_list = FindObjectByName(kUserListBarName) || !match_room ? GetUserListBarHeight() : 0;
+  if (auto* bar = FindBar<OperateBar>(kOperateBarName)) {
+    bar->SetSize(w, operate);
+    bar->MoveTo(x, r.top + operate / 2);
+    bar->Refresh();
+    bar->Layout();
+  }
   if (auto* bar = FindBar<AdvertBar>(kAdvertBarName)) {
     bar->SetSize(w - 2, advert);
     bar->MoveTo(x, r.top + advert / 2);
+    bar->Refresh();
+    bar->Layout();
+  }
+  if (auto* bar = FindBar<MatchListBar>(kMatchListBarName)) {
+    bar->MoveTo(x, r.top + operate + bar->GetHeight() / 2);
+    bar->SetSize(w, GetMatchListBarHeight());
+    bar->Show();
     bar->Refresh();
     bar->Layout();
   }
@@ -274,7 +305,10 @@ std::string SystemBarLayer::WelcomeLine() {
 }
 
 void SystemBarLayer::OnBoardHook() {
+  auto* match_list = FindBar<MatchListBar>(kMatchListBarName);
+  if (match_list) match_list->DrawPortrait();
   if (auto* bar = FindBar<UserListBar>(kUserListBarName)) bar->RefreshRows();
+  if (match_list) match_list->DrawTitle();
   if (auto* bar = FindBar<AdvertBar>(kAdvertBarName)) bar->DrawScoreHistory();
   if (GetChatBox()) {
     ShowMessage(WelcomeLine());
@@ -492,6 +526,18 @@ int SystemBarLayer::OnEvent(const EngineEvent* event) {
       }
       break;
     case CMD_MATCH_RESERVED: OnReservedHook2(); break;
+    case CMD_STANDINGS_SORTED:
+      if (auto* bar = FindBar<MatchListBar>(kMatchListBarName)) bar->RefreshStandings();
+      break;
+    case CMD_MATCH_CLOCK_START:
+      if (auto* bar = FindBar<MatchListBar>(kMatchListBarName)) bar->StartClock();
+      break;
+    case CMD_MATCH_CLOCK_STOP:
+      if (auto* bar = FindBar<MatchListBar>(kMatchListBarName)) bar->StopClock();
+      break;
+    case CMD_MATCH_SIGN_UP_COUNT:
+      if (auto* bar = FindBar<MatchListBar>(kMatchListBarName)) bar->ShowSignUpCount(static_cast<int>(p1));
+      break;
     case CMD_CHAT_CLEAR: ClearChat(); break;
     default: break;
   }

@@ -42,7 +42,7 @@ class SystemBarLayer : public Board {
   void OnBoardHook() override;
 
   virtual void OnReservedHook1() {}
-  virtual void ResumeMatchClock() {}
+  virtual void ResumeMatchClock();
   virtual void ClearChat();
   virtual void SaveScreenshot();
   virtual void OpenComplaintPage();
@@ -56,9 +56,9 @@ class SystemBarLayer : public Board {
   virtual void OnReservedHook2() {}
   // The other bars are made by their own classes; the frame makes the chat box.
   virtual void CreateAdvertBar();
-  virtual void CreateOperateBar() {}
+  virtual void CreateOperateBar();
   virtual void CreateUserListBar();
-  virtual void CreateMatchListBar() {}
+  virtual void CreateMatchListBar();
   virtual void CreateChatBox();
   virtual void CreateInputBar();
   virtual int GetAdvertBarHeight();

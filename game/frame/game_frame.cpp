@@ -79,10 +79,7 @@ int CGameFrame::OnEvent(const EngineEvent* event) {
   return 0;
 }
 
-void CGameFrame::ShowEliminationRound() {
-  // The frame board keeps the elimination text to itself for now; it shows
-  // the round when the match display comes.
-}
+void CGameFrame::ShowEliminationRound() { GameFrameBoard::OnGameStart(); }
 
 void CGameFrame::ForwardPlayerEntered(const PlayerRecord& player) {
   PlayerRecord copy = player;

@@ -44,14 +44,14 @@ class CGameFrame : public GameFrameBoard {
     ShowSystemBoard(text, colour, size);
   }
   void OnEliminationTurnStart() override { ShowEliminationRound(); }
-  void OnMatchBegin(const void* /*body*/, size_t /*size*/) override {}
-  void OnMatchCancelled() override {}
+  void OnMatchBegin(const void* body, size_t size) override { GameFrameBoard::OnMatchBegin(body, size); }
+  void OnMatchCancelled() override { GameFrameBoard::OnMatchCancelled(); }
   void OnSignUpConfirmed() override { GameFrameBoard::OnSignUpConfirmed(); }
   void OnMatchQuitConfirmed() override { GameFrameBoard::OnMatchQuitConfirmed(); }
-  void QueueMatchEnd(const void* body, size_t size) override { OnMatchEnd(body, size); }
-  void QueueMatchResult(const void* body, size_t size) override { ShowMatchResult(body, size); }
-  void ShowTablesLeft(const void* /*body*/, size_t /*size*/) override {}
-  void OnNotify211241(const void* /*body*/, size_t /*size*/) override {}
+  void QueueMatchEnd(const void* body, size_t size) override { GameFrameBoard::QueueMatchEnd(body, size); }
+  void QueueMatchResult(const void* body, size_t size) override { GameFrameBoard::QueueMatchResult(body, size); }
+  void ShowTablesLeft(const void* body, size_t size) override { GameFrameBoard::ShowTablesLeft(body, size); }
+  void OnNotify211241(const void* body, size_t size) override { GameFrameBoard::OnNotify211241(body, size); }
   void ShowQuitBoard() override { GameFrameBoard::ShowQuitBoard(); }
   void ShowForcedExitRequest() override { GameFrameBoard::ShowForcedExitRequest(); }
 

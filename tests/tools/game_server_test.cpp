@@ -450,10 +450,14 @@ TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
   EXPECT_EQ(p.Ask(201220, user).reply_id, 210521u) << "not signed up yet";
   p.Ask(201231, Words({731, 7, kRoom}, 56), 0);
   ASSERT_TRUE(p.Until([&] { return p.Count(211203) == 1; }, kWait));
+  ASSERT_TRUE(p.Until([&] { return p.Count(211242) == 1; }, kWait));
+  EXPECT_EQ(Word(p.Last(211242)->body, 2), 1) << "one player signed up";
   conn_test::Outcome in = p.Ask(201220, user);
   ASSERT_EQ(in.reply_id, 210500u);
   ASSERT_GE(in.body.size(), 328u);
   EXPECT_EQ(Word(in.body, 0), 731);
+  EXPECT_EQ(Word(in.body, 65 + 11), 1) << "the sign-up count of the match block";
+  EXPECT_EQ(Word(in.body, 74), 100) << "the next level's rank points";
   ASSERT_TRUE(p.Until([&] { return p.Count(211199) == 1; }, kWait));
 
   const std::string table_request = Words({731, 1, kRoom, 0}, 32);
@@ -470,12 +474,36 @@ TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
       }
     ASSERT_TRUE(PlayToResult(inbox, {&p}));
     ASSERT_TRUE(p.Until([&] { return p.Count(211170) == game; }, kWait));
+    if (game == 1) {
+      ASSERT_TRUE(p.Until([&] { return p.Count(211220) == 1; }, kWait));
+      const std::string& left = p.Last(211220)->body;
+      ASSERT_GT(left.size(), 28u);
+      EXPECT_EQ(Word(left, 4), 0) << "a notice line, not a picture";
+      EXPECT_EQ(left.back(), '\0');
+      // A robot of the table: its match figures, answering the detail request.
+      const int32_t robot = Word(p.Last(211150)->body, 61 + 72);
+      p.Ask(201230, Words({kRoom, 731, robot}, 32), 0);
+      ASSERT_TRUE(p.Until([&] { return p.Count(211241) == 1; }, kWait));
+      const std::string& detail = p.Last(211241)->body;
+      ASSERT_EQ(detail.size(), 160u);
+      EXPECT_EQ(Word(detail, 0), robot);
+      EXPECT_EQ(Word(detail, 20) + Word(detail, 21) + Word(detail, 22), 1) << "one game of the match";
+      EXPECT_NE(detail[20], '\0') << "a name";
+      p.Ask(201230, Words({kRoom, 999, robot}, 32), 0);
+      p.Sync();
+      EXPECT_EQ(p.Count(211241), 1) << "only for the own user";
+    }
   }
   ASSERT_TRUE(p.Until([&] { return p.Count(211190) == 1 && p.Count(211191) == 1; }, kWait));
   const auto& final_record = *p.Last(211191);  // the robots' next ready marks may follow it
   EXPECT_EQ(Word(final_record.body, 3), 731);
-  EXPECT_GE(Word(final_record.body, 5), 1);
-  EXPECT_LE(Word(final_record.body, 5), 4);
+  const int32_t rank = Word(final_record.body, 5);
+  EXPECT_GE(rank, 1);
+  EXPECT_LE(rank, 4);
+  EXPECT_EQ(Word(final_record.body, 6), (5 - rank) * 10) << "rank points gained";
+  EXPECT_EQ(Word(final_record.body, 9), rank == 1 ? 1 : 0) << "an award for the winner";
+  EXPECT_EQ(Word(final_record.body, 46), (5 - rank) * 10) << "the new rank points";
+  EXPECT_EQ(Word(final_record.body, 47), 100);
   p.Ask(201221, table_request, 0);
   p.Sync();
   EXPECT_EQ(p.Count(211150), 2) << "the match is over";

@@ -42,6 +42,9 @@ constexpr uint32_t kBelowRoomMinimum = 229603;
 constexpr uint32_t kAboveRoomMaximum = 229604;
 
 constexpr int kMaxLookers = 64;
+// Rank points of the stand-in's one level step, and what a place earns.
+constexpr int32_t kLevelPoints = 100;
+constexpr int32_t kPointsPerPlace = 10;
 constexpr int kLockAfterBadChecks = 3;
 constexpr uint32_t kLockMs = 60000;
 
@@ -238,7 +241,7 @@ void GameServer::HandleRequest(uint32_t session, const ServerRequest& request, c
     case 201180:
     case 201210:
     case 201221: MatchTable(x); break;
-    case 201230:
+    case 201230: PlayerDetail(x); break;
     case 214102:
     case 214104:
     case 214110:
@@ -371,12 +374,14 @@ void GameServer::EnterMatch(Exchange& x) {
     c.signed_up = true;
     c.match_due = plat::GetTickCount() + static_cast<uint32_t>(settings_.match_start_seconds) * 1000u;
     ServerLog("session %u: user %d signs up for the match", c.session, c.user_id);
-    return Send(c.session, 211203, std::string());
+    Send(c.session, 211203, std::string());
+    return SendSignUpCounts();
   }
   if (x.id() == 201232) {
     if (c.match_started) return Send(c.session, 211206, WireWords({}, 16) + "比赛已经开始" + std::string(1, '\0'));
     c.signed_up = false;
-    return Send(c.session, 211204, std::string());
+    Send(c.session, 211204, std::string());
+    return SendSignUpCounts();
   }
   if (!c.signed_up) return x.Answer(kMatchNotSignedUp);
   if (c.match_over) return x.Answer(210534);
@@ -384,14 +389,71 @@ void GameServer::EnterMatch(Exchange& x) {
   std::string body(328, '\0');
   PutWireWord(body, 0, c.user_id);
   if (p.wire.size() >= 68) std::memcpy(&body[20], &p.wire[36], 31);
+  PutWireWord(body, 100, p.rank_points);
   PutWireWord(body, 188, match_scores_[c.user_id]);
   PutWireWord(body, 192, p.silver);
+  const MatchFigures& f = match_figures_[c.user_id];
+  PutWireWord(body, 196, f.won);
+  PutWireWord(body, 200, f.lost);
+  PutWireWord(body, 204, f.drawn);
+  PutWireWord(body, 208, c.match_played);
+  int32_t signed_up = 0;
+  for (const auto& [id, other] : clients_) signed_up += other.signed_up && !other.match_started;
   const int32_t left = c.match_started ? 0
                                        : std::max<int32_t>(0, static_cast<int32_t>(c.match_due - plat::GetTickCount()) / 1000);
   PutWireWord(body, 260 + 8, c.match_started ? 500 : 0);
   PutWireWord(body, 260 + 32, left);
-  PutWireWord(body, 260 + 44, 1);
+  // The rank points of the next level: also the body word the client keeps beside its result.
+  PutWireWord(body, 260 + 36, (p.rank_points / kLevelPoints + 1) * kLevelPoints);
+  PutWireWord(body, 260 + 44, signed_up);
   x.Answer(kMatchSignedUp, body);
+}
+
+void GameServer::SendSignUpCounts() {
+  int32_t count = 0;
+  for (const auto& [id, c] : clients_) count += c.signed_up && !c.match_started;
+  for (const auto& [id, c] : clients_)
+    if (c.user_id != 0 && !c.match_started) Send(c.session, 211242, WireWords({0, 0, count}));
+}
+
+bool GameServer::FindMatchPlayer(int32_t user_id, std::string* name, int32_t* character) {
+  for (auto& table : tables_)
+    for (int chair = 0; chair < 4; ++chair) {
+      const TableSeat& s = table->seat(chair);
+      if (s.kind == TableSeat::Kind::kEmpty || s.user_id != user_id) continue;
+      *name = s.wire.size() >= 68 ? std::string(s.wire.data() + 36, 31) : std::string();
+      *character = WireWordAt(s.wire, 32);
+      return true;
+    }
+  auto it = profiles_.find(user_id);
+  if (it == profiles_.end()) return false;
+  *name = it->second.wire.size() >= 68 ? std::string(it->second.wire.data() + 36, 31) : std::string();
+  *character = WireWordAt(it->second.wire, 32);
+  return true;
+}
+
+void GameServer::PlayerDetail(Exchange& x) {
+  std::vector<int32_t> w;
+  if (!x.Read(32, &w)) return x.Refuse(kBadArgument, "short detail request");
+  Client& c = *FindClient(x.session());
+  if (!settings_.match || c.user_id == 0 || w[1] != c.user_id) return x.Refuse(kBadArgument, "not the own user");
+  std::string name;
+  int32_t character = 0;
+  if (!FindMatchPlayer(w[2], &name, &character)) return x.Refuse(kNoObject, "no such player");
+  const MatchFigures& f = match_figures_[w[2]];
+  const int32_t points = profiles_.count(w[2]) ? profiles_[w[2]].rank_points : 0;
+  std::string record = WireWords({w[2], 0, 0, 0, character}, 160);
+  std::memcpy(&record[20], name.data(), std::min<size_t>(strnlen(name.data(), name.size()), 31));
+  PutWireWord(record, 68, points / kLevelPoints);
+  PutWireWord(record, 72, points);
+  PutWireWord(record, 76, (points / kLevelPoints + 1) * kLevelPoints);
+  PutWireWord(record, 80, f.won);
+  PutWireWord(record, 84, f.lost);
+  PutWireWord(record, 88, f.drawn);
+  PutWireWord(record, 116, f.won);
+  PutWireWord(record, 120, f.lost);
+  PutWireWord(record, 124, f.drawn);
+  Send(c.session, 211241, record);
 }
 
 void GameServer::MatchTick() {
@@ -475,6 +537,8 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
     const TableSeat& s = t.seat(chair);
     if (s.kind == TableSeat::Kind::kEmpty) continue;
     match_scores_[s.user_id] += result.scoreChange[chair];
+    MatchFigures& f = match_figures_[s.user_id];
+    ++(result.scoreChange[chair] > 0 ? f.won : result.scoreChange[chair] < 0 ? f.lost : f.drawn);
     entries.push_back({s.user_id, match_scores_[s.user_id], t.ChairSilver(chair),
                        s.wire.size() >= 68 ? std::string(s.wire.data() + 36, 31) : std::string()});
   }
@@ -493,14 +557,36 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
     Client* c = FindClient(s.session);
     if (!c) continue;
     Send(c->session, 211170, standings);
-    if (++c->match_played < settings_.match_games) continue;
+    if (++c->match_played < settings_.match_games) {
+      // The other match tables still at a game, and where the match stands.
+      int32_t playing = 0;
+      for (auto& other : tables_) playing += other.get() != &t && other->HasClients() && other->Playing();
+      std::string left = WireWords({0, 0, 0, 0, 0, playing, 0}, 28);
+      left += "第" + std::to_string(c->match_played) + "局结束，共" + std::to_string(settings_.match_games) + "局";
+      left += '\0';
+      Send(c->session, 211220, left);
+      continue;
+    }
     c->match_over = true;
     int rank = 1;
     for (size_t i = 0; i < entries.size(); ++i)
       if (entries[i].user == c->user_id) rank = static_cast<int>(i) + 1;
     ServerLog("session %u: the match of user %d ends at rank %d", c->session, c->user_id, rank);
+    Profile& p = profiles_[c->user_id];
+    const int32_t gained = (5 - rank) * kPointsPerPlace;
+    p.rank_points += gained;
+    std::string record = WireWords({0, 0, 0, c->user_id, 0, rank, gained, rank == 1 ? 5 : 0, t.ChairSilver(chair),
+                                    rank == 1 ? 1 : 0},
+                                   224);
+    if (rank == 1) {
+      const std::string award = "冠军奖杯一座";
+      std::memcpy(&record[44], award.data(), award.size());
+    }
+    PutWireWord(record, 180, p.rank_points / kLevelPoints);
+    PutWireWord(record, 184, p.rank_points);
+    PutWireWord(record, 188, (p.rank_points / kLevelPoints + 1) * kLevelPoints);
     Send(c->session, 211190, std::string(40, '\0'));
-    Send(c->session, 211191, WireWords({0, 0, 0, c->user_id, 0, rank, 0, 0, t.ChairSilver(chair), 0}, 224));
+    Send(c->session, 211191, record);
   }
 }
 

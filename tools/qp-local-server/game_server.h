@@ -76,6 +76,11 @@ class GameServer : public ServerHandler {
     int32_t score = 0;
     int32_t silver = 0;
     std::string wire;
+    int32_t rank_points = 0;
+  };
+  // A player's games of the match, robots included.
+  struct MatchFigures {
+    int32_t won = 0, lost = 0, drawn = 0;
   };
   class Exchange;
 
@@ -85,6 +90,10 @@ class GameServer : public ServerHandler {
   void MatchTick();
   void OnMatchGameEnd(ServerTable& table, const CardPlayInfo& result);
   std::string MatchPlayers(ServerTable& table);
+  void SendSignUpCounts();
+  void PlayerDetail(Exchange& x);
+  // The name and character of a user the client can see: at a table, or its own.
+  bool FindMatchPlayer(int32_t user_id, std::string* name, int32_t* character);
   void Ready(Exchange& x, bool waits);
   void Throw(Exchange& x);
   void Pass(Exchange& x);
@@ -115,6 +124,7 @@ class GameServer : public ServerHandler {
   std::map<uint32_t, Client> clients_;
   std::map<int32_t, Profile> profiles_;
   std::map<int32_t, int32_t> match_scores_;  // by user id, robots included
+  std::map<int32_t, MatchFigures> match_figures_;
   SafeBoxStore safe_box_;
   std::mt19937 random_;
   bool skip_next_reply_ = false;
