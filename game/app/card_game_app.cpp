@@ -2,6 +2,7 @@
 
 #include "engine/objects/engine_object.h"
 #include "frame/core/frame_helpers.h"
+#include "game/app/auto_game.h"
 #include "game/app/game_view_hooks.h"
 #include "net/qrx_log.h"
 #include "net/system_helpers.h"
@@ -90,6 +91,8 @@ void CCardGameApp::ShowNetworkLost() {
   SetRelaunchOnExit(1);
   ShowNoticeBox("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr);
 }
+
+int CCardGameApp::IsRecordingEnabled() { return ReadAutoGameSetting().on ? CGameFrameApp::IsRecordingEnabled() : 0; }
 
 void CCardGameApp::PlayResourceSound(int resource_id, uint32_t flags) {
   if (IsSoundEffectOn()) PlaySoundResourceNow(resource_id, flags);
