@@ -215,14 +215,24 @@ int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_f
       [&](const QrxPacketHeader& header, uint8_t* piece, size_t n, int crc) {
         const bool first = slices.empty();
         uint8_t* packet = first ? piece - kQrxOffFragment : heads.data() + (slices.size() / 2) * kQrxOffFragment;
-        QrxPacketHeader h = header;
-        h.crc_flag = 0;
-        h.crc = 0;
-        uint32_t total = static_cast<uint32_t>(n + kQrxPacketOverhead);
-        uint32_t l = static_cast<uint32_t>(n);
-        std::memcpy(packet, &total, 4);
-        std::memcpy(packet + 4, &h, sizeof(h));
-        std::memcpy(packet + kQrxOffFragmentLength, &l, 4);
+        // Word by word from the header's fields: a block copy of a header
+        // whose words were just written stalls on store forwarding.
+        auto put = [packet](size_t offset, uint32_t value) { std::memcpy(packet + offset, &value, 4); };
+        put(0, static_cast<uint32_t>(n + kQrxPacketOverhead));
+        put(4 + offsetof(QrxPacketHeader, type), header.type);
+        put(4 + offsetof(QrxPacketHeader, serial), header.serial);
+        put(kQrxOffCrcFlag, 0);
+        put(kQrxOffCrc, 0);
+        put(4 + offsetof(QrxPacketHeader, reserved4), header.reserved4);
+        put(4 + offsetof(QrxPacketHeader, reserved5), header.reserved5);
+        put(4 + offsetof(QrxPacketHeader, message_id), header.message_id);
+        put(4 + offsetof(QrxPacketHeader, fragment_index), header.fragment_index);
+        put(4 + offsetof(QrxPacketHeader, last_flag), header.last_flag);
+        put(4 + offsetof(QrxPacketHeader, reserved9), header.reserved9);
+        put(4 + offsetof(QrxPacketHeader, reply_wanted), header.reply_wanted);
+        put(4 + offsetof(QrxPacketHeader, reserved11), header.reserved11);
+        put(4 + offsetof(QrxPacketHeader, reserved12), header.reserved12);
+        put(kQrxOffFragmentLength, static_cast<uint32_t>(n));
         if (crc) {
           uint32_t value = first ? crc32.Compute(packet, n + kQrxOffFragment)
                                  : ~crc32.Update(piece, n, crc32.Update(packet, kQrxOffFragment, 0xFFFFFFFFu));

@@ -93,6 +93,8 @@ void PlayerBoardSmall::ClearPlayer() {
 
 void PlayerBoardSmall::ResetForDeal() {
   if (score_number_) {
+    score_number_->StopCounting();
+    score_counting_ = false;
     score_number_->SetNumber(0);
     score_number_->Hide();
   }
@@ -105,6 +107,7 @@ void PlayerBoardSmall::ResetForDeal() {
 
 int PlayerBoardSmall::OnEvent(const EngineEvent* event) {
   if (event && event->code == CMD_BOARD_SCORE_COUNTED) {
+    score_counting_ = false;
     PlaceScore();
     return 1;
   }
@@ -163,6 +166,7 @@ void PlayerBoardSmall::SetOfflineMark(int on) { CCardPlayerBoard::SetOfflineMark
 void PlayerBoardSmall::SetScore(int score) {
   if (score == 0 || !score_number_) return;
   score_number_->StopCounting();
+  score_counting_ = false;
   score_number_->SetNumber(score);
   MoveScoreBesideName();
   score_number_->Show();
@@ -173,9 +177,12 @@ void PlayerBoardSmall::AddScore(int delta) {
   if (delta == 0 || !score_number_) return;
   score_number_->Show();
   score_number_->Refresh();
+  // Points that arrive while an earlier count runs add to where it was going.
+  const int32_t from = score_counting_ ? score_target_ : score_number_->GetNumber();
   score_number_->StopCounting();
+  score_target_ = from + delta;
   const EngineEvent done{GetID(), CMD_BOARD_SCORE_COUNTED, 0, 0};
-  score_number_->CountTo(score_number_->GetNumber() + delta, delta / 5 + 1, 100, &done);
+  score_counting_ = score_number_->CountTo(score_target_, delta / 5 + 1, 100, &done) != 0;
 }
 
 void PlayerBoardSmall::PlaceScore() {

@@ -60,5 +60,8 @@ class PlayerBoardSmall : public CCardPlayerBoard {
   Canvas* bubble_ = nullptr;
   Canvas* bubble_text_ = nullptr;
   uint64_t chat_timeout_ = 0;
+  // Where a running count of the score ends; a new count starts from there.
+  int32_t score_target_ = 0;
+  bool score_counting_ = false;
   std::vector<Picture*> emoticons_;
 };

@@ -389,23 +389,6 @@ void CCardGameView::PlaceWaitPicture() {
   MoveAndRefresh(m_pWaitPicture, r.left + w / 2, r.top + (3 * h) / 4);
 }
 
-void CCardGameView::StopClockTick() {
-  if (m_nPlayActionId) CancelAction(static_cast<uint32_t>(m_nPlayActionId));
-  m_nPlayActionId = 0;
-}
-
-void CCardGameView::ShowTurn(int chair, int seconds) {
-  if (!m_pClock) return;
-  m_pClock->SetNumber(seconds > 0 ? seconds : 0);
-  if (CCardPlayerBoard* board = BoardOfChair(chair)) {
-    const auto* last = static_cast<const int32_t*>(GetLastPlay());
-    SeatPoint anchor;
-    board->GetPlayAnchor(&anchor, last && *last == -1 ? 1 : 0);
-    m_pClock->MoveTo(anchor.x, anchor.y);
-  }
-  ShowAndRefresh(m_pClock, true);
-}
-
 void CCardGameView::HideTurnButtons() {
   ShowAndRefresh(m_pBtnPass, false);
   ShowAndRefresh(m_pBtnThrow, false);

@@ -23,6 +23,7 @@ class CGameInfoBase;
 class ImageNumberObject;
 class Picture;
 class ReplayRecorder;
+struct PassNotice;
 struct PlayerRecord;
 struct SeatPoint;
 
@@ -97,11 +98,6 @@ class CCardGameView : public TableBoardBase {
   virtual void ShowWaitPicture();
   virtual void HideWaitPicture();
   virtual void PlaceWaitPicture();
-  virtual void RelayChairHand(int /*chair*/) {}
-  virtual void StartClockTick();
-  virtual void StopClockTick();
-  // The clock at the chair's play anchor with `seconds` left (never below 0).
-  virtual void ShowTurn(int chair, int seconds);
   virtual void ShowPlayButtons(int on);
   virtual void OnMyTurn();
   virtual void HideTurnButtons();
@@ -187,9 +183,27 @@ class CCardGameView : public TableBoardBase {
   virtual void OnHandShown(const void* payload, size_t length);
   virtual void OnAutoPlayStarted(int chair);
   virtual void OnAutoPlayEnded(int chair);
-  virtual void RevealChairHand(int /*chair*/, const int32_t* /*ids*/, int /*count*/) {}
   // Whether the sender may speak of the chair; false (and a log line) when not.
   bool IsSenderAllowed(uint32_t id, int32_t sender, int chair);
+
+  // Plays, passes and the turn on the table (card_game_view_play_display.cpp).
+  // Bodies are the 221170 and 223100 notifications', checked before use.
+  static constexpr uint32_t PASS_MARKER = 0x20000000;
+  virtual void OnPlay(const void* body, size_t size);
+  virtual void OnPassNotify(const void* body, size_t size);
+  virtual void PlayThrowSound(uint32_t type, int count);
+  virtual void ShowPassMark(int chair, uint32_t type, int unused);
+  virtual void RelayChairHand(int chair);
+  virtual void PlaceCardCountLabel(int chair, int count);
+  virtual void OrderChairHand(int chair);
+  virtual void StartClockTick();
+  virtual void StopClockTick();
+  // -1 clears every chair's played cards.
+  virtual void ClearPlayedCards(int chair);
+  // Nothing unless the valid ids are as many as the chair's hand cards.
+  virtual void RevealChairHand(int chair, const int32_t* ids, int count);
+  // The clock at the chair's play anchor; negative seconds leave its number.
+  virtual void ShowTurn(int chair, int seconds);
 
   // Turn flow (card_game_view_turn_flow.cpp).
   virtual void OnGameStart();
@@ -235,6 +249,8 @@ class CCardGameView : public TableBoardBase {
   virtual int CountHandValues(int32_t* histogram, int entries);
   virtual int CountDistinctValues(const int32_t* ids, int count);
   virtual int SortIdsByOrder(int32_t* ids, int count);
+  // Exchange sort, highest key first, as the hand's order is kept.
+  static void SortIdsByKey(int32_t* ids, int32_t* keys, int n);
   virtual int CountSelectedCards();
   virtual int SeatToChair(int seat);
   virtual int ChairToSeat(int chair);
@@ -252,9 +268,6 @@ class CCardGameView : public TableBoardBase {
   int IsMyTurn();
   int GetAutoPlayTicks() const { return m_nAutoPlayTicks; }
   int GetClockZeroTicks() const { return m_nClockZeroTicks; }
-  // The plays' display clears the table when the user leads; its own part
-  // gives it a body.
-  virtual void ClearPlayedCards(int /*chair*/) {}
   // Whether the end of a match game holds the frame's deferred messages.
   int IsHoldingDeferred() const { return m_bHoldingDeferred; }
 
@@ -307,6 +320,23 @@ class CCardGameView : public TableBoardBase {
   void CreateButtonRows(const ButtonRow* rows, size_t count, bool opaque_hits);
   int32_t ImageHeight(const char* name);
   void MoveAndRefresh(GameObject* object, double x, double y);
+  // Plays and passes: shared steps of both layers.
+  bool IsTableChair(int chair);
+  int LastPlayChair();
+  int IsThrowingPhase();
+  // The level the application orders cards at.
+  int GetOrderLevel();
+  int32_t* LastPlayRecord();
+  void StoreLastPlay(int chair, const PlayUnit& play, size_t bytes);
+  void ShowPassOnTable(const PassNotice& notice);
+  // The chair's remaining-card count beside the end card of its fan.
+  void PlaceCountLabelBesideFan(int chair, int count, bool game_layout);
+  // Every chair after the current one up to `chair` loses its played cards;
+  // then the chair's clock word, the current chair and the active boards.
+  void MarkTurn(int chair, int seconds);
+  void ClearChairsUpTo(int chair);
+  // The repeating clock tick, restarted; its id.
+  uint32_t StartClockTickAction();
   void ShowAndRefresh(GameObject* object, bool show);
 
   // Selecting, throwing and passing (card_game_view_plays.cpp).

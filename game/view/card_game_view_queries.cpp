@@ -9,20 +9,6 @@
 #include "rules/card_functions.h"
 #include "rules/rules_helpers.h"
 
-namespace {
-
-// Exchange sort, highest key first, as the hand's order is kept.
-void SortDescending(int32_t* ids, int32_t* keys, int n) {
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      if (keys[i] < keys[j]) {
-        std::swap(keys[i], keys[j]);
-        std::swap(ids[i], ids[j]);
-      }
-}
-
-}  // namespace
-
 bool CCardGameView::IsOwnHandCard(const CCardViewBase* card) {
   return card && card->state == CARD_HAND && card->owner_chair == MyChair();
 }
@@ -137,7 +123,7 @@ int CollectByIndex(CCardViewBase* const* cards, int total, int32_t* out, Keep ke
       keys[n] = cards[i]->index;
       ++n;
     }
-  SortDescending(out, keys, n);
+  CCardGameView::SortIdsByKey(out, keys, n);
   return n;
 }
 
@@ -185,6 +171,15 @@ int CCardGameView::CountDistinctValues(const int32_t* ids, int count) {
   return distinct;
 }
 
+void CCardGameView::SortIdsByKey(int32_t* ids, int32_t* keys, int n) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (keys[i] < keys[j]) {
+        std::swap(keys[i], keys[j]);
+        std::swap(ids[i], ids[j]);
+      }
+}
+
 int CCardGameView::SortIdsByOrder(int32_t* ids, int count) {
   if (!ids) return 0;
   count = std::min(count, kMaxIds);
@@ -194,7 +189,7 @@ int CCardGameView::SortIdsByOrder(int32_t* ids, int count) {
     keys[n] = GetCardOrder(ids[n], GetCardLevel()) * 1000 + ids[n];
     ++n;
   }
-  SortDescending(ids, keys, n);
+  SortIdsByKey(ids, keys, n);
   return n;
 }
 

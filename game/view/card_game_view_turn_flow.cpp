@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kClockTickPeriod = 1000;
 constexpr int kPlayPhase = 0x101;
 
 }  // namespace
@@ -143,12 +142,6 @@ void CCardGameView::OnMatchContinue() {
     if (CCardPlayerBoard* board = BoardOfChair(c)) board->ClearPlayer();
   if (app->IsMatchRoom())
     if (CGameFrameConnect* connect = app->GetConnect()) connect->Request201221();
-}
-
-void CCardGameView::StartClockTick() {
-  StopClockTick();
-  EngineEvent tick{GetID(), CMD_CLOCK_TICK, 0, 0};
-  m_nPlayActionId = StartRepeatEvent(kClockTickPeriod, 0, &tick);
 }
 
 // The clock counts the current turn down to 0. The first tick at 0 plays the

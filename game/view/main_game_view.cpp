@@ -9,9 +9,12 @@
 #include "frame/core/game_info_base.h"
 #include "frame/core/replay_board.h"
 #include "frame/ui/game_frame_board.h"
+#include "game/app/game_app.h"
 #include "game/app/game_rules.h"
 #include "game/cards/card_view_layout.h"
 #include "game/cards/game_card_view.h"
+#include "game/frame/game_guide_board.h"
+#include "game/frame/game_set_board.h"
 #include "game/players/player_board_small.h"
 #include "game/view/view_commands.h"
 #include "rules/card_functions.h"
@@ -160,6 +163,13 @@ void CMainGameView::CreateDecorations() {
     delete m_pScoreNumber;
     m_pScoreNumber = nullptr;
   }
+  // Settings board, hidden until the settings title button.
+  auto* set_board = new CGameSetBoard;
+  Register(set_board);
+  if (set_board->IsRegistered())
+    m_pSetBoard = set_board;
+  else
+    delete set_board;
   ImageDesc d{};
   GetImageDesc(&d, "slogan", 0);
   m_pSlogan = NewPicture(&d);
@@ -176,6 +186,17 @@ void CMainGameView::CreateDecorations() {
     m_pAniBigBomb->SetZ(52000);
     m_pAniBigBomb->SetImageDesc(&d, 1);
   }
+  // New-player guide, opened at once unless the player asked not to be
+  // reminded. Without the game's application there is no setting to read.
+  auto* guide = new CGameGuideBoard;
+  Register(guide);
+  if (!guide->IsRegistered()) {
+    delete guide;
+    return;
+  }
+  CGameApp* app = GetGameApp();
+  if (app && !app->settings().guide_remind)
+    if (auto* found = dynamic_cast<CGameGuideBoard*>(FindObjectByName(kGuideBoardName))) found->ShowNextPage();
 }
 
 void CMainGameView::SetCardMetrics(int /*width*/, int /*height*/) {
@@ -264,6 +285,7 @@ void CMainGameView::OnLayout() {
   MoveAndRefresh(m_pScoreNumber, cx, cy - 28);
   for (int i = 0; i < m_nPlayerCount; ++i)
     if (PlayerBoardSmall* board = GameBoardOfChair(i)) board->PlaceChatBubble();
+  if (auto* guide = dynamic_cast<CGameGuideBoard*>(FindObjectByName(kGuideBoardName))) guide->CentreOnTable();
   RedrawAll();
 }
 

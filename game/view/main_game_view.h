@@ -77,6 +77,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void OnSelect510K(uint32_t /*code*/) {}
   virtual void OpenExchange() {}
   GameObject* GetVoiceMenu() { return m_pVoiceMenu; }
+  GameObject* GetSetBoard() { return m_pSetBoard; }
   int IsVoiceCooldown() const { return m_bVoiceCooldown; }
 
   // Play check, throwing, the split choice and hints (main_game_view_plays.cpp).
@@ -172,9 +173,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // The turn flow's and the arranging's steps the hooks run; the least here.
   virtual void StopClockWatchdog();
   virtual void StartClockWatchdog();
-  virtual void PlaceCardCountLabel(int /*chair*/, int /*count*/) {}
   virtual void SetSideMark(int chair, int flag);
-  virtual void ShowTrickPoints() {}
   virtual void MarkFirstSide();
   virtual void LoadPointCardViews();
   virtual void UpdateArrangeButtons() {}
@@ -197,6 +196,22 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   GameObject* GetResultBox() { return m_pResultBox; }
   Button* GetResultButton(int i) { return i >= 0 && i < 3 ? m_apResultButtons[i] : nullptr; }
   int GetTimeoutPlays() const { return m_nTimeoutPlays; }
+
+  // Plays, passes and trick points (main_game_view_play_display.cpp).
+  void ShowTurn(int chair, int seconds) override;
+  void OrderChairHand(int chair) override;
+  void PlaceCardCountLabel(int chair, int count) override;
+  // The points of the play's 5s, 10s and Ks, added to the open trick.
+  int AddTrickPoints(const PlayUnit& play);
+  void ShowTrickPoints();
+  void CollectTrickPoints(int winner);
+  void ShowScoreGain(int seat, int points);
+  SeatPoint* GetScoreGainPos(int seat, SeatPoint* out);
+  GameObject* GetScoreGainCanvas() { return m_pScoreGainCanvas; }
+  // The play and pass sounds and voice lines; the voice lines' piece fills them.
+  virtual void PlayThrowSounds(const void* /*body*/) {}
+  virtual void PlayPassSounds(int /*chair*/) {}
+  virtual void PlayVoice(int /*chair*/, const char* /*key*/, int /*dialect*/) {}
 
   GameObject* FindQRCodeModule() { return FindObjectByName(kQRCodeModuleName); }
   // Hand cards counted or raised by their order at the table's high value.
@@ -223,6 +238,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
  protected:
   PlayerBoardSmall* GameBoardOfChair(int chair) { return GetGameBoardAtSeat(GetSeat(chair)); }
   void MakeTicketPicture(Picture** member, const char* name);
+  void MakeScoreGain();
 
   CGameCardView* m_pSingleCardView = nullptr;
   Button* m_pBtnArrange = nullptr;

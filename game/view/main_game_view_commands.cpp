@@ -4,11 +4,11 @@
 #include "engine/core/music_module.h"
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
-#include "engine/objects/widgets/menu_object.h"
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_info_base.h"
 #include "game/app/game_app.h"
 #include "game/cards/game_card_view.h"
+#include "game/frame/voice_line_menu.h"
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
 #include "game/view/view_commands.h"
@@ -241,9 +241,8 @@ void CMainGameView::ApplySoundSettings() {
   if (!effects) music->SetMute(1);
 }
 
-// The plain popup menu carries the rows until the voice menu's own look is there.
 void CMainGameView::CreateVoiceMenu() {
-  auto* menu = new MenuObject;
+  auto* menu = new CVoiceLineMenu;
   Register(menu);
   if (!menu->IsRegistered()) {
     delete menu;

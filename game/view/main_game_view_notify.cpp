@@ -6,8 +6,6 @@ void CMainGameView::OnPlayerStarted(int /*chair*/) {}
 void CMainGameView::OnPlayerDropped(int32_t /*user_id*/) {}
 void CMainGameView::OnSeeCardsRequest(const void* /*body*/, size_t /*size*/) {}
 void CMainGameView::OnSeeCardsAnswer(const void* /*body*/, size_t /*size*/) {}
-void CMainGameView::OnPassNotify(const void* /*body*/, size_t /*size*/) {}
-void CMainGameView::OnPlay(const void* /*record*/, size_t /*size*/) {}
 void CMainGameView::OnQuickChatNotify(const void* /*body*/, size_t /*size*/) {}
 void CMainGameView::ShowTicketAward(const void* /*body*/, size_t /*size*/) {}
 

@@ -88,6 +88,7 @@ inline constexpr uint32_t CMD_SPLIT_CLOSE = 80000159;
 inline constexpr uint32_t CMD_SPLIT_CHOICE = 80000160;
 inline constexpr uint32_t CMD_CLOCK_WATCHDOG = 80000161;
 inline constexpr uint32_t CMD_HIDE_SCORE_GAIN = 80000162;
+inline constexpr uint32_t CMD_SCORE_POPUP_DONE = CMD_HIDE_SCORE_GAIN;
 inline constexpr uint32_t CMD_DRAG_VOICE_MENU = 80000163;
 inline constexpr uint32_t CMD_CLOSE_VOICE_MENU = 80000164;
 inline constexpr uint32_t CMD_SHARE_PICTURE = 80000165;

@@ -9,6 +9,7 @@
 
 #include "engine/core/engine_files.h"
 #include "game/app/game_view_hooks.h"
+#include "game/frame/game_guide_board.h"
 #include "game/frame/guide_board_hooks.h"
 #include "tests/engine/objects/board_test_env.h"
 
@@ -142,7 +143,7 @@ TEST_F(GameFrameTest, TheLogoAndTheCornersFollowTheTableBoard) {
 }
 
 TEST_F(GameFrameTest, TheHelpButtonOpensAndClosesTheGuide) {
-  TestFrame* frame = MakeFrame();
+  TestFrame* frame = MakeFrame(new Board);
   EngineEvent toggle{frame->GetID(), CMD_TOGGLE_GUIDE, 0, 0};
   EXPECT_EQ(frame->OnEvent(&toggle), 0);  // no guide: nothing to do
   auto* guide = new Guide;
@@ -152,6 +153,20 @@ TEST_F(GameFrameTest, TheHelpButtonOpensAndClosesTheGuide) {
   guide->Show();
   EXPECT_EQ(frame->OnEvent(&toggle), 0);
   EXPECT_EQ(guide->calls, (std::vector<std::string>{"next page", "close"}));
+}
+
+TEST_F(GameFrameTest, TheHelpButtonReachesTheTableViewsOwnGuide) {
+  TestFrame* frame = MakeFrame();
+  auto* guide = dynamic_cast<CGameGuideBoard*>(frame->FindObjectByName("GameGuideBoard"));
+  ASSERT_NE(guide, nullptr);
+  EngineEvent toggle{frame->GetID(), CMD_TOGGLE_GUIDE, 0, 0};
+  EXPECT_FALSE(guide->IsShown());
+  frame->OnEvent(&toggle);
+  EXPECT_TRUE(guide->IsShown());
+  EXPECT_EQ(guide->GetPage(), 1);
+  frame->OnEvent(&toggle);
+  EXPECT_FALSE(guide->IsShown());
+  EXPECT_EQ(guide->GetPage(), 0);
 }
 
 }  // namespace

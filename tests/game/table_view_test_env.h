@@ -32,6 +32,17 @@
 
 inline const std::string& GameSkinFolder() { return SkinFolder(); }
 
+// A game message as its id followed by its payload's 32-bit words.
+inline std::vector<int32_t> MessageWords(uint32_t id, const void* payload, size_t length) {
+  std::vector<int32_t> words{static_cast<int32_t>(id)};
+  for (size_t i = 0; i + 4 <= length; i += 4) {
+    int32_t w;
+    std::memcpy(&w, static_cast<const uint8_t*>(payload) + i, 4);
+    words.push_back(w);
+  }
+  return words;
+}
+
 // A deal as the table state carries it: the own chair's `own` cards in hand
 // order, every other chair's `others` face down, the rest in the deck.
 inline void DealIntoState(CardTableState& s, int own_chair, int own = 27, int others = 20) {
@@ -60,6 +71,27 @@ inline void DealIntoState(CardTableState& s, int own_chair, int own = 27, int ot
       r.groupCount = others;
     }
   }
+}
+
+// Players at chairs 0 .. n-1 named "P<chair>", user ids 1001 + chair, at table 3.
+inline void SeatTablePlayers(CGameFrameApp& app, int n, int own_chair, int look_on = 0) {
+  std::vector<uint8_t> body(64 + 136 * size_t(n), 0);
+  auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
+  word(1, 3);
+  word(2, n);
+  for (int i = 0; i < n; ++i) {
+    word(3 + size_t(i), 1001 + i);
+    WirePlayerRecord w{};
+    w.user_id = 1001 + i;
+    w.chair = i;
+    w.table_no = 3;
+    w.character_id = 2 + i;
+    std::snprintf(w.name, sizeof(w.name), "P%d", i);
+    std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
+  }
+  app.SetOwnPlayer(1001 + own_chair, own_chair, look_on);
+  ASSERT_EQ(app.LoadTablePlayersById(body.data(), body.size()), 1);
+  app.SetOwnPlayer(1001 + own_chair, own_chair, look_on);
 }
 
 // The game data as the table view reads it.
@@ -98,26 +130,7 @@ class TestGameApp : public CGameFrameApp {
   void PostAdvertRefresh() override { ++advert_refreshes; }
   int IsRecordingEnabled() override { return recording_enabled; }
 
-  // Players at chairs 0 .. n-1 named "P<chair>", user ids 1001 + chair.
-  void SeatPlayers(int n, int own_chair, int look_on = 0) {
-    std::vector<uint8_t> body(64 + 136 * size_t(n), 0);
-    auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
-    word(1, 3);
-    word(2, n);
-    for (int i = 0; i < n; ++i) {
-      word(3 + size_t(i), 1001 + i);
-      WirePlayerRecord w{};
-      w.user_id = 1001 + i;
-      w.chair = i;
-      w.table_no = 3;
-      w.character_id = 2 + i;
-      std::snprintf(w.name, sizeof(w.name), "P%d", i);
-      std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
-    }
-    SetOwnPlayer(1001 + own_chair, own_chair, look_on);
-    ASSERT_EQ(LoadTablePlayersById(body.data(), body.size()), 1);
-    SetOwnPlayer(1001 + own_chair, own_chair, look_on);
-  }
+  void SeatPlayers(int n, int own_chair, int look_on = 0) { SeatTablePlayers(*this, n, own_chair, look_on); }
 
   TestGameInfo info;
   CardTableState state;
@@ -206,7 +219,7 @@ class TableViewTest : public ::testing::Test {
     frame_->OnLayout();
   }
   void Render() { objects_->RedrawAll(); }
-  // Runs the engine every 10 ms for `ms`.
+  // Runs the engine every 10 ms of the test clock for `ms`.
   void Run(uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 10) {
       clock_.Advance(10);
@@ -223,6 +236,7 @@ class TableViewTest : public ::testing::Test {
     }
     return done();
   }
+
   uint32_t Pixel(int x, int y) {
     return painter_->FrameBuffer()[size_t(y) * size_t(painter_->GetScreenWidth()) + size_t(x)];
   }

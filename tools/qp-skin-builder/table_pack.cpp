@@ -245,16 +245,17 @@ SkinPack TablePack(SkinArt& art) {
 
   // Voice-line menu.
   {
+    // Light paper under the rows: their captions are dark and keyed.
     Bitmap top(200, 53);
-    top.Panel(0, 0, 200, 61, 8, Rgb(0x1B2631), Rgb(0x34495E), Rgb(0x2C3E50));
-    text.DrawCentred(top, "语音", 0, 10, 200, 24, Caption(16, Rgb(0xFFF4C0)));
+    top.Panel(0, 0, 200, 61, 8, kBoard, Rgb(0x8A5A32), kPaperTop);
+    text.DrawCentred(top, "语音", 0, 8, 200, 24, Caption(16, Rgb(0xFFF4C0)));
     p.AddImage("语音框_1", SkinArt::Single(top));
     Bitmap mid(200, 20);
-    mid.FillRect(0, 0, 200, 20, Rgb(0x1B2631));
-    mid.FillRect(1, 0, 198, 20, Rgb(0x2C3E50));
+    mid.FillRect(0, 0, 200, 20, kBoard);
+    mid.FillRect(1, 0, 198, 20, kPaperTop);
     p.AddImage("语音框_2", SkinArt::Single(mid));
     Bitmap bottom(200, 19);
-    bottom.Panel(0, -10, 200, 29, 8, Rgb(0x1B2631), Rgb(0x2C3E50), Rgb(0x273746));
+    bottom.Panel(0, -10, 200, 29, 8, kBoard, kPaperTop, kPaperBottom);
     p.AddImage("语音框_3", SkinArt::Single(bottom));
   }
   p.AddImage("X", art.CloseButton(20));
