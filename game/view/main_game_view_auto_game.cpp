@@ -33,6 +33,14 @@ std::string Point(const GameObject* object) {
   return text;
 }
 
+// Where a card comes to lie, not where it is on its way.
+std::string CardRestPoint(const CCardViewBase* card) {
+  if (!card) return "(none)";
+  char text[48];
+  std::snprintf(text, sizeof(text), "(%d, %d)", static_cast<int>(card->target_x), static_cast<int>(card->target_y));
+  return text;
+}
+
 // A chat score line as plain text: its colour tags go.
 std::string PlainLine(const std::string& line) {
   std::string out;
@@ -112,7 +120,7 @@ void CMainGameView::AutoGameOnMyTurn() {
       CCardViewBase* top_card = nullptr;  // the last in the row lies whole on top
       for (int i = 0; i < kCardCount; ++i)
         if (IsOwnHandCard(m_apCardViews[i])) top_card = m_apCardViews[i];
-      line += "leading, card at " + Point(top_card) + ", throw at " + Point(m_pBtnThrow);
+      line += "leading, card at " + CardRestPoint(top_card) + ", throw at " + Point(m_pBtnThrow);
     } else {
       int32_t found[kMaxIds];
       FillMinusOne(found, kMaxIds);
