@@ -32,3 +32,13 @@ std::string NeutraliseChatText(std::string_view text) {
   }
   return out;
 }
+
+std::string NeutraliseChatNoticeLine(std::string_view line) {
+  size_t tag = 0;
+  if (line.substr(0, 3) == "<c=") {
+    size_t i = 3;
+    while (i < line.size() && i < 3 + 10 && line[i] >= '0' && line[i] <= '9') ++i;
+    if (i > 3 && i < line.size() && line[i] == '>') tag = i + 1;
+  }
+  return std::string(line.substr(0, tag)) + NeutraliseChatText(line.substr(tag));
+}

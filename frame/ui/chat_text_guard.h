@@ -9,3 +9,8 @@
 // two-byte characters) is doubled. Two-byte characters are copied whole; a lone lead byte at the end
 // is dropped.
 std::string NeutraliseChatText(std::string_view text);
+
+// A chat notice's line: the server's own colour tag at its start ("<c=" and
+// digits and ">") stays mark-up; what the player typed after it is
+// neutralised as above.
+std::string NeutraliseChatNoticeLine(std::string_view line);

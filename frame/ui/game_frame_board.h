@@ -284,6 +284,12 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   void SendEnterCommand(uint32_t code);
   void SetImageText(ImageTextObject* text, const std::string& value, std::string* shown);
   Canvas* MakeDetailBoard(bool match);
+  // The detail board made if need be, showing that user, cleared to its background.
+  Canvas* BeginDetail(bool match, int user_id, int character_id);
+  // A character's portrait of a size type drawn into a canvas; nothing without one.
+  void DrawPortrait(Canvas* canvas, int character_id, int size_type, int32_t x, int32_t y, int32_t w, int32_t h);
+  // A title-style button above `parent`, linked to it.
+  Button* MakeChildButton(const char* image, uint32_t code, GameObject* parent, double dz);
   void BuildMatchResultDialog();
 
  private:

@@ -77,6 +77,23 @@ std::string GameFrameBoard::LossRateText(int32_t disconnections, int32_t games) 
   return FormatText("%.2f%%", double(disconnections) / double(games) * 100.0);
 }
 
+void GameFrameBoard::DrawPortrait(Canvas* canvas, int character_id, int size_type, int32_t x, int32_t y, int32_t w,
+                                  int32_t h) {
+  const std::string portrait = LoadPortraitImage(character_id, size_type);
+  if (!canvas || portrait.empty()) return;
+  ImageDesc face;
+  GetImageDesc(&face, portrait.c_str(), 0);
+  if (face.image) canvas->DrawImage(&face, x, y, w, h, 0, 1.0);
+}
+
+Button* GameFrameBoard::MakeChildButton(const char* image, uint32_t code, GameObject* parent, double dz) {
+  Button* b = MakeTitleButton(image, code);
+  if (!b || !parent) return b;
+  b->SetZ(parent->GetZ() + dz);
+  parent->AddChild(b, kDetailLinks);
+  return b;
+}
+
 Canvas* GameFrameBoard::MakeDetailBoard(bool match) {
   if (player_detail_board_) return player_detail_board_;
   ImageDesc back;
@@ -94,37 +111,26 @@ Canvas* GameFrameBoard::MakeDetailBoard(bool match) {
     board->RouteEvent(EVENT_MOUSE_ENTER, self, CMD_DETAIL_POINTER_ENTERED, 0, 0);
     board->RouteEvent(EVENT_MOUSE_LEAVE, self, CMD_DETAIL_POINTER_CHECK, 0, 0);
   }
-  auto add_button = [&](const char* image, uint32_t code) -> Button* {
-    auto* b = new Button;
-    Register(b);
-    if (!b->IsRegistered()) {
-      delete b;
-      return nullptr;
-    }
-    ImageDesc d;
-    GetImageDesc(&d, image, 0);
-    EngineEvent click{self, code, 0, 0};
-    b->Create(&d, &click, Button::kKeyboard, 0);
-    b->SetSound(1, "SndTouchButton");
-    b->SetSound(2, "SndHitButton");
-    b->SetInputEnabled(1);
-    b->SetZ(board->GetZ() + 0.1);
-    return b;
-  };
-  if (Button* close = add_button("btn_redcrossEx", CMD_DETAIL_CLOSE)) {
+  if (Button* close = MakeChildButton("btn_redcrossEx", CMD_DETAIL_CLOSE, board, 0.1))
     close->MoveTo(board->GetRight() - close->GetWidth() / 2 - 10, board->GetTop() + 19);
-    board->AddChild(close, kDetailLinks);
-    close->Show();
-  }
-  if (Button* buy = add_button("btn_buycharacter", CMD_DETAIL_BUY_CLOTHES)) {
+  if (Button* buy = MakeChildButton("btn_buycharacter", CMD_DETAIL_BUY_CLOTHES, board, 0.1))
     buy->MoveTo(match ? board->GetLeft() + 75 : board->GetX(), board->GetTop() + 290);
-    board->AddChild(buy, kDetailLinks);
-    buy->Show();
-  }
   return board;
 }
 
 // ---- Drawing
+
+Canvas* GameFrameBoard::BeginDetail(bool match, int user_id, int character_id) {
+  Canvas* board = MakeDetailBoard(match);
+  if (!board) return nullptr;
+  detail_user_id_ = user_id;
+  detail_clothes_id_ = character_id;
+  ImageDesc back;
+  GetImageDesc(&back, "bit_playerdetail", 0);
+  board->Clear();
+  if (back.image) board->DrawImage(&back, 0, 0, back.width, back.height, 0, 1.0);
+  return board;
+}
 
 int GameFrameBoard::DrawMatchPlayerDetail(const void* record, size_t length) {
   plat::WireReader in(record, record ? length : 0);
@@ -134,20 +140,9 @@ int GameFrameBoard::DrawMatchPlayerDetail(const void* record, size_t length) {
     WriteGameLog("GameFrameBoard::DrawMatchPlayerDetail---->a detail record of %u bytes, dropped", unsigned(length));
     return 0;
   }
-  Canvas* board = MakeDetailBoard(true);
+  Canvas* board = BeginDetail(true, r.user_id, r.character_id);
   if (!board) return 0;
-  detail_user_id_ = r.user_id;
-  detail_clothes_id_ = r.character_id;
-  ImageDesc back;
-  GetImageDesc(&back, "bit_playerdetail", 0);
-  board->Clear();
-  if (back.image) board->DrawImage(&back, 0, 0, back.width, back.height, 0, 1.0);
-  const std::string portrait = LoadPortraitImage(r.character_id, 3);
-  if (!portrait.empty()) {
-    ImageDesc face;
-    GetImageDesc(&face, portrait.c_str(), 0);
-    if (face.image) board->DrawImage(&face, 10, 10, 135, 270, 0, 1.0);
-  }
+  DrawPortrait(board, r.character_id, 3, 10, 10, 135, 270);
   board->SetFont(14, 700, "宋体");
   board->SetTextColour(kNameColour, 1.0);
   board->DrawTextCentred(190, 45, Field(r.name).c_str());
@@ -179,14 +174,8 @@ int GameFrameBoard::DrawMatchPlayerDetail(const void* record, size_t length) {
 }
 
 void GameFrameBoard::DrawPlayerDetail(const PlayerRecord& p) {
-  Canvas* board = MakeDetailBoard(false);
+  Canvas* board = BeginDetail(false, p.user_id, p.character_id);
   if (!board) return;
-  detail_user_id_ = p.user_id;
-  detail_clothes_id_ = p.character_id;
-  ImageDesc back;
-  GetImageDesc(&back, "bit_playerdetail", 0);
-  board->Clear();
-  if (back.image) board->DrawImage(&back, 0, 0, back.width, back.height, 0, 1.0);
   board->SetFont(14, 700, "宋体");
   board->SetTextColour(kNameColour, 1.0);
   board->DrawTextCentred(195, 46, Field(p.name).c_str());
@@ -212,12 +201,7 @@ void GameFrameBoard::DrawPlayerDetail(const PlayerRecord& p) {
     board->SetTextColour(i < 2 ? kHeadColour : kTextColour, 1.0);
     board->DrawText(145, static_cast<int32_t>(70 + 18 * i), lines[i].c_str());
   }
-  const std::string portrait = LoadPortraitImage(p.character_id, 3);
-  if (!portrait.empty()) {
-    ImageDesc face;
-    GetImageDesc(&face, portrait.c_str(), 0);
-    if (face.image) board->DrawImage(&face, 10, 10, 135, 270, 0, 1.0);
-  }
+  DrawPortrait(board, p.character_id, 3, 10, 10, 135, 270);
   board->Refresh();
 }
 

@@ -134,7 +134,7 @@ void GameFrameBoard::OnMatchSignedUp() {
   const uint32_t count = static_cast<uint32_t>(m ? m->GetMatchSignUpWord() : 0);
   Forward(CMD_MATCH_RESERVED, 0, true, false);
   Forward(CMD_MATCH_SIGN_UP_COUNT, count, true, false);
-  if (!MatchStarted() && give_up_button_ && table_board_) {
+  if (!MatchStarted() && give_up_button_) {
     const Rect r = GetTableRect();
     give_up_button_->Enable(1);
     give_up_button_->Show();
@@ -462,7 +462,7 @@ void GameFrameBoard::BuildMatchResultDialog() {
   Register(text);
   if (text->IsRegistered()) {
     text->Create(220, 100, 0x409, 0x200);
-    text->SetBackgroundColour(kDialogKey);
+    if (Canvas* face = text->GetFaceCanvas()) face->SetColourKey(kDialogKey);
     text->SetMaxLines(kResultTextCells);
     text->SetFontSize(12);
     text->SetTextColour(0xFFFFFF);
@@ -504,12 +504,7 @@ void GameFrameBoard::ShowMatchResult(const void* record, size_t length) {
   dialog->Clear();
   if (back.image) dialog->DrawImage(&back, 0, 0, back.width, back.height, 0, 1.0);
   const PlayerRecord* own = m ? m->GetChairPlayer(m->GetMyChairNo()) : nullptr;
-  const std::string portrait = LoadPortraitImage(own ? own->character_id : 0, 2);
-  if (!portrait.empty()) {
-    ImageDesc face;
-    GetImageDesc(&face, portrait.c_str(), 0);
-    if (face.image) dialog->DrawImage(&face, 15, 15, 48, 48, 0, 1.0);
-  }
+  DrawPortrait(dialog, own ? own->character_id : 0, 2, 15, 15, 48, 48);
   if (match_rank_number_) match_rank_number_->DrawText(dialog, 170, 30, FormatText("第%d名", r.rank).c_str(), 1);
   if (match_result_text_) {
     match_result_text_->Clear();
@@ -535,20 +530,8 @@ void GameFrameBoard::ShowMatchResult(const void* record, size_t length) {
   // The close button once; the award or the exchange button as the result has it.
   auto add_button = [&](const char* image, uint32_t code, const char* name) -> Button* {
     if (auto* b = dynamic_cast<Button*>(FindObjectByName(name))) return b;
-    auto* b = new Button;
-    Register(b);
-    if (!b->IsRegistered()) {
-      delete b;
-      return nullptr;
-    }
-    ImageDesc d;
-    GetImageDesc(&d, image, 0);
-    EngineEvent click{GetID(), code, 0, 0};
-    b->Create(&d, &click, Button::kKeyboard, 0);
-    b->SetName(name);
-    b->SetInputEnabled(1);
-    b->SetZ(dialog->GetZ() + 0.02);
-    dialog->AddChild(b, kDialogLinks);
+    Button* b = MakeChildButton(image, code, dialog, 0.02);
+    if (b) b->SetName(name);
     return b;
   };
   if (Button* close = add_button("btn_redcrossEx", CMD_FRAME_QUIT_OK, "MatchResultClose")) {

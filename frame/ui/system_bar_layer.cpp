@@ -411,14 +411,15 @@ void SystemBarLayer::ShowChatNotice(const void* record, size_t length) {
     WriteGameLog("SystemBarLayer::ShowChatNotice---->a notice record of %u bytes, dropped", unsigned(length));
     return;
   }
-  const std::string text = NeutraliseChatText(r.FixedString(r.Remaining()));
+  const std::string received = r.FixedString(r.Remaining());
   ChatRichText* view = GetChatView();
   if (!view) return;
   if (kind == 2) {
-    view->AppendText(text.c_str());
+    view->AppendText(NeutraliseChatText(received).c_str());
     return;
   }
   if (kind != 8) return;
+  const std::string text = NeutraliseChatNoticeLine(received);
   SidePanelServices& s = GetSidePanelServices();
   const std::string name = s.GetUserName(user);
   if (name.empty()) return;

@@ -117,6 +117,7 @@ int PlayerBoardSmall::OnEvent(const EngineEvent* event) {
       bubble_->Hide();
       bubble_->Refresh();
     }
+    ClearChatBubble();
     return 1;
   }
   return CCardPlayerBoard::OnEvent(event);
@@ -234,5 +235,3 @@ void PlayerBoardSmall::ShowFigure() {
 void PlayerBoardSmall::HideFigure() { HideAndRefresh(game_figure_); }
 
 int PlayerBoardSmall::IsFigureShown() { return game_figure_ && game_figure_->IsShown() ? 1 : 0; }
-
-void PlayerBoardSmall::PlaceChatBubble() {}

@@ -3,6 +3,8 @@
 // score right of the name with its count-up, the finishing rank, the game's
 // own figure and the chat bubble's canvases.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/players/card_player_board.h"
@@ -38,8 +40,19 @@ class PlayerBoardSmall : public CCardPlayerBoard {
   void PlaceRank();
   void PlaceScore();
   void SetScore(int score);
-  // The chat bubble follows its seat; the bubble's text is another piece's.
+  // Chat bubble (player_board_chat.cpp): the text for five seconds beside
+  // the board, emoticon codes as animated pictures between the runs.
+  static constexpr uint32_t kChatShowMs = 5000;
+  static constexpr int32_t kMinTableHeight = 600;
+  void ShowChat(std::string text);
   void PlaceChatBubble();
+  void ClearChatBubble();
+  static int HasEmoticonCode(std::string_view text);
+  void LayoutRichChat(std::string_view text);
+  void PlaceChatText(std::string_view run, int32_t* x, int32_t* y, int32_t wd, int32_t ws, bool tall);
+  int PlaceEmoticon(const std::string& name, int32_t* x, int32_t* y);
+  const std::vector<Picture*>& GetEmoticons() const { return emoticons_; }
+  uint64_t GetChatTimeout() const { return chat_timeout_; }
 
   // Written by the table view, followed by RedrawFace.
   int side_mark = 0;

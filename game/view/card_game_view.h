@@ -23,6 +23,7 @@ class CGameInfoBase;
 class ImageNumberObject;
 class Picture;
 class ReplayRecorder;
+struct ImageDesc;
 struct PassNotice;
 struct PlayerRecord;
 struct SeatPoint;
@@ -101,8 +102,18 @@ class CCardGameView : public TableBoardBase {
   virtual void ShowPlayButtons(int on);
   virtual void OnMyTurn();
   virtual void HideTurnButtons();
-  virtual void ShowGameInfoBox() {}
-  virtual void ShowMatchInfoBox() {}
+  // The information box in the top-left corner (card_game_view_info_box.cpp).
+  virtual void ShowGameInfoBox();
+  virtual void ShowMatchInfoBox();
+  // The box's canvas, made in this size (with the background, when given)
+  // by whichever box is drawn first; the digits of the base score.
+  Canvas* InfoBoxCanvas(int32_t width, int32_t height, const ImageDesc* back);
+  ImageNumberObject* InfoBoxDigits(const char* digits_image, uint32_t style);
+  // Its top-left corner `inset` pixels in from the view's; shown at once or faded in.
+  void PlaceInfoBox(int inset);
+  void FadeInInfoBox(bool at_once);
+  GameObject* GetInfoBox() { return m_pInfoBox; }
+  ImageNumberObject* GetInfoDigits() { return m_pInfoDigits; }
   virtual void SortMyHand(int /*sort_type*/) {}
   // The game message without payload, not waited for.
   virtual void SendGameMessage(uint32_t id, const void* payload, size_t length);
@@ -130,8 +141,14 @@ class CCardGameView : public TableBoardBase {
   virtual void OnThrow();
   virtual void OnPass();
   virtual void OnHint();
-  virtual void AskToSeeCards() {}
-  virtual void AnswerSeeCardsRequest(int32_t /*user_id*/, int /*agree*/) {}
+  // Asking to see a watched hand, and the answer (card_game_view_see_cards.cpp).
+  static constexpr uint32_t kAskAgainMs = 15000;
+  virtual void AskToSeeCards();
+  virtual void AnswerSeeCardsRequest(int32_t user_id, int agree);
+  // Notifications 229550 and 229570, and the answering side's own record.
+  virtual void OnSeeCardsRequest(const void* body, size_t size);
+  virtual void OnSeeCardsAnswer(const void* body, size_t size);
+  uint32_t GetSeeCardsBoxId() const { return m_nSeeCardsBoxId; }
   virtual void ToggleResultBox();
   virtual void CloseResultBox();
   virtual void ContinueAfterResult();
@@ -411,4 +428,9 @@ class CCardGameView : public TableBoardBase {
   // table cleared and pass and hint off. True when the user leads.
   bool OpenTurnButtons(PlayUnit* last_play);
   void EnableFollowButtons(int on);
+  // An automatic follow: the suggestion thrown, or a pass when there is
+  // none or it would beat the partner's play with less than the whole hand.
+  void FollowWithSuggestion(int last_chair);
+  // See-cards: the last request box.
+  uint32_t m_nSeeCardsBoxId = 0;
 };

@@ -19,7 +19,6 @@ constexpr uint32_t kCardLayerTypeMask = 0x81767;
 constexpr int32_t kBigJokerValue = 15;
 constexpr uint32_t kSingleType = 1;
 
-
 }  // namespace
 
 int CCardGameView::IsMyTurn() {
@@ -110,22 +109,27 @@ void CCardGameView::AutoPlayTurn() {
     UpdateThrowButton();
     OnThrow();
   } else {
-    ClearSelection();
-    m_anSelectA = PlayUnit{};
-    m_anSelectB = PlayUnit{};
-    SuggestPlay();
-    int32_t ids[kMaxIds];
-    FillMinusOne(ids, kMaxIds);
-    const int raised = GetSelectedCardIds(ids);
-    int32_t hand[kMaxIds];
-    FillMinusOne(hand, kMaxIds);
-    if (raised == 0) OnPass();
-    else if (raised == GetHandCardIds(hand)) OnThrow();
-    else if (IsPartnerChair(last_chair)) OnPass();
-    else OnThrow();
+    FollowWithSuggestion(last_chair);
   }
   // In the card layer a single time-out puts the user on auto-play.
   if (!m_bAutoPlay) ToggleAutoPlay();
+}
+
+void CCardGameView::FollowWithSuggestion(int last_chair) {
+  ClearSelection();
+  m_anSelectA = PlayUnit{};
+  m_anSelectB = PlayUnit{};
+  SuggestPlay();
+  int32_t ids[kMaxIds];
+  FillMinusOne(ids, kMaxIds);
+  const int raised = GetSelectedCardIds(ids);
+  int32_t hand[kMaxIds];
+  FillMinusOne(hand, kMaxIds);
+  if (raised == 0) OnPass();
+  else if (raised == GetHandCardIds(hand)) OnThrow();
+  // The game asks whether the chair plays on the user's side.
+  else if (IsPartnerChair(last_chair)) OnPass();
+  else OnThrow();
 }
 
 void CCardGameView::OnTurnTick() {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/objects/deferred_message_object.h"
 #include "engine/objects/widgets/image_number_object.h"
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_frame_connect.h"
@@ -145,7 +144,7 @@ void CCardGameView::OnMatchContinue() {
 }
 
 // The clock counts the current turn down to 0. The first tick at 0 plays the
-// user's turn; from the third on, every tenth tells the server the clock stands.
+// user's turn; the third, and every tenth after it, tells the server the clock stands.
 void CCardGameView::OnClockTick() {
   if (!m_pClock) return;
   const int32_t left = m_pClock->GetNumber();

@@ -47,8 +47,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // plays and the game's end give them their whole bodies.
   void OnPlayerStarted(int chair) override;
   void OnPlayerDropped(int32_t user_id) override;
-  void OnSeeCardsRequest(const void* body, size_t size) override;
-  void OnSeeCardsAnswer(const void* body, size_t size) override;
+  void OnSeeCardsRequest(const void* body, size_t size) override { CCardGameView::OnSeeCardsRequest(body, size); }
+  void OnSeeCardsAnswer(const void* body, size_t size) override { CCardGameView::OnSeeCardsAnswer(body, size); }
   void OnPassNotify(const void* body, size_t size) override;
   void OnPlay(const void* record, size_t size) override;
   void OnGameOver() override;
@@ -108,9 +108,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ToggleAutoPlay() override;
   void OnVoiceLineNotify(const void* body, size_t size) override;
   void OnExtraInfoNotify(const void* body, size_t size) override;
-  // The voice and the chat bubble of a checked voice line; the voices and
-  // bubbles come with their own parts.
-  virtual void ShowVoiceLine(int /*chair*/, int /*index*/) {}
+  // The chat bubble of a checked voice line (main_game_view_notices.cpp).
+  virtual void ShowVoiceLine(int chair, int index);
   const int32_t* GetExtraInfo() const { return m_anExtraInfo; }
 
   // Turn flow (main_game_view_turn_flow.cpp).
@@ -234,6 +233,14 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   Button* GetExchangeButton() { return m_pBtnExchAct; }
   int GetExchangeActId() const { return m_nExchangeActId; }
   PlayerBoardSmall* GetGameBoardAtSeat(int seat);
+
+  // Notices, chat bubbles and the information box (main_game_view_notices.cpp,
+  // main_game_view_info_box.cpp). The voice of a quick-chat phrase is the
+  // voice lines' part.
+  virtual void SpeakQuickChatPhrase(int /*chair*/, const std::string& /*phrase*/) {}
+  // The text in the bubble of the chair's board.
+  virtual void ShowChairChat(int chair, const std::string& text);
+  void ShowGameInfoBox() override;
 
  protected:
   PlayerBoardSmall* GameBoardOfChair(int chair) { return GetGameBoardAtSeat(GetSeat(chair)); }

@@ -95,19 +95,8 @@ void CMainGameView::AutoPlayTurn() {
     // A time-out while following: the turn is passed.
     OnPass();
   } else {
-    ClearSelection();
-    m_anSelectA = PlayUnit{};
-    m_anSelectB = PlayUnit{};
-    SuggestPlay();
-    int32_t ids[kMaxIds];
-    FillMinusOne(ids, kMaxIds);
-    const int raised = GetSelectedCardIds(ids);
-    int32_t hand[kMaxIds];
-    FillMinusOne(hand, kMaxIds);
-    if (raised == 0) OnPass();
-    else if (raised == GetHandCardIds(hand)) OnThrow();
-    else if (IsSameTeam(last_chair)) OnPass();
-    else OnThrow();
+    // IsPartnerChair is IsSameTeam here: the own side's play is let stand.
+    FollowWithSuggestion(last_chair);
   }
   if (++m_nTimeoutPlays >= kTimeoutsBeforeAutoPlay && !m_bAutoPlay) ToggleAutoPlay();
 }

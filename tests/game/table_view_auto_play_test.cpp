@@ -537,6 +537,30 @@ TEST_F(AutoPlayTest, AGameEndsWithScoreLinesRevealedHandsAndTheResultBoxFlownIn)
   EXPECT_EQ(view_->IsHoldingDeferred(), 0);
 }
 
+TEST_F(AutoPlayTest, TheResultBoxDrawsTheOutcomeAndTheSweepMarkFromTheRecord) {
+  app_->SeatPlayers(4, 0);
+  OpenProbe();
+  CardPlayInfo& record = *play_->play.GetPlayInfo();
+  // Box pixels inside the outcome icon and on the sweep mark's ring.
+  struct Drawn {
+    uint32_t outcome, sweep;
+  };
+  auto draw = [&](int32_t own_score, int32_t sweep) {
+    FillRecord(record);
+    record.scoreChange[0] = own_score;
+    record.doubled = sweep;
+    view_->ShowResultBox();
+    auto* box = dynamic_cast<Canvas*>(view_->GetResultBox());
+    EXPECT_NE(box, nullptr);
+    return box ? Drawn{box->GetPixel(456 + 4, 238 + 18), box->GetPixel(395 + 61, 105 + 32)} : Drawn{};
+  };
+  const Drawn won = draw(10, 0), lost = draw(0, 0), swept = draw(10, 1);
+  EXPECT_NE(won.outcome, lost.outcome);  // a score of 0 is no win
+  EXPECT_EQ(won.outcome, swept.outcome);
+  EXPECT_NE(won.sweep, swept.sweep);
+  EXPECT_EQ(won.sweep, lost.sweep);
+}
+
 TEST_F(AutoPlayTest, AMatchGameEndHoldsTheNextMessagesUntilTheMatchGoesOnEvenIntoANewGame) {
   app_->SetMatchRoom(true);
   app_->SeatPlayers(4, 0);

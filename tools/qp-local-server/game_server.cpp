@@ -45,6 +45,11 @@ constexpr int kMaxLookers = 64;
 // Rank points of the stand-in's one level step, and what a place earns.
 constexpr int32_t kLevelPoints = 100;
 constexpr int32_t kPointsPerPlace = 10;
+// The chat record's text, and the chat notice that carries a line to a bubble.
+constexpr size_t kChatTextAt = 48;
+constexpr int32_t kChatNoticeLine = 8;
+constexpr size_t kChatNoticeTextAt = 36;
+constexpr int kChatNoticeColour = 4210752;  // the table's chat text colour
 constexpr int kLockAfterBadChecks = 3;
 constexpr uint32_t kLockMs = 60000;
 
@@ -700,7 +705,14 @@ void GameServer::Chat(Exchange& x) {
   std::fill(record.begin() + 16, record.begin() + 48, '\0');  // the machine id stays with the sender
   PutWireWord(record, 0, c->user_id);
   PutWireWord(record, 12, c->chair);
-  t->Broadcast(201210, record);
+  if (!settings_.chat_bubbles || c->looker) return t->Broadcast(201210, record);
+  // The chat notice the game shows in the speaker's bubble: the text after
+  // its first '>', without the line end.
+  const std::string text(record.c_str() + kChatTextAt);
+  std::string notice = WireWords({c->user_id, 0, kChatNoticeLine}, kChatNoticeTextAt);
+  notice += "<c=" + std::to_string(kChatNoticeColour) + ">" + text + "\r\n";
+  notice.push_back('\0');
+  t->Broadcast(211200, notice);
 }
 
 void GameServer::Call(Exchange& x) {

@@ -26,7 +26,7 @@ const char kUsage[] =
     "  --port N          listen on 127.0.0.1:N (default 21264; 0 picks a free port)\n"
     "  --port-file PATH  write the port there once listening\n"
     "  --secrets PATH    the channel keys and greeting (default: secrets.ini beside the program)\n"
-    "  --dir DIR         the server's folder: WvBnSvr.ini (room, robots, safe box, turn times)\n"
+    "  --dir DIR         the server's folder: WvBnSvr.ini (room, robots, safe box, chat, turn times)\n"
     "                    and the safe box file (default: the program's folder)\n"
     "  --robot-delay MS  robots take free chairs this long after a player sits (default 3000)\n"
     "  --no-robots       leave empty chairs empty\n"

@@ -46,7 +46,7 @@ bool LoadServerSettings(const std::string& folder, ServerSettings* out, std::str
     if (error) *error = "[room] Kind must be normal or match";
     return false;
   }
-  int64_t robots = 1;
+  int64_t robots = 1, bubbles = 0;
   const bool ok =
       Read(ini, "room", "Id", 1, INT32_MAX, &s.room_id, error) &&
       Read(ini, "room", "Options", 0, UINT32_MAX, &s.room_options, error) &&
@@ -66,9 +66,11 @@ bool LoadServerSettings(const std::string& folder, ServerSettings* out, std::str
       Read(ini, "robots", "JoinMs", 0, 600000, &s.robot_join_ms, error) &&
       Read(ini, "robots", "MoveMs", 0, 60000, &s.robot_move_ms, error) &&
       Read(ini, "robots", "DealMs", 0, 60000, &s.deal_ms, error) &&
-      Read(ini, "safebox", "StartBalance", 0, INT64_MAX, &s.start_balance, error);
+      Read(ini, "safebox", "StartBalance", 0, INT64_MAX, &s.start_balance, error) &&
+      Read(ini, "chat", "Bubbles", 0, 1, &bubbles, error);
   if (!ok) return false;
   s.robots = robots != 0;
+  s.chat_bubbles = bubbles != 0;
   s.safe_password = plat::GetProfileText("safebox", "Password", "", ini);
   if (!s.safe_password.empty()) {
     bool digits = s.safe_password.size() >= 8 && s.safe_password.size() <= 16;

@@ -10,6 +10,8 @@
 //   [match]    Games (a match's games), StartSeconds (from the sign-up to the start)
 //   [robots]   Enabled, JoinMs, MoveMs, DealMs
 //   [safebox]  Password (8 to 16 digits, empty: none), StartBalance, File
+//   [chat]     Bubbles (1: a seated player's chat goes out as the chat
+//              notice 211200 of kind 8, which the game shows in a bubble)
 //   [throwwait] throwtime (first turn), firstthrowtime (later turns), in seconds
 #include <cstdint>
 #include <string>
@@ -40,6 +42,8 @@ struct ServerSettings {
   std::string safe_password;  // digits; empty: no protection password
   int64_t start_balance = 10000;
   std::string safe_file;  // the balances, beside the ini unless absolute
+
+  bool chat_bubbles = false;  // seated players' chat as 211200 kind 8 instead of 201210
 
   // Listening and test hooks come from the command line, not the ini.
   bool test_control = false;

@@ -19,6 +19,7 @@
 #include "frame/ui/user_list_services.h"
 #include "platform/clipboard.h"
 #include "tests/frame/core/record_bytes.h"
+#include "tests/frame/ui/recording_table_board.h"
 #include "tests/frame/ui/side_panel_test_env.h"
 
 namespace {
@@ -58,17 +59,6 @@ class FakeUserList : public UserListServices {
   CTableStateModel* model;
   std::vector<std::string> calls;
   std::string own_call;
-};
-
-// The table board hears the frame board's commands.
-class RecordingTable : public Board {
- public:
-  int OnEvent(const EngineEvent* e) override {
-    if (e) codes.push_back(e->code);
-    return 1;
-  }
-  int Count(uint32_t code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
-  std::vector<uint32_t> codes;
 };
 
 class MatchFrame : public SidePanelFrame {

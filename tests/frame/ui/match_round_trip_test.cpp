@@ -25,6 +25,7 @@
 #include "socket_pump.h"
 #include "tests/frame/core/local_server_process.h"
 #include "tests/frame/core/record_bytes.h"
+#include "tests/frame/ui/recording_table_board.h"
 #include "tests/tools/skin_test_env.h"
 #include "tools/qp-skin-builder/skin_viewer.h"
 
@@ -37,15 +38,6 @@ constexpr int kWaitMs = 30000;
 // both name the leave command).
 constexpr uint32_t kSignUp = 80000039, kGiveUp = 80000040, kTableGameStart = 80000002;
 
-class RecordingTable : public Board {
- public:
-  int OnEvent(const EngineEvent* e) override {
-    if (e) codes.push_back(e->code);
-    return 1;
-  }
-  int Count(uint32_t code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
-  std::vector<uint32_t> codes;
-};
 
 class RoundTripFrame : public GameFrameBoard {
  public:

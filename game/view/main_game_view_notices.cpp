@@ -1,0 +1,119 @@
+// The table view's notices about one player: started, dropped, a
+// prize-exchange activity and a ticket award, and the chat bubble of a
+// quick-chat line.
+#include <cstring>
+#include <string>
+
+#include "engine/core/format_text.h"
+#include "engine/objects/button.h"
+#include "engine/objects/picture.h"
+#include "engine/objects/widgets/image_number_object.h"
+#include "frame/core/game_frame_app.h"
+#include "frame/ui/chat_text_guard.h"
+#include "game/app/card_game_connect.h"
+#include "game/players/chat_bubble_text.h"
+#include "game/players/player_board_small.h"
+#include "game/view/main_game_view.h"
+#include "game/view/view_commands.h"
+#include "game/view/voice_line_keys.h"
+#include "net/qrx_log.h"
+#include "platform/wire_reader.h"
+
+namespace {
+
+constexpr int kStartedColour = 8421504;
+constexpr int kDroppedColour = 4953725;
+constexpr int32_t kQuickChatKind = 8;
+constexpr size_t kQuickChatTextAt = 36;
+
+int32_t Word(const void* body, size_t size, size_t index) {
+  plat::WireReader in(body, body ? size : 0);
+  in.Skip(index * 4);
+  return in.I32();
+}
+
+}  // namespace
+
+void CMainGameView::OnPlayerStarted(int chair) {
+  CGameFrameApp* app = GetApp();
+  if (!app || app->IsMatchRoom()) return;
+  if (chair != MyChair())
+    app->ShowSystemMessage(FormatText("<c=%d> %s 已经开始\r\n", kStartedColour,
+                                      NeutraliseChatText(app->GetChairDisplayName(chair)).c_str()));
+  if (CCardPlayerBoard* board = BoardOfChair(chair)) board->ShowReady();
+}
+
+void CMainGameView::OnPlayerDropped(int32_t user_id) {
+  CGameFrameApp* app = GetApp();
+  if (!app || !app->IsSeatedUser(user_id)) return;
+  const int chair = app->GetChairOfUser(user_id);
+  if (!app->IsLookOn() && chair == app->GetMyChairNo()) {
+    // The server thinks we are gone: we are still here.
+    SendGameMessage(GAME_MSG_CLIENT_AT_TABLE, nullptr, 0);
+    return;
+  }
+  app->ShowSystemMessage(FormatText(" <z=qp系统通知> <c=%d>%s掉线了!\r\n", kDroppedColour,
+                                    NeutraliseChatText(app->GetChairName(chair)).c_str()));
+  if (CCardPlayerBoard* board = BoardOfChair(chair)) board->SetOfflineMark(1);
+}
+
+void CMainGameView::OnExchangeActivity(const void* body, size_t size) {
+  if (!body) return;
+  const int32_t id = Word(body, size, 4);
+  if (id <= 0) return;
+  m_nExchangeActId = id;
+  ShowAndRefresh(m_pBtnExchAct, true);
+}
+
+void CMainGameView::ShowTicketAward(const void* body, size_t size) {
+  CGameFrameApp* app = GetApp();
+  if (!app || !body || Word(body, size, 0) != app->GetMyUserId()) return;
+  if (!m_pAniTicket1 || !m_pAniTicket2 || !m_pAniTicket3 || !m_pTicketNumber) return;
+  for (GameObject* o : {static_cast<GameObject*>(m_pAniTicket1), static_cast<GameObject*>(m_pAniTicket2),
+                        static_cast<GameObject*>(m_pAniTicket3), static_cast<GameObject*>(m_pTicketNumber)})
+    ShowAndRefresh(o, false);
+  m_pTicketNumber->SetNumber(Word(body, size, 4));
+  BeginGroup();
+  StartShowHide(m_pAniTicket1, 1, nullptr);
+  StartFrameAnimation(m_pAniTicket1, 0, 1, 0, 0, nullptr);
+  NextGroup();
+  StartShowHide(m_pTicketNumber, 1, nullptr);
+  StartShowHide(m_pAniTicket1, 0, nullptr);
+  StartShowHide(m_pAniTicket2, 1, nullptr);
+  StartFrameAnimation(m_pAniTicket2, 0, 1, 0, 0, nullptr);
+  NextGroup();
+  StartShowHide(m_pTicketNumber, 0, nullptr);
+  StartShowHide(m_pAniTicket2, 0, nullptr);
+  StartShowHide(m_pAniTicket3, 1, nullptr);
+  StartFrameAnimation(m_pAniTicket3, 0, 1, 0, 0, nullptr);
+  NextGroup();
+  StartShowHide(m_pAniTicket3, 0, nullptr);
+  EndGroup();
+}
+
+void CMainGameView::OnQuickChatNotify(const void* body, size_t size) {
+  CGameFrameApp* app = GetApp();
+  if (!app || !body || Word(body, size, 2) != kQuickChatKind) return;
+  const int32_t sender = Word(body, size, 0);
+  const PlayerRecord* player = app->FindPlayer(sender);
+  if (!player || player->look_on) return;
+  plat::WireReader in(body, size);
+  in.Skip(kQuickChatTextAt);
+  const std::string line = in.FixedString(in.Remaining());
+  std::string text;
+  if (!in.Ok() || !QuickChatBubbleText(line, &text)) {
+    QrxLog("quick chat of user %d dropped: a line of %zu bytes holds no bubble text", sender, line.size());
+    return;
+  }
+  const int chair = app->GetChairOfUser(sender);
+  SpeakQuickChatPhrase(chair, text);
+  ShowChairChat(chair, text);
+}
+
+void CMainGameView::ShowVoiceLine(int chair, int index) {
+  if (index >= 0 && index < kVoiceLineCount) ShowChairChat(chair, VoiceLineKeys[index]);
+}
+
+void CMainGameView::ShowChairChat(int chair, const std::string& text) {
+  if (PlayerBoardSmall* board = GameBoardOfChair(chair)) board->ShowChat(text);
+}

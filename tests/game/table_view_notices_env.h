@@ -1,0 +1,114 @@
+#pragma once
+// The game's application around the engine's table view: chat lines the
+// view writes are kept, the notifications go through the game's handler, and
+// the connection may be a real one to the local server.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/core/game_frame_app.h"
+#include "frame/core/game_frame_notify.h"
+#include "game/app/game_app.h"
+#include "net/qrx_log.h"
+#include "table_view_test_env.h"
+
+namespace notices_test {
+
+class ChatLayer : public EngineObject {
+ public:
+  std::vector<std::string> lines;
+  int OnEvent(const EngineEvent* event) override {
+    if (event->code == CMD_CHAT_APPEND_LINE && event->param1)
+      lines.emplace_back(reinterpret_cast<const char*>(event->param1));
+    return 1;
+  }
+};
+
+class ViewGameApp : public CGameApp {
+ public:
+  EngineObject* view = nullptr;
+  CGameFrameConnect* connect = nullptr;
+  ChatLayer chat;
+  EngineObject* GetTableBoard() override { return view; }
+  EngineObject* GetSystemBarLayer() override { return &chat; }
+  CGameFrameConnect* GetConnect() override { return connect; }
+};
+
+struct Seat {
+  int32_t user_id;
+  const char* name;
+};
+
+class NoticesTest : public TableViewTest {
+ protected:
+  void SetUp() override {
+    TableViewTest::SetUp();
+    QrxLogInit("Test", 0);
+    app_.reset();
+    game_ = std::make_unique<ViewGameApp>();
+  }
+  void TearDown() override {
+    TableViewTest::TearDown();
+    game_.reset();
+    QrxLogTerm();
+  }
+  // The players at chairs 0 .. n-1 of table `table`; the user is `me` at
+  // `my_chair` (the watched chair for a looker-on).
+  void SeatPlayers(const std::vector<Seat>& seats, int32_t me, int my_chair, int look_on, int table = 3) {
+    std::vector<uint8_t> body(64 + 136 * seats.size(), 0);
+    auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
+    word(1, table);
+    word(2, static_cast<int32_t>(seats.size()));
+    for (size_t i = 0; i < seats.size(); ++i) {
+      word(3 + i, seats[i].user_id);
+      WirePlayerRecord w{};
+      w.user_id = seats[i].user_id;
+      w.chair = static_cast<int32_t>(i);
+      w.table_no = table;
+      w.character_id = 2;
+      std::snprintf(w.name, sizeof(w.name), "%s", seats[i].name);
+      std::memcpy(&body[64 + 136 * i], &w, sizeof(w));
+    }
+    HallCommandLine line = game_->GetHallCommandLine();
+    line.table_no = table;
+    game_->SetHallCommandLine(line);
+    game_->SetOwnPlayer(me, my_chair, look_on);
+    ASSERT_EQ(game_->LoadTablePlayersById(body.data(), body.size()), 1);
+    game_->SetOwnPlayer(me, my_chair, look_on);
+  }
+  void AddLooker(int32_t user_id, const char* name, int chair) {
+    PlayerRecord p{};
+    p.user_id = user_id;
+    p.chair = chair;
+    p.look_on = 1;
+    std::snprintf(p.name, sizeof(p.name), "%s", name);
+    game_->AddLookerOn(p);
+  }
+  CMainGameView* OpenView(int32_t w = 1024, int32_t h = 720) {
+    CMainGameView* view = Open(w, h);
+    game_->view = view;
+    return view;
+  }
+  void Dispatch(uint32_t id, const void* body, size_t size) {
+    CGameFrameNotify* notify = game_->GetNotify();
+    ASSERT_NE(notify, nullptr);
+    notify->DispatchNotification(static_cast<NotificationId>(id), body, size);
+    notify->OnNotifyDone(static_cast<NotificationId>(id), body, size);
+  }
+  void Dispatch(uint32_t id, const std::vector<int32_t>& words) { Dispatch(id, words.data(), words.size() * 4); }
+  // The engine's timed actions run for `ms`.
+  void Run(uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 10) {
+      clock_.Advance(10);
+      core_->RunModule(objects_, clock_.TickCount());
+    }
+  }
+  std::vector<std::string>& Lines() { return game_->chat.lines; }
+
+  std::unique_ptr<ViewGameApp> game_;
+};
+
+}  // namespace notices_test
