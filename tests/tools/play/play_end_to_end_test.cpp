@@ -3,10 +3,6 @@
 // ./run.sh play runs them. Offscreen the client plays one game on automatic
 // play and its replay is played back; in an X window (Xvfb) the start and the
 // first throw are pointer clicks sent to the window.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,12 +18,11 @@
 
 #include "platform/files.h"
 #include "platform/secrets.h"
+#include "child_process.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 #include "tools/qp-skin-builder/image_files.h"
 #include "tools/qp-skin-builder/skin_bitmap.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -42,57 +37,7 @@ constexpr auto kStepWait = std::chrono::seconds(60);
 constexpr const char* kServerIni =
     "[robots]\nJoinMs=200\nMoveMs=60\nDealMs=500\n[throwwait]\nthrowtime=15\nfirstthrowtime=15\n";
 
-// A child process with both outputs in a file, its environment the test's
-// plus `extra`; stopped (TERM, then KILL) on destruction.
-class Child {
- public:
-  Child(std::vector<std::string> argv, const std::vector<std::string>& extra, const std::string& out) {
-    std::vector<std::string> env_text = extra;
-    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-    std::vector<char*> env, args;
-    for (std::string& v : env_text) env.push_back(v.data());
-    env.push_back(nullptr);
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() { Stop(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  // The exit status once it ended by itself within `wait`, else nothing.
-  std::optional<int> Wait(std::chrono::seconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (pid_ > 0) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-  }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    if (!Wait(std::chrono::seconds(15))) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = 0;
-  }
-
- private:
-  pid_t pid_ = 0;
-};
+using Child = ChildProcess;
 
 std::string Read(const std::string& path) { return plat::ReadWholeFile(path).value_or(""); }
 
