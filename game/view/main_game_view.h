@@ -179,6 +179,21 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void PlaceStartButtonAndSlogan();
   virtual void PlaceActionButtons() { PlaceActionRow(); }
 
+  // Plays, passes and trick points (main_game_view_play_display.cpp).
+  void ShowTurn(int chair, int seconds) override;
+  void OrderChairHand(int chair) override;
+  void PlaceCardCountLabel(int chair, int count) override;
+  // The points of the play's 5s, 10s and Ks, added to the open trick.
+  int AddTrickPoints(const PlayUnit& play);
+  void ShowTrickPoints();
+  void CollectTrickPoints(int winner);
+  void ShowScoreGain(int seat, int points);
+  SeatPoint* GetScoreGainPos(int seat, SeatPoint* out);
+  GameObject* GetScoreGainCanvas() { return m_pScoreGainCanvas; }
+  // The play and pass sounds and voice lines; the voice lines' piece fills them.
+  virtual void PlayThrowSounds(const void* /*body*/) {}
+  virtual void PlayPassSounds(int /*chair*/) {}
+  virtual void PlayVoice(int /*chair*/, const char* /*key*/, int /*dialect*/) {}
   // Turn buttons, automatic play and the end of a game
   // (main_game_view_turn_buttons.cpp, main_game_view_game_over.cpp).
   void ShowPlayButtons(int on) override;
@@ -195,22 +210,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   GameObject* GetResultBox() { return m_pResultBox; }
   Button* GetResultButton(int i) { return i >= 0 && i < 3 ? m_apResultButtons[i] : nullptr; }
   int GetTimeoutPlays() const { return m_nTimeoutPlays; }
-
-  // Plays, passes and trick points (main_game_view_play_display.cpp).
-  void ShowTurn(int chair, int seconds) override;
-  void OrderChairHand(int chair) override;
-  void PlaceCardCountLabel(int chair, int count) override;
-  // The points of the play's 5s, 10s and Ks, added to the open trick.
-  int AddTrickPoints(const PlayUnit& play);
-  void ShowTrickPoints();
-  void CollectTrickPoints(int winner);
-  void ShowScoreGain(int seat, int points);
-  SeatPoint* GetScoreGainPos(int seat, SeatPoint* out);
-  GameObject* GetScoreGainCanvas() { return m_pScoreGainCanvas; }
-  // The play and pass sounds and voice lines; the voice lines' piece fills them.
-  virtual void PlayThrowSounds(const void* /*body*/) {}
-  virtual void PlayPassSounds(int /*chair*/) {}
-  virtual void PlayVoice(int /*chair*/, const char* /*key*/, int /*dialect*/) {}
 
   GameObject* FindQRCodeModule() { return FindObjectByName(kQRCodeModuleName); }
   // Hand cards counted or raised by their order at the table's high value.

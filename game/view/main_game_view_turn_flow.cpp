@@ -329,5 +329,7 @@ void CMainGameView::OnClockWatchdog() {
   plat::ScopedLock lock(m_csClock);
   if (++m_nWatchdogCount < 2) return;
   m_nWatchdogCount = 0;
-  StartClockTickAction();
+  if (m_nPlayActionId) CancelAction(static_cast<uint32_t>(m_nPlayActionId));
+  EngineEvent tick{GetID(), CMD_CLOCK_TICK, 0, 0};
+  m_nPlayActionId = StartRepeatEvent(kClockTickPeriodMs, 0, &tick);
 }

@@ -219,7 +219,7 @@ class TableViewTest : public ::testing::Test {
     frame_->OnLayout();
   }
   void Render() { objects_->RedrawAll(); }
-  // Runs the engine every 10 ms of the test clock for `ms`.
+  // Runs the engine every 10 ms for `ms`.
   void Run(uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 10) {
       clock_.Advance(10);
@@ -236,7 +236,6 @@ class TableViewTest : public ::testing::Test {
     }
     return done();
   }
-
   uint32_t Pixel(int x, int y) {
     return painter_->FrameBuffer()[size_t(y) * size_t(painter_->GetScreenWidth()) + size_t(x)];
   }
