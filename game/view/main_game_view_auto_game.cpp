@@ -161,6 +161,11 @@ void CMainGameView::AutoGameOnGameOver() {
   PrintAutoGameLine(std::string(app->IsReplayMode() ? "replay" : "game") + " over, scores by chair" + scores);
   for (int c = 0; c < 4 && c < m_nPlayerCount; ++c)
     PrintAutoGameLine(PlainLine(ResultScoreLine(app->GetChairName(c), record->scoreChange[c], c == MyChair())));
+  // The screenshot is of the table and the result, not of the new-player guide.
+  if (GameObject* guide = FindObjectByName(kGuideBoardName); guide && guide->IsShown()) {
+    guide->Hide();
+    guide->Refresh();
+  }
   EngineEvent finish{GetID(), CMD_AUTO_GAME_FINISH, 0, 0};
   StartTimer(kFinishDelayMs, &finish);
 }

@@ -28,8 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kGameWait = std::chrono::seconds(240);
-constexpr auto kStepWait = std::chrono::seconds(60);
+// Waits that end a stuck run well inside ctest's own time limit, so that the
+// processes are still stopped by the test (a game takes under a minute).
+constexpr auto kGameWait = std::chrono::seconds(150);
+constexpr auto kReplayWait = std::chrono::seconds(90);
+constexpr auto kStepWait = std::chrono::seconds(30);
 
 // Fast robots and a deal that does not hold the game up; turn times long
 // enough that the client's own auto-play, never the server's time-out, plays
@@ -168,7 +171,7 @@ TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
                 "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + replay_shot},
                replay_log);
   ASSERT_TRUE(client.started());
-  const std::optional<int> replay_status = client.Wait(kGameWait);
+  const std::optional<int> replay_status = client.Wait(kReplayWait);
   ASSERT_TRUE(replay_status) << Read(replay_log);
   EXPECT_EQ(*replay_status, 0) << Read(replay_log);
   const std::string replay_text = Read(replay_log);
@@ -320,7 +323,8 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   EXPECT_TRUE(thrown) << Read(hall_log_) << Read(server_log_);
 
   // Auto-play takes the rest of the game; the client closes after it.
-  const std::optional<int> status = hall->Wait(kGameWait);
+  const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+  const std::optional<int> status = hall->Wait(std::max(left, kStepWait));
   ASSERT_TRUE(status) << Read(hall_log_) << Read(server_log_);
   EXPECT_EQ(*status, 0) << Read(hall_log_);
   ExpectSameScores("wvbn: game over, scores by chair");
