@@ -114,7 +114,7 @@ class CCardGameView : public TableBoardBase {
   void FadeInInfoBox(bool at_once);
   GameObject* GetInfoBox() { return m_pInfoBox; }
   ImageNumberObject* GetInfoDigits() { return m_pInfoDigits; }
-  virtual void SortMyHand(int /*sort_type*/) {}
+  virtual void SortMyHand(int sort_type);
   // The game message without payload, not waited for.
   virtual void SendGameMessage(uint32_t id, const void* payload, size_t length);
 
@@ -154,13 +154,16 @@ class CCardGameView : public TableBoardBase {
   virtual void ContinueAfterResult();
   virtual void ChangeTable();
   virtual void SendChoiceRequest(int a, int b);
-  virtual void SelectSingles(uint32_t /*code*/) {}
-  virtual void SelectPairs(uint32_t /*code*/) {}
-  virtual void SelectTriples(uint32_t /*code*/) {}
-  virtual void SelectBombs(uint32_t /*code*/) {}
-  virtual void ToggleSizeSort() {}
-  virtual void ToggleCountSort() {}
-  virtual void ToggleSuitSort() {}
+  // Hand sorting and the select buttons (card_game_view_sort.cpp).
+  virtual void SelectSingles(uint32_t code);
+  virtual void SelectPairs(uint32_t code);
+  virtual void SelectTriples(uint32_t code);
+  virtual void SelectBombs(uint32_t code);
+  virtual void ToggleSizeSort();
+  virtual void ToggleCountSort();
+  virtual void ToggleSuitSort();
+  // The group-size mode the count toggle starts with.
+  virtual int CountSortFirstMode() { return 5; }
   virtual void ToggleAutoPlay();
   virtual void SetAutoPlay(int on);
   virtual void OnMatchRankingChanged();
@@ -294,6 +297,8 @@ class CCardGameView : public TableBoardBase {
   int GetPlayerCount() const { return m_nPlayerCount; }
   int GetAutoPlayTickLimit() const { return m_nAutoPlayTickLimit; }
   int GetSortMode() const { return m_nSortMode; }
+  int GetPrevSortMode() const { return m_nPrevSortMode; }
+  int GetSortKey() const { return m_nSortKey; }
   int GetSelectedCount() const { return m_nSelectedCount; }
   ImageNumberObject* GetClock() { return m_pClock; }
   Picture* GetBkgPattern() { return m_pBkgPattern; }
@@ -355,6 +360,11 @@ class CCardGameView : public TableBoardBase {
   // The repeating clock tick, restarted; its id.
   uint32_t StartClockTickAction();
   void ShowAndRefresh(GameObject* object, bool show);
+  // Hand sorting: positions 0.. in key order, each card redrawn.
+  void LayOutOwnHand(CCardViewBase* const* cards, const int64_t* keys, int n, bool descending);
+  // The select buttons' frame; true when the button's kind is to be raised.
+  bool PressSelectButton(uint32_t code);
+  void ResortAfterToggle();
 
   // Selecting, throwing and passing (card_game_view_plays.cpp).
   int OnCardPress(CCardViewBase* card);

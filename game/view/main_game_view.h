@@ -73,8 +73,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void CreateVoiceMenu();
   virtual void ShowPointCards();
   virtual void HidePointCards();
-  virtual void ArrangeSelectedCards() {}
-  virtual void OnSelect510K(uint32_t /*code*/) {}
+  virtual void ArrangeSelectedCards();
+  virtual void OnSelect510K(uint32_t code);
   virtual void OpenExchange() {}
   GameObject* GetVoiceMenu() { return m_pVoiceMenu; }
   GameObject* GetSetBoard() { return m_pSetBoard; }
@@ -128,9 +128,9 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void OnClockWatchdog();
   void OnClockTick() override;
   int IsDealing() const { return m_bDealing; }
-  // The own or the partner's hand grouped and laid out; the grouping's own part.
-  virtual void AutoGroupHand(int /*chair*/) {}
-  virtual void PackPartnerHand() {}
+  // The own or the partner's hand grouped (main_game_view_sort.cpp).
+  virtual void AutoGroupHand(int chair);
+  virtual void PackPartnerHand();
   uint64_t GetWatchdogAction() const { return m_nWatchdogActionId; }
 
   // Waiting picture and start button (main_game_view_waiting.cpp).
@@ -175,9 +175,44 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void SetSideMark(int chair, int flag);
   virtual void MarkFirstSide();
   virtual void LoadPointCardViews();
-  virtual void UpdateArrangeButtons() {}
+  virtual void UpdateArrangeButtons();
   virtual void PlaceStartButtonAndSlogan();
   virtual void PlaceActionButtons() { PlaceActionRow(); }
+
+  // Hand grouping, sorting and arranging (main_game_view_sort.cpp). The
+  // grouping marks each hand card's `group_number` (see hand_grouping.h).
+  void SortMyHand(int sort_type) override;
+  void SelectBombs(uint32_t code) override;
+  void ToggleSizeSort() override;
+  void ToggleCountSort() override;
+  void ToggleSuitSort() override;
+  int CountSortFirstMode() override { return 6; }
+  // Every card view lowered, as the game's sort toggles do first.
+  void LowerAllCards();
+  void ClearAutoGroups(int chair);
+  // The chair's hand cards in card-view order that are 5s, 10s or kings,
+  // and its jokers; at most `capacity` each.
+  int Collect510KCards(int chair, int32_t* out, int capacity);
+  int CollectJokers(int chair, int32_t* out, int capacity);
+  void Select510KTriples();
+  // The value histogram of the own hand cards neither arranged nor grouped.
+  int CountFreeHandValues(int32_t* histogram, int entries);
+  // The partner's hand values outside an auto group.
+  int CountPartnerHandValues(int32_t* histogram, int entries);
+
+  // Voice lines and play sounds (main_game_view_voice.cpp). The voice of
+  // `key` in the chair's player's voice; nothing for a chair outside 0..3.
+  virtual void PlayVoice(int chair, const char* key, int dialect);
+  // The effect of a play and, with the dialect voices on, its voice line;
+  // `body` is a whole play record (ThrowRecord) of the view's own.
+  virtual void PlayThrowSounds(const void* body);
+  // The pass knock (unless switched off) and, with the voices on, a pass line.
+  virtual void PlayPassSounds(int chair);
+  // The voice of a quick-chat line's text when it is one of the phrases.
+  virtual void SpeakQuickChatPhrase(int chair, const std::string& phrase);
+  // The settings that gate the sounds: "FangYan" and "RejectPassSound".
+  virtual int IsDialectVoiceOn();
+  virtual int IsPassSoundRejected();
 
   // Plays, passes and trick points (main_game_view_play_display.cpp).
   void ShowTurn(int chair, int seconds) override;
@@ -190,10 +225,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ShowScoreGain(int seat, int points);
   SeatPoint* GetScoreGainPos(int seat, SeatPoint* out);
   GameObject* GetScoreGainCanvas() { return m_pScoreGainCanvas; }
-  // The play and pass sounds and voice lines; the voice lines' piece fills them.
-  virtual void PlayThrowSounds(const void* /*body*/) {}
-  virtual void PlayPassSounds(int /*chair*/) {}
-  virtual void PlayVoice(int /*chair*/, const char* /*key*/, int /*dialect*/) {}
   // Turn buttons, automatic play and the end of a game
   // (main_game_view_turn_buttons.cpp, main_game_view_game_over.cpp).
   void ShowPlayButtons(int on) override;
@@ -234,9 +265,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   PlayerBoardSmall* GetGameBoardAtSeat(int seat);
 
   // Notices, chat bubbles and the information box (main_game_view_notices.cpp,
-  // main_game_view_info_box.cpp). The voice of a quick-chat phrase is the
-  // voice lines' part.
-  virtual void SpeakQuickChatPhrase(int /*chair*/, const std::string& /*phrase*/) {}
+  // main_game_view_info_box.cpp).
   // The text in the bubble of the chair's board.
   virtual void ShowChairChat(int chair, const std::string& text);
   void ShowGameInfoBox() override;

@@ -40,6 +40,7 @@ void CMainGameView::OnVoiceLineNotify(const void* body, size_t size) {
     QrxLog("voice line dropped: %zu bytes, chair %d, line %d", body ? size : 0, chair, index);
     return;
   }
+  if (IsDialectVoiceOn()) PlayVoice(chair, VoiceLineKeys[index], 1);
   ShowVoiceLine(chair, index);
 }
 

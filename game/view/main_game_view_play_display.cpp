@@ -11,12 +11,12 @@
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_info_base.h"
 #include "frame/ui/game_frame_board.h"
-#include "game/app/game_app.h"
 #include "game/cards/game_card_view.h"
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
 #include "game/view/play_notice.h"
 #include "game/view/view_commands.h"
+#include "game/view/voice_lines.h"
 #include "net/qrx_log.h"
 #include "rules/card_functions.h"
 
@@ -39,11 +39,6 @@ ThrowRecord RecordOf(const PlayNotice& notice) {
   r.nextSeconds = notice.seconds;
   r.play = notice.play;
   return r;
-}
-
-bool DialectVoicesOn() {
-  CGameApp* app = GetGameApp();
-  return app && app->IsDialectOn();
 }
 
 }  // namespace
@@ -89,7 +84,7 @@ void CMainGameView::OnPlay(const void* record, size_t size) {
   if (notice.rank == 1 || notice.rank == 2) {
     for (int c = 0; c < kChairs; ++c) RelayChairHand(c);
     if (PlayerBoardSmall* board = GameBoardOfChair(chair)) board->ShowRank(notice.rank);
-    if (DialectVoicesOn()) PlayVoice(chair, notice.rank == 1 ? "大皇" : "二皇", 1);
+    if (IsDialectVoiceOn()) PlayVoice(chair, notice.rank == 1 ? kFirstOutVoiceKey : kSecondOutVoiceKey, 1);
   }
   RelayChairHand(chair);
   const int own = MyChair();

@@ -100,13 +100,7 @@ class AutoPlayTest : public TableViewTest {
   }
   template <class Frame = ProbeFrame>
   TurnProbe* OpenProbe() {
-    auto* frame = new Frame;
-    frame_ = frame;
-    frame->width = 1024;
-    frame->height = 720;
-    objects_->AddObject(frame_, nullptr);
-    Resize(1024, 720);
-    view_ = frame->probe;
+    view_ = OpenFrame<Frame>(1024, 720)->probe;
     return view_;
   }
   // The user's turn at chair 0 in a running game: the hand, the last play

@@ -50,7 +50,10 @@ TEST_P(TableScreenshotTest, TheOwnHandIsDrawnWhereTheLayoutPutsIt) {
 
   // The last card of the hand lies on top of its neighbours: its right half
   // shows the face picture as the skin draws it.
-  CCardViewBase* last = view->GetCardView(26);
+  CCardViewBase* last = nullptr;
+  for (int i = 0; i < 27; ++i)
+    if (view->GetCardView(i)->index == 26) last = view->GetCardView(i);
+  ASSERT_NE(last, nullptr);
   ASSERT_EQ(last->state, CARD_HAND);
   const CardSizeNames names = GameSizeNames(last->size_class);
   const std::string image = std::string("牌正面") + names.main;

@@ -7,6 +7,7 @@
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
 #include "game/view/view_commands.h"
+#include "rules/card_functions.h"
 #include "tests/game/table_view_test_env.h"
 
 namespace {
@@ -327,15 +328,22 @@ TEST_F(TableViewTest, EnteringARunningGameRestoresTheHandsRanksAndClock) {
   app_->info.playing = 1;
   CMainGameView* view = Open(1024, 720);
   Send(CMD_ENTER_GAME_WITH_STATE);
-  for (int i = 0; i < 27; ++i) {
-    auto* card = dynamic_cast<CGameCardView*>(view->GetCardView(i));
+  // The hand comes back sorted, highest card leftmost.
+  int32_t previous_key = 1000;
+  for (int position = 0; position < 27; ++position) {
+    CGameCardView* card = nullptr;
+    for (int i = 0; i < 27; ++i)
+      if (view->GetCardView(i)->index == position) card = dynamic_cast<CGameCardView*>(view->GetCardView(i));
+    ASSERT_NE(card, nullptr) << position;
     EXPECT_EQ(card->state, CARD_HAND);
     EXPECT_EQ(card->seat, 0);
     EXPECT_EQ(card->face_up, 1);
     EXPECT_EQ(card->raised, 0);
-    EXPECT_EQ(card->index, i);
+    const int32_t key = GetCardOrder(card->card_id, 1) * 10 + GetCardSuit(card->card_id);
+    EXPECT_LE(key, previous_key) << position;
+    previous_key = key;
     EXPECT_TRUE(card->IsShown());
-    EXPECT_EQ(card->GetFacePicture()->GetRouteCount(), 6u) << i;
+    EXPECT_EQ(card->GetFacePicture()->GetRouteCount(), 6u) << position;
   }
   // Other chairs' cards follow their records, face down.
   auto* left = dynamic_cast<CGameCardView*>(view->GetCardView(27 + 20));  // chair 2's first

@@ -199,16 +199,17 @@ class TableViewTest : public ::testing::Test {
   }
 
   // The frame board and its table view on a surface of w x h.
-  CMainGameView* Open(int32_t w, int32_t h) {
-    painter_->SetScreenSize(w, h);
-    objects_->SetViewCentre(w / 2, h / 2);
-    objects_->SetViewSize(w, h);
-    frame_ = new TableOnlyFrameBoard;
-    frame_->width = w;
-    frame_->height = h;
+  CMainGameView* Open(int32_t w, int32_t h) { return OpenFrame<TableOnlyFrameBoard>(w, h)->view; }
+  // The same with a frame board of the test's own (one that makes a probe view).
+  template <class Frame>
+  Frame* OpenFrame(int32_t w, int32_t h) {
+    auto* frame = new Frame;
+    frame_ = frame;
+    frame->width = w;
+    frame->height = h;
     objects_->AddObject(frame_, nullptr);
     Resize(w, h);
-    return frame_->view;
+    return frame;
   }
   void Resize(int32_t w, int32_t h) {
     painter_->SetScreenSize(w, h);

@@ -1,0 +1,158 @@
+#include "game/cards/hand_grouping.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "rules/card_functions.h"
+
+namespace {
+
+constexpr int32_t kFive = 4, kTen = 9, kKing = 12;
+constexpr int32_t kSmallJoker = 14, kBigJoker = 15;
+
+bool IsFiveTenKing(int32_t id) {
+  if (!IsValidCardId(id)) return false;
+  const int32_t suit = GetCardSuit(id);
+  if (suit < 0 || suit > 3) return false;
+  const int32_t face = GetCardFaceValue(id);
+  return face == kFive || face == kTen || face == kKing;
+}
+
+int FirstOf(const int32_t* cards, int n, int32_t face, int suit) {
+  for (int i = 0; i < n; ++i) {
+    const int32_t id = cards[i];
+    if (!IsValidCardId(id) || GetCardFaceValue(id) != face) continue;
+    if (suit >= 0 && GetCardSuit(id) != suit) continue;
+    return i;
+  }
+  return -1;
+}
+
+// suit -1: any suit.
+void Extract510K(int suit, SpecialCardList* special, int32_t* cards, int n) {
+  if (!special || !cards) return;
+  for (;;) {
+    const int f = FirstOf(cards, n, kFive, suit);
+    const int t = FirstOf(cards, n, kTen, suit);
+    const int k = FirstOf(cards, n, kKing, suit);
+    if (f < 0 || t < 0 || k < 0) return;
+    const int32_t set[3] = {cards[f], cards[t], cards[k]};
+    if (!special->AppendAll(set, 3)) return;
+    cards[f] = cards[t] = cards[k] = -1;
+  }
+}
+
+}  // namespace
+
+SpecialCardList::SpecialCardList() { std::fill(std::begin(ids), std::end(ids), -1); }
+
+bool SpecialCardList::AppendAll(const int32_t* set, int n) {
+  if (!set || n < 0 || count + n > kGroupedListMax) return false;
+  for (int i = 0; i < n; ++i) ids[count++] = set[i];
+  return true;
+}
+
+int Collect510KIds(const int32_t* hand, int n, int32_t* out, int capacity) {
+  if (!hand || !out) return 0;
+  int k = 0;
+  for (int i = 0; i < n && k < capacity; ++i)
+    if (IsFiveTenKing(hand[i])) out[k++] = hand[i];
+  return k;
+}
+
+int CollectJokerIds(const int32_t* hand, int n, int32_t* out, int capacity) {
+  if (!hand || !out) return 0;
+  int k = 0;
+  for (int i = 0; i < n && k < capacity; ++i) {
+    if (!IsValidCardId(hand[i])) continue;
+    const int32_t v = GetCardValue(hand[i]);
+    if (v == kSmallJoker || v == kBigJoker) out[k++] = hand[i];
+  }
+  return k;
+}
+
+void ExtractSuited510K(int suit, SpecialCardList* special, int32_t* cards, int n) {
+  if (suit < 0 || suit > 3) return;
+  Extract510K(suit, special, cards, n);
+}
+
+void ExtractMixed510K(SpecialCardList* special, int32_t* cards, int n) { Extract510K(-1, special, cards, n); }
+
+void ExtractJokerPairs(SpecialCardList* special, const int32_t* jokers, int n) {
+  if (!special || !jokers) return;
+  for (const int32_t value : {kBigJoker, kSmallJoker}) {
+    int32_t pair[2];
+    int found = 0;
+    for (int i = 0; i < n && found < 2; ++i)
+      if (IsValidCardId(jokers[i]) && GetCardValue(jokers[i]) == value) pair[found++] = jokers[i];
+    if (found == 2) special->AppendAll(pair, 2);
+  }
+}
+
+int GetAutoGroupRank(int32_t id, const int32_t* list, int k) {
+  if (!IsValidCardId(id) || !list) return 0;
+  for (int i = 0; i < k; ++i)
+    if (list[i] == id) return k - i;
+  return 0;
+}
+
+void GroupSpecialCards(const int32_t* hand, int n, SpecialCardList* out) {
+  if (!out) return;
+  *out = SpecialCardList{};
+  int32_t cards[k510KListMax];
+  std::fill(std::begin(cards), std::end(cards), -1);
+  const int a = Collect510KIds(hand, n, cards, k510KListMax);
+  int32_t jokers[kJokerListMax];
+  std::fill(std::begin(jokers), std::end(jokers), -1);
+  const int b = CollectJokerIds(hand, n, jokers, kJokerListMax);
+  for (const int suit : {2, 0, 3, 1}) ExtractSuited510K(suit, out, cards, a);
+  ExtractJokerPairs(out, jokers, b);
+  ExtractMixed510K(out, cards, a);
+}
+
+int Find510KTriples(const int32_t* ids, int n, Triples510K* same_suit, Triples510K* mixed) {
+  Triples510K local_s, local_m;
+  Triples510K& s = same_suit ? *same_suit : local_s;
+  Triples510K& m = mixed ? *mixed : local_m;
+  s.count = m.count = 0;
+  if (!ids || n <= 0) return 0;
+  // [kind][suit] lists and the all-suit lists, in walk order; -1 once taken.
+  constexpr int kKinds = 3;
+  constexpr int kMax = k510KListMax;
+  int32_t by_suit[kKinds][4][kMax];
+  int suit_len[kKinds][4] = {};
+  int32_t all[kKinds][kMax];
+  int all_len[kKinds] = {};
+  for (int i = n - 1; i >= 0; --i) {
+    const int32_t id = ids[i];
+    if (!IsFiveTenKing(id)) continue;
+    const int32_t face = GetCardFaceValue(id);
+    const int kind = face == kFive ? 0 : face == kTen ? 1 : 2;
+    const int suit = GetCardSuit(id);
+    if (suit_len[kind][suit] < kMax) by_suit[kind][suit][suit_len[kind][suit]++] = id;
+    if (all_len[kind] < kMax) all[kind][all_len[kind]++] = id;
+  }
+  int used[kKinds][4] = {};
+  for (int suit = 0; suit < 4; ++suit) {
+    const int k = std::min({suit_len[0][suit], suit_len[1][suit], suit_len[2][suit]});
+    for (int t = 0; t < k && s.count < k510KTripleMax; ++t) {
+      for (int kind = 0; kind < kKinds; ++kind) {
+        const int32_t id = by_suit[kind][suit][used[kind][suit]++];
+        s.ids[s.count][kind] = id;
+        std::replace(all[kind], all[kind] + all_len[kind], id, -1);
+      }
+      ++s.count;
+    }
+  }
+  // The all-lists without the taken ids, order kept.
+  int left[kKinds] = {};
+  for (int kind = 0; kind < kKinds; ++kind) {
+    left[kind] = static_cast<int>(std::remove(all[kind], all[kind] + all_len[kind], -1) - all[kind]);
+  }
+  const int mcount = std::min({left[0], left[1], left[2]});
+  for (int t = 0; t < mcount && m.count < k510KTripleMax; ++t) {
+    for (int kind = 0; kind < kKinds; ++kind) m.ids[m.count][kind] = all[kind][t];
+    ++m.count;
+  }
+  return s.count + m.count;
+}
