@@ -1,10 +1,12 @@
 #pragma once
 // A program started by a test or a benchmark, as a user would start it: its
 // environment the caller's plus some settings, both its outputs in a file.
-// Stopped (TERM, then KILL) when the object goes.
+// Stopped (TERM, then KILL) when the object goes, and sent TERM when the
+// starting process dies first (a test stopped by ctest's time limit leaves
+// no server behind).
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,12 +28,18 @@ class ChildProcess {
     env.push_back(nullptr);
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    // Only async-signal-safe calls between fork and exec.
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
+      execve(args[0], args.data(), env.data());
+      _exit(127);
+    }
+    if (pid_ < 0) pid_ = 0;
   }
   ~ChildProcess() { Stop(); }
   ChildProcess(const ChildProcess&) = delete;
