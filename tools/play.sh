@@ -9,7 +9,9 @@ BUILD=$(cd "${1:?usage: tools/play.sh BUILD_DIR}" && pwd)
 # (an ini the user changed is kept); the program and its keys join them.
 DIST="$BUILD/dist"
 mkdir -p "$DIST"
-cp "$BUILD/app/wvbn" "$DIST/wvbn"
+# Replaced, not overwritten, so that a client still running keeps its file.
+cp "$BUILD/app/wvbn" "$DIST/wvbn.new"
+mv -f "$DIST/wvbn.new" "$DIST/wvbn"
 cp "$ROOT/secrets.ini" "$DIST/secrets.ini"
 chmod 600 "$DIST/secrets.ini"
 
