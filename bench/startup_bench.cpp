@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "bench/bench_verdict.h"
-
-extern char** environ;
+#include "tests/platform/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -38,44 +37,7 @@ int64_t NowNs() {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// A child process with its standard output in a file; stopped on destruction.
-class Child {
- public:
-  Child(std::vector<std::string> argv, const std::vector<std::string>& extra_env, const std::string& out) {
-    std::vector<std::string> env_text = extra_env;
-    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-    std::vector<char*> env, args;
-    for (std::string& v : env_text) env.push_back(v.data());
-    env.push_back(nullptr);
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() { Stop(); }
-  pid_t pid() const { return pid_; }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 500; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = 0;
-        return;
-      }
-      usleep(10000);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-
- private:
-  pid_t pid_ = 0;
-};
+using Child = ChildProcess;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -9,17 +9,32 @@ BUILD=$(cd "${1:?usage: tools/play.sh BUILD_DIR}" && pwd)
 # (an ini the user changed is kept); the program and its keys join them.
 DIST="$BUILD/dist"
 mkdir -p "$DIST"
-cp "$BUILD/app/wvbn" "$DIST/wvbn"
+# Replaced, not overwritten, so that a client still running keeps its file.
+cp "$BUILD/app/wvbn" "$DIST/wvbn.new"
+mv -f "$DIST/wvbn.new" "$DIST/wvbn"
 cp "$ROOT/secrets.ini" "$DIST/secrets.ini"
 chmod 600 "$DIST/secrets.ini"
 
 WORK=$(mktemp -d)
 SERVER_PID=
+HALL_PID=
+# Whatever ends this script (the game's end, Ctrl-C, a closed terminal, the
+# client's crash, a hall that went away) takes the hall, and with it the
+# client, and the server along.
+stop() { # pid
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
-  if [ -n "$SERVER_PID" ]; then kill "$SERVER_PID" 2>/dev/null || true; wait "$SERVER_PID" 2>/dev/null || true; fi
+  stop "$HALL_PID"
+  stop "$SERVER_PID"
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # The hall's replay player: the client itself, given the file.
 mkdir -p "$DIST/hall"
@@ -40,10 +55,19 @@ PORT=$(cat "$WORK/port")
 
 HALL=("$BUILD/tools/qp-local-hall/qp-local-hall" --client "$DIST/wvbn" --port "$PORT" --hall-folder "$DIST/hall/")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  QP_DISPLAY=sdl "${HALL[@]}"
+  QP_DISPLAY=sdl "${HALL[@]}" &
 else
-  # No display: the client starts offscreen, takes the table and the hall
-  # goes away again, which ends the client.
-  echo "play: no display; starting the client offscreen once"
-  QP_DISPLAY=sdl SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "${HALL[@]}" --quit-after data
+  # No display: the client plays one game for the user in the offscreen
+  # driver, prints the result, saves a screenshot and closes.
+  mkdir -p "$BUILD/shots"
+  SHOT="$BUILD/shots/table-$(date +%Y%m%d-%H%M%S).jpg"
+  echo "play: no display; the client plays one game on automatic play offscreen"
+  echo "play: the screenshot will be $SHOT"
+  QP_AUTO_GAME="$SHOT" QP_DISPLAY=sdl SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "${HALL[@]}" &
 fi
+# In the background, so that a signal reaches the trap at once.
+HALL_PID=$!
+STATUS=0
+wait "$HALL_PID" || STATUS=$?
+HALL_PID=
+exit "$STATUS"

@@ -2,6 +2,7 @@
 
 #include "engine/objects/engine_object.h"
 #include "frame/core/frame_helpers.h"
+#include "game/app/auto_game.h"
 #include "game/app/game_view_hooks.h"
 #include "net/qrx_log.h"
 #include "net/system_helpers.h"
@@ -76,6 +77,12 @@ void CCardGameApp::DetectReplayCommandLine() {
   if (program.empty() || line.find(program) == std::string::npos) return;
   std::string rest = line.size() > program.size() ? line.substr(program.size()) : std::string();
   Trim(&rest);
+  // A path from the desktop or a shell is in the system's UTF-8; the files
+  // take GBK names.
+  if (!PathExists(rest.c_str(), 0) && !plat::IsAscii(rest)) {
+    const std::string gbk = plat::Utf8ToGbk(rest);
+    if (gbk.find('?') == std::string::npos) rest = gbk;
+  }
   if (!PathExists(rest.c_str(), 0)) return;
   if (rest.size() >= 5 && rest.compare(rest.size() - 5, 5, "qprep") == 0) SetReplayMode(1);
   replay_path_ = rest;
@@ -90,6 +97,8 @@ void CCardGameApp::ShowNetworkLost() {
   SetRelaunchOnExit(1);
   ShowNoticeBox("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr);
 }
+
+int CCardGameApp::IsRecordingEnabled() { return ReadAutoGameSetting().on ? CGameFrameApp::IsRecordingEnabled() : 0; }
 
 void CCardGameApp::PlayResourceSound(int resource_id, uint32_t flags) {
   if (IsSoundEffectOn()) PlaySoundResourceNow(resource_id, flags);

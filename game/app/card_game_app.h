@@ -35,7 +35,9 @@ class CCardGameApp : public CGameFrameApp {
   virtual int GetMaxHandCards() { return 64; }
   virtual int IsSoundEffectOn() { return 1; }
   void PlayResourceSound(int resource_id, uint32_t flags) override;
-  int IsRecordingEnabled() override { return 0; }
+  // This game records no replays, but for the automatic game, which follows
+  // the hall's recording option.
+  int IsRecordingEnabled() override;
 
   // The table view of the table board, or null.
   GameViewHooks* GetGameView();

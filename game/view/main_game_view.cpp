@@ -7,6 +7,7 @@
 #include "engine/objects/widgets/image_number_object.h"
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_info_base.h"
+#include "frame/core/replay_board.h"
 #include "frame/ui/game_frame_board.h"
 #include "game/app/game_app.h"
 #include "game/app/game_rules.h"
@@ -58,6 +59,7 @@ void CMainGameView::MakeTicketPicture(Picture** member, const char* name) {
 }
 
 void CMainGameView::OnCreate() {
+  AutoGameOnCreate();
   // The QR-code board is found again by its name.
   auto* qr_code = new CQRCodeModule;
   Register(qr_code);
@@ -294,7 +296,14 @@ void CMainGameView::OnLayout() {
   RedrawAll();
 }
 
-void CMainGameView::OnBoardHook() { CCardGameView::OnBoardHook(); }
+void CMainGameView::OnBoardHook() {
+  CCardGameView::OnBoardHook();
+  CGameFrameApp* app = GetApp();
+  if (IsAutoGame() && app && app->IsReplayMode()) {
+    auto* replay = dynamic_cast<ReplayBoard*>(GetReplayBoard());
+    AutoGameOnReplayLoaded(replay && replay->IsLoaded() ? 1 : 0);
+  }
+}
 
 void CMainGameView::SetSideMark(int chair, int flag) {
   PlayerBoardSmall* board = GameBoardOfChair(chair);

@@ -326,4 +326,25 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   ImageNumberObject* m_pTicketNumber = nullptr;
   // Turn buttons, automatic play and the end of a game.
   Button* m_apResultButtons[3] = {};
+
+ public:
+  // The stand-ins' automatic game (main_game_view_auto_game.cpp).
+  bool IsAutoGame() const;
+  void AutoGameOnCreate();
+  int OnAutoGameCommand(const EngineEvent* event);
+  void AutoGameOnEnterTable();
+  void AutoGameOnMyTurn();
+  void AutoGameOnReplayLoaded(int loaded);
+  void AutoGameOnGameOver();
+  void FinishAutoGame();
+
+ private:
+  struct AutoGameState {
+    bool on = false;
+    bool wait_for_clicks = false;
+    bool finishing = false;
+    std::string shot_path;
+    std::string turn_key;  // what the table held at the last own turn handled
+    int click_hand = -1;  // the hand's size at the last turn left to the pointer
+  } m_autoGame;
 };

@@ -28,6 +28,7 @@ constexpr uint32_t kVoiceMenuTextColour = 3486980;
 
 int CMainGameView::OnEvent(const EngineEvent* event) {
   if (!event) return 1;
+  if (OnAutoGameCommand(event)) return 1;
   const uint32_t code = event->code;
   const bool own = code == CMD_TOGGLE_SETTINGS || code == CMD_TABLE_PRESS ||
                    (code >= CMD_BEGIN_PLAY && code <= CMD_EXCHANGE && code != CMD_DEAL_DONE + 1 &&

@@ -109,6 +109,7 @@ void CMainGameView::OnGameOver() {
     EngineEvent next{GetID(), CMD_MATCH_CONTINUE, 0, 0};
     StartTimer(static_cast<uint32_t>(delay) * 1000u, &next);
   }
+  AutoGameOnGameOver();
 }
 
 void CMainGameView::ShowResultBox() {

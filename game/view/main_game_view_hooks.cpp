@@ -115,6 +115,7 @@ void CMainGameView::OnEnterTable() {
   if (CGameFrameApp* app = GetApp()) app->PostAdvertRefresh();
   if (!m_pWaitPicture && m_pSlogan && m_pBtnStart && m_pBtnStart->IsShown()) ShowAndRefresh(m_pSlogan, true);
   PlaceStartButtonAndSlogan();
+  AutoGameOnEnterTable();
 }
 
 void CMainGameView::OnPlayerLeft(const PlayerRecord* player) {

@@ -38,6 +38,7 @@ void CMainGameView::OnMyTurn() {
   PlayUnit last_play{};
   if (OpenTurnButtons(&last_play)) {
     PlaceActionButtons();
+    AutoGameOnMyTurn();
     return;
   }
   int32_t hand[kMaxIds];
@@ -52,6 +53,7 @@ void CMainGameView::OnMyTurn() {
   m_anSelectB = PlayUnit{};
   EnableFollowButtons(1);
   PlaceActionButtons();
+  AutoGameOnMyTurn();
 }
 
 int CMainGameView::IsHandOnePlay(const int32_t* ids, int count) {

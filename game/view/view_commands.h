@@ -99,6 +99,9 @@ inline constexpr uint32_t CMD_HIDE_MID_BOMB = 80000169;
 inline constexpr uint32_t CMD_HIDE_BIG_BOMB = 80000170;
 inline constexpr uint32_t CMD_RESTORE_ARRANGE = CMD_RESTORE;
 inline constexpr uint32_t CMD_EXCHANGE = CMD_EXCHANGE_ACT;
+// The automatic game's.
+inline constexpr uint32_t CMD_AUTO_GAME_START = 80000190;
+inline constexpr uint32_t CMD_AUTO_GAME_FINISH = 80000191;
 
 // Game messages inside request 229510 and notification 229500.
 inline constexpr uint32_t kGameMessagePlayerBack = 19840324;

@@ -8,6 +8,7 @@
 #include "frame/core/game_frame_app.h"
 #include "net/qrx_log.h"
 #include "platform/files.h"
+#include "platform/text_codec.h"
 #include "platform/ini_file.h"
 #include "platform/message_box.h"
 #include "platform/user_folders.h"
@@ -113,6 +114,10 @@ TEST_F(GameAppTest, ReplayCommandLines) {
   plat::WriteWholeFile(dir_.File("a.qprep"), "x");
   plat::WriteWholeFile(dir_.File("b.QPREP"), "x");
   plat::WriteWholeFile(dir_.File("c.txt"), "x");
+  // The names the recorder gives: the game's title and the date, in GBK here
+  // and in UTF-8 on disk, as a desktop or a shell hands them over.
+  const std::string named = dir_.File("九鸦翎_12月18日.qprep");
+  plat::WriteWholeFile(named, "x");
   struct Case {
     std::string line;
     bool replay;
@@ -124,6 +129,8 @@ TEST_F(GameAppTest, ReplayCommandLines) {
       {dir_.File("b.QPREP"), false, dir_.File("b.QPREP")},  // the ending is case-sensitive
       {dir_.File("c.txt"), false, dir_.File("c.txt")},      // kept, but no replay
       {dir_.File("missing.qprep"), false, ""},
+      {named, true, named},
+      {"\"" + plat::GbkToUtf8(named) + "\"", true, named},
       {"\"7|127.0.0.1|12|0|0|1001|3|1|0|0|t|1|4|0|0\"", false, ""},
       {"", false, ""},
   };

@@ -313,6 +313,8 @@ void ServerTable::ApplyThrow(ThrowRecord* record) {
   record->roomId = settings_.room_id;
   record->tableNumber = number_;
   rules_->ApplyPlay(record);
+  if (seats_[chair].kind != TableSeat::Kind::kRobot)
+    ServerLog("table %d: user %d plays %d cards", number_, record->userId, record->play.count);
   const bool over = rules_->AfterPlay(record) == 1;
   if (over) {
     record->nextChair = -1;
@@ -342,6 +344,7 @@ void ServerTable::ApplyPass(int chair) {
   p.tableNumber = number_;
   p.nextChair = rules_->GetStateRecord()->lastPlayChair;
   rules_->OnPass(&p);
+  if (seats_[chair].kind != TableSeat::Kind::kRobot) ServerLog("table %d: user %d passes", number_, p.userId);
   Broadcast(kNotifyPass, Bytes(p));
   move_due_ = Now() + settings_.robot_move_ms;
 }

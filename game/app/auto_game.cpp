@@ -1,0 +1,24 @@
+#include "game/app/auto_game.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/text_codec.h"
+
+AutoGameSetting ReadAutoGameSetting() {
+  AutoGameSetting s;
+  const char* shot = std::getenv("QP_AUTO_GAME");
+  if (!shot || !*shot) return s;
+  s.on = true;
+  s.shot_path = shot;
+  const char* clicks = std::getenv("QP_AUTO_GAME_CLICKS");
+  s.wait_for_clicks = clicks && std::strcmp(clicks, "1") == 0;
+  return s;
+}
+
+void PrintAutoGameLine(const std::string& gbk_text) {
+  const std::string text = plat::IsAscii(gbk_text) ? gbk_text : plat::GbkToUtf8(gbk_text);
+  std::printf("wvbn: %s\n", text.c_str());
+  std::fflush(stdout);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The automatic game the stand-ins ask for (./run.sh play without a display,
+// the end-to-end tests): with QP_AUTO_GAME naming a screenshot file, the
+// client presses start once seated, puts the user on auto-play, and at the
+// end of the game prints the score lines, saves its back buffer there as a
+// JPEG file and closes. A replay named on the command line plays to its end
+// the same way. QP_AUTO_GAME_CLICKS=1 leaves the start and the first turn to
+// pointer clicks and prints where they go. Recording follows the hall's
+// recording option only in this mode.
+#include <string>
+
+struct AutoGameSetting {
+  bool on = false;
+  std::string shot_path;
+  bool wait_for_clicks = false;
+};
+
+// Read from the environment at each call.
+AutoGameSetting ReadAutoGameSetting();
+
+// One line on standard output, "wvbn: " first, in the terminal's UTF-8.
+void PrintAutoGameLine(const std::string& gbk_text);

@@ -1,0 +1,76 @@
+#pragma once
+// A program started by a test or a benchmark, as a user would start it: its
+// environment the caller's plus some settings, both its outputs in a file.
+// Stopped (TERM, then KILL) when the object goes, and sent TERM when the
+// starting process dies first (a test stopped by ctest's time limit leaves
+// no server behind).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+class ChildProcess {
+ public:
+  ChildProcess(std::vector<std::string> argv, const std::vector<std::string>& extra_env, const std::string& out) {
+    std::vector<std::string> env_text = extra_env;
+    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+    std::vector<char*> env, args;
+    for (std::string& v : env_text) env.push_back(v.data());
+    env.push_back(nullptr);
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    const pid_t parent = getpid();
+    // Only async-signal-safe calls between fork and exec.
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
+      execve(args[0], args.data(), env.data());
+      _exit(127);
+    }
+    if (pid_ < 0) pid_ = 0;
+  }
+  ~ChildProcess() { Stop(); }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool started() const { return pid_ > 0; }
+  // The exit status (128 + the signal) once it ended by itself within `wait`.
+  std::optional<int> Wait(std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (!Wait(std::chrono::seconds(15))) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+};

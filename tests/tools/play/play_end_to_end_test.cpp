@@ -1,0 +1,335 @@
+// Whole games through the real program: the local server with robots, the
+// local hall and the client it starts, each a process of its own, as
+// ./run.sh play runs them. Offscreen the client plays one game on automatic
+// play and its replay is played back; in an X window (Xvfb) the start and the
+// first throw are pointer clicks sent to the window.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/secrets.h"
+#include "child_process.h"
+#include "temp_dir.h"
+#include "tests/frame/core/local_server_process.h"
+#include "tools/qp-skin-builder/image_files.h"
+#include "tools/qp-skin-builder/skin_bitmap.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Waits that end a stuck run well inside ctest's own time limit, so that the
+// processes are still stopped by the test (a game takes under a minute).
+constexpr auto kGameWait = std::chrono::seconds(150);
+constexpr auto kReplayWait = std::chrono::seconds(90);
+constexpr auto kStepWait = std::chrono::seconds(30);
+
+// Fast robots and a deal that does not hold the game up; turn times long
+// enough that the client's own auto-play, never the server's time-out, plays
+// the user's turns.
+constexpr const char* kServerIni =
+    "[robots]\nJoinMs=200\nMoveMs=60\nDealMs=500\n[throwwait]\nthrowtime=15\nfirstthrowtime=15\n";
+
+using Child = ChildProcess;
+
+std::string Read(const std::string& path) { return plat::ReadWholeFile(path).value_or(""); }
+
+// Waits until `path` holds a match of `pattern`; the match and its groups, or nothing.
+std::optional<std::vector<std::string>> WaitFor(const std::string& path, const std::string& pattern, std::chrono::seconds wait,
+                                   std::string* text) {
+  const std::regex re(pattern);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    *text = Read(path);
+    std::smatch m;
+    if (std::regex_search(*text, m, re)) return std::vector<std::string>(m.begin(), m.end());
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// The scores of the first game's end as a line gives them.
+std::string Scores(const std::string& text, const std::string& pattern) {
+  std::smatch m;
+  const std::regex re(pattern + " (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)");
+  if (!std::regex_search(text, m, re)) return "(none)";
+  return m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str();
+}
+
+bool IsJpegFile(const std::string& path) {
+  const std::string bytes = Read(path);
+  return bytes.size() > 1000 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+
+// What the run keeps for whoever looks at it afterwards: build/<type>/shots/.
+std::string KeepInShots(const std::string& from, const std::string& name) {
+  std::error_code ec;
+  fs::create_directories(QP_SHOTS_DIR, ec);
+  const std::string to = std::string(QP_SHOTS_DIR) + "/" + name;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  return ec ? std::string() : to;
+}
+
+// The program folder as play.sh assembles it, the server's folder, and the
+// server running in it.
+class PlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = work_.File("dist/wvbn");
+    fs::create_directories(work_.File("dist/hall"));
+    fs::create_directories(work_.File("server"));
+    fs::copy_file(WVBN_BIN, program_);
+    fs::permissions(program_, fs::perms::owner_all);
+    secrets_ = work_.File("dist/secrets.ini");
+    plat::WriteWholeFile(secrets_, plat::FormatSecrets(frame_test::ServerSecrets()));
+    fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
+    if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
+      fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
+    plat::WriteWholeFile(work_.File("server/WvBnSvr.ini"), kServerIni);
+    server_log_ = work_.File("server.txt");
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", work_.File("port"), "--secrets",
+                                 secrets_, "--dir", work_.File("server")},
+        std::vector<std::string>{}, server_log_);
+    ASSERT_TRUE(server_->started());
+    std::string text;
+    ASSERT_TRUE(WaitFor(work_.File("port"), "\\d+\n", kStepWait, &text)) << Read(server_log_);
+    port_ = text.substr(0, text.find('\n'));
+  }
+
+  // The hall starting the client at table 0, chair 0 of a room that records.
+  std::unique_ptr<Child> StartHall(const std::vector<std::string>& env) {
+    std::vector<std::string> all = {"QP_DISPLAY=sdl", "SDL_AUDIODRIVER=dummy",
+                                    "QP_HALL_LINK_DIR=" + work_.File("link"),
+                                    "XDG_DATA_HOME=" + work_.File("data")};
+    all.insert(all.end(), env.begin(), env.end());
+    return std::make_unique<Child>(
+        std::vector<std::string>{QP_LOCAL_HALL_BIN, "--client", program_, "--port", port_, "--hall-folder",
+                                 work_.File("dist/hall/"), "--secrets", secrets_, "--extra-options", "0x20000"},
+        all, hall_log_);
+  }
+
+  // The one replay file written under the program folder, or empty.
+  std::string FindReplay() {
+    for (const auto& entry : fs::recursive_directory_iterator(work_.File("dist")))
+      if (entry.path().extension() == ".qprep") return entry.path().string();
+    return {};
+  }
+
+  // The game's end as the server's rules computed it and as the client showed it.
+  void ExpectSameScores(const std::string& client_line) {
+    const std::string server = Read(server_log_), hall = Read(hall_log_);
+    const std::string computed = Scores(server, "game 1 ends, scores");
+    EXPECT_NE(computed, "(none)") << server;
+    EXPECT_EQ(Scores(hall, client_line), computed) << hall;
+    // Every turn of the user was the client's own: none ran out on the server.
+    EXPECT_NE(server.find("user 1001 plays"), std::string::npos) << server;
+    EXPECT_EQ(server.find("let the turn time run out"), std::string::npos) << server;
+  }
+
+  TempDir work_;
+  std::string program_, secrets_, port_, server_log_, hall_log_ = work_.File("hall.txt");
+  std::unique_ptr<Child> server_;
+};
+
+TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
+  const std::string shot = work_.File("table.jpg");
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + shot});
+  ASSERT_TRUE(hall->started());
+  // The client ends by itself after the game, and the hall with it.
+  const std::optional<int> status = hall->Wait(kGameWait);
+  ASSERT_TRUE(status) << Read(hall_log_) << Read(server_log_);
+  EXPECT_EQ(*status, 0) << Read(hall_log_);
+  const std::string hall_text = Read(hall_log_);
+  EXPECT_NE(hall_text.find("wvbn: start pressed"), std::string::npos) << hall_text;
+  EXPECT_NE(hall_text.find("wvbn: auto-play on"), std::string::npos) << hall_text;
+  ExpectSameScores("wvbn: game over, scores by chair");
+  // The score lines the chat shows, one per chair, the own one first.
+  // The program prints in the terminal's UTF-8.
+  EXPECT_NE(hall_text.find(reinterpret_cast<const char*>(u8"wvbn:  [本机玩家]")), std::string::npos) << hall_text;
+  EXPECT_TRUE(IsJpegFile(shot)) << hall_text;
+  KeepInShots(shot, "play_offscreen_game_over.jpg");
+
+  // The replay of that game, played back by the client alone to its end.
+  const std::string replay = FindReplay();
+  ASSERT_FALSE(replay.empty()) << hall_text;
+  const std::string replay_shot = work_.File("replay.jpg");
+  const std::string replay_log = work_.File("replay.txt");
+  Child client({program_, replay},
+               {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + replay_shot},
+               replay_log);
+  ASSERT_TRUE(client.started());
+  const std::optional<int> replay_status = client.Wait(kReplayWait);
+  ASSERT_TRUE(replay_status) << Read(replay_log);
+  EXPECT_EQ(*replay_status, 0) << Read(replay_log);
+  const std::string replay_text = Read(replay_log);
+  EXPECT_NE(replay_text.find("steps playing"), std::string::npos) << replay_text;
+  EXPECT_EQ(Scores(replay_text, "wvbn: replay over, scores by chair"),
+            Scores(Read(server_log_), "game 1 ends, scores"))
+      << replay_text;
+  EXPECT_TRUE(IsJpegFile(replay_shot)) << replay_text;
+  KeepInShots(replay_shot, "play_replay_over.jpg");
+}
+
+// ---- In an X window
+
+size_t UserMoves(const std::string& server_log) {
+  const std::regex move("user 1001 (plays|passes)");
+  return size_t(std::distance(std::sregex_iterator(server_log.begin(), server_log.end(), move), std::sregex_iterator()));
+}
+
+bool HaveProgram(const char* path) { return access(path, X_OK) == 0; }
+
+// An XWD window dump (ZPixmap, 32 bits a pixel) as a PNG file; false when the
+// dump is of another kind.
+bool XwdToPng(const std::string& xwd, const std::string& png, int* shown_pixels) {
+  const std::string d = Read(xwd);
+  auto word = [&](size_t i) -> uint32_t {
+    if (d.size() < 4 * i + 4) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(d.data() + 4 * i);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  };
+  const uint32_t header = word(0), format = word(2), width = word(4), height = word(5), byte_order = word(7);
+  const uint32_t bpp = word(11), line = word(12), colours = word(19);
+  if (format != 2 || bpp != 32 || width == 0 || height == 0 || width > 8192 || height > 8192) return false;
+  const size_t start = size_t(header) + size_t(colours) * 12;
+  if (d.size() < start + size_t(line) * height) return false;
+  skin::Bitmap image{static_cast<int>(width), static_cast<int>(height)};
+  *shown_pixels = 0;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(d.data() + start + size_t(y) * line + 4 * x);
+      const uint32_t v = byte_order == 0 ? uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]
+                                         : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+      image.At(int(x), int(y)) = 0xFF000000u | (v & 0xFFFFFF);
+      if (v & 0xFFFFFF) ++*shown_pixels;
+    }
+  return plat::WriteWholeFile(png, skin::PngFile(image));
+}
+
+class XWindowPlayTest : public PlayTest {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("/usr/bin/Xvfb") || !HaveProgram("/usr/bin/xdotool") || !HaveProgram("/usr/bin/xwd"))
+      GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    PlayTest::SetUp();
+    if (HasFatalFailure()) return;
+    // A user who has seen the new-player guide: it would hold the clicks.
+    std::string ini = Read(work_.File("dist/wvbn.ini"));
+    const size_t at = ini.find("GuideRemind=0");
+    if (at != std::string::npos) ini.replace(at, 13, "GuideRemind=1");
+    else ini += "\n[GAMESET]\nGuideRemind=1\n";
+    plat::WriteWholeFile(work_.File("dist/wvbn.ini"), ini);
+    // Xvfb picks a free display and names it on its output.
+    const std::string out = work_.File("xvfb.txt");
+    xvfb_ = std::make_unique<Child>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten",
+                                 "tcp"},
+        std::vector<std::string>{}, out);
+    std::string text;
+    auto m = WaitFor(out, "(?:^|\n)(\\d+)\n", kStepWait, &text);
+    ASSERT_TRUE(m) << text;
+    display_ = ":" + (*m)[1];
+  }
+
+  // xdotool or xwd against the test's display; its output.
+  std::string X(std::vector<std::string> argv) {
+    const std::string out = work_.File("x.txt");
+    plat::WriteWholeFile(out, "");
+    Child tool(std::move(argv), {"DISPLAY=" + display_}, out);
+    tool.Wait(kStepWait);
+    return Read(out);
+  }
+
+  void Click(const std::string& window, const std::string& x, const std::string& y) {
+    X({"/usr/bin/xdotool", "mousemove", "--window", window, x, y, "click", "1"});
+  }
+
+  std::unique_ptr<Child> xvfb_;
+  std::string display_;
+};
+
+TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
+  const std::string shot = work_.File("table.jpg");
+  auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + shot,
+                         "QP_AUTO_GAME_CLICKS=1", std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(pid) << text;
+  auto start = WaitFor(hall_log_, "wvbn: start button at \\((\\d+), (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(start) << text;
+  std::string window = X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", (*pid)[1]});
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty()) << text;
+  // The table is drawn a moment after the window shows.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Click(window, (*start)[1], (*start)[2]);
+  std::string server;
+  ASSERT_TRUE(WaitFor(server_log_, "game 1 starts", kStepWait, &server)) << server << Read(hall_log_);
+
+  // The user's turns are clicks until the user threw cards: a card and the
+  // throw button when leading, the hint and the throw button or the pass
+  // button when following.
+  const std::regex turn(
+      "wvbn: your turn: (leading, card at|following, hint at|following with nothing to beat it, pass at) "
+      "\\((\\d+), (\\d+)\\)(, throw at \\((\\d+), (\\d+)\\))?");
+  size_t handled = 0;
+  bool thrown = false;
+  const auto deadline = std::chrono::steady_clock::now() + kGameWait;
+  while (!thrown && std::chrono::steady_clock::now() < deadline) {
+    const std::string hall_text = Read(hall_log_);
+    auto it = std::sregex_iterator(hall_text.begin(), hall_text.end(), turn);
+    std::vector<std::smatch> turns(it, std::sregex_iterator());
+    if (turns.size() > handled) {
+      const std::smatch& m = turns[handled++];
+      const size_t moves = UserMoves(Read(server_log_));
+      Click(window, m[2].str(), m[3].str());
+      if (m[4].matched) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Click(window, m[5].str(), m[6].str());
+      }
+      // The server hears the user's move before the next turn is looked at.
+      const auto step_end = std::chrono::steady_clock::now() + kStepWait;
+      while (UserMoves(Read(server_log_)) == moves && std::chrono::steady_clock::now() < step_end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      thrown = Read(server_log_).find("user 1001 plays") != std::string::npos;
+      if (thrown) {
+        // The table as the X window shows it, right after the user's own throw.
+        X({"/usr/bin/xwd", "-id", window, "-silent", "-out", work_.File("table.xwd")});
+        int shown = 0;
+        const std::string png = work_.File("table.png");
+        EXPECT_TRUE(XwdToPng(work_.File("table.xwd"), png, &shown));
+        EXPECT_GT(shown, 1000) << "the window showed nothing";
+        KeepInShots(png, "play_x11_after_throw.png");
+      }
+      continue;
+    }
+    if (Read(hall_log_).find("wvbn: game over") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(thrown) << Read(hall_log_) << Read(server_log_);
+
+  // Auto-play takes the rest of the game; the client closes after it.
+  const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+  const std::optional<int> status = hall->Wait(std::max(left, kStepWait));
+  ASSERT_TRUE(status) << Read(hall_log_) << Read(server_log_);
+  EXPECT_EQ(*status, 0) << Read(hall_log_);
+  ExpectSameScores("wvbn: game over, scores by chair");
+  EXPECT_TRUE(IsJpegFile(shot)) << Read(hall_log_);
+  KeepInShots(shot, "play_x11_game_over.jpg");
+}
+
+}  // namespace
