@@ -13,6 +13,8 @@ namespace {
 constexpr uint32_t kBoard = Rgb(0x6B3E1E);
 constexpr uint32_t kYellow = Rgb(0xFFD84A);
 constexpr uint32_t kDarkOutline = Argb(0xE0, 0x3A1A00);
+// Headings and labels on the dark result box.
+constexpr uint32_t kResultInk = Rgb(0xE8C98A);
 
 // A mark with a word in it (ready, pass, offline ...).
 Bitmap Tag(SkinArt& art, int w, int h, std::string_view word, uint32_t colour) {
@@ -196,12 +198,14 @@ SkinPack TablePack(SkinArt& art) {
   p.AddImage("比赛信息框",
              SkinArt::Single(art.Board(250, 110, "", kBoard, Argb(0xD0, 0x3B2412), Argb(0xD0, 0x24160B))));
   {
-    Bitmap box = art.Board(540, 310, "本局结算", kBoard, kPaperTop, kPaperBottom);
-    TextStyle head{12, true, Rgb(0x6B3E1E)};
+    // Dark, as the names (light for other players) and the white pen digits
+    // drawn on it need.
+    Bitmap box = art.Board(540, 310, "本局结算", kBoard, Rgb(0x3B2412), Rgb(0x24160B));
+    TextStyle head{12, true, kResultInk};
     text.Draw(box, "名次", 14, 62, head);
     text.Draw(box, "玩家", 74, 62, head);
     text.Draw(box, "得分", 464, 62, head);
-    for (int r = 0; r < 4; ++r) box.FillRect(12, 81 + 40 * r, 516, 1, Argb(0x50, 0x6B3E1E));
+    for (int r = 0; r < 4; ++r) box.FillRect(12, 81 + 40 * r, 516, 1, Argb(0x60, kResultInk));
     p.AddImage("结算框", SkinArt::Single(box));
   }
   p.AddImage("结果框关闭按钮", art.CloseButton(24));
@@ -210,8 +214,8 @@ SkinPack TablePack(SkinArt& art) {
   p.AddImage("结果框名次",
              SkinArt::Stack({Medal(art, 36, 38, "1", Rgb(0xD4AC0D)), Medal(art, 36, 38, "2", Rgb(0xA6ACAF)),
                              Medal(art, 36, 38, "3", Rgb(0xCA6F1E)), Medal(art, 36, 38, "4", Rgb(0x5D6D7E))}));
-  p.AddImage("下局基础银", art.Label("下局基础银:", 14, Rgb(0x6B3E1E)));
-  p.AddImage("下局基础分", art.Label("下局基础分:", 14, Rgb(0x6B3E1E)));
+  p.AddImage("下局基础银", art.Label("下局基础银:", 14, kResultInk));
+  p.AddImage("下局基础分", art.Label("下局基础分:", 14, kResultInk));
   {
     Bitmap stamp(64, 64);
     stamp.Ring(32, 32, 30, 4, Argb(0xD0, 0xC0392B));
