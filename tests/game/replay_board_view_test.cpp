@@ -33,18 +33,23 @@ class ReplayViewTest : public TableViewTest {
   }
 
   TempDir system_, hall_dir_;
+  // Four players in a room that records, the user 1001 at chair 0.
+  CMainGameView* OpenRecordingTable() {
+    HallCommandLine line;
+    line.user_id = 1001;
+    line.chair = 0;
+    line.title = "九鸦翎";
+    app_->SetHallCommandLine(line);
+    app_->SeatPlayers(4, 0);
+    app_->recording_enabled = 1;
+    return Open(1050, 600);
+  }
+
   std::string saved_system_, hall_;
 };
 
 TEST_F(ReplayViewTest, ARecordingRoomKeepsTheGameAndReplayModePlaysItBack) {
-  HallCommandLine line;
-  line.user_id = 1001;
-  line.chair = 0;
-  line.title = "九鸦翎";
-  app_->SetHallCommandLine(line);
-  app_->SeatPlayers(4, 0);
-  app_->recording_enabled = 1;
-  CMainGameView* view = Open(1050, 600);
+  CMainGameView* view = OpenRecordingTable();
   view->CreateReplayBoard();
   auto* recorder = dynamic_cast<ReplayBoardA*>(view->GetReplayBoard());
   ASSERT_NE(recorder, nullptr);
@@ -87,14 +92,7 @@ class CommandLineReplayApp : public CGameApp {
 };
 
 TEST_F(ReplayViewTest, AReplayOnTheCommandLinePlaysWhenTheFrameStarts) {
-  HallCommandLine line;
-  line.user_id = 1001;
-  line.chair = 0;
-  line.title = "九鸦翎";
-  app_->SetHallCommandLine(line);
-  app_->SeatPlayers(4, 0);
-  app_->recording_enabled = 1;
-  CMainGameView* recorder_view = Open(1050, 600);
+  CMainGameView* recorder_view = OpenRecordingTable();
   ASSERT_NE(recorder_view->GetReplayBoard(), nullptr);  // made with the table board
   for (uint32_t id : {211040u, 221170u, 223100u, 211080u}) {  // saved at the game's end
     clock_.Advance(100);
