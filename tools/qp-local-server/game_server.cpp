@@ -241,12 +241,12 @@ void GameServer::HandleRequest(uint32_t session, const ServerRequest& request, c
                 w[5], w[6], w[7]);
       break;
     }
-    case 201020:
     case 201161:
     case 201180:
     case 201210:
     case 201221: MatchTable(x); break;
     case 201230: PlayerDetail(x); break;
+    case 201020:  // network statistics
     case 214102:
     case 214104:
     case 214110:
