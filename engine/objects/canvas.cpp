@@ -512,9 +512,7 @@ int32_t Canvas::MeasureText(const char* text, int32_t width) {
   return h;
 }
 
-void Canvas::DrawTextCentred(int32_t cx, int32_t cy, const char* text) {
-  if (!text) return;
-  const std::string_view s(text);
+int64_t Canvas::RunWidth(std::string_view s) const {
   int64_t width = 0;
   for (size_t i = 0; i < s.size();) {
     if (static_cast<unsigned char>(s[i]) >= 0x81) {
@@ -525,7 +523,25 @@ void Canvas::DrawTextCentred(int32_t cx, int32_t cy, const char* text) {
       i += 1;
     }
   }
+  return width;
+}
+
+void Canvas::DrawTextCentred(int32_t cx, int32_t cy, const char* text) {
+  if (!text) return;
+  const int64_t width = RunWidth(text);
   DrawText(ClampTo32(cx - width / 2), ClampTo32(int64_t(cy) - style_.size / 2), text);
+}
+
+void Canvas::DrawPlainText(int32_t x, int32_t y, const char* text) {
+  if (!text) return;
+  DrawText(x, y, EscapePanelMarkup(text).c_str());
+}
+
+void Canvas::DrawPlainTextCentred(int32_t cx, int32_t cy, const char* text) {
+  if (!text) return;
+  // Centred on the text as shown, not on its escapes.
+  const int64_t width = RunWidth(text);
+  DrawText(ClampTo32(cx - width / 2), ClampTo32(int64_t(cy) - style_.size / 2), EscapePanelMarkup(text).c_str());
 }
 
 void Canvas::DrawTextLines(const char* text, int32_t y) {

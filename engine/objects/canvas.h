@@ -5,6 +5,7 @@
 // canvas goes.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/core/image_data.h"
 #include "engine/objects/game_object.h"
@@ -61,6 +62,9 @@ class Canvas : public GameObject {
   virtual void SetTextStyle(const TextStyle* style);
   virtual void DrawText(int32_t x, int32_t y, const char* text);
   virtual void DrawTextCentred(int32_t cx, int32_t cy, const char* text);
+  // Text that is never mark-up (other players' names and words): drawn as it came.
+  void DrawPlainText(int32_t x, int32_t y, const char* text);
+  void DrawPlainTextCentred(int32_t cx, int32_t cy, const char* text);
   virtual void DrawTextLines(const char* text, int32_t y);
   virtual void DrawFittedText(const char* text, int32_t fixed_size, int32_t pad_x, int32_t pad_y);
   virtual uint32_t GetTextColour() const { return style_.colour; }
@@ -86,6 +90,8 @@ class Canvas : public GameObject {
   }
 
  private:
+  // The width the renderer gives a run of text in the current style.
+  int64_t RunWidth(std::string_view s) const;
   void SetImageRecord(uint8_t* pixels, int32_t width, int32_t height);
   void PutPixel(int32_t x, int32_t y, uint32_t pixel);
   // Orders and clamps a rectangle to the surface; false when it is empty.

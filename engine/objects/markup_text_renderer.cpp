@@ -512,3 +512,16 @@ TextOrigin FitTextInBox(int32_t width, int32_t height, std::string* text, TextSt
     return origin;
   }
 }
+
+std::string EscapePanelMarkup(std::string_view text) {
+  // "<//>" is the mark-up's comment: recognised, drawn as nothing. Put after
+  // a '<', it ends any tag that '<' could open before its own '>', and the
+  // body "<//" is no tag, so the '<' itself is drawn.
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    out += c;
+    if (c == '<') out += "<//>";
+  }
+  return out;
+}

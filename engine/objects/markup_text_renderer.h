@@ -108,3 +108,8 @@ struct TextOrigin {
 // the text with "..". Answers where to draw it.
 TextOrigin FitTextInBox(int32_t width, int32_t height, std::string* text, TextStyle* style, int32_t pad_x,
                         int32_t pad_y, int32_t fixed_size);
+
+// Every '<' is followed by an empty comment tag, so that nothing in the text
+// can open a tag of the panel mark-up; the text shows as it came. For other
+// players' texts (names, chat, reasons) drawn on canvases.
+std::string EscapePanelMarkup(std::string_view text);

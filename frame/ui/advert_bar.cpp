@@ -179,7 +179,7 @@ void AdvertBar::DrawScoreHistory() {
   for (int chair = 0; table && chair < n && chair < kMaxChairs; ++chair) {
     if (!table->IsChairTaken(chair)) continue;
     const int32_t cy = hh + h / 2 + row * h;
-    grid->DrawText(9, hh + 7 + row * h, table->GetChairName(chair).c_str());
+    grid->DrawPlainText(9, hh + 7 + row * h, table->GetChairName(chair).c_str());
     grid->DrawTextCentred(kNameColumn + w / 2, cy, std::to_string(table->GetScoreTotal(chair)).c_str());
     for (int k = 0; k < shown; ++k) {
       const int ring = ((r - k - 1) % kMaxGameColumns + kMaxGameColumns) % kMaxGameColumns;

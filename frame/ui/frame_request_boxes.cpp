@@ -4,6 +4,7 @@
 
 #include "engine/core/format_text.h"
 #include "engine/objects/canvas.h"
+#include "engine/objects/markup_text_renderer.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/richtext/rich_text_edit.h"
 
@@ -75,14 +76,17 @@ void RequestNoticeBox::SetFacePicture(const char* face) {
 void CardViewRequestBox::ShowRequest(const std::string& name, const char* face, const EngineEvent* agree,
                                      const EngineEvent* refuse) {
   name_length_ = name.size();
-  Setup(FormatText("<c=255>%s<c=0> 请求看牌!", name.c_str()), agree, refuse, 0, 21, face, "同意", "拒绝");
+  Setup(FormatText("<c=255>%s<c=0> 请求看牌!", EscapePanelMarkup(name).c_str()), agree, refuse, 0, 21, face, "同意",
+        "拒绝");
 }
 
 void QuitReplyBox::ShowRequest(const std::string& name, const std::string& reason, const char* face,
                                const EngineEvent* agree, const EngineEvent* refuse, int seconds) {
   name_length_ = name.size();
-  reason_ = reason;
-  Setup(FormatText("<c=255>%s<c=0> 请求退出!", name.c_str()), agree, refuse, seconds, 21, face, "同意", "拒绝");
+  // The name and the reason are the other player's words: never mark-up.
+  reason_ = EscapePanelMarkup(reason);
+  Setup(FormatText("<c=255>%s<c=0> 请求退出!", EscapePanelMarkup(name).c_str()), agree, refuse, seconds, 21, face,
+        "同意", "拒绝");
 }
 
 int QuitReplyBox::MeasureText(Canvas* canvas, const std::string&, int fs) {

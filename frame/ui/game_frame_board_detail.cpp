@@ -145,7 +145,7 @@ int GameFrameBoard::DrawMatchPlayerDetail(const void* record, size_t length) {
   DrawPortrait(board, r.character_id, 3, 10, 10, 135, 270);
   board->SetFont(14, 700, "宋体");
   board->SetTextColour(kNameColour, 1.0);
-  board->DrawTextCentred(190, 45, Field(r.name).c_str());
+  board->DrawPlainTextCentred(190, 45, Field(r.name).c_str());
   board->SetFont(12, 400, "宋体");
   board->SetTextColour(kTextColour, 1.0);
   board->DrawText(155, 70, "段位");
@@ -178,7 +178,7 @@ void GameFrameBoard::DrawPlayerDetail(const PlayerRecord& p) {
   if (!board) return;
   board->SetFont(14, 700, "宋体");
   board->SetTextColour(kNameColour, 1.0);
-  board->DrawTextCentred(195, 46, Field(p.name).c_str());
+  board->DrawPlainTextCentred(195, 46, Field(p.name).c_str());
   const std::string silver = FormatText("   银 子 ： %d 两", p.silver);
   const std::string wealth = FormatText("财富等级 ： %s", GetWealthTitle(p.silver).c_str());
   const std::string score = FormatText("   积 分 ： %d", p.score);

@@ -62,7 +62,7 @@ void MatchListBlock::Draw() {
   drawn_rank_ = FormatText("%d", row_.rank);
   drawn_score_ = row_.eliminated && row_.state != -4 ? std::string("出局") : FormatText("%d", row_.match_score);
   c->DrawTextCentred(W / 8, y, drawn_rank_.c_str());
-  c->DrawTextCentred(W / 2, y, GetPlayerName().c_str());
+  c->DrawPlainTextCentred(W / 2, y, GetPlayerName().c_str());
   c->DrawTextCentred(7 * W / 8, y, drawn_score_.c_str());
   c->Refresh();
 }

@@ -161,7 +161,7 @@ void UserListBlock::DrawRow(int index) {
           d.height = 30;
           if (d.image) c->DrawImage(&d, x + 1, y0 + 1, 32, 30, 0, 1.0);
         }
-        c->DrawText(x + 34, y0 + 12, Field(p.name).c_str());
+        c->DrawPlainText(x + 34, y0 + 12, Field(p.name).c_str());
         break;
       }
       case 1: text = std::to_string(p.score); break;
@@ -178,7 +178,7 @@ void UserListBlock::DrawRow(int index) {
       case 8: text = p.sex == 1 ? "美女" : p.sex == 0 ? "帅哥" : ""; break;
       default: break;
     }
-    if (!text.empty()) c->DrawText(x + 4, y0 + 12, text.c_str());
+    if (!text.empty()) c->DrawPlainText(x + 4, y0 + 12, text.c_str());
     x += col.width;
   }
   c->Refresh();

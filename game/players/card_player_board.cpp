@@ -118,7 +118,7 @@ void CCardPlayerBoard::RedrawFace() {
     const int32_t x = fw / 2;
     name_anchor_ = x + 56;
     face_->SetFont(14, 400, "宋体");
-    face_->DrawTextCentred(x, 11, name);
+    face_->DrawPlainTextCentred(x, 11, name);
     const ImageDesc plate = Image(this, "Player_MatchScore", active_);
     face_->DrawImage(&plate, x - plate.width / 2, fh - plate.height - 3, -1, -1, 0, 1.0);
     const ResultRecord* result = player ? app->FindResult(player->user_id) : nullptr;
@@ -129,7 +129,7 @@ void CCardPlayerBoard::RedrawFace() {
   } else {
     name_anchor_ = fw / 2 + 56;
     face_->SetFont(14, 400, "宋体");
-    face_->DrawTextCentred(fw / 2, fh / 2, name);
+    face_->DrawPlainTextCentred(fw / 2, fh / 2, name);
   }
   face_->Refresh();
 }

@@ -38,19 +38,6 @@ bool TakeChatToken(std::string_view* buffer, std::string* piece) {
   return false;
 }
 
-std::string EscapePanelMarkup(std::string_view text) {
-  // "<//>" is the mark-up's comment: recognised, drawn as nothing. Put after
-  // a '<', it ends any tag that '<' could open before its own '>', and the
-  // body "<//" is no tag, so the '<' itself is drawn.
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    out += c;
-    if (c == '<') out += "<//>";
-  }
-  return out;
-}
-
 bool QuickChatBubbleText(std::string_view line, std::string* out) {
   out->clear();
   const size_t mark = line.find('>');

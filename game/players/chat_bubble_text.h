@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/objects/markup_text_renderer.h"
+
 inline constexpr int kEmoticonCount = 77;
 inline constexpr size_t kEmoticonCodeBytes = 5;
 extern const char* const g_EmoticonCodes[kEmoticonCount];
@@ -27,10 +29,6 @@ bool TakeChatToken(std::string_view* buffer, std::string* piece);
 // half a character.
 inline constexpr size_t kRichChatBytes = 127;
 std::string RichChatWorkText(std::string_view text);
-
-// Every '<' is followed by an empty comment tag, so that nothing in the text
-// can open a tag of the panel mark-up; the text shows as it came.
-std::string EscapePanelMarkup(std::string_view text);
 
 // The bubble's text of a quick-chat line (the mark-up text of a chat
 // notification): what follows its first '>', without the last two bytes (the

@@ -105,7 +105,7 @@ void CCardGameView::OnSeeCardsRequest(const void* body, size_t size) {
   const EngineEvent agree{GetID(), CMD_SEE_CARDS_ANSWER, uid, 1};
   const EngineEvent refuse{GetID(), CMD_SEE_CARDS_ANSWER, uid, 0};
   // The box draws the name in the panel mark-up: it must not be read as tags.
-  box->ShowRequest(EscapePanelMarkup(name), portrait.empty() ? nullptr : portrait.c_str(), &agree, &refuse);
+  box->ShowRequest(name, portrait.empty() ? nullptr : portrait.c_str(), &agree, &refuse);
   box->SetDraggable(1);
   box->SetZ(90000);
   box->Refresh();

@@ -195,7 +195,7 @@ void CMainGameView::ShowResultBox() {
     }
     box->SetTextColour(row.colour, 1.0);
     box->SetFont(14, 400, "宋体");
-    box->DrawText(74, y, row.name.c_str());
+    box->DrawPlainText(74, y, row.name.c_str());
     write(row.value, 476, y, ImageTextObject::kPenQuarterBack);
   }
   write(content.own_points, 280, 107, ImageTextObject::kPenQuarterBack);

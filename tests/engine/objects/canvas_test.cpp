@@ -415,6 +415,23 @@ TEST_F(CanvasTest, CentredTextAndLines) {
   EXPECT_EQ(CountOpaqueIn(0, 24, 36, 30), 0);
 }
 
+TEST_F(CanvasTest, PlainTextShowsItsTagsAsTyped) {
+  // As mark-up the whole text is one tag and draws nothing; as plain text it
+  // shows, centred on what is shown.
+  const char* const text = "<pitch=3>";
+  Canvas* c = Make(120, 30);
+  c->SetFont(12, 400, "");
+  c->DrawText(2, 2, text);
+  EXPECT_EQ(CountOpaqueIn(0, 0, 120, 30), 0);
+  c->DrawPlainText(2, 2, text);
+  EXPECT_GT(CountOpaqueIn(0, 0, 120, 30), 10);
+  Make(120, 30);
+  canvas_->SetFont(12, 400, "");
+  canvas_->DrawPlainTextCentred(60, 15, text);  // nine characters, 54 wide: x 33..87
+  EXPECT_GT(CountOpaqueIn(33, 0, 87, 30), 10);
+  EXPECT_EQ(CountOpaqueIn(0, 0, 33, 30) + CountOpaqueIn(87, 0, 120, 30), 0);
+}
+
 TEST_F(CanvasTest, MeasuredAndFittedText) {
   Canvas* c = Make(50, 24);
   c->SetFont(12, 400, "");
