@@ -1,7 +1,9 @@
 #include "net/qrx_packet_core.h"
 
 #include <cstring>
-#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "net/qrx_aes.h"
 #include "net/qrx_codec.h"
@@ -54,7 +56,7 @@ int CQrxPacketCore::EncodeRecord(const QrxMessage& message, uint32_t cipher_flag
 }
 
 int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_flags,
-                                  CQrxBuffer& out, size_t headroom) {
+                                  CQrxBuffer& out, size_t fragment) {
   // The game channel's case, cipher stage only: the bytes of both stages
   // encrypted straight from the message. The stored compression header (20
   // bytes) and the record's header (28) are exactly three blocks, so the body
@@ -68,32 +70,65 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
   const CQrxAes* schedule = CQrxAes::ForKey(Key(), KeyBits());
   if (!schedule) return 0;
   const CQrxAes& aes = *schedule;
+  // Cut into packets, record byte r lies behind the heads of its own packet
+  // and of every one before it; the heads are left for the sender to fill.
+  const size_t record = CQrxCodec::kStageHeader + out_len;
+  const size_t packets = fragment ? (record + fragment - 1) / fragment : 0;
   out.Assign(nullptr, 0);
-  if (!out.Reserve(headroom + CQrxCodec::kStageHeader + out_len)) return 0;
-  if (headroom) std::memset(out.Extend(headroom), 0, headroom);
+  if (!out.Reserve(record + packets * kQrxOffFragment)) return 0;
+  uint8_t* wire = out.Extend(record + packets * kQrxOffFragment);
+  if (!wire) return 0;
+  auto at = [&](size_t r) { return wire + r + (fragment ? (r / fragment + 1) * kQrxOffFragment : 0); };
+  // Copies record bytes from r on, over as many packet boundaries as they cross.
+  auto place = [&](size_t r, const void* from, size_t n) {
+    const auto* src = static_cast<const uint8_t*>(from);
+    while (n) {
+      size_t room = fragment ? fragment - r % fragment : n;
+      size_t take = room < n ? room : n;
+      std::memcpy(at(r), src, take);
+      r += take;
+      src += take;
+      n -= take;
+    }
+  };
   QrxStageHeader outer{};
   outer.flags = cipher_flags;
   outer.input_length = static_cast<uint32_t>(length);
   outer.payload_length = static_cast<uint32_t>(out_len);
-  out.Append(&outer, sizeof(outer));
+  place(0, &outer, sizeof(outer));
   // The three header blocks and the zero-padded last block are encrypted
   // together (four blocks run side by side), the body's whole blocks in place.
   constexpr size_t kPrefix = 3 * CQrxAes::kBlock;
+  constexpr size_t kBody = CQrxCodec::kStageHeader + kPrefix;  // where the body's blocks begin
   uint8_t ends[kPrefix + CQrxAes::kBlock] = {};
   QrxStageHeader inner{};
   inner.input_length = inner.payload_length = static_cast<uint32_t>(kQrxMessageHeaderSize + body);
   std::memcpy(ends, &inner, sizeof(inner));
   std::memcpy(ends + sizeof(inner), message.header, sizeof(message.header));
   std::memcpy(ends + sizeof(inner) + sizeof(message.header), &message.body_length, 4);
-  uint8_t* c = out.Extend(out_len);
-  if (!c) return 0;
-  size_t whole = body / CQrxAes::kBlock;
-  if (whole) aes.EncryptBlocks(message.body, c + kPrefix, whole);
+  const size_t whole = body / CQrxAes::kBlock;
+  for (size_t b = 0; b < whole;) {
+    // The blocks up to the next packet boundary go straight to the wire; a
+    // block across it goes through a block of its own.
+    size_t r = kBody + b * CQrxAes::kBlock;
+    size_t run = fragment ? (fragment - r % fragment) / CQrxAes::kBlock : whole - b;
+    const uint8_t* from = message.body + b * CQrxAes::kBlock;
+    if (run == 0) {
+      uint8_t block[CQrxAes::kBlock];
+      aes.EncryptBlocks(from, block, 1);
+      place(r, block, sizeof block);
+      ++b;
+      continue;
+    }
+    if (run > whole - b) run = whole - b;
+    aes.EncryptBlocks(from, at(r), run);
+    b += run;
+  }
   if (body % CQrxAes::kBlock)
     std::memcpy(ends + kPrefix, message.body + whole * CQrxAes::kBlock, body % CQrxAes::kBlock);
   aes.EncryptBlocks(ends, ends, 4);
-  std::memcpy(c, ends, kPrefix);
-  std::memcpy(c + kPrefix + whole * CQrxAes::kBlock, ends + kPrefix, CQrxAes::kBlock);
+  place(CQrxCodec::kStageHeader, ends, kPrefix);
+  place(kBody + whole * CQrxAes::kBlock, ends + kPrefix, CQrxAes::kBlock);
   return 1;
 }
 
@@ -116,7 +151,7 @@ int CQrxPacketCore::SendEncoded(QrxPeer& peer, const QrxMessage& message, uint32
   thread_local CQrxBuffer record;
   if (SendsInOneCall(cipher_flags, compress_flags)) {
     uint32_t cipher = cipher_flags ? cipher_flags : CipherFlags();
-    if (!EncryptRecord(message, cipher, record, kQrxOffFragment)) return 0;
+    if (!EncryptRecord(message, cipher, record, max_fragment_)) return 0;
     return SendInPlace(peer, record, wait_flag, crc_flag);
   }
   if (!EncodeRecord(message, cipher_flags, compress_flags, record)) return 0;
@@ -128,20 +163,22 @@ size_t CQrxPacketCore::Frame(const CQrxBuffer& input, CQrxBuffer& out) {
 }
 
 template <class NextPiece, class SendOne>
-int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next,
-                               SendOne send) {
+int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, size_t packets,
+                               NextPiece next, SendOne send) {
   QrxPacketHeader h{};
   h.type = kQrxTypeMessage;
   h.reply_wanted = wait_flag;
   h.message_id = peer.message_counter.fetch_add(1) + 1;
   if (wait_flag) ResetReply(peer, h.message_id);
+  // With the count known, the message's serials are taken at once.
+  uint32_t serial = packets ? peer.serial_counter.fetch_add(static_cast<uint32_t>(packets)) : 0;
   uint32_t index = 0;
   uint8_t* piece = nullptr;
   size_t n = 0;
   bool more = false;
   int got;
   while ((got = next(&piece, &n, &more)) > 0) {
-    h.serial = peer.serial_counter.fetch_add(1) + 1;
+    h.serial = packets ? ++serial : peer.serial_counter.fetch_add(1) + 1;
     h.fragment_index = ++index;
     h.last_flag = more ? 0 : 1;
     if (!send(h, piece, n, crc_flag || always_crc_)) return 0;
@@ -154,7 +191,7 @@ int CQrxPacketCore::SendMessage(QrxPeer& peer, const CQrxBuffer& frames, uint32_
                                 int crc_flag) {
   plat::WireReader r(frames.Data(), frames.Size());
   return SendFrames(
-      peer, wait_flag, crc_flag,
+      peer, wait_flag, crc_flag, 0,
       [&](uint8_t** piece, size_t* n, bool* more) {
         if (r.Remaining() == 0) return 0;
         uint32_t len = r.U32();
@@ -174,7 +211,7 @@ int CQrxPacketCore::SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_
                                int crc_flag) {
   size_t pos = 0, size = encoded.Size();
   return SendFrames(
-      peer, wait_flag, crc_flag,
+      peer, wait_flag, crc_flag, 0,
       [&](uint8_t** piece, size_t* n, bool* more) {
         if (pos >= size) return 0;
         *n = size - pos < max_fragment_ ? size - pos : max_fragment_;
@@ -188,71 +225,92 @@ int CQrxPacketCore::SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_
       });
 }
 
-// The encoded message follows kQrxOffFragment bytes of room. The first
-// packet's head is written into that room, the others' into a table of their
-// own, so no fragment is copied, and the whole message leaves in one go.
+namespace {
+
+// Writes a packet's head (its CRC words 0) in front of its fragment. The CRC
+// reads the packet in 16-byte pieces right after: a piece loaded across
+// several smaller stores still in flight waits for them all, so the head is
+// stored in pieces of that size, the last one with the fragment's first word
+// stored again. Built from the fields one by one: a block copy of a header
+// whose words were just written stalls the same way.
+static_assert(offsetof(QrxPacketHeader, reserved4) == 16 && offsetof(QrxPacketHeader, fragment_index) == 28 &&
+              offsetof(QrxPacketHeader, reserved11) == 44 && kQrxOffFragmentLength == 56);
+void WriteHead(uint8_t* packet, const QrxPacketHeader& h, size_t n) {
+  const auto length = static_cast<uint32_t>(n);
+  const uint32_t total = length + static_cast<uint32_t>(kQrxPacketOverhead);
+#if defined(__SSE2__)
+  if (n >= 4) {
+    uint32_t first;
+    std::memcpy(&first, packet + kQrxOffFragment, 4);
+    auto store = [packet](size_t offset, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(packet + offset),
+                       _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c),
+                                      static_cast<int>(d)));
+    };
+    store(0, total, h.type, h.serial, 0);
+    store(16, 0, h.reserved4, h.reserved5, h.message_id);
+    store(32, h.fragment_index, h.last_flag, h.reserved9, h.reply_wanted);
+    store(48, h.reserved11, h.reserved12, length, first);
+    return;
+  }
+#endif
+  auto put = [packet](size_t offset, uint32_t value) { std::memcpy(packet + offset, &value, 4); };
+  put(0, total);
+  put(4 + offsetof(QrxPacketHeader, type), h.type);
+  put(4 + offsetof(QrxPacketHeader, serial), h.serial);
+  put(kQrxOffCrcFlag, 0);
+  put(kQrxOffCrc, 0);
+  put(4 + offsetof(QrxPacketHeader, reserved4), h.reserved4);
+  put(4 + offsetof(QrxPacketHeader, reserved5), h.reserved5);
+  put(4 + offsetof(QrxPacketHeader, message_id), h.message_id);
+  put(4 + offsetof(QrxPacketHeader, fragment_index), h.fragment_index);
+  put(4 + offsetof(QrxPacketHeader, last_flag), h.last_flag);
+  put(4 + offsetof(QrxPacketHeader, reserved9), h.reserved9);
+  put(4 + offsetof(QrxPacketHeader, reply_wanted), h.reply_wanted);
+  put(4 + offsetof(QrxPacketHeader, reserved11), h.reserved11);
+  put(4 + offsetof(QrxPacketHeader, reserved12), h.reserved12);
+  put(kQrxOffFragmentLength, length);
+}
+
+}  // namespace
+
+// The encoded message lies cut into packets, each fragment behind room for
+// its head, so each packet is written and summed in one piece and the whole
+// message leaves in one go.
 int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_flag,
                                 int crc_flag) {
-  size_t pos = kQrxOffFragment, size = wire.Size();
-  if (size <= pos) return 0;
-  const size_t packets = (size - pos + max_fragment_ - 1) / max_fragment_;
-  // Reused by every message this thread sends, so sending does not allocate.
-  thread_local std::vector<uint8_t> heads;
-  thread_local std::vector<plat::SocketSlice> slices;
-  if (heads.size() < packets * kQrxOffFragment) heads.resize(packets * kQrxOffFragment);
-  slices.clear();
+  const size_t size = wire.Size(), step = max_fragment_ + kQrxOffFragment;
+  if (size <= kQrxOffFragment) return 0;
+  const size_t packets = (size + step - 1) / step;
+  size_t pos = 0;  // where the next packet begins
   const CQrxCrc32& crc32 = QrxCrc32();
   int framed = SendFrames(
-      peer, wait_flag, crc_flag,
+      peer, wait_flag, crc_flag, packets,
       [&](uint8_t** piece, size_t* n, bool* more) {
-        if (pos >= size) return 0;
-        *n = size - pos < max_fragment_ ? size - pos : max_fragment_;
-        *piece = wire.Data(pos);
-        pos += *n;
+        if (pos + kQrxOffFragment >= size) return 0;
+        *piece = wire.Data(pos + kQrxOffFragment);
+        *n = size - pos - kQrxOffFragment < max_fragment_ ? size - pos - kQrxOffFragment : max_fragment_;
+        pos += kQrxOffFragment + *n;
         *more = pos < size;
         return 1;
       },
       [&](const QrxPacketHeader& header, uint8_t* piece, size_t n, int crc) {
-        const bool first = slices.empty();
-        uint8_t* packet = first ? piece - kQrxOffFragment : heads.data() + (slices.size() / 2) * kQrxOffFragment;
-        // Word by word from the header's fields: a block copy of a header
-        // whose words were just written stalls on store forwarding.
-        auto put = [packet](size_t offset, uint32_t value) { std::memcpy(packet + offset, &value, 4); };
-        put(0, static_cast<uint32_t>(n + kQrxPacketOverhead));
-        put(4 + offsetof(QrxPacketHeader, type), header.type);
-        put(4 + offsetof(QrxPacketHeader, serial), header.serial);
-        put(kQrxOffCrcFlag, 0);
-        put(kQrxOffCrc, 0);
-        put(4 + offsetof(QrxPacketHeader, reserved4), header.reserved4);
-        put(4 + offsetof(QrxPacketHeader, reserved5), header.reserved5);
-        put(4 + offsetof(QrxPacketHeader, message_id), header.message_id);
-        put(4 + offsetof(QrxPacketHeader, fragment_index), header.fragment_index);
-        put(4 + offsetof(QrxPacketHeader, last_flag), header.last_flag);
-        put(4 + offsetof(QrxPacketHeader, reserved9), header.reserved9);
-        put(4 + offsetof(QrxPacketHeader, reply_wanted), header.reply_wanted);
-        put(4 + offsetof(QrxPacketHeader, reserved11), header.reserved11);
-        put(4 + offsetof(QrxPacketHeader, reserved12), header.reserved12);
-        put(kQrxOffFragmentLength, static_cast<uint32_t>(n));
+        uint8_t* packet = piece - kQrxOffFragment;
+        WriteHead(packet, header, n);
         if (crc) {
-          uint32_t value = first ? crc32.Compute(packet, n + kQrxOffFragment)
-                                 : ~crc32.Update(piece, n, crc32.Update(packet, kQrxOffFragment, 0xFFFFFFFFu));
-          uint32_t one = 1;
+          // Summed with both words still 0.
+          const uint32_t value = crc32.Compute(packet, n + kQrxOffFragment), one = 1;
           std::memcpy(packet + kQrxOffCrcFlag, &one, 4);
           std::memcpy(packet + kQrxOffCrc, &value, 4);
-        }
-        if (first) {
-          slices.push_back({packet, n + kQrxOffFragment});
-        } else {
-          slices.push_back({packet, kQrxOffFragment});
-          slices.push_back({piece, n});
         }
         return 1;
       });
   if (!framed) return 0;
-  size_t bytes = 0;
-  for (const plat::SocketSlice& slice : slices) bytes += slice.size;
-  if (slices.size() == 1) return SendAll(peer, static_cast<const uint8_t*>(slices[0].data), bytes) == bytes ? 1 : 0;
-  return SendAllGather(peer, slices.data(), slices.size()) == bytes ? 1 : 0;
+  if (packets == 1) return SendAll(peer, wire.Data(), size) == size ? 1 : 0;
+  // Several packets as one gathered piece: an owner that looks at what it is
+  // handed packet by packet still finds them by their length words.
+  const plat::SocketSlice all{wire.Data(), size};
+  return SendAllGather(peer, &all, 1) == size ? 1 : 0;
 }
 
 int CQrxPacketCore::SendFragment(QrxPeer& peer, const QrxPacketHeader& header,

@@ -128,12 +128,16 @@ class CQrxPacketCore {
   Assembly AddFragment(CQrxBuffer& buffer, uint32_t& last, const QrxPacketHeader& h, const uint8_t* fragment,
                        uint32_t length, const char* what);
   int ParseAssembled(const CQrxBuffer& buffer, QrxPeerHead** head, QrxMessage** message);
+  // With `fragment` 0 the record alone; else the record cut into fragments of
+  // that size, each behind room for its packet's head.
   int EncryptRecord(const QrxMessage& message, uint32_t cipher_flags, CQrxBuffer& out,
-                    size_t headroom);
+                    size_t fragment);
   int SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_flag, int crc_flag);
-  // Sends the pieces (frames) of one message, filling one header for all.
+  // Sends the pieces (frames) of one message, filling one header for all;
+  // `packets` is their count where known, else 0.
   template <class NextPiece, class SendOne>
-  int SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next, SendOne send);
+  int SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, size_t packets, NextPiece next,
+                 SendOne send);
 
   int socket_ = -1;
   std::atomic<uint32_t> connection_id_{0};

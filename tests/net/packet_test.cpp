@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hex_util.h"
+#include "net/qrx_codec.h"
 #include "net/qrx_packet.h"
 #include "net/qrx_packet_core.h"
 #include "net/qrx_transforms.h"
@@ -427,6 +428,37 @@ TEST(QrxPacket, AnyCutOfTheStreamGivesTheSameMessages) {
       EXPECT_EQ(m->Id(), 211000 + bodies[i].size());
       ASSERT_EQ(static_cast<size_t>(m->body_length), bodies[i].size());
       EXPECT_TRUE(std::equal(bodies[i].begin(), bodies[i].end(), m->body));
+    }
+  }
+}
+
+TEST(QrxPacket, SendingInOneGoGivesThePacketsOfTheGeneralPath) {
+  // The fast path lays the ciphertext out packet by packet; blocks that cross a
+  // boundary and fragments shorter than a block are where it can go wrong.
+  std::mt19937 rng(7);
+  for (size_t fragment : {1u, 16u, 37u, 100u, 4000u}) {
+    for (size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 52u, 53u, 100u, 500u, 3952u, 3953u, 4000u, 8001u}) {
+      Bytes body(n);
+      for (auto& b : body) b = static_cast<uint8_t>(rng());
+      QrxMessage m = Message(229510, &body);
+      TestLink fast(kKey16, 128, QRX_CIPHER_AES, 0, 1, fragment);
+      TestLink general(kKey16, 128, QRX_CIPHER_AES, 0, 1, fragment);
+      ASSERT_TRUE(fast.SendsInOneCall(0, 0));
+      QrxPeer a, b;
+      ASSERT_EQ(fast.SendEncoded(a, m, 1, 0, 0, 0), 1);
+      CQrxBuffer record, frames;
+      ASSERT_EQ(LayoutMessage(m, record), 1);
+      ASSERT_EQ(CQrxCodec(kKey16, 128, QRX_CIPHER_AES, 0).Process(record, 1), 1);
+      ASSERT_GT(FramePackets(record.Data(), record.Size(), frames, fragment), 0u);
+      ASSERT_EQ(general.SendMessage(b, frames, 1, 1), 1);
+      ASSERT_EQ(fast.sent.size(), general.sent.size()) << fragment << " " << n;
+      for (size_t i = 0; i < fast.sent.size(); ++i)
+        ASSERT_EQ(ToHex(fast.sent[i].data(), fast.sent[i].size()),
+                  ToHex(general.sent[i].data(), general.sent[i].size()))
+            << fragment << " " << n << " packet " << i;
+      // A second message takes the serials after the first's.
+      ASSERT_EQ(fast.SendEncoded(a, m, 0, 0, 0, 0), 1);
+      EXPECT_EQ(WordAt(fast.sent.back(), 4 + 4), 2 * general.sent.size());
     }
   }
 }
