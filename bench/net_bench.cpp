@@ -21,7 +21,6 @@ const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
                           0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
 constexpr size_t kMiB = 1 << 20;
 constexpr size_t kMessage = 4096;
-double g_overhead = -1;
 
 std::vector<uint8_t> Data(size_t n) {
   std::vector<uint8_t> v(n);
@@ -124,7 +123,8 @@ void BM_AesAndCrcAlone(benchmark::State& state) {
 }
 
 // Both sides in turn, in small batches, so that the machine's load falls on
-// both alike; the ratio of their sums is the overhead.
+// both alike; the ratio of their sums is the overhead, its median over
+// repetitions the verdict, so that one burst of load does not decide it.
 void BM_FramingOverhead(benchmark::State& state) {
   auto body = Data(kMessage);
   NullLink link(kKey, 128, QRX_CIPHER_AES, 0, 1, 4000);
@@ -146,7 +146,6 @@ void BM_FramingOverhead(benchmark::State& state) {
     alone += t2 - t1;
   }
   state.counters["overhead"] = double(full.count()) / double(alone.count()) - 1.0;
-  g_overhead = state.counters["overhead"];
 }
 
 // Medians of several runs, so that a busy machine does not decide a ratio.
@@ -158,7 +157,7 @@ QRX_BENCH(BM_QrxCrc);
 QRX_BENCH(BM_ZlibCrc);
 QRX_BENCH(BM_EncodeAndFrame);
 QRX_BENCH(BM_AesAndCrcAlone);
-BENCHMARK(BM_FramingOverhead)->MinTime(2.0);
+QRX_BENCH(BM_FramingOverhead)->MinTime(0.3);
 
 // The goals, after the runs.
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
@@ -166,7 +165,9 @@ void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   bench::Verdicts::Note("AES table code speed / OpenSSL", times.Ratio("BM_OpenSslAes", "BM_QrxAesTables"));
   verdicts.AtLeast("CRC-32 speed, CQrxCrc32 / zlib", times.Ratio("BM_ZlibCrc", "BM_QrxCrc"), 1.0);
   // As a time ratio: the encode + frame path over its floor, goal 20% over.
-  verdicts.AtMost("encode + frame / AES + CRC alone", g_overhead > -1 ? 1 + g_overhead : 0, 1.2);
+  const bool framed = times.Time("BM_FramingOverhead") > 0;
+  verdicts.AtMost("encode + frame / AES + CRC alone",
+                  framed ? 1 + times.MedianCounter("BM_FramingOverhead", "overhead") : 0, 1.2);
 }
 
 }  // namespace
