@@ -273,7 +273,8 @@ void MatchListBar::DrawTitle() {
   title_size_shown_ = TitleFontSize(width, title.size());
   if (title_size_shown_ > 0) {
     title_canvas_->SetFont(title_size_shown_, 700, "宋体");
-    title_canvas_->DrawTextCentred(width / 2, 15, title.c_str());
+    // The match's name as the hall has it: never mark-up.
+    title_canvas_->DrawPlainTextCentred(width / 2, 15, title.c_str());
   }
   title_canvas_->Refresh();
 }

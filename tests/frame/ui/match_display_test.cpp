@@ -603,6 +603,22 @@ TEST_F(MatchDisplayTest, RowPressesSelectAskAndTheMenuCopiesAndCalls) {
   EXPECT_TRUE(view->GetMenu()->IsShown()) << "the menu stays open";
 }
 
+TEST_F(MatchDisplayTest, TheMatchTitleShowsItsTagsAsTheHallSentThem) {
+  // As mark-up the title is one tag and draws nothing.
+  MatchRecord record{};
+  const std::string bytes = RecordBytes(sizeof record).Text(72, "<pitch=3>").Str();
+  std::memcpy(&record, bytes.data(), sizeof record);
+  match_.model.SetMatchRecord(record);
+  ASSERT_EQ(match_.model.GetMatchTitle(), "<pitch=3>");
+  Bar()->DrawTitle();
+  Canvas* title = Bar()->GetTitleCanvas();
+  ASSERT_NE(title, nullptr);
+  int ink = 0;
+  for (int32_t y = 0; y < title->GetHeight(); ++y)
+    for (int32_t x = 0; x < title->GetWidth(); ++x) ink += title->GetPixelAlpha(x, y) != 0;
+  EXPECT_GT(ink, 10);
+}
+
 TEST_F(MatchDisplayTest, TheClockTitleAndRankPlaces) {
   EXPECT_EQ(MatchListBar::ClockText(3600, 0),
             "           <rgb=115,226,149>比赛进行:<rgb=198,255,10>01小时00分00秒");
