@@ -1,5 +1,7 @@
 #include "frame/ui/match_list_bar.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "engine/core/format_text.h"
@@ -243,10 +245,12 @@ void MatchListBar::DrawStatus(const std::string& markup) {
 }
 
 void MatchListBar::TickClock() {
-  ++clock_seconds_;
+  // The clock may resume from any time the server gives; it stops at the top.
+  if (clock_seconds_ < INT32_MAX) ++clock_seconds_;
   const CTableStateModel* m = Model();
   const ResultRecord* own = m ? m->FindResult(m->GetMyUserId()) : nullptr;
-  DrawStatus(ClockText(clock_seconds_, own ? own->games_played + 1 : 0));
+  const int round = own ? static_cast<int>(std::min<int64_t>(int64_t(own->games_played) + 1, INT32_MAX)) : 0;
+  DrawStatus(ClockText(clock_seconds_, round));
   if (!status_canvas_) return;
   status_canvas_->SetTextColour(0x426E11, 1.0);
   status_canvas_->DrawLine(74, 0, 74, 20);

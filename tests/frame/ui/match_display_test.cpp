@@ -2,6 +2,7 @@
 // match list bar with its standings rows, over the default skin, a room
 // model filled from wire records and a manual clock.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <optional>
 
@@ -114,11 +115,11 @@ class MatchDisplayTest : public SidePanelTest {
     frame_ = StartBoard<MatchFrame>();
     board_ = static_cast<MatchFrame*>(frame_);
   }
-  void SeatTable() {
+  void SeatTable(const std::string& own = Result(kMe, "自己", 2, 40, 100, 1, 2, 0, 1, 3)) {
     RecordBytes head(244);
     head.Word(0, 301).Word(8, 2).Word(12, 4);
     std::string body = head.Str();
-    body += Result(kMe, "自己", 2, 40, 100, 1, 2, 0, 1, 3);
+    body += own;
     body += Result(8, "老王", 0, 0, 0, 0, 0, 0);
     body += Result(9, "阿三", 0, 0, 0, 0, 0, 0);
     body += Result(10, "小李", 0, 0, 0, 0, 0, 0);
@@ -204,6 +205,26 @@ TEST_F(MatchDisplayTest, NoSecondsLeftShowsZeroAndStartsNoClockAStartedMatchStop
   EXPECT_EQ(board_->GetCountdownAction(), 0u);
   EXPECT_FALSE(board_->GetCountdownText()->IsShown());
   EXPECT_EQ(match_.model.GetMatchSecondsLeft(), 98);
+}
+
+TEST_F(MatchDisplayTest, FiguresAtTheEndsOfTheirRangesAreShownWithoutWrapping) {
+  // The server's words as they come: level and points at the ends of 32 bits.
+  SeatTable(Result(kMe, "自己", INT32_MAX, 1, 0, 0, 0, 0, 0, INT32_MAX));
+  MatchStateBlock block{};
+  block.words[9] = INT32_MIN;
+  match_.model.SetMatchStateBlock(block);
+  board_->ShowMatchWelcome();
+  ASSERT_FALSE(services_.chat.empty());
+  EXPECT_EQ(services_.chat.back(), " <z=qp系统通知><c=527845> 欢迎加入比赛,您还需要获得:\r\n<c=16711680>-2147483649段位分"
+                                   "<c=527845>升入<z=bit_Duan,2147483648><m=qzf加油>\r\n");
+  // A match running since the earliest time the word holds: the clock and
+  // the round stop at the top.
+  SetSeconds(INT32_MIN, 500);
+  Layer()->ResumeMatchClock();
+  EXPECT_EQ(Bar()->GetClockSeconds(), INT32_MAX);
+  Bar()->TickClock();
+  EXPECT_EQ(Bar()->GetClockSeconds(), INT32_MAX);
+  EXPECT_EQ(Bar()->GetStatusShown(), MatchListBar::ClockText(INT32_MAX, INT32_MAX));
 }
 
 // ---- Match states
