@@ -16,13 +16,6 @@ namespace {
 constexpr size_t kLevelNameBlock = 360;
 
 template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-  size_t n = 0;
-  while (n < N && field[n]) ++n;
-  return std::string(field, n);
-}
-
-template <size_t N>
 void SetFieldText(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
   // Cut on a character boundary: half a GBK character would join the next text.
