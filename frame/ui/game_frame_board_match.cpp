@@ -235,12 +235,11 @@ void GameFrameBoard::ShowMatchWaiting(int kind, int /*unused*/) {
                       : kind == 3 ? "animation_WaitCaclRank"
                       : kind == 4 ? "animation_WaitFinal"
                                   : nullptr;
-  if (!image) return;
-  ImageDesc d;
-  GetImageDesc(&d, image, 0);
-  waiting_picture_->SetImageDesc(&d, 1);
-  ShowAndRefresh(waiting_picture_, true);
-  StartFrameAnimation(waiting_picture_, 0, -1, 0, 0, nullptr);
+  if (image) {
+    ShowStatePicture(image, false);
+  } else if (waiting_picture_) {
+    CancelObjectActions(waiting_picture_->GetID());
+  }
 }
 
 void GameFrameBoard::HideMatchWaiting() {

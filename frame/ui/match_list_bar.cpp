@@ -142,15 +142,19 @@ void MatchListBar::Layout() {
   }
 }
 
+void MatchListBar::HideRankDigits() {
+  for (GameObject* o : {static_cast<GameObject*>(rank_digits_), static_cast<GameObject*>(rest_digits_), divider_})
+    if (o) {
+      o->Hide();
+      o->Refresh();
+    }
+}
+
 void MatchListBar::PlaceRankDigits() {
   const CTableStateModel* m = Model();
   const double L = GetLeft(), T = GetTop();
   if (!m || m->GetStandings().empty()) {
-    for (GameObject* o : {static_cast<GameObject*>(rank_digits_), static_cast<GameObject*>(rest_digits_), divider_})
-      if (o) {
-        o->Hide();
-        o->Refresh();
-      }
+    HideRankDigits();
     return;
   }
   const int32_t state = m->GetStandings()[0].state;
@@ -187,11 +191,7 @@ void MatchListBar::RefreshStandings() {
     count(rest_digits_, left);
     PlaceRankDigits();
   } else {
-    for (GameObject* o : {static_cast<GameObject*>(rank_digits_), static_cast<GameObject*>(rest_digits_), divider_})
-      if (o) {
-        o->Hide();
-        o->Refresh();
-      }
+    HideRankDigits();
   }
   const bool top_group = head.words[5] != 0;
   const size_t top_size = head.words[2] > 0 ? static_cast<size_t>(head.words[2]) : 0;
