@@ -9,6 +9,7 @@
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
+#include "engine/objects/richtext/rich_text_view.h"
 #include "engine/objects/widgets/image_number_object.h"
 #include "engine/objects/widgets/menu_item_object.h"
 #include "frame/core/table_state_model.h"
@@ -412,6 +413,11 @@ TEST_F(MatchDisplayTest, TheResultDialogShowsOnceUntilClosed) {
   EXPECT_EQ(board_->table->Count(CMD_MATCH_RESULT_SHOWN), 1);
   EXPECT_TRUE(board_->FindObjectByName("MatchResultAward")->IsShown());
   EXPECT_FALSE(board_->FindObjectByName("MatchResultExchange")->IsShown());
+  // The award's text shows as the server sent it, never as a link.
+  RichTextView* text = board_->GetMatchResultText();
+  ASSERT_NE(text, nullptr);
+  text->SelectAll();
+  EXPECT_NE(text->SelectedText().find("<url=http://x>冠军奖"), std::string::npos) << text->SelectedText();
 
   // A later result while it is open: only the copy and the stop.
   result = RecordBytes(224).Word(12, kMe).Word(20, 4).Str();
@@ -502,14 +508,13 @@ TEST_F(MatchDisplayTest, TheBoardOpensAwayFromTheTablesCentreAndKeepsOffItsEdges
   Canvas* detail = board_->GetPlayerDetailBoard();
   ASSERT_NE(detail, nullptr);
   const Rect t = board_->GetTableRect();
-  const double W = detail->GameObject::GetWidth(), H = detail->GameObject::GetHeight();
+  const double W = detail->GameObject::GetWidth();
   ImageDesc small;
   board_->GetImageDesc(&small, "PlayerBoardSmall", 0);
   const double m = small.height;
   const int cx = (t.left + t.right) / 2, cy = (t.top + t.bottom) / 2;
   board_->PlaceDetailNearPoint(8, cx + 100, cy);
   EXPECT_DOUBLE_EQ(detail->GetX(), cx + 100 - W / 2);
-  (void)H;
   board_->PlaceDetailNearPoint(8, cx - 100, t.bottom - 10);
   EXPECT_DOUBLE_EQ(detail->GetX(), cx - 100 + W / 2);
   EXPECT_DOUBLE_EQ(detail->GetBottom(), t.bottom - m);
