@@ -3,10 +3,10 @@
 // the corner notice, another player's leave request and the auto-play marker.
 #include <cstring>
 
+#include "engine/core/error_box.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/message_box_object.h"
-#include "engine/core/error_box.h"
 #include "engine/objects/picture.h"
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/frame_request_boxes.h"
