@@ -268,7 +268,7 @@ TEST_F(ChatBubbleTest, EachSeatsBubbleSitsBesideItsBoard) {
   }();
   struct Case {
     int seat;
-    double x, y;
+    int32_t x, y;
   } cases[] = {
       {0, 512 - 250, static_cast<int32_t>(720 - h - 70 - 150)},
       {1, static_cast<int32_t>(h + 93.5 + 130), 360 - 100},
