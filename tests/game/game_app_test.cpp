@@ -78,6 +78,25 @@ class GameAppTest : public ::testing::Test {
   TempDir dir_;
 };
 
+// Sets an environment variable for the scope (unset for nullopt) and puts
+// back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_); }
+
+ private:
+  void Set(const std::optional<std::string>& v) {
+    if (v) setenv(name_, v->c_str(), 1);
+    else unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 TEST_F(GameAppTest, ReplayStartRunsTheStepsInOrder) {
   std::string replay = dir_.File("old game.qprep");
   plat::WriteWholeFile(replay, "x");
@@ -182,6 +201,7 @@ TEST_F(GameAppTest, SettingsDefaultsAndTheirWriteOrder) {
 }
 
 TEST_F(GameAppTest, TheGamesAnswersWhateverTheRoom) {
+  ScopedEnv no_auto_game("QP_AUTO_GAME", std::nullopt);
   StartUpApp app;
   EXPECT_EQ(app.GetChairCount(), 4);
   EXPECT_EQ(app.GetMaxHandCards(), 27);
@@ -200,25 +220,6 @@ TEST_F(GameAppTest, TheGamesAnswersWhateverTheRoom) {
   EXPECT_EQ(app.GetGameView(), nullptr);
   app.ArrangeTable();
 }
-
-// Sets an environment variable for the scope (unset for nullopt) and puts
-// back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_); }
-
- private:
-  void Set(const std::optional<std::string>& v) {
-    if (v) setenv(name_, v->c_str(), 1);
-    else unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST_F(GameAppTest, TheAutomaticGameIsReadFromTheEnvironment) {
   // A folder name as a shell gives it (UTF-8) and as the program names files (GBK).
@@ -252,6 +253,15 @@ TEST_F(GameAppTest, TheAutomaticGameIsReadFromTheEnvironment) {
   ScopedEnv shot("QP_AUTO_GAME", utf8);
   ASSERT_TRUE(plat::WriteWholeFile(ReadAutoGameSetting().shot_path, "x"));
   EXPECT_TRUE(std::filesystem::exists(utf8)) << "on disk the name is UTF-8 again";
+
+  // Replays are recorded only in the automatic game, as the hall's option says.
+  StartUpApp app;
+  HallCommandLine line = app.GetHallCommandLine();
+  line.extra_options = 0x20000;
+  app.SetHallCommandLine(line);
+  EXPECT_EQ(app.IsRecordingEnabled(), 1);
+  ScopedEnv off("QP_AUTO_GAME", std::nullopt);
+  EXPECT_EQ(app.IsRecordingEnabled(), 0);
 }
 
 }  // namespace
