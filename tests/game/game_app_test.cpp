@@ -255,13 +255,17 @@ TEST_F(GameAppTest, TheAutomaticGameIsReadFromTheEnvironment) {
   EXPECT_TRUE(std::filesystem::exists(utf8)) << "on disk the name is UTF-8 again";
 
   // Replays are recorded only in the automatic game, as the hall's option says.
-  StartUpApp app;
-  HallCommandLine line = app.GetHallCommandLine();
-  line.extra_options = 0x20000;
-  app.SetHallCommandLine(line);
-  EXPECT_EQ(app.IsRecordingEnabled(), 1);
+  auto recording = [](bool hall_option) {
+    StartUpApp app;
+    HallCommandLine line = app.GetHallCommandLine();
+    line.extra_options = hall_option ? 0x20000 : 0;
+    app.SetHallCommandLine(line);
+    return app.IsRecordingEnabled();
+  };
+  EXPECT_EQ(recording(true), 1);
+  EXPECT_EQ(recording(false), 0);
   ScopedEnv off("QP_AUTO_GAME", std::nullopt);
-  EXPECT_EQ(app.IsRecordingEnabled(), 0);
+  EXPECT_EQ(recording(true), 0);
 }
 
 }  // namespace
