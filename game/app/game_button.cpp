@@ -1,6 +1,7 @@
 #include "game/app/game_button.h"
 
 #include "engine/objects/button.h"
+#include "engine/objects/check_box.h"
 #include "engine/objects/engine_object.h"
 
 Button* MakeGameButton(EngineObject* owner, const char* image, const EngineEvent* click, uint32_t style,
@@ -18,4 +19,16 @@ Button* MakeGameButton(EngineObject* owner, const char* image, const EngineEvent
   button->SetSound(1, "SndTouchButton");
   button->SetSound(2, "SndHitButton");
   return button;
+}
+
+CheckBox* MakeGameCheckBox(EngineObject* owner, const ImageDesc* image, int checked) {
+  if (!owner) return nullptr;
+  auto* box = new CheckBox;
+  owner->Register(box);
+  if (!box->IsRegistered()) {
+    delete box;
+    return nullptr;
+  }
+  box->Create(image, checked);
+  return box;
 }

@@ -8,6 +8,7 @@
 #include "engine/objects/check_box.h"
 #include "engine/objects/picture.h"
 #include "game/app/game_app.h"
+#include "game/app/game_button.h"
 #include "game/view/view_commands.h"
 
 namespace {
@@ -61,13 +62,8 @@ void CGameSetBoard::OnCreate() {
   const int32_t x = static_cast<int32_t>(face->GetLeft() + 40);
   int32_t y = static_cast<int32_t>(face->GetTop() + 45);
   for (const Row& row : rows) {
-    auto* box = new CheckBox;
-    Register(box);
-    if (!box->IsRegistered()) {
-      delete box;
-      continue;
-    }
-    box->Create(&box_image, BoxState(row.value));
+    CheckBox* box = MakeGameCheckBox(this, &box_image, BoxState(row.value));
+    if (!box) continue;
     box->MoveTo(x, y);
     box->SetZ(face->GetZ() + 0.01);
     box->Refresh();
@@ -89,18 +85,9 @@ void CGameSetBoard::OnCreate() {
   }
 
   auto button = [&](const char* image, uint32_t code, double dx) {
-    auto* b = new Button;
-    Register(b);
-    if (!b->IsRegistered()) {
-      delete b;
-      return;
-    }
-    ImageDesc bd{};
-    GetImageDesc(&bd, image, 0);
     const EngineEvent click{GetID(), code, 0, 0};
-    b->Create(&bd, &click, 0, 0);
-    b->SetSound(1, "SndTouchButton");
-    b->SetSound(2, "SndHitButton");
+    Button* b = MakeGameButton(this, image, &click, 0);
+    if (!b) return;
     b->SetInputEnabled(1);
     b->MoveTo(face->GetLeft() + dx, face->GetTop() + 187);
     b->SetZ(face->GetZ() + 0.1);
