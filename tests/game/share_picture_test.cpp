@@ -238,6 +238,31 @@ TEST(ShareLinks, HostSettingsArePlainHostNames) {
   EXPECT_EQ(hosts.site_host, ShareHosts{}.site_host);
   EXPECT_EQ(hosts.share_host, ShareHosts{}.share_host);
   EXPECT_EQ(hosts.exchange_base, ShareHosts{}.exchange_base);
+
+  struct Case {
+    const char* host;
+    bool plain;
+  } const cases[] = {
+      {"img.example.com", true}, {"127.0.0.1:1", true},   {"a:65535", true}, {"a:65536", false},
+      {"a:99999", false},        {"a:0", false},          {"a:", false},     {"a:123456", false},
+      {":80", false},            {".a", false},           {"a/b", false},    {"a@b", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPlainHost(c.host), c.plain) << c.host;
+
+  // The exchange page's path follows the base: a bare host gets its slash.
+  const struct {
+    const char* setting;
+    const char* base;
+  } bases[] = {
+      {"https://act.example.com", "https://act.example.com/"},
+      {"https://act.example.com:8443", "https://act.example.com:8443/"},
+      {"https://act.example.com/", "https://act.example.com/"},
+      {"http://act.example.com/ex/", "http://act.example.com/ex/"},
+  };
+  for (const auto& b : bases) {
+    ASSERT_TRUE(plat::WritePrivateProfileString("SHARE", "ExchangeUrl", b.setting, ini));
+    EXPECT_EQ(ShareHosts::Read(ini).exchange_base, b.base) << b.setting;
+  }
 }
 
 // ---- The upload
