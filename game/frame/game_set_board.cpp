@@ -1,7 +1,7 @@
 #include "game/frame/game_set_board.h"
 
 #include <algorithm>
-#include <utility>
+#include <iterator>
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
@@ -25,6 +25,21 @@ GameSettings* Settings() {
   return app ? &app->settings() : nullptr;
 }
 
+// Each row's setting, label and the command a press on the label sends, top
+// to bottom.
+struct RowSpec {
+  int32_t GameSettings::*value;
+  const char* label;
+  uint32_t command;
+};
+constexpr RowSpec kRows[] = {
+    {&GameSettings::music, "打开背景音乐", CMD_SET_TOGGLE_MUSIC},
+    {&GameSettings::sound_effect, "打开游戏音效", CMD_SET_TOGGLE_EFFECTS},
+    {&GameSettings::dialect, "播放方言", CMD_SET_TOGGLE_DIALECT},
+    {&GameSettings::reject_pass_sound, "屏蔽放弃敲桌声", CMD_SET_TOGGLE_PASS_SOUND},
+    {&GameSettings::reject_card_view, "不接受看牌请求", CMD_SET_TOGGLE_REJECT_ASK},
+};
+
 }  // namespace
 
 void CGameSetBoard::OnCreate() {
@@ -47,27 +62,17 @@ void CGameSetBoard::OnCreate() {
   const GameSettings* s = Settings();
   const GameSettings none;
   if (!s) s = &none;
-  struct Row {
-    CheckBox** box;
-    int32_t value;
-    const char* label;
-    uint32_t command;
-  } rows[] = {
-      {&music_, s->music, "打开背景音乐", CMD_SET_TOGGLE_MUSIC},
-      {&effects_, s->sound_effect, "打开游戏音效", CMD_SET_TOGGLE_EFFECTS},
-      {&dialect_, s->dialect, "播放方言", CMD_SET_TOGGLE_DIALECT},
-      {&pass_sound_, s->reject_pass_sound, "屏蔽放弃敲桌声", CMD_SET_TOGGLE_PASS_SOUND},
-      {&reject_ask_, s->reject_card_view, "不接受看牌请求", CMD_SET_TOGGLE_REJECT_ASK},
-  };
+  static_assert(std::size(kRows) == kRowCount);
   const int32_t x = static_cast<int32_t>(face->GetLeft() + 40);
   int32_t y = static_cast<int32_t>(face->GetTop() + 45);
-  for (const Row& row : rows) {
-    CheckBox* box = MakeGameCheckBox(this, &box_image, BoxState(row.value));
+  for (int i = 0; i < kRowCount; ++i) {
+    const RowSpec& row = kRows[i];
+    CheckBox* box = MakeGameCheckBox(this, &box_image, BoxState(s->*row.value));
     if (!box) continue;
     box->MoveTo(x, y);
     box->SetZ(face->GetZ() + 0.01);
     box->Refresh();
-    *row.box = box;
+    boxes_[i] = box;
     auto* label = dynamic_cast<Canvas*>(NewCanvas(kLabelWidth, std::max(box_image.height, 1), 0xFF00FF));
     if (label) {
       label->SetTextColour(0, 1.0);
@@ -102,7 +107,6 @@ void CGameSetBoard::OnCreate() {
 
 int CGameSetBoard::OnEvent(const EngineEvent* event) {
   if (!event) return 1;
-  CheckBox* toggled = nullptr;
   switch (event->code) {
     case EVENT_SETBOARD_OK:
       Apply();
@@ -113,35 +117,26 @@ int CGameSetBoard::OnEvent(const EngineEvent* event) {
       const GameSettings none;
       const GameSettings* s = Settings();
       if (!s) s = &none;
-      const std::pair<CheckBox*, int32_t> stored[] = {
-          {effects_, s->sound_effect},     {music_, s->music},  {pass_sound_, s->reject_pass_sound},
-          {reject_ask_, s->reject_card_view}, {dialect_, s->dialect},
-      };
-      for (const auto& [box, value] : stored)
-        if (box) box->SetChecked(BoxState(value));
+      for (int i = 0; i < kRowCount; ++i)
+        if (boxes_[i]) boxes_[i]->SetChecked(BoxState(s->*kRows[i].value));
       Hide();
       Refresh();
       return 1;
     }
-    case CMD_SET_TOGGLE_EFFECTS: toggled = effects_; break;
-    case CMD_SET_TOGGLE_MUSIC: toggled = music_; break;
-    case CMD_SET_TOGGLE_PASS_SOUND: toggled = pass_sound_; break;
-    case CMD_SET_TOGGLE_REJECT_ASK: toggled = reject_ask_; break;
-    case CMD_SET_TOGGLE_DIALECT: toggled = dialect_; break;
-    default: return GameObject::OnEvent(event);
+    default: break;
   }
-  if (toggled) toggled->SetChecked(toggled->GetChecked() ? 0 : 1);
-  return 1;
+  for (int i = 0; i < kRowCount; ++i) {
+    if (event->code != kRows[i].command) continue;
+    if (CheckBox* box = boxes_[i]) box->SetChecked(box->GetChecked() ? 0 : 1);
+    return 1;
+  }
+  return GameObject::OnEvent(event);
 }
 
 void CGameSetBoard::Apply() {
   if (GameSettings* s = Settings()) {
-    auto state = [](const CheckBox* box, int32_t old) { return box ? (box->GetChecked() ? 1 : 0) : old; };
-    s->sound_effect = state(effects_, s->sound_effect);
-    s->music = state(music_, s->music);
-    s->reject_card_view = state(reject_ask_, s->reject_card_view);
-    s->reject_pass_sound = state(pass_sound_, s->reject_pass_sound);
-    s->dialect = state(dialect_, s->dialect);
+    for (int i = 0; i < kRowCount; ++i)
+      if (boxes_[i]) s->*kRows[i].value = boxes_[i]->GetChecked() ? 1 : 0;
   }
   if (GameObject* view = FindObjectByName("MainGame")) {
     EngineEvent changed{0, CMD_SOUND_SETTINGS_CHANGED, 0, 0};
