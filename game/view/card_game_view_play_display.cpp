@@ -85,7 +85,8 @@ void CCardGameView::OnPlay(const void* body, size_t size) {
   const uint32_t interval = GetMinActionInterval() ? GetMinActionInterval() : kMinActionInterval;
   const uint32_t steps = std::max<uint32_t>(1, kFlightMs / interval);
   for (int i = 0; i < n; ++i) {
-    if (play.ids[i] == -1) continue;
+    // An id no card view can show moves no card: it would land as another card's face.
+    if (play.ids[i] < 0 || play.ids[i] >= kMaxCardViews) continue;
     CCardViewBase* v = FindHandCardView(notice.chair, play.ids[i]);
     if (!v) continue;
     v->card_id = play.ids[i];

@@ -508,6 +508,23 @@ TEST_F(CardLayerPlayDisplayTest, PlayedCardsLeaveOneAfterTheOtherAndLandOnTheTab
   EXPECT_EQ(view->GetClock()->GetNumber(), 20);
 }
 
+TEST_F(CardLayerPlayDisplayTest, IdsNoCardViewCanShowMoveNoCard) {
+  CardPlaysView* view = OpenCardLayer();
+  GiveHands(view, {{{-1}, {k3, k4, kA}, {-1}, {-1}}});
+  // Ids past the card views and below 0 (but -1) land nothing; the valid one lands.
+  const std::vector<uint8_t> body = PlayBody(1, 0, 0, 20, 1, 3, {CCardGameView::kMaxCardViews, -5, k4});
+  view->OnPlay(body.data(), body.size());
+  std::vector<CCardViewBase*> landed = TableCards(view, 1);
+  ASSERT_EQ(landed.size(), 1u);
+  EXPECT_EQ(landed[0]->card_id, k4);
+  EXPECT_EQ(view->CountCards(1, CARD_HAND), 2);
+  for (int i = 0; i < CCardGameView::kMaxCardViews; ++i)
+    if (CCardViewBase* c = view->GetCardView(i); c && c->owner_chair == 1) {
+      EXPECT_GE(c->card_id, 0);
+      EXPECT_LT(c->card_id, CCardGameView::kMaxCardViews);
+    }
+}
+
 TEST_F(CardLayerPlayDisplayTest, ThrowSoundsSortingPassesAndShownHands) {
   CardPlaysView* view = OpenCardLayer();
   struct Sound {
