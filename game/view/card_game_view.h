@@ -344,6 +344,8 @@ class CCardGameView : public TableBoardBase {
   void MoveAndRefresh(GameObject* object, double x, double y);
   // Plays and passes: shared steps of both layers.
   bool IsTableChair(int chair);
+  // The chair a play or pass notice names is one of the table's; a log line when not.
+  bool IsNoticeChair(int chair, const char* notice);
   int LastPlayChair();
   int IsThrowingPhase();
   // The level the application orders cards at.

@@ -523,6 +523,15 @@ TEST_F(CardLayerPlayDisplayTest, IdsNoCardViewCanShowMoveNoCard) {
       EXPECT_GE(c->card_id, 0);
       EXPECT_LT(c->card_id, CCardGameView::kMaxCardViews);
     }
+  // A play or pass of a chair the table does not have is dropped whole.
+  const int turns = view->turns;
+  const std::vector<uint8_t> stray = PlayBody(4, 0, 0, 20, 1, 3, {k3});
+  view->OnPlay(stray.data(), stray.size());
+  const std::vector<uint8_t> pass = PassBody(-1, 0);
+  view->OnPassNotify(pass.data(), pass.size());
+  EXPECT_EQ(view->turns, turns);
+  EXPECT_EQ(view->CountCards(1, CARD_HAND), 2);
+  EXPECT_EQ(view->sounds, std::vector<std::string>{"Snd_Throw"}) << "only the first play's";
 }
 
 TEST_F(CardLayerPlayDisplayTest, ThrowSoundsSortingPassesAndShownHands) {
