@@ -739,10 +739,7 @@ TEST_F(TablePlaysTest, TheNoBeatNoticeShowsOnceAndGoes) {
   ASSERT_NE(notice, nullptr);
   view_->ShowNoBeatNotice();
   EXPECT_TRUE(notice->IsShown());
-  for (int t = 0; t < 300; ++t) {
-    clock_.Advance(10);
-    core_->RunModule(objects_, clock_.TickCount());
-  }
+  Run(3000);
   EXPECT_FALSE(notice->IsShown());
 }
 
