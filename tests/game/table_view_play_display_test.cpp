@@ -74,20 +74,6 @@ class GamePlaysFrame : public TableOnlyFrameBoard {
 
 class CardPlaysView : public Recording<CCardGameView> {};
 
-class CardPlaysFrame : public GameFrameBoard {
- public:
-  void InitMetrics() override {}
-  void CreateFrameParts() override {}
-  void CreateDecoration() override {}
-  void CreateChildBoards() override { SetMainGameBoard(view = new CardPlaysView); }
-  void OnLayout() override {
-    Rect r{0, 0, width, height};
-    if (view) view->SetRect(&r);
-  }
-  CardPlaysView* view = nullptr;
-  int32_t width = 0, height = 0;
-};
-
 // Bodies as the server sends them.
 std::vector<uint8_t> PlayBody(int chair, int next, int rank, int seconds, uint32_t type, uint32_t value,
                               std::vector<int32_t> ids, int32_t count = INT32_MIN) {
@@ -464,16 +450,9 @@ class CardLayerPlayDisplayTest : public PlayDisplayTest {
  protected:
   CardPlaysView* OpenCardLayer() {
     app_->SeatPlayers(4, 0);
-    auto* frame = new CardPlaysFrame;
-    frame->width = 1024;
-    frame->height = 720;
-    objects_->AddObject(frame, nullptr);
-    painter_->SetScreenSize(1024, 720);
-    objects_->SetViewCentre(512, 360);
-    objects_->SetViewSize(1024, 720);
-    frame->OnLayout();
+    CardPlaysView* view = PlayDisplayTest::OpenCardLayer<CardPlaysView>(1024, 720);
     app_->info.state_word = 0x101;
-    return frame->view;
+    return view;
   }
 };
 

@@ -153,6 +153,22 @@ class TableOnlyFrameBoard : public GameFrameBoard {
   int32_t width = 0, height = 0;
 };
 
+// A frame board that holds only a table view of the card layer's kind, on the whole surface.
+template <class View>
+class CardLayerFrameBoard : public GameFrameBoard {
+ public:
+  void InitMetrics() override {}
+  void CreateFrameParts() override {}
+  void CreateDecoration() override {}
+  void CreateChildBoards() override { SetMainGameBoard(view = new View); }
+  void OnLayout() override {
+    Rect r{0, 0, width, height};
+    if (view) view->SetRect(&r);
+  }
+  View* view = nullptr;
+  int32_t width = 0, height = 0;
+};
+
 // The chat box's lines as the table view appends them.
 class ChatLines : public EngineObject {
  public:
@@ -218,6 +234,20 @@ class TableViewTest : public ::testing::Test {
     frame_->width = w;
     frame_->height = h;
     frame_->OnLayout();
+  }
+  // A card-layer table view of the test's own class on a surface of w x h; the
+  // fixture's frame stays the game's (none).
+  template <class View>
+  View* OpenCardLayer(int32_t w, int32_t h) {
+    auto* frame = new CardLayerFrameBoard<View>;
+    frame->width = w;
+    frame->height = h;
+    objects_->AddObject(frame, nullptr);
+    painter_->SetScreenSize(w, h);
+    objects_->SetViewCentre(w / 2, h / 2);
+    objects_->SetViewSize(w, h);
+    frame->OnLayout();
+    return frame->view;
   }
   void Render() { objects_->RedrawAll(); }
   // Runs the engine every 10 ms for `ms`.
