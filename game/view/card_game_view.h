@@ -380,6 +380,10 @@ class CCardGameView : public TableBoardBase {
   // The throw request for the play, the own seat words and the next chair.
   uint32_t SendThrowRequest(const PlayUnit& play);
   void EnableThrowButton(int on);
+  // The cards' reading in the card layer's types, the largest when leading or
+  // the one chosen against the last play, in *play: 0 when they form no play,
+  // 1 when it may be thrown, -1 when it does not beat the last.
+  int ReadPlayToThrow(const int32_t* ids, int count, PlayUnit* play);
   // The plain hint cycle: 0 nothing raised (passed or leading), 1 a plain
   // hint raised, 2 a group-keeping one.
   int RunHintCycle();
