@@ -297,7 +297,6 @@ class CCardGameView : public TableBoardBase {
   int GetPlayerCount() const { return m_nPlayerCount; }
   int GetAutoPlayTickLimit() const { return m_nAutoPlayTickLimit; }
   int GetSortMode() const { return m_nSortMode; }
-  int GetPrevSortMode() const { return m_nPrevSortMode; }
   int GetSortKey() const { return m_nSortKey; }
   int GetSelectedCount() const { return m_nSelectedCount; }
   ImageNumberObject* GetClock() { return m_pClock; }
