@@ -66,15 +66,21 @@ std::vector<int32_t> Sorted(std::vector<int32_t> v) {
   return v;
 }
 
+// The fixture's application swapped for one with a recording connection, four seated, the user at chair 0.
+PlaysApp* UsePlaysApp(std::unique_ptr<TestGameApp>& app) {
+  app.reset();  // one application at a time
+  auto plays = std::make_unique<PlaysApp>();
+  PlaysApp* kept = plays.get();
+  app = std::move(plays);
+  app->SeatPlayers(4, 0);
+  return kept;
+}
+
 class TablePlaysTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    app_.reset();
-    auto app = std::make_unique<PlaysApp>();
-    plays_ = app.get();
-    app_ = std::move(app);
-    app_->SeatPlayers(4, 0);
+    plays_ = UsePlaysApp(app_);
     view_ = Open(1024, 720);
     app_->state.lastPlayChair = -1;
   }
@@ -752,11 +758,7 @@ class CardLayerThrowTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    app_.reset();
-    auto app = std::make_unique<PlaysApp>();
-    plays_ = app.get();
-    app_ = std::move(app);
-    app_->SeatPlayers(4, 0);
+    plays_ = UsePlaysApp(app_);
     view_ = OpenCardLayer<CardLayerThrowView>(1024, 720);
   }
   // The own hand, the cards at `raised` raised.

@@ -138,24 +138,9 @@ class TestGameApp : public CGameFrameApp {
   int recording_enabled = 0;
 };
 
-// The frame board with nothing but the table board, which gets the whole surface.
-class TableOnlyFrameBoard : public GameFrameBoard {
- public:
-  void InitMetrics() override {}
-  void CreateFrameParts() override {}
-  void CreateDecoration() override {}
-  void CreateChildBoards() override { SetMainGameBoard(view = new CMainGameView); }
-  void OnLayout() override {
-    Rect r{0, 0, width, height};
-    if (view) view->SetRect(&r);
-  }
-  CMainGameView* view = nullptr;
-  int32_t width = 0, height = 0;
-};
-
-// A frame board that holds only a table view of the card layer's kind, on the whole surface.
+// A frame board with nothing but a table view of the class given, which gets the whole surface.
 template <class View>
-class CardLayerFrameBoard : public GameFrameBoard {
+class TableViewFrameBoard : public GameFrameBoard {
  public:
   void InitMetrics() override {}
   void CreateFrameParts() override {}
@@ -168,6 +153,9 @@ class CardLayerFrameBoard : public GameFrameBoard {
   View* view = nullptr;
   int32_t width = 0, height = 0;
 };
+
+// The game's table view alone.
+class TableOnlyFrameBoard : public TableViewFrameBoard<CMainGameView> {};
 
 // The chat box's lines as the table view appends them.
 class ChatLines : public EngineObject {
@@ -239,7 +227,7 @@ class TableViewTest : public ::testing::Test {
   // fixture's frame stays the game's (none).
   template <class View>
   View* OpenCardLayer(int32_t w, int32_t h) {
-    auto* frame = new CardLayerFrameBoard<View>;
+    auto* frame = new TableViewFrameBoard<View>;
     frame->width = w;
     frame->height = h;
     objects_->AddObject(frame, nullptr);
