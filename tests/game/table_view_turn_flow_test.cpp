@@ -367,12 +367,18 @@ TEST_F(TurnFlowTest, TheDealGivesOneCardToEachChairARoundAndMarksTheFirstPlayer)
       EXPECT_EQ(card->owner_chair, c);
       EXPECT_EQ(card->state, CARD_HAND);
       EXPECT_EQ(card->face_up, c == 0 ? 1 : 0) << r << " " << c;
-      if (c == 0) EXPECT_EQ(card->card_id, 100 - r);
+      if (c == 0) {
+        EXPECT_EQ(card->card_id, 100 - r);
+      }
       EXPECT_EQ(card->count, r + 1);
     }
     CCardViewBase* undealt = r < 26 ? view->GetCardView(4 * r + 4) : nullptr;
-    if (undealt) EXPECT_NE(undealt->state, CARD_HAND);
-    if (r == 4) EXPECT_EQ(chat_->bar.lines.size(), 1u);
+    if (undealt) {
+      EXPECT_NE(undealt->state, CARD_HAND);
+    }
+    if (r == 4) {
+      EXPECT_EQ(chat_->bar.lines.size(), 1u);
+    }
     if (r == 5) {
       ASSERT_EQ(chat_->bar.lines.size(), 2u);
       EXPECT_EQ(chat_->bar.lines[1], "<c=16711680>P2<>第一个摸到<z=牌角,27>先出\r\n");
