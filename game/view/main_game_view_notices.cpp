@@ -37,6 +37,10 @@ int32_t Word(const void* body, size_t size, size_t index) {
 void CMainGameView::OnPlayerStarted(int chair) {
   CGameFrameApp* app = GetApp();
   if (!app || app->IsMatchRoom()) return;
+  if (!IsTableChair(chair)) {
+    QrxLog("player start dropped: chair %d", chair);
+    return;
+  }
   if (chair != MyChair())
     app->ShowSystemMessage(FormatText("<c=%d> %s 已经开始\r\n", kStartedColour,
                                       NeutraliseChatText(app->GetChairDisplayName(chair)).c_str()));
