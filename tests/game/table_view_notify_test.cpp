@@ -4,80 +4,30 @@
 // connection.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/objects/widgets/image_number_object.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_frame_notify.h"
 #include "game/app/card_game_notify.h"
-#include "game/app/game_app.h"
 #include "game/view/view_commands.h"
-#include "net/qrx_log.h"
-#include "table_view_test_env.h"
+#include "table_view_notices_env.h"
 
 namespace {
 
-using ChatLayer = ChatLines;
+using notices_test::NoticesTest;
 
-// The game's application with the engine's table view and a chat that records.
-class ViewGameApp : public CGameApp {
- public:
-  EngineObject* view = nullptr;
-  ChatLayer chat;
-  EngineObject* GetTableBoard() override { return view; }
-  EngineObject* GetSystemBarLayer() override { return &chat; }
-};
-
-class TableViewNotifyTest : public TableViewTest {
+class TableViewNotifyTest : public NoticesTest {
  protected:
-  void SetUp() override {
-    TableViewTest::SetUp();
-    QrxLogInit("Test", 0);
-    // The view reaches the process's application: the game's from here on.
-    app_.reset();
-    game_ = std::make_unique<ViewGameApp>();
-    Seat();
-  }
-  void TearDown() override {
-    TableViewTest::TearDown();
-    game_.reset();
-    QrxLogTerm();
-  }
   // Four players, the user 1001 at chair 0.
-  void Seat() {
-    std::vector<uint8_t> body(64 + 136 * 4, 0);
-    auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
-    word(1, 3);
-    word(2, 4);
-    for (int i = 0; i < 4; ++i) {
-      word(3 + size_t(i), 1001 + i);
-      WirePlayerRecord w{};
-      w.user_id = 1001 + i;
-      w.chair = i;
-      w.table_no = 3;
-      std::snprintf(w.name, sizeof(w.name), "P%d", i);
-      std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
-    }
-    game_->SetOwnPlayer(1001, 0, 0);
-    ASSERT_EQ(game_->LoadTablePlayersById(body.data(), body.size()), 1);
-    game_->SetOwnPlayer(1001, 0, 0);
+  void SetUp() override {
+    NoticesTest::SetUp();
+    SeatPlayers({{1001, "P0"}, {1002, "P1"}, {1003, "P2"}, {1004, "P3"}}, 1001, 0, 0);
   }
-  void Dispatch(uint32_t id, const void* body, size_t size) {
-    CGameFrameNotify* notify = game_->GetNotify();
-    ASSERT_NE(notify, nullptr);
-    notify->DispatchNotification(static_cast<NotificationId>(id), body, size);
-    notify->OnNotifyDone(static_cast<NotificationId>(id), body, size);
-  }
-  std::unique_ptr<ViewGameApp> game_;
 };
 
 TEST_F(TableViewNotifyTest, AGameStartIsDealtAndTheTurnsFollowTheServer) {
-  CMainGameView* view = Open(1024, 720);
+  CMainGameView* view = OpenView();
   ASSERT_NE(view, nullptr);
-  game_->view = view;
 
   CardStartInfo start{};
   start.gameNumber = 1;
@@ -133,8 +83,7 @@ TEST_F(TableViewNotifyTest, AGameStartIsDealtAndTheTurnsFollowTheServer) {
 }
 
 TEST_F(TableViewNotifyTest, TheServersGameEndShowsTheScoresAndTheResultBoxAndKeepsTheSortMode) {
-  CMainGameView* view = Open(1024, 720);
-  game_->view = view;
+  CMainGameView* view = OpenView();
   game_->SetGamePlaying();
   game_->settings().sort_type = 4;
   CardPlayInfo end{};
