@@ -150,16 +150,19 @@ void CMainGameView::CollectTrickPoints(int winner) {
   CardTableState* state = GetTableState();
   if (!state) return;
   const int points = state->trickPoints;
-  if (points > 0) {
+  // A winner off the table takes nothing: the trick's points and cards leave the table all the same.
+  const bool credited = IsTableChair(winner);
+  if (!credited && points > 0) QrxLog("trick of %d points closed for chair %d: credited to nobody", points, winner);
+  state->trickPoints = 0;
+  if (points > 0 && credited) {
     PlaySound("Snd_WinScore", 1, nullptr);
     if (ChairTimeBlock* block = GetChairBlock(winner)) block->pointsWon += points;
     if (PlayerBoardSmall* board = GameBoardOfChair(winner)) board->AddScore(points);
-    state->trickPoints = 0;
     ShowScoreGain(GetSeat(winner), points);
   }
   int& pairs = state->start.wonPointCount;
   for (int32_t id : state->trickPointCards) {
-    if (!IsValidCardId(id) || !IsValidChair(winner)) continue;
+    if (!credited || !IsValidCardId(id)) continue;
     if (pairs < 0 || pairs >= kPointCardMax) break;
     state->start.wonPointCards[pairs++] = PointCardPair{winner, id};
   }

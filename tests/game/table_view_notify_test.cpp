@@ -10,6 +10,8 @@
 #include "engine/objects/widgets/image_number_object.h"
 #include "game/app/card_game_notify.h"
 #include "game/view/view_commands.h"
+#include "rules/play_types.h"
+#include "rules/table_records.h"
 #include "table_view_notices_env.h"
 
 namespace {
@@ -102,6 +104,49 @@ TEST_F(TableViewNotifyTest, TheServersGameEndShowsTheScoresAndTheResultBoxAndKee
   EXPECT_EQ(game_->chat.lines[2], " <c=2302755>[P1]" + std::string(17, ' ') + "<c=2302755>-12分\r\n");
   ASSERT_NE(view->GetResultBox(), nullptr);
   EXPECT_TRUE(view->GetResultBox()->IsShown());
+}
+
+TEST_F(TableViewNotifyTest, ATrickClosedForAChairOutsideTheTableCreditsNobody) {
+  CMainGameView* view = OpenView();
+  ASSERT_NE(view, nullptr);
+  CardTableState* state = game_->game_info().GetState();
+  auto play_five = [&] {
+    ThrowRecord play{};
+    play.chair = 1;
+    play.nextChair = 0;
+    play.play.type = kPlaySingle;
+    play.play.count = 1;
+    for (int32_t& id : play.play.ids) id = -1;
+    play.play.ids[0] = 3;  // a five: 5 points
+    Dispatch(221170, &play, sizeof(play));
+    ASSERT_EQ(state->trickPoints, 5);
+  };
+  auto close_trick = [&](int32_t winner) {
+    PassRecord pass{};
+    pass.chair = 0;
+    pass.nextChair = 3;
+    pass.trickEnded = 1;
+    pass.trickWinner = winner;
+    Dispatch(223100, &pass, sizeof(pass));
+  };
+  for (const int32_t bad : {4, -1, 99}) {
+    SCOPED_TRACE(bad);
+    play_five();
+    close_trick(bad);
+    EXPECT_EQ(state->trickPoints, 0) << "the trick's points leave the table";
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(state->time[c].pointsWon, 0) << c;
+    EXPECT_EQ(state->start.wonPointCount, 0);
+    GameObject* gain = view->GetScoreGainCanvas();
+    EXPECT_TRUE(!gain || !gain->IsShown()) << "no gain shown over no seat";
+  }
+  // The same trick closed for chair 2 goes to chair 2.
+  play_five();
+  close_trick(2);
+  EXPECT_EQ(state->trickPoints, 0);
+  EXPECT_EQ(state->time[2].pointsWon, 5);
+  EXPECT_EQ(state->start.wonPointCount, 1);
+  ASSERT_NE(view->GetScoreGainCanvas(), nullptr);
+  EXPECT_TRUE(view->GetScoreGainCanvas()->IsShown());
 }
 
 }  // namespace
