@@ -19,11 +19,11 @@
 #include "game/view/voice_lines.h"
 #include "net/qrx_log.h"
 #include "rules/card_functions.h"
+#include "rules/play_types.h"
 
 namespace {
 
 constexpr int kChairs = 4;
-constexpr uint32_t kPlayBomb = 16;
 constexpr int32_t kGainWidth = 100, kGainHeight = 40;
 constexpr uint32_t kGainLinkFlags = 0x1BC0EB;
 constexpr uint32_t kGainColourKey = 0xFF00FF;

@@ -25,7 +25,6 @@ namespace {
 constexpr uint32_t kDealPeriodMs = 60;
 constexpr uint32_t kDealPauseMs = 1000;
 constexpr uint32_t kWatchdogPeriodMs = 1000;
-constexpr uint32_t kClockTickPeriodMs = 1000;
 constexpr int32_t kFirstCardMark = 27;
 constexpr int kChairs = 4;
 
@@ -329,7 +328,5 @@ void CMainGameView::OnClockWatchdog() {
   plat::ScopedLock lock(m_csClock);
   if (++m_nWatchdogCount < 2) return;
   m_nWatchdogCount = 0;
-  if (m_nPlayActionId) CancelAction(static_cast<uint32_t>(m_nPlayActionId));
-  EngineEvent tick{GetID(), CMD_CLOCK_TICK, 0, 0};
-  m_nPlayActionId = StartRepeatEvent(kClockTickPeriodMs, 0, &tick);
+  StartClockTickAction();
 }
