@@ -23,7 +23,6 @@ namespace {
 class DispatchProbe : public CMainGameView {
  public:
   std::vector<std::string> calls;
-  std::vector<std::vector<int32_t>> sent;
 
   void Add(std::string name) { calls.push_back(std::move(name)); }
   void ArrangeTable() override { Add("ArrangeTable"); }
@@ -77,15 +76,6 @@ class DispatchProbe : public CMainGameView {
   void RevealChairHand(int chair, const int32_t* ids, int count) override {
     Add("RevealChairHand " + std::to_string(chair) + " " + std::to_string(count) + " " +
         std::to_string(count ? ids[count - 1] : -1));
-  }
-  void SendGameMessage(uint32_t id, const void* payload, size_t length) override {
-    std::vector<int32_t> words{static_cast<int32_t>(id)};
-    for (size_t i = 0; i + 4 <= length; i += 4) {
-      int32_t w;
-      std::memcpy(&w, static_cast<const uint8_t*>(payload) + i, 4);
-      words.push_back(w);
-    }
-    sent.push_back(words);
   }
   void SetAutoPlayFlag(int on) { m_bAutoPlay = on; }
 };
