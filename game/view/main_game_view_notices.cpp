@@ -30,11 +30,7 @@ constexpr size_t kQuickChatTextAt = 36;
 
 void CMainGameView::OnPlayerStarted(int chair) {
   CGameFrameApp* app = GetApp();
-  if (!app || app->IsMatchRoom()) return;
-  if (!IsTableChair(chair)) {
-    QrxLog("player start dropped: chair %d", chair);
-    return;
-  }
+  if (!app || app->IsMatchRoom() || !IsNoticeChair(chair, "player start")) return;
   if (chair != MyChair())
     app->ShowSystemMessage(FormatText("<c=%d> %s 已经开始\r\n", kStartedColour,
                                       NeutraliseChatText(app->GetChairDisplayName(chair)).c_str()));

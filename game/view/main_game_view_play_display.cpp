@@ -47,11 +47,7 @@ ThrowRecord RecordOf(const PlayNotice& notice) {
 
 void CMainGameView::OnPlay(const void* record, size_t size) {
   PlayNotice notice;
-  if (!ReadPlayNotice(record, size, &notice)) return;
-  if (!IsTableChair(notice.chair)) {
-    QrxLog("play notice dropped: chair %d", notice.chair);
-    return;
-  }
+  if (!ReadPlayNotice(record, size, &notice) || !IsNoticeChair(notice.chair, "play")) return;
   const int chair = notice.chair;
   const PlayUnit& play = notice.play;
   HideSplitChoice();
@@ -104,11 +100,7 @@ void CMainGameView::OnPlay(const void* record, size_t size) {
 
 void CMainGameView::OnPassNotify(const void* body, size_t size) {
   PassNotice notice;
-  if (!ReadPassNotice(body, size, &notice)) return;
-  if (!IsTableChair(notice.chair)) {
-    QrxLog("pass notice dropped: chair %d", notice.chair);
-    return;
-  }
+  if (!ReadPassNotice(body, size, &notice) || !IsNoticeChair(notice.chair, "pass")) return;
   HideSplitChoice();
   PlayPassSounds(notice.chair);
   ShowPassOnTable(notice);
