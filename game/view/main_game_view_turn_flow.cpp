@@ -135,7 +135,8 @@ void CMainGameView::DealStep() {
     view->state = CARD_HAND;
     view->index = r;
     view->face_up = 0;
-    if (position == state->start.startCardPosition && state->start.gameNumber == 1) {
+    if (position == state->start.startCardPosition && state->start.gameNumber == 1 &&
+        IsNoticeChair(state->start.startChair, "first card")) {
       ShowFirstCardMark();
       char line[256];
       std::snprintf(line, sizeof(line), "<c=%d>%s<>第一个摸到<z=牌角,%d>先出\r\n", 16711680,

@@ -27,20 +27,26 @@ class TableViewNotifyTest : public NoticesTest {
   }
 };
 
-TEST_F(TableViewNotifyTest, AGameStartIsDealtAndTheTurnsFollowTheServer) {
-  CMainGameView* view = OpenView();
-  ASSERT_NE(view, nullptr);
-
+// The first game of a table, with its first card among the start chair's of the first round.
+CardStartInfo FirstGame(int32_t start_chair) {
   CardStartInfo start{};
   start.gameNumber = 1;
   start.stakeA = 2;
-  start.startChair = 1;
+  start.startChair = start_chair;
   start.currentChair = 1;
   start.tableState = 1;
   start.turnSeconds = 40;
   start.ownHandCount = 27;
   start.startCardPosition = 1;  // chair 1's card of the first round
   for (int i = 0; i < 27; ++i) start.ownHand[i] = 2 * i;
+  return start;
+}
+
+TEST_F(TableViewNotifyTest, AGameStartIsDealtAndTheTurnsFollowTheServer) {
+  CMainGameView* view = OpenView();
+  ASSERT_NE(view, nullptr);
+
+  const CardStartInfo start = FirstGame(1);
   Dispatch(211040, &start, sizeof(start));
   EXPECT_EQ(view->IsDealing(), 1);
   ASSERT_EQ(game_->chat.lines.size(), 1u);
@@ -82,6 +88,28 @@ TEST_F(TableViewNotifyTest, AGameStartIsDealtAndTheTurnsFollowTheServer) {
   const std::vector<int32_t> own = message(1001, 19840329, 0);
   Dispatch(229500, own.data(), own.size() * 4);
   EXPECT_EQ(view->IsAutoPlay(), 1);
+}
+
+TEST_F(TableViewNotifyTest, AFirstCardOfAChairOutsideTheTableIsNeitherMarkedNorAnnounced) {
+  CMainGameView* view = OpenView();
+  ASSERT_NE(view, nullptr);
+  for (const int32_t bad : {4, -1}) {
+    SCOPED_TRACE(bad);
+    game_->chat.lines.clear();
+    const CardStartInfo start = FirstGame(bad);
+    Dispatch(211040, &start, sizeof(start));
+    bool marked = false;
+    CGameInfoBase* info = game_->GetGameInfo();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          CCardViewBase* mark = view->GetSingleCardView();
+          marked = marked || (mark && mark->state == CARD_TABLE);
+          return (info->GetStateWord() & 0x101) == 0x101;
+        },
+        60 * 27 + 1200));
+    EXPECT_FALSE(marked);
+    ASSERT_EQ(game_->chat.lines.size(), 1u) << "the base score line alone";
+  }
 }
 
 TEST_F(TableViewNotifyTest, TheServersGameEndShowsTheScoresAndTheResultBoxAndKeepsTheSortMode) {
