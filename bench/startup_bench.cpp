@@ -3,11 +3,6 @@
 // Measured from the moment the hall is started: the client's first frame
 // shown, the server seating the user at a table, and the client's resident
 // memory once it sits there. Each figure is the median of a few starts.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 

@@ -11,7 +11,8 @@ AutoGameSetting ReadAutoGameSetting() {
   const char* shot = std::getenv("QP_AUTO_GAME");
   if (!shot || !*shot) return s;
   s.on = true;
-  s.shot_path = shot;
+  // The environment speaks the system's UTF-8; the program's file names are GBK.
+  s.shot_path = plat::IsAscii(shot) ? std::string(shot) : plat::Utf8ToGbk(shot);
   const char* clicks = std::getenv("QP_AUTO_GAME_CLICKS");
   s.wait_for_clicks = clicks && std::strcmp(clicks, "1") == 0;
   return s;

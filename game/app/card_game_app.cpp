@@ -33,7 +33,7 @@ plat::FileTypeAssociation Association(const std::string& type_name) {
 
 }  // namespace
 
-CCardGameApp::CCardGameApp() : CGameFrameApp("wvbn", 21264, 4, 0) {}
+CCardGameApp::CCardGameApp() : CGameFrameApp("wvbn", 21264, 4, 0), auto_game_(ReadAutoGameSetting().on) {}
 
 CCardGameApp::~CCardGameApp() = default;
 
@@ -98,7 +98,7 @@ void CCardGameApp::ShowNetworkLost() {
   ShowNoticeBox("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr);
 }
 
-int CCardGameApp::IsRecordingEnabled() { return ReadAutoGameSetting().on ? CGameFrameApp::IsRecordingEnabled() : 0; }
+int CCardGameApp::IsRecordingEnabled() { return auto_game_ ? CGameFrameApp::IsRecordingEnabled() : 0; }
 
 void CCardGameApp::PlayResourceSound(int resource_id, uint32_t flags) {
   if (IsSoundEffectOn()) PlaySoundResourceNow(resource_id, flags);

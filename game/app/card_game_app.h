@@ -36,7 +36,8 @@ class CCardGameApp : public CGameFrameApp {
   virtual int IsSoundEffectOn() { return 1; }
   void PlayResourceSound(int resource_id, uint32_t flags) override;
   // This game records no replays, but for the automatic game, which follows
-  // the hall's recording option.
+  // the hall's recording option. Asked at every notification, so the
+  // environment is read once, when the application is made.
   int IsRecordingEnabled() override;
 
   // The table view of the table board, or null.
@@ -57,4 +58,5 @@ class CCardGameApp : public CGameFrameApp {
 
  private:
   std::string replay_path_;
+  bool auto_game_ = false;
 };

@@ -116,43 +116,19 @@ int Find510KTriples(const int32_t* ids, int n, Triples510K* same_suit, Triples51
   Triples510K& m = mixed ? *mixed : local_m;
   s.count = m.count = 0;
   if (!ids || n <= 0) return 0;
-  // [kind][suit] lists and the all-suit lists, in walk order; -1 once taken.
-  constexpr int kKinds = 3;
-  constexpr int kMax = k510KListMax;
-  int32_t by_suit[kKinds][4][kMax];
-  int suit_len[kKinds][4] = {};
-  int32_t all[kKinds][kMax];
-  int all_len[kKinds] = {};
-  for (int i = n - 1; i >= 0; --i) {
-    const int32_t id = ids[i];
-    if (!IsFiveTenKing(id)) continue;
-    const int32_t face = GetCardFaceValue(id);
-    const int kind = face == kFive ? 0 : face == kTen ? 1 : 2;
-    const int suit = GetCardSuit(id);
-    if (suit_len[kind][suit] < kMax) by_suit[kind][suit][suit_len[kind][suit]++] = id;
-    if (all_len[kind] < kMax) all[kind][all_len[kind]++] = id;
-  }
-  int used[kKinds][4] = {};
-  for (int suit = 0; suit < 4; ++suit) {
-    const int k = std::min({suit_len[0][suit], suit_len[1][suit], suit_len[2][suit]});
-    for (int t = 0; t < k && s.count < k510KTripleMax; ++t) {
-      for (int kind = 0; kind < kKinds; ++kind) {
-        const int32_t id = by_suit[kind][suit][used[kind][suit]++];
-        s.ids[s.count][kind] = id;
-        std::replace(all[kind], all[kind] + all_len[kind], id, -1);
-      }
-      ++s.count;
-    }
-  }
-  // The all-lists without the taken ids, order kept.
-  int left[kKinds] = {};
-  for (int kind = 0; kind < kKinds; ++kind) {
-    left[kind] = static_cast<int>(std::remove(all[kind], all[kind] + all_len[kind], -1) - all[kind]);
-  }
-  const int mcount = std::min({left[0], left[1], left[2]});
-  for (int t = 0; t < mcount && m.count < k510KTripleMax; ++t) {
-    for (int kind = 0; kind < kKinds; ++kind) m.ids[m.count][kind] = all[kind][t];
-    ++m.count;
-  }
+  // The 5s, 10s and kings in walk order; the sets are taken as the grouping takes them.
+  int32_t cards[k510KListMax];
+  int k = 0;
+  for (int i = n - 1; i >= 0 && k < k510KListMax; --i)
+    if (IsFiveTenKing(ids[i])) cards[k++] = ids[i];
+  SpecialCardList suited, rest;
+  for (int suit = 0; suit < 4; ++suit) Extract510K(suit, &suited, cards, k);
+  Extract510K(-1, &rest, cards, k);
+  auto to_triples = [](const SpecialCardList& list, Triples510K* out) {
+    for (int i = 0; i + 3 <= list.count && out->count < k510KTripleMax; i += 3, ++out->count)
+      std::copy(list.ids + i, list.ids + i + 3, out->ids[out->count]);
+  };
+  to_triples(suited, &s);
+  to_triples(rest, &m);
   return s.count + m.count;
 }

@@ -81,17 +81,3 @@ int CGameFrame::OnEvent(const EngineEvent* event) {
 
 void CGameFrame::ShowEliminationRound() { GameFrameBoard::OnGameStart(); }
 
-void CGameFrame::ForwardPlayerEntered(const PlayerRecord& player) {
-  PlayerRecord copy = player;
-  GameFrameBoard::ForwardPlayerEntered(&copy);
-}
-
-void CGameFrame::ForwardPlayerLeft(const PlayerRecord& player) {
-  PlayerRecord copy = player;
-  GameFrameBoard::ForwardPlayerLeft(&copy);
-}
-
-void CGameFrame::ForwardLookerOnLeft(const PlayerRecord& player) {
-  PlayerRecord copy = player;
-  GameFrameBoard::ForwardLookerOnLeft(&copy);
-}

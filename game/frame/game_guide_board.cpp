@@ -9,6 +9,7 @@
 #include "engine/objects/picture.h"
 #include "frame/ui/game_frame_board.h"
 #include "game/app/game_app.h"
+#include "game/app/game_button.h"
 
 namespace {
 
@@ -18,18 +19,10 @@ constexpr uint32_t kHiddenWithBoard = LINK_FACE_DEFAULT & ~LINK_SHOW;
 }  // namespace
 
 Button* CGameGuideBoard::MakeButton(const char* image, uint32_t code, bool enter_sound) {
-  auto* b = new Button;
-  Register(b);
-  if (!b->IsRegistered()) {
-    delete b;
-    return nullptr;
-  }
-  ImageDesc d{};
-  GetImageDesc(&d, image, 0);
   const EngineEvent click{GetID(), code, 0, 0};
-  b->Create(&d, &click, Button::kKeyboard, 0);
-  if (enter_sound) b->SetSound(1, "SndTouchButton");
-  b->SetSound(2, "SndHitButton");
+  Button* b = MakeGameButton(this, image, &click, Button::kKeyboard);
+  if (!b) return nullptr;
+  if (!enter_sound) b->SetSound(1, nullptr);
   b->SetInputEnabled(1);
   return b;
 }
@@ -83,16 +76,9 @@ void CGameGuideBoard::OnCreate() {
   }
 
   CGameApp* app = GetGameApp();
-  check_ = new CheckBox;
-  Register(check_);
-  if (!check_->IsRegistered()) {
-    delete check_;
-    check_ = nullptr;
-  }
   ImageDesc box{};
   GetImageDesc(&box, "btn_check", 0);
-  if (check_) {
-    check_->Create(&box, app && app->settings().guide_remind ? 1 : 0);
+  if ((check_ = MakeGameCheckBox(this, &box, app && app->settings().guide_remind ? 1 : 0))) {
     check_->MoveTo(left + 170, bottom - 50);
     check_->SetZ(z + 0.01);
     // Presses on the box fall through to the check area below it, so that

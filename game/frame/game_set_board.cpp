@@ -1,13 +1,14 @@
 #include "game/frame/game_set_board.h"
 
 #include <algorithm>
-#include <utility>
+#include <iterator>
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/check_box.h"
 #include "engine/objects/picture.h"
 #include "game/app/game_app.h"
+#include "game/app/game_button.h"
 #include "game/view/view_commands.h"
 
 namespace {
@@ -23,6 +24,21 @@ GameSettings* Settings() {
   CGameApp* app = GetGameApp();
   return app ? &app->settings() : nullptr;
 }
+
+// Each row's setting, label and the command a press on the label sends, top
+// to bottom.
+struct RowSpec {
+  int32_t GameSettings::*value;
+  const char* label;
+  uint32_t command;
+};
+constexpr RowSpec kRows[] = {
+    {&GameSettings::music, "打开背景音乐", CMD_SET_TOGGLE_MUSIC},
+    {&GameSettings::sound_effect, "打开游戏音效", CMD_SET_TOGGLE_EFFECTS},
+    {&GameSettings::dialect, "播放方言", CMD_SET_TOGGLE_DIALECT},
+    {&GameSettings::reject_pass_sound, "屏蔽放弃敲桌声", CMD_SET_TOGGLE_PASS_SOUND},
+    {&GameSettings::reject_card_view, "不接受看牌请求", CMD_SET_TOGGLE_REJECT_ASK},
+};
 
 }  // namespace
 
@@ -46,32 +62,17 @@ void CGameSetBoard::OnCreate() {
   const GameSettings* s = Settings();
   const GameSettings none;
   if (!s) s = &none;
-  struct Row {
-    CheckBox** box;
-    int32_t value;
-    const char* label;
-    uint32_t command;
-  } rows[] = {
-      {&music_, s->music, "打开背景音乐", CMD_SET_TOGGLE_MUSIC},
-      {&effects_, s->sound_effect, "打开游戏音效", CMD_SET_TOGGLE_EFFECTS},
-      {&dialect_, s->dialect, "播放方言", CMD_SET_TOGGLE_DIALECT},
-      {&pass_sound_, s->reject_pass_sound, "屏蔽放弃敲桌声", CMD_SET_TOGGLE_PASS_SOUND},
-      {&reject_ask_, s->reject_card_view, "不接受看牌请求", CMD_SET_TOGGLE_REJECT_ASK},
-  };
+  static_assert(std::size(kRows) == kRowCount);
   const int32_t x = static_cast<int32_t>(face->GetLeft() + 40);
   int32_t y = static_cast<int32_t>(face->GetTop() + 45);
-  for (const Row& row : rows) {
-    auto* box = new CheckBox;
-    Register(box);
-    if (!box->IsRegistered()) {
-      delete box;
-      continue;
-    }
-    box->Create(&box_image, BoxState(row.value));
+  for (int i = 0; i < kRowCount; ++i) {
+    const RowSpec& row = kRows[i];
+    CheckBox* box = MakeGameCheckBox(this, &box_image, BoxState(s->*row.value));
+    if (!box) continue;
     box->MoveTo(x, y);
     box->SetZ(face->GetZ() + 0.01);
     box->Refresh();
-    *row.box = box;
+    boxes_[i] = box;
     auto* label = dynamic_cast<Canvas*>(NewCanvas(kLabelWidth, std::max(box_image.height, 1), 0xFF00FF));
     if (label) {
       label->SetTextColour(0, 1.0);
@@ -89,18 +90,9 @@ void CGameSetBoard::OnCreate() {
   }
 
   auto button = [&](const char* image, uint32_t code, double dx) {
-    auto* b = new Button;
-    Register(b);
-    if (!b->IsRegistered()) {
-      delete b;
-      return;
-    }
-    ImageDesc bd{};
-    GetImageDesc(&bd, image, 0);
     const EngineEvent click{GetID(), code, 0, 0};
-    b->Create(&bd, &click, 0, 0);
-    b->SetSound(1, "SndTouchButton");
-    b->SetSound(2, "SndHitButton");
+    Button* b = MakeGameButton(this, image, &click, 0);
+    if (!b) return;
     b->SetInputEnabled(1);
     b->MoveTo(face->GetLeft() + dx, face->GetTop() + 187);
     b->SetZ(face->GetZ() + 0.1);
@@ -115,7 +107,6 @@ void CGameSetBoard::OnCreate() {
 
 int CGameSetBoard::OnEvent(const EngineEvent* event) {
   if (!event) return 1;
-  CheckBox* toggled = nullptr;
   switch (event->code) {
     case EVENT_SETBOARD_OK:
       Apply();
@@ -126,35 +117,26 @@ int CGameSetBoard::OnEvent(const EngineEvent* event) {
       const GameSettings none;
       const GameSettings* s = Settings();
       if (!s) s = &none;
-      const std::pair<CheckBox*, int32_t> stored[] = {
-          {effects_, s->sound_effect},     {music_, s->music},  {pass_sound_, s->reject_pass_sound},
-          {reject_ask_, s->reject_card_view}, {dialect_, s->dialect},
-      };
-      for (const auto& [box, value] : stored)
-        if (box) box->SetChecked(BoxState(value));
+      for (int i = 0; i < kRowCount; ++i)
+        if (boxes_[i]) boxes_[i]->SetChecked(BoxState(s->*kRows[i].value));
       Hide();
       Refresh();
       return 1;
     }
-    case CMD_SET_TOGGLE_EFFECTS: toggled = effects_; break;
-    case CMD_SET_TOGGLE_MUSIC: toggled = music_; break;
-    case CMD_SET_TOGGLE_PASS_SOUND: toggled = pass_sound_; break;
-    case CMD_SET_TOGGLE_REJECT_ASK: toggled = reject_ask_; break;
-    case CMD_SET_TOGGLE_DIALECT: toggled = dialect_; break;
-    default: return GameObject::OnEvent(event);
+    default: break;
   }
-  if (toggled) toggled->SetChecked(toggled->GetChecked() ? 0 : 1);
-  return 1;
+  for (int i = 0; i < kRowCount; ++i) {
+    if (event->code != kRows[i].command) continue;
+    if (CheckBox* box = boxes_[i]) box->SetChecked(box->GetChecked() ? 0 : 1);
+    return 1;
+  }
+  return GameObject::OnEvent(event);
 }
 
 void CGameSetBoard::Apply() {
   if (GameSettings* s = Settings()) {
-    auto state = [](const CheckBox* box, int32_t old) { return box ? (box->GetChecked() ? 1 : 0) : old; };
-    s->sound_effect = state(effects_, s->sound_effect);
-    s->music = state(music_, s->music);
-    s->reject_card_view = state(reject_ask_, s->reject_card_view);
-    s->reject_pass_sound = state(pass_sound_, s->reject_pass_sound);
-    s->dialect = state(dialect_, s->dialect);
+    for (int i = 0; i < kRowCount; ++i)
+      if (boxes_[i]) s->*kRows[i].value = boxes_[i]->GetChecked() ? 1 : 0;
   }
   if (GameObject* view = FindObjectByName("MainGame")) {
     EngineEvent changed{0, CMD_SOUND_SETTINGS_CHANGED, 0, 0};

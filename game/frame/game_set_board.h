@@ -33,16 +33,15 @@ class CGameSetBoard : public Control {
   // The boxes into the settings; the table view applies the sounds.
   virtual void Apply();
 
-  CheckBox* GetEffectsBox() const { return effects_; }
-  CheckBox* GetMusicBox() const { return music_; }
-  CheckBox* GetPassSoundBox() const { return pass_sound_; }
-  CheckBox* GetRejectAskBox() const { return reject_ask_; }
-  CheckBox* GetDialectBox() const { return dialect_; }
+  CheckBox* GetEffectsBox() const { return boxes_[kEffectsRow]; }
+  CheckBox* GetMusicBox() const { return boxes_[kMusicRow]; }
+  CheckBox* GetPassSoundBox() const { return boxes_[kPassSoundRow]; }
+  CheckBox* GetRejectAskBox() const { return boxes_[kRejectAskRow]; }
+  CheckBox* GetDialectBox() const { return boxes_[kDialectRow]; }
 
  private:
-  CheckBox* effects_ = nullptr;
-  CheckBox* music_ = nullptr;
-  CheckBox* pass_sound_ = nullptr;
-  CheckBox* reject_ask_ = nullptr;
-  CheckBox* dialect_ = nullptr;
+  // The rows top to bottom.
+  enum Row { kMusicRow, kEffectsRow, kDialectRow, kPassSoundRow, kRejectAskRow, kRowCount };
+
+  CheckBox* boxes_[kRowCount] = {};
 };

@@ -1,6 +1,5 @@
 #include "game/frame/game_system_bar_layer.h"
 
-#include "frame/ui/chat_box.h"
 #include "frame/ui/input_bar.h"
 #include "game/cards/card_view_base.h"
 #include "game/view/main_game_view.h"
@@ -12,21 +11,19 @@ void GameSystemBarLayer::FillQuickChat() {
   for (const char* phrase : QuickChatPhrases) bar->AddQuickChat(phrase);
 }
 
-void GameSystemBarLayer::InsertFace(InputBar* bar, const char* code) {
-  bar->AppendInput(code);
+void GameSystemBarLayer::RedrawCards() {
   auto* view = dynamic_cast<CMainGameView*>(FindObjectByName("MainGame"));
   if (!view) return;
   for (int i = 0; i < CMainGameView::kCardCount; ++i)
     if (CCardViewBase* card = view->GetCardView(i)) card->UpdateView();
 }
 
-void GameSystemBarLayer::OnFacePicked(const char* code, uintptr_t /*second*/, int send) {
+void GameSystemBarLayer::OnFacePicked(const char* code, uintptr_t second, int send) {
   InputBar* bar = GetInputBar();
-  if (!bar || !code) return;
-  if (send || bar->GetEditState())
-    InsertFace(bar, code);
-  else if (GetChatBox())
-    SendChat(code);
+  // The base's test for a face going into the edit, asked before it goes in.
+  const bool into_edit = bar && code && (send || bar->GetEditState());
+  SystemBarLayer::OnFacePicked(code, second, send);
+  if (into_edit) RedrawCards();
 }
 
 void GameSystemBarLayer::OnLayout() {

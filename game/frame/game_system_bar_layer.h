@@ -17,5 +17,5 @@ class GameSystemBarLayer : public SystemBarLayer {
   void FillQuickChat() override;
 
  private:
-  void InsertFace(InputBar* bar, const char* code);
+  void RedrawCards();
 };

@@ -1,7 +1,5 @@
 #include "game/frame/qr_code_module.h"
 
-#include <algorithm>
-#include <cstring>
 #include <tuple>
 
 #include "engine/objects/board.h"
@@ -15,28 +13,14 @@
 #include "net/qrx_log.h"
 #include "platform/wire_reader.h"
 
-namespace {
-
-// A NUL-terminated text of at most `size` bytes at `offset`, cut at the body's end.
-std::string FieldText(const uint8_t* body, size_t body_size, size_t offset, size_t size) {
-  if (offset >= body_size) return {};
-  size = std::min(size, body_size - offset);
-  const auto* start = reinterpret_cast<const char*>(body + offset);
-  return std::string(start, strnlen(start, size));
-}
-
-}  // namespace
-
 bool ReadQRCodeNotice(const void* body, size_t size, QRCodeNotice* out) {
   if (!body || !out || size < QRCodeNotice::kAddressOffset) return false;
-  const auto* bytes = static_cast<const uint8_t*>(body);
   plat::WireReader in(body, size);
   out->show = in.I32();
-  in.Skip(QRCodeNotice::kTextSize);
-  out->address_flag = in.I32();
   // The text to encode always ends by its field.
-  out->text = FieldText(bytes, size, 4, QRCodeNotice::kTextSize - 1);
-  out->address = FieldText(bytes, size, QRCodeNotice::kAddressOffset, size - QRCodeNotice::kAddressOffset);
+  out->text = in.FixedString(QRCodeNotice::kTextSize).substr(0, QRCodeNotice::kTextSize - 1);
+  out->address_flag = in.I32();
+  out->address = in.FixedString(in.Remaining());
   return true;
 }
 

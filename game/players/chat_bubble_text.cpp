@@ -1,6 +1,7 @@
 #include "game/players/chat_bubble_text.h"
 
 #include "engine/objects/richtext/chat_markup_text.h"
+#include "platform/text_codec.h"
 
 const char* const g_EmoticonCodes[kEmoticonCount] = {
     "#嗯哈", "#白眼", "#坏笑", "#抽烟", "#呲牙", "#大哭", "#调皮", "#发怒", "#飞吻", "#流汗", "#惊吓", "#囧囧", "#耍酷",
@@ -48,7 +49,7 @@ bool QuickChatBubbleText(std::string_view line, std::string* out) {
   // Dropping two bytes may leave half a character at the end: it goes too.
   size_t whole = 0;
   while (whole < text.size()) {
-    const bool lead = static_cast<unsigned char>(text[whole]) >= 0x81;
+    const bool lead = plat::IsGbkLeadByte(static_cast<unsigned char>(text[whole]));
     if (lead && whole + 1 >= text.size()) break;
     whole += lead ? 2 : 1;
   }

@@ -10,6 +10,7 @@
 #include "frame/ui/game_frame_board.h"
 #include "game/players/chat_bubble_text.h"
 #include "game/players/player_board_small.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ constexpr int32_t kLineWidth = 160;
 constexpr int32_t kEmoticonSize = 48;
 constexpr int32_t kPenStartY = 34;
 constexpr int32_t kTallLine = 48, kShortLine = 14;
-
-bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 }  // namespace
 
@@ -47,7 +46,7 @@ void PlayerBoardSmall::ShowChat(std::string text) {
     LayoutRichChat(text);
   } else {
     // Another player's words: drawn as they came, never as tags.
-    bubble_text_->DrawText(0, 0, EscapePanelMarkup(text).c_str());
+    bubble_text_->DrawPlainText(0, 0, text.c_str());
   }
   bubble_text_->Refresh();
 
@@ -127,7 +126,7 @@ void PlayerBoardSmall::LayoutRichChat(std::string_view text) {
 
 void PlayerBoardSmall::PlaceChatText(std::string_view run, int32_t* x, int32_t* y, int32_t wd, int32_t ws, bool tall) {
   for (size_t i = 0; i < run.size();) {
-    const bool wide = IsLeadByte(run[i]);
+    const bool wide = plat::IsGbkLeadByte(static_cast<unsigned char>(run[i]));
     // A lead byte without its second byte is no character: it is dropped.
     if (wide && i + 1 >= run.size()) break;
     const size_t n = wide ? 2 : 1;
@@ -137,7 +136,7 @@ void PlayerBoardSmall::PlaceChatText(std::string_view run, int32_t* x, int32_t* 
       *y += tall ? kTallLine : kShortLine;
     }
     const std::string ch(run.substr(i, n));
-    bubble_text_->DrawText(*x, *y, ch.c_str());
+    bubble_text_->DrawPlainText(*x, *y, ch.c_str());
     *x += width;
     i += n;
   }

@@ -75,7 +75,7 @@ void PlayerBoardSmall::RedrawFace() {
   name_anchor_ = fw / 2 + 56;
   face_->SetFont(14, 400, "宋体");
   const PlayerRecord* player = Player();
-  face_->DrawTextCentred(fw / 2, fh / 2, player ? player->name : "");
+  face_->DrawPlainTextCentred(fw / 2, fh / 2, player ? player->name : "");
   face_->Refresh();
 }
 

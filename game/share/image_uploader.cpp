@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "game/share/share_links.h"
@@ -124,22 +125,17 @@ int CImageUploader::UploadImage(std::string* reply, const char* file_path, const
   BuildFilePartHead(field_name, file_path);
   BuildClosingPart();
 
-  std::string body;
+  std::string head = file_part_head_, closing = closing_part_;
   if (send_mode == 2) {
-    AnsiToUtf8(closing_part_.data(), closing_part_.size());
-    const std::string closing = utf8_;
-    AnsiToUtf8(file_part_head_.data(), file_part_head_.size());
-    body = utf8_;
-    if (file_size > 0)
-      if (auto bytes = plat::ReadWholeFile(plat::ToNativePath(file_path))) body += bytes->substr(0, kMaxFileBytes);
-    body += closing;
-  } else {
-    CopyBytes(file_part_head_.data(), file_part_head_.size());
-    body = ansi_;
-    if (file_size > 0)
-      if (auto bytes = plat::ReadWholeFile(plat::ToNativePath(file_path))) body += bytes->substr(0, kMaxFileBytes);
-    body += closing_part_;
+    AnsiToUtf8(head.data(), head.size());
+    head = utf8_;
+    AnsiToUtf8(closing.data(), closing.size());
+    closing = utf8_;
   }
+  std::string body = std::move(head);
+  if (file_size > 0)
+    if (auto bytes = plat::ReadWholeFile(plat::ToNativePath(file_path))) body += bytes->substr(0, kMaxFileBytes);
+  body += closing;
 
   plat::HttpGetLimits limits;
   limits.max_bytes = kMaxReplyBytes;

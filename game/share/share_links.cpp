@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/ini_file.h"
@@ -37,9 +38,12 @@ bool IsPlainHost(std::string_view host) {
   if (colon == std::string_view::npos) return true;
   std::string_view port = host.substr(colon + 1);
   if (port.empty() || port.size() > 5) return false;
-  for (char c : port)
+  uint32_t number = 0;
+  for (char c : port) {
     if (c < '0' || c > '9') return false;
-  return true;
+    number = number * 10 + uint32_t(c - '0');
+  }
+  return number >= 1 && number <= 65535;
 }
 
 bool IsHttpsUrl(std::string_view url) {
@@ -52,7 +56,12 @@ ShareHosts ShareHosts::Read(const std::string& ini_path) {
   hosts.site_host = ReadHost(ini_path, "SiteHost", hosts.site_host);
   hosts.share_host = ReadHost(ini_path, "ShareHost", hosts.share_host);
   std::string base = plat::GetProfileText(kSection, "ExchangeUrl", "", ini_path);
-  if (plat::IsOpenableUrl(base)) hosts.exchange_base = base;
+  if (plat::IsOpenableUrl(base)) {
+    // The page's path follows the base: a bare host gets its slash, or the
+    // path would run into the host name.
+    if (base.find('/', base.find("://") + 3) == std::string::npos) base += '/';
+    hosts.exchange_base = base;
+  }
   return hosts;
 }
 

@@ -19,11 +19,11 @@ struct ShareHosts {
 
   // Keys ImageHost, SiteHost, ShareHost and ExchangeUrl; a missing key, or a
   // host that is not a plain host name (with an optional port), keeps its
-  // default.
+  // default. An exchange base of a bare host gets its closing slash.
   static ShareHosts Read(const std::string& ini_path);
 };
 
-// A plain host name, optionally with ":port".
+// A plain host name, optionally with ":port" (1 to 65535).
 bool IsPlainHost(std::string_view host);
 bool IsHttpsUrl(std::string_view url);
 

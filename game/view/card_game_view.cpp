@@ -307,12 +307,8 @@ void CCardGameView::OnLayout() {
   MoveAndRefresh(m_pBtnCheckResult, l + 107, b - 18);
   MoveAndRefresh(m_pBtnAskCardView, l + 35, b - 20);
   if (m_pPassHint && m_pBtnThrow) MoveAndRefresh(m_pPassHint, m_pBtnThrow->GetX(), m_pBtnThrow->GetY() + 28.0);
-  if (m_pInfoBox) {
-    const double iw = m_pInfoBox->GetWidth(), ih = m_pInfoBox->GetHeight();
-    CGameFrameApp* app = GetApp();
-    const double in = app && app->IsMatchRoom() ? 0 : 10;
-    MoveAndRefresh(m_pInfoBox, l + iw / 2 + in, t + ih / 2 + in);
-  }
+  CGameFrameApp* app = GetApp();
+  PlaceInfoBox(app && app->IsMatchRoom() ? 0 : 10);
   MoveAndRefresh(m_pResultBox, cx, cy);
   RedrawAll();
 }

@@ -297,7 +297,6 @@ class CCardGameView : public TableBoardBase {
   int GetPlayerCount() const { return m_nPlayerCount; }
   int GetAutoPlayTickLimit() const { return m_nAutoPlayTickLimit; }
   int GetSortMode() const { return m_nSortMode; }
-  int GetPrevSortMode() const { return m_nPrevSortMode; }
   int GetSortKey() const { return m_nSortKey; }
   int GetSelectedCount() const { return m_nSelectedCount; }
   ImageNumberObject* GetClock() { return m_pClock; }
@@ -344,6 +343,8 @@ class CCardGameView : public TableBoardBase {
   void MoveAndRefresh(GameObject* object, double x, double y);
   // Plays and passes: shared steps of both layers.
   bool IsTableChair(int chair);
+  // The chair a play or pass notice names is one of the table's; a log line when not.
+  bool IsNoticeChair(int chair, const char* notice);
   int LastPlayChair();
   int IsThrowingPhase();
   // The level the application orders cards at.
@@ -378,6 +379,10 @@ class CCardGameView : public TableBoardBase {
   // The throw request for the play, the own seat words and the next chair.
   uint32_t SendThrowRequest(const PlayUnit& play);
   void EnableThrowButton(int on);
+  // The cards' reading in the card layer's types, the largest when leading or
+  // the one chosen against the last play, in *play: 0 when they form no play,
+  // 1 when it may be thrown, -1 when it does not beat the last.
+  int ReadPlayToThrow(const int32_t* ids, int count, PlayUnit* play);
   // The plain hint cycle: 0 nothing raised (passed or leading), 1 a plain
   // hint raised, 2 a group-keeping one.
   int RunHintCycle();

@@ -34,6 +34,12 @@ constexpr uint32_t kFlightMs = 130;
 
 bool CCardGameView::IsTableChair(int chair) { return chair >= 0 && chair < AppChairCount(); }
 
+bool CCardGameView::IsNoticeChair(int chair, const char* notice) {
+  if (IsTableChair(chair)) return true;
+  QrxLog("%s notice dropped: chair %d", notice, chair);
+  return false;
+}
+
 int CCardGameView::LastPlayChair() {
   int32_t chair = -1;
   ReadLastPlay(&chair, nullptr);
@@ -64,11 +70,7 @@ void CCardGameView::StoreLastPlay(int chair, const PlayUnit& play, size_t bytes)
 
 void CCardGameView::OnPlay(const void* body, size_t size) {
   PlayNotice notice;
-  if (!ReadPlayNotice(body, size, &notice)) return;
-  if (!IsTableChair(notice.chair)) {
-    QrxLog("play notice dropped: chair %d", notice.chair);
-    return;
-  }
+  if (!ReadPlayNotice(body, size, &notice) || !IsNoticeChair(notice.chair, "play")) return;
   PlayUnit& play = notice.play;
   const int n = play.count;
   if (IsResortedType(play.type) && m_nSortMode != 4 && m_nSortMode != 6) {
@@ -85,7 +87,8 @@ void CCardGameView::OnPlay(const void* body, size_t size) {
   const uint32_t interval = GetMinActionInterval() ? GetMinActionInterval() : kMinActionInterval;
   const uint32_t steps = std::max<uint32_t>(1, kFlightMs / interval);
   for (int i = 0; i < n; ++i) {
-    if (play.ids[i] == -1) continue;
+    // An id no card view can show moves no card: it would land as another card's face.
+    if (play.ids[i] < 0 || play.ids[i] >= kMaxCardViews) continue;
     CCardViewBase* v = FindHandCardView(notice.chair, play.ids[i]);
     if (!v) continue;
     v->card_id = play.ids[i];
@@ -116,11 +119,7 @@ void CCardGameView::OnPlay(const void* body, size_t size) {
 
 void CCardGameView::OnPassNotify(const void* body, size_t size) {
   PassNotice notice;
-  if (!ReadPassNotice(body, size, &notice)) return;
-  if (!IsTableChair(notice.chair)) {
-    QrxLog("pass notice dropped: chair %d", notice.chair);
-    return;
-  }
+  if (!ReadPassNotice(body, size, &notice) || !IsNoticeChair(notice.chair, "pass")) return;
   PlaySound("Snd_Pass", 1, nullptr);
   ShowPassOnTable(notice);
   ShowTurn(notice.next_chair, notice.seconds);

@@ -214,18 +214,25 @@ void CCardGameView::UpdateThrowButton() {
     m_nSortKey = 0;
     return;
   }
+  PlayUnit play{};
+  if (ReadPlayToThrow(ids, m_nSelectedCount, &play) > 0) EnableThrowButton(1);
+}
+
+int CCardGameView::ReadPlayToThrow(const int32_t* ids, int count, PlayUnit* play) {
   CardSearchTable table;
   CandidateList list{};
-  if (!table.FindCardCombinations(MyChair(), ids, m_nSelectedCount, &list, kCardPlayMask)) return;
+  if (!table.FindCardCombinations(MyChair(), ids, std::min(count, kMaxIds), &list, kCardPlayMask)) return 0;
   int32_t chair = -1;
   PlayUnit last{};
   ReadLastPlay(&chair, &last);
   if (chair == -1) {
     table.PickLargestCandidate(&list);
-    EnableThrowButton(1);
-  } else if (table.PickBestPlay(last, &list)) {
-    EnableThrowButton(1);
+    *play = list.units[0];
+    return 1;
   }
+  const int beats = table.PickBestPlay(last, &list);
+  *play = list.units[0];
+  return beats ? 1 : -1;
 }
 
 uint32_t CCardGameView::SendThrowRequest(const PlayUnit& play) {
@@ -245,17 +252,10 @@ uint32_t CCardGameView::SendThrowRequest(const PlayUnit& play) {
 
 uint32_t CCardGameView::ThrowCards(const int32_t* ids, int count) {
   if (!ids || count <= 0) return kCardRequestFailed;
-  CardSearchTable table;
-  CandidateList list{};
-  if (!table.FindCardCombinations(MyChair(), ids, std::min(count, kMaxIds), &list, kCardPlayMask))
-    return kCardRequestFailed;
-  int32_t chair = -1;
-  PlayUnit last{};
-  ReadLastPlay(&chair, &last);
-  // The server judges the play; the first reading goes whatever the check said.
-  if (chair == -1) table.PickLargestCandidate(&list);
-  else table.PickBestPlay(last, &list);
-  return SendThrowRequest(list.units[0]);
+  // The server judges the play; the reading goes whatever the check said.
+  PlayUnit play{};
+  if (ReadPlayToThrow(ids, count, &play) == 0) return kCardRequestFailed;
+  return SendThrowRequest(play);
 }
 
 void CCardGameView::ThrowRaisedCards(bool hide_buttons) {

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint32_t kAutoPassDelayMs = 1000;
-constexpr uint32_t kCardLayerTypeMask = 0x81767;
 constexpr int32_t kBigJokerValue = 15;
 constexpr uint32_t kSingleType = 1;
 
@@ -80,7 +79,7 @@ void CCardGameView::OnMyTurn() {
   if (n > 0) {
     int32_t found_ids[kMaxIds];
     FillMinusOne(found_ids, kMaxIds);
-    if (!SearchPlayHint(hand, n, found_ids, kMaxIds, last_play, &m_anSelectA, kCardLayerTypeMask, 1)) {
+    if (!SearchPlayHint(hand, n, found_ids, kMaxIds, last_play, &m_anSelectA, kCardPlayMask, 1)) {
       // A hand of three cards or fewer that cannot beat a longer play, or a
       // single big joker, never will: the pass is made for the user.
       const bool hopeless =

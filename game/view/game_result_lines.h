@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "frame/core/frame_records.h"
 #include "rules/table_records.h"
 
 // A player name's room in the player record, without its terminator.
-inline constexpr size_t kResultNameBytes = 31;
+inline constexpr size_t kResultNameBytes = sizeof(PlayerRecord::name) - 1;
 inline constexpr int32_t kOwnScoreLineColour = 255;
 inline constexpr int32_t kOtherScoreLineColour = 0x232323;
 inline constexpr uint32_t kOwnResultNameColour = 0x01CFFB;

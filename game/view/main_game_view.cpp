@@ -201,8 +201,7 @@ void CMainGameView::CreateDecorations() {
     return;
   }
   CGameApp* app = GetGameApp();
-  if (app && !app->settings().guide_remind)
-    if (auto* found = dynamic_cast<CGameGuideBoard*>(FindObjectByName(kGuideBoardName))) found->ShowNextPage();
+  if (app && !app->settings().guide_remind) guide->ShowNextPage();
 }
 
 void CMainGameView::SetCardMetrics(int /*width*/, int /*height*/) {

@@ -200,6 +200,9 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   int CountFreeHandValues(int32_t* histogram, int entries);
   // The partner's hand values outside an auto group.
   int CountPartnerHandValues(int32_t* histogram, int entries);
+  // The value histogram of the chair's hand cards outside an auto group; the
+  // arranged ones count only `with_arranged`.
+  int CountChairHandValues(int chair, bool with_arranged, int32_t* histogram, int entries);
 
   // Voice lines and play sounds (main_game_view_voice.cpp). The voice of
   // `key` in the chair's player's voice; nothing for a chair outside 0..3.

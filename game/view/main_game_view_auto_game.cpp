@@ -13,6 +13,7 @@
 #include "game/view/game_result_lines.h"
 #include "game/view/main_game_view.h"
 #include "game/view/view_commands.h"
+#include "rules/play_types.h"
 #include "rules/rules_helpers.h"
 
 namespace {
@@ -23,8 +24,6 @@ constexpr uint32_t kFinishDelayMs = 1500;
 // A replay in this mode runs without the recorded pauses.
 constexpr uint32_t kReplayStepGapMs = 50;
 constexpr int kShotQuality = 90;
-// The game's play types, as its hint search takes them.
-constexpr uint32_t kGameTypeMask = 0x1FF;
 
 std::string Point(const GameObject* object) {
   if (!object) return "(none)";
@@ -125,7 +124,7 @@ void CMainGameView::AutoGameOnMyTurn() {
       int32_t found[kMaxIds];
       FillMinusOne(found, kMaxIds);
       PlayUnit play{};
-      if (n > 0 && FindHintPlay(hand, n, found, kHandMax, last_play, &play, kGameTypeMask))
+      if (n > 0 && FindHintPlay(hand, n, found, kHandMax, last_play, &play, kPlayAllTypes))
         line += "following, hint at " + Point(m_pBtnHint) + ", throw at " + Point(m_pBtnThrow);
       else
         line += "following with nothing to beat it, pass at " + Point(m_pBtnPass);

@@ -157,18 +157,7 @@ int CMainGameView::SelectOrder(int order) {
 }
 
 int CMainGameView::CountUngroupedHandValues(int32_t* histogram, int entries) {
-  if (!histogram || entries <= 0) return 0;
-  for (int i = 0; i < entries; ++i) histogram[i] = 0;
-  int counted = 0;
-  for (int i = 0; i < kCardCount; ++i) {
-    auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
-    if (!IsOwnHandCard(card) || card->group_number > 0) continue;
-    const int32_t v = GetCardValue(card->card_id, 0);
-    if (v <= 0 || v >= entries) continue;
-    ++histogram[v];
-    ++counted;
-  }
-  return counted;
+  return CountChairHandValues(MyChair(), true, histogram, entries);
 }
 
 void CMainGameView::SelectLowestCards() {

@@ -26,17 +26,11 @@ constexpr int kDroppedColour = 4953725;
 constexpr int32_t kQuickChatKind = 8;
 constexpr size_t kQuickChatTextAt = 36;
 
-int32_t Word(const void* body, size_t size, size_t index) {
-  plat::WireReader in(body, body ? size : 0);
-  in.Skip(index * 4);
-  return in.I32();
-}
-
 }  // namespace
 
 void CMainGameView::OnPlayerStarted(int chair) {
   CGameFrameApp* app = GetApp();
-  if (!app || app->IsMatchRoom()) return;
+  if (!app || app->IsMatchRoom() || !IsNoticeChair(chair, "player start")) return;
   if (chair != MyChair())
     app->ShowSystemMessage(FormatText("<c=%d> %s 已经开始\r\n", kStartedColour,
                                       NeutraliseChatText(app->GetChairDisplayName(chair)).c_str()));
@@ -58,21 +52,26 @@ void CMainGameView::OnPlayerDropped(int32_t user_id) {
 }
 
 void CMainGameView::OnExchangeActivity(const void* body, size_t size) {
-  if (!body) return;
-  const int32_t id = Word(body, size, 4);
-  if (id <= 0) return;
+  plat::WireReader in(body, size);
+  in.Skip(16);  // word 4: the activity
+  const int32_t id = in.I32();
+  if (!in.Ok() || id <= 0) return;
   m_nExchangeActId = id;
   ShowAndRefresh(m_pBtnExchAct, true);
 }
 
 void CMainGameView::ShowTicketAward(const void* body, size_t size) {
   CGameFrameApp* app = GetApp();
-  if (!app || !body || Word(body, size, 0) != app->GetMyUserId()) return;
+  plat::WireReader in(body, size);
+  const int32_t user_id = in.I32();
+  in.Skip(12);  // word 4: the tickets
+  const int32_t tickets = in.I32();
+  if (!app || !in.Ok() || user_id != app->GetMyUserId()) return;
   if (!m_pAniTicket1 || !m_pAniTicket2 || !m_pAniTicket3 || !m_pTicketNumber) return;
   for (GameObject* o : {static_cast<GameObject*>(m_pAniTicket1), static_cast<GameObject*>(m_pAniTicket2),
                         static_cast<GameObject*>(m_pAniTicket3), static_cast<GameObject*>(m_pTicketNumber)})
     ShowAndRefresh(o, false);
-  m_pTicketNumber->SetNumber(Word(body, size, 4));
+  m_pTicketNumber->SetNumber(tickets);
   BeginGroup();
   StartShowHide(m_pAniTicket1, 1, nullptr);
   StartFrameAnimation(m_pAniTicket1, 0, 1, 0, 0, nullptr);
@@ -93,12 +92,14 @@ void CMainGameView::ShowTicketAward(const void* body, size_t size) {
 
 void CMainGameView::OnQuickChatNotify(const void* body, size_t size) {
   CGameFrameApp* app = GetApp();
-  if (!app || !body || Word(body, size, 2) != kQuickChatKind) return;
-  const int32_t sender = Word(body, size, 0);
+  plat::WireReader in(body, size);
+  const int32_t sender = in.I32();
+  in.Skip(4);
+  const int32_t kind = in.I32();
+  if (!app || !in.Ok() || kind != kQuickChatKind) return;
   const PlayerRecord* player = app->FindPlayer(sender);
   if (!player || player->look_on) return;
-  plat::WireReader in(body, size);
-  in.Skip(kQuickChatTextAt);
+  in.Skip(kQuickChatTextAt - 12);
   const std::string line = in.FixedString(in.Remaining());
   std::string text;
   if (!in.Ok() || !QuickChatBubbleText(line, &text)) {

@@ -19,11 +19,11 @@
 #include "game/view/voice_lines.h"
 #include "net/qrx_log.h"
 #include "rules/card_functions.h"
+#include "rules/play_types.h"
 
 namespace {
 
 constexpr int kChairs = 4;
-constexpr uint32_t kPlayBomb = 16;
 constexpr int32_t kGainWidth = 100, kGainHeight = 40;
 constexpr uint32_t kGainLinkFlags = 0x1BC0EB;
 constexpr uint32_t kGainColourKey = 0xFF00FF;
@@ -47,11 +47,7 @@ ThrowRecord RecordOf(const PlayNotice& notice) {
 
 void CMainGameView::OnPlay(const void* record, size_t size) {
   PlayNotice notice;
-  if (!ReadPlayNotice(record, size, &notice)) return;
-  if (!IsTableChair(notice.chair)) {
-    QrxLog("play notice dropped: chair %d", notice.chair);
-    return;
-  }
+  if (!ReadPlayNotice(record, size, &notice) || !IsNoticeChair(notice.chair, "play")) return;
   const int chair = notice.chair;
   const PlayUnit& play = notice.play;
   HideSplitChoice();
@@ -104,11 +100,7 @@ void CMainGameView::OnPlay(const void* record, size_t size) {
 
 void CMainGameView::OnPassNotify(const void* body, size_t size) {
   PassNotice notice;
-  if (!ReadPassNotice(body, size, &notice)) return;
-  if (!IsTableChair(notice.chair)) {
-    QrxLog("pass notice dropped: chair %d", notice.chair);
-    return;
-  }
+  if (!ReadPassNotice(body, size, &notice) || !IsNoticeChair(notice.chair, "pass")) return;
   HideSplitChoice();
   PlayPassSounds(notice.chair);
   ShowPassOnTable(notice);
@@ -150,16 +142,19 @@ void CMainGameView::CollectTrickPoints(int winner) {
   CardTableState* state = GetTableState();
   if (!state) return;
   const int points = state->trickPoints;
-  if (points > 0) {
+  // A winner off the table takes nothing: the trick's points and cards leave the table all the same.
+  const bool credited = IsTableChair(winner);
+  if (!credited && points > 0) QrxLog("trick of %d points closed for chair %d: credited to nobody", points, winner);
+  state->trickPoints = 0;
+  if (points > 0 && credited) {
     PlaySound("Snd_WinScore", 1, nullptr);
     if (ChairTimeBlock* block = GetChairBlock(winner)) block->pointsWon += points;
     if (PlayerBoardSmall* board = GameBoardOfChair(winner)) board->AddScore(points);
-    state->trickPoints = 0;
     ShowScoreGain(GetSeat(winner), points);
   }
   int& pairs = state->start.wonPointCount;
   for (int32_t id : state->trickPointCards) {
-    if (!IsValidCardId(id) || !IsValidChair(winner)) continue;
+    if (!credited || !IsValidCardId(id)) continue;
     if (pairs < 0 || pairs >= kPointCardMax) break;
     state->start.wonPointCards[pairs++] = PointCardPair{winner, id};
   }

@@ -73,19 +73,24 @@ void CMainGameView::AutoGroupHand(int chair) {
 
 // ---- Sorting
 
-int CMainGameView::CountFreeHandValues(int32_t* histogram, int entries) {
+int CMainGameView::CountChairHandValues(int chair, bool with_arranged, int32_t* histogram, int entries) {
   if (!histogram || entries <= 0) return 0;
   std::fill(histogram, histogram + entries, 0);
   int counted = 0;
   for (int i = 0; i < kCardCount; ++i) {
     auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
-    if (!IsOwnHandCard(card) || card->arrange_order > 0 || card->group_number > 0) continue;
+    if (!card || card->owner_chair != chair || card->state != CARD_HAND || card->group_number > 0) continue;
+    if (!with_arranged && card->arrange_order > 0) continue;
     const int32_t v = GetCardValue(card->card_id, 0);
     if (v <= 0 || v >= entries) continue;
     ++histogram[v];
     ++counted;
   }
   return counted;
+}
+
+int CMainGameView::CountFreeHandValues(int32_t* histogram, int entries) {
+  return CountChairHandValues(MyChair(), false, histogram, entries);
 }
 
 void CMainGameView::SortMyHand(int sort_type) {
@@ -198,19 +203,7 @@ void CMainGameView::UpdateArrangeButtons() {
 // ---- The partner's shown hand
 
 int CMainGameView::CountPartnerHandValues(int32_t* histogram, int entries) {
-  if (!histogram || entries <= 0) return 0;
-  std::fill(histogram, histogram + entries, 0);
-  const int partner = GetPartnerChair(MyChair());
-  int counted = 0;
-  for (int i = 0; i < kCardCount; ++i) {
-    auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
-    if (!card || card->owner_chair != partner || card->state != CARD_HAND || card->group_number > 0) continue;
-    const int32_t v = GetCardValue(card->card_id, 0);
-    if (v <= 0 || v >= entries) continue;
-    ++histogram[v];
-    ++counted;
-  }
-  return counted;
+  return CountChairHandValues(GetPartnerChair(MyChair()), true, histogram, entries);
 }
 
 void CMainGameView::PackPartnerHand() {

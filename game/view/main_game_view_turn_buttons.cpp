@@ -7,15 +7,13 @@
 #include "game/app/game_rules.h"
 #include "game/cards/game_card_view.h"
 #include "game/view/main_game_view.h"
+#include "rules/play_types.h"
 #include "rules/rules_helpers.h"
 #include "rules/table_records.h"
 
 namespace {
 
-constexpr uint32_t kGameTypeMask = 0x1FF;
-constexpr uint32_t kBombType = 16;
 constexpr int kTimeoutsBeforeAutoPlay = 2;
-
 
 }  // namespace
 
@@ -47,7 +45,7 @@ void CMainGameView::OnMyTurn() {
   int32_t found_ids[kMaxIds];
   FillMinusOne(found_ids, kMaxIds);
   // The game never passes by itself here: the user decides.
-  if (n > 0 && !FindHintPlay(hand, n, found_ids, kHandMax, last_play, &m_anSelectA, kGameTypeMask))
+  if (n > 0 && !FindHintPlay(hand, n, found_ids, kHandMax, last_play, &m_anSelectA, kPlayAllTypes))
     ShowNoBeatNotice();
   m_anSelectA = PlayUnit{};
   m_anSelectB = PlayUnit{};
@@ -63,9 +61,9 @@ int CMainGameView::IsHandOnePlay(const int32_t* ids, int count) {
   rules->SetHighValue(GetGameRules().GetHighValue());
   CandidateList candidates{};
   const int found =
-      rules->FindHintPlays(MyChair(), ids, count, &candidates, last_play, kGameTypeMask);
+      rules->FindHintPlays(MyChair(), ids, count, &candidates, last_play, kPlayAllTypes);
   // A bomb is kept back rather than thrown away as the last cards.
-  return found && candidates.count > 0 && candidates.units[0].type != kBombType ? 1 : 0;
+  return found && candidates.count > 0 && candidates.units[0].type != kPlayBomb ? 1 : 0;
 }
 
 void CMainGameView::AutoPlayTurn() {

@@ -25,7 +25,6 @@ namespace {
 constexpr uint32_t kDealPeriodMs = 60;
 constexpr uint32_t kDealPauseMs = 1000;
 constexpr uint32_t kWatchdogPeriodMs = 1000;
-constexpr uint32_t kClockTickPeriodMs = 1000;
 constexpr int32_t kFirstCardMark = 27;
 constexpr int kChairs = 4;
 
@@ -136,7 +135,8 @@ void CMainGameView::DealStep() {
     view->state = CARD_HAND;
     view->index = r;
     view->face_up = 0;
-    if (position == state->start.startCardPosition && state->start.gameNumber == 1) {
+    if (position == state->start.startCardPosition && state->start.gameNumber == 1 &&
+        IsNoticeChair(state->start.startChair, "first card")) {
       ShowFirstCardMark();
       char line[256];
       std::snprintf(line, sizeof(line), "<c=%d>%s<>第一个摸到<z=牌角,%d>先出\r\n", 16711680,
@@ -329,7 +329,5 @@ void CMainGameView::OnClockWatchdog() {
   plat::ScopedLock lock(m_csClock);
   if (++m_nWatchdogCount < 2) return;
   m_nWatchdogCount = 0;
-  if (m_nPlayActionId) CancelAction(static_cast<uint32_t>(m_nPlayActionId));
-  EngineEvent tick{GetID(), CMD_CLOCK_TICK, 0, 0};
-  m_nPlayActionId = StartRepeatEvent(kClockTickPeriodMs, 0, &tick);
+  StartClockTickAction();
 }

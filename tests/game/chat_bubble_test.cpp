@@ -1,6 +1,7 @@
 // Chat bubbles: the emoticon codes and how a text is cut into runs and
 // codes, the quick-chat line's bubble text, the rich layout on the board with
-// its pictures, the five seconds, and another player's mark-up shown as text.
+// its pictures, the five seconds, and another player's mark-up (in a bubble
+// or a name on the board) shown as text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,6 +188,27 @@ TEST_F(ChatBubbleTest, AHashWithoutACodeIsPlainTextAndMarkupShowsAsTyped) {
       }
 }
 
+TEST_F(ChatBubbleTest, ANameOnTheBoardIsDrawnAsTypedNeverAsMarkup) {
+  // "<//>" is the mark-up's comment: read as mark-up it draws nothing, and
+  // its face would be that of the other opponent, who has no name.
+  SeatPlayers({{1001, "P0"}, {1002, "<//>"}, {1003, "P2"}, {1004, ""}}, 1001, 0, 0);
+  CMainGameView* view = OpenView();
+  auto face_pixels = [&](int chair) {
+    std::vector<uint32_t> pixels;
+    PlayerBoardSmall* board = BoardOf(view, chair);
+    board->SetPlayer(chair);
+    Canvas* face = board->GetFaceCanvas();
+    if (!face) return pixels;
+    for (int y = 0; y < face->GetHeight(); ++y)
+      for (int x = 0; x < face->GetWidth(); ++x) pixels.push_back(face->GetPixel(x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> named = face_pixels(1), unnamed = face_pixels(3);
+  ASSERT_FALSE(unnamed.empty());
+  ASSERT_EQ(named.size(), unnamed.size());
+  EXPECT_NE(named, unnamed) << "the name's four characters are drawn";
+}
+
 TEST_F(ChatBubbleTest, TheBubbleStaysFiveSecondsFromTheLastText) {
   CMainGameView* view = Table();
   PlayerBoardSmall* board = BoardOf(view, 0);
@@ -246,7 +268,7 @@ TEST_F(ChatBubbleTest, EachSeatsBubbleSitsBesideItsBoard) {
   }();
   struct Case {
     int seat;
-    double x, y;
+    int32_t x, y;
   } cases[] = {
       {0, 512 - 250, static_cast<int32_t>(720 - h - 70 - 150)},
       {1, static_cast<int32_t>(h + 93.5 + 130), 360 - 100},

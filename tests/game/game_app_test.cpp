@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/core/game_frame_app.h"
+#include "game/app/auto_game.h"
 #include "net/qrx_log.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -72,6 +76,25 @@ class GameAppTest : public ::testing::Test {
   std::string Ini() const { return dir_.File("wvbn.ini"); }
 
   TempDir dir_;
+};
+
+// Sets an environment variable for the scope (unset for nullopt) and puts
+// back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_); }
+
+ private:
+  void Set(const std::optional<std::string>& v) {
+    if (v) setenv(name_, v->c_str(), 1);
+    else unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 TEST_F(GameAppTest, ReplayStartRunsTheStepsInOrder) {
@@ -178,6 +201,7 @@ TEST_F(GameAppTest, SettingsDefaultsAndTheirWriteOrder) {
 }
 
 TEST_F(GameAppTest, TheGamesAnswersWhateverTheRoom) {
+  ScopedEnv no_auto_game("QP_AUTO_GAME", std::nullopt);
   StartUpApp app;
   EXPECT_EQ(app.GetChairCount(), 4);
   EXPECT_EQ(app.GetMaxHandCards(), 27);
@@ -195,6 +219,53 @@ TEST_F(GameAppTest, TheGamesAnswersWhateverTheRoom) {
   // Without a table board there is no view to call.
   EXPECT_EQ(app.GetGameView(), nullptr);
   app.ArrangeTable();
+}
+
+TEST_F(GameAppTest, TheAutomaticGameIsReadFromTheEnvironment) {
+  // A folder name as a shell gives it (UTF-8) and as the program names files (GBK).
+  const std::string gbk = dir_.File("截图.jpg");
+  const std::string utf8 = plat::GbkToUtf8(gbk);
+  ASSERT_NE(gbk, utf8);
+  struct Case {
+    std::optional<std::string> shot, clicks;
+    bool on;
+    std::string path;
+    bool wait_for_clicks;
+  } cases[] = {
+      {std::nullopt, "1", false, "", false},
+      {"", "1", false, "", false},
+      {"/tmp/shot.jpg", std::nullopt, true, "/tmp/shot.jpg", false},
+      {"/tmp/shot.jpg", "1", true, "/tmp/shot.jpg", true},
+      {"/tmp/shot.jpg", "0", true, "/tmp/shot.jpg", false},
+      {"/tmp/shot.jpg", "10", true, "/tmp/shot.jpg", false},
+      {utf8, std::nullopt, true, gbk, false},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv shot("QP_AUTO_GAME", c.shot);
+    ScopedEnv clicks("QP_AUTO_GAME_CLICKS", c.clicks);
+    const AutoGameSetting s = ReadAutoGameSetting();
+    const std::string what = c.shot.value_or("(unset)") + " / " + c.clicks.value_or("(unset)");
+    EXPECT_EQ(s.on, c.on) << what;
+    EXPECT_EQ(s.shot_path, c.path) << what;
+    EXPECT_EQ(s.wait_for_clicks, c.wait_for_clicks) << what;
+  }
+  // The picture lands under the name the environment gave.
+  ScopedEnv shot("QP_AUTO_GAME", utf8);
+  ASSERT_TRUE(plat::WriteWholeFile(ReadAutoGameSetting().shot_path, "x"));
+  EXPECT_TRUE(std::filesystem::exists(utf8)) << "on disk the name is UTF-8 again";
+
+  // Replays are recorded only in the automatic game, as the hall's option says.
+  auto recording = [](bool hall_option) {
+    StartUpApp app;
+    HallCommandLine line = app.GetHallCommandLine();
+    line.extra_options = hall_option ? 0x20000 : 0;
+    app.SetHallCommandLine(line);
+    return app.IsRecordingEnabled();
+  };
+  EXPECT_EQ(recording(true), 1);
+  EXPECT_EQ(recording(false), 0);
+  ScopedEnv off("QP_AUTO_GAME", std::nullopt);
+  EXPECT_EQ(recording(true), 0);
 }
 
 }  // namespace

@@ -186,9 +186,13 @@ TEST_F(SettingsBoardTest, OkStartsTheMusicAtOnceAndLeavesTheIniAlone) {
   Click(board->GetMusicBox());
   EXPECT_EQ(board->GetMusicBox()->GetChecked(), 1);
   EXPECT_FALSE(Played(sounds_, "defaultx10000"));
+  sounds_->played.clear();
   PressOk(board);
   EXPECT_EQ(Settings().music, 1);
   EXPECT_TRUE(Played(sounds_, "defaultx10000"));
+  // The table's button sounds: the pointer entering, then the press.
+  EXPECT_TRUE(Played(sounds_, "SndTouchButtonx1"));
+  EXPECT_TRUE(Played(sounds_, "SndHitButtonx1"));
   EXPECT_FALSE(plat::FileExists(ini));
 }
 
@@ -251,6 +255,13 @@ TEST_F(GuideBoardTest, AFreshGuideOpensAtItsFirstPageAndTheNextButtonReachesTheL
   EXPECT_EQ(movie.image, Image("bit_movie_0").image);
   EXPECT_TRUE(guide->GetNextButton()->IsShown());
   EXPECT_FALSE(guide->GetKnowButton()->IsShown());
+  // Both answer the keyboard; only the know button is silent on entering.
+  for (Button* b : {guide->GetNextButton(), guide->GetKnowButton()}) {
+    EXPECT_EQ(b->GetStyle(), Button::kKeyboard);
+    EXPECT_EQ(b->GetSound(2), "SndHitButton");
+  }
+  EXPECT_EQ(guide->GetNextButton()->GetSound(1), "SndTouchButton");
+  EXPECT_EQ(guide->GetKnowButton()->GetSound(1), "");
   // Centred on the table board, above the table's own objects.
   GameObject* face = guide->GetFace();
   EXPECT_EQ(face->GetX(), 512);

@@ -120,6 +120,31 @@ TEST(Find510KTriplesTest, SameSuitFirstThenMixedLeftmostFirst) {
   EXPECT_EQ(same.ids[0][0], Card(0, kFive));
   EXPECT_EQ(same.ids[1][0], Card(0, kFive, 1));
 
+  // Every 5, 10 and K of both packs: eight same-suit triples, suit by suit.
+  std::vector<int32_t> all;
+  for (int suit = 0; suit < 4; ++suit)
+    for (int pack = 0; pack < 2; ++pack)
+      for (int value : {kFive, kTen, kKing}) all.push_back(Card(suit, value, pack));
+  EXPECT_EQ(Find510KTriples(all.data(), static_cast<int>(all.size()), &same, &mixed), 8);
+  ASSERT_EQ(same.count, 8);
+  EXPECT_EQ(mixed.count, 0);
+  for (int t = 0; t < 8; ++t) {
+    EXPECT_EQ(same.ids[t][0], Card(t / 2, kFive, 1 - t % 2)) << t;  // the rightmost id is the left card
+    EXPECT_EQ(same.ids[t][2], Card(t / 2, kKing, 1 - t % 2)) << t;
+  }
+
+  // Two mixed triples: the leftmost of each face in the first.
+  const std::vector<int32_t> rest_left_to_right = {Card(0, kFive), Card(1, kTen),  Card(2, kKing),
+                                                   Card(3, kFive), Card(0, kTen), Card(1, kKing)};
+  const std::vector<int32_t> rest(rest_left_to_right.rbegin(), rest_left_to_right.rend());
+  EXPECT_EQ(Find510KTriples(rest.data(), static_cast<int>(rest.size()), &same, &mixed), 2);
+  EXPECT_EQ(same.count, 0);
+  ASSERT_EQ(mixed.count, 2);
+  EXPECT_EQ(std::vector<int32_t>(mixed.ids[0], mixed.ids[0] + 3),
+            (std::vector<int32_t>{Card(0, kFive), Card(1, kTen), Card(2, kKing)}));
+  EXPECT_EQ(std::vector<int32_t>(mixed.ids[1], mixed.ids[1] + 3),
+            (std::vector<int32_t>{Card(3, kFive), Card(0, kTen), Card(1, kKing)}));
+
   EXPECT_EQ(Find510KTriples(nullptr, 3, &same, &mixed), 0);
   EXPECT_EQ(same.count + mixed.count, 0);
 }

@@ -144,6 +144,29 @@ std::vector<uint8_t> Notice(int32_t show, const std::string& text, int32_t flag,
   return body;
 }
 
+TEST(QrNotice, EachFieldIsBoundedByItsFieldAndTheBody) {
+  QRCodeNotice n;
+  std::vector<uint8_t> body = Notice(3, std::string(256, 't'), 2, "https://a.example.com/");
+  ASSERT_TRUE(ReadQRCodeNotice(body.data(), body.size(), &n));
+  EXPECT_EQ(n.show, 3);
+  EXPECT_EQ(n.text, std::string(255, 't'));  // a full field still ends by it
+  EXPECT_EQ(n.address_flag, 2);
+  EXPECT_EQ(n.address, "https://a.example.com/");
+
+  // An address running to the body's end without its NUL, and none at all.
+  body = Notice(1, "ab", 1, "");
+  body.resize(264);
+  ASSERT_TRUE(ReadQRCodeNotice(body.data(), body.size(), &n));
+  EXPECT_EQ(n.text, "ab");
+  EXPECT_EQ(n.address, "");
+  const std::string tail = "http://x";
+  body.insert(body.end(), tail.begin(), tail.end());
+  ASSERT_TRUE(ReadQRCodeNotice(body.data(), body.size(), &n));
+  EXPECT_EQ(n.address, tail);
+  EXPECT_FALSE(ReadQRCodeNotice(body.data(), 263, &n));
+  EXPECT_FALSE(ReadQRCodeNotice(nullptr, 300, &n));
+}
+
 class OpenedUrls {
  public:
   void Add(const std::string& url) {

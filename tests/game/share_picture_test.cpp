@@ -238,6 +238,31 @@ TEST(ShareLinks, HostSettingsArePlainHostNames) {
   EXPECT_EQ(hosts.site_host, ShareHosts{}.site_host);
   EXPECT_EQ(hosts.share_host, ShareHosts{}.share_host);
   EXPECT_EQ(hosts.exchange_base, ShareHosts{}.exchange_base);
+
+  struct Case {
+    const char* host;
+    bool plain;
+  } const cases[] = {
+      {"img.example.com", true}, {"127.0.0.1:1", true},   {"a:65535", true}, {"a:65536", false},
+      {"a:99999", false},        {"a:0", false},          {"a:", false},     {"a:123456", false},
+      {":80", false},            {".a", false},           {"a/b", false},    {"a@b", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPlainHost(c.host), c.plain) << c.host;
+
+  // The exchange page's path follows the base: a bare host gets its slash.
+  const struct {
+    const char* setting;
+    const char* base;
+  } bases[] = {
+      {"https://act.example.com", "https://act.example.com/"},
+      {"https://act.example.com:8443", "https://act.example.com:8443/"},
+      {"https://act.example.com/", "https://act.example.com/"},
+      {"http://act.example.com/ex/", "http://act.example.com/ex/"},
+  };
+  for (const auto& b : bases) {
+    ASSERT_TRUE(plat::WritePrivateProfileString("SHARE", "ExchangeUrl", b.setting, ini));
+    EXPECT_EQ(ShareHosts::Read(ini).exchange_base, b.base) << b.setting;
+  }
 }
 
 // ---- The upload
@@ -281,6 +306,39 @@ TEST(ImageUpload, SendsTheFormAndReadsTheReply) {
   // Only the file's own name goes out, never the local folders.
   EXPECT_EQ(BodyOf(request), body);
   EXPECT_EQ(request.find(dir.path()), std::string::npos);
+}
+
+TEST(ImageUpload, SendModeTwoSendsTheTextPartsAsUtf8AndReceiveModeTwoReadsUtf8) {
+  TempDir dir;
+  const std::string file = dir.File("p.jpg");
+  const std::string bytes("\xB0\xA1 picture", 10);  // GBK-looking bytes stay as they are in either mode
+  ASSERT_TRUE(plat::WriteWholeFile(file, bytes));
+  const std::string field = "图片";  // GBK in the program
+  const std::string answer = plat::GbkToUtf8("地址");
+  struct Case {
+    int send_mode, receive_mode;
+    std::string head, closing, reply_bytes;
+  } const cases[] = {
+      {1, 1, Utf8Head(field, "p.jpg", "image/pjpeg"), kClosing, answer},
+      {2, 2, plat::GbkToUtf8(Utf8Head(field, "p.jpg", "image/pjpeg")), kClosing, "地址"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.send_mode);
+    LoopbackHttpServer server(LoopbackHttpServer::Answer(200, answer));
+    CImageUploader uploader;
+    ASSERT_TRUE(uploader.SetTarget("127.0.0.1", "/img/upload", server.port));
+    std::string reply;
+    const char* reply_bytes = nullptr;
+    uint32_t reply_count = 0;
+    ASSERT_EQ(uploader.UploadImage(&reply, file.c_str(), field.c_str(), &reply_bytes, &reply_count, c.send_mode,
+                                   c.receive_mode),
+              100);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(BodyOf(server.Requests()[0]), c.head + bytes + c.closing);
+    EXPECT_EQ(reply, answer + "\r\n");
+    ASSERT_TRUE(reply_bytes);
+    EXPECT_EQ(std::string(reply_bytes, reply_count), c.reply_bytes);
+  }
 }
 
 TEST(ImageUpload, TheFilePartNamesItsTypeAndOnlyTheFileName) {

@@ -17,21 +17,11 @@
 
 namespace notices_test {
 
-class ChatLayer : public EngineObject {
- public:
-  std::vector<std::string> lines;
-  int OnEvent(const EngineEvent* event) override {
-    if (event->code == CMD_CHAT_APPEND_LINE && event->param1)
-      lines.emplace_back(reinterpret_cast<const char*>(event->param1));
-    return 1;
-  }
-};
-
 class ViewGameApp : public CGameApp {
  public:
   EngineObject* view = nullptr;
   CGameFrameConnect* connect = nullptr;
-  ChatLayer chat;
+  ChatLines chat;
   EngineObject* GetTableBoard() override { return view; }
   EngineObject* GetSystemBarLayer() override { return &chat; }
   CGameFrameConnect* GetConnect() override { return connect; }

@@ -65,6 +65,8 @@ TEST_F(TableNoticesTest, EachNotificationWritesItsLineAndMark) {
        {0, 0, 0, 0},
        {},
        [](CMainGameView* v) { EXPECT_TRUE(v->GetBoardAtSeat(v->ChairToSeat(0))->GetStatusPicture()->IsShown()); }},
+      {"a start of a chair outside the table", nullptr, 201160, {0, 0, 0, 4}, {}, nullptr},
+      {"a start of a negative chair", nullptr, 201160, {0, 0, 0, -1}, {}, nullptr},
       {"a start in a match room",
        [](ViewGameApp& g) { g.SetMatchRoom(true); },
        201160,

@@ -4,91 +4,49 @@
 // connection.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/objects/widgets/image_number_object.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_frame_notify.h"
 #include "game/app/card_game_notify.h"
-#include "game/app/game_app.h"
 #include "game/view/view_commands.h"
-#include "net/qrx_log.h"
-#include "table_view_test_env.h"
+#include "rules/play_types.h"
+#include "rules/table_records.h"
+#include "table_view_notices_env.h"
 
 namespace {
 
-using ChatLayer = ChatLines;
+using notices_test::NoticesTest;
 
-// The game's application with the engine's table view and a chat that records.
-class ViewGameApp : public CGameApp {
- public:
-  EngineObject* view = nullptr;
-  ChatLayer chat;
-  EngineObject* GetTableBoard() override { return view; }
-  EngineObject* GetSystemBarLayer() override { return &chat; }
-};
-
-class TableViewNotifyTest : public TableViewTest {
+class TableViewNotifyTest : public NoticesTest {
  protected:
-  void SetUp() override {
-    TableViewTest::SetUp();
-    QrxLogInit("Test", 0);
-    // The view reaches the process's application: the game's from here on.
-    app_.reset();
-    game_ = std::make_unique<ViewGameApp>();
-    Seat();
-  }
-  void TearDown() override {
-    TableViewTest::TearDown();
-    game_.reset();
-    QrxLogTerm();
-  }
   // Four players, the user 1001 at chair 0.
-  void Seat() {
-    std::vector<uint8_t> body(64 + 136 * 4, 0);
-    auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
-    word(1, 3);
-    word(2, 4);
-    for (int i = 0; i < 4; ++i) {
-      word(3 + size_t(i), 1001 + i);
-      WirePlayerRecord w{};
-      w.user_id = 1001 + i;
-      w.chair = i;
-      w.table_no = 3;
-      std::snprintf(w.name, sizeof(w.name), "P%d", i);
-      std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
-    }
-    game_->SetOwnPlayer(1001, 0, 0);
-    ASSERT_EQ(game_->LoadTablePlayersById(body.data(), body.size()), 1);
-    game_->SetOwnPlayer(1001, 0, 0);
+  void SetUp() override {
+    NoticesTest::SetUp();
+    SeatPlayers({{1001, "P0"}, {1002, "P1"}, {1003, "P2"}, {1004, "P3"}}, 1001, 0, 0);
   }
-  void Dispatch(uint32_t id, const void* body, size_t size) {
-    CGameFrameNotify* notify = game_->GetNotify();
-    ASSERT_NE(notify, nullptr);
-    notify->DispatchNotification(static_cast<NotificationId>(id), body, size);
-    notify->OnNotifyDone(static_cast<NotificationId>(id), body, size);
-  }
-  std::unique_ptr<ViewGameApp> game_;
 };
 
-TEST_F(TableViewNotifyTest, AGameStartIsDealtAndTheTurnsFollowTheServer) {
-  CMainGameView* view = Open(1024, 720);
-  ASSERT_NE(view, nullptr);
-  game_->view = view;
-
+// The first game of a table, with its first card among the start chair's of the first round.
+CardStartInfo FirstGame(int32_t start_chair) {
   CardStartInfo start{};
   start.gameNumber = 1;
   start.stakeA = 2;
-  start.startChair = 1;
+  start.startChair = start_chair;
   start.currentChair = 1;
   start.tableState = 1;
   start.turnSeconds = 40;
   start.ownHandCount = 27;
   start.startCardPosition = 1;  // chair 1's card of the first round
   for (int i = 0; i < 27; ++i) start.ownHand[i] = 2 * i;
+  return start;
+}
+
+TEST_F(TableViewNotifyTest, AGameStartIsDealtAndTheTurnsFollowTheServer) {
+  CMainGameView* view = OpenView();
+  ASSERT_NE(view, nullptr);
+
+  const CardStartInfo start = FirstGame(1);
   Dispatch(211040, &start, sizeof(start));
   EXPECT_EQ(view->IsDealing(), 1);
   ASSERT_EQ(game_->chat.lines.size(), 1u);
@@ -132,9 +90,30 @@ TEST_F(TableViewNotifyTest, AGameStartIsDealtAndTheTurnsFollowTheServer) {
   EXPECT_EQ(view->IsAutoPlay(), 1);
 }
 
+TEST_F(TableViewNotifyTest, AFirstCardOfAChairOutsideTheTableIsNeitherMarkedNorAnnounced) {
+  CMainGameView* view = OpenView();
+  ASSERT_NE(view, nullptr);
+  for (const int32_t bad : {4, -1}) {
+    SCOPED_TRACE(bad);
+    game_->chat.lines.clear();
+    const CardStartInfo start = FirstGame(bad);
+    Dispatch(211040, &start, sizeof(start));
+    bool marked = false;
+    CGameInfoBase* info = game_->GetGameInfo();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          CCardViewBase* mark = view->GetSingleCardView();
+          marked = marked || (mark && mark->state == CARD_TABLE);
+          return (info->GetStateWord() & 0x101) == 0x101;
+        },
+        60 * 27 + 1200));
+    EXPECT_FALSE(marked);
+    ASSERT_EQ(game_->chat.lines.size(), 1u) << "the base score line alone";
+  }
+}
+
 TEST_F(TableViewNotifyTest, TheServersGameEndShowsTheScoresAndTheResultBoxAndKeepsTheSortMode) {
-  CMainGameView* view = Open(1024, 720);
-  game_->view = view;
+  CMainGameView* view = OpenView();
   game_->SetGamePlaying();
   game_->settings().sort_type = 4;
   CardPlayInfo end{};
@@ -153,6 +132,49 @@ TEST_F(TableViewNotifyTest, TheServersGameEndShowsTheScoresAndTheResultBoxAndKee
   EXPECT_EQ(game_->chat.lines[2], " <c=2302755>[P1]" + std::string(17, ' ') + "<c=2302755>-12分\r\n");
   ASSERT_NE(view->GetResultBox(), nullptr);
   EXPECT_TRUE(view->GetResultBox()->IsShown());
+}
+
+TEST_F(TableViewNotifyTest, ATrickClosedForAChairOutsideTheTableCreditsNobody) {
+  CMainGameView* view = OpenView();
+  ASSERT_NE(view, nullptr);
+  CardTableState* state = game_->game_info().GetState();
+  auto play_five = [&] {
+    ThrowRecord play{};
+    play.chair = 1;
+    play.nextChair = 0;
+    play.play.type = kPlaySingle;
+    play.play.count = 1;
+    for (int32_t& id : play.play.ids) id = -1;
+    play.play.ids[0] = 3;  // a five: 5 points
+    Dispatch(221170, &play, sizeof(play));
+    ASSERT_EQ(state->trickPoints, 5);
+  };
+  auto close_trick = [&](int32_t winner) {
+    PassRecord pass{};
+    pass.chair = 0;
+    pass.nextChair = 3;
+    pass.trickEnded = 1;
+    pass.trickWinner = winner;
+    Dispatch(223100, &pass, sizeof(pass));
+  };
+  for (const int32_t bad : {4, -1, 99}) {
+    SCOPED_TRACE(bad);
+    play_five();
+    close_trick(bad);
+    EXPECT_EQ(state->trickPoints, 0) << "the trick's points leave the table";
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(state->time[c].pointsWon, 0) << c;
+    EXPECT_EQ(state->start.wonPointCount, 0);
+    GameObject* gain = view->GetScoreGainCanvas();
+    EXPECT_TRUE(!gain || !gain->IsShown()) << "no gain shown over no seat";
+  }
+  // The same trick closed for chair 2 goes to chair 2.
+  play_five();
+  close_trick(2);
+  EXPECT_EQ(state->trickPoints, 0);
+  EXPECT_EQ(state->time[2].pointsWon, 5);
+  EXPECT_EQ(state->start.wonPointCount, 1);
+  ASSERT_NE(view->GetScoreGainCanvas(), nullptr);
+  EXPECT_TRUE(view->GetScoreGainCanvas()->IsShown());
 }
 
 }  // namespace

@@ -74,20 +74,6 @@ class GamePlaysFrame : public TableOnlyFrameBoard {
 
 class CardPlaysView : public Recording<CCardGameView> {};
 
-class CardPlaysFrame : public GameFrameBoard {
- public:
-  void InitMetrics() override {}
-  void CreateFrameParts() override {}
-  void CreateDecoration() override {}
-  void CreateChildBoards() override { SetMainGameBoard(view = new CardPlaysView); }
-  void OnLayout() override {
-    Rect r{0, 0, width, height};
-    if (view) view->SetRect(&r);
-  }
-  CardPlaysView* view = nullptr;
-  int32_t width = 0, height = 0;
-};
-
 // Bodies as the server sends them.
 std::vector<uint8_t> PlayBody(int chair, int next, int rank, int seconds, uint32_t type, uint32_t value,
                               std::vector<int32_t> ids, int32_t count = INT32_MIN) {
@@ -464,16 +450,9 @@ class CardLayerPlayDisplayTest : public PlayDisplayTest {
  protected:
   CardPlaysView* OpenCardLayer() {
     app_->SeatPlayers(4, 0);
-    auto* frame = new CardPlaysFrame;
-    frame->width = 1024;
-    frame->height = 720;
-    objects_->AddObject(frame, nullptr);
-    painter_->SetScreenSize(1024, 720);
-    objects_->SetViewCentre(512, 360);
-    objects_->SetViewSize(1024, 720);
-    frame->OnLayout();
+    CardPlaysView* view = PlayDisplayTest::OpenCardLayer<CardPlaysView>(1024, 720);
     app_->info.state_word = 0x101;
-    return frame->view;
+    return view;
   }
 };
 
@@ -506,6 +485,32 @@ TEST_F(CardLayerPlayDisplayTest, PlayedCardsLeaveOneAfterTheOtherAndLandOnTheTab
   }
   EXPECT_EQ(view->turns, 1);
   EXPECT_EQ(view->GetClock()->GetNumber(), 20);
+}
+
+TEST_F(CardLayerPlayDisplayTest, IdsNoCardViewCanShowMoveNoCard) {
+  CardPlaysView* view = OpenCardLayer();
+  GiveHands(view, {{{-1}, {k3, k4, kA}, {-1}, {-1}}});
+  // Ids past the card views and below 0 (but -1) land nothing; the valid one lands.
+  const std::vector<uint8_t> body = PlayBody(1, 0, 0, 20, 1, 3, {CCardGameView::kMaxCardViews, -5, k4});
+  view->OnPlay(body.data(), body.size());
+  std::vector<CCardViewBase*> landed = TableCards(view, 1);
+  ASSERT_EQ(landed.size(), 1u);
+  EXPECT_EQ(landed[0]->card_id, k4);
+  EXPECT_EQ(view->CountCards(1, CARD_HAND), 2);
+  for (int i = 0; i < CCardGameView::kMaxCardViews; ++i)
+    if (CCardViewBase* c = view->GetCardView(i); c && c->owner_chair == 1) {
+      EXPECT_GE(c->card_id, 0);
+      EXPECT_LT(c->card_id, CCardGameView::kMaxCardViews);
+    }
+  // A play or pass of a chair the table does not have is dropped whole.
+  const int turns = view->turns;
+  const std::vector<uint8_t> stray = PlayBody(4, 0, 0, 20, 1, 3, {k3});
+  view->OnPlay(stray.data(), stray.size());
+  const std::vector<uint8_t> pass = PassBody(-1, 0);
+  view->OnPassNotify(pass.data(), pass.size());
+  EXPECT_EQ(view->turns, turns);
+  EXPECT_EQ(view->CountCards(1, CARD_HAND), 2);
+  EXPECT_EQ(view->sounds, std::vector<std::string>{"Snd_Throw"}) << "only the first play's";
 }
 
 TEST_F(CardLayerPlayDisplayTest, ThrowSoundsSortingPassesAndShownHands) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/objects/button.h"
@@ -15,6 +16,7 @@
 #include "game/app/game_rules.h"
 #include "game/view/view_commands.h"
 #include "net/qrx_socket.h"
+#include "rules/card_play_types.h"
 #include "rules/play_types.h"
 #include "tests/game/table_view_test_env.h"
 #include "tests/rules/game_driver.h"
@@ -64,15 +66,21 @@ std::vector<int32_t> Sorted(std::vector<int32_t> v) {
   return v;
 }
 
+// The fixture's application swapped for one with a recording connection, four seated, the user at chair 0.
+PlaysApp* UsePlaysApp(std::unique_ptr<TestGameApp>& app) {
+  app.reset();  // one application at a time
+  auto plays = std::make_unique<PlaysApp>();
+  PlaysApp* kept = plays.get();
+  app = std::move(plays);
+  app->SeatPlayers(4, 0);
+  return kept;
+}
+
 class TablePlaysTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    app_.reset();
-    auto app = std::make_unique<PlaysApp>();
-    plays_ = app.get();
-    app_ = std::move(app);
-    app_->SeatPlayers(4, 0);
+    plays_ = UsePlaysApp(app_);
     view_ = Open(1024, 720);
     app_->state.lastPlayChair = -1;
   }
@@ -734,15 +742,98 @@ TEST_F(TablePlaysTest, ACardLayerSweepOverFiveOrMoreCardsKeepsThePlayAmongThem) 
   EXPECT_EQ(Raised(), Sorted({1, 2, 3, 4, 5, 8}));
 }
 
+// ---- The card layer's throw check and throw
+
+// The card layer's view with a last-play record of its own: the chair word, then the play.
+class CardLayerThrowView : public CCardGameView {
+ public:
+  struct LastPlayRecord {
+    int32_t chair = -1;
+    PlayUnit play{};
+  } last;
+  const void* GetLastPlay() override { return &last; }
+};
+
+class CardLayerThrowTest : public TableViewTest {
+ protected:
+  void SetUp() override {
+    TableViewTest::SetUp();
+    plays_ = UsePlaysApp(app_);
+    view_ = OpenCardLayer<CardLayerThrowView>(1024, 720);
+  }
+  // The own hand, the cards at `raised` raised.
+  void Hand(const std::vector<int32_t>& ids, const std::vector<int>& raised) {
+    for (int i = 0; i < CCardGameView::kMaxCardViews; ++i) view_->GetCardView(i)->Reset();
+    for (size_t i = 0; i < ids.size(); ++i) {
+      CCardViewBase* c = view_->GetCardView(int(i));
+      c->card_id = ids[i];
+      c->owner_chair = 0;
+      c->seat = 0;
+      c->state = CARD_HAND;
+      c->index = int(i);
+      c->count = int(ids.size());
+      c->face_up = 1;
+    }
+    for (int i : raised) view_->GetCardView(i)->raised = 1;
+  }
+
+  PlaysApp* plays_ = nullptr;
+  CardLayerThrowView* view_ = nullptr;
+};
+
+TEST_F(CardLayerThrowTest, TheThrowButtonFollowsTheReadingAndTheThrowSendsItWhateverTheCheckSaid) {
+  ASSERT_NE(view_, nullptr);
+  PlayUnit single_5{};
+  int32_t out[CCardGameView::kMaxIds];
+  const int32_t five[] = {3};
+  ASSERT_EQ(view_->SearchPlayHint(five, 1, out, CCardGameView::kMaxIds, PlayUnit{}, &single_5, kCardSingle, 1), 1);
+  struct Case {
+    const char* what;
+    int last_chair;
+    PlayUnit last;
+    std::vector<int32_t> hand;
+    std::vector<int> raised;
+    int enabled;
+    uint32_t sent_type;  // 0: the cards form no play, nothing is sent
+  } cases[] = {
+      {"a led pair", -1, PlayUnit{}, {1, 14, 5}, {0, 1}, 1, kCardPair},
+      {"two cards that are no play", -1, PlayUnit{}, {1, 2, 5}, {0, 1}, 0, 0},
+      {"a single below the last", 2, single_5, {2, 5}, {0}, 0, kCardSingle},
+      {"a single above the last", 2, single_5, {2, 5}, {1}, 1, kCardSingle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plays_->connect.throws.clear();
+    view_->last.chair = c.last_chair;
+    view_->last.play = c.last;
+    Hand(c.hand, c.raised);
+    view_->GetThrowButton()->Show();
+    view_->UpdateThrowButton();
+    EXPECT_EQ(view_->GetThrowButton()->IsInputEnabled(), c.enabled);
+    int32_t ids[CCardGameView::kMaxIds];
+    int n = 0;
+    for (int i : c.raised) ids[n++] = c.hand[size_t(i)];
+    const uint32_t answer = view_->ThrowCards(ids, n);
+    if (c.sent_type == 0) {
+      EXPECT_EQ(answer, kCardRequestFailed);
+      EXPECT_TRUE(plays_->connect.throws.empty());
+      continue;
+    }
+    ASSERT_EQ(plays_->connect.throws.size(), 1u);
+    const ThrowRecord& r = plays_->connect.throws[0];
+    EXPECT_EQ(r.play.type, c.sent_type);
+    EXPECT_EQ(r.play.count, n);
+    EXPECT_EQ(r.chair, 0);
+    EXPECT_EQ(r.nextChair, 3);
+  }
+}
+
 TEST_F(TablePlaysTest, TheNoBeatNoticeShowsOnceAndGoes) {
   Picture* notice = view_->GetPassHint();
   ASSERT_NE(notice, nullptr);
   view_->ShowNoBeatNotice();
   EXPECT_TRUE(notice->IsShown());
-  for (int t = 0; t < 300; ++t) {
-    clock_.Advance(10);
-    core_->RunModule(objects_, clock_.TickCount());
-  }
+  Run(3000);
   EXPECT_FALSE(notice->IsShown());
 }
 

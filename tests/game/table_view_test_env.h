@@ -138,20 +138,24 @@ class TestGameApp : public CGameFrameApp {
   int recording_enabled = 0;
 };
 
-// The frame board with nothing but the table board, which gets the whole surface.
-class TableOnlyFrameBoard : public GameFrameBoard {
+// A frame board with nothing but a table view of the class given, which gets the whole surface.
+template <class View>
+class TableViewFrameBoard : public GameFrameBoard {
  public:
   void InitMetrics() override {}
   void CreateFrameParts() override {}
   void CreateDecoration() override {}
-  void CreateChildBoards() override { SetMainGameBoard(view = new CMainGameView); }
+  void CreateChildBoards() override { SetMainGameBoard(view = new View); }
   void OnLayout() override {
     Rect r{0, 0, width, height};
     if (view) view->SetRect(&r);
   }
-  CMainGameView* view = nullptr;
+  View* view = nullptr;
   int32_t width = 0, height = 0;
 };
+
+// The game's table view alone.
+class TableOnlyFrameBoard : public TableViewFrameBoard<CMainGameView> {};
 
 // The chat box's lines as the table view appends them.
 class ChatLines : public EngineObject {
@@ -218,6 +222,20 @@ class TableViewTest : public ::testing::Test {
     frame_->width = w;
     frame_->height = h;
     frame_->OnLayout();
+  }
+  // A card-layer table view of the test's own class on a surface of w x h; the
+  // fixture's frame stays the game's (none).
+  template <class View>
+  View* OpenCardLayer(int32_t w, int32_t h) {
+    auto* frame = new TableViewFrameBoard<View>;
+    frame->width = w;
+    frame->height = h;
+    objects_->AddObject(frame, nullptr);
+    painter_->SetScreenSize(w, h);
+    objects_->SetViewCentre(w / 2, h / 2);
+    objects_->SetViewSize(w, h);
+    frame->OnLayout();
+    return frame->view;
   }
   void Render() { objects_->RedrawAll(); }
   // Runs the engine every 10 ms for `ms`.

@@ -23,7 +23,6 @@ namespace {
 class DispatchProbe : public CMainGameView {
  public:
   std::vector<std::string> calls;
-  std::vector<std::vector<int32_t>> sent;
 
   void Add(std::string name) { calls.push_back(std::move(name)); }
   void ArrangeTable() override { Add("ArrangeTable"); }
@@ -77,15 +76,6 @@ class DispatchProbe : public CMainGameView {
   void RevealChairHand(int chair, const int32_t* ids, int count) override {
     Add("RevealChairHand " + std::to_string(chair) + " " + std::to_string(count) + " " +
         std::to_string(count ? ids[count - 1] : -1));
-  }
-  void SendGameMessage(uint32_t id, const void* payload, size_t length) override {
-    std::vector<int32_t> words{static_cast<int32_t>(id)};
-    for (size_t i = 0; i + 4 <= length; i += 4) {
-      int32_t w;
-      std::memcpy(&w, static_cast<const uint8_t*>(payload) + i, 4);
-      words.push_back(w);
-    }
-    sent.push_back(words);
   }
   void SetAutoPlayFlag(int on) { m_bAutoPlay = on; }
 };
@@ -377,12 +367,18 @@ TEST_F(TurnFlowTest, TheDealGivesOneCardToEachChairARoundAndMarksTheFirstPlayer)
       EXPECT_EQ(card->owner_chair, c);
       EXPECT_EQ(card->state, CARD_HAND);
       EXPECT_EQ(card->face_up, c == 0 ? 1 : 0) << r << " " << c;
-      if (c == 0) EXPECT_EQ(card->card_id, 100 - r);
+      if (c == 0) {
+        EXPECT_EQ(card->card_id, 100 - r);
+      }
       EXPECT_EQ(card->count, r + 1);
     }
     CCardViewBase* undealt = r < 26 ? view->GetCardView(4 * r + 4) : nullptr;
-    if (undealt) EXPECT_NE(undealt->state, CARD_HAND);
-    if (r == 4) EXPECT_EQ(chat_->bar.lines.size(), 1u);
+    if (undealt) {
+      EXPECT_NE(undealt->state, CARD_HAND);
+    }
+    if (r == 4) {
+      EXPECT_EQ(chat_->bar.lines.size(), 1u);
+    }
     if (r == 5) {
       ASSERT_EQ(chat_->bar.lines.size(), 2u);
       EXPECT_EQ(chat_->bar.lines[1], "<c=16711680>P2<>第一个摸到<z=牌角,27>先出\r\n");

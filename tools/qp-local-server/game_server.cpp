@@ -82,6 +82,11 @@ const char* RequestName(uint32_t id) {
   }
 }
 
+// The name in a player record (31 bytes at 36), empty for a short record.
+std::string PlayerName(const std::string& wire) {
+  return wire.size() >= 68 ? std::string(wire.data() + 36, 31) : std::string();
+}
+
 }  // namespace
 
 // One request being handled: its bounded reader, and its one reply.
@@ -402,38 +407,42 @@ void GameServer::EnterMatch(Exchange& x) {
   PutWireWord(body, 200, f.lost);
   PutWireWord(body, 204, f.drawn);
   PutWireWord(body, 208, c.match_played);
-  int32_t signed_up = 0;
-  for (const auto& [id, other] : clients_) signed_up += other.signed_up && !other.match_started;
   const int32_t left = c.match_started ? 0
                                        : std::max<int32_t>(0, static_cast<int32_t>(c.match_due - plat::GetTickCount()) / 1000);
   PutWireWord(body, 260 + 8, c.match_started ? 500 : 0);
   PutWireWord(body, 260 + 32, left);
   // The rank points of the next level: also the body word the client keeps beside its result.
   PutWireWord(body, 260 + 36, (p.rank_points / kLevelPoints + 1) * kLevelPoints);
-  PutWireWord(body, 260 + 44, signed_up);
+  PutWireWord(body, 260 + 44, SignedUpCount());
   x.Answer(kMatchSignedUp, body);
 }
 
-void GameServer::SendSignUpCounts() {
+int32_t GameServer::SignedUpCount() const {
   int32_t count = 0;
   for (const auto& [id, c] : clients_) count += c.signed_up && !c.match_started;
+  return count;
+}
+
+void GameServer::SendSignUpCounts() {
+  const int32_t count = SignedUpCount();
   for (const auto& [id, c] : clients_)
     if (c.user_id != 0 && !c.match_started) Send(c.session, 211242, WireWords({0, 0, count}));
 }
 
 bool GameServer::FindMatchPlayer(int32_t user_id, std::string* name, int32_t* character) {
+  const std::string* wire = nullptr;
   for (auto& table : tables_)
-    for (int chair = 0; chair < 4; ++chair) {
+    for (int chair = 0; chair < 4 && !wire; ++chair) {
       const TableSeat& s = table->seat(chair);
-      if (s.kind == TableSeat::Kind::kEmpty || s.user_id != user_id) continue;
-      *name = s.wire.size() >= 68 ? std::string(s.wire.data() + 36, 31) : std::string();
-      *character = WireWordAt(s.wire, 32);
-      return true;
+      if (s.kind != TableSeat::Kind::kEmpty && s.user_id == user_id) wire = &s.wire;
     }
-  auto it = profiles_.find(user_id);
-  if (it == profiles_.end()) return false;
-  *name = it->second.wire.size() >= 68 ? std::string(it->second.wire.data() + 36, 31) : std::string();
-  *character = WireWordAt(it->second.wire, 32);
+  if (!wire) {
+    auto it = profiles_.find(user_id);
+    if (it == profiles_.end()) return false;
+    wire = &it->second.wire;
+  }
+  *name = PlayerName(*wire);
+  *character = WireWordAt(*wire, 32);
   return true;
 }
 
@@ -545,7 +554,7 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
     MatchFigures& f = match_figures_[s.user_id];
     ++(result.scoreChange[chair] > 0 ? f.won : result.scoreChange[chair] < 0 ? f.lost : f.drawn);
     entries.push_back({s.user_id, match_scores_[s.user_id], t.ChairSilver(chair),
-                       s.wire.size() >= 68 ? std::string(s.wire.data() + 36, 31) : std::string()});
+                       PlayerName(s.wire)});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
   std::string standings = WireWords({0, static_cast<int32_t>(entries.size()), 0,

@@ -90,6 +90,8 @@ class GameServer : public ServerHandler {
   void MatchTick();
   void OnMatchGameEnd(ServerTable& table, const CardPlayInfo& result);
   std::string MatchPlayers(ServerTable& table);
+  // Clients signed up for a match not yet begun.
+  int32_t SignedUpCount() const;
   void SendSignUpCounts();
   void PlayerDetail(Exchange& x);
   // The name and character of a user the client can see: at a table, or its own.

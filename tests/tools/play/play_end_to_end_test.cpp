@@ -203,7 +203,8 @@ bool XwdToPng(const std::string& xwd, const std::string& png, int* shown_pixels)
   };
   const uint32_t header = word(0), format = word(2), width = word(4), height = word(5), byte_order = word(7);
   const uint32_t bpp = word(11), line = word(12), colours = word(19);
-  if (format != 2 || bpp != 32 || width == 0 || height == 0 || width > 8192 || height > 8192) return false;
+  if (format != 2 || bpp != 32 || width == 0 || height == 0 || width > 8192 || height > 8192 || line < 4 * width)
+    return false;
   const size_t start = size_t(header) + size_t(colours) * 12;
   if (d.size() < start + size_t(line) * height) return false;
   skin::Bitmap image{static_cast<int>(width), static_cast<int>(height)};
