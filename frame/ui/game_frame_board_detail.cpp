@@ -208,10 +208,7 @@ void GameFrameBoard::ShowPlayerDetail(int user_id, int /*x*/, int /*y*/) {
     const ResultRecord* result = m ? m->FindResult(user_id) : nullptr;
     if (!result) {
       detail_user_id_ = detail_clothes_id_ = -1;
-      if (player_detail_board_) {
-        player_detail_board_->Hide();
-        player_detail_board_->Refresh();
-      }
+      ShowAndRefresh(player_detail_board_, false);
       return;
     }
     const PlayerDetailRecord detail = DetailFromResult(*result);

@@ -44,15 +44,6 @@ constexpr uint32_t kAwardColour = 65535, kRankPointsColour = 16776960;
 constexpr int kResultTextCells = 30;
 
 
-void ShowAndRefresh(GameObject* o, bool show) {
-  if (!o) return;
-  if (show)
-    o->Show();
-  else
-    o->Hide();
-  o->Refresh();
-}
-
 CTableStateModel* Model() { return GetMatchServices().GetModel(); }
 
 int MatchState() {

@@ -27,13 +27,8 @@ constexpr uint32_t kTitleColour = 0x95E273, kStatusColour = 0xFFFF;
 CTableStateModel* Model() { return GetMatchServices().GetModel(); }
 
 void Place(GameObject* o, double x, double y, bool show) {
-  if (!o) return;
-  o->MoveTo(x, y);
-  if (show)
-    o->Show();
-  else
-    o->Hide();
-  o->Refresh();
+  if (o) o->MoveTo(x, y);
+  ShowAndRefresh(o, show);
 }
 
 }  // namespace
@@ -144,10 +139,7 @@ void MatchListBar::Layout() {
 
 void MatchListBar::HideRankDigits() {
   for (GameObject* o : {static_cast<GameObject*>(rank_digits_), static_cast<GameObject*>(rest_digits_), divider_})
-    if (o) {
-      o->Hide();
-      o->Refresh();
-    }
+    ShowAndRefresh(o, false);
 }
 
 void MatchListBar::PlaceRankDigits() {
