@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "frame/ui/table_board_base.h"
+#include "rules/rules_helpers.h"
 #include "rules/table_records.h"
 
 class Button;
@@ -33,7 +34,7 @@ class CCardGameView : public TableBoardBase {
   static constexpr int kMaxCardViews = 216;
   static constexpr int kMaxBoards = 8;
   static constexpr int kMaxIds = 64;
-  static constexpr int kValueSlots = 16;
+  static constexpr int kValueSlots = kValueCounters;
 
   CCardGameView();
   ~CCardGameView() override;
