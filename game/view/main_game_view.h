@@ -191,10 +191,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // Every card view lowered, as the game's sort toggles do first.
   void LowerAllCards();
   void ClearAutoGroups(int chair);
-  // The chair's hand cards in card-view order that are 5s, 10s or kings,
-  // and its jokers; at most `capacity` each.
-  int Collect510KCards(int chair, int32_t* out, int capacity);
-  int CollectJokers(int chair, int32_t* out, int capacity);
   void Select510KTriples();
   // The value histogram of the own hand cards neither arranged nor grouped.
   int CountFreeHandValues(int32_t* histogram, int entries);

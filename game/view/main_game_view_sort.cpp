@@ -41,30 +41,12 @@ void CMainGameView::ClearAutoGroups(int chair) {
       if (card->owner_chair == chair && card->state == CARD_HAND) card->group_number = 0;
 }
 
-int CMainGameView::Collect510KCards(int chair, int32_t* out, int capacity) {
-  int32_t hand[kCardCount];
-  const int n = ChairHandIds(m_apCardViews, kCardCount, chair, hand, kCardCount);
-  return Collect510KIds(hand, n, out, capacity);
-}
-
-int CMainGameView::CollectJokers(int chair, int32_t* out, int capacity) {
-  int32_t hand[kCardCount];
-  const int n = ChairHandIds(m_apCardViews, kCardCount, chair, hand, kCardCount);
-  return CollectJokerIds(hand, n, out, capacity);
-}
-
 void CMainGameView::AutoGroupHand(int chair) {
   ClearAutoGroups(chair);
-  int32_t cards[k510KListMax];
-  std::fill(std::begin(cards), std::end(cards), -1);
-  const int a = Collect510KCards(chair, cards, k510KListMax);
-  int32_t jokers[kJokerListMax];
-  std::fill(std::begin(jokers), std::end(jokers), -1);
-  const int b = CollectJokers(chair, jokers, kJokerListMax);
+  int32_t hand[kCardCount];
+  const int n = ChairHandIds(m_apCardViews, kCardCount, chair, hand, kCardCount);
   SpecialCardList special;
-  for (const int suit : {2, 0, 3, 1}) ExtractSuited510K(suit, &special, cards, a);
-  ExtractJokerPairs(&special, jokers, b);
-  ExtractMixed510K(&special, cards, a);
+  GroupSpecialCards(hand, n, &special);
   for (int i = 0; i < kCardCount; ++i)
     if (auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]))
       if (card->owner_chair == chair && card->state == CARD_HAND)
