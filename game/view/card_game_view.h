@@ -192,6 +192,10 @@ class CCardGameView : public TableBoardBase {
   // The last-play block: the chair of the last play (-1 while the user leads)
   // and its play; chair -1 and an empty play without one.
   void ReadLastPlay(int32_t* chair, PlayUnit* play);
+  // One play when type, value and count agree.
+  static bool SamePlay(const PlayUnit& a, const PlayUnit& b);
+  // The play's ids into out (at most capacity, the rest -1); how many were copied.
+  static int CopyPlayIds(const PlayUnit& play, int32_t* out, int capacity);
   // The own hand cards the user plays (not watched).
   bool IsPlayableHandCard(const CCardViewBase* card);
   static constexpr uint32_t kCardPlayMask = 0x81767;
