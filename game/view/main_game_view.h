@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/app/auto_game.h"
 #include "game/app/game_view_hooks.h"
 #include "game/view/card_game_view.h"
 #include "platform/sync.h"
@@ -339,10 +340,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
 
  private:
   struct AutoGameState {
-    bool on = false;
-    bool wait_for_clicks = false;
+    AutoGameSetting setting;
     bool finishing = false;
-    std::string shot_path;
     std::string turn_key;  // what the table held at the last own turn handled
     int click_hand = -1;  // the hand's size at the last turn left to the pointer
   } m_autoGame;
