@@ -116,6 +116,10 @@ class CCardGameView : public TableBoardBase {
   GameObject* GetInfoBox() { return m_pInfoBox; }
   ImageNumberObject* GetInfoDigits() { return m_pInfoDigits; }
   virtual void SortMyHand(int sort_type);
+  // The sort's two steps: the value histogram its keys read, and the key of
+  // one own hand card under `sort_type`.
+  virtual int CountSortValues(int32_t* histogram, int entries);
+  virtual int64_t OwnHandSortKey(int sort_type, const CCardViewBase* card, const int32_t* histogram);
   // The game message without payload, not waited for.
   virtual void SendGameMessage(uint32_t id, const void* payload, size_t length);
 

@@ -183,7 +183,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
 
   // Hand grouping, sorting and arranging (main_game_view_sort.cpp). The
   // grouping marks each hand card's `group_number` (see hand_grouping.h).
-  void SortMyHand(int sort_type) override;
   void SelectBombs(uint32_t code) override;
   void ToggleSizeSort() override;
   void ToggleCountSort() override;
@@ -193,8 +192,10 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void LowerAllCards();
   void ClearAutoGroups(int chair);
   void Select510KTriples();
-  // The value histogram of the own hand cards neither arranged nor grouped.
-  int CountFreeHandValues(int32_t* histogram, int entries);
+  // The sort counts the own hand cards neither arranged nor grouped, and its
+  // keys keep grouped and arranged cards in front.
+  int CountSortValues(int32_t* histogram, int entries) override;
+  int64_t OwnHandSortKey(int sort_type, const CCardViewBase* card, const int32_t* histogram) override;
   // The partner's hand values outside an auto group.
   int CountPartnerHandValues(int32_t* histogram, int entries);
   // The value histogram of the chair's hand cards outside an auto group; the

@@ -71,24 +71,14 @@ int CMainGameView::CountChairHandValues(int chair, bool with_arranged, int32_t* 
   return counted;
 }
 
-int CMainGameView::CountFreeHandValues(int32_t* histogram, int entries) {
+int CMainGameView::CountSortValues(int32_t* histogram, int entries) {
   return CountChairHandValues(MyChair(), false, histogram, entries);
 }
 
-void CMainGameView::SortMyHand(int sort_type) {
-  CCardViewBase* cards[kCardCount];
-  int64_t keys[kCardCount];
-  int32_t histogram[kValueSlots];
-  CountFreeHandValues(histogram, kValueSlots);
-  int n = 0;
-  for (int i = 0; i < kCardCount; ++i) {
-    auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
-    if (!IsOwnHandCard(card)) continue;
-    cards[n] = card;
-    keys[n] = GameSortKey(sort_type, SortCardOf(card, histogram), GetCardLevel());
-    ++n;
-  }
-  LayOutOwnHand(cards, keys, n, HandSortDescending(sort_type));
+int64_t CMainGameView::OwnHandSortKey(int sort_type, const CCardViewBase* card, const int32_t* histogram) {
+  const auto* game_card = dynamic_cast<const CGameCardView*>(card);
+  if (!game_card) return CCardGameView::OwnHandSortKey(sort_type, card, histogram);
+  return GameSortKey(sort_type, SortCardOf(game_card, histogram), GetCardLevel());
 }
 
 void CMainGameView::LowerAllCards() {
