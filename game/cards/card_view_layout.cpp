@@ -2,9 +2,6 @@
 
 namespace {
 
-int32_t Width(const Rect& r) { return r.right - r.left; }
-int32_t Height(const Rect& r) { return r.bottom - r.top; }
-
 CardPoint At(const Rect& r, int32_t x, int32_t y) { return {r.left + x, r.top + y}; }
 
 // Half the face height plus a margin, truncated as a whole.
@@ -12,7 +9,7 @@ int32_t Edge(int32_t face_height, int32_t margin) { return static_cast<int32_t>(
 
 // The card-game layer's played-card rule of one place, with step s.
 CardPoint TablePlace(const Rect& board, const CardLayoutInput& c, int32_t s, int place) {
-  const int32_t w = Width(board), h = Height(board), i = c.index, n = c.count;
+  const int32_t w = RectWidth(board), h = RectHeight(board), i = c.index, n = c.count;
   const int32_t mw = c.main_width, mh = c.main_height;
   switch (place) {
     case 1: return At(board, s * i + mw / 2 + mh + 85, h / 2);                // left
@@ -63,19 +60,19 @@ int32_t GameTableSpacing(int size_class) { return size_class == 1 || size_class 
 int32_t GameSideSpacing(int size_class) { return size_class == 1 ? 18 : 22; }
 
 CardPoint CardGameDeckPos(const Rect& board, const CardLayoutInput& c) {
-  const int32_t w = Width(board), h = Height(board), i = c.index;
+  const int32_t w = RectWidth(board), h = RectHeight(board), i = c.index;
   const int32_t dx = c.small_width / 2 + 2;
   return At(board, i < 54 ? w / 2 + dx : w / 2 - dx, h / 2 - 216 + 2 * ((i % 54) / 2));
 }
 
 CardPoint GameDeckPos(const Rect& board, const CardLayoutInput& c) {
-  const int32_t w = Width(board), h = Height(board), i = c.index;
+  const int32_t w = RectWidth(board), h = RectHeight(board), i = c.index;
   const int32_t dx = c.small_width / 2 + 4;
   return At(board, i < 54 ? w / 2 - dx : w / 2 + dx, h / 2 - c.small_height / 2 + 2 * ((i % 54) / 4));
 }
 
 CardPoint CardGameHandPos(const Rect& board, const CardLayoutInput& c, int chairs) {
-  const int32_t w = Width(board), h = Height(board), i = c.index, n = c.count;
+  const int32_t w = RectWidth(board), h = RectHeight(board), i = c.index, n = c.count;
   const int32_t step = c.face_up ? CardGameSideSpacing(c.size_class) : kCardGameFaceDownStep;
   const int32_t fh = c.face_height;
   if (c.seat == 0) {
@@ -93,7 +90,7 @@ CardPoint CardGameHandPos(const Rect& board, const CardLayoutInput& c, int chair
 }
 
 CardPoint GameHandPos(const Rect& board, const CardLayoutInput& c) {
-  const int32_t w = Width(board), h = Height(board), i = c.index, n = c.count;
+  const int32_t w = RectWidth(board), h = RectHeight(board), i = c.index, n = c.count;
   const int32_t step = c.face_up ? GameSideSpacing(c.size_class) : kGameFaceDownStep;
   const int32_t g = c.arrange_order > 0 || c.group_number > 0 ? 1 : 0;
   const int32_t fh = c.face_height;
@@ -137,7 +134,7 @@ CardPoint GameTablePos(const Rect& board, const CardLayoutInput& c, int chairs, 
     return place < 0 ? At(board, 0, 0) : TablePlace(board, c, s, place);
   }
   if (chairs != 4) return At(board, 0, 0);
-  const int32_t w = Width(board), h = Height(board), i = c.index, n = c.count;
+  const int32_t w = RectWidth(board), h = RectHeight(board), i = c.index, n = c.count;
   const int32_t mw = c.main_width, mh = c.main_height, sh = c.small_height;
   const int32_t m = small_screen ? (n >= 9 ? 20 : 40) : (n >= 9 ? 40 : 70);
   const int32_t half = n % 2 == 0 ? s / 2 : 0;
@@ -151,7 +148,7 @@ CardPoint GameTablePos(const Rect& board, const CardLayoutInput& c, int chairs, 
 }
 
 CardPoint RowPos(const Rect& board, const CardLayoutInput& c) {
-  const int32_t w = Width(board), h = Height(board), i = c.index, n = c.count;
+  const int32_t w = RectWidth(board), h = RectHeight(board), i = c.index, n = c.count;
   const int32_t p = c.main_width + 20;
   return At(board, w / 2 + (1 - n % 2) * p / 2 - (n / 2 - i) * p, h / 4);
 }

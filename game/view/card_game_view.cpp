@@ -60,13 +60,6 @@ void CCardGameView::MoveAndRefresh(GameObject* object, double x, double y) {
   object->Refresh();
 }
 
-void CCardGameView::ShowAndRefresh(GameObject* object, bool show) {
-  if (!object) return;
-  if (show) object->Show();
-  else object->Hide();
-  object->Refresh();
-}
-
 Button* CCardGameView::GetSortButton(int which) {
   switch (which) {
     case 1: return m_pBtnSort1;

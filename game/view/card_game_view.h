@@ -369,7 +369,6 @@ class CCardGameView : public TableBoardBase {
   void ClearChairsUpTo(int chair);
   // The repeating clock tick, restarted; its id.
   uint32_t StartClockTickAction();
-  void ShowAndRefresh(GameObject* object, bool show);
   // Hand sorting: positions 0.. in key order, each card redrawn.
   void LayOutOwnHand(CCardViewBase* const* cards, const int64_t* keys, int n, bool descending);
   // The select buttons' frame; true when the button's kind is to be raised.

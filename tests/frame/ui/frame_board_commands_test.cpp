@@ -104,7 +104,9 @@ TEST_F(FrameCommandTest, LeaveDecisionTable) {
         EXPECT_TRUE(boxes.empty());
         break;
     }
-    if (!c.look_on) EXPECT_TRUE(services_.Has("RoomOptions"));
+    if (!c.look_on) {
+      EXPECT_TRUE(services_.Has("RoomOptions"));
+    }
     services_.calls.clear();
     if (GameObject* open = board_->GetQuitRequestBox()) static_cast<SystemMsgBox*>(open)->OnCancel();
     Pass(20);
