@@ -70,6 +70,10 @@ CGameFrameApp::CGameFrameApp(std::string short_name, int default_port, int versi
 }
 
 CGameFrameApp::~CGameFrameApp() {
+  {
+    std::unique_lock<std::mutex> lock(url_opens_lock_);
+    url_opens_done_.wait(lock, [this] { return url_opens_ == 0; });
+  }
   if (relaunch_on_exit_) RelaunchSelf();
   hall_link_.reset();
   main_window_.reset();

@@ -8,8 +8,10 @@
 // Everything here runs on the UI thread.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -330,6 +332,11 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   std::array<uint8_t, 16> allowlist_key_{};
   int close_on_leave_ = 1;
   bool log_open_ = false;
+  // Browser launches still running on their own threads; they call back into
+  // the application, so it is not taken apart before they are done.
+  std::mutex url_opens_lock_;
+  std::condition_variable url_opens_done_;
+  int url_opens_ = 0;
 };
 
 // The process's one application object, or null.

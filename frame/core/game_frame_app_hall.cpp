@@ -176,11 +176,17 @@ void CGameFrameApp::OpenUrlInBrowser(const std::string& url, int sign) {
     context->main_window = GetMainWindowHandle();
     context->url = MakeSignedUrl(url, sign);
   }
+  {
+    std::lock_guard<std::mutex> lock(url_opens_lock_);
+    ++url_opens_;
+  }
   std::thread([this, ctx = context.release()] {
     if (!OpenUrlWithBrowser(ctx->url)) QrxLog("浏览器无法打开网址");
     if (!ctx->main_window ||
         !plat::PostMessage(ctx->main_window, WM_FRAME_URL_OPENED, 0, reinterpret_cast<plat::LPARAM>(ctx)))
       delete ctx;
+    std::lock_guard<std::mutex> lock(url_opens_lock_);
+    if (--url_opens_ == 0) url_opens_done_.notify_all();
   }).detach();
 }
 

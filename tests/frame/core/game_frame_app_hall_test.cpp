@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -385,6 +388,39 @@ TEST_F(AppHallTest, RelaunchAndRunSelfCommandLines) {
   EXPECT_EQ(app_.launched[1][1], "replay.qprep");
   EXPECT_EQ(line.look_on, 0);
   EXPECT_EQ(line.self_start, 1);
+}
+
+// A browser launch still running holds the application: taking it apart
+// waits for the launch, whose thread calls back into it.
+std::atomic<bool> g_launch_entered{false}, g_launch_release{false};
+
+class SlowBrowserApp : public CGameFrameApp {
+ public:
+  SlowBrowserApp() : CGameFrameApp("wvbn", 21264, 1, 0) {}
+
+ protected:
+  bool OpenUrlWithBrowser(const std::string&) override {
+    g_launch_entered = true;
+    while (!g_launch_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+  }
+};
+
+TEST(AppBrowserLaunch, TheApplicationOutlivesALaunchStillRunning) {
+  auto app = std::make_unique<SlowBrowserApp>();
+  app->OpenUrlInBrowser("http://qp.example/x", 0);
+  while (!g_launch_entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::atomic<bool> gone{false};
+  std::thread closing([&] {
+    app.reset();
+    gone = true;
+  });
+  // However long this waits, the application must still be there.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(gone);
+  g_launch_release = true;
+  closing.join();
+  EXPECT_TRUE(gone);
 }
 
 }  // namespace
