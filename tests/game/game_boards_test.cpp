@@ -27,12 +27,6 @@ bool Played(const SoundLog* sounds, const std::string& what) {
   return std::find(sounds->played.begin(), sounds->played.end(), what) != sounds->played.end();
 }
 
-class BoardsGameApp : public CGameApp {
- public:
-  EngineObject* view = nullptr;
-  EngineObject* GetTableBoard() override { return view; }
-};
-
 class GameBoardsTest : public TableViewTest {
  protected:
   void SetUp() override {
@@ -41,7 +35,7 @@ class GameBoardsTest : public TableViewTest {
     ASSERT_EQ(core_->LoadModule(sounds_, 1, 1), QUILLMOSS_RETURN_OK);
     // The view reaches the process's application: the game's from here on.
     app_.reset();
-    game_ = std::make_unique<BoardsGameApp>();
+    game_ = std::make_unique<TableBoardGameApp>();
   }
   void TearDown() override {
     TableViewTest::TearDown();
@@ -71,7 +65,7 @@ class GameBoardsTest : public TableViewTest {
   void Click(GameObject* object) { Press(object->GetX(), object->GetY()); }
 
   SoundLog* sounds_ = nullptr;
-  std::unique_ptr<BoardsGameApp> game_;
+  std::unique_ptr<TableBoardGameApp> game_;
   uint32_t step_ = 200000;
 };
 

@@ -17,12 +17,10 @@
 
 namespace notices_test {
 
-class ViewGameApp : public CGameApp {
+class ViewGameApp : public TableBoardGameApp {
  public:
-  EngineObject* view = nullptr;
   CGameFrameConnect* connect = nullptr;
   ChatLines chat;
-  EngineObject* GetTableBoard() override { return view; }
   EngineObject* GetSystemBarLayer() override { return &chat; }
   CGameFrameConnect* GetConnect() override { return connect; }
 };

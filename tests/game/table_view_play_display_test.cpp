@@ -693,19 +693,13 @@ TEST_F(CardLayerPlayDisplayTest, TheCardLayersAutoPlayMarkerBlinksUntilSwitchedO
 
 // ---- Through the game's notifications
 
-class PlaysGameApp : public CGameApp {
- public:
-  EngineObject* view = nullptr;
-  EngineObject* GetTableBoard() override { return view; }
-};
-
 class PlayDisplayNotifyTest : public PlayDisplayTest {
  protected:
   void SetUp() override {
     PlayDisplayTest::SetUp();
     QrxLogInit("Test", 0);
     app_.reset();
-    game_ = std::make_unique<PlaysGameApp>();
+    game_ = std::make_unique<TableBoardGameApp>();
     SeatTablePlayers(*game_, 4, 0);
     game_->view = OpenProbe();
     game_->game_info().SetStateWord(0x101);
@@ -720,7 +714,7 @@ class PlayDisplayNotifyTest : public PlayDisplayTest {
     ASSERT_NE(notify, nullptr);
     notify->DispatchNotification(static_cast<NotificationId>(id), body, size);
   }
-  std::unique_ptr<PlaysGameApp> game_;
+  std::unique_ptr<TableBoardGameApp> game_;
 };
 
 TEST_F(PlayDisplayNotifyTest, APlayAndAPassFromTheServerReachTheTableWithTheirVoices) {

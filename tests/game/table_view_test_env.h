@@ -22,6 +22,7 @@
 #include "frame/core/game_info_base.h"
 #include "frame/ui/frame_services.h"
 #include "frame/ui/game_frame_board.h"
+#include "game/app/game_app.h"
 #include "game/cards/game_card_view.h"
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
@@ -136,6 +137,13 @@ class TestGameApp : public CGameFrameApp {
   CardTableState state;
   int advert_refreshes = 0;
   int recording_enabled = 0;
+};
+
+// The game's own application whose table board is the view the test opened.
+class TableBoardGameApp : public CGameApp {
+ public:
+  EngineObject* view = nullptr;
+  EngineObject* GetTableBoard() override { return view; }
 };
 
 // A frame board with nothing but a table view of the class given, which gets the whole surface.
