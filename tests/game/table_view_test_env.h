@@ -44,6 +44,15 @@ inline std::vector<int32_t> MessageWords(uint32_t id, const void* payload, size_
   return words;
 }
 
+// A chat notification's body: sender, kind, the line at byte 36 and its end.
+inline std::vector<uint8_t> ChatBody(int32_t sender, int32_t kind, const std::string& line) {
+  std::vector<uint8_t> body(36 + line.size() + 1, 0);
+  std::memcpy(&body[0], &sender, 4);
+  std::memcpy(&body[8], &kind, 4);
+  std::memcpy(&body[36], line.data(), line.size());
+  return body;
+}
+
 // A deal as the table state carries it: the own chair's `own` cards in hand
 // order, every other chair's `others` face down, the rest in the deck.
 inline void DealIntoState(CardTableState& s, int own_chair, int own = 27, int others = 20) {
