@@ -356,16 +356,7 @@ TEST_F(GuideBoardTest, DraggingTheBackgroundMovesTheWholeGuide) {
   // On the background near its top left, away from every part.
   const int x = static_cast<int>(face->GetLeft()) + 12, y = static_cast<int>(face->GetTop()) + 12;
   Render();
-  input_->OnMouseMove(x, y);
-  Deliver();
-  input_->OnLButtonDown(x, y);
-  Deliver();
-  for (int step = 1; step <= 3; ++step) {
-    input_->OnMouseMove(x + 10 * step, y + 5 * step);
-    Deliver();
-  }
-  input_->OnLButtonUp(x + 30, y + 15);
-  Deliver();
+  DragPointer(input_, x, y, 30, 15, 3, [&] { Deliver(); });
   for (size_t i = 0; i < std::size(parts); ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(parts[i]->GetX(), before[i].first + 30, 0.5);
