@@ -87,13 +87,6 @@ class NoticesTest : public TableViewTest {
     notify->OnNotifyDone(static_cast<NotificationId>(id), body, size);
   }
   void Dispatch(uint32_t id, const std::vector<int32_t>& words) { Dispatch(id, words.data(), words.size() * 4); }
-  // The engine's timed actions run for `ms`.
-  void Run(uint32_t ms) {
-    for (uint32_t t = 0; t < ms; t += 10) {
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
-  }
   std::vector<std::string>& Lines() { return game_->chat.lines; }
 
   std::unique_ptr<ViewGameApp> game_;
