@@ -66,12 +66,6 @@ class GamePlaysView : public Recording<CMainGameView> {
   void SortMyHand(int mode) override { hooks.push_back("SortMyHand " + std::to_string(mode)); }
 };
 
-class GamePlaysFrame : public TableOnlyFrameBoard {
- public:
-  void CreateChildBoards() override { SetMainGameBoard(view = probe = new GamePlaysView); }
-  GamePlaysView* probe = nullptr;
-};
-
 class CardPlaysView : public Recording<CCardGameView> {};
 
 // Bodies as the server sends them.
@@ -114,15 +108,7 @@ bool Shows(EngineObject* owner, Picture* picture, const char* image, int frame) 
 
 class PlayDisplayTest : public TableViewTest {
  protected:
-  GamePlaysView* OpenProbe() {
-    auto* frame = new GamePlaysFrame;
-    frame_ = frame;
-    frame->width = 1024;
-    frame->height = 720;
-    objects_->AddObject(frame_, nullptr);
-    Resize(1024, 720);
-    return view_ = frame->probe;
-  }
+  GamePlaysView* OpenProbe() { return view_ = OpenProbeView<GamePlaysView>(1024, 720); }
   GamePlaysView* OpenGame(int own_chair = 0) {
     app_->SeatPlayers(4, own_chair);
     OpenProbe();

@@ -174,6 +174,14 @@ class TableViewFrameBoard : public GameFrameBoard {
 // The game's table view alone.
 class TableOnlyFrameBoard : public TableViewFrameBoard<CMainGameView> {};
 
+// The same frame board with a table view of the test's own class (a probe).
+template <class Probe>
+class ProbeFrameBoard : public TableOnlyFrameBoard {
+ public:
+  void CreateChildBoards() override { SetMainGameBoard(view = probe = new Probe); }
+  Probe* probe = nullptr;
+};
+
 // The chat box's lines as the table view appends them.
 class ChatLines : public EngineObject {
  public:
@@ -239,6 +247,11 @@ class TableViewTest : public ::testing::Test {
     frame_->width = w;
     frame_->height = h;
     frame_->OnLayout();
+  }
+  // The fixture's frame board with a probe table view of the test's own class.
+  template <class Probe>
+  Probe* OpenProbeView(int32_t w, int32_t h) {
+    return OpenFrame<ProbeFrameBoard<Probe>>(w, h)->probe;
   }
   // A card-layer table view of the test's own class on a surface of w x h; the
   // fixture's frame stays the game's (none).

@@ -35,12 +35,6 @@ class SoundView : public CMainGameView {
   }
 };
 
-class SoundFrame : public TableOnlyFrameBoard {
- public:
-  void CreateChildBoards() override { SetMainGameBoard(view = probe = new SoundView); }
-  SoundView* probe = nullptr;
-};
-
 // Draws the numbers it is given, in turn.
 class FixedRandom : public RulesRandom {
  public:
@@ -70,7 +64,7 @@ class VoiceTest : public TableViewTest {
     SetRulesRandom(&random_);
     app_->SeatPlayers(4, 0);
     app_->MutableChairPlayer(1)->sex = 1;  // chair 1 is a woman
-    view_ = OpenFrame<SoundFrame>(1024, 720)->probe;
+    view_ = OpenProbeView<SoundView>(1024, 720);
     ASSERT_NE(view_, nullptr);
   }
   void TearDown() override {
