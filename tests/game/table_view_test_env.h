@@ -83,25 +83,47 @@ inline void DealIntoState(CardTableState& s, int own_chair, int own = 27, int ot
   }
 }
 
+// A player of a table's player list.
+struct TableSeat {
+  int32_t user_id;
+  std::string name;
+  int32_t character_id;
+};
+
+// The table's player list as the server sends it: the table and the count in
+// the head, the user ids, then each chair's record in chair order.
+inline std::vector<uint8_t> TablePlayersBody(int32_t table, const std::vector<TableSeat>& seats) {
+  std::vector<uint8_t> body(64 + 136 * seats.size(), 0);
+  auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
+  word(1, table);
+  word(2, static_cast<int32_t>(seats.size()));
+  for (size_t i = 0; i < seats.size(); ++i) {
+    word(3 + i, seats[i].user_id);
+    WirePlayerRecord w{};
+    w.user_id = seats[i].user_id;
+    w.chair = static_cast<int32_t>(i);
+    w.table_no = table;
+    w.character_id = seats[i].character_id;
+    std::snprintf(w.name, sizeof(w.name), "%s", seats[i].name.c_str());
+    std::memcpy(&body[64 + 136 * i], &w, sizeof(w));
+  }
+  return body;
+}
+
+// The list loaded with the user `me` at `own_chair` (the watched chair for a looker-on).
+inline void LoadTablePlayers(CGameFrameApp& app, int32_t table, const std::vector<TableSeat>& seats, int32_t me,
+                             int own_chair, int look_on) {
+  const std::vector<uint8_t> body = TablePlayersBody(table, seats);
+  app.SetOwnPlayer(me, own_chair, look_on);
+  ASSERT_EQ(app.LoadTablePlayersById(body.data(), body.size()), 1);
+  app.SetOwnPlayer(me, own_chair, look_on);
+}
+
 // Players at chairs 0 .. n-1 named "P<chair>", user ids 1001 + chair, at table 3.
 inline void SeatTablePlayers(CGameFrameApp& app, int n, int own_chair, int look_on = 0) {
-  std::vector<uint8_t> body(64 + 136 * size_t(n), 0);
-  auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
-  word(1, 3);
-  word(2, n);
-  for (int i = 0; i < n; ++i) {
-    word(3 + size_t(i), 1001 + i);
-    WirePlayerRecord w{};
-    w.user_id = 1001 + i;
-    w.chair = i;
-    w.table_no = 3;
-    w.character_id = 2 + i;
-    std::snprintf(w.name, sizeof(w.name), "P%d", i);
-    std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
-  }
-  app.SetOwnPlayer(1001 + own_chair, own_chair, look_on);
-  ASSERT_EQ(app.LoadTablePlayersById(body.data(), body.size()), 1);
-  app.SetOwnPlayer(1001 + own_chair, own_chair, look_on);
+  std::vector<TableSeat> seats;
+  for (int i = 0; i < n; ++i) seats.push_back({1001 + i, "P" + std::to_string(i), 2 + i});
+  LoadTablePlayers(app, 3, seats, 1001 + own_chair, own_chair, look_on);
 }
 
 // The game data as the table view reads it.
