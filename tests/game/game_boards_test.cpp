@@ -34,12 +34,7 @@ class GameBoardsTest : public TableViewTest {
     sounds_ = new SoundLog;
     ASSERT_EQ(core_->LoadModule(sounds_, 1, 1), QUILLMOSS_RETURN_OK);
     // The view reaches the process's application: the game's from here on.
-    app_.reset();
-    game_ = std::make_unique<TableBoardGameApp>();
-  }
-  void TearDown() override {
-    TableViewTest::TearDown();
-    game_.reset();
+    game_ = UseGameApp<TableBoardGameApp>();
   }
   GameSettings& Settings() { return game_->settings(); }
   CMainGameView* OpenView() {
@@ -65,7 +60,7 @@ class GameBoardsTest : public TableViewTest {
   void Click(GameObject* object) { Press(object->GetX(), object->GetY()); }
 
   SoundLog* sounds_ = nullptr;
-  std::unique_ptr<TableBoardGameApp> game_;
+  TableBoardGameApp* game_ = nullptr;
   uint32_t step_ = 200000;
 };
 

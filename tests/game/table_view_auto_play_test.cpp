@@ -87,10 +87,7 @@ class AutoPlayTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    app_.reset();
-    auto app = std::make_unique<PlayApp>();
-    play_ = app.get();
-    app_ = std::move(app);
+    play_ = UseApp<PlayApp>();
   }
   template <class Probe = TurnProbe>
   Probe* OpenProbe() {

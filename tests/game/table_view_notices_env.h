@@ -35,12 +35,10 @@ class NoticesTest : public TableViewTest {
   void SetUp() override {
     TableViewTest::SetUp();
     QrxLogInit("Test", 0);
-    app_.reset();
-    game_ = std::make_unique<ViewGameApp>();
+    game_ = UseGameApp<ViewGameApp>();
   }
   void TearDown() override {
     TableViewTest::TearDown();
-    game_.reset();
     QrxLogTerm();
   }
   // The players at chairs 0 .. n-1 of table `table`; the user is `me` at
@@ -75,7 +73,7 @@ class NoticesTest : public TableViewTest {
   void Dispatch(uint32_t id, const std::vector<int32_t>& words) { Dispatch(id, words.data(), words.size() * 4); }
   std::vector<std::string>& Lines() { return game_->chat.lines; }
 
-  std::unique_ptr<ViewGameApp> game_;
+  ViewGameApp* game_ = nullptr;
 };
 
 }  // namespace notices_test

@@ -684,15 +684,13 @@ class PlayDisplayNotifyTest : public PlayDisplayTest {
   void SetUp() override {
     PlayDisplayTest::SetUp();
     QrxLogInit("Test", 0);
-    app_.reset();
-    game_ = std::make_unique<TableBoardGameApp>();
+    game_ = UseGameApp<TableBoardGameApp>();
     SeatTablePlayers(*game_, 4, 0);
     game_->view = OpenProbe();
     game_->game_info().SetStateWord(0x101);
   }
   void TearDown() override {
-    TableViewTest::TearDown();
-    game_.reset();
+    PlayDisplayTest::TearDown();
     QrxLogTerm();
   }
   void Dispatch(uint32_t id, const void* body, size_t size) {
@@ -700,7 +698,7 @@ class PlayDisplayNotifyTest : public PlayDisplayTest {
     ASSERT_NE(notify, nullptr);
     notify->DispatchNotification(static_cast<NotificationId>(id), body, size);
   }
-  std::unique_ptr<TableBoardGameApp> game_;
+  TableBoardGameApp* game_ = nullptr;
 };
 
 TEST_F(PlayDisplayNotifyTest, APlayAndAPassFromTheServerReachTheTableWithTheirVoices) {

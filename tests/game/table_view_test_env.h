@@ -245,10 +245,31 @@ class TableViewTest : public ::testing::Test {
   void TearDown() override {
     core_.reset();
     app_.reset();
+    game_app_.reset();
     plat::SetProgramFolder(saved_folder_);
     plat::SetClock(nullptr);
   }
 
+  // The fixture's application swapped for one of the test's own (one
+  // application at a time), kept by the fixture.
+  template <class App, class... Args>
+  App* UseApp(Args&&... args) {
+    app_.reset();
+    auto app = std::make_unique<App>(std::forward<Args>(args)...);
+    App* kept = app.get();
+    app_ = std::move(app);
+    return kept;
+  }
+  // The game's own application in place of the fixture's (the view reaches
+  // the process's application), kept until the engine is gone.
+  template <class App>
+  App* UseGameApp() {
+    app_.reset();
+    auto app = std::make_unique<App>();
+    App* kept = app.get();
+    game_app_ = std::move(app);
+    return kept;
+  }
   // The frame board and its table view on a surface of w x h.
   CMainGameView* Open(int32_t w, int32_t h) { return OpenFrame<TableOnlyFrameBoard>(w, h)->view; }
   // The same with a frame board of the test's own (one that makes a probe view).
@@ -319,6 +340,7 @@ class TableViewTest : public ::testing::Test {
   TempDir logs_;
   std::string saved_folder_;
   std::unique_ptr<TestGameApp> app_;
+  std::unique_ptr<CGameApp> game_app_;
   std::unique_ptr<GameCore> core_;
   ResourceModule* resources_ = nullptr;
   GdiPaintModule* painter_ = nullptr;

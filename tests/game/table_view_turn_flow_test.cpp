@@ -312,10 +312,7 @@ class TurnFlowTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    app_.reset();
-    auto chat = std::make_unique<ChatApp>();
-    chat_ = chat.get();
-    app_ = std::move(chat);
+    chat_ = UseApp<ChatApp>();
   }
   SendingView* OpenSending(int32_t w, int32_t h) { return OpenProbeView<SendingView>(w, h); }
   void StartGame(int game_number) {
