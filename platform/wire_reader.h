@@ -118,6 +118,14 @@ class WireReader {
   bool short_ = false;
 };
 
+// The index-th 32-bit word of a record, 0 when the record is shorter (or absent).
+inline int32_t WordAt(const void* data, size_t size, size_t index) {
+  if (!data || index >= size / 4) return 0;
+  int32_t v;
+  std::memcpy(&v, static_cast<const uint8_t*>(data) + 4 * index, 4);
+  return v;
+}
+
 class WireWriter {
  public:
   void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }

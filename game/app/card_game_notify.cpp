@@ -1,7 +1,5 @@
 #include "game/app/card_game_notify.h"
 
-#include <cstring>
-
 #include "game/app/card_game_app.h"
 #include "game/app/game_info.h"
 #include "game/app/game_view_hooks.h"
@@ -38,12 +36,6 @@ constexpr MinimumSize kMinimumSizes[] = {
     {NOTIFY_VOICE_LINE, 8},            // chair and line
     {NOTIFY_EXTRA_INFO, 260},
 };
-
-int32_t Word(const void* body, size_t size, size_t index) {
-  plat::WireReader in(body, size);
-  in.Skip(index * 4);
-  return in.I32();
-}
 
 }  // namespace
 
@@ -100,7 +92,7 @@ void CCardGameNotify::DispatchNotification(NotificationId id, const void* body, 
 void CCardGameNotify::OnNotifyDone(NotificationId id, const void* body, size_t size) {
   CGameFrameNotify::OnNotifyDone(id, body, size);
   last_.last_id = id;
-  last_.zero = id == NOTIFY_GAME_MESSAGE ? static_cast<uint32_t>(Word(body, body ? size : 0, 2)) : 0;
+  last_.zero = id == NOTIFY_GAME_MESSAGE ? static_cast<uint32_t>(plat::WordAt(body, size, 2)) : 0;
   last_.last_length = static_cast<int32_t>(size);
   last_.last_tick = plat::GetTickCount();
 }
@@ -109,7 +101,7 @@ void CCardGameNotify::OnPlayersUpdate(const void* body, size_t size) { CGameFram
 
 void CCardGameNotify::OnPlayerStarted(const void* body, size_t size) {
   if (info_) info_->SetChairReady(body, size);
-  if (GameViewHooks* view = View()) view->OnPlayerStarted(Word(body, size, 3));
+  if (GameViewHooks* view = View()) view->OnPlayerStarted(plat::WordAt(body, size, 3));
 }
 
 void CCardGameNotify::OnGameMessage(const void* body, size_t size) {
@@ -117,12 +109,12 @@ void CCardGameNotify::OnGameMessage(const void* body, size_t size) {
 }
 
 void CCardGameNotify::OnPlayerDropped(const void* body, size_t size) {
-  if (GameViewHooks* view = View()) view->OnPlayerDropped(Word(body, size, 0));
+  if (GameViewHooks* view = View()) view->OnPlayerDropped(plat::WordAt(body, size, 0));
 }
 
 void CCardGameNotify::OnSeeCardsRequest(const void* body, size_t size) {
   if (!app_ || app_->IsRejectCardViewAsk()) return;
-  if (app_->GetUserValue164(Word(body, size, 0)) != 0) return;
+  if (app_->GetUserValue164(plat::WordAt(body, size, 0)) != 0) return;
   if (GameViewHooks* view = View()) view->OnSeeCardsRequest(body, size);
 }
 

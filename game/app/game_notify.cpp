@@ -11,12 +11,6 @@
 
 namespace {
 
-int32_t Word(const void* body, size_t size, size_t index) {
-  plat::WireReader in(body, size);
-  in.Skip(index * 4);
-  return in.I32();
-}
-
 // The game's part of a chat message: user id, kind, then the text from byte 36.
 constexpr size_t kChatTextOffset = 36;
 
@@ -97,12 +91,13 @@ void CGameNotify::OnGameAborted(const void* body, size_t size) {
   CCardGameNotify::OnGameAborted(body, size);
   if (!game_app_) return;
   game_app_->BringMainWindowToFront();
-  std::string name = game_app_->GetChairDisplayName(Word(body, size, 1));
+  std::string name = game_app_->GetChairDisplayName(plat::WordAt(body, size, 1));
   char text[512];
-  if (Word(body, size, 2))
+  if (plat::WordAt(body, size, 2))
     // The losses come as negative words; the lowest one has no int negation.
     std::snprintf(text, sizeof(text), "%s 已经强行退出，游戏结束。(扣除%lld两,%lld分)", name.c_str(),
-                  -static_cast<long long>(Word(body, size, 6)), -static_cast<long long>(Word(body, size, 5)));
+                  -static_cast<long long>(plat::WordAt(body, size, 6)),
+                  -static_cast<long long>(plat::WordAt(body, size, 5)));
   else
     std::snprintf(text, sizeof(text), "%s 已经离开，游戏结束。", name.c_str());
   host()->NotifyNoticeBox(text, 10, 48, "qzf抱歉");
@@ -121,9 +116,10 @@ void CGameNotify::OnExchangeActivity(const void* body, size_t size) {
 }
 
 void CGameNotify::OnExchangeTicket(const void* body, size_t size) {
-  if (!body || !game_app_ || Word(body, size, 0) != game_app_->GetMyUserId()) return;
+  if (!body || !game_app_ || plat::WordAt(body, size, 0) != game_app_->GetMyUserId()) return;
   char line[256];
-  std::snprintf(line, sizeof(line), " <z=qp系统通知> 恭喜您获得<c=255> %d <>张兑换券 \r\n", Word(body, size, 4));
+  std::snprintf(line, sizeof(line), " <z=qp系统通知> 恭喜您获得<c=255> %d <>张兑换券 \r\n",
+                plat::WordAt(body, size, 4));
   host()->NotifySystemMessage(line);
   if (GameViewHooks* view = View()) view->ShowTicketAward(body, size);
 }

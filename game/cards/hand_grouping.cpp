@@ -28,7 +28,8 @@ int FirstOf(const int32_t* cards, int n, int32_t face, int suit) {
   return -1;
 }
 
-// suit -1: any suit.
+// Takes every complete 5-10-K of `suit` (-1: any suit) out of `cards` (taken
+// entries become -1), first five, first ten and first king each time.
 void Extract510K(int suit, SpecialCardList* special, int32_t* cards, int n) {
   if (!special || !cards) return;
   for (;;) {
@@ -42,16 +43,8 @@ void Extract510K(int suit, SpecialCardList* special, int32_t* cards, int n) {
   }
 }
 
-}  // namespace
-
-SpecialCardList::SpecialCardList() { std::fill(std::begin(ids), std::end(ids), -1); }
-
-bool SpecialCardList::AppendAll(const int32_t* set, int n) {
-  if (!set || n < 0 || count + n > kGroupedListMax) return false;
-  for (int i = 0; i < n; ++i) ids[count++] = set[i];
-  return true;
-}
-
+// The ids of `hand` (n entries, -1 skipped) whose face is a 5, 10 or K, in
+// order, at most `capacity`.
 int Collect510KIds(const int32_t* hand, int n, int32_t* out, int capacity) {
   if (!hand || !out) return 0;
   int k = 0;
@@ -60,6 +53,7 @@ int Collect510KIds(const int32_t* hand, int n, int32_t* out, int capacity) {
   return k;
 }
 
+// The jokers (value 14 or 15) of `hand`, in order, at most `capacity`.
 int CollectJokerIds(const int32_t* hand, int n, int32_t* out, int capacity) {
   if (!hand || !out) return 0;
   int k = 0;
@@ -71,13 +65,7 @@ int CollectJokerIds(const int32_t* hand, int n, int32_t* out, int capacity) {
   return k;
 }
 
-void ExtractSuited510K(int suit, SpecialCardList* special, int32_t* cards, int n) {
-  if (suit < 0 || suit > 3) return;
-  Extract510K(suit, special, cards, n);
-}
-
-void ExtractMixed510K(SpecialCardList* special, int32_t* cards, int n) { Extract510K(-1, special, cards, n); }
-
+// Appends two big jokers, then two small jokers, when the list holds a pair.
 void ExtractJokerPairs(SpecialCardList* special, const int32_t* jokers, int n) {
   if (!special || !jokers) return;
   for (const int32_t value : {kBigJoker, kSmallJoker}) {
@@ -87,6 +75,16 @@ void ExtractJokerPairs(SpecialCardList* special, const int32_t* jokers, int n) {
       if (IsValidCardId(jokers[i]) && GetCardValue(jokers[i]) == value) pair[found++] = jokers[i];
     if (found == 2) special->AppendAll(pair, 2);
   }
+}
+
+}  // namespace
+
+SpecialCardList::SpecialCardList() { std::fill(std::begin(ids), std::end(ids), -1); }
+
+bool SpecialCardList::AppendAll(const int32_t* set, int n) {
+  if (!set || n < 0 || count + n > kGroupedListMax) return false;
+  for (int i = 0; i < n; ++i) ids[count++] = set[i];
+  return true;
 }
 
 int GetAutoGroupRank(int32_t id, const int32_t* list, int k) {
@@ -105,9 +103,9 @@ void GroupSpecialCards(const int32_t* hand, int n, SpecialCardList* out) {
   int32_t jokers[kJokerListMax];
   std::fill(std::begin(jokers), std::end(jokers), -1);
   const int b = CollectJokerIds(hand, n, jokers, kJokerListMax);
-  for (const int suit : {2, 0, 3, 1}) ExtractSuited510K(suit, out, cards, a);
+  for (const int suit : {2, 0, 3, 1}) Extract510K(suit, out, cards, a);
   ExtractJokerPairs(out, jokers, b);
-  ExtractMixed510K(out, cards, a);
+  Extract510K(-1, out, cards, a);
 }
 
 int Find510KTriples(const int32_t* ids, int n, Triples510K* same_suit, Triples510K* mixed) {

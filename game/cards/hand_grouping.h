@@ -27,19 +27,6 @@ struct SpecialCardList {
   bool AppendAll(const int32_t* set, int n);
 };
 
-// The ids of `hand` (n entries, -1 skipped) whose face is a 5, 10 or K, in
-// order, at most `capacity`; the rest of `out` is not touched.
-int Collect510KIds(const int32_t* hand, int n, int32_t* out, int capacity);
-// The jokers (value 14 or 15) of `hand`, in order, at most `capacity`.
-int CollectJokerIds(const int32_t* hand, int n, int32_t* out, int capacity);
-
-// Takes every complete 5-10-K of `suit` out of `cards` (taken entries become
-// -1), first five, first ten and first king each time.
-void ExtractSuited510K(int suit, SpecialCardList* special, int32_t* cards, int n);
-// Appends two big jokers, then two small jokers, when the list holds a pair.
-void ExtractJokerPairs(SpecialCardList* special, const int32_t* jokers, int n);
-// As ExtractSuited510K without the suit condition.
-void ExtractMixed510K(SpecialCardList* special, int32_t* cards, int n);
 // The rank of `id` in the first k entries of `list`: k - its position, 0 when
 // absent or not a card.
 int GetAutoGroupRank(int32_t id, const int32_t* list, int k);

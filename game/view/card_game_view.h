@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "frame/ui/table_board_base.h"
+#include "rules/rules_helpers.h"
 #include "rules/table_records.h"
 
 class Button;
@@ -33,7 +34,7 @@ class CCardGameView : public TableBoardBase {
   static constexpr int kMaxCardViews = 216;
   static constexpr int kMaxBoards = 8;
   static constexpr int kMaxIds = 64;
-  static constexpr int kValueSlots = 16;
+  static constexpr int kValueSlots = kValueCounters;
 
   CCardGameView();
   ~CCardGameView() override;
@@ -115,6 +116,10 @@ class CCardGameView : public TableBoardBase {
   GameObject* GetInfoBox() { return m_pInfoBox; }
   ImageNumberObject* GetInfoDigits() { return m_pInfoDigits; }
   virtual void SortMyHand(int sort_type);
+  // The sort's two steps: the value histogram its keys read, and the key of
+  // one own hand card under `sort_type`.
+  virtual int CountSortValues(int32_t* histogram, int entries);
+  virtual int64_t OwnHandSortKey(int sort_type, const CCardViewBase* card, const int32_t* histogram);
   // The game message without payload, not waited for.
   virtual void SendGameMessage(uint32_t id, const void* payload, size_t length);
 
@@ -191,6 +196,10 @@ class CCardGameView : public TableBoardBase {
   // The last-play block: the chair of the last play (-1 while the user leads)
   // and its play; chair -1 and an empty play without one.
   void ReadLastPlay(int32_t* chair, PlayUnit* play);
+  // One play when type, value and count agree.
+  static bool SamePlay(const PlayUnit& a, const PlayUnit& b);
+  // The play's ids into out (at most capacity, the rest -1); how many were copied.
+  static int CopyPlayIds(const PlayUnit& play, int32_t* out, int capacity);
   // The own hand cards the user plays (not watched).
   bool IsPlayableHandCard(const CCardViewBase* card);
   static constexpr uint32_t kCardPlayMask = 0x81767;

@@ -1,6 +1,5 @@
 // The card layer's game messages: a 229500 body split by id, the player-back,
 // auto-play and shown-hand handlers, and the view's own sends.
-#include <cstring>
 #include <string>
 
 #include "engine/objects/button.h"
@@ -18,12 +17,6 @@
 #include "rules/table_records.h"
 
 namespace {
-
-int32_t Word(const void* payload, size_t length, size_t i) {
-  int32_t v = 0;
-  if (payload && (i + 1) * 4 <= length) std::memcpy(&v, static_cast<const uint8_t*>(payload) + 4 * i, 4);
-  return v;
-}
 
 bool IsCardId(uint32_t id) { return id >= kGameMessagePlayerBack && id <= kGameMessageCardLast; }
 bool IsRevealId(uint32_t id) { return id >= kGameMessageRevealFirst && id <= kGameMessageHandShown; }
@@ -58,7 +51,7 @@ void CCardGameView::OnGameMessage(const void* body, size_t size) {
       QrxLog("game message %u dropped: payload of %u bytes has no chair", id, length);
       return;
     }
-    const int chair = Word(payload, length, at);
+    const int chair = plat::WordAt(payload, length, at);
     if (chair < 0 || chair >= AppChairCount()) {
       QrxLog("game message %u dropped: chair %d", id, chair);
       return;
@@ -81,7 +74,7 @@ bool CCardGameView::IsSenderAllowed(uint32_t id, int32_t sender, int chair) {
 }
 
 void CCardGameView::OnCardGameMessage(uint32_t id, const void* payload, size_t length) {
-  const int chair = Word(payload, length, 0);
+  const int chair = plat::WordAt(payload, length, 0);
   switch (id) {
     case kGameMessagePlayerBack: {
       CCardPlayerBoard* board = BoardOfChair(chair);

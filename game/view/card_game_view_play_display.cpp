@@ -17,16 +17,17 @@
 #include "game/view/view_commands.h"
 #include "net/qrx_log.h"
 #include "rules/card_functions.h"
+#include "rules/card_play_types.h"
 #include "rules/rules_helpers.h"
 
 namespace {
 
 constexpr uint32_t kClockTickPeriod = 1000;
 constexpr int kThrowingPhaseBit = 0x100;
-constexpr uint32_t kPlayTypeBomb = 0x1000;
-constexpr uint32_t kPlayTypeFourKings = 0x80000;
 // The card layer's plays whose cards are shown in value order.
-bool IsResortedType(uint32_t type) { return type == 0x40 || type == 0x100 || type == 0x200 || type == 0x400; }
+bool IsResortedType(uint32_t type) {
+  return type == kCardRunOfFive || type == kCardPairRun || type == kCardTripleRun || type == kCardTriplesPairs;
+}
 // The flight of a played card takes about this long.
 constexpr uint32_t kFlightMs = 130;
 
@@ -138,10 +139,10 @@ void CCardGameView::ShowPassOnTable(const PassNotice& notice) {
 
 void CCardGameView::PlayThrowSound(uint32_t type, int count) {
   const char* name = "Snd_Throw";
-  if (type == kPlayTypeBomb) {
+  if (type == kCardBomb) {
     if (count < 4) return;
     name = count == 4 ? "Snd_Bomb4" : count == 5 ? "Snd_Bomb5" : count == 6 ? "Snd_Bomb6" : "Snd_Bomb78";
-  } else if (type == kPlayTypeFourKings) {
+  } else if (type == kCardFourJokers) {
     name = "Snd_4King";
   }
   PlaySound(name, 1, nullptr);

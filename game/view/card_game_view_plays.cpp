@@ -32,18 +32,6 @@ struct CardSearchTable : CCardGameTable {
 // t is one type bit (or 0); admitted when it lies inside `set`.
 bool Admits(uint32_t t, uint32_t set) { return t == 0 || (t & ~set) == 0; }
 
-bool SamePlay(const PlayUnit& a, const PlayUnit& b) {
-  return a.type == b.type && a.value == b.value && a.count == b.count;
-}
-
-int CopyPlayIds(const PlayUnit& play, int32_t* out, int capacity) {
-  if (!out || capacity <= 0) return 0;
-  const int n = std::clamp(play.count, 0, std::min(capacity, kPlayUnitIds));
-  std::copy(play.ids, play.ids + n, out);
-  std::fill(out + n, out + capacity, -1);
-  return n;
-}
-
 // The card-layer finders in their fixed order; `longest` runs the lengths downwards.
 int SearchPlays(const int32_t* ids, int count, int32_t* out, int capacity, const PlayUnit& last, PlayUnit* play,
                 uint32_t mask, bool longest) {
@@ -57,7 +45,7 @@ int SearchPlays(const int32_t* ids, int count, int32_t* out, int capacity, const
   const uint32_t t = last.type;
   // A finder counts only when it moved past the play it was given.
   auto moved = [&](int found) {
-    if (found && !SamePlay(*play, last)) return true;
+    if (found && !CCardGameView::SamePlay(*play, last)) return true;
     *play = last;
     return false;
   };
@@ -91,13 +79,25 @@ int SearchPlays(const int32_t* ids, int count, int32_t* out, int capacity, const
   if (!found && (mask & kCardFourJokers) && Admits(t, kCardTopMask))
     found = moved(table.FindBeatingType80000(ids, count, hist, kValueCounters, wild, play));
   if (!found) return 0;
-  CopyPlayIds(*play, out, capacity);
+  CCardGameView::CopyPlayIds(*play, out, capacity);
   return 1;
 }
 
 bool Has510K(const int32_t* counts) { return counts[4] > 0 && counts[9] > 0 && counts[12] > 0; }
 
 }  // namespace
+
+bool CCardGameView::SamePlay(const PlayUnit& a, const PlayUnit& b) {
+  return a.type == b.type && a.value == b.value && a.count == b.count;
+}
+
+int CCardGameView::CopyPlayIds(const PlayUnit& play, int32_t* out, int capacity) {
+  if (!out || capacity <= 0) return 0;
+  const int n = std::clamp(play.count, 0, std::min(capacity, kPlayUnitIds));
+  std::copy(play.ids, play.ids + n, out);
+  std::fill(out + n, out + capacity, -1);
+  return n;
+}
 
 bool CCardGameView::IsPlayableHandCard(const CCardViewBase* card) {
   CGameFrameApp* app = GetApp();

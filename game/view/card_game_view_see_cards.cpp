@@ -23,12 +23,6 @@ namespace {
 constexpr int kSeeCardsColour = 2906200;
 constexpr size_t kAnswerRecordSize = 40;
 
-int32_t Word(const void* body, size_t size, size_t index) {
-  plat::WireReader in(body, body ? size : 0);
-  in.Skip(index * 4);
-  return in.I32();
-}
-
 void PutWord(uint8_t* record, size_t index, int32_t value) { std::memcpy(record + 4 * index, &value, 4); }
 
 }  // namespace
@@ -68,8 +62,9 @@ void CCardGameView::AnswerSeeCardsRequest(int32_t user_id, int agree) {
 void CCardGameView::OnSeeCardsAnswer(const void* body, size_t size) {
   CGameFrameApp* app = GetApp();
   if (!app) return;
-  const int32_t answerer = Word(body, size, 0), chair = Word(body, size, 3), asker = Word(body, size, 4);
-  const bool allowed = Word(body, size, 5) != 0;
+  const int32_t answerer = plat::WordAt(body, size, 0), chair = plat::WordAt(body, size, 3);
+  const int32_t asker = plat::WordAt(body, size, 4);
+  const bool allowed = plat::WordAt(body, size, 5) != 0;
   app->ShowSystemMessage(FormatText(" <c=%d>%s%s%s看牌 \r\n", kSeeCardsColour,
                                     NeutraliseChatText(app->GetUserName(answerer)).c_str(), allowed ? "允许" : "禁止",
                                     NeutraliseChatText(app->GetUserName(asker)).c_str()));
@@ -90,7 +85,7 @@ void CCardGameView::OnSeeCardsAnswer(const void* body, size_t size) {
 void CCardGameView::OnSeeCardsRequest(const void* body, size_t size) {
   CGameFrameApp* app = GetApp();
   if (!app) return;
-  const int32_t asker = Word(body, size, 0);
+  const int32_t asker = plat::WordAt(body, size, 0);
   const PlayerRecord* player = app->FindPlayer(asker);
   if (!player) return;
   const std::string name(player->name, strnlen(player->name, sizeof(player->name)));

@@ -14,18 +14,24 @@ void CCardGameView::SortMyHand(int sort_type) {
   CCardViewBase* cards[kMaxCardViews];
   int64_t keys[kMaxCardViews];
   int32_t histogram[kValueSlots];
-  CountHandValues(histogram, kValueSlots);
+  CountSortValues(histogram, kValueSlots);
   int n = 0;
   const int total = std::min(GetCardViewCount(), kMaxCardViews);
   for (int i = 0; i < total; ++i) {
     CCardViewBase* card = m_apCardViews[i];
     if (!IsOwnHandCard(card)) continue;
     cards[n] = card;
-    keys[n] = CardLayerSortKey(sort_type, MakeHandSortCard(card->card_id, card->index, 0, 0, histogram, kValueSlots),
-                               GetCardLevel());
+    keys[n] = OwnHandSortKey(sort_type, card, histogram);
     ++n;
   }
   LayOutOwnHand(cards, keys, n, HandSortDescending(sort_type));
+}
+
+int CCardGameView::CountSortValues(int32_t* histogram, int entries) { return CountHandValues(histogram, entries); }
+
+int64_t CCardGameView::OwnHandSortKey(int sort_type, const CCardViewBase* card, const int32_t* histogram) {
+  return CardLayerSortKey(sort_type, MakeHandSortCard(card->card_id, card->index, 0, 0, histogram, kValueSlots),
+                          GetCardLevel());
 }
 
 void CCardGameView::LayOutOwnHand(CCardViewBase* const* cards, const int64_t* keys, int n, bool descending) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/app/auto_game.h"
 #include "game/app/game_view_hooks.h"
 #include "game/view/card_game_view.h"
 #include "platform/sync.h"
@@ -182,7 +183,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
 
   // Hand grouping, sorting and arranging (main_game_view_sort.cpp). The
   // grouping marks each hand card's `group_number` (see hand_grouping.h).
-  void SortMyHand(int sort_type) override;
   void SelectBombs(uint32_t code) override;
   void ToggleSizeSort() override;
   void ToggleCountSort() override;
@@ -191,13 +191,11 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // Every card view lowered, as the game's sort toggles do first.
   void LowerAllCards();
   void ClearAutoGroups(int chair);
-  // The chair's hand cards in card-view order that are 5s, 10s or kings,
-  // and its jokers; at most `capacity` each.
-  int Collect510KCards(int chair, int32_t* out, int capacity);
-  int CollectJokers(int chair, int32_t* out, int capacity);
   void Select510KTriples();
-  // The value histogram of the own hand cards neither arranged nor grouped.
-  int CountFreeHandValues(int32_t* histogram, int entries);
+  // The sort counts the own hand cards neither arranged nor grouped, and its
+  // keys keep grouped and arranged cards in front.
+  int CountSortValues(int32_t* histogram, int entries) override;
+  int64_t OwnHandSortKey(int sort_type, const CCardViewBase* card, const int32_t* histogram) override;
   // The partner's hand values outside an auto group.
   int CountPartnerHandValues(int32_t* histogram, int entries);
   // The value histogram of the chair's hand cards outside an auto group; the
@@ -343,10 +341,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
 
  private:
   struct AutoGameState {
-    bool on = false;
-    bool wait_for_clicks = false;
+    AutoGameSetting setting;
     bool finishing = false;
-    std::string shot_path;
     std::string turn_key;  // what the table held at the last own turn handled
     int click_hand = -1;  // the hand's size at the last turn left to the pointer
   } m_autoGame;

@@ -58,15 +58,12 @@ std::string PlainLine(const std::string& line) {
 
 }  // namespace
 
-bool CMainGameView::IsAutoGame() const { return m_autoGame.on; }
+bool CMainGameView::IsAutoGame() const { return m_autoGame.setting.on; }
 
 void CMainGameView::AutoGameOnCreate() {
-  const AutoGameSetting s = ReadAutoGameSetting();
-  m_autoGame.on = s.on;
-  m_autoGame.shot_path = s.shot_path;
-  m_autoGame.wait_for_clicks = s.wait_for_clicks;
+  m_autoGame.setting = ReadAutoGameSetting();
   // Each turn is played at the first clock tick.
-  if (s.on) m_nAutoPlayTickLimit = 1;
+  if (m_autoGame.setting.on) m_nAutoPlayTickLimit = 1;
 }
 
 int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
@@ -84,8 +81,8 @@ int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
 
 void CMainGameView::AutoGameOnEnterTable() {
   CGameFrameApp* app = GetApp();
-  if (!m_autoGame.on || !app || app->IsLookOn() || app->IsReplayMode()) return;
-  if (m_autoGame.wait_for_clicks) {
+  if (!m_autoGame.setting.on || !app || app->IsLookOn() || app->IsReplayMode()) return;
+  if (m_autoGame.setting.wait_for_clicks) {
     PrintAutoGameLine("start button at " + Point(m_pBtnStart));
     return;
   }
@@ -94,7 +91,7 @@ void CMainGameView::AutoGameOnEnterTable() {
 }
 
 void CMainGameView::AutoGameOnMyTurn() {
-  if (!m_autoGame.on || m_bAutoPlay) return;
+  if (!m_autoGame.setting.on || m_bAutoPlay) return;
   int32_t hand[kMaxIds];
   FillMinusOne(hand, kMaxIds);
   const int n = GetHandCardIds(hand);
@@ -109,7 +106,7 @@ void CMainGameView::AutoGameOnMyTurn() {
   if (key == m_autoGame.turn_key) return;
   m_autoGame.turn_key = key;
   // The turns are the user's until the user threw cards by the pointer.
-  if (m_autoGame.wait_for_clicks && (m_autoGame.click_hand < 0 || n >= m_autoGame.click_hand)) {
+  if (m_autoGame.setting.wait_for_clicks && (m_autoGame.click_hand < 0 || n >= m_autoGame.click_hand)) {
     m_autoGame.click_hand = n;
     int32_t last_chair = -1;
     PlayUnit last_play{};
@@ -137,7 +134,7 @@ void CMainGameView::AutoGameOnMyTurn() {
 }
 
 void CMainGameView::AutoGameOnReplayLoaded(int loaded) {
-  if (!m_autoGame.on) return;
+  if (!m_autoGame.setting.on) return;
   auto* replay = dynamic_cast<ReplayBoard*>(GetReplayBoard());
   if (!loaded || !replay) {
     PrintAutoGameLine("the replay could not be loaded");
@@ -153,7 +150,7 @@ void CMainGameView::AutoGameOnReplayLoaded(int loaded) {
 void CMainGameView::AutoGameOnGameOver() {
   CGameFrameApp* app = GetApp();
   const CardPlayInfo* record = GetPlayRecord();
-  if (!m_autoGame.on || !app || !record || m_autoGame.finishing) return;
+  if (!m_autoGame.setting.on || !app || !record || m_autoGame.finishing) return;
   m_autoGame.finishing = true;
   std::string scores;
   for (int c = 0; c < 4; ++c) scores += " " + std::to_string(record->scoreChange[c]);
@@ -170,11 +167,11 @@ void CMainGameView::AutoGameOnGameOver() {
 }
 
 void CMainGameView::FinishAutoGame() {
-  if (!m_autoGame.shot_path.empty()) {
-    if (GetSidePanelServices().SaveScreenJpeg(this, m_autoGame.shot_path, kShotQuality))
-      PrintAutoGameLine("screenshot saved to " + m_autoGame.shot_path);
+  if (!m_autoGame.setting.shot_path.empty()) {
+    if (GetSidePanelServices().SaveScreenJpeg(this, m_autoGame.setting.shot_path, kShotQuality))
+      PrintAutoGameLine("screenshot saved to " + m_autoGame.setting.shot_path);
     else
-      PrintAutoGameLine("the screenshot could not be saved to " + m_autoGame.shot_path);
+      PrintAutoGameLine("the screenshot could not be saved to " + m_autoGame.setting.shot_path);
   }
   PrintAutoGameLine("closing");
   if (CGameFrameApp* app = GetApp())

@@ -24,10 +24,6 @@ constexpr uint32_t kSplitValueLimit = 10000;
 
 bool Fits(uint32_t type, uint32_t mask) { return (type & ~mask) == 0; }
 
-bool SamePlay(const PlayUnit& a, const PlayUnit& b) {
-  return a.type == b.type && a.value == b.value && a.count == b.count;
-}
-
 }  // namespace
 
 // ---- Hand lists
@@ -259,12 +255,7 @@ int CMainGameView::FindHintPlay(const int32_t* /*hand*/, int /*hand_count*/, int
       found = moved(rules.FindSameSuit510KAbove(ids, kHandIds, hist, kOrderCounters, out_play));
   }
   if (!found) return 0;
-  // Never more ids than the caller's list holds.
-  if (out && out_size > 0) {
-    const int n = std::clamp(out_play->count, 0, std::min(out_size, kPlayUnitIds));
-    std::copy(out_play->ids, out_play->ids + n, out);
-    std::fill(out + n, out + out_size, -1);
-  }
+  CopyPlayIds(*out_play, out, out_size);
   return 1;
 }
 

@@ -41,30 +41,12 @@ void CMainGameView::ClearAutoGroups(int chair) {
       if (card->owner_chair == chair && card->state == CARD_HAND) card->group_number = 0;
 }
 
-int CMainGameView::Collect510KCards(int chair, int32_t* out, int capacity) {
-  int32_t hand[kCardCount];
-  const int n = ChairHandIds(m_apCardViews, kCardCount, chair, hand, kCardCount);
-  return Collect510KIds(hand, n, out, capacity);
-}
-
-int CMainGameView::CollectJokers(int chair, int32_t* out, int capacity) {
-  int32_t hand[kCardCount];
-  const int n = ChairHandIds(m_apCardViews, kCardCount, chair, hand, kCardCount);
-  return CollectJokerIds(hand, n, out, capacity);
-}
-
 void CMainGameView::AutoGroupHand(int chair) {
   ClearAutoGroups(chair);
-  int32_t cards[k510KListMax];
-  std::fill(std::begin(cards), std::end(cards), -1);
-  const int a = Collect510KCards(chair, cards, k510KListMax);
-  int32_t jokers[kJokerListMax];
-  std::fill(std::begin(jokers), std::end(jokers), -1);
-  const int b = CollectJokers(chair, jokers, kJokerListMax);
+  int32_t hand[kCardCount];
+  const int n = ChairHandIds(m_apCardViews, kCardCount, chair, hand, kCardCount);
   SpecialCardList special;
-  for (const int suit : {2, 0, 3, 1}) ExtractSuited510K(suit, &special, cards, a);
-  ExtractJokerPairs(&special, jokers, b);
-  ExtractMixed510K(&special, cards, a);
+  GroupSpecialCards(hand, n, &special);
   for (int i = 0; i < kCardCount; ++i)
     if (auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]))
       if (card->owner_chair == chair && card->state == CARD_HAND)
@@ -89,24 +71,14 @@ int CMainGameView::CountChairHandValues(int chair, bool with_arranged, int32_t* 
   return counted;
 }
 
-int CMainGameView::CountFreeHandValues(int32_t* histogram, int entries) {
+int CMainGameView::CountSortValues(int32_t* histogram, int entries) {
   return CountChairHandValues(MyChair(), false, histogram, entries);
 }
 
-void CMainGameView::SortMyHand(int sort_type) {
-  CCardViewBase* cards[kCardCount];
-  int64_t keys[kCardCount];
-  int32_t histogram[kValueSlots];
-  CountFreeHandValues(histogram, kValueSlots);
-  int n = 0;
-  for (int i = 0; i < kCardCount; ++i) {
-    auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
-    if (!IsOwnHandCard(card)) continue;
-    cards[n] = card;
-    keys[n] = GameSortKey(sort_type, SortCardOf(card, histogram), GetCardLevel());
-    ++n;
-  }
-  LayOutOwnHand(cards, keys, n, HandSortDescending(sort_type));
+int64_t CMainGameView::OwnHandSortKey(int sort_type, const CCardViewBase* card, const int32_t* histogram) {
+  const auto* game_card = dynamic_cast<const CGameCardView*>(card);
+  if (!game_card) return CCardGameView::OwnHandSortKey(sort_type, card, histogram);
+  return GameSortKey(sort_type, SortCardOf(game_card, histogram), GetCardLevel());
 }
 
 void CMainGameView::LowerAllCards() {

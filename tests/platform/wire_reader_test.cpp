@@ -50,4 +50,13 @@ TEST(WireReader, WriterRoundTrip) {
   EXPECT_EQ(rec.a, 0u);  // a short record comes out zeroed
 }
 
+TEST(WireReader, WordAtIsZeroPastTheEnd) {
+  const int32_t words[] = {5, -2, 9};
+  EXPECT_EQ(plat::WordAt(words, sizeof words, 1), -2);
+  EXPECT_EQ(plat::WordAt(words, sizeof words, 2), 9);
+  EXPECT_EQ(plat::WordAt(words, sizeof words - 1, 2), 0);  // last word cut short
+  EXPECT_EQ(plat::WordAt(words, sizeof words, 3), 0);
+  EXPECT_EQ(plat::WordAt(nullptr, sizeof words, 0), 0);
+}
+
 }  // namespace
