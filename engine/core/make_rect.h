@@ -12,6 +12,8 @@ struct Rect {
   int32_t bottom = 0;
 };
 static_assert(sizeof(Rect) == 16);
+inline int32_t RectWidth(const Rect& r) { return r.right - r.left; }
+inline int32_t RectHeight(const Rect& r) { return r.bottom - r.top; }
 
 // Records whose words carry pointers (EngineEvent) are wider on 64-bit and
 // have an overload of their own.

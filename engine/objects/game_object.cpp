@@ -489,3 +489,12 @@ void GameObject::LockCore() {
 void GameObject::UnlockCore() {
   if (core_) core_->Unlock();
 }
+
+void ShowAndRefresh(GameObject* object, bool show) {
+  if (!object) return;
+  if (show)
+    object->Show();
+  else
+    object->Hide();
+  object->Refresh();
+}

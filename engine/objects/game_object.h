@@ -176,3 +176,6 @@ class GameObject : public SceneObject {
   bool has_name_ = false;
   plat::RECT saved_cursor_clip_;
 };
+
+// Shows or hides an object and has it drawn again; nothing for null.
+void ShowAndRefresh(GameObject* object, bool show);

@@ -4,13 +4,6 @@
 
 #include "engine/objects/canvas.h"
 
-namespace {
-
-int32_t Width(const Rect& r) { return r.right - r.left; }
-int32_t Height(const Rect& r) { return r.bottom - r.top; }
-
-}  // namespace
-
 Canvas* PanelObject::GetFrameSurface() { return FindObjectAs<Canvas>(frame_id_); }
 Canvas* PanelObject::GetTitleSurface() { return FindObjectAs<Canvas>(title_id_); }
 GameObject* PanelObject::GetContent() { return FindObjectAs<GameObject>(content_id_); }
@@ -85,9 +78,10 @@ void PanelObject::SetFrameImage(const ImageDesc* frame) {
       source_[1 + row * 3 + col] = Rect{cols[col], rows[row], cols[col + 1], rows[row + 1]};
   if (Canvas* surface = GetFrameSurface()) {
     const GameObject* s = surface;
-    const int32_t body_w = static_cast<int32_t>(s->GetWidth()) - Width(source_[kTopLeft]) - Width(source_[kTopRight]);
-    const int32_t body_h = static_cast<int32_t>(s->GetHeight()) - Height(source_[kTopLeft]) -
-                           Height(source_[kBottomLeft]);
+    const int32_t body_w =
+        static_cast<int32_t>(s->GetWidth()) - RectWidth(source_[kTopLeft]) - RectWidth(source_[kTopRight]);
+    const int32_t body_h = static_cast<int32_t>(s->GetHeight()) - RectHeight(source_[kTopLeft]) -
+                           RectHeight(source_[kBottomLeft]);
     SetBodySize(body_w, body_h);
   }
 }
@@ -95,8 +89,8 @@ void PanelObject::SetFrameImage(const ImageDesc* frame) {
 void PanelObject::SetBodySize(int32_t width, int32_t height) {
   width = std::clamp(width, 0, Canvas::kMaxSide);
   height = std::clamp(height, 0, Canvas::kMaxSide);
-  const int32_t lw = Width(source_[kTopLeft]), rw = Width(source_[kTopRight]);
-  const int32_t th = Height(source_[kTopLeft]), bh = Height(source_[kBottomLeft]);
+  const int32_t lw = RectWidth(source_[kTopLeft]), rw = RectWidth(source_[kTopRight]);
+  const int32_t th = RectHeight(source_[kTopLeft]), bh = RectHeight(source_[kBottomLeft]);
   const int32_t wt = width + lw + rw, ht = height + th + bh;
   const int32_t cols[4] = {0, lw, wt - rw, wt};
   const int32_t rows[4] = {0, th, ht - bh, ht};
@@ -113,35 +107,35 @@ void PanelObject::Layout() {
   const Rect& whole = dest_[kWhole];
   const Rect& top = dest_[kTop];
   const Rect& body = dest_[kCentre];
-  surface->SetSize(Width(whole), Height(whole));
-  surface->Resize(Width(whole), Height(whole));
-  title->SetSize(Width(top), Height(top));
-  title->Resize(Width(top), Height(top));
+  surface->SetSize(RectWidth(whole), RectHeight(whole));
+  surface->Resize(RectWidth(whole), RectHeight(whole));
+  title->SetSize(RectWidth(top), RectHeight(top));
+  title->Resize(RectWidth(top), RectHeight(top));
   const double left = surface->GetLeft(), upper = surface->GetTop();
   if (GameObject* content = GetContent()) {
-    content->SetSize(Width(body), Height(body));
-    if (auto* canvas = dynamic_cast<Canvas*>(content)) canvas->Resize(Width(body), Height(body));
-    content->MoveTo(left + body.left + Width(body) / 2.0, upper + body.top + Height(body) / 2.0);
+    content->SetSize(RectWidth(body), RectHeight(body));
+    if (auto* canvas = dynamic_cast<Canvas*>(content)) canvas->Resize(RectWidth(body), RectHeight(body));
+    content->MoveTo(left + body.left + RectWidth(body) / 2.0, upper + body.top + RectHeight(body) / 2.0);
   }
   DrawTitle();
-  title->MoveTo(left + top.left + Width(top) / 2.0, upper + top.top + Height(top) / 2.0);
+  title->MoveTo(left + top.left + RectWidth(top) / 2.0, upper + top.top + RectHeight(top) / 2.0);
   surface->Clear();
   for (int slice = kTopLeft; slice <= kBottomRight; ++slice) {
     if (slice == kCentre) continue;
     const Rect& from = source_[slice];
     const Rect& to = dest_[slice];
     // A width or height of 0 would mean the whole surface to DrawImage.
-    if (Width(from) <= 0 || Height(from) <= 0 || Width(to) <= 0 || Height(to) <= 0) continue;
+    if (RectWidth(from) <= 0 || RectHeight(from) <= 0 || RectWidth(to) <= 0 || RectHeight(to) <= 0) continue;
     ImageDesc piece = frame_desc_;
     piece.left = from.left;
     piece.top = from.top;
-    piece.width = Width(from);
-    piece.height = Height(from);
-    surface->DrawImage(&piece, to.left, to.top, Width(to), Height(to), 0, 1.0);
+    piece.width = RectWidth(from);
+    piece.height = RectHeight(from);
+    surface->DrawImage(&piece, to.left, to.top, RectWidth(to), RectHeight(to), 0, 1.0);
   }
-  if (Width(body) > 0 && Height(body) > 0) {
+  if (RectWidth(body) > 0 && RectHeight(body) > 0) {
     if (body_desc_.image) {
-      surface->DrawImage(&body_desc_, body.left, body.top, Width(body), Height(body), 0, 1.0);
+      surface->DrawImage(&body_desc_, body.left, body.top, RectWidth(body), RectHeight(body), 0, 1.0);
     } else {
       const uint32_t colour = surface->GetTextColour();
       TextStyle style;
@@ -181,11 +175,11 @@ Canvas* PanelObject::GetBodyCanvas() {
   Canvas* surface = GetFrameSurface();
   if (!surface) return nullptr;
   const Rect& body = dest_[kCentre];
-  auto* canvas = dynamic_cast<Canvas*>(NewCanvas(Width(body), Height(body), kNoColor));
+  auto* canvas = dynamic_cast<Canvas*>(NewCanvas(RectWidth(body), RectHeight(body), kNoColor));
   if (!canvas) return nullptr;
   canvas->SetTopLayer();
-  canvas->MoveTo(surface->GetLeft() + body.left + Width(body) / 2.0,
-                 surface->GetTop() + body.top + Height(body) / 2.0);
+  canvas->MoveTo(surface->GetLeft() + body.left + RectWidth(body) / 2.0,
+                 surface->GetTop() + body.top + RectHeight(body) / 2.0);
   content_id_ = canvas->GetID();
   AttachToFrame(canvas);
   return canvas;

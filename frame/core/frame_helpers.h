@@ -5,6 +5,7 @@
 // display fields and the taskbar flash.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // Removes trailing, then leading blanks (only ' '), in place.
@@ -55,6 +56,12 @@ std::string IntToString(int value);
 // character boundary and marked with dots. A source of exactly `size` bytes
 // is copied without a NUL.
 void CopyStringBounded(const char* source, char* destination, int size);
+
+// A fixed text field of a record: up to its first NUL, never past its end.
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
 
 // Flashes the main window's taskbar button once unless it is in front.
 void FlashIfInactive(uint32_t main_window);

@@ -1,4 +1,3 @@
-#include "engine/objects/richtext/chat_markup_text.h"
 #include "frame/core/game_frame_notify.h"
 
 #include <cstring>
@@ -7,6 +6,7 @@
 #include "engine/core/engine_event.h"
 #include "engine/core/format_text.h"
 #include "engine/objects/engine_object.h"
+#include "engine/objects/richtext/chat_markup_text.h"
 #include "frame/core/frame_board_notify_hooks.h"
 #include "frame/core/frame_notify_host.h"
 #include "frame/core/game_info_base.h"

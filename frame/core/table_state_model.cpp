@@ -16,13 +16,6 @@ namespace {
 constexpr size_t kLevelNameBlock = 360;
 
 template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-  size_t n = 0;
-  while (n < N && field[n]) ++n;
-  return std::string(field, n);
-}
-
-template <size_t N>
 void SetFieldText(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
   // Cut on a character boundary: half a GBK character would join the next text.
@@ -205,7 +198,7 @@ const ResultRecord* CTableStateModel::GetResult(int index) const {
 
 ResultRecord* CTableStateModel::ResultOfChair(int chair) {
   if (!ValidChair(chair) || chairs_[chair].user_id == 0) return nullptr;
-  return const_cast<ResultRecord*>(FindResult(chairs_[chair].user_id));
+  return FindResult(chairs_[chair].user_id);
 }
 
 int CTableStateModel::GetMatchResultValue(int chair) const {
@@ -786,7 +779,7 @@ int CTableStateModel::LoadMatchStandings(const void* body, size_t size) {
 int CTableStateModel::ApplyMatchStandings(const void* body, size_t size) {
   if (!LoadMatchStandings(body, size)) return 0;
   for (const MatchStandingRow& row : standings_) {
-    ResultRecord* r = const_cast<ResultRecord*>(FindResult(row.user_id));
+    ResultRecord* r = FindResult(row.user_id);
     if (!r) continue;
     r->match_score = row.match_score;
     r->match_silver = row.match_silver;

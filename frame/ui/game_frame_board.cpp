@@ -33,8 +33,6 @@ ImageDesc Lookup(EngineObject* o, const char* name, int frame = 0) {
   return d;
 }
 
-int32_t Width(const Rect& r) { return r.right - r.left; }
-int32_t Height(const Rect& r) { return r.bottom - r.top; }
 
 }  // namespace
 
@@ -387,7 +385,7 @@ void GameFrameBoard::CreateSplitterBack() {
   const Rect r = GetTableRect();
   const ImageDesc d = Lookup(this, "左右分隔条_bg");
   const int32_t w = d.image ? d.width : static_cast<int32_t>(splitter_bar_->GetWidth());
-  const int32_t h = Height(r);
+  const int32_t h = RectHeight(r);
   splitter_bar_->SetSize(w, h);
   splitter_bar_->MoveTo(r.right + w / 2.0, r.top + (h + 1) / 2);
   splitter_bar_->Show();
@@ -404,10 +402,10 @@ void GameFrameBoard::CreateDecoration() {
         DrawToBackground(&pattern, x, y, pattern.width, pattern.height, 0);
   if (table_board_) {
     const Rect r = GetTableRect();
-    const int32_t side = std::min(Width(r), Height(r));
+    const int32_t side = std::min(RectWidth(r), RectHeight(r));
     const ImageDesc halo = Lookup(this, "TableHalo");
     if (halo.image && side > 0)
-      DrawToBackground(&halo, r.left + (Width(r) - side) / 2, r.top + (Height(r) - side) / 2, side, side, 0);
+      DrawToBackground(&halo, r.left + (RectWidth(r) - side) / 2, r.top + (RectHeight(r) - side) / 2, side, side, 0);
     const ImageDesc lt = Lookup(this, "TableCornerLT"), rt = Lookup(this, "TableCornerRT");
     const ImageDesc lb = Lookup(this, "TableCornerLB"), rb = Lookup(this, "TableCornerRB");
     if (lt.image) DrawToBackground(&lt, r.left, r.top, lt.width, lt.height, 0);
@@ -441,7 +439,7 @@ void GameFrameBoard::OnLayout() {
   CreateDecoration();
 
   const Rect r = GetTableRect();
-  const double l = r.left, t = r.top, w = Width(r), h = Height(r);
+  const double l = r.left, t = r.top, w = RectWidth(r), h = RectHeight(r);
   auto centre = [](GameObject* o, double x, double y) {
     if (!o) return;
     o->MoveTo(x, y);

@@ -28,14 +28,6 @@ constexpr uint32_t kTextColour = 0xCDECD1;
 constexpr uint32_t kHeadColour = 0x5BE8D6;
 constexpr uint32_t kWinColour = 255, kLossColour = 65280, kDrawColour = 1892862;
 
-template <size_t N>
-std::string Field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
-
-int32_t Width(const Rect& r) { return r.right - r.left; }
-int32_t Height(const Rect& r) { return r.bottom - r.top; }
-
 // The match figures of a player's result, in the detail record's places.
 PlayerDetailRecord DetailFromResult(const ResultRecord& r) {
   PlayerDetailRecord d{};
@@ -145,7 +137,7 @@ int GameFrameBoard::DrawMatchPlayerDetail(const void* record, size_t length) {
   DrawPortrait(board, r.character_id, 3, 10, 10, 135, 270);
   board->SetFont(14, 700, "宋体");
   board->SetTextColour(kNameColour, 1.0);
-  board->DrawPlainTextCentred(190, 45, Field(r.name).c_str());
+  board->DrawPlainTextCentred(190, 45, FieldText(r.name).c_str());
   board->SetFont(12, 400, "宋体");
   board->SetTextColour(kTextColour, 1.0);
   board->DrawText(155, 70, "段位");
@@ -178,11 +170,11 @@ void GameFrameBoard::DrawPlayerDetail(const PlayerRecord& p) {
   if (!board) return;
   board->SetFont(14, 700, "宋体");
   board->SetTextColour(kNameColour, 1.0);
-  board->DrawPlainTextCentred(195, 46, Field(p.name).c_str());
+  board->DrawPlainTextCentred(195, 46, FieldText(p.name).c_str());
   const std::string silver = FormatText("   银 子 ： %d 两", p.silver);
   const std::string wealth = FormatText("财富等级 ： %s", GetWealthTitle(p.silver).c_str());
   const std::string score = FormatText("   积 分 ： %d", p.score);
-  const std::string level = FormatText("   级 别 ： %s", Field(p.level_name).c_str());
+  const std::string level = FormatText("   级 别 ： %s", FieldText(p.level_name).c_str());
   const int32_t games = p.games_won + p.games_lost + p.games_drawn;
   std::vector<std::string> lines;
   if (GetFrameServices().IsSilverRoom())
@@ -216,10 +208,7 @@ void GameFrameBoard::ShowPlayerDetail(int user_id, int /*x*/, int /*y*/) {
     const ResultRecord* result = m ? m->FindResult(user_id) : nullptr;
     if (!result) {
       detail_user_id_ = detail_clothes_id_ = -1;
-      if (player_detail_board_) {
-        player_detail_board_->Hide();
-        player_detail_board_->Refresh();
-      }
+      ShowAndRefresh(player_detail_board_, false);
       return;
     }
     const PlayerDetailRecord detail = DetailFromResult(*result);
@@ -234,7 +223,7 @@ void GameFrameBoard::PlaceDetailNearPoint(int /*user_id*/, int x, int y) {
   Canvas* board = player_detail_board_;
   if (!board) return;
   const Rect r = GetTableRect();
-  const double cx = r.left + Width(r) / 2.0, cy = r.top + Height(r) / 2.0;
+  const double cx = r.left + RectWidth(r) / 2.0, cy = r.top + RectHeight(r) / 2.0;
   const double W = board->GameObject::GetWidth(), H = board->GameObject::GetHeight();
   ImageDesc small;
   GetImageDesc(&small, "PlayerBoardSmall", 0);
@@ -261,7 +250,7 @@ void GameFrameBoard::PlaceDetailByUserList(int /*user_id*/, int pinned) {
   const Rect r = GetTableRect();
   const double W = board->GameObject::GetWidth(), H = board->GameObject::GetHeight();
   const double x = r.right - W / 2;
-  double y = r.top + Height(r) / 3.0;
+  double y = r.top + RectHeight(r) / 3.0;
   if (GameObject* list = FindObjectByName("UserListBar")) y = std::min(list->GetTop() + H / 2, r.bottom - H / 2);
   board->MoveTo(x, y);
   board->Refresh();

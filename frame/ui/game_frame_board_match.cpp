@@ -14,6 +14,7 @@
 #include "engine/objects/picture.h"
 #include "engine/objects/richtext/rich_text_view.h"
 #include "engine/objects/widgets/image_number_object.h"
+#include "frame/core/frame_helpers.h"
 #include "frame/core/frame_records.h"
 #include "frame/core/table_state_model.h"
 #include "frame/ui/chat_text_guard.h"
@@ -42,17 +43,6 @@ constexpr uint32_t kDialogLinks = 0x1BC0EB;
 constexpr uint32_t kAwardColour = 65535, kRankPointsColour = 16776960;
 constexpr int kResultTextCells = 30;
 
-int32_t Width(const Rect& r) { return r.right - r.left; }
-int32_t Height(const Rect& r) { return r.bottom - r.top; }
-
-void ShowAndRefresh(GameObject* o, bool show) {
-  if (!o) return;
-  if (show)
-    o->Show();
-  else
-    o->Hide();
-  o->Refresh();
-}
 
 CTableStateModel* Model() { return GetMatchServices().GetModel(); }
 
@@ -152,10 +142,12 @@ void GameFrameBoard::ShowMatchWelcome() {
   const CTableStateModel* m = Model();
   const ResultRecord* own = m ? m->FindResult(m->GetMyUserId()) : nullptr;
   if (!own) return;
-  const int32_t need = m->GetMatchStateBlock().words[9] - own->rank_points;
-  GetFrameServices().ShowSystemMessage(
-      FormatText(" <z=qp系统通知><c=%d> 欢迎加入比赛,您还需要获得:\r\n<c=%d>%d段位分<c=%d>升入<z=bit_Duan,%d><m=qzf加油>\r\n",
-                 kWelcomeColour, kNeedColour, need, kWelcomeColour, own->result_value + 1));
+  // Both words are the server's: their difference may not fit 32 bits.
+  const long long need = static_cast<long long>(m->GetMatchStateBlock().words[9]) - own->rank_points;
+  const long long level = static_cast<long long>(own->result_value) + 1;
+  GetFrameServices().ShowSystemMessage(FormatText(
+      " <z=qp系统通知><c=%d> 欢迎加入比赛,您还需要获得:\r\n<c=%d>%lld段位分<c=%d>升入<z=bit_Duan,%lld><m=qzf加油>\r\n",
+      kWelcomeColour, kNeedColour, need, kWelcomeColour, level));
 }
 
 void GameFrameBoard::OnMatchNotSignedUp() {
@@ -230,18 +222,15 @@ void GameFrameBoard::HideSignUpPanel() {
 }
 
 void GameFrameBoard::ShowMatchWaiting(int kind, int /*unused*/) {
-  if (!waiting_picture_) return;
-  CancelObjectActions(waiting_picture_->GetID());
   const char* image = kind == 1   ? "animation_WaitArrangeTable"
                       : kind == 3 ? "animation_WaitCaclRank"
                       : kind == 4 ? "animation_WaitFinal"
                                   : nullptr;
-  if (!image) return;
-  ImageDesc d;
-  GetImageDesc(&d, image, 0);
-  waiting_picture_->SetImageDesc(&d, 1);
-  ShowAndRefresh(waiting_picture_, true);
-  StartFrameAnimation(waiting_picture_, 0, -1, 0, 0, nullptr);
+  if (image) {
+    ShowStatePicture(image, false);
+  } else if (waiting_picture_) {
+    CancelObjectActions(waiting_picture_->GetID());
+  }
 }
 
 void GameFrameBoard::HideMatchWaiting() {
@@ -266,7 +255,7 @@ void GameFrameBoard::ShowMatchAnimation(const char* image) {
     match_animation_->SetAlpha(1.0);
   }
   const Rect r = GetTableRect();
-  match_animation_->MoveTo(r.left + Width(r) / 2.0, r.top + Height(r) / 3.0);
+  match_animation_->MoveTo(r.left + RectWidth(r) / 2.0, r.top + RectHeight(r) / 3.0);
   ShowAndRefresh(match_animation_, true);
   StartFrameAnimation(match_animation_, 0, 1, 0, 0, nullptr);
 }
@@ -371,7 +360,7 @@ void GameFrameBoard::ShowTablesLeft(const void* body, size_t size) {
     GetImageDesc(&d, text.c_str(), 0);
     waiting_picture_->SetImageDesc(&d, 1);
     const Rect r = GetTableRect();
-    waiting_picture_->MoveTo(r.left + Width(r) / 2.0, r.top + Height(r) / 2.0);
+    waiting_picture_->MoveTo(r.left + RectWidth(r) / 2.0, r.top + RectHeight(r) / 2.0);
     ShowAndRefresh(waiting_picture_, true);
     StartFrameAnimation(waiting_picture_, 0, -1, 0, 0, nullptr);
   } else if (!text.empty()) {
@@ -510,8 +499,7 @@ void GameFrameBoard::ShowMatchResult(const void* record, size_t length) {
     match_result_text_->Clear();
     std::string lines = "\r\n";
     if (r.award_flag > 0) {
-      const std::string award(r.award_text, strnlen(r.award_text, sizeof(r.award_text)));
-      lines += FormatText("  <c=%d>%s\r\n", kAwardColour, NeutraliseChatText(award).c_str());
+      lines += FormatText("  <c=%d>%s\r\n", kAwardColour, NeutraliseChatText(FieldText(r.award_text)).c_str());
     }
     if (r.silver != 0) lines += FormatText("  银两   +%d\r\n", r.silver);
     if (r.tickets != 0) lines += FormatText("  奖券   +%d\r\n", r.tickets);
@@ -520,7 +508,7 @@ void GameFrameBoard::ShowMatchResult(const void* record, size_t length) {
     match_result_text_->AppendText(lines.c_str());
   }
   const Rect t = GetTableRect();
-  dialog->MoveTo(t.left + Width(t) / 2.0, t.top + 3.0 * Height(t) / 5.0);
+  dialog->MoveTo(t.left + RectWidth(t) / 2.0, t.top + 3.0 * RectHeight(t) / 5.0);
   dialog->SetZ(60000);
   if (match_result_text_) {
     match_result_text_->MoveTo(dialog->GetLeft() + 140, dialog->GetTop() + 140);
@@ -547,7 +535,7 @@ void GameFrameBoard::ShowMatchResult(const void* record, size_t length) {
     ShowAndRefresh(shown, true);
   }
   if (!match_result_shade_) {
-    match_result_shade_ = dynamic_cast<Canvas*>(NewCanvas(std::max(Width(t), 1), std::max(Height(t), 1), 0));
+    match_result_shade_ = dynamic_cast<Canvas*>(NewCanvas(std::max(RectWidth(t), 1), std::max(RectHeight(t), 1), 0));
     if (match_result_shade_) {
       match_result_shade_->SetAlpha(0.7);
       match_result_shade_->SetTopLayer();
@@ -555,7 +543,7 @@ void GameFrameBoard::ShowMatchResult(const void* record, size_t length) {
     }
   }
   if (match_result_shade_) {
-    match_result_shade_->MoveTo(t.left + Width(t) / 2.0, t.top + Height(t) / 2.0);
+    match_result_shade_->MoveTo(t.left + RectWidth(t) / 2.0, t.top + RectHeight(t) / 2.0);
     match_result_shade_->SetZ(50000);
     ShowAndRefresh(match_result_shade_, true);
   }

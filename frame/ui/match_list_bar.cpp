@@ -1,5 +1,7 @@
 #include "frame/ui/match_list_bar.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "engine/core/format_text.h"
@@ -25,13 +27,8 @@ constexpr uint32_t kTitleColour = 0x95E273, kStatusColour = 0xFFFF;
 CTableStateModel* Model() { return GetMatchServices().GetModel(); }
 
 void Place(GameObject* o, double x, double y, bool show) {
-  if (!o) return;
-  o->MoveTo(x, y);
-  if (show)
-    o->Show();
-  else
-    o->Hide();
-  o->Refresh();
+  if (o) o->MoveTo(x, y);
+  ShowAndRefresh(o, show);
 }
 
 }  // namespace
@@ -140,15 +137,16 @@ void MatchListBar::Layout() {
   }
 }
 
+void MatchListBar::HideRankDigits() {
+  for (GameObject* o : {static_cast<GameObject*>(rank_digits_), static_cast<GameObject*>(rest_digits_), divider_})
+    ShowAndRefresh(o, false);
+}
+
 void MatchListBar::PlaceRankDigits() {
   const CTableStateModel* m = Model();
   const double L = GetLeft(), T = GetTop();
   if (!m || m->GetStandings().empty()) {
-    for (GameObject* o : {static_cast<GameObject*>(rank_digits_), static_cast<GameObject*>(rest_digits_), divider_})
-      if (o) {
-        o->Hide();
-        o->Refresh();
-      }
+    HideRankDigits();
     return;
   }
   const int32_t state = m->GetStandings()[0].state;
@@ -185,11 +183,7 @@ void MatchListBar::RefreshStandings() {
     count(rest_digits_, left);
     PlaceRankDigits();
   } else {
-    for (GameObject* o : {static_cast<GameObject*>(rank_digits_), static_cast<GameObject*>(rest_digits_), divider_})
-      if (o) {
-        o->Hide();
-        o->Refresh();
-      }
+    HideRankDigits();
   }
   const bool top_group = head.words[5] != 0;
   const size_t top_size = head.words[2] > 0 ? static_cast<size_t>(head.words[2]) : 0;
@@ -243,10 +237,12 @@ void MatchListBar::DrawStatus(const std::string& markup) {
 }
 
 void MatchListBar::TickClock() {
-  ++clock_seconds_;
+  // The clock may resume from any time the server gives; it stops at the top.
+  if (clock_seconds_ < INT32_MAX) ++clock_seconds_;
   const CTableStateModel* m = Model();
   const ResultRecord* own = m ? m->FindResult(m->GetMyUserId()) : nullptr;
-  DrawStatus(ClockText(clock_seconds_, own ? own->games_played + 1 : 0));
+  const int round = own ? static_cast<int>(std::min<int64_t>(int64_t(own->games_played) + 1, INT32_MAX)) : 0;
+  DrawStatus(ClockText(clock_seconds_, round));
   if (!status_canvas_) return;
   status_canvas_->SetTextColour(0x426E11, 1.0);
   status_canvas_->DrawLine(74, 0, 74, 20);
@@ -273,7 +269,8 @@ void MatchListBar::DrawTitle() {
   title_size_shown_ = TitleFontSize(width, title.size());
   if (title_size_shown_ > 0) {
     title_canvas_->SetFont(title_size_shown_, 700, "宋体");
-    title_canvas_->DrawTextCentred(width / 2, 15, title.c_str());
+    // The match's name as the hall has it: never mark-up.
+    title_canvas_->DrawPlainTextCentred(width / 2, 15, title.c_str());
   }
   title_canvas_->Refresh();
 }

@@ -59,6 +59,8 @@ class MatchListBar : public Control {
 
  private:
   void StartClockAction();
+  // The rank, the players left and the divider between them.
+  void HideRankDigits();
   void DrawStatus(const std::string& markup);
 
   MatchListView* list_view_ = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/objects/canvas.h"
 #include "engine/objects/richtext/rich_text_cell.h"
 #include "engine/objects/widgets/menu_item_object.h"
+#include "frame/core/frame_helpers.h"
 #include "frame/core/table_state_model.h"
 #include "frame/ui/frame_services.h"
 #include "frame/ui/user_list_services.h"
@@ -42,7 +43,7 @@ void MatchListBlock::Init(uint32_t view_id, int32_t width, int32_t height, const
   Draw();
 }
 
-std::string MatchListBlock::GetPlayerName() const { return std::string(row_.name, strnlen(row_.name, sizeof(row_.name))); }
+std::string MatchListBlock::GetPlayerName() const { return FieldText(row_.name); }
 
 void MatchListBlock::Draw() {
   Canvas* c = GetCanvas();

@@ -32,12 +32,6 @@ std::string Bounded(const char* text, int size) {
   return out;
 }
 
-// Record fields are fixed arrays that need not end in a NUL.
-template <size_t N>
-std::string Field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
-
 const CTableStateModel* Table() { return GetUserListServices().GetTable(); }
 
 }  // namespace
@@ -161,20 +155,20 @@ void UserListBlock::DrawRow(int index) {
           d.height = 30;
           if (d.image) c->DrawImage(&d, x + 1, y0 + 1, 32, 30, 0, 1.0);
         }
-        c->DrawPlainText(x + 34, y0 + 12, Field(p.name).c_str());
+        c->DrawPlainText(x + 34, y0 + 12, FieldText(p.name).c_str());
         break;
       }
       case 1: text = std::to_string(p.score); break;
       case 2: text = std::to_string(p.silver); break;
-      case 3: text = Bounded(Field(p.level_name).c_str(), 10); break;
+      case 3: text = Bounded(FieldText(p.level_name).c_str(), 10); break;
       case 4: text = Bounded(GetWealthTitle(p.silver).c_str(), 10); break;
       case 5:
         // Only a watched chair 0..7 names a seated player.
         if (p.look_on && table && p.chair >= 0 && p.chair < kMaxChairs)
           if (const PlayerRecord* watched = table->GetChairPlayer(p.chair))
-            text = Bounded(Field(watched->name).c_str(), 10);
+            text = Bounded(FieldText(watched->name).c_str(), 10);
         break;
-      case 7: text = Bounded(Field(p.nickname).c_str(), 12); break;
+      case 7: text = Bounded(FieldText(p.nickname).c_str(), 12); break;
       case 8: text = p.sex == 1 ? "美女" : p.sex == 0 ? "帅哥" : ""; break;
       default: break;
     }
@@ -204,7 +198,7 @@ int UserListBlock::RowAtPointer(const EngineEvent* event) {
 }
 
 std::string UserListBlock::GetRowName(int index) const {
-  return IsRow(index) ? Field(rows_[size_t(index)].player.name) : std::string();
+  return IsRow(index) ? FieldText(rows_[size_t(index)].player.name) : std::string();
 }
 int UserListBlock::GetRowUserId(int index) const { return IsRow(index) ? rows_[size_t(index)].player.user_id : 0; }
 int UserListBlock::GetRowPortrait(int index) const {
@@ -213,7 +207,7 @@ int UserListBlock::GetRowPortrait(int index) const {
 int UserListBlock::GetRowSilver(int index) const { return IsRow(index) ? rows_[size_t(index)].player.silver : 0; }
 int UserListBlock::GetRowScore(int index) const { return IsRow(index) ? rows_[size_t(index)].player.score : 0; }
 std::string UserListBlock::GetRowLevelName(int index) const {
-  return IsRow(index) ? Field(rows_[size_t(index)].player.level_name) : std::string();
+  return IsRow(index) ? FieldText(rows_[size_t(index)].player.level_name) : std::string();
 }
 
 void UserListBlock::OnPointerMoved(const EngineEvent* event) {
@@ -277,13 +271,13 @@ void UserListBlock::FillMenu() {
     d.top += 1;
     d.height = 30;
     item->SetIcon(d);
-    item->SetCaption(Field(p.name).c_str());
+    item->SetCaption(FieldText(p.name).c_str());
   }
   char line[64];
   const std::pair<int, std::string> lines[] = {
       {kEntrySilver, (std::snprintf(line, sizeof line, "银子：%d两", p.silver), line)},
       {kEntryScore, (std::snprintf(line, sizeof line, "积分：%d分", p.score), line)},
-      {kEntryLevel, "级别：" + Field(p.level_name)},
+      {kEntryLevel, "级别：" + FieldText(p.level_name)},
   };
   for (const auto& [i, text] : lines)
     if (PopupMenuItem* item = entry(i)) item->SetCaption(text.c_str());

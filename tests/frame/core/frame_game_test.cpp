@@ -12,6 +12,7 @@
 #include "frame/core/game_frame_connect.h"
 #include "frame/core/game_frame_notify.h"
 #include "frame/core/game_frame_wnd.h"
+#include "local_server_app.h"
 #include "local_server_process.h"
 #include "net/qrx_log.h"
 #include "platform/files.h"
@@ -75,26 +76,7 @@ class GameNotify : public CGameFrameNotify {
   int Count(uint32_t id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
 };
 
-class GameApp : public CGameFrameApp {
- public:
-  explicit GameApp(const plat::Secrets& secrets) : CGameFrameApp("wvbn", 21264, 4, 0) {
-    connect_ = std::make_unique<QrxConnection<CGameFrameConnect>>(secrets, nullptr, 0, 0, 0);
-  }
-  ~GameApp() override { ExitInstance(); }
-  std::string command_line;
-  GameNotify notify{this};
-
-  int GetChairCount() override { return 4; }
-  CGameFrameConnect* GetConnect() override { return connect_.get(); }
-  CGameFrameNotify* GetNotify() override { return &notify; }
-
- protected:
-  std::string GetCommandLineText() override { return command_line; }
-  void SleepMs(uint32_t) override {}
-
- private:
-  std::unique_ptr<CGameFrameConnect> connect_;
-};
+using GameApp = frame_test::LocalServerApp<GameNotify>;
 
 // One move of the own chair; true when the table took it.
 bool PlayOwnTurn(GameApp& app) {
@@ -131,9 +113,7 @@ TEST(FrameGame, AWholeRobotGameReachesTheModel) {
     frame_test::LocalServerProcess server(
         frame_test::LocalServerProcess::Playing{"[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n"});
     ASSERT_NE(server.port(), 0);
-    GameApp app(server.secrets());
-    app.command_line = "\"7|127.0.0.1|12|0|0|" + std::to_string(kUser) + "|0|0|0|0|九鸦翎|" +
-                       std::to_string(server.port()) + "|4|0|0\"";
+    GameApp app(server.secrets(), kUser, server.port());
     ASSERT_TRUE(app.InitInstance());
     ASSERT_EQ(app.CreateMainWindow(), 1);
 

@@ -3,14 +3,15 @@
 // the corner notice, another player's leave request and the auto-play marker.
 #include <cstring>
 
+#include "engine/core/error_box.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/message_box_object.h"
-#include "engine/core/error_box.h"
 #include "engine/objects/picture.h"
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/frame_request_boxes.h"
 #include "frame/ui/system_msg_box.h"
+#include "tests/engine/core/pointer_drag.h"
 #include "tests/frame/ui/frame_ui_test_env.h"
 
 namespace {
@@ -141,16 +142,7 @@ TEST_F(FrameBoxTest, ABoxTakesThePointerAndCanBeDraggedAside) {
   // On the frame below the title, away from the buttons.
   const int x = static_cast<int>(box->GetLeft()) + 8, y = static_cast<int>(box->GetTop()) + 40;
   const double before = box->GetX();
-  input_->OnMouseMove(x, y);
-  Deliver();
-  input_->OnLButtonDown(x, y);
-  Deliver();
-  for (int step = 1; step <= 3; ++step) {
-    input_->OnMouseMove(x + 10 * step, y + 5 * step);
-    Deliver();
-  }
-  input_->OnLButtonUp(x + 30, y + 15);
-  Deliver();
+  DragPointer(input_, x, y, 30, 15, 3, [&] { Deliver(); });
   EXPECT_NEAR(box->GetX(), before + 30, 1);
   EXPECT_TRUE(box->HitTest(x + 30, y + 15));
 }

@@ -2,12 +2,14 @@
 // match list bar with its standings rows, over the default skin, a room
 // model filled from wire records and a manual clock.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <optional>
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
+#include "engine/objects/richtext/rich_text_view.h"
 #include "engine/objects/widgets/image_number_object.h"
 #include "engine/objects/widgets/menu_item_object.h"
 #include "frame/core/table_state_model.h"
@@ -114,11 +116,11 @@ class MatchDisplayTest : public SidePanelTest {
     frame_ = StartBoard<MatchFrame>();
     board_ = static_cast<MatchFrame*>(frame_);
   }
-  void SeatTable() {
+  void SeatTable(const std::string& own = Result(kMe, "自己", 2, 40, 100, 1, 2, 0, 1, 3)) {
     RecordBytes head(244);
     head.Word(0, 301).Word(8, 2).Word(12, 4);
     std::string body = head.Str();
-    body += Result(kMe, "自己", 2, 40, 100, 1, 2, 0, 1, 3);
+    body += own;
     body += Result(8, "老王", 0, 0, 0, 0, 0, 0);
     body += Result(9, "阿三", 0, 0, 0, 0, 0, 0);
     body += Result(10, "小李", 0, 0, 0, 0, 0, 0);
@@ -204,6 +206,26 @@ TEST_F(MatchDisplayTest, NoSecondsLeftShowsZeroAndStartsNoClockAStartedMatchStop
   EXPECT_EQ(board_->GetCountdownAction(), 0u);
   EXPECT_FALSE(board_->GetCountdownText()->IsShown());
   EXPECT_EQ(match_.model.GetMatchSecondsLeft(), 98);
+}
+
+TEST_F(MatchDisplayTest, FiguresAtTheEndsOfTheirRangesAreShownWithoutWrapping) {
+  // The server's words as they come: level and points at the ends of 32 bits.
+  SeatTable(Result(kMe, "自己", INT32_MAX, 1, 0, 0, 0, 0, 0, INT32_MAX));
+  MatchStateBlock block{};
+  block.words[9] = INT32_MIN;
+  match_.model.SetMatchStateBlock(block);
+  board_->ShowMatchWelcome();
+  ASSERT_FALSE(services_.chat.empty());
+  EXPECT_EQ(services_.chat.back(), " <z=qp系统通知><c=527845> 欢迎加入比赛,您还需要获得:\r\n<c=16711680>-2147483649段位分"
+                                   "<c=527845>升入<z=bit_Duan,2147483648><m=qzf加油>\r\n");
+  // A match running since the earliest time the word holds: the clock and
+  // the round stop at the top.
+  SetSeconds(INT32_MIN, 500);
+  Layer()->ResumeMatchClock();
+  EXPECT_EQ(Bar()->GetClockSeconds(), INT32_MAX);
+  Bar()->TickClock();
+  EXPECT_EQ(Bar()->GetClockSeconds(), INT32_MAX);
+  EXPECT_EQ(Bar()->GetStatusShown(), MatchListBar::ClockText(INT32_MAX, INT32_MAX));
 }
 
 // ---- Match states
@@ -391,6 +413,11 @@ TEST_F(MatchDisplayTest, TheResultDialogShowsOnceUntilClosed) {
   EXPECT_EQ(board_->table->Count(CMD_MATCH_RESULT_SHOWN), 1);
   EXPECT_TRUE(board_->FindObjectByName("MatchResultAward")->IsShown());
   EXPECT_FALSE(board_->FindObjectByName("MatchResultExchange")->IsShown());
+  // The award's text shows as the server sent it, never as a link.
+  RichTextView* text = board_->GetMatchResultText();
+  ASSERT_NE(text, nullptr);
+  text->SelectAll();
+  EXPECT_NE(text->SelectedText().find("<url=http://x>冠军奖"), std::string::npos) << text->SelectedText();
 
   // A later result while it is open: only the copy and the stop.
   result = RecordBytes(224).Word(12, kMe).Word(20, 4).Str();
@@ -481,14 +508,13 @@ TEST_F(MatchDisplayTest, TheBoardOpensAwayFromTheTablesCentreAndKeepsOffItsEdges
   Canvas* detail = board_->GetPlayerDetailBoard();
   ASSERT_NE(detail, nullptr);
   const Rect t = board_->GetTableRect();
-  const double W = detail->GameObject::GetWidth(), H = detail->GameObject::GetHeight();
+  const double W = detail->GameObject::GetWidth();
   ImageDesc small;
   board_->GetImageDesc(&small, "PlayerBoardSmall", 0);
   const double m = small.height;
   const int cx = (t.left + t.right) / 2, cy = (t.top + t.bottom) / 2;
   board_->PlaceDetailNearPoint(8, cx + 100, cy);
   EXPECT_DOUBLE_EQ(detail->GetX(), cx + 100 - W / 2);
-  (void)H;
   board_->PlaceDetailNearPoint(8, cx - 100, t.bottom - 10);
   EXPECT_DOUBLE_EQ(detail->GetX(), cx - 100 + W / 2);
   EXPECT_DOUBLE_EQ(detail->GetBottom(), t.bottom - m);
@@ -601,6 +627,22 @@ TEST_F(MatchDisplayTest, RowPressesSelectAskAndTheMenuCopiesAndCalls) {
   send(MatchListView::kCallPlayer);
   EXPECT_EQ(users_.calls.size(), 1u);
   EXPECT_TRUE(view->GetMenu()->IsShown()) << "the menu stays open";
+}
+
+TEST_F(MatchDisplayTest, TheMatchTitleShowsItsTagsAsTheHallSentThem) {
+  // As mark-up the title is one tag and draws nothing.
+  MatchRecord record{};
+  const std::string bytes = RecordBytes(sizeof record).Text(72, "<pitch=3>").Str();
+  std::memcpy(&record, bytes.data(), sizeof record);
+  match_.model.SetMatchRecord(record);
+  ASSERT_EQ(match_.model.GetMatchTitle(), "<pitch=3>");
+  Bar()->DrawTitle();
+  Canvas* title = Bar()->GetTitleCanvas();
+  ASSERT_NE(title, nullptr);
+  int ink = 0;
+  for (int32_t y = 0; y < title->GetHeight(); ++y)
+    for (int32_t x = 0; x < title->GetWidth(); ++x) ink += title->GetPixelAlpha(x, y) != 0;
+  EXPECT_GT(ink, 10);
 }
 
 TEST_F(MatchDisplayTest, TheClockTitleAndRankPlaces) {

@@ -12,9 +12,9 @@
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
+#include "engine/objects/game_object_factory.h"
 #include "frame/core/game_frame_app.h"
 #include "frame/core/game_frame_connect.h"
-#include "engine/objects/game_object_factory.h"
 #include "frame/core/game_frame_notify.h"
 #include "frame/core/game_frame_wnd.h"
 #include "frame/ui/game_frame_board.h"
@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "socket_pump.h"
+#include "tests/frame/core/local_server_app.h"
 #include "tests/frame/core/local_server_process.h"
 #include "tests/frame/core/record_bytes.h"
 #include "tests/frame/ui/recording_table_board.h"
@@ -37,7 +38,6 @@ constexpr int kWaitMs = 30000;
 // The frame board's commands (its command header and the frame window's
 // both name the leave command).
 constexpr uint32_t kSignUp = 80000039, kGiveUp = 80000040, kTableGameStart = 80000002;
-
 
 class RoundTripFrame : public GameFrameBoard {
  public:
@@ -55,35 +55,22 @@ class RoundTripFrame : public GameFrameBoard {
   RecordingTable* table = nullptr;
 };
 
-class MatchApp : public CGameFrameApp {
+class MatchApp : public frame_test::LocalServerApp<> {
  public:
-  explicit MatchApp(const plat::Secrets& secrets) : CGameFrameApp("wvbn", 21264, 4, 0) {
-    connect_ = std::make_unique<QrxConnection<CGameFrameConnect>>(secrets, nullptr, 0, 0, 0);
-  }
-  ~MatchApp() override { ExitInstance(); }
-  std::string command_line;
-  CGameFrameNotify notify{this};
+  using LocalServerApp::LocalServerApp;
   RoundTripFrame* board = nullptr;
 
-  int GetChairCount() override { return 4; }
-  CGameFrameConnect* GetConnect() override { return connect_.get(); }
-  CGameFrameNotify* GetNotify() override { return &notify; }
   SceneObject* CreateFrameBoard() override {
     board = new RoundTripFrame;
     return board;
   }
 
  protected:
-  std::string GetCommandLineText() override { return command_line; }
-  void SleepMs(uint32_t) override {}
   std::unique_ptr<CGameFrameWnd> NewMainWindow() override {
     auto window = std::make_unique<CGameFrameWnd>(this);
     window->SetObjectFactory(std::make_unique<GameObjectFactory>());
     return window;
   }
-
- private:
-  std::unique_ptr<CGameFrameConnect> connect_;
 };
 
 TEST(MatchRoundTrip, SignUpGiveUpCountdownBeginAndDetails) {
@@ -95,9 +82,7 @@ TEST(MatchRoundTrip, SignUpGiveUpCountdownBeginAndDetails) {
     frame_test::LocalServerProcess server(frame_test::LocalServerProcess::Playing{
         "[room]\nKind=match\n[match]\nGames=1\nStartSeconds=3\n[robots]\nJoinMs=0\nMoveMs=60000\nDealMs=0\n"});
     ASSERT_NE(server.port(), 0);
-    MatchApp app(server.secrets());
-    app.command_line = "\"7|127.0.0.1|12|0|0|" + std::to_string(kUser) + "|0|0|0|0|九鸦翎|" +
-                       std::to_string(server.port()) + "|4|0|0\"";
+    MatchApp app(server.secrets(), kUser, server.port());
     ASSERT_TRUE(app.InitInstance());
     ASSERT_TRUE(app.IsMatchRoom());
     // The hall's match data: room, table, the own player and the match record.

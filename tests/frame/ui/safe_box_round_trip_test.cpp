@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "safe_box_test_env.h"
 #include "socket_pump.h"
+#include "tests/frame/core/local_server_app.h"
 #include "tests/frame/core/local_server_process.h"
 #include "tests/frame/core/record_bytes.h"
 
@@ -23,25 +24,7 @@ constexpr int kUser = 501;
 constexpr int kRoom = 301;
 constexpr const char* kPassword = "2468013579";
 
-class SeatedApp : public CGameFrameApp {
- public:
-  explicit SeatedApp(const plat::Secrets& secrets) : CGameFrameApp("wvbn", 21264, 4, 0) {
-    connect_ = std::make_unique<QrxConnection<CGameFrameConnect>>(secrets, nullptr, 0, 0, 0);
-  }
-  ~SeatedApp() override { ExitInstance(); }
-  std::string command_line;
-  CGameFrameNotify notify{this};
-  int GetChairCount() override { return 4; }
-  CGameFrameConnect* GetConnect() override { return connect_.get(); }
-  CGameFrameNotify* GetNotify() override { return &notify; }
-
- protected:
-  std::string GetCommandLineText() override { return command_line; }
-  void SleepMs(uint32_t) override {}
-
- private:
-  std::unique_ptr<CGameFrameConnect> connect_;
-};
+using SeatedApp = frame_test::LocalServerApp<>;
 
 class SafeBoxRoundTrip : public SafeBoxUiTest {
  protected:
@@ -52,9 +35,7 @@ class SafeBoxRoundTrip : public SafeBoxUiTest {
     server_ = std::make_unique<frame_test::LocalServerProcess>(frame_test::LocalServerProcess::Playing{
         std::string("[robots]\nJoinMs=600000\n[safebox]\nStartBalance=5000\nPassword=") + kPassword + "\n"});
     ASSERT_NE(server_->port(), 0);
-    app_ = std::make_unique<SeatedApp>(server_->secrets());
-    app_->command_line = "\"7|127.0.0.1|12|0|0|" + std::to_string(kUser) + "|0|0|0|0|九鸦翎|" +
-                         std::to_string(server_->port()) + "|4|0|0\"";
+    app_ = std::make_unique<SeatedApp>(server_->secrets(), kUser, server_->port());
     ASSERT_TRUE(app_->InitInstance());
     RecordBytes room(444);
     room.Word(0, kRoom).Word(16, 0x4).Word(292, 0x1000000).Text(20, "新手房").Text(212, "本机");

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <functional>
 
+#include "frame/core/table_state_model.h"
 #include "frame/ui/chat_text_guard.h"
 #include "frame/ui/frame_commands.h"
 #include "frame/ui/side_panel_commands.h"
 #include "frame/ui/user_list_bar.h"
 #include "frame/ui/user_list_block.h"
 #include "frame/ui/user_list_services.h"
-#include "frame/core/table_state_model.h"
 #include "tests/frame/ui/side_panel_test_env.h"
 
 namespace {
@@ -267,8 +267,6 @@ TEST_F(SidePanelNoticesTest, PlayerChatLinesCarryTheNameAndTheColours) {
   EXPECT_TRUE(red_text);
 }
 
-
-
 // The user list under the side panel follows a player entering or leaving.
 class TableOnlyUserList : public UserListServices {
  public:
@@ -280,6 +278,10 @@ class TableOnlyUserList : public UserListServices {
 TEST_F(SidePanelNoticesTest, ThePlayerListFollowsPlayersEnteringAndLeaving) {
   TableOnlyUserList list;
   SetUserListServices(&list);
+  // Also when an assertion ends the test early: the list dies with it.
+  struct Restore {
+    ~Restore() { SetUserListServices(nullptr); }
+  } restore;
   Start();
   auto* bar = dynamic_cast<UserListBar*>(Layer()->FindObjectByName("UserListBar"));
   ASSERT_NE(bar, nullptr);
@@ -299,7 +301,6 @@ TEST_F(SidePanelNoticesTest, ThePlayerListFollowsPlayersEnteringAndLeaving) {
   *list.table.MutableChairPlayer(1) = PlayerRecord{};
   frame_->ForwardPlayerLeft(p);
   EXPECT_EQ(players(), 0);
-  SetUserListServices(nullptr);
 }
 
 }  // namespace
