@@ -58,22 +58,6 @@ class SoundLog : public MusicModule {
   std::vector<std::string> played;
 };
 
-// A press at (x, y) dragged by (dx, dy) in `steps` equal moves and let go
-// there; `deliver` runs the engine after each input.
-inline void DragPointer(InputModule* input, int x, int y, int dx, int dy, int steps,
-                        const std::function<void()>& deliver) {
-  input->OnMouseMove(x, y);
-  deliver();
-  input->OnLButtonDown(x, y);
-  deliver();
-  for (int step = 1; step <= steps; ++step) {
-    input->OnMouseMove(x + dx * step / steps, y + dy * step / steps);
-    deliver();
-  }
-  input->OnLButtonUp(x + dx, y + dy);
-  deliver();
-}
-
 class Receiver : public EngineObject {
  public:
   int OnEvent(const EngineEvent* e) override {
