@@ -121,14 +121,6 @@ class ChatBubbleTest : public NoticesTest {
   PlayerBoardSmall* BoardOf(CMainGameView* view, int chair) {
     return view->GetGameBoardAtSeat(view->ChairToSeat(chair));
   }
-  // A chat notification: sender, kind, the line at byte 36.
-  std::vector<uint8_t> ChatBody(int32_t sender, int32_t kind, const std::string& line) {
-    std::vector<uint8_t> body(36 + line.size() + 1, 0);
-    std::memcpy(&body[0], &sender, 4);
-    std::memcpy(&body[8], &kind, 4);
-    std::memcpy(&body[36], line.data(), line.size());
-    return body;
-  }
   // The rightmost drawn column of the canvas, -1 when nothing is drawn.
   int RightmostDrawn(Canvas* c) {
     int right = -1;

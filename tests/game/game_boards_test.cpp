@@ -18,6 +18,7 @@
 #include "game/frame/game_set_board.h"
 #include "game/view/view_commands.h"
 #include "platform/files.h"
+#include "tests/engine/core/pointer_drag.h"
 #include "tests/engine/objects/widget_test_env.h"
 #include "tests/game/table_view_test_env.h"
 
@@ -27,12 +28,6 @@ bool Played(const SoundLog* sounds, const std::string& what) {
   return std::find(sounds->played.begin(), sounds->played.end(), what) != sounds->played.end();
 }
 
-class BoardsGameApp : public CGameApp {
- public:
-  EngineObject* view = nullptr;
-  EngineObject* GetTableBoard() override { return view; }
-};
-
 class GameBoardsTest : public TableViewTest {
  protected:
   void SetUp() override {
@@ -40,12 +35,7 @@ class GameBoardsTest : public TableViewTest {
     sounds_ = new SoundLog;
     ASSERT_EQ(core_->LoadModule(sounds_, 1, 1), QUILLMOSS_RETURN_OK);
     // The view reaches the process's application: the game's from here on.
-    app_.reset();
-    game_ = std::make_unique<BoardsGameApp>();
-  }
-  void TearDown() override {
-    TableViewTest::TearDown();
-    game_.reset();
+    game_ = UseGameApp<TableBoardGameApp>();
   }
   GameSettings& Settings() { return game_->settings(); }
   CMainGameView* OpenView() {
@@ -71,7 +61,7 @@ class GameBoardsTest : public TableViewTest {
   void Click(GameObject* object) { Press(object->GetX(), object->GetY()); }
 
   SoundLog* sounds_ = nullptr;
-  std::unique_ptr<BoardsGameApp> game_;
+  TableBoardGameApp* game_ = nullptr;
   uint32_t step_ = 200000;
 };
 
@@ -362,16 +352,7 @@ TEST_F(GuideBoardTest, DraggingTheBackgroundMovesTheWholeGuide) {
   // On the background near its top left, away from every part.
   const int x = static_cast<int>(face->GetLeft()) + 12, y = static_cast<int>(face->GetTop()) + 12;
   Render();
-  input_->OnMouseMove(x, y);
-  Deliver();
-  input_->OnLButtonDown(x, y);
-  Deliver();
-  for (int step = 1; step <= 3; ++step) {
-    input_->OnMouseMove(x + 10 * step, y + 5 * step);
-    Deliver();
-  }
-  input_->OnLButtonUp(x + 30, y + 15);
-  Deliver();
+  DragPointer(input_, x, y, 30, 15, 3, [&] { Deliver(); });
   for (size_t i = 0; i < std::size(parts); ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(parts[i]->GetX(), before[i].first + 30, 0.5);

@@ -25,15 +25,8 @@ std::vector<int32_t> Sorted(int mode, const std::vector<Marked>& hand, bool game
   int32_t counts[16] = {};
   for (const Marked& m : hand)
     if (!game || (m.arrange == 0 && m.group == 0)) ++counts[GetCardValue(m.id)];
-  for (size_t i = 0; i < hand.size(); ++i) {
-    HandSortCard c;
-    c.id = hand[i].id;
-    c.position = static_cast<int32_t>(i);
-    c.arrange = hand[i].arrange;
-    c.group = hand[i].group;
-    c.value_count = counts[GetCardValue(c.id)];
-    cards.push_back(c);
-  }
+  for (size_t i = 0; i < hand.size(); ++i)
+    cards.push_back(MakeHandSortCard(hand[i].id, static_cast<int32_t>(i), hand[i].arrange, hand[i].group, counts, 16));
   std::vector<int64_t> keys;
   for (const HandSortCard& c : cards) keys.push_back(game ? GameSortKey(mode, c, level) : CardLayerSortKey(mode, c, level));
   std::vector<int> order(cards.size());

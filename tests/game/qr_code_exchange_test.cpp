@@ -209,8 +209,7 @@ class QrBoardTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    app_.reset();
-    app_ = std::make_unique<BrowserApp>(&urls_);
+    UseApp<BrowserApp>(&urls_);
     hall_ = std::make_unique<AllowListedHall>(logs_, app_->GetAllowListKey());
     ASSERT_TRUE(hall_->ok());
   }

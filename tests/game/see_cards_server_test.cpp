@@ -97,6 +97,13 @@ class SeeCardsServerTest : public NoticesTest {
         },
         kWait);
   }
+  // A round trip on the view's connection: whatever the server wrote to it
+  // before has reached the handler when it returns.
+  void SyncView() {
+    ASSERT_EQ(conn_test::Request(*connect_, 201001, "", 1, kWait).reply_id, 10u);
+    inbox_.Pump([] { return false; }, 0);
+    Deliver();
+  }
   int Heard(uint32_t id) { return static_cast<int>(std::count(heard_.begin(), heard_.end(), id)); }
   bool Playing() { return game_->game_info().IsPlaying() != 0; }
   void Press(CMainGameView* view, uint32_t code, uintptr_t a = 0, uintptr_t b = 0) {
@@ -142,6 +149,7 @@ TEST_F(SeeCardsServerTest, ALookerOnAsksIsRefusedAndAsksAgainAfterFifteenSeconds
   EXPECT_EQ(Lines().back(), " <c=2906200>A0" + kRefused + "#<K#>" + kSeeCards + " \r\n");
   EXPECT_EQ(view->GetCardView(0)->face_up, 0);
   EXPECT_EQ(view->GetCardView(0)->card_id, -1);
+  SyncView();
   EXPECT_EQ(Heard(229580), 0);
 
   Run(CCardGameView::kAskAgainMs + 100);
@@ -175,6 +183,7 @@ TEST_F(SeeCardsServerTest, ThePlayerRefusesThenAllowsAndTheLookerOnIsShownTheHan
   EXPECT_EQ(Word(looker.Last(229570)->body, 5), 0);
   looker.Sync();
   EXPECT_EQ(looker.Count(229580), 0);
+  SyncView();
   EXPECT_EQ(Heard(229570), 0) << "the server tells the others";
 
   // With the setting on, a request opens no box.

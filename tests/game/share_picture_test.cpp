@@ -409,12 +409,6 @@ class ShareView : public CMainGameView {
   }
 };
 
-class ShareFrameBoard : public TableOnlyFrameBoard {
- public:
-  void CreateChildBoards() override { SetMainGameBoard(view = share_view = new ShareView); }
-  ShareView* share_view = nullptr;
-};
-
 class ShareSequenceTest : public TableViewTest {
  protected:
   void SetUp() override {
@@ -432,13 +426,7 @@ class ShareSequenceTest : public TableViewTest {
     painter_->SetScreenSize(w, h);
     objects_->SetViewCentre(w / 2, h / 2);
     objects_->SetViewSize(w, h);
-    auto* frame = new ShareFrameBoard;
-    frame_ = frame;
-    frame_->width = w;
-    frame_->height = h;
-    objects_->AddObject(frame_, nullptr);
-    Resize(w, h);
-    return frame->share_view;
+    return OpenProbeView<ShareView>(w, h);
   }
   void PointAt(const LoopbackHttpServer& server) {
     plat::WritePrivateProfileString("SHARE", "ImageHost", server.Host().c_str(), app_->GetGameIniPath());

@@ -73,12 +73,6 @@ class TurnProbe : public CMainGameView {
   Canvas* Portrait(int row) { return m_apResultPortraits[row]; }
 };
 
-class ProbeFrame : public TableOnlyFrameBoard {
- public:
-  void CreateChildBoards() override { SetMainGameBoard(view = probe = new TurnProbe); }
-  TurnProbe* probe = nullptr;
-};
-
 // The single as the rules read it.
 PlayUnit Single(int32_t id) {
   int32_t ids[kHandMax];
@@ -93,15 +87,13 @@ class AutoPlayTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    app_.reset();
-    auto app = std::make_unique<PlayApp>();
-    play_ = app.get();
-    app_ = std::move(app);
+    play_ = UseApp<PlayApp>();
   }
-  template <class Frame = ProbeFrame>
-  TurnProbe* OpenProbe() {
-    view_ = OpenFrame<Frame>(1024, 720)->probe;
-    return view_;
+  template <class Probe = TurnProbe>
+  Probe* OpenProbe() {
+    Probe* probe = OpenProbeView<Probe>(1024, 720);
+    view_ = probe;
+    return probe;
   }
   // The user's turn at chair 0 in a running game: the hand, the last play
   // (chair -1: the user leads) and the clock at `seconds`.
@@ -286,15 +278,9 @@ class ThrowCatcher : public TurnProbe {
   }
 };
 
-class CatcherFrame : public TableOnlyFrameBoard {
- public:
-  void CreateChildBoards() override { SetMainGameBoard(view = probe = new ThrowCatcher); }
-  ThrowCatcher* probe = nullptr;
-};
-
 TEST_F(AutoPlayTest, AutomaticTurnsGoThroughTheRealSuggestionAndPlayCheck) {
   app_->SeatPlayers(4, 0);
-  auto* view = static_cast<ThrowCatcher*>(OpenProbe<CatcherFrame>());
+  ThrowCatcher* view = OpenProbe<ThrowCatcher>();
   using Thrown = std::vector<std::vector<int32_t>>;
   // Leading on a time-out: the lowest card goes.
   BeginTurn({2, 3, 57}, -1, 30);

@@ -17,12 +17,10 @@
 
 namespace notices_test {
 
-class ViewGameApp : public CGameApp {
+class ViewGameApp : public TableBoardGameApp {
  public:
-  EngineObject* view = nullptr;
   CGameFrameConnect* connect = nullptr;
   ChatLines chat;
-  EngineObject* GetTableBoard() override { return view; }
   EngineObject* GetSystemBarLayer() override { return &chat; }
   CGameFrameConnect* GetConnect() override { return connect; }
 };
@@ -37,37 +35,21 @@ class NoticesTest : public TableViewTest {
   void SetUp() override {
     TableViewTest::SetUp();
     QrxLogInit("Test", 0);
-    app_.reset();
-    game_ = std::make_unique<ViewGameApp>();
+    game_ = UseGameApp<ViewGameApp>();
   }
   void TearDown() override {
     TableViewTest::TearDown();
-    game_.reset();
     QrxLogTerm();
   }
   // The players at chairs 0 .. n-1 of table `table`; the user is `me` at
   // `my_chair` (the watched chair for a looker-on).
   void SeatPlayers(const std::vector<Seat>& seats, int32_t me, int my_chair, int look_on, int table = 3) {
-    std::vector<uint8_t> body(64 + 136 * seats.size(), 0);
-    auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
-    word(1, table);
-    word(2, static_cast<int32_t>(seats.size()));
-    for (size_t i = 0; i < seats.size(); ++i) {
-      word(3 + i, seats[i].user_id);
-      WirePlayerRecord w{};
-      w.user_id = seats[i].user_id;
-      w.chair = static_cast<int32_t>(i);
-      w.table_no = table;
-      w.character_id = 2;
-      std::snprintf(w.name, sizeof(w.name), "%s", seats[i].name);
-      std::memcpy(&body[64 + 136 * i], &w, sizeof(w));
-    }
+    std::vector<TableSeat> list;
+    for (const Seat& s : seats) list.push_back({s.user_id, s.name, 2});
     HallCommandLine line = game_->GetHallCommandLine();
     line.table_no = table;
     game_->SetHallCommandLine(line);
-    game_->SetOwnPlayer(me, my_chair, look_on);
-    ASSERT_EQ(game_->LoadTablePlayersById(body.data(), body.size()), 1);
-    game_->SetOwnPlayer(me, my_chair, look_on);
+    LoadTablePlayers(*game_, table, list, me, my_chair, look_on);
   }
   void AddLooker(int32_t user_id, const char* name, int chair) {
     PlayerRecord p{};
@@ -89,16 +71,9 @@ class NoticesTest : public TableViewTest {
     notify->OnNotifyDone(static_cast<NotificationId>(id), body, size);
   }
   void Dispatch(uint32_t id, const std::vector<int32_t>& words) { Dispatch(id, words.data(), words.size() * 4); }
-  // The engine's timed actions run for `ms`.
-  void Run(uint32_t ms) {
-    for (uint32_t t = 0; t < ms; t += 10) {
-      clock_.Advance(10);
-      core_->RunModule(objects_, clock_.TickCount());
-    }
-  }
   std::vector<std::string>& Lines() { return game_->chat.lines; }
 
-  std::unique_ptr<ViewGameApp> game_;
+  ViewGameApp* game_ = nullptr;
 };
 
 }  // namespace notices_test

@@ -66,12 +66,6 @@ class GamePlaysView : public Recording<CMainGameView> {
   void SortMyHand(int mode) override { hooks.push_back("SortMyHand " + std::to_string(mode)); }
 };
 
-class GamePlaysFrame : public TableOnlyFrameBoard {
- public:
-  void CreateChildBoards() override { SetMainGameBoard(view = probe = new GamePlaysView); }
-  GamePlaysView* probe = nullptr;
-};
-
 class CardPlaysView : public Recording<CCardGameView> {};
 
 // Bodies as the server sends them.
@@ -114,15 +108,7 @@ bool Shows(EngineObject* owner, Picture* picture, const char* image, int frame) 
 
 class PlayDisplayTest : public TableViewTest {
  protected:
-  GamePlaysView* OpenProbe() {
-    auto* frame = new GamePlaysFrame;
-    frame_ = frame;
-    frame->width = 1024;
-    frame->height = 720;
-    objects_->AddObject(frame_, nullptr);
-    Resize(1024, 720);
-    return view_ = frame->probe;
-  }
+  GamePlaysView* OpenProbe() { return view_ = OpenProbeView<GamePlaysView>(1024, 720); }
   GamePlaysView* OpenGame(int own_chair = 0) {
     app_->SeatPlayers(4, own_chair);
     OpenProbe();
@@ -693,26 +679,18 @@ TEST_F(CardLayerPlayDisplayTest, TheCardLayersAutoPlayMarkerBlinksUntilSwitchedO
 
 // ---- Through the game's notifications
 
-class PlaysGameApp : public CGameApp {
- public:
-  EngineObject* view = nullptr;
-  EngineObject* GetTableBoard() override { return view; }
-};
-
 class PlayDisplayNotifyTest : public PlayDisplayTest {
  protected:
   void SetUp() override {
     PlayDisplayTest::SetUp();
     QrxLogInit("Test", 0);
-    app_.reset();
-    game_ = std::make_unique<PlaysGameApp>();
+    game_ = UseGameApp<TableBoardGameApp>();
     SeatTablePlayers(*game_, 4, 0);
     game_->view = OpenProbe();
     game_->game_info().SetStateWord(0x101);
   }
   void TearDown() override {
-    TableViewTest::TearDown();
-    game_.reset();
+    PlayDisplayTest::TearDown();
     QrxLogTerm();
   }
   void Dispatch(uint32_t id, const void* body, size_t size) {
@@ -720,7 +698,7 @@ class PlayDisplayNotifyTest : public PlayDisplayTest {
     ASSERT_NE(notify, nullptr);
     notify->DispatchNotification(static_cast<NotificationId>(id), body, size);
   }
-  std::unique_ptr<PlaysGameApp> game_;
+  TableBoardGameApp* game_ = nullptr;
 };
 
 TEST_F(PlayDisplayNotifyTest, APlayAndAPassFromTheServerReachTheTableWithTheirVoices) {

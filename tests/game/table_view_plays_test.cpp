@@ -66,21 +66,13 @@ std::vector<int32_t> Sorted(std::vector<int32_t> v) {
   return v;
 }
 
-// The fixture's application swapped for one with a recording connection, four seated, the user at chair 0.
-PlaysApp* UsePlaysApp(std::unique_ptr<TestGameApp>& app) {
-  app.reset();  // one application at a time
-  auto plays = std::make_unique<PlaysApp>();
-  PlaysApp* kept = plays.get();
-  app = std::move(plays);
-  app->SeatPlayers(4, 0);
-  return kept;
-}
-
 class TablePlaysTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    plays_ = UsePlaysApp(app_);
+    // A recording connection, four seated, the user at chair 0.
+    plays_ = UseApp<PlaysApp>();
+    plays_->SeatPlayers(4, 0);
     view_ = Open(1024, 720);
     app_->state.lastPlayChair = -1;
   }
@@ -758,7 +750,9 @@ class CardLayerThrowTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    plays_ = UsePlaysApp(app_);
+    // A recording connection, four seated, the user at chair 0.
+    plays_ = UseApp<PlaysApp>();
+    plays_->SeatPlayers(4, 0);
     view_ = OpenCardLayer<CardLayerThrowView>(1024, 720);
   }
   // The own hand, the cards at `raised` raised.

@@ -22,6 +22,7 @@
 #include "frame/core/game_info_base.h"
 #include "frame/ui/frame_services.h"
 #include "frame/ui/game_frame_board.h"
+#include "game/app/game_app.h"
 #include "game/cards/game_card_view.h"
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
@@ -41,6 +42,15 @@ inline std::vector<int32_t> MessageWords(uint32_t id, const void* payload, size_
     words.push_back(w);
   }
   return words;
+}
+
+// A chat notification's body: sender, kind, the line at byte 36 and its end.
+inline std::vector<uint8_t> ChatBody(int32_t sender, int32_t kind, const std::string& line) {
+  std::vector<uint8_t> body(36 + line.size() + 1, 0);
+  std::memcpy(&body[0], &sender, 4);
+  std::memcpy(&body[8], &kind, 4);
+  std::memcpy(&body[36], line.data(), line.size());
+  return body;
 }
 
 // A deal as the table state carries it: the own chair's `own` cards in hand
@@ -73,25 +83,47 @@ inline void DealIntoState(CardTableState& s, int own_chair, int own = 27, int ot
   }
 }
 
+// A player of a table's player list.
+struct TableSeat {
+  int32_t user_id;
+  std::string name;
+  int32_t character_id;
+};
+
+// The table's player list as the server sends it: the table and the count in
+// the head, the user ids, then each chair's record in chair order.
+inline std::vector<uint8_t> TablePlayersBody(int32_t table, const std::vector<TableSeat>& seats) {
+  std::vector<uint8_t> body(64 + 136 * seats.size(), 0);
+  auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
+  word(1, table);
+  word(2, static_cast<int32_t>(seats.size()));
+  for (size_t i = 0; i < seats.size(); ++i) {
+    word(3 + i, seats[i].user_id);
+    WirePlayerRecord w{};
+    w.user_id = seats[i].user_id;
+    w.chair = static_cast<int32_t>(i);
+    w.table_no = table;
+    w.character_id = seats[i].character_id;
+    std::snprintf(w.name, sizeof(w.name), "%s", seats[i].name.c_str());
+    std::memcpy(&body[64 + 136 * i], &w, sizeof(w));
+  }
+  return body;
+}
+
+// The list loaded with the user `me` at `own_chair` (the watched chair for a looker-on).
+inline void LoadTablePlayers(CGameFrameApp& app, int32_t table, const std::vector<TableSeat>& seats, int32_t me,
+                             int own_chair, int look_on) {
+  const std::vector<uint8_t> body = TablePlayersBody(table, seats);
+  app.SetOwnPlayer(me, own_chair, look_on);
+  ASSERT_EQ(app.LoadTablePlayersById(body.data(), body.size()), 1);
+  app.SetOwnPlayer(me, own_chair, look_on);
+}
+
 // Players at chairs 0 .. n-1 named "P<chair>", user ids 1001 + chair, at table 3.
 inline void SeatTablePlayers(CGameFrameApp& app, int n, int own_chair, int look_on = 0) {
-  std::vector<uint8_t> body(64 + 136 * size_t(n), 0);
-  auto word = [&](size_t i, int32_t v) { std::memcpy(&body[4 * i], &v, 4); };
-  word(1, 3);
-  word(2, n);
-  for (int i = 0; i < n; ++i) {
-    word(3 + size_t(i), 1001 + i);
-    WirePlayerRecord w{};
-    w.user_id = 1001 + i;
-    w.chair = i;
-    w.table_no = 3;
-    w.character_id = 2 + i;
-    std::snprintf(w.name, sizeof(w.name), "P%d", i);
-    std::memcpy(&body[64 + 136 * size_t(i)], &w, sizeof(w));
-  }
-  app.SetOwnPlayer(1001 + own_chair, own_chair, look_on);
-  ASSERT_EQ(app.LoadTablePlayersById(body.data(), body.size()), 1);
-  app.SetOwnPlayer(1001 + own_chair, own_chair, look_on);
+  std::vector<TableSeat> seats;
+  for (int i = 0; i < n; ++i) seats.push_back({1001 + i, "P" + std::to_string(i), 2 + i});
+  LoadTablePlayers(app, 3, seats, 1001 + own_chair, own_chair, look_on);
 }
 
 // The game data as the table view reads it.
@@ -138,6 +170,13 @@ class TestGameApp : public CGameFrameApp {
   int recording_enabled = 0;
 };
 
+// The game's own application whose table board is the view the test opened.
+class TableBoardGameApp : public CGameApp {
+ public:
+  EngineObject* view = nullptr;
+  EngineObject* GetTableBoard() override { return view; }
+};
+
 // A frame board with nothing but a table view of the class given, which gets the whole surface.
 template <class View>
 class TableViewFrameBoard : public GameFrameBoard {
@@ -156,6 +195,14 @@ class TableViewFrameBoard : public GameFrameBoard {
 
 // The game's table view alone.
 class TableOnlyFrameBoard : public TableViewFrameBoard<CMainGameView> {};
+
+// The same frame board with a table view of the test's own class (a probe).
+template <class Probe>
+class ProbeFrameBoard : public TableOnlyFrameBoard {
+ public:
+  void CreateChildBoards() override { SetMainGameBoard(view = probe = new Probe); }
+  Probe* probe = nullptr;
+};
 
 // The chat box's lines as the table view appends them.
 class ChatLines : public EngineObject {
@@ -198,10 +245,31 @@ class TableViewTest : public ::testing::Test {
   void TearDown() override {
     core_.reset();
     app_.reset();
+    game_app_.reset();
     plat::SetProgramFolder(saved_folder_);
     plat::SetClock(nullptr);
   }
 
+  // The fixture's application swapped for one of the test's own (one
+  // application at a time), kept by the fixture.
+  template <class App, class... Args>
+  App* UseApp(Args&&... args) {
+    app_.reset();
+    auto app = std::make_unique<App>(std::forward<Args>(args)...);
+    App* kept = app.get();
+    app_ = std::move(app);
+    return kept;
+  }
+  // The game's own application in place of the fixture's (the view reaches
+  // the process's application), kept until the engine is gone.
+  template <class App>
+  App* UseGameApp() {
+    app_.reset();
+    auto app = std::make_unique<App>();
+    App* kept = app.get();
+    game_app_ = std::move(app);
+    return kept;
+  }
   // The frame board and its table view on a surface of w x h.
   CMainGameView* Open(int32_t w, int32_t h) { return OpenFrame<TableOnlyFrameBoard>(w, h)->view; }
   // The same with a frame board of the test's own (one that makes a probe view).
@@ -222,6 +290,11 @@ class TableViewTest : public ::testing::Test {
     frame_->width = w;
     frame_->height = h;
     frame_->OnLayout();
+  }
+  // The fixture's frame board with a probe table view of the test's own class.
+  template <class Probe>
+  Probe* OpenProbeView(int32_t w, int32_t h) {
+    return OpenFrame<ProbeFrameBoard<Probe>>(w, h)->probe;
   }
   // A card-layer table view of the test's own class on a surface of w x h; the
   // fixture's frame stays the game's (none).
@@ -267,6 +340,7 @@ class TableViewTest : public ::testing::Test {
   TempDir logs_;
   std::string saved_folder_;
   std::unique_ptr<TestGameApp> app_;
+  std::unique_ptr<CGameApp> game_app_;
   std::unique_ptr<GameCore> core_;
   ResourceModule* resources_ = nullptr;
   GdiPaintModule* painter_ = nullptr;

@@ -308,30 +308,13 @@ class SendingView : public CMainGameView {
   void SetResultBox(GameObject* box) { m_pResultBox = box; }
 };
 
-class SendingFrame : public TableOnlyFrameBoard {
- public:
-  void CreateChildBoards() override { SetMainGameBoard(view = probe = new SendingView); }
-  SendingView* probe = nullptr;
-};
-
 class TurnFlowTest : public TableViewTest {
  protected:
   void SetUp() override {
     TableViewTest::SetUp();
-    app_.reset();
-    auto chat = std::make_unique<ChatApp>();
-    chat_ = chat.get();
-    app_ = std::move(chat);
+    chat_ = UseApp<ChatApp>();
   }
-  SendingView* OpenSending(int32_t w, int32_t h) {
-    auto* frame = new SendingFrame;
-    frame_ = frame;
-    frame->width = w;
-    frame->height = h;
-    objects_->AddObject(frame_, nullptr);
-    Resize(w, h);
-    return frame->probe;
-  }
+  SendingView* OpenSending(int32_t w, int32_t h) { return OpenProbeView<SendingView>(w, h); }
   void StartGame(int game_number) {
     CardTableState& s = app_->state;
     s.start.gameNumber = game_number;

@@ -3,7 +3,6 @@
 // the player's sex and the dialect setting.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,12 +35,6 @@ class SoundView : public CMainGameView {
   }
 };
 
-class SoundFrame : public TableOnlyFrameBoard {
- public:
-  void CreateChildBoards() override { SetMainGameBoard(view = probe = new SoundView); }
-  SoundView* probe = nullptr;
-};
-
 // Draws the numbers it is given, in turn.
 class FixedRandom : public RulesRandom {
  public:
@@ -71,7 +64,7 @@ class VoiceTest : public TableViewTest {
     SetRulesRandom(&random_);
     app_->SeatPlayers(4, 0);
     app_->MutableChairPlayer(1)->sex = 1;  // chair 1 is a woman
-    view_ = OpenFrame<SoundFrame>(1024, 720)->probe;
+    view_ = OpenProbeView<SoundView>(1024, 720);
     ASSERT_NE(view_, nullptr);
   }
   void TearDown() override {
@@ -82,13 +75,6 @@ class VoiceTest : public TableViewTest {
     view_->sounds.clear();
     view_->PlayThrowSounds(&r);
     return view_->sounds;
-  }
-  std::vector<uint8_t> Chat(int32_t sender, int32_t kind, const std::string& text) {
-    std::vector<uint8_t> body(36 + text.size() + 1, 0);
-    std::memcpy(&body[0], &sender, 4);
-    std::memcpy(&body[8], &kind, 4);
-    std::memcpy(&body[36], text.data(), text.size());
-    return body;
   }
   FixedRandom random_;
   SoundView* view_ = nullptr;
@@ -226,7 +212,7 @@ TEST_F(VoiceTest, QuickChatPhrasesAreSpokenAndEveryLineOfASeatedPlayerBubbles) {
   for (const Case& c : cases) {
     view_->sounds.clear();
     view_->bubbles.clear();
-    const std::vector<uint8_t> body = Chat(c.sender, c.kind, c.text);
+    const std::vector<uint8_t> body = ChatBody(c.sender, c.kind, c.text);
     view_->OnQuickChatNotify(body.data(), body.size());
     EXPECT_EQ(view_->sounds, c.sounds) << c.what;
     EXPECT_EQ(view_->bubbles, c.bubbles) << c.what;
@@ -236,7 +222,7 @@ TEST_F(VoiceTest, QuickChatPhrasesAreSpokenAndEveryLineOfASeatedPlayerBubbles) {
   view_->dialect = 0;
   view_->sounds.clear();
   view_->bubbles.clear();
-  std::vector<uint8_t> body = Chat(1002, 8, "<x>霸道！\r\n");
+  std::vector<uint8_t> body = ChatBody(1002, 8, "<x>霸道！\r\n");
   view_->OnQuickChatNotify(body.data(), body.size());
   EXPECT_TRUE(view_->sounds.empty());
   EXPECT_EQ(view_->bubbles, std::vector<std::string>{"1:霸道！"});

@@ -22,21 +22,9 @@ class VoiceView : public CMainGameView {
   }
 };
 
-class VoiceFrame : public TableOnlyFrameBoard {
- public:
-  void CreateChildBoards() override { SetMainGameBoard(view = probe = new VoiceView); }
-  VoiceView* probe = nullptr;
-};
-
 class VoiceLineMenuTest : public TableViewTest {
  protected:
-  VoiceView* OpenVoiceView() {
-    auto* frame = new VoiceFrame;
-    frame_ = frame;
-    objects_->AddObject(frame_, nullptr);
-    Resize(1024, 720);
-    return frame->probe;
-  }
+  VoiceView* OpenVoiceView() { return OpenProbeView<VoiceView>(1024, 720); }
   // A menu of the table view's numbers with `rows` rows.
   CVoiceLineMenu* MakeMenu(GameObject* owner, int rows) {
     auto* menu = new CVoiceLineMenu;
