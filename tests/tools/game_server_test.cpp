@@ -442,7 +442,9 @@ TEST(GameServer, ALookerOnSeesNoHandUntilThePlayerAgrees) {
 }
 
 TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
-  ServerProcess server("[room]\nKind=match\n[match]\nGames=2\nStartSeconds=0\n"
+  // The match begins 2 s after the sign-up, so the entry asked at once still
+  // finds the player among those signed up.
+  ServerProcess server("[room]\nKind=match\n[match]\nGames=2\nStartSeconds=2\n"
                        "[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n");
   conn_test::Inbox inbox;
   Player p(server, inbox, 731);
