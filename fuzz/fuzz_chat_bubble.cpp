@@ -10,6 +10,7 @@
 
 #include "engine/objects/markup_text_renderer.h"
 #include "game/players/chat_bubble_text.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void Check(bool ok) {
 // Read character by character, no lead byte is left without its second byte.
 bool EndsWhole(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
-    if (static_cast<unsigned char>(s[i]) < 0x81) continue;
+    if (!plat::IsGbkLeadByte(static_cast<unsigned char>(s[i]))) continue;
     if (i + 1 >= s.size()) return false;
     ++i;
   }
