@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "game/app/game_app.h"
-#include "platform/application.h"
-#include "platform/termination_signal.h"
-#include "platform/window.h"
+#include "platform/messages/application.h"
+#include "platform/messages/termination_signal.h"
+#include "platform/messages/window.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench/bench_verdict.h"
-#include "engine/core/blit_pixels.h"
-#include "engine/core/soft_blitter.h"
+#include "engine/core/blit/blit_pixels.h"
+#include "engine/core/blit/soft_blitter.h"
 
 namespace {
 

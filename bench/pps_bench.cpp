@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/bench_verdict.h"
-#include "engine/core/pps_picture.h"
+#include "engine/core/resources/pps_picture.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/bench_verdict.h"
-#include "engine/core/game_core.h"
-#include "engine/core/memory_pool.h"
-#include "engine/core/object_module.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/modules/memory_pool.h"
+#include "engine/core/modules/object_module.h"
 #include "engine/objects/game_object_factory.h"
 #include "engine/objects/markup_text_renderer.h"
 #include "engine/objects/richtext/rich_text_view.h"

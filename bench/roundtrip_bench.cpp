@@ -24,8 +24,8 @@
 #include "bench/bench_verdict.h"
 #include "net/game_channel_socket.h"
 #include "net/qrx_transforms.h"
-#include "platform/message_queue.h"
-#include "platform/sockets.h"
+#include "platform/messages/message_queue.h"
+#include "platform/sockets/sockets.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/server_session.h"
 

@@ -26,11 +26,11 @@ if(QP_FUZZ)
 endif()
 
 # qp_library(<target> [DEPS <targets...>])
-# Builds every .cpp of the current folder into one library. A folder with no
+# Builds every .cpp of the current folder and its family sub-folders into one library. A folder with no
 # sources yet becomes an interface library so that dependants still link.
 function(qp_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC qp_flags ${ARG_DEPS})

@@ -10,7 +10,7 @@
 
 #include "engine/objects/markup_text_renderer.h"
 #include "game/players/chat_bubble_text.h"
-#include "platform/text_codec.h"
+#include "platform/text/text_codec.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/objects/richtext/rich_text_edit.h"
 #include "engine/objects/richtext/rich_text_item.h"
 #include "engine/objects/richtext/rich_text_view.h"
-#include "platform/clipboard.h"
+#include "platform/input/clipboard.h"
 #include "fuzz/rich_text_fuzz_scene.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/cursor_file.h"
+#include "platform/input/cursor_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto image = plat::ParseCursorFile(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/image_data.h"
-#include "engine/core/paint_module.h"
-#include "platform/image_decoder.h"
+#include "engine/core/resources/image_data.h"
+#include "engine/core/paint/paint_module.h"
+#include "platform/images/image_decoder.h"
 
 volatile uint32_t g_sink;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/core/frame_notify_host.h"
-#include "frame/core/game_frame_notify.h"
-#include "frame/core/game_info_base.h"
-#include "frame/core/table_state_model.h"
+#include "frame/core/connect/frame_notify_host.h"
+#include "frame/core/connect/game_frame_notify.h"
+#include "frame/core/app/game_info_base.h"
+#include "frame/core/app/table_state_model.h"
 #include "net/qrx_log.h"
 #include "tests/frame/core/fake_game_info.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "frame/core/game_frame_notify.h"
+#include "frame/core/connect/game_frame_notify.h"
 #include "game/app/card_game_notify.h"
 #include "game/app/game_app.h"
 #include "net/qrx_log.h"

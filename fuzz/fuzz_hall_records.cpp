@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "frame/core/hall_command_line.h"
-#include "frame/core/hall_sign_requests.h"
-#include "frame/core/url_helpers.h"
+#include "frame/core/hall/hall_command_line.h"
+#include "frame/core/hall/hall_sign_requests.h"
+#include "frame/core/pages/url_helpers.h"
 #include "net/qrx_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/image_decoder.h"
+#include "platform/images/image_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int kFormats[] = {plat::kImageBmp, plat::kImageGif,  plat::kImageJpg,  plat::kImagePng,

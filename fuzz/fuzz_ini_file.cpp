@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini_file.h"
+#include "platform/files/ini_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/midi_stream_player.h"
+#include "engine/core/audio/midi_stream_player.h"
 
 namespace {
 class Quiet final : public plat::MidiSink {

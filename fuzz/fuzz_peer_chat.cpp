@@ -10,12 +10,12 @@
 #include <string>
 
 #include "engine/objects/richtext/rich_text_item.h"
-#include "frame/ui/chat_box.h"
-#include "frame/ui/chat_rich_text.h"
-#include "frame/ui/chat_text_guard.h"
-#include "frame/ui/frame_services.h"
-#include "frame/ui/side_panel_commands.h"
-#include "frame/ui/system_bar_layer.h"
+#include "frame/ui/chat/chat_box.h"
+#include "frame/ui/chat/chat_rich_text.h"
+#include "frame/ui/chat/chat_text_guard.h"
+#include "frame/ui/board/frame_services.h"
+#include "frame/ui/side_panel/side_panel_commands.h"
+#include "frame/ui/side_panel/system_bar_layer.h"
 #include "fuzz/rich_text_fuzz_scene.h"
 
 namespace {

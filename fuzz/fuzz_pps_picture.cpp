@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/core/pps_picture.h"
+#include "engine/core/resources/pps_picture.h"
 
 volatile uint32_t g_sink;
 

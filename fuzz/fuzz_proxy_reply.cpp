@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "net/proxy_socket.h"
-#include "platform/message_queue.h"
-#include "platform/sockets.h"
+#include "platform/messages/message_queue.h"
+#include "platform/sockets/sockets.h"
 
 namespace {
 

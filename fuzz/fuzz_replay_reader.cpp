@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/zlib_buffer.h"
-#include "frame/core/replay_file.h"
-#include "frame/core/replay_records.h"
-#include "frame/core/table_state_model.h"
+#include "engine/core/resources/zlib_buffer.h"
+#include "frame/core/replay/replay_file.h"
+#include "frame/core/replay/replay_records.h"
+#include "frame/core/app/table_state_model.h"
 #include "net/qrx_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/resource_pack.h"
+#include "engine/core/resources/resource_pack.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "net/qrx_log.h"
-#include "platform/clock.h"
+#include "platform/messages/clock.h"
 #include "rules/rules_random.h"
 #include "tools/qp-local-server/game_server.h"
 #include "tools/qp-local-server/server_log.h"

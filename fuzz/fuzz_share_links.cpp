@@ -10,7 +10,7 @@
 
 #include "game/frame/qr_code_module.h"
 #include "game/share/share_links.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/core/table_state_model.h"
+#include "frame/core/app/table_state_model.h"
 #include "net/qrx_log.h"
 
 namespace {

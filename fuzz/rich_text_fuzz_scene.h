@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/game_core.h"
-#include "engine/core/object_module.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/modules/object_module.h"
 #include "engine/objects/game_object_factory.h"
 #include "engine/objects/richtext/rich_text_view.h"
 

@@ -1,7 +1,7 @@
 #include "net/game_channel_socket.h"
 
 #include "net/qrx_log.h"
-#include "platform/secure_wipe.h"
+#include "platform/files/secure_wipe.h"
 
 CGameChannelSocket::CGameChannelSocket(const plat::Secrets& secrets, const uint8_t* key,
                                        int key_bits, uint32_t cipher_flags,

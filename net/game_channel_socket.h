@@ -8,7 +8,7 @@
 #include <string>
 
 #include "net/qrx_socket.h"
-#include "platform/secrets.h"
+#include "platform/files/secrets.h"
 
 class CGameChannelSocket : public CQrxSocket {
  public:

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "net/system_helpers.h"
-#include "platform/message_queue.h"
-#include "platform/secure_wipe.h"
+#include "platform/messages/message_queue.h"
+#include "platform/files/secure_wipe.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/async_socket.h"
-#include "platform/sync.h"
+#include "platform/sockets/async_socket.h"
+#include "platform/messages/sync.h"
 
 enum ProxyType : int32_t {
   kProxyNone = 0,

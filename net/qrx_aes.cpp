@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/secure_wipe.h"
+#include "platform/files/secure_wipe.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

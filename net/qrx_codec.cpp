@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "net/qrx_log.h"
-#include "platform/files.h"
-#include "platform/secure_wipe.h"
-#include "platform/wire_reader.h"
+#include "platform/files/files.h"
+#include "platform/files/secure_wipe.h"
+#include "platform/text/wire_reader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "net/qrx_crc32.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "net/system_helpers.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/sync.h"
-#include "platform/user_folders.h"
+#include "platform/messages/clock.h"
+#include "platform/files/files.h"
+#include "platform/messages/sync.h"
+#include "platform/files/user_folders.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "net/qrx_codec.h"
 #include "net/qrx_crc32.h"
 #include "net/qrx_log.h"
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 
 void FreeMessageBody(QrxMessage* message) {
   if (!message) return;

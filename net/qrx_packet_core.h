@@ -10,8 +10,8 @@
 #include "net/qrx_buffer.h"
 #include "net/qrx_codec.h"
 #include "net/qrx_packet.h"
-#include "platform/sockets.h"
-#include "platform/sync.h"
+#include "platform/sockets/sockets.h"
+#include "platform/messages/sync.h"
 
 // The state of one peer of a connection.
 struct QrxPeer {

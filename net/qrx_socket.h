@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "net/qrx_packet_core.h"
-#include "platform/message_queue.h"
-#include "platform/sockets.h"
-#include "platform/sync.h"
-#include "platform/window.h"
+#include "platform/messages/message_queue.h"
+#include "platform/sockets/sockets.h"
+#include "platform/messages/sync.h"
+#include "platform/messages/window.h"
 
 // The worker's private messages.
 constexpr uint32_t WM_QRX_SOCKET_NOTIFY = 11025;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/host_facts.h"
-#include "platform/random.h"
+#include "platform/messages/clock.h"
+#include "platform/files/files.h"
+#include "platform/system/host_facts.h"
+#include "platform/messages/random.h"
 
 namespace {
 thread_local int t_socket_error = 0;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/ini_file.h"
+#include "platform/files/ini_file.h"
 #include "rules/rules_helpers.h"
 #include "rules/rules_random.h"
 

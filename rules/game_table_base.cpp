@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/clock.h"
+#include "platform/messages/clock.h"
 #include "rules/rules_random.h"
 #include "rules/table_records.h"
 

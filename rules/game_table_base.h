@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/sync.h"
+#include "platform/messages/sync.h"
 #include "rules/result_records.h"
 #include "rules/table_user.h"
 

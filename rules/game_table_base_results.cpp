@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "net/system_helpers.h"
-#include "platform/ini_file.h"
+#include "platform/files/ini_file.h"
 #include "rules/game_table_base.h"
 #include "rules/level_tables.h"
 #include "rules/rules_helpers.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "net/qrx_log.h"
-#include "platform/ini_file.h"
+#include "platform/files/ini_file.h"
 #include "rules/game_table.h"
 #include "rules/rules_helpers.h"
 

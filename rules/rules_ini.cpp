@@ -1,7 +1,7 @@
 #include "rules/rules_ini.h"
 
-#include "platform/files.h"
-#include "platform/program_name.h"
+#include "platform/files/files.h"
+#include "platform/files/program_name.h"
 
 std::string FindBesideProgram(const std::string& name) {
   const std::string& folder = plat::ProgramFolder();

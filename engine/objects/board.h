@@ -1,7 +1,7 @@
 #pragma once
 // A container with a rectangle and layout hooks: the frame's main board, the
 // table board and the side-panel layer place their children in OnLayout.
-#include "engine/core/make_rect.h"
+#include "engine/core/util/make_rect.h"
 #include "engine/objects/engine_object.h"
 
 class Board : public EngineObject {

@@ -3,7 +3,7 @@
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/press_events.h"
-#include "platform/cursor.h"
+#include "platform/input/cursor.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/blit_sampling.h"
-#include "engine/core/game_core.h"
-#include "engine/core/module_message.h"
-#include "engine/core/paint_module.h"
-#include "engine/core/soft_blitter.h"
+#include "engine/core/blit/blit_sampling.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/modules/module_message.h"
+#include "engine/core/paint/paint_module.h"
+#include "engine/core/blit/soft_blitter.h"
 #include "engine/objects/markup_text_renderer.h"
-#include "platform/text_codec.h"
+#include "platform/text/text_codec.h"
 
 namespace {
 

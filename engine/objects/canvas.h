@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/image_data.h"
+#include "engine/core/resources/image_data.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/text_style.h"
 

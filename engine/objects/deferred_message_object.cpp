@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/engine_log.h"
+#include "engine/core/util/engine_log.h"
 
 DeferredMessageObject::~DeferredMessageObject() {
   for (EngineEvent& event : queue_) FreePayload(&event);

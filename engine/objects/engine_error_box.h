@@ -6,7 +6,7 @@
 // platform's plain message box once there is a display).
 #include <thread>
 
-#include "engine/core/error_box.h"
+#include "engine/core/util/error_box.h"
 #include "engine/objects/engine_object.h"
 
 class EngineErrorBox : public EngineObject {

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/core/engine_event.h"
-#include "engine/core/image_data.h"
-#include "engine/core/make_rect.h"
-#include "engine/core/timed_action_list.h"
+#include "engine/core/modules/engine_event.h"
+#include "engine/core/resources/image_data.h"
+#include "engine/core/util/make_rect.h"
+#include "engine/core/modules/timed_action_list.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/picture.h"
-#include "platform/cursor.h"
+#include "platform/input/cursor.h"
 
 class InputModule;
 class MusicModule;

@@ -1,7 +1,7 @@
-#include "engine/core/game_core.h"
-#include "engine/core/input_module.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/input/input_module.h"
 #include "engine/objects/engine_object.h"
-#include "platform/cursor.h"
+#include "platform/input/cursor.h"
 
 // The services that reach InputModule. Each does nothing without it.
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/core/game_core.h"
-#include "engine/core/module_message.h"
-#include "engine/core/object_module.h"
-#include "engine/core/render_geometry.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/modules/module_message.h"
+#include "engine/core/modules/object_module.h"
+#include "engine/core/blit/render_geometry.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_event.h"
-#include "engine/core/make_rect.h"
-#include "engine/core/object_transform.h"
-#include "engine/core/scene_object.h"
-#include "platform/cursor_clip.h"
+#include "engine/core/modules/engine_event.h"
+#include "engine/core/util/make_rect.h"
+#include "engine/core/paint/object_transform.h"
+#include "engine/core/modules/scene_object.h"
+#include "platform/input/cursor_clip.h"
 
 class GameCore;
 class ObjectModule;

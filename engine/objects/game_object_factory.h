@@ -2,7 +2,7 @@
 // How ObjectModule makes the objects it is asked for. The factory also owns
 // the mark-up renderer every canvas borrows, so it lives and dies with the
 // module.
-#include "engine/core/scene_object.h"
+#include "engine/core/modules/scene_object.h"
 #include "engine/objects/markup_text_renderer.h"
 
 class GameObjectFactory : public SceneObjectFactory {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/engine_log.h"
+#include "engine/core/util/engine_log.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/objects/text_style.h"
-#include "platform/font.h"
-#include "platform/sync.h"
+#include "platform/text/font.h"
+#include "platform/messages/sync.h"
 
 class MarkupTextRenderer {
  public:

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/core/render_geometry.h"
+#include "engine/core/blit/render_geometry.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/picture.h"
 

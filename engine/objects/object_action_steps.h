@@ -5,8 +5,8 @@
 // EngineObject fill the parameter blocks.
 #include <cstdint>
 
-#include "engine/core/image_data.h"
-#include "engine/core/timed_action_list.h"
+#include "engine/core/resources/image_data.h"
+#include "engine/core/modules/timed_action_list.h"
 
 struct BlinkParams {
   double step;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/image_data.h"
+#include "engine/core/resources/image_data.h"
 
 struct OutlineMask {
   int32_t width = 0;  // image width + 2

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/image_data.h"
-#include "engine/core/make_rect.h"
+#include "engine/core/resources/image_data.h"
+#include "engine/core/util/make_rect.h"
 #include "engine/objects/control.h"
 
 class Canvas;

@@ -4,7 +4,7 @@
 // the painter's cache; the picture only holds its descriptor.
 #include <cstdint>
 
-#include "engine/core/image_data.h"
+#include "engine/core/resources/image_data.h"
 #include "engine/objects/game_object.h"
 
 class Picture : public GameObject {

@@ -4,7 +4,7 @@
 // it ends over the face while input is enabled.
 #include <cstdint>
 
-#include "engine/core/engine_event.h"
+#include "engine/core/modules/engine_event.h"
 
 // True when `event` was one of them and went to `control`; `hit` tests a
 // point against the control's face.

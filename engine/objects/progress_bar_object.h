@@ -6,7 +6,7 @@
 // the owner); the value can also move toward a target in timed steps.
 #include <cstdint>
 
-#include "engine/core/image_data.h"
+#include "engine/core/resources/image_data.h"
 #include "engine/objects/control.h"
 
 class Canvas;

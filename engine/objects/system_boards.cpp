@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/core/format_text.h"
-#include "engine/core/game_core.h"
-#include "engine/core/memory_pool.h"
-#include "engine/core/object_module.h"
-#include "engine/core/paint_module.h"
+#include "engine/core/util/format_text.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/modules/memory_pool.h"
+#include "engine/core/modules/object_module.h"
+#include "engine/core/paint/paint_module.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/engine_object.h"
 #include "engine/objects/message_box_object.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/scene_object.h"
+#include "engine/core/modules/scene_object.h"
 
 class GameCore;
 

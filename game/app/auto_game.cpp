@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/text_codec.h"
+#include "platform/text/text_codec.h"
 
 AutoGameSetting ReadAutoGameSetting() {
   AutoGameSetting s;

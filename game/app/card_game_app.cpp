@@ -1,15 +1,15 @@
 #include "game/app/card_game_app.h"
 
 #include "engine/objects/engine_object.h"
-#include "frame/core/frame_helpers.h"
+#include "frame/core/app/frame_helpers.h"
 #include "game/app/auto_game.h"
 #include "game/app/game_view_hooks.h"
 #include "net/qrx_log.h"
 #include "net/system_helpers.h"
-#include "platform/file_type_registry.h"
-#include "platform/files.h"
-#include "platform/program_name.h"
-#include "platform/text_codec.h"
+#include "platform/files/file_type_registry.h"
+#include "platform/files/files.h"
+#include "platform/files/program_name.h"
+#include "platform/text/text_codec.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // frame and the views ask.
 #include <string>
 
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 
 class GameViewHooks;
 

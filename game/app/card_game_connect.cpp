@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "net/qrx_log.h"
-#include "platform/clock.h"
-#include "platform/wire_reader.h"
+#include "platform/messages/clock.h"
+#include "platform/text/wire_reader.h"
 
 namespace {
 

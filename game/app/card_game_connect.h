@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/core/game_frame_connect.h"
+#include "frame/core/connect/game_frame_connect.h"
 
 // Request ids of the card game.
 constexpr uint32_t kRequestGameMessage = 229510;

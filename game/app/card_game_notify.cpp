@@ -4,8 +4,8 @@
 #include "game/app/game_info.h"
 #include "game/app/game_view_hooks.h"
 #include "net/qrx_log.h"
-#include "platform/clock.h"
-#include "platform/wire_reader.h"
+#include "platform/messages/clock.h"
+#include "platform/text/wire_reader.h"
 
 namespace {
 

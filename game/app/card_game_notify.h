@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/core/game_frame_notify.h"
+#include "frame/core/connect/game_frame_notify.h"
 #include "game/app/card_game_connect.h"
 
 class CCardGameApp;

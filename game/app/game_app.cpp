@@ -9,8 +9,8 @@
 
 #include "engine/objects/engine_object.h"
 #include "engine/objects/game_object_factory.h"
-#include "frame/core/frame_helpers.h"
-#include "frame/core/game_frame_wnd.h"
+#include "frame/core/app/frame_helpers.h"
+#include "frame/core/connect/game_frame_wnd.h"
 #include "game/app/game_connect.h"
 #include "game/app/game_notify.h"
 #include "game/app/game_view_hooks.h"
@@ -18,8 +18,8 @@
 #include "game/frame/main_frame.h"
 #include "net/qrx_log.h"
 #include "net/qrx_socket.h"
-#include "platform/message_box.h"
-#include "platform/secrets.h"
+#include "platform/display/message_box.h"
+#include "platform/files/secrets.h"
 
 CGameApp* GetGameApp() { return dynamic_cast<CGameApp*>(GetApp()); }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/core/game_frame_app.h"
-#include "platform/text_codec.h"
+#include "frame/core/app/game_frame_app.h"
+#include "platform/text/text_codec.h"
 
 CGameConnect::CGameConnect(const plat::Secrets& secrets) : CCardGameConnect(secrets) {}
 

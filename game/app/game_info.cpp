@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/core/game_info_base.h"
+#include "frame/core/app/game_info_base.h"
 #include "rules/table_records.h"
 
 class CGameInfo : public CGameInfoBase {

@@ -6,7 +6,7 @@
 
 #include "game/app/game_app.h"
 #include "game/app/game_view_hooks.h"
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 #include "rules/rules_helpers.h"
 
 namespace {

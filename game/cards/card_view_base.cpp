@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/objects/picture.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/ui/game_frame_board.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/ui/board/game_frame_board.h"
 
 const uint32_t CCardViewBase::kInputRoutes[kInputRouteCount][2] = {
     {EVENT_LBUTTON_DOWN, CMD_CARD_LBUTTON_DOWN}, {EVENT_LBUTTON_UP, CMD_CARD_LBUTTON_UP},

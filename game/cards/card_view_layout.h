@@ -6,7 +6,7 @@
 // the game. Pure functions of the card's fields and the board's rectangle.
 #include <cstdint>
 
-#include "engine/core/make_rect.h"
+#include "engine/core/util/make_rect.h"
 
 struct CardPoint {
   int32_t x = 0;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/objects/picture.h"
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "frame/core/frame_helpers.h"
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/frame_helpers.h"
+#include "frame/core/app/game_frame_app.h"
 #include "net/qrx_log.h"
-#include "platform/display_service.h"
-#include "platform/files.h"
-#include "platform/image_decoder.h"
-#include "platform/screen_surface.h"
-#include "platform/text_codec.h"
+#include "platform/display/display_service.h"
+#include "platform/files/files.h"
+#include "platform/images/image_decoder.h"
+#include "platform/display/screen_surface.h"
+#include "platform/text/text_codec.h"
 
 namespace {
 

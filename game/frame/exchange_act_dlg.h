@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/core/game_html_ctrl.h"
-#include "platform/font.h"
-#include "platform/window.h"
+#include "frame/core/pages/game_html_ctrl.h"
+#include "platform/text/font.h"
+#include "platform/messages/window.h"
 
 // The dialog goes to the page SetPendingUrl gave it.
 constexpr plat::UINT WM_EXCHANGE_NAVIGATE = 0x85B1;

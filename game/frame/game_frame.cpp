@@ -1,7 +1,7 @@
 #include "game/frame/game_frame.h"
 
-#include "engine/core/engine_files.h"
-#include "frame/core/frame_records.h"
+#include "engine/core/resources/engine_files.h"
+#include "frame/core/app/frame_records.h"
 #include "game/frame/game_system_bar_layer.h"
 #include "game/frame/guide_board_hooks.h"
 #include "game/view/main_game_view.h"

@@ -6,7 +6,7 @@
 // handlers reach of the frame board.
 //
 // UI thread only.
-#include "frame/ui/game_frame_board.h"
+#include "frame/ui/board/game_frame_board.h"
 
 // The help title button's command.
 constexpr uint32_t CMD_TOGGLE_GUIDE = 80000087;

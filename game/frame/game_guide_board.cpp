@@ -7,7 +7,7 @@
 #include "engine/objects/canvas.h"
 #include "engine/objects/check_box.h"
 #include "engine/objects/picture.h"
-#include "frame/ui/game_frame_board.h"
+#include "frame/ui/board/game_frame_board.h"
 #include "game/app/game_app.h"
 #include "game/app/game_button.h"
 

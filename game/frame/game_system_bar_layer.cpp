@@ -1,6 +1,6 @@
 #include "game/frame/game_system_bar_layer.h"
 
-#include "frame/ui/input_bar.h"
+#include "frame/ui/chat/input_bar.h"
 #include "game/cards/card_view_base.h"
 #include "game/view/main_game_view.h"
 #include "game/view/voice_line_keys.h"

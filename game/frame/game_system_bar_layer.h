@@ -5,7 +5,7 @@
 // goes into the chat edit (the edit's redraw may cover them).
 //
 // UI thread only.
-#include "frame/ui/system_bar_layer.h"
+#include "frame/ui/side_panel/system_bar_layer.h"
 
 class GameSystemBarLayer : public SystemBarLayer {
  public:

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/resource_module.h"
+#include "engine/core/resources/resource_module.h"
 #include "engine/objects/engine_object.h"
 #include "net/qrx_log.h"
 

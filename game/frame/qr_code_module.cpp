@@ -6,12 +6,12 @@
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/app/game_button.h"
 #include "game/frame/qr_code_bitmap.h"
 #include "game/share/share_links.h"
 #include "net/qrx_log.h"
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 
 bool ReadQRCodeNotice(const void* body, size_t size, QRCodeNotice* out) {
   if (!body || !out || size < QRCodeNotice::kAddressOffset) return false;

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/format_text.h"
+#include "engine/core/util/format_text.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/ui/frame_commands.h"
-#include "frame/ui/game_frame_board.h"
-#include "platform/clock.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/ui/board/frame_commands.h"
+#include "frame/ui/board/game_frame_board.h"
+#include "platform/messages/clock.h"
 
 namespace {
 

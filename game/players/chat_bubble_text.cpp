@@ -1,7 +1,7 @@
 #include "game/players/chat_bubble_text.h"
 
 #include "engine/objects/richtext/chat_markup_text.h"
-#include "platform/text_codec.h"
+#include "platform/text/text_codec.h"
 
 const char* const g_EmoticonCodes[kEmoticonCount] = {
     "#嗯哈", "#白眼", "#坏笑", "#抽烟", "#呲牙", "#大哭", "#调皮", "#发怒", "#飞吻", "#流汗", "#惊吓", "#囧囧", "#耍酷",

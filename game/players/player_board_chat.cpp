@@ -7,10 +7,10 @@
 #include "engine/objects/canvas.h"
 #include "engine/objects/markup_text_renderer.h"
 #include "engine/objects/picture.h"
-#include "frame/ui/game_frame_board.h"
+#include "frame/ui/board/game_frame_board.h"
 #include "game/players/chat_bubble_text.h"
 #include "game/players/player_board_small.h"
-#include "platform/text_codec.h"
+#include "platform/text/text_codec.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // 50019).
 #include <cstdint>
 
-#include "engine/core/make_rect.h"
+#include "engine/core/util/make_rect.h"
 
 struct BoardPlace {
   int32_t x = 0;

@@ -5,8 +5,8 @@
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/ui/game_frame_board.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/ui/board/game_frame_board.h"
 #include "rules/table_records.h"
 
 namespace {

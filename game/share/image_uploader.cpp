@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "game/share/share_links.h"
-#include "platform/files.h"
-#include "platform/http_client.h"
-#include "platform/text_codec.h"
+#include "platform/files/files.h"
+#include "platform/sockets/http_client.h"
+#include "platform/text/text_codec.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/core/gdi_paint_module.h"
+#include "engine/core/paint/gdi_paint_module.h"
 #include "engine/objects/engine_object.h"
 #include "net/qrx_log.h"
-#include "platform/files.h"
-#include "platform/jpeg_writer.h"
-#include "platform/message_box.h"
+#include "platform/files/files.h"
+#include "platform/images/jpeg_writer.h"
+#include "platform/display/message_box.h"
 
 namespace {
 

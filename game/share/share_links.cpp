@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/ini_file.h"
-#include "platform/text_codec.h"
+#include "platform/files/ini_file.h"
+#include "platform/text/text_codec.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 struct ShareHosts {
   std::string image_host = "img.qipingzhan.com";      // the platform's image upload service

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/ui/table_board_base.h"
+#include "frame/ui/board/table_board_base.h"
 #include "rules/rules_helpers.h"
 #include "rules/table_records.h"
 

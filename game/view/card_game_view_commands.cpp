@@ -5,17 +5,17 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_frame_connect.h"
-#include "frame/core/game_info_base.h"
-#include "frame/ui/game_frame_board.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/connect/game_frame_connect.h"
+#include "frame/core/app/game_info_base.h"
+#include "frame/ui/board/game_frame_board.h"
 #include "game/app/card_game_connect.h"
 #include "game/cards/card_view_base.h"
 #include "game/players/card_player_board.h"
 #include "game/view/card_game_view.h"
 #include "game/view/view_commands.h"
-#include "platform/message_box.h"
-#include "platform/window.h"
+#include "platform/display/message_box.h"
+#include "platform/messages/window.h"
 
 namespace {
 

@@ -2,19 +2,19 @@
 // the table, a player's changed figure, and the replay recording.
 #include <cstring>
 
-#include "engine/core/format_text.h"
+#include "engine/core/util/format_text.h"
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_info_base.h"
-#include "frame/ui/game_frame_board.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/app/game_info_base.h"
+#include "frame/ui/board/game_frame_board.h"
 #include "game/cards/card_view_base.h"
 #include "game/players/card_player_board.h"
 #include "game/view/card_game_view.h"
 #include "game/view/replay_recorder.h"
 #include "game/view/view_commands.h"
 #include "net/qrx_log.h"
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 
 namespace {
 

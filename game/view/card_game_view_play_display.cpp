@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "engine/objects/widgets/image_number_object.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_info_base.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/app/game_info_base.h"
 #include "game/app/card_game_app.h"
 #include "game/cards/card_view_base.h"
 #include "game/players/card_player_board.h"

@@ -6,11 +6,11 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/app/card_game_connect.h"
 #include "game/cards/card_view_base.h"
 #include "game/view/card_game_view.h"
-#include "platform/cursor.h"
+#include "platform/input/cursor.h"
 #include "rules/card_functions.h"
 #include "rules/card_game_table.h"
 #include "rules/rules_helpers.h"

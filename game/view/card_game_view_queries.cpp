@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/cards/card_view_base.h"
 #include "game/view/card_game_view.h"
 #include "rules/card_functions.h"

@@ -4,19 +4,19 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/format_text.h"
+#include "engine/core/util/format_text.h"
 #include "engine/objects/button.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_info_base.h"
-#include "frame/ui/chat_text_guard.h"
-#include "frame/ui/frame_request_boxes.h"
-#include "frame/ui/game_frame_board.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/app/game_info_base.h"
+#include "frame/ui/chat/chat_text_guard.h"
+#include "frame/ui/board/frame_request_boxes.h"
+#include "frame/ui/board/game_frame_board.h"
 #include "game/app/card_game_connect.h"
 #include "game/cards/card_view_base.h"
 #include "game/players/chat_bubble_text.h"
 #include "game/view/card_game_view.h"
 #include "game/view/view_commands.h"
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // for the user on a time-out or under auto-play.
 #include "engine/objects/button.h"
 #include "engine/objects/deferred_message_object.h"
-#include "frame/core/frame_helpers.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_info_base.h"
+#include "frame/core/app/frame_helpers.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/app/game_info_base.h"
 #include "game/view/card_game_view.h"
 #include "game/view/view_commands.h"
 #include "rules/card_functions.h"

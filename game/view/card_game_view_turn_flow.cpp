@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/objects/widgets/image_number_object.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_frame_connect.h"
-#include "frame/core/game_info_base.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/connect/game_frame_connect.h"
+#include "frame/core/app/game_info_base.h"
 #include "game/cards/card_view_base.h"
 #include "game/players/card_player_board.h"
 #include "game/view/card_game_view.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/objects/richtext/chat_markup_text.h"
-#include "platform/text_codec.h"
+#include "platform/text/text_codec.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/core/frame_records.h"
+#include "frame/core/app/frame_records.h"
 #include "rules/table_records.h"
 
 // A player name's room in the player record, without its terminator.

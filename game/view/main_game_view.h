@@ -12,7 +12,7 @@
 #include "game/app/auto_game.h"
 #include "game/app/game_view_hooks.h"
 #include "game/view/card_game_view.h"
-#include "platform/sync.h"
+#include "platform/messages/sync.h"
 
 class CGameCardView;
 class CExchangeActDlg;

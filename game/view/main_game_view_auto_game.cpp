@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/objects/button.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/replay_board.h"
-#include "frame/ui/side_panel_services.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/replay/replay_board.h"
+#include "frame/ui/side_panel/side_panel_services.h"
 #include "game/cards/card_view_base.h"
 #include "game/app/auto_game.h"
 #include "game/view/game_result_lines.h"

@@ -1,11 +1,11 @@
 // The game layer's command dispatch and its quick actions: the settings
 // board, the voice lines, the point cards, the arranging buttons, start and
 // the result box, the table change and the sound settings.
-#include "engine/core/music_module.h"
+#include "engine/core/audio/music_module.h"
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_info_base.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/app/game_info_base.h"
 #include "game/app/game_app.h"
 #include "game/cards/game_card_view.h"
 #include "game/frame/voice_line_menu.h"

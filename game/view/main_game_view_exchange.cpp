@@ -3,14 +3,14 @@
 // notice handed to the board.
 #include <cstdio>
 
-#include "engine/core/paint_module.h"
-#include "frame/core/game_frame_app.h"
+#include "engine/core/paint/paint_module.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/frame/exchange_act_dlg.h"
 #include "game/frame/qr_code_module.h"
 #include "game/share/share_links.h"
 #include "game/view/main_game_view.h"
 #include "net/qrx_log.h"
-#include "platform/clock.h"
+#include "platform/messages/clock.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // faded in even in replays.
 #include <string>
 
-#include "engine/core/format_text.h"
+#include "engine/core/util/format_text.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/widgets/image_number_object.h"
-#include "frame/core/game_info_base.h"
+#include "frame/core/app/game_info_base.h"
 #include "game/view/main_game_view.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // the local auto-play switch, voice lines and the extra information record.
 #include <cstring>
 
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
 #include "game/view/voice_line_keys.h"
 #include "net/qrx_log.h"
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 
 void CMainGameView::OnAutoPlayStarted(int chair) {
   CGameFrameApp* app = GetApp();

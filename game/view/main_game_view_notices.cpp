@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/format_text.h"
+#include "engine/core/util/format_text.h"
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/ui/chat_text_guard.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/ui/chat/chat_text_guard.h"
 #include "game/app/card_game_connect.h"
 #include "game/players/chat_bubble_text.h"
 #include "game/players/player_board_small.h"
@@ -17,7 +17,7 @@
 #include "game/view/view_commands.h"
 #include "game/view/voice_line_keys.h"
 #include "net/qrx_log.h"
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 
 namespace {
 

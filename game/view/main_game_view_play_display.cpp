@@ -8,9 +8,9 @@
 
 #include "engine/objects/canvas.h"
 #include "engine/objects/widgets/image_number_object.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_info_base.h"
-#include "frame/ui/game_frame_board.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/app/game_info_base.h"
+#include "frame/ui/board/game_frame_board.h"
 #include "game/cards/game_card_view.h"
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"

@@ -6,7 +6,7 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/app/card_game_connect.h"
 #include "game/app/game_rules.h"
 #include "game/cards/game_card_view.h"

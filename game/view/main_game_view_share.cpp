@@ -5,14 +5,14 @@
 #include <cstdlib>
 
 #include "engine/objects/game_object.h"
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/share/image_uploader.h"
 #include "game/share/screen_capture.h"
 #include "game/share/share_links.h"
 #include "game/view/main_game_view.h"
 #include "net/qrx_log.h"
-#include "platform/files.h"
-#include "platform/user_folders.h"
+#include "platform/files/files.h"
+#include "platform/files/user_folders.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "engine/objects/button.h"
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/app/game_app.h"
 #include "game/cards/game_card_view.h"
 #include "game/cards/hand_grouping.h"

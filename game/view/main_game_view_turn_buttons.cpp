@@ -3,7 +3,7 @@
 // runs out or auto-play is on. Two time-outs in one game put the user on
 // auto-play.
 #include "engine/objects/button.h"
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/app/game_rules.h"
 #include "game/cards/game_card_view.h"
 #include "game/view/main_game_view.h"

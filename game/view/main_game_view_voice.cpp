@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "frame/core/frame_records.h"
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/frame_records.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/app/game_app.h"
 #include "game/view/main_game_view.h"
 #include "game/view/voice_lines.h"

@@ -2,7 +2,7 @@
 // button with the slogan under it, placed by the own board's figure.
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "net/qrx_log.h"
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/core/replay_recorder.h"
+#include "frame/core/replay/replay_recorder.h"
 
 // The folder of a saved replay: the path before its last separator; a path
 // without one, or whose only one is its first character, stays whole.

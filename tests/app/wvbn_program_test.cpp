@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/secrets.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
+#include "platform/files/secrets.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 

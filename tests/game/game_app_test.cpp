@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "game/app/auto_game.h"
 #include "net/qrx_log.h"
-#include "platform/files.h"
-#include "platform/text_codec.h"
-#include "platform/ini_file.h"
-#include "platform/message_box.h"
-#include "platform/user_folders.h"
+#include "platform/files/files.h"
+#include "platform/text/text_codec.h"
+#include "platform/files/ini_file.h"
+#include "platform/display/message_box.h"
+#include "platform/files/user_folders.h"
 #include "temp_dir.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "game/frame/game_guide_board.h"
 #include "game/frame/game_set_board.h"
 #include "game/view/view_commands.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/engine/core/pointer_drag.h"
 #include "tests/engine/objects/widget_test_env.h"
 #include "tests/game/table_view_test_env.h"

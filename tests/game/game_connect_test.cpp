@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 #include "net/qrx_log.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "temp_dir.h"
 #include "tests/frame/core/record_bytes.h"
 #include "tests/net/connection_util.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_files.h"
+#include "engine/core/resources/engine_files.h"
 #include "game/app/game_view_hooks.h"
 #include "game/frame/game_guide_board.h"
 #include "game/frame/guide_board_hooks.h"

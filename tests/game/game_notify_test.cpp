@@ -11,8 +11,8 @@
 #include "game/app/game_app.h"
 #include "game/app/game_view_hooks.h"
 #include "net/qrx_log.h"
-#include "platform/files.h"
-#include "platform/user_folders.h"
+#include "platform/files/files.h"
+#include "platform/files/user_folders.h"
 #include "temp_dir.h"
 
 namespace {

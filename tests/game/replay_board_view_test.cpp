@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "engine/objects/button.h"
-#include "frame/core/replay_board_a.h"
-#include "frame/core/replay_board_b.h"
+#include "frame/core/replay/replay_board_a.h"
+#include "frame/core/replay/replay_board_b.h"
 #include "game/app/game_app.h"
-#include "platform/files.h"
-#include "platform/ini_file.h"
-#include "platform/text_codec.h"
+#include "platform/files/files.h"
+#include "platform/files/ini_file.h"
+#include "platform/text/text_codec.h"
 #include "tests/game/table_view_test_env.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
-#include "frame/ui/frame_request_boxes.h"
+#include "frame/ui/board/frame_request_boxes.h"
 #include "game/app/game_connect.h"
 #include "game/cards/card_view_base.h"
 #include "game/players/player_board_small.h"

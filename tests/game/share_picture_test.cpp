@@ -21,12 +21,12 @@
 #include "game/share/share_links.h"
 #include "game/view/view_commands.h"
 #include "loopback_http_server.h"
-#include "platform/http_client.h"
-#include "platform/ini_file.h"
-#include "platform/process.h"
-#include "platform/message_box.h"
-#include "platform/user_folders.h"
-#include "platform/text_codec.h"
+#include "platform/sockets/http_client.h"
+#include "platform/files/ini_file.h"
+#include "platform/system/process.h"
+#include "platform/display/message_box.h"
+#include "platform/files/user_folders.h"
+#include "platform/text/text_codec.h"
 #include "tests/game/table_view_test_env.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_frame_notify.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/connect/game_frame_notify.h"
 #include "game/app/game_app.h"
 #include "net/qrx_log.h"
 #include "table_view_test_env.h"

@@ -12,7 +12,7 @@
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
-#include "frame/ui/frame_request_boxes.h"
+#include "frame/ui/board/frame_request_boxes.h"
 #include "game/players/player_board_small.h"
 #include "game/view/view_commands.h"
 #include "table_view_notices_env.h"

@@ -15,7 +15,7 @@
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
-#include "frame/core/game_frame_notify.h"
+#include "frame/core/connect/game_frame_notify.h"
 #include "game/app/game_app.h"
 #include "game/view/view_commands.h"
 #include "net/qrx_log.h"

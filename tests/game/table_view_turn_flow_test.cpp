@@ -11,9 +11,9 @@
 #include "engine/objects/widgets/image_number_object.h"
 #include "engine/objects/widgets/menu_item_object.h"
 #include "engine/objects/widgets/menu_object.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_frame_connect.h"
-#include "platform/secrets.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/connect/game_frame_connect.h"
+#include "platform/files/secrets.h"
 #include "game/view/view_commands.h"
 #include "table_view_test_env.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/music_module.h"
+#include "engine/core/audio/music_module.h"
 #include "game/view/voice_line_keys.h"
 #include "game/view/voice_lines.h"
 #include "rules/play_types.h"

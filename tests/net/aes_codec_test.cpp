@@ -13,7 +13,7 @@
 #include "net/qrx_codec.h"
 #include "net/qrx_packet_core.h"
 #include "net/qrx_transforms.h"
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 #include "temp_dir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "net/base64_codec.h"
 #include "net/qrx_buffer.h"
 #include "net/qrx_crc32.h"
-#include "platform/sync.h"
+#include "platform/messages/sync.h"
 
 namespace {
 

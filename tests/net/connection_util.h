@@ -9,9 +9,9 @@
 #include "net/game_channel_socket.h"
 #include "net/qrx_packet.h"
 #include "net/qrx_transforms.h"
-#include "platform/message_queue.h"
-#include "platform/secrets.h"
-#include "platform/sockets.h"
+#include "platform/messages/message_queue.h"
+#include "platform/files/secrets.h"
+#include "platform/sockets/sockets.h"
 
 namespace conn_test {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sockets.h"
+#include "platform/sockets/sockets.h"
 
 namespace conn_test {
 

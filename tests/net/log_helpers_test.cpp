@@ -8,8 +8,8 @@
 
 #include "net/qrx_log.h"
 #include "net/system_helpers.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/messages/clock.h"
+#include "platform/files/files.h"
 #include "temp_dir.h"
 
 namespace {

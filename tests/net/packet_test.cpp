@@ -11,8 +11,8 @@
 #include "net/qrx_transforms.h"
 #include "packet_fixtures.h"
 #include "net/qrx_log.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/messages/clock.h"
+#include "platform/files/files.h"
 #include "temp_dir.h"
 
 namespace {

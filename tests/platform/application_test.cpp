@@ -1,12 +1,12 @@
-#include "platform/application.h"
+#include "platform/messages/application.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/display_service.h"
-#include "platform/null_display_backend.h"
+#include "platform/display/display_service.h"
+#include "platform/display/null_display_backend.h"
 
 namespace plat {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/async_socket.h"
+#include "platform/sockets/async_socket.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/sync.h"
+#include "platform/messages/sync.h"
 #include "tests/platform/loop_thread.h"
 #include "tests/platform/socket_pump.h"
 

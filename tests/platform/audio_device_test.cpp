@@ -1,4 +1,4 @@
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/midi_stream.h"
+#include "platform/messages/clock.h"
+#include "platform/files/files.h"
+#include "platform/audio/midi_stream.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <set>
 
-#include "platform/clock.h"
-#include "platform/random.h"
+#include "platform/messages/clock.h"
+#include "platform/messages/random.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "platform/clipboard.h"
-#include "platform/cursor.h"
-#include "platform/cursor_file.h"
-#include "platform/files.h"
-#include "platform/window_input.h"
-#include "platform/wire_reader.h"
+#include "platform/input/clipboard.h"
+#include "platform/input/cursor.h"
+#include "platform/input/cursor_file.h"
+#include "platform/files/files.h"
+#include "platform/input/window_input.h"
+#include "platform/text/wire_reader.h"
 #include "tests/platform/temp_dir.h"
 
 namespace plat {

@@ -1,11 +1,11 @@
-#include "platform/file_type_registry.h"
+#include "platform/files/file_type_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <sstream>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "temp_dir.h"
 
 namespace {

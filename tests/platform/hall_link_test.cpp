@@ -1,4 +1,4 @@
-#include "platform/hall_link.h"
+#include "platform/system/hall_link.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "platform/image_decoder.h"
+#include "platform/images/image_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include <jpeglib.h>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include "image_fixtures.h"
 

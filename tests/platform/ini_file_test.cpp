@@ -1,10 +1,10 @@
-#include "platform/ini_file.h"
+#include "platform/files/ini_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "temp_dir.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/message_queue.h"
-#include "platform/window.h"
+#include "platform/messages/message_queue.h"
+#include "platform/messages/window.h"
 
 namespace plat::test {
 

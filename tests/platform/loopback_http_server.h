@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sockets.h"
+#include "platform/sockets/sockets.h"
 
 class LoopbackHttpServer {
  public:

@@ -1,4 +1,4 @@
-#include "platform/message_box.h"
+#include "platform/display/message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/message_queue.h"
+#include "platform/messages/message_queue.h"
 
 namespace {
 

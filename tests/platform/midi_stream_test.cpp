@@ -1,4 +1,4 @@
-#include "platform/midi_stream.h"
+#include "platform/audio/midi_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/messages/clock.h"
 #include "tests/platform/midi_test_sink.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/midi_stream.h"
+#include "platform/messages/clock.h"
+#include "platform/audio/midi_stream.h"
 
 namespace midi_test {
 

@@ -1,4 +1,4 @@
-#include "platform/screen_surface.h"
+#include "platform/display/screen_surface.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/display_service.h"
-#include "platform/window.h"
+#include "platform/display/display_service.h"
+#include "platform/messages/window.h"
 
 namespace plat {
 namespace {

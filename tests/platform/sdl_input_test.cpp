@@ -1,6 +1,6 @@
 // SDL events as window messages, without a window: the events are built by
 // hand the way SDL fills them.
-#include "platform/sdl_input.h"
+#include "platform/input/sdl_input.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

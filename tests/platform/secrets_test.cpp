@@ -1,8 +1,8 @@
-#include "platform/secrets.h"
+#include "platform/files/secrets.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "temp_dir.h"
 
 namespace {

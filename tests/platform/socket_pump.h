@@ -6,9 +6,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/message_queue.h"
-#include "platform/sockets.h"
-#include "platform/window.h"
+#include "platform/messages/message_queue.h"
+#include "platform/sockets/sockets.h"
+#include "platform/messages/window.h"
 
 namespace plat::test {
 

@@ -1,4 +1,4 @@
-#include "platform/sockets.h"
+#include "platform/sockets/sockets.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sync.h"
+#include "platform/messages/sync.h"
 #include "tests/platform/loop_thread.h"
 #include "tests/platform/socket_pump.h"
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 // A fresh folder under the system temp dir, removed with the object.
 class TempDir {

@@ -1,4 +1,4 @@
-#include "platform/window.h"
+#include "platform/messages/window.h"
 
 #include <gtest/gtest.h>
 

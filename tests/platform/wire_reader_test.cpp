@@ -1,4 +1,4 @@
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 
 #include <gtest/gtest.h>
 

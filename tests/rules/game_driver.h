@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "rules/game_table.h"
 #include "rules/rules_random.h"
 #include "rules_fixtures.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "game_driver.h"
-#include "platform/program_name.h"
+#include "platform/files/program_name.h"
 #include "rules/level_tables.h"
 #include "rules/rules_helpers.h"
 

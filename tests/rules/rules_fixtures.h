@@ -48,7 +48,7 @@ inline std::vector<int32_t> Ids(const PlayUnit& u) {
 
 }  // namespace rules_test
 
-#include "platform/clock.h"
+#include "platform/messages/clock.h"
 #include "rules/card_game_table.h"
 #include "rules/table_user.h"
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/wire_reader.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
+#include "platform/text/wire_reader.h"
 #include "rules/table_records.h"
 #include "tests/net/connection_util.h"
 #include "tests/platform/temp_dir.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <climits>
 
-#include "platform/ini_file.h"
+#include "platform/files/ini_file.h"
 #include "tests/rules/game_driver.h"
 #include "tests/tools/game_client.h"
 #include "tools/qp-local-server/game_server.h"

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/core/frame_helpers.h"
-#include "frame/core/table_state_model.h"
-#include "frame/core/url_helpers.h"
-#include "platform/files.h"
-#include "platform/ini_file.h"
-#include "platform/process.h"
+#include "frame/core/app/frame_helpers.h"
+#include "frame/core/app/table_state_model.h"
+#include "frame/core/pages/url_helpers.h"
+#include "platform/files/files.h"
+#include "platform/files/ini_file.h"
+#include "platform/system/process.h"
 #include "tests/net/connection_util.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/tools/hall_process.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
 #include "tests/net/connection_util.h"
 #include "tests/platform/temp_dir.h"
 #include "tools/qp-local-server/request_script.h"

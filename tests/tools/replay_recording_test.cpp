@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/text_codec.h"
+#include "platform/files/files.h"
+#include "platform/text/text_codec.h"
 #include "tests/frame/core/replay_test_env.h"
 #include "tests/tools/game_client.h"
 

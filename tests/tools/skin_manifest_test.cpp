@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/name_hash.h"
-#include "engine/core/resource_pack.h"
-#include "platform/files.h"
+#include "engine/core/util/name_hash.h"
+#include "engine/core/resources/resource_pack.h"
+#include "platform/files/files.h"
 #include "tests/tools/skin_test_env.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/platform/temp_dir.h"
 #include "tools/qp-skin-builder/skin_builder.h"
 #include "tools/qp-skin-builder/skin_viewer.h"

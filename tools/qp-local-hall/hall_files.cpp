@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/core/url_helpers.h"
-#include "platform/files.h"
-#include "platform/ini_file.h"
-#include "platform/random.h"
+#include "frame/core/pages/url_helpers.h"
+#include "platform/files/files.h"
+#include "platform/files/ini_file.h"
+#include "platform/messages/random.h"
 
 namespace {
 

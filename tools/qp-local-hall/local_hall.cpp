@@ -15,13 +15,13 @@
 #include <optional>
 #include <thread>
 
-#include "frame/core/hall_records.h"
-#include "frame/core/table_state_model.h"
-#include "platform/hall_link.h"
-#include "platform/message_queue.h"
-#include "platform/process.h"
-#include "platform/text_codec.h"
-#include "platform/window.h"
+#include "frame/core/hall/hall_records.h"
+#include "frame/core/app/table_state_model.h"
+#include "platform/system/hall_link.h"
+#include "platform/messages/message_queue.h"
+#include "platform/system/process.h"
+#include "platform/text/text_codec.h"
+#include "platform/messages/window.h"
 
 using plat::LPARAM;
 using plat::LRESULT;

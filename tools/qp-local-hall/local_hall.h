@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/core/frame_records.h"
-#include "frame/core/hall_command_line.h"
+#include "frame/core/app/frame_records.h"
+#include "frame/core/hall/hall_command_line.h"
 
 struct LocalHallPlayer {
   int user_id = 0;

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/secrets.h"
-#include "platform/text_codec.h"
+#include "platform/files/files.h"
+#include "platform/files/secrets.h"
+#include "platform/text/text_codec.h"
 #include "tools/qp-local-hall/hall_files.h"
 #include "tools/qp-local-hall/local_hall.h"
 

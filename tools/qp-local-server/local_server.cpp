@@ -4,8 +4,8 @@
 #include <future>
 
 #include "net/qrx_log.h"
-#include "platform/message_queue.h"
-#include "platform/window.h"
+#include "platform/messages/message_queue.h"
+#include "platform/messages/window.h"
 #include "tools/qp-local-server/server_session.h"
 
 namespace {

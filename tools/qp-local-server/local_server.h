@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/secrets.h"
-#include "platform/sockets.h"
+#include "platform/files/secrets.h"
+#include "platform/sockets/sockets.h"
 #include "tools/qp-local-server/server_handler.h"
 
 class ServerSession;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "net/qrx_log.h"
-#include "platform/files.h"
-#include "platform/secrets.h"
+#include "platform/files/files.h"
+#include "platform/files/secrets.h"
 #include "tools/qp-local-server/game_server.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/request_script.h"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/secrets.h"
+#include "platform/files/secrets.h"
 #include "tools/qp-local-server/server_session.h"
 
 namespace {

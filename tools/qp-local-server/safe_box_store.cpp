@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/ini_file.h"
+#include "platform/files/ini_file.h"
 #include "tools/qp-local-server/server_log.h"
 
 SafeBoxStore::SafeBoxStore(std::string path, int64_t start_balance)

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "net/qrx_packet_core.h"
-#include "platform/sockets.h"
+#include "platform/sockets/sockets.h"
 #include "tools/qp-local-server/server_handler.h"
 
 class LocalServer;

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/files.h"
-#include "platform/ini_file.h"
+#include "platform/files/files.h"
+#include "platform/files/ini_file.h"
 
 namespace {
 

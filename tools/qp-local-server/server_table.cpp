@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/clock.h"
-#include "platform/wire_reader.h"
+#include "platform/messages/clock.h"
+#include "platform/text/wire_reader.h"
 #include "rules/card_functions.h"
 #include "rules/game_table.h"
 #include "rules/table_user.h"

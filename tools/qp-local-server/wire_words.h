@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 
 // The words, zero-padded to `size` bytes.
 inline std::string WireWords(std::initializer_list<int32_t> words, size_t size = 0) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/text_codec.h"
+#include "platform/files/files.h"
+#include "platform/text/text_codec.h"
 #include "tools/qp-skin-builder/image_files.h"
 #include "tools/qp-skin-builder/skin_builder.h"
 #include "tools/qp-skin-builder/skin_viewer.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/text_codec.h"
+#include "platform/text/text_codec.h"
 
 namespace skin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tools/qp-skin-builder/extra_packs.h"
 #include "tools/qp-skin-builder/face_art.h"
 #include "tools/qp-skin-builder/frame_pack.h"

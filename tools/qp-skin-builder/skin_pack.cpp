@@ -5,9 +5,9 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/core/image_data.h"
-#include "engine/core/pack_writer.h"
-#include "engine/core/pps_picture.h"
+#include "engine/core/resources/image_data.h"
+#include "engine/core/resources/pack_writer.h"
+#include "engine/core/resources/pps_picture.h"
 
 namespace skin {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/text_codec.h"
+#include "platform/text/text_codec.h"
 
 namespace skin {
 namespace {

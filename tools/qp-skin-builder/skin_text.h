@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/font.h"
+#include "platform/text/font.h"
 #include "tools/qp-skin-builder/skin_bitmap.h"
 
 namespace skin {

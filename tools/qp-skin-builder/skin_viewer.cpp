@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/window_presenter.h"
-#include "platform/files.h"
+#include "engine/core/paint/window_presenter.h"
+#include "platform/files/files.h"
 
 namespace skin {
 namespace {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/game_core.h"
-#include "engine/core/gdi_paint_module.h"
-#include "engine/core/image_data.h"
-#include "engine/core/resource_module.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/paint/gdi_paint_module.h"
+#include "engine/core/resources/image_data.h"
+#include "engine/core/resources/resource_module.h"
 
 namespace skin {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/engine_event.h"
-#include "engine/core/game_core.h"
-#include "engine/core/module_message.h"
+#include "engine/core/modules/engine_event.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/modules/module_message.h"
 #include "engine/objects/game_object.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "engine/objects/canvas.h"
 #include "engine/objects/richtext/chat_markup_text.h"
-#include "platform/secure_wipe.h"
-#include "platform/window_input.h"
+#include "platform/files/secure_wipe.h"
+#include "platform/input/window_input.h"
 
 namespace {
 

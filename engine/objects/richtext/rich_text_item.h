@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/make_rect.h"
+#include "engine/core/util/make_rect.h"
 #include "engine/objects/control.h"
 
 class Picture;

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/engine_log.h"
+#include "engine/core/util/engine_log.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/richtext/rich_text_item.h"
 #include "engine/objects/richtext/rich_text_link.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/make_rect.h"
-#include "engine/core/memory_pool.h"
+#include "engine/core/util/make_rect.h"
+#include "engine/core/modules/memory_pool.h"
 #include "engine/objects/control.h"
 #include "engine/objects/richtext/rich_text_cell.h"
 

@@ -3,10 +3,10 @@
 // arrow-key moves.
 #include <algorithm>
 
-#include "engine/core/game_core.h"
+#include "engine/core/modules/game_core.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/richtext/rich_text_view.h"
-#include "platform/window_input.h"
+#include "platform/input/window_input.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "engine/objects/richtext/rich_text_item.h"
 #include "engine/objects/richtext/rich_text_link.h"
 #include "engine/objects/richtext/rich_text_view.h"
-#include "platform/clipboard.h"
-#include "platform/window_input.h"
+#include "platform/input/clipboard.h"
+#include "platform/input/window_input.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/engine_log.h"
-#include "engine/core/param_value.h"
+#include "engine/core/util/engine_log.h"
+#include "engine/core/util/param_value.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/richtext/rich_text_item.h"
 #include "engine/objects/richtext/rich_text_view.h"

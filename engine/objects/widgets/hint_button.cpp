@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/render_geometry.h"
+#include "engine/core/blit/render_geometry.h"
 #include "engine/objects/canvas.h"
 
 Canvas* HintButton::GetCanvas() { return GetFaceAs<Canvas>(); }

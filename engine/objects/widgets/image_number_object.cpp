@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/core/game_core.h"
-#include "engine/core/module_message.h"
-#include "engine/core/object_module.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/modules/module_message.h"
+#include "engine/core/modules/object_module.h"
 
 void ImageNumberObject::BindDigits(const char* image_name, uint32_t flags) {
   ImageDesc first;

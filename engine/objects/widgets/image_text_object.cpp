@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/render_geometry.h"
+#include "engine/core/blit/render_geometry.h"
 #include "engine/objects/canvas.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <map>
 #include <string_view>
 
-#include "engine/core/image_data.h"
+#include "engine/core/resources/image_data.h"
 #include "engine/objects/control.h"
 
 class Canvas;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/core/input_module.h"
-#include "engine/core/render_geometry.h"
+#include "engine/core/input/input_module.h"
+#include "engine/core/blit/render_geometry.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/widgets/menu_item_object.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/render_geometry.h"
+#include "engine/core/blit/render_geometry.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"

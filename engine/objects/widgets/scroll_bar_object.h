@@ -7,7 +7,7 @@
 // send their clicks straight to the owner.
 #include <cstdint>
 
-#include "engine/core/image_data.h"
+#include "engine/core/resources/image_data.h"
 #include "engine/objects/control.h"
 
 class Button;

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/image_data.h"
-#include "engine/core/soft_blitter.h"
+#include "engine/core/resources/image_data.h"
+#include "engine/core/blit/soft_blitter.h"
 
 inline uint32_t Bgra(uint32_t b, uint32_t g, uint32_t r, uint32_t a) { return b | g << 8 | r << 16 | a << 24; }
 

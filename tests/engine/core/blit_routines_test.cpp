@@ -3,8 +3,8 @@
 #include <random>
 #include <set>
 
-#include "engine/core/blit_pixels.h"
-#include "engine/core/soft_blitter.h"
+#include "engine/core/blit/blit_pixels.h"
+#include "engine/core/blit/soft_blitter.h"
 #include "tests/engine/core/blit_fixtures.h"
 
 namespace {

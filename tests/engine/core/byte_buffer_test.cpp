@@ -1,12 +1,12 @@
-#include "engine/core/byte_buffer.h"
+#include "engine/core/resources/byte_buffer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <string>
 
-#include "engine/core/format_duration.h"
-#include "engine/core/zlib_buffer.h"
+#include "engine/core/util/format_duration.h"
+#include "engine/core/resources/zlib_buffer.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/dirty_rect_list.h"
-#include "engine/core/game_core.h"
-#include "engine/core/gdi_paint_module.h"
-#include "engine/core/memory_pool.h"
-#include "engine/core/render_geometry.h"
-#include "engine/core/render_list.h"
-#include "engine/core/resource_module.h"
-#include "engine/core/window_presenter.h"
+#include "engine/core/paint/dirty_rect_list.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/paint/gdi_paint_module.h"
+#include "engine/core/modules/memory_pool.h"
+#include "engine/core/blit/render_geometry.h"
+#include "engine/core/paint/render_list.h"
+#include "engine/core/resources/resource_module.h"
+#include "engine/core/paint/window_presenter.h"
 #include "tests/engine/core/blit_fixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/engine_files.h"
+#include "engine/core/resources/engine_files.h"
 
 #include <filesystem>
 

@@ -1,9 +1,9 @@
-#include "engine/core/engine_log.h"
+#include "engine/core/util/engine_log.h"
 
 #include <cerrno>
 
-#include "engine/core/error_box.h"
-#include "platform/message_box.h"
+#include "engine/core/util/error_box.h"
+#include "platform/display/message_box.h"
 
 #include "tests/engine/core/engine_test_env.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/engine_strings.h"
+#include "engine/core/util/engine_strings.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/error_box.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "engine/core/util/error_box.h"
+#include "platform/messages/clock.h"
+#include "platform/files/files.h"
 #include "tests/platform/temp_dir.h"
 
 class EngineTestEnv : public ::testing::Test {

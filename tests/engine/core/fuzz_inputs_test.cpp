@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/core/pps_picture.h"
-#include "engine/core/resource_pack.h"
-#include "platform/files.h"
+#include "engine/core/resources/pps_picture.h"
+#include "engine/core/resources/resource_pack.h"
+#include "platform/files/files.h"
 
 namespace {
 

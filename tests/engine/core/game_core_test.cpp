@@ -1,4 +1,4 @@
-#include "engine/core/game_core.h"
+#include "engine/core/modules/game_core.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/core/engine_log.h"
-#include "engine/core/make_rect.h"
+#include "engine/core/util/engine_log.h"
+#include "engine/core/util/make_rect.h"
 #include "tests/engine/core/engine_test_env.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/gdi_paint_module.h"
+#include "engine/core/paint/gdi_paint_module.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/image_data.h"
+#include "engine/core/resources/image_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // InputModule driven by synthetic window messages on a manual clock; objects
 // route every input code to themselves, so the delivered (code, target)
 // sequence is exactly what the module emitted.
-#include "engine/core/input_module.h"
+#include "engine/core/input/input_module.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game_core.h"
-#include "engine/core/object_module.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/modules/object_module.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/game_object_factory.h"
-#include "platform/clock.h"
-#include "platform/cursor.h"
-#include "platform/window_input.h"
+#include "platform/messages/clock.h"
+#include "platform/input/cursor.h"
+#include "platform/input/window_input.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/core/memory_pool.h"
+#include "engine/core/modules/memory_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/midi_stream_player.h"
+#include "engine/core/audio/midi_stream_player.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/midi_stream.h"
+#include "platform/messages/clock.h"
+#include "platform/audio/midi_stream.h"
 #include "tests/platform/midi_test_sink.h"
 
 namespace midi_test {

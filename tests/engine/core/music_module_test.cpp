@@ -1,4 +1,4 @@
-#include "engine/core/music_module.h"
+#include "engine/core/audio/music_module.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game_core.h"
-#include "engine/core/resource_module.h"
-#include "platform/files.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/resources/resource_module.h"
+#include "platform/files/files.h"
 #include "tests/engine/core/midi_test_util.h"
 #include "tests/platform/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/name_hash.h"
+#include "engine/core/util/name_hash.h"
 
 #include <gtest/gtest.h>
 

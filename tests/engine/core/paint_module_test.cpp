@@ -1,11 +1,11 @@
-#include "engine/core/paint_module.h"
+#include "engine/core/paint/paint_module.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
 
-#include "engine/core/pps_picture.h"
+#include "engine/core/resources/pps_picture.h"
 #include "tests/engine/core/paint_test_env.h"
 #include "tests/platform/image_fixtures.h"
 

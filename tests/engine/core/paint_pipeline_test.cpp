@@ -4,15 +4,15 @@
 
 #include <thread>
 
-#include "engine/core/gdi_paint_module.h"
-#include "engine/core/object_module.h"
-#include "engine/core/render_geometry.h"
-#include "engine/core/scene_object.h"
-#include "platform/display_service.h"
-#include "platform/image_decoder.h"
-#include "platform/null_display_backend.h"
-#include "platform/screen_surface.h"
-#include "platform/window.h"
+#include "engine/core/paint/gdi_paint_module.h"
+#include "engine/core/modules/object_module.h"
+#include "engine/core/blit/render_geometry.h"
+#include "engine/core/modules/scene_object.h"
+#include "platform/display/display_service.h"
+#include "platform/images/image_decoder.h"
+#include "platform/display/null_display_backend.h"
+#include "platform/display/screen_surface.h"
+#include "platform/messages/window.h"
 #include "tests/engine/core/paint_test_env.h"
 #include "tests/platform/image_fixtures.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game_core.h"
-#include "engine/core/gdi_paint_module.h"
-#include "engine/core/render_geometry.h"
-#include "engine/core/resource_module.h"
-#include "engine/core/window_presenter.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/paint/gdi_paint_module.h"
+#include "engine/core/blit/render_geometry.h"
+#include "engine/core/resources/resource_module.h"
+#include "engine/core/paint/window_presenter.h"
 #include "tests/engine/core/engine_test_env.h"
 
 // Records paint requests and keeps what was presented, as a window would.

@@ -1,4 +1,4 @@
-#include "engine/core/param_value.h"
+#include "engine/core/util/param_value.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A left-button drag as a hand makes it: onto the point, down, `steps` even
 // moves to (x + dx, y + dy), up there; each event delivered before the next.
-#include "engine/core/input_module.h"
+#include "engine/core/input/input_module.h"
 
 template <class Deliver>
 void DragPointer(InputModule* input, int x, int y, int dx, int dy, int steps, Deliver deliver) {

@@ -1,4 +1,4 @@
-#include "engine/core/pps_picture.h"
+#include "engine/core/resources/pps_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,16 +7,16 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/object_module.h"
-#include "engine/core/paint_module.h"
-#include "engine/core/quill_moss_wnd.h"
+#include "engine/core/modules/object_module.h"
+#include "engine/core/paint/paint_module.h"
+#include "engine/core/modules/quill_moss_wnd.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/game_object_factory.h"
-#include "platform/application.h"
-#include "platform/files.h"
-#include "platform/message_queue.h"
-#include "platform/screen_surface.h"
-#include "platform/sdl_input_router.h"
+#include "platform/messages/application.h"
+#include "platform/files/files.h"
+#include "platform/messages/message_queue.h"
+#include "platform/display/screen_surface.h"
+#include "platform/input/sdl_input_router.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {

@@ -1,20 +1,20 @@
 // The host window without a display: its messages sent straight to its
 // procedure, a presenter that records, the engine's clock under the test.
-#include "engine/core/quill_moss_wnd.h"
+#include "engine/core/modules/quill_moss_wnd.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 #include <vector>
 
-#include "engine/core/input_module.h"
-#include "engine/core/object_module.h"
-#include "engine/core/paint_module.h"
-#include "engine/core/window_presenter.h"
+#include "engine/core/input/input_module.h"
+#include "engine/core/modules/object_module.h"
+#include "engine/core/paint/paint_module.h"
+#include "engine/core/paint/window_presenter.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/game_object_factory.h"
-#include "platform/message_queue.h"
-#include "platform/window_input.h"
+#include "platform/messages/message_queue.h"
+#include "platform/input/window_input.h"
 #include "tests/engine/core/engine_test_env.h"
 
 namespace {

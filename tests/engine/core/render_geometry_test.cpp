@@ -1,10 +1,10 @@
-#include "engine/core/render_geometry.h"
+#include "engine/core/blit/render_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/core/dirty_rect_list.h"
+#include "engine/core/paint/dirty_rect_list.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "engine/core/resource_module.h"
+#include "engine/core/resources/resource_module.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/core/game_core.h"
-#include "engine/core/pack_writer.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/resources/pack_writer.h"
 #include "tests/engine/core/engine_test_env.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/core/resource_pack.h"
+#include "engine/core/resources/resource_pack.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "engine/core/pack_writer.h"
+#include "engine/core/resources/pack_writer.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "engine/core/soft_blitter.h"
+#include "engine/core/blit/soft_blitter.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "engine/core/blit_sampling.h"
+#include "engine/core/blit/blit_sampling.h"
 #include "tests/engine/core/blit_fixtures.h"
 #include "tests/engine/core/engine_test_env.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/paint_module.h"
-#include "engine/core/render_list.h"
+#include "engine/core/paint/paint_module.h"
+#include "engine/core/paint/render_list.h"
 #include "tests/engine/objects/widget_test_env.h"
 
 // Module 1003 with a screen and nothing behind it.

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/core/render_geometry.h"
+#include "engine/core/blit/render_geometry.h"
 #include "tests/engine/objects/scene_test_env.h"
 
 namespace {

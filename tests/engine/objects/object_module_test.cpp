@@ -1,8 +1,8 @@
-#include "engine/core/object_module.h"
+#include "engine/core/modules/object_module.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/core/route_emitter.h"
+#include "engine/core/input/route_emitter.h"
 #include "tests/engine/objects/scene_test_env.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/input_module.h"
-#include "engine/core/object_module.h"
+#include "engine/core/input/input_module.h"
+#include "engine/core/modules/object_module.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/engine_object.h"
 #include "engine/objects/game_object_factory.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/objects/richtext/rich_text_link.h"
-#include "platform/clipboard.h"
+#include "platform/input/clipboard.h"
 #include "tests/engine/objects/rich_text_picture_view.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_module.h"
-#include "engine/core/game_core.h"
-#include "engine/core/image_data.h"
-#include "engine/core/object_module.h"
-#include "engine/core/render_geometry.h"
-#include "engine/core/render_list.h"
+#include "engine/core/modules/engine_module.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/resources/image_data.h"
+#include "engine/core/modules/object_module.h"
+#include "engine/core/blit/render_geometry.h"
+#include "engine/core/paint/render_list.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/game_object_factory.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/action_steps.h"
+#include "engine/core/modules/action_steps.h"
 #include "engine/objects/engine_object.h"
 #include "engine/objects/picture.h"
-#include "platform/clock.h"
+#include "platform/messages/clock.h"
 #include "tests/engine/objects/scene_test_env.h"
 
 namespace {

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game_core.h"
-#include "engine/core/input_module.h"
-#include "engine/core/music_module.h"
-#include "engine/core/object_module.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/input/input_module.h"
+#include "engine/core/audio/music_module.h"
+#include "engine/core/modules/object_module.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/engine_object.h"
 #include "engine/objects/game_object_factory.h"
 #include "engine/objects/picture.h"
-#include "platform/clock.h"
-#include "platform/cursor.h"
-#include "platform/window_input.h"
+#include "platform/messages/clock.h"
+#include "platform/input/cursor.h"
+#include "platform/input/window_input.h"
 
 inline constexpr uint32_t kClicked = 777;
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_frame_notify.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/connect/game_frame_notify.h"
 
 namespace {
 

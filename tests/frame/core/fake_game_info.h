@@ -1,6 +1,6 @@
 #pragma once
 // The game's game-data object where only its forced-exit words matter.
-#include "frame/core/game_info_base.h"
+#include "frame/core/app/game_info_base.h"
 
 class FakeGameInfo : public CGameInfoBase {
  public:

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_frame_connect.h"
-#include "frame/core/game_frame_notify.h"
-#include "frame/core/game_frame_wnd.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/connect/game_frame_connect.h"
+#include "frame/core/connect/game_frame_notify.h"
+#include "frame/core/connect/game_frame_wnd.h"
 #include "local_server_app.h"
 #include "local_server_process.h"
 #include "net/qrx_log.h"
-#include "platform/files.h"
-#include "platform/user_folders.h"
+#include "platform/files/files.h"
+#include "platform/files/user_folders.h"
 #include "record_bytes.h"
 #include "socket_pump.h"
 #include "temp_dir.h"

@@ -1,17 +1,17 @@
-#include "frame/core/frame_helpers.h"
+#include "frame/core/app/frame_helpers.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/messages/clock.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/audio_device.h"
-#include "platform/files.h"
-#include "platform/ini_file.h"
-#include "platform/program_resources.h"
+#include "platform/audio/audio_device.h"
+#include "platform/files/files.h"
+#include "platform/files/ini_file.h"
+#include "platform/files/program_resources.h"
 #include "temp_dir.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "frame/core/frame_records.h"
+#include "frame/core/app/frame_records.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/wire_reader.h"
+#include "platform/text/wire_reader.h"
 #include "record_bytes.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frame/core/game_comm_thread.h"
+#include "frame/core/connect/game_comm_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <functional>
 #include <thread>
 
-#include "frame/core/wait_bar_ctrl.h"
-#include "frame/core/wait_tip_dlg.h"
+#include "frame/core/wait/wait_bar_ctrl.h"
+#include "frame/core/wait/wait_tip_dlg.h"
 #include "net/qrx_packet.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/messages/clock.h"
+#include "platform/files/files.h"
 #include "temp_dir.h"
 
 namespace {

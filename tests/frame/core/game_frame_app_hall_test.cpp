@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_frame_connect.h"
-#include "frame/core/hall_connection.h"
-#include "frame/core/url_helpers.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/connect/game_frame_connect.h"
+#include "frame/core/hall/hall_connection.h"
+#include "frame/core/pages/url_helpers.h"
 #include "net/qrx_log.h"
-#include "platform/files.h"
-#include "platform/ini_file.h"
+#include "platform/files/files.h"
+#include "platform/files/ini_file.h"
 #include "record_bytes.h"
 #include "temp_dir.h"
 

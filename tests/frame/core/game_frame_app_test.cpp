@@ -1,4 +1,4 @@
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/game_frame_app.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 #include <functional>
 #include <thread>
 
-#include "frame/core/frame_board_hooks.h"
-#include "frame/core/game_comm_thread.h"
-#include "frame/core/game_frame_connect.h"
-#include "frame/core/game_frame_wnd.h"
-#include "frame/core/wait_tip_dlg.h"
+#include "frame/core/app/frame_board_hooks.h"
+#include "frame/core/connect/game_comm_thread.h"
+#include "frame/core/connect/game_frame_connect.h"
+#include "frame/core/connect/game_frame_wnd.h"
+#include "frame/core/wait/wait_tip_dlg.h"
 #include "local_server_process.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "net/qrx_log.h"
-#include "platform/message_box.h"
-#include "platform/user_folders.h"
+#include "platform/display/message_box.h"
+#include "platform/files/user_folders.h"
 #include "temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frame/core/game_frame_connect.h"
+#include "frame/core/connect/game_frame_connect.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/core/frame_helpers.h"
-#include "frame/core/game_frame_app.h"
+#include "frame/core/app/frame_helpers.h"
+#include "frame/core/app/game_frame_app.h"
 #include "net/qrx_log.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "record_bytes.h"
 #include "temp_dir.h"
 #include "tests/net/connection_util.h"

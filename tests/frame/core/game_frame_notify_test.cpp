@@ -1,4 +1,4 @@
-#include "frame/core/game_frame_notify.h"
+#include "frame/core/connect/game_frame_notify.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "net/qrx_log.h"
 #include "notify_doubles.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "record_bytes.h"
 #include "temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "frame/core/game_frame_wnd.h"
+#include "frame/core/connect/game_frame_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +6,17 @@
 #include <future>
 #include <stdexcept>
 
-#include "frame/core/frame_board_hooks.h"
-#include "frame/core/game_frame_app.h"
-#include "frame/core/hall_records.h"
+#include "frame/core/app/frame_board_hooks.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/hall/hall_records.h"
 #include "loopback_http_server.h"
-#include "platform/hall_link.h"
+#include "platform/system/hall_link.h"
 #include "net/qrx_log.h"
 #include "net/qrx_packet.h"
 #include "notify_doubles.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/user_folders.h"
+#include "platform/messages/clock.h"
+#include "platform/files/files.h"
+#include "platform/files/user_folders.h"
 #include "record_bytes.h"
 #include "socket_pump.h"
 #include "temp_dir.h"

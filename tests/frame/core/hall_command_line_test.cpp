@@ -1,4 +1,4 @@
-#include "frame/core/hall_command_line.h"
+#include "frame/core/hall/hall_command_line.h"
 
 #include <gtest/gtest.h>
 

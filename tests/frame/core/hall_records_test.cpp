@@ -1,4 +1,4 @@
-#include "frame/core/hall_records.h"
+#include "frame/core/hall/hall_records.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "frame/core/hall_sign_requests.h"
+#include "frame/core/hall/hall_sign_requests.h"
 #include "net/qrx_log.h"
-#include "platform/files.h"
-#include "platform/sync.h"
+#include "platform/files/files.h"
+#include "platform/messages/sync.h"
 #include "record_bytes.h"
 #include "temp_dir.h"
 

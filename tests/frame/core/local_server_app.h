@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_frame_connect.h"
-#include "frame/core/game_frame_notify.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/connect/game_frame_connect.h"
+#include "frame/core/connect/game_frame_notify.h"
 
 namespace frame_test {
 

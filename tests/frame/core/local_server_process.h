@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/secrets.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
+#include "platform/files/secrets.h"
 #include "temp_dir.h"
 
 namespace frame_test {

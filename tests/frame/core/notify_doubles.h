@@ -8,12 +8,12 @@
 
 #include "engine/objects/engine_object.h"
 #include "fake_game_info.h"
-#include "frame/core/frame_board_notify_hooks.h"
-#include "frame/core/frame_notify_host.h"
-#include "frame/core/frame_records.h"
-#include "frame/core/game_frame_notify.h"
-#include "frame/core/game_info_base.h"
-#include "frame/core/table_state_model.h"
+#include "frame/core/connect/frame_board_notify_hooks.h"
+#include "frame/core/connect/frame_notify_host.h"
+#include "frame/core/app/frame_records.h"
+#include "frame/core/connect/game_frame_notify.h"
+#include "frame/core/app/game_info_base.h"
+#include "frame/core/app/table_state_model.h"
 
 using Trace = std::vector<std::string>;
 

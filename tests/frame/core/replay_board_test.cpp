@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/zlib_buffer.h"
+#include "engine/core/resources/zlib_buffer.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
-#include "frame/core/replay_file.h"
-#include "frame/core/replay_file_names.h"
-#include "frame/core/replay_records.h"
-#include "platform/files.h"
-#include "platform/text_codec.h"
+#include "frame/core/replay/replay_file.h"
+#include "frame/core/replay/replay_file_names.h"
+#include "frame/core/replay/replay_records.h"
+#include "platform/files/files.h"
+#include "platform/text/text_codec.h"
 #include "replay_test_env.h"
 #include "temp_dir.h"
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game_core.h"
-#include "engine/core/object_module.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/modules/object_module.h"
 #include "engine/objects/game_object_factory.h"
-#include "frame/core/replay_board_a.h"
-#include "frame/core/replay_board_b.h"
-#include "frame/core/replay_host.h"
-#include "frame/core/table_state_model.h"
-#include "platform/clock.h"
+#include "frame/core/replay/replay_board_a.h"
+#include "frame/core/replay/replay_board_b.h"
+#include "frame/core/replay/replay_host.h"
+#include "frame/core/app/table_state_model.h"
+#include "platform/messages/clock.h"
 
 struct PlayedStep {
   uint32_t id;

@@ -1,4 +1,4 @@
-#include "frame/core/table_state_model.h"
+#include "frame/core/app/table_state_model.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "fake_game_info.h"
-#include "frame/core/game_info_base.h"
+#include "frame/core/app/game_info_base.h"
 #include "net/qrx_log.h"
-#include "platform/files.h"
-#include "platform/wire_reader.h"
+#include "platform/files/files.h"
+#include "platform/text/wire_reader.h"
 #include "record_bytes.h"
 #include "temp_dir.h"
 

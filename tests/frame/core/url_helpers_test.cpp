@@ -1,11 +1,11 @@
-#include "frame/core/url_helpers.h"
+#include "frame/core/pages/url_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "temp_dir.h"
 
 namespace {

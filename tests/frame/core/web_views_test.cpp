@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/core/game_html_ctrl.h"
-#include "frame/core/game_url.h"
-#include "frame/core/hall_records.h"
-#include "frame/core/url_helpers.h"
-#include "platform/files.h"
-#include "platform/message_queue.h"
+#include "frame/core/pages/game_html_ctrl.h"
+#include "frame/core/pages/game_url.h"
+#include "frame/core/hall/hall_records.h"
+#include "frame/core/pages/url_helpers.h"
+#include "platform/files/files.h"
+#include "platform/messages/message_queue.h"
 #include "temp_dir.h"
 
 namespace {

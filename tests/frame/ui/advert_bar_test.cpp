@@ -1,15 +1,15 @@
 // The advert bar over the default skin: the score grid's columns for few and
 // many games, the column steps of its scroll bar, and the tabs with their
 // automatic return to the page.
-#include "frame/ui/advert_bar.h"
+#include "frame/ui/side_panel/advert_bar.h"
 
 #include <cstring>
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
-#include "frame/core/table_state_model.h"
-#include "frame/ui/list_scroll_bar.h"
-#include "frame/ui/user_list_services.h"
+#include "frame/core/app/table_state_model.h"
+#include "frame/ui/side_panel/list_scroll_bar.h"
+#include "frame/ui/user_list/user_list_services.h"
 #include "tests/frame/ui/frame_ui_test_env.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frame/ui/chat_text_guard.h"
+#include "frame/ui/chat/chat_text_guard.h"
 
 #include <gtest/gtest.h>
 

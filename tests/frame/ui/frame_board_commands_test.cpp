@@ -5,10 +5,10 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/richtext/rich_text_edit.h"
-#include "frame/ui/frame_commands.h"
-#include "frame/ui/frame_request_boxes.h"
-#include "frame/ui/splitter_bar.h"
-#include "frame/ui/system_msg_box.h"
+#include "frame/ui/board/frame_commands.h"
+#include "frame/ui/board/frame_request_boxes.h"
+#include "frame/ui/side_panel/splitter_bar.h"
+#include "frame/ui/board/system_msg_box.h"
 #include "tests/frame/ui/frame_ui_test_env.h"
 
 namespace {

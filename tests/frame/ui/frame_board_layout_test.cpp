@@ -5,9 +5,9 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
-#include "frame/ui/frame_commands.h"
-#include "frame/ui/splitter_bar.h"
-#include "platform/files.h"
+#include "frame/ui/board/frame_commands.h"
+#include "frame/ui/side_panel/splitter_bar.h"
+#include "platform/files/files.h"
 #include "tools/qp-skin-builder/image_files.h"
 #include "tests/frame/ui/frame_ui_test_env.h"
 

@@ -6,8 +6,8 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
-#include "frame/ui/splitter_bar.h"
-#include "platform/files.h"
+#include "frame/ui/side_panel/splitter_bar.h"
+#include "platform/files/files.h"
 #include "tests/frame/ui/frame_ui_test_env.h"
 #include "tools/qp-skin-builder/image_files.h"
 

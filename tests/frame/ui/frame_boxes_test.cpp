@@ -3,14 +3,14 @@
 // the corner notice, another player's leave request and the auto-play marker.
 #include <cstring>
 
-#include "engine/core/error_box.h"
+#include "engine/core/util/error_box.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/message_box_object.h"
 #include "engine/objects/picture.h"
-#include "frame/ui/frame_commands.h"
-#include "frame/ui/frame_request_boxes.h"
-#include "frame/ui/system_msg_box.h"
+#include "frame/ui/board/frame_commands.h"
+#include "frame/ui/board/frame_request_boxes.h"
+#include "frame/ui/board/system_msg_box.h"
 #include "tests/engine/core/pointer_drag.h"
 #include "tests/frame/ui/frame_ui_test_env.h"
 

@@ -1,16 +1,16 @@
-#include "frame/ui/input_bar.h"
+#include "frame/ui/chat/input_bar.h"
 
 #include "engine/objects/button.h"
 #include "engine/objects/richtext/rich_text_edit.h"
 #include "engine/objects/widgets/menu_object.h"
-#include "frame/ui/combo_input.h"
-#include "frame/ui/deposit_move_dlgs.h"
-#include "frame/ui/input_box.h"
-#include "frame/ui/num_key_pad_dlg.h"
-#include "frame/ui/safe_box_dlg.h"
-#include "frame/ui/set_deposit_dlg.h"
-#include "platform/files.h"
-#include "platform/ini_file.h"
+#include "frame/ui/safe_box/combo_input.h"
+#include "frame/ui/safe_box/deposit_move_dlgs.h"
+#include "frame/ui/safe_box/input_box.h"
+#include "frame/ui/safe_box/num_key_pad_dlg.h"
+#include "frame/ui/safe_box/safe_box_dlg.h"
+#include "frame/ui/safe_box/set_deposit_dlg.h"
+#include "platform/files/files.h"
+#include "platform/files/ini_file.h"
 #include "safe_box_test_env.h"
 
 namespace {
@@ -258,9 +258,9 @@ TEST_F(InputBarTest, TwentyButtonsFitAndTheTwentyFirstIsRefused) {
 
 }  // namespace
 
-#include "frame/ui/side_panel_commands.h"
-#include "frame/ui/side_panel_services.h"
-#include "frame/ui/system_bar_layer.h"
+#include "frame/ui/side_panel/side_panel_commands.h"
+#include "frame/ui/side_panel/side_panel_services.h"
+#include "frame/ui/side_panel/system_bar_layer.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "frame/ui/input_box.h"
+#include "frame/ui/safe_box/input_box.h"
 
 #include "engine/objects/canvas.h"
 #include "engine/objects/widgets/menu_object.h"
-#include "frame/ui/combo_input.h"
-#include "frame/ui/drop_list.h"
-#include "frame/ui/input_edit.h"
+#include "frame/ui/safe_box/combo_input.h"
+#include "frame/ui/safe_box/drop_list.h"
+#include "frame/ui/chat/input_edit.h"
 #include "safe_box_test_env.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The side panel's scroll bar: its accessors, a track press and a drag over
 // the list's numbers, arrow commands to the owner and its single thumb look.
-#include "frame/ui/list_scroll_bar.h"
+#include "frame/ui/side_panel/list_scroll_bar.h"
 
 #include <gtest/gtest.h>
 

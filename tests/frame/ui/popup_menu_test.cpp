@@ -1,6 +1,6 @@
 // The frame's popup menu: its rows' backgrounds per state, the separator
 // lines, captions centred by their byte count, and a click's own event.
-#include "frame/ui/popup_menu.h"
+#include "frame/ui/board/popup_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/ui/safe_box_rules.h"
+#include "frame/ui/safe_box/safe_box_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <climits>
 #include <numeric>
 
-#include "platform/files.h"
-#include "platform/ini_file.h"
-#include "platform/random.h"
+#include "platform/files/files.h"
+#include "platform/files/ini_file.h"
+#include "platform/messages/random.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/ui/safe_box_services.h"
+#include "frame/ui/safe_box/safe_box_services.h"
 #include "frame_ui_test_env.h"
 
 class BoxServices : public RecordingServices {

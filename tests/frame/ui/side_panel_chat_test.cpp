@@ -7,14 +7,14 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
-#include "frame/ui/face_picker_board.h"
-#include "frame/ui/frame_commands.h"
+#include "frame/ui/chat/face_picker_board.h"
+#include "frame/ui/board/frame_commands.h"
 #include "engine/objects/richtext/rich_text_edit.h"
-#include "frame/ui/input_bar.h"
-#include "frame/ui/side_panel_commands.h"
-#include "frame/ui/splitter_bar.h"
-#include "platform/files.h"
-#include "platform/image_decoder.h"
+#include "frame/ui/chat/input_bar.h"
+#include "frame/ui/side_panel/side_panel_commands.h"
+#include "frame/ui/side_panel/splitter_bar.h"
+#include "platform/files/files.h"
+#include "platform/images/image_decoder.h"
 #include "tests/frame/ui/side_panel_test_env.h"
 
 namespace {

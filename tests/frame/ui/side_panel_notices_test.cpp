@@ -3,13 +3,13 @@
 #include <cstring>
 #include <functional>
 
-#include "frame/core/table_state_model.h"
-#include "frame/ui/chat_text_guard.h"
-#include "frame/ui/frame_commands.h"
-#include "frame/ui/side_panel_commands.h"
-#include "frame/ui/user_list_bar.h"
-#include "frame/ui/user_list_block.h"
-#include "frame/ui/user_list_services.h"
+#include "frame/core/app/table_state_model.h"
+#include "frame/ui/chat/chat_text_guard.h"
+#include "frame/ui/board/frame_commands.h"
+#include "frame/ui/side_panel/side_panel_commands.h"
+#include "frame/ui/user_list/user_list_bar.h"
+#include "frame/ui/user_list/user_list_block.h"
+#include "frame/ui/user_list/user_list_services.h"
 #include "tests/frame/ui/side_panel_test_env.h"
 
 namespace {

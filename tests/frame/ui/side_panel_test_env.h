@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/objects/richtext/rich_text_link.h"
-#include "frame/ui/chat_box.h"
-#include "frame/ui/chat_rich_text.h"
-#include "frame/ui/side_panel_services.h"
-#include "frame/ui/system_bar_layer.h"
+#include "frame/ui/chat/chat_box.h"
+#include "frame/ui/chat/chat_rich_text.h"
+#include "frame/ui/side_panel/side_panel_services.h"
+#include "frame/ui/side_panel/system_bar_layer.h"
 #include "tests/frame/ui/frame_ui_test_env.h"
 
 class RecordingSidePanel : public SidePanelServices {

@@ -2,9 +2,9 @@
 // timer, the room request and the requests with wait tips.
 #include <cstring>
 
-#include "frame/ui/frame_commands.h"
-#include "frame/ui/system_msg_box.h"
-#include "frame/ui/table_board_base.h"
+#include "frame/ui/board/frame_commands.h"
+#include "frame/ui/board/system_msg_box.h"
+#include "frame/ui/board/table_board_base.h"
 #include "tests/frame/ui/frame_ui_test_env.h"
 
 namespace {
@@ -157,7 +157,7 @@ TEST_F(TableBoardTest, ReplayBoardOnlyWhenRecordingOrReplaying) {
 
 }  // namespace
 
-#include "frame/ui/app_frame_services.h"
+#include "frame/ui/board/app_frame_services.h"
 
 namespace {
 

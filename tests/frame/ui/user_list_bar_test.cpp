@@ -1,18 +1,18 @@
 // The user list over the default skin: its rows per table, filler and
 // stripes, the header widening, the arrow and wheel steps, the drawn rows
 // and the player menu with its entries per player and its actions.
-#include "frame/ui/user_list_bar.h"
+#include "frame/ui/user_list/user_list_bar.h"
 
 #include <cstring>
 
 #include "engine/objects/canvas.h"
 #include "engine/objects/richtext/rich_text_edit.h"
-#include "frame/core/table_state_model.h"
-#include "frame/ui/input_bar.h"
-#include "frame/ui/list_scroll_bar.h"
-#include "frame/ui/popup_menu.h"
-#include "frame/ui/user_list_services.h"
-#include "platform/clipboard.h"
+#include "frame/core/app/table_state_model.h"
+#include "frame/ui/chat/input_bar.h"
+#include "frame/ui/side_panel/list_scroll_bar.h"
+#include "frame/ui/board/popup_menu.h"
+#include "frame/ui/user_list/user_list_services.h"
+#include "platform/input/clipboard.h"
 #include "tests/frame/ui/frame_ui_test_env.h"
 
 namespace {

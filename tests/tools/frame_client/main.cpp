@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "frame/core/game_frame_app.h"
-#include "frame/core/game_frame_connect.h"
-#include "platform/application.h"
-#include "platform/files.h"
-#include "platform/secrets.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/connect/game_frame_connect.h"
+#include "platform/messages/application.h"
+#include "platform/files/files.h"
+#include "platform/files/secrets.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/secrets.h"
+#include "platform/files/files.h"
+#include "platform/files/secrets.h"
 #include "child_process.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/gdi_paint_module.h"
-#include "engine/core/pps_picture.h"
-#include "engine/core/resource_module.h"
+#include "engine/core/paint/gdi_paint_module.h"
+#include "engine/core/resources/pps_picture.h"
+#include "engine/core/resources/resource_module.h"
 #include "tests/engine/core/paint_test_env.h"
 #include "tests/engine/objects/widget_test_env.h"
 

@@ -1,0 +1,120 @@
+#include "engine/core/blit/blit_pixels.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QP_BLIT_X86 1
+#endif
+
+void RowKeyedCopyScalar(uint8_t* d, const uint8_t* s, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t sp = LoadPixel(s + i * 4);
+    if (PixelAlpha(sp) != 0) StorePixel(d + i * 4, sp);
+  }
+}
+
+void RowKeyedBlendScalar(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t sp = LoadPixel(s + i * 4);
+    if (PixelAlpha(sp) != 0) StorePixel(d + i * 4, KeyedBlend(LoadPixel(d + i * 4), sp, a));
+  }
+}
+
+void RowAlphaScalar(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t sp = LoadPixel(s + i * 4);
+    uint32_t sa = PixelAlpha(sp);
+    if (sa == 0) continue;
+    uint32_t c = a >= 256 ? sa : (sa * a) >> 8;
+    StorePixel(d + i * 4, AlphaOver(LoadPixel(d + i * 4), sp, c));
+  }
+}
+
+#ifdef QP_BLIT_X86
+namespace {
+
+struct Sse2 {
+  using V = __m128i;
+  static constexpr int kPixels = 4;
+  // No masked loads worth having: tails take the scalar rule.
+  static constexpr bool kMasked = false;
+  static V TailMask(int) { return Zero(); }
+  static V LoadMasked(const uint8_t*, V) { return Zero(); }
+  static void StoreMasked(uint8_t*, V, V) {}
+  static V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+  static void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+  static V Zero() { return _mm_setzero_si128(); }
+  static V Set32(uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
+  static V Set16(uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+  static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+  static V SubSatU8(V a, V b) { return _mm_subs_epu8(a, b); }
+  static V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+  static V Shr32(V a, int n) { return _mm_srli_epi32(a, n); }
+  static V Shl32(V a, int n) { return _mm_slli_epi32(a, n); }
+  static V Shr16(V a, int n) { return _mm_srli_epi16(a, n); }
+  static V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
+  static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+  static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V Lo8(V a) { return _mm_unpacklo_epi8(a, Zero()); }
+  static V Hi8(V a) { return _mm_unpackhi_epi8(a, Zero()); }
+  static V Lo32(V a) { return _mm_unpacklo_epi32(a, a); }
+  static V Hi32(V a) { return _mm_unpackhi_epi32(a, a); }
+  static V Pack16(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+  static V MaxU8(V a, V b) { return _mm_max_epu8(a, b); }
+  static bool AllZero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, Zero())) == 0xFFFF; }
+};
+
+}  // namespace
+
+#include "engine/core/blit/blit_row_kernels.h"
+
+namespace {
+
+int BestLevel() { return __builtin_cpu_supports("avx2") ? 2 : 1; }
+
+}  // namespace
+#else
+namespace {
+int BestLevel() { return 0; }
+}  // namespace
+#endif
+
+namespace {
+int& Level() {
+  static int level = BestLevel();
+  return level;
+}
+}  // namespace
+
+int BlitVectorLevel() { return Level(); }
+
+void SetBlitVectorLevel(int level) {
+  int best = BestLevel();
+  Level() = level < 0 ? 0 : level > best ? best : level;
+}
+
+void RowKeyedCopy(uint8_t* d, const uint8_t* s, int32_t n) {
+#ifdef QP_BLIT_X86
+  if (Level() >= 2) return RowKeyedCopyAvx2(d, s, n);
+  if (Level() == 1) return KeyedCopyRow<Sse2>(d, s, n);
+#endif
+  RowKeyedCopyScalar(d, s, n);
+}
+
+void RowKeyedBlend(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
+#ifdef QP_BLIT_X86
+  if (Level() >= 2) return RowKeyedBlendAvx2(d, s, n, a);
+  if (Level() == 1) return KeyedBlendRow<Sse2>(d, s, n, a);
+#endif
+  RowKeyedBlendScalar(d, s, n, a);
+}
+
+void RowAlpha(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
+#ifdef QP_BLIT_X86
+  if (Level() >= 2) return RowAlphaAvx2(d, s, n, a);
+  if (Level() == 1) return AlphaRow<Sse2>(d, s, n, a);
+#endif
+  RowAlphaScalar(d, s, n, a);
+}

@@ -1,0 +1,53 @@
+// AVX2 row loops; this file is built with -mavx2 and its functions are called
+// only after the processor has been asked.
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace {
+
+struct Avx2 {
+  using V = __m256i;
+  static constexpr int kPixels = 8;
+  static constexpr bool kMasked = true;
+  // Lanes below n set.
+  static V TailMask(int n) { return _mm256_cmpgt_epi32(Set32(uint32_t(n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
+  static V LoadMasked(const uint8_t* p, V mask) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+  }
+  static void StoreMasked(uint8_t* p, V mask, V v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v); }
+  static V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+  static void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+  static V Zero() { return _mm256_setzero_si256(); }
+  static V Set32(uint32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
+  static V Set16(uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
+  static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+  static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+  static V SubSatU8(V a, V b) { return _mm256_subs_epu8(a, b); }
+  static V Eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+  static V Shr32(V a, int n) { return _mm256_srli_epi32(a, n); }
+  static V Shl32(V a, int n) { return _mm256_slli_epi32(a, n); }
+  static V Shr16(V a, int n) { return _mm256_srli_epi16(a, n); }
+  static V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+  static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+  static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+  static V Lo8(V a) { return _mm256_unpacklo_epi8(a, Zero()); }
+  static V Hi8(V a) { return _mm256_unpackhi_epi8(a, Zero()); }
+  static V Lo32(V a) { return _mm256_unpacklo_epi32(a, a); }
+  static V Hi32(V a) { return _mm256_unpackhi_epi32(a, a); }
+  static V Pack16(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+  static V MaxU8(V a, V b) { return _mm256_max_epu8(a, b); }
+  static bool AllZero(V a) { return _mm256_testz_si256(a, a) != 0; }
+};
+
+}  // namespace
+
+#include "engine/core/blit/blit_row_kernels.h"
+
+void RowKeyedCopyAvx2(uint8_t* d, const uint8_t* s, int32_t n) { KeyedCopyRow<Avx2>(d, s, n); }
+void RowKeyedBlendAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) { KeyedBlendRow<Avx2>(d, s, n, a); }
+void RowAlphaAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) { AlphaRow<Avx2>(d, s, n, a); }
+#endif

@@ -1,0 +1,73 @@
+#pragma once
+// The window the engine lives in. It owns the GameCore, creates and loads the
+// five modules, registers the caller's root board, ticks the engine from a
+// 5 ms timer and turns the window's messages into engine calls: paint into a
+// present, size changes into new buffer and view sizes, mouse and keyboard
+// into InputModule calls. The frame's main window derives from it.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/core/modules/game_core.h"
+#include "engine/core/modules/scene_object.h"
+#include "platform/input/cursor_clip.h"
+#include "platform/messages/window.h"
+
+class ResourceModule;
+class InputModule;
+class WindowPresenter;
+
+class CQuillMossWnd : public plat::Window {
+ public:
+  static constexpr const char* kClassName = "CQuillMossWnd";
+  static constexpr uint32_t kFirstTimerId = 19840323;
+  static constexpr uint32_t kTickMs = 5;
+
+  CQuillMossWnd();
+  ~CQuillMossWnd() override;
+
+  // `title` is GBK; `rect` gives the window's place and client size. Without
+  // a display service the window exists for messages only.
+  virtual bool Create(std::string_view title, uint32_t style, uint32_t ex_style, const plat::RECT& rect,
+                      plat::HWND parent);
+  // `resources` (owned from here on) or a new ResourceModule.
+  virtual void StartEngine(SceneObject* root, ResourceModule* resources = nullptr);
+  virtual void OnResize();
+  virtual void OnTick();
+  virtual int32_t GetWidth() const { return width_; }
+  virtual int32_t GetHeight() const { return height_; }
+
+  GameCore& GetCore() { return core_; }
+  SceneObject* GetRootObject() const { return root_; }
+  uint32_t GetTimerId() const { return timer_id_; }
+  static void TimerProc(plat::HWND hwnd, plat::UINT message, uintptr_t id, uint32_t time);
+
+  // Installed into ObjectModule when the engine starts: the layer that
+  // defines the object classes says how they are made.
+  void SetObjectFactory(std::unique_ptr<SceneObjectFactory> factory);
+  // Where the painter shows its frames; the screen when none is set.
+  void SetPresenter(std::unique_ptr<WindowPresenter> presenter);
+
+ protected:
+  plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+  // Loads one module into the core; the engine's start goes through here.
+  virtual int32_t LoadEngineModule(EngineModule* module, int enable, int guarded);
+
+  virtual void OnPaint();
+  virtual void OnSize(plat::WPARAM kind, int32_t width, int32_t height);
+  virtual void OnDestroy();
+  virtual plat::LRESULT OnCopyData(plat::WPARAM from, plat::LPARAM data);
+  virtual void OnKillFocus();
+  InputModule* Input() const;
+
+ private:
+  SceneObject* root_ = nullptr;
+  uint32_t timer_id_ = 0;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  GameCore core_;
+  std::unique_ptr<SceneObjectFactory> factory_;
+  std::unique_ptr<WindowPresenter> presenter_;
+  bool on_screen_ = false;
+};

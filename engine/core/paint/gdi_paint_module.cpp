@@ -1,0 +1,322 @@
+#include "engine/core/paint/gdi_paint_module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "engine/core/util/engine_log.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/blit/render_geometry.h"
+#include "engine/core/resources/resource_module.h"
+#include "engine/core/paint/screen_presenter.h"
+
+namespace {
+
+uint8_t* Bytes(std::vector<uint32_t>& pixels) { return reinterpret_cast<uint8_t*>(pixels.data()); }
+
+// Widens a channel of `bits` to 8 bits the way a display of that depth shows it.
+uint32_t Widen(uint32_t v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); }
+
+// What `cover` leaves of `r`, as up to four rectangles appended to `out`.
+void Subtract(const Rect& r, const Rect& cover, std::vector<Rect>* out) {
+  const Rect cut = IntersectRects(r, cover);
+  if (cut.right <= cut.left || cut.bottom <= cut.top) return out->push_back(r);
+  if (r.top < cut.top) out->push_back(Rect{r.left, r.top, r.right, cut.top});
+  if (cut.bottom < r.bottom) out->push_back(Rect{r.left, cut.bottom, r.right, r.bottom});
+  if (r.left < cut.left) out->push_back(Rect{r.left, cut.top, cut.left, cut.bottom});
+  if (cut.right < r.right) out->push_back(Rect{cut.right, cut.top, r.right, cut.bottom});
+}
+
+// The union of the rectangles as rectangles that do not overlap, so that a
+// record drawn clipped to each of them touches every pixel once.
+std::vector<Rect> DisjointRects(const Rect* rects, size_t count) {
+  std::vector<Rect> pieces, rest, next;
+  for (size_t i = 0; i < count; ++i) {
+    if (rects[i].right <= rects[i].left || rects[i].bottom <= rects[i].top) continue;
+    rest.assign(1, rects[i]);
+    for (const Rect& done : pieces) {
+      next.clear();
+      for (const Rect& r : rest) Subtract(r, done, &next);
+      rest.swap(next);
+      if (rest.empty()) break;
+    }
+    pieces.insert(pieces.end(), rest.begin(), rest.end());
+  }
+  return pieces;
+}
+
+}  // namespace
+
+GdiPaintModule::GdiPaintModule(std::unique_ptr<WindowPresenter> presenter)
+    : presenter_(presenter ? std::move(presenter) : std::make_unique<ScreenPresenter>()) {}
+
+GdiPaintModule::~GdiPaintModule() = default;
+
+int GdiPaintModule::Initial() {
+  const int result = PaintModule::Initial();
+  if (result) WriteRunLog("GDI PaintModule Load!");
+  if (GameCore* core = GetCore()) core->SetIntParam(kDrawModeParam, 1);
+  return result;
+}
+
+void GdiPaintModule::Release() {
+  FreeBuffers();
+  width_ = 0;
+  height_ = 0;
+  PaintModule::Release();
+}
+
+int32_t GdiPaintModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
+  if (message == module_msg::kPresent) {
+    Present(wparam);
+    return 0;
+  }
+  return PaintModule::OnMessage(message, wparam, lparam);
+}
+
+void GdiPaintModule::FreeBuffers() {
+  std::vector<uint32_t>().swap(background_);
+  std::vector<uint32_t>().swap(compose_);
+  std::vector<uint32_t>().swap(frame_);
+  std::vector<uint8_t>().swap(conversion_);
+  std::vector<uint32_t>().swap(bitmap_);
+  invalid_.clear();
+}
+
+void GdiPaintModule::SetScreenSize(int32_t width, int32_t height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  if (width > kMaxSide || height > kMaxSide) {
+    WriteGameLog("GdiPaintModule::SetScreenSize---->%d x %d refused", width, height);
+    return;
+  }
+  width_ = width;
+  height_ = height;
+  FreeBuffers();
+  const size_t pixels = size_t(width) * size_t(height);
+  background_.assign(pixels, 0);
+  compose_.assign(pixels, 0);
+  frame_.assign(pixels, 0);
+  if (GetDisplayDepth() != 32) {
+    if (GetDisplayDepth() == 24 || GetDisplayDepth() == 16) conversion_.assign(pixels * size_t(GetDisplayDepth() / 8), 0);
+    bitmap_.assign(pixels, 0);
+  }
+}
+
+void GdiPaintModule::CopyRect(Rect* r, const uint32_t* from, uint32_t* to) const {
+  if (r->left < 0) r->left = 0;
+  if (r->right > width_) r->right = width_;
+  if (r->top < 0) r->top = 0;
+  if (r->bottom > height_) r->bottom = height_;
+  if (r->left > r->right) r->left = r->right;
+  if (r->top > r->bottom) r->top = r->bottom;
+  const size_t n = size_t(r->right - r->left) * sizeof(uint32_t);
+  if (n == 0 || !from || !to) return;
+  for (int32_t y = r->top; y < r->bottom; ++y) {
+    const size_t at = size_t(y) * size_t(width_) + size_t(r->left);
+    std::memcpy(to + at, from + at, n);
+  }
+}
+
+void GdiPaintModule::Render(RenderList* list) {
+  if (!list) return;
+  view_centre_x_ = list->view_centre_x;
+  view_centre_y_ = list->view_centre_y;
+  for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], background_.data(), compose_.data());
+  // Each record only within the dirty rectangles: outside them the compose
+  // buffer already holds the scene, records above this one included.
+  clip_pieces_ = DisjointRects(list->rects, size_t(std::max(list->rect_count, 0)));
+  clip_to_pieces_ = true;
+  for (::DrawRecord* r = list->first; r; r = r->next) DrawRecord(r, r->image);
+  clip_to_pieces_ = false;
+  for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], compose_.data(), frame_.data());
+  UploadRects(list->rects, size_t(std::max(list->rect_count, 0)));
+  for (int32_t i = 0; i < list->rect_count; ++i) Invalidate(list->rects[i]);
+  FreeRenderList(list);
+}
+
+void GdiPaintModule::Invalidate(const Rect& rect) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  const bool first = invalid_.empty();
+  invalid_.push_back(rect);
+  if (invalid_.size() > kMaxInvalidRects) {
+    Rect all = invalid_.front();
+    for (const Rect& r : invalid_) all = UnionRect(all, r);
+    invalid_.assign(1, all);
+  }
+  if (first) presenter_->RequestPaint(GetCore() ? GetCore()->GetWindow() : 0);
+}
+
+void GdiPaintModule::DrawRecord(::DrawRecord* record, ImageFrame* frame) {
+  if (!record || !frame) return;
+  if (!frame->IsCurrent() && !RefreshFrame(frame)) return;
+  if (frame->SkipDraw()) return;
+  Blit(record, frame);
+}
+
+void GdiPaintModule::Blit(::DrawRecord* record, ImageFrame* frame) {
+  if (compose_.empty()) return;
+  BlitTarget target{Bytes(compose_), width_, height_, GetDisplayDepth() / 8, kNoColor};
+  ImageDesc desc;
+  frame->GetDesc(&desc);
+  ImageData* image = frame->GetImage();
+  if (!image) return;
+  BlitPlacement placement;
+  MakeBlitParams(&placement, *record);
+  const int64_t source_y = int64_t(desc.top) + int64_t(desc.frame) * image->height;
+  if (source_y < std::numeric_limits<int32_t>::min() || source_y > std::numeric_limits<int32_t>::max()) return;
+  if (clip_to_pieces_) {
+    if (clip_pieces_.empty()) return;
+    SoftBlitter::Blit(target, &placement, *image, desc.left, int32_t(source_y), desc.width, desc.height,
+                      record->transform.alpha, desc.matte_color, clip_pieces_.data(), clip_pieces_.size());
+    return;
+  }
+  SoftBlitter::Blit(target, &placement, *image, desc.left, int32_t(source_y), desc.width, desc.height,
+                    record->transform.alpha, desc.matte_color);
+}
+
+void GdiPaintModule::MakeBlitParams(BlitPlacement* out, const ::DrawRecord& record) const {
+  const ObjectTransform& t = record.transform;
+  *out = BlitPlacement{};
+  out->angle = t.angle;
+  out->centre_x = TruncToInt(t.x - view_centre_x_ + width_ / 2);
+  out->centre_y = TruncToInt(t.y - view_centre_y_ + height_ / 2);
+  out->object_x = TruncToInt(t.x);
+  out->object_y = TruncToInt(t.y);
+  out->width = TruncToInt(t.width);
+  out->height = TruncToInt(t.height);
+  out->radius = BlitRadius(t.width, t.height);
+  out->flags = t.flags;
+  out->clip = t.clip;
+}
+
+bool GdiPaintModule::Upload() {
+  Rect whole{0, 0, width_, height_};
+  return UploadRects(&whole, 1);
+}
+
+bool GdiPaintModule::UploadRects(const Rect* rects, size_t count) {
+  const int depth = GetDisplayDepth();
+  // At 32 bits the finished frame is what the window shows: nothing to convert.
+  if (depth == 32) return true;
+  if (depth != 24 && depth != 16) {
+    SendToModule(kErrorSinkId, module_msg::kBadColourDepth, 0, 0);
+    return false;
+  }
+  const size_t bytes = size_t(depth / 8);
+  conversion_.resize(frame_.size() * bytes);
+  bitmap_.resize(frame_.size());
+  // Outside the rectangles the frame is unchanged since the last upload, and
+  // so are the conversion and the bitmap.
+  for (size_t k = 0; k < count; ++k) {
+    const Rect& r = rects[k];
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      const size_t at = size_t(y) * size_t(width_) + size_t(r.left);
+      const size_t n = size_t(r.right - r.left);
+      const uint8_t* src = reinterpret_cast<const uint8_t*>(frame_.data() + at);
+      uint8_t* dst = conversion_.data() + at * bytes;
+      if (depth == 24) {
+        for (size_t i = 0; i < n; ++i, src += 4, dst += 3) std::memcpy(dst, src, 3);
+      } else {
+        for (size_t i = 0; i < n; ++i, src += 4, dst += 2) {
+          const uint16_t v = uint16_t((src[0] >> 3) | ((src[1] >> 2) << 5) | ((src[2] >> 3) << 11));
+          dst[0] = uint8_t(v);
+          dst[1] = uint8_t(v >> 8);
+        }
+      }
+      SetBitmapBits(conversion_.data() + at * bytes, depth, at, n);
+    }
+  }
+  return true;
+}
+
+void GdiPaintModule::SetBitmapBits(const uint8_t* bytes, int depth, size_t first, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t b, g, r;
+    if (depth == 24) {
+      const uint8_t* p = bytes + i * 3;
+      b = p[0], g = p[1], r = p[2];
+    } else {
+      const uint32_t v = uint32_t(bytes[i * 2]) | uint32_t(bytes[i * 2 + 1]) << 8;
+      b = Widen(v & 31, 5), g = Widen((v >> 5) & 63, 6), r = Widen(v >> 11, 5);
+    }
+    bitmap_[first + i] = 0xFF000000u | r << 16 | g << 8 | b;
+  }
+}
+
+const uint32_t* GdiPaintModule::WindowBitmap() const {
+  return GetDisplayDepth() == 32 ? frame_.data() : bitmap_.data();
+}
+
+void GdiPaintModule::Present(uintptr_t window) {
+  const uint32_t* bitmap = WindowBitmap();
+  if (frame_.empty() || !bitmap) return;
+  const plat::HWND host = GetCore() ? GetCore()->GetWindow() : 0;
+  const plat::HWND target = window ? static_cast<plat::HWND>(window) : host;
+  const bool to_host = target == host;
+  const Rect whole{0, 0, width_, height_};
+  if (to_host && !invalid_.empty()) {
+    presenter_->Present(target, bitmap, width_, height_, invalid_.data(), invalid_.size());
+  } else {
+    presenter_->Present(target, bitmap, width_, height_, &whole, 1);
+  }
+  // The paint validates the window.
+  if (to_host) invalid_.clear();
+}
+
+PaintModule* GdiPaintModule::FillBackground(uint32_t colour) {
+  const uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+  std::fill(background_.begin(), background_.end(), 0xFF000000u | r << 16 | g << 8 | b);
+  return this;
+}
+
+void GdiPaintModule::DrawToBackground(const ImageDesc& desc, int32_t x, int32_t y, int32_t width, int32_t height,
+                                      double angle) {
+  if (!desc.image || background_.empty()) return;
+  BlitTarget target{Bytes(background_), width_, height_, GetDisplayDepth() / 8, kNoColor};
+  BlitPlacement placement;
+  placement.centre_x = x + width / 2;
+  placement.centre_y = y + height / 2;
+  placement.width = width;
+  placement.height = height;
+  placement.angle = angle;
+  const int64_t source_y = int64_t(desc.top) + int64_t(desc.frame) * desc.image->height;
+  if (source_y < std::numeric_limits<int32_t>::min() || source_y > std::numeric_limits<int32_t>::max()) return;
+  SoftBlitter::Blit(target, &placement, *desc.image, desc.left, int32_t(source_y), desc.width, desc.height, 1.0,
+                    desc.matte_color);
+}
+
+void GdiPaintModule::GetTarget(BlitTarget* out) {
+  *out = BlitTarget{Bytes(background_), width_, height_, GetDisplayDepth(), kNoColor};
+}
+
+void GdiPaintModule::CopyImage(ImageData* destination, const ImageData* source) {
+  CopyImageData(source, destination, true);
+}
+
+void GdiPaintModule::FreeImage(ImageData* record) { FreeImageData(record); }
+
+bool GdiPaintModule::LoadImage(const NameHashKey& key) {
+  ResourceModule* resources = Resources();
+  if (!resources || !resources->HasResource(key)) return false;
+  ResourceRecord* record = resources->GetRecord(key);
+  if (!record) return false;
+  ImageData image;
+  const size_t size = std::min<size_t>(record->size, record->data.size());
+  const int decoded = DecodeImage(record->data.data(), size, record->kind, &image);
+  // The bytes go; a record that can read them again from its file or pack
+  // does so when they are next asked for. One that cannot (a memory block, a
+  // pack held in memory) keeps its own, so the image can be decoded again
+  // after it was freed from the cache.
+  if (!record->path.empty() || record->file) {
+    std::vector<uint8_t>().swap(record->data);
+    record->loaded = false;
+  }
+  if (!decoded) return false;
+  image.serial = 0;
+  image.frames_per_row = 1;
+  image.cache_time = 0;
+  AddImage(key, &image);
+  return true;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The painter the host window creates. The scene is drawn in software into
+// 32-bit back buffers: the background, the compose buffer where each frame is
+// assembled over the background, and the finished frame. Only the dirty
+// rectangles of a render list move between the buffers, and records are drawn
+// only within them. The frame is then
+// converted to the window's depth into the window bitmap, and the window is
+// asked for a paint; message 1034 (sent from the window's WM_PAINT) hands
+// the bitmap to the presenter.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/paint/paint_module.h"
+#include "engine/core/paint/window_presenter.h"
+
+class GdiPaintModule : public PaintModule {
+ public:
+  static constexpr int32_t kMaxSide = 16384;
+  // More invalid rectangles than this waiting for a paint become their union.
+  static constexpr size_t kMaxInvalidRects = 32;
+  static constexpr int32_t kDrawModeParam = 18;
+
+  // Without a presenter the screen's own (ScreenPresenter) is used.
+  explicit GdiPaintModule(std::unique_ptr<WindowPresenter> presenter = nullptr);
+  ~GdiPaintModule() override;
+
+  // Writes "GDI PaintModule Load!" to the run log on success; sets the
+  // engine's integer parameter 18 to 1 either way.
+  int Initial() override;
+  void Release() override;
+  // 1034: Present(w); w is the window to show the bitmap in, 0 for the
+  // engine's host window.
+  int32_t OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;
+
+  // Sizes of 0 leave no buffers; sides above kMaxSide are refused.
+  void SetScreenSize(int32_t width, int32_t height) override;
+  // Takes the list over and frees it.
+  void Render(RenderList* list) override;
+  void DrawRecord(::DrawRecord* record, ImageFrame* frame) override;
+  bool LoadImage(const NameHashKey& key) override;
+  void DrawToBackground(const ImageDesc& desc, int32_t x, int32_t y, int32_t width, int32_t height,
+                        double angle) override;
+  PaintModule* FillBackground(uint32_t colour) override;
+  void GetTarget(BlitTarget* out) override;
+  void CopyImage(ImageData* destination, const ImageData* source) override;
+  void FreeImage(ImageData* record) override;
+
+  virtual void Blit(::DrawRecord* record, ImageFrame* frame);
+  // Copies the bitmap to `window` (0: the host window). For the host window
+  // only what was invalidated since the last paint travels, or everything
+  // when nothing was (a paint the window asked for by itself).
+  virtual void Present(uintptr_t window);
+  // The finished frame into the window bitmap at the display depth; a depth
+  // other than 32, 24 or 16 reports error 1006 and leaves the bitmap as it was.
+  // At 32 bits the frame buffer itself is the bitmap.
+  virtual bool Upload();
+  // The same for the rectangles (inside the screen) that changed since the
+  // last upload; the rest of the bitmap already matches the frame.
+  bool UploadRects(const Rect* rects, size_t count);
+
+  void MakeBlitParams(BlitPlacement* out, const ::DrawRecord& record) const;
+  // Clips `rect` to the screen in place and copies it from `from` to `to`.
+  void CopyRect(Rect* rect, const uint32_t* from, uint32_t* to) const;
+
+  // The buffers, width x height pixels of B, G, R, A each.
+  const uint32_t* Background() const { return background_.data(); }
+  const uint32_t* ComposeBuffer() const { return compose_.data(); }
+  const uint32_t* FrameBuffer() const { return frame_.data(); }
+  // The last upload's bytes at depth 24 or 16, rows back to back.
+  const std::vector<uint8_t>& ConversionBuffer() const { return conversion_; }
+  // What the window's pixels hold after the last upload, as B, G, R, A words.
+  const uint32_t* WindowBitmap() const;
+  const std::vector<Rect>& InvalidRects() const { return invalid_; }
+  WindowPresenter& Presenter() { return *presenter_; }
+
+ protected:
+  int ReadDisplayDepth() override { return presenter_->GetDepth(); }
+
+ private:
+  void FreeBuffers();
+  void Invalidate(const Rect& rect);
+  // `count` pixels of the bitmap from `first` on, from `bytes` at `depth` bits
+  // (24 or 16).
+  void SetBitmapBits(const uint8_t* bytes, int depth, size_t first, size_t count);
+
+  std::unique_ptr<WindowPresenter> presenter_;
+  std::vector<uint32_t> background_;
+  std::vector<uint32_t> compose_;
+  std::vector<uint32_t> frame_;
+  std::vector<uint8_t> conversion_;  // at 24 and 16 bits only
+  std::vector<uint32_t> bitmap_;      // at depths other than 32
+  std::vector<Rect> invalid_;
+  // During a render: the dirty rectangles, made disjoint, that records are
+  // clipped to.
+  std::vector<Rect> clip_pieces_;
+  bool clip_to_pieces_ = false;
+};

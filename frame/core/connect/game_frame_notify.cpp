@@ -1,0 +1,537 @@
+#include "frame/core/connect/game_frame_notify.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "engine/core/modules/engine_event.h"
+#include "engine/core/util/format_text.h"
+#include "engine/objects/engine_object.h"
+#include "engine/objects/richtext/chat_markup_text.h"
+#include "frame/core/connect/frame_board_notify_hooks.h"
+#include "frame/core/connect/frame_notify_host.h"
+#include "frame/core/app/game_info_base.h"
+#include "frame/core/app/table_state_model.h"
+#include "net/qrx_log.h"
+
+namespace {
+
+const uint8_t kEmptyBody[1] = {0};
+
+// A notification body read by word and by text, never past its end. A word
+// beyond the end reads 0 and marks the body short; the handler checks that
+// before it acts.
+class Body {
+ public:
+  Body(const void* data, size_t size, NotificationId id)
+      : p_(static_cast<const uint8_t*>(data)), size_(size), id_(id) {}
+
+  int32_t Word(size_t index) {
+    if (index >= size_ / 4) {
+      short_ = true;
+      return 0;
+    }
+    int32_t v;
+    std::memcpy(&v, p_ + 4 * index, 4);
+    return v;
+  }
+  // The text at `offset`, up to its NUL, the body's end or `limit` bytes;
+  // empty when the body ends before it.
+  std::string Text(size_t offset, size_t limit = SIZE_MAX) const {
+    if (offset >= size_) return {};
+    size_t room = size_ - offset < limit ? size_ - offset : limit;
+    const char* s = reinterpret_cast<const char*>(p_ + offset);
+    return std::string(s, strnlen(s, room));
+  }
+  // True (with a log line) when a word was read past the end.
+  bool Short() const {
+    if (short_) QrxLog("notification %u: body of %zu bytes is too short", id_, size_);
+    return short_;
+  }
+
+ private:
+  const uint8_t* p_;
+  size_t size_;
+  NotificationId id_;
+  bool short_ = false;
+};
+
+constexpr uint32_t kCallColour = 32768;
+constexpr uint32_t kExitAnswerColour = 2906200;
+constexpr uint32_t kMatchTextColour = 0xFFFFFF;
+constexpr int kMatchTextSize = 16;
+constexpr int kClosedHoursPeriods = 8;  // the room the body has for them
+
+}  // namespace
+
+CGameFrameNotify::CGameFrameNotify(FrameNotifyHost* host) : host_(host) {}
+
+void CGameFrameNotify::SendCommand(EngineObject* target, uint32_t code, const void* body, size_t size) {
+  if (!target) return;
+  EngineEvent e{0, code, reinterpret_cast<uintptr_t>(body), size};
+  target->OnEvent(&e);
+}
+
+void CGameFrameNotify::SendToTableAndBar(uint32_t code, const void* body, size_t size) {
+  SendCommand(host_->GetNotifyTableBoard(), code, body, size);
+  SendCommand(host_->GetNotifyBarLayer(), code, body, size);
+}
+
+void CGameFrameNotify::SendToBarAndTable(uint32_t code, const void* body, size_t size) {
+  SendCommand(host_->GetNotifyBarLayer(), code, body, size);
+  SendCommand(host_->GetNotifyTableBoard(), code, body, size);
+}
+
+bool CGameFrameNotify::SeatingFrozen() {
+  CTableStateModel* m = host_->GetNotifyModel();
+  return host_->IsNotifyGamePlaying() && !(m->GetRoomTypeFlags() & kRoomTypeSitDuringGame);
+}
+
+void CGameFrameNotify::DispatchNotification(NotificationId id, const void* body, size_t size) {
+  if (!body) {
+    body = kEmptyBody;
+    size = 0;
+  }
+  switch (id) {
+    case NOTIFY_SERVER_TEXT: return OnServerText(body, size);
+    case NOTIFY_PLAYER_CALLED: return OnPlayerCalled(body, size);
+    case NOTIFY_CHAT_MESSAGE: return OnChatMessage(body, size);
+    case NOTIFY_FORCED_EXIT_REQUEST: return OnForcedExitRequest(body, size);
+    case NOTIFY_EXIT_REQUEST_ANSWERED: return OnExitRequestAnswered(body, size);
+    case NOTIFY_SERVER_MESSAGE_BOX: return OnServerMessageBox(body, size);
+    case NOTIFY_GAME_ABORTED: return OnGameAborted(body, size);
+    case NOTIFY_PLAYER_LEFT: return OnPlayerLeft(body, size);
+    case NOTIFY_PLAYER_SAT: return OnPlayerSat(body, size);
+    case NOTIFY_LOOKER_ON_LEFT: return OnLookerOnLeft(body, size);
+    case NOTIFY_HALL_FORWARD: return OnHallForward(body, size);
+    case NOTIFY_TABLE_PLAYERS: return OnTablePlayers(body, size);
+    case NOTIFY_PLAYERS_UPDATE: return OnPlayersUpdate(body, size);
+    case NOTIFY_GAME_END_NO_SILVER: return OnGameEndNoSilver(body, size);
+    case NOTIFY_GAME_END_UNSEATED: return OnGameEndUnseated(body, size);
+    case NOTIFY_GAME_END_SCORE_LOW: return OnGameEndScoreLow(body, size);
+    case NOTIFY_GAME_END_SCORE_HIGH: return OnGameEndScoreHigh(body, size);
+    case NOTIFY_GAME_END_PLAYER_ROUNDS: return OnGameEndPlayerRounds(body, size);
+    case NOTIFY_GAME_END_TABLE_ROUNDS: return OnGameEndTableRounds(body, size);
+    case NOTIFY_GAME_END_CLOSED_HOURS: return OnGameEndClosedHours(body, size);
+    case NOTIFY_GAME_END_TEXT: return OnGameEndText(body, size);
+    case NOTIFY_TABLE_RESULT: return OnTableResult(body, size);
+    case NOTIFY_MATCH_STANDINGS: return OnMatchStandings(body, size);
+    case NOTIFY_MATCH_ENDED: return OnMatchEnded(body, size);
+    case NOTIFY_MATCH_RESULT: return OnMatchResultNotice(body, size);
+    case NOTIFY_MATCH_BEGIN: return OnMatchBegin(body, size);
+    case NOTIFY_211200: return OnNotify211200(body, size);
+    case NOTIFY_MATCH_CANCELLED: return OnMatchCancelled(body, size);
+    case NOTIFY_RESERVED_211202: return OnReservedHook(body, size);
+    case NOTIFY_MATCH_SIGN_UP_OK: return OnMatchSignUpOk(body, size);
+    case NOTIFY_MATCH_QUIT_OK: return OnMatchQuitOk(body, size);
+    case NOTIFY_MATCH_SIGN_UP_FAILED: return OnMatchSignUpFailed(body, size);
+    case NOTIFY_MATCH_QUIT_FAILED: return OnMatchQuitFailed(body, size);
+    case NOTIFY_MATCH_ELIMINATION_FULL: return OnMatchEliminationFull(body, size);
+    case NOTIFY_TABLES_LEFT: return OnTablesLeft(body, size);
+    case NOTIFY_GAME_TIMEOUT: return OnGameTimeout(body, size);
+    case NOTIFY_211241: return OnNotify211241(body, size);
+    case NOTIFY_MATCH_CLOCK: return OnMatchClock(body, size);
+    case NOTIFY_MATCH_TEXT: return OnMatchText(body, size);
+    case NOTIFY_ADVERT_TEXT: return OnAdvertText(body, size);
+    case NOTIFY_CLOSED_BY_SERVER: return OnClosedByServer(body, size);
+    case NOTIFY_PLAYER_STATE: return OnPlayerStateNotice(body, size);
+    case NOTIFY_PLAYER_FLAG: return OnPlayerFlagNotice(body, size);
+    case NOTIFY_PLAYER_TOTALS: return OnPlayerTotalsNotice(body, size);
+    case NOTIFY_PLAYER_SILVER: return OnPlayerSilverNotice(body, size);
+    case NOTIFY_PLAYER_SCORE: return OnPlayerScoreNotice(body, size);
+    case NOTIFY_TABLE_PLAYERS_BY_CHAIR: return OnTablePlayersByChair(body, size);
+    case NOTIFY_IDLE_ROUNDS_WARNING: return OnIdleRoundsWarning(body, size);
+    case NOTIFY_MEMBER_NOTICE: return OnMemberNotice(body, size);
+    case NOTIFY_PLAYER_NAMES: return OnPlayerNamesNotice(body, size);
+    case NOTIFY_QR_CODE: return OnQrCodeNotice(body, size);
+    case NOTIFY_PLAYER_VALUE: return OnPlayerValueNotice(body, size);
+    case NOTIFY_PLAYER_VALUE_EX: return OnPlayerValueExNotice(body, size);
+    case NOTIFY_LOTTERY_214100: return OnLottery214100(body, size);
+    case NOTIFY_LOTTERY_214101: return OnLottery214101(body, size);
+    case NOTIFY_LOTTERY_214102: return OnLottery214102(body, size);
+    case NOTIFY_LOTTERY_214103: return OnLottery214103(body, size);
+    case NOTIFY_TASK_AWARD_FAILED: return OnTaskAwardFailed(body, size);
+    default: return;
+  }
+}
+
+void CGameFrameNotify::OnNotifyDone(NotificationId id, const void* /*body*/, size_t size) {
+  last_id_ = id;
+  last_word_ = 0;
+  last_length_ = size;
+  last_tick_ = host_->NotifyTickCount();
+}
+
+// Chat, calls and the server's texts.
+
+void CGameFrameNotify::OnServerText(const void* body, size_t size) {
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_SERVER_TEXT, body, size);
+}
+
+void CGameFrameNotify::OnPlayerCalled(const void* body, size_t size) {
+  Body b(body, size, NOTIFY_PLAYER_CALLED);
+  int32_t caller = b.Word(0), called = b.Word(4);
+  if (b.Short()) return;
+  CTableStateModel* m = host_->GetNotifyModel();
+  // Names are the players' own text: never mark-up in the chat line.
+  host_->NotifySystemMessage(FormatText(" %s呼叫 <c=%d>%s\n", EscapeChatMarkup(m->GetUserDisplayName(caller)).c_str(),
+                                        kCallColour, EscapeChatMarkup(m->GetUserDisplayName(called)).c_str()));
+  if (called == m->GetMyUserId())
+    if (EngineObject* board = host_->GetNotifyFrameBoard()) board->PlaySound("SndAhoo", 1, nullptr);
+}
+
+void CGameFrameNotify::OnChatMessage(const void* body, size_t size) {
+  SendCommand(host_->GetNotifyBarLayer(), CMD_CHAT_MESSAGE, body, size);
+}
+
+void CGameFrameNotify::OnNotify211200(const void* body, size_t size) {
+  SendCommand(host_->GetNotifyBarLayer(), CMD_BAR_NOTIFY_211200, body, size);
+}
+
+void CGameFrameNotify::OnServerMessageBox(const void* body, size_t size) {
+  host_->NotifyPlainMessageBox(Body(body, size, NOTIFY_SERVER_MESSAGE_BOX).Text(0));
+}
+
+void CGameFrameNotify::OnAdvertText(const void* body, size_t size) {
+  CTableStateModel* m = host_->GetNotifyModel();
+  m->SetAdvertText(Body(body, size, NOTIFY_ADVERT_TEXT).Text(32));
+  EngineObject* bar = host_->GetNotifyBarLayer();
+  if (!bar) return;
+  const std::string& text = m->GetAdvertText();
+  char* copy = new char[text.size() + 1];
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  EngineEvent e{0, CMD_ADVERT_TEXT, reinterpret_cast<uintptr_t>(copy), 0};
+  bar->OnEvent(&e);
+}
+
+void CGameFrameNotify::OnMemberNotice(const void* body, size_t size) {
+  SendToBarAndTable(CMD_MEMBER_NOTICE, body, size);
+}
+
+void CGameFrameNotify::OnQrCodeNotice(const void* body, size_t size) {
+  SendCommand(host_->GetNotifyTableBoard(), CMD_TABLE_NOTIFY_QR_CODE, body, size);
+}
+
+void CGameFrameNotify::OnLottery214100(const void* body, size_t size) {
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214100, body, size);
+}
+void CGameFrameNotify::OnLottery214101(const void* body, size_t size) {
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214101, body, size);
+}
+void CGameFrameNotify::OnLottery214102(const void* body, size_t size) {
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214102, body, size);
+}
+void CGameFrameNotify::OnLottery214103(const void* body, size_t size) {
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214103, body, size);
+}
+void CGameFrameNotify::OnTaskAwardFailed(const void* body, size_t size) {
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_TASK_AWARD_FAILED, body, size);
+}
+
+// Forced exits, the end of the connection and the hall.
+
+void CGameFrameNotify::OnForcedExitRequest(const void* body, size_t size) {
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->ShowQuitReplyBox(body, size);
+}
+
+void CGameFrameNotify::OnExitRequestAnswered(const void* body, size_t size) {
+  Body b(body, size, NOTIFY_EXIT_REQUEST_ANSWERED);
+  int32_t answerer = b.Word(0), asker = b.Word(4), agreed = b.Word(5);
+  if (b.Short()) return;
+  CTableStateModel* m = host_->GetNotifyModel();
+  host_->NotifySystemMessage(FormatText(" <c=%d>%s%s%s的退出请求 \r\n", kExitAnswerColour,
+                                        EscapeChatMarkup(m->GetUserName(answerer)).c_str(), agreed ? "答应" : "拒绝",
+                                        EscapeChatMarkup(m->GetUserName(asker)).c_str()));
+  if (!agreed)
+    if (CGameInfoBase* info = host_->GetNotifyGameInfo()) info->forced_exit_tick = 0;
+}
+
+void CGameFrameNotify::OnGameAborted(const void* /*body*/, size_t /*size*/) {
+  host_->NotifySetCloseOnLeave(0);
+  host_->NotifyHideWaitTip();
+  host_->NotifyCloseConnection();
+}
+
+void CGameFrameNotify::OnClosedByServer(const void* body, size_t size) {
+  host_->NotifyCloseConnection();
+  std::string text = Body(body, size, NOTIFY_CLOSED_BY_SERVER).Text(32);
+  std::string title, message = text;
+  if (size_t bar = text.find('|'); bar != std::string::npos) {
+    title = text.substr(0, bar);
+    message = text.substr(bar + 1);
+  }
+  host_->NotifyTextBox(title, message, 1, 60, 1, nullptr, "查看成绩", "退出");
+}
+
+void CGameFrameNotify::OnHallForward(const void* body, size_t size) {
+  Body b(body, size, NOTIFY_HALL_FORWARD);
+  int32_t user = b.Word(0);
+  if (b.Short()) return;
+  host_->NotifyHallForward(user);
+}
+
+// Seats and tables.
+
+void CGameFrameNotify::OnPlayerSat(const void* body, size_t size) {
+  if (SeatingFrozen()) return;
+  WirePlayerRecord wire;
+  if (size < sizeof(wire)) {
+    QrxLog("notification %u: body of %zu bytes is too short", NOTIFY_PLAYER_SAT, size);
+    return;
+  }
+  std::memcpy(&wire, body, sizeof(wire));
+  if (wire.user_id <= 0) return;
+  CTableStateModel* m = host_->GetNotifyModel();
+  int chair = m->SeatWirePlayer(wire);
+  if (chair < 0) return;
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks())
+    hooks->ForwardPlayerEntered(*m->GetChairPlayer(chair));
+}
+
+void CGameFrameNotify::OnPlayerLeft(const void* body, size_t size) {
+  if (SeatingFrozen()) return;
+  Body b(body, size, NOTIFY_PLAYER_LEFT);
+  int32_t user = b.Word(0), chair = b.Word(1), table = b.Word(7), agreed = b.Word(8);
+  if (b.Short()) return;
+  CTableStateModel* m = host_->GetNotifyModel();
+  const PlayerRecord* found = m->FindLeavingPlayer(user, chair, table);
+  if (!found) return;
+  PlayerRecord leaving = *found;
+  if (chair == m->GetMyChairNo()) {
+    if (m->IsLookOn())
+      NoticeBox(FormatText("%s 已经离开，旁观结束。", m->GetChairDisplayName(chair).c_str()), 10, 48, "qzf抱歉");
+    else if (agreed)
+      NoticeBox("其他玩家同意您退出游戏！", 10, 48, "qzf胜利");
+  }
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->ForwardPlayerLeft(leaving);
+  m->LeaveChair(user, chair, table);
+}
+
+void CGameFrameNotify::OnLookerOnLeft(const void* body, size_t size) {
+  Body b(body, size, NOTIFY_LOOKER_ON_LEFT);
+  int32_t user = b.Word(0);
+  if (b.Short()) return;
+  CTableStateModel* m = host_->GetNotifyModel();
+  const PlayerRecord* found = m->FindPlayer(user);
+  if (!found) return;
+  PlayerRecord leaving = *found;
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->ForwardLookerOnLeft(leaving);
+  m->ClearPlayerRecord(user);
+}
+
+void CGameFrameNotify::OnTablePlayers(const void* body, size_t size) {
+  CTableStateModel* m = host_->GetNotifyModel();
+  if (!m->LoadTablePlayersById(body, size)) return;
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->ForwardTableAssigned();
+  // The model took the count within the chairs and checked that its records are there.
+  size_t players = static_cast<size_t>(m->GetPlayerCount());
+  size_t tail = 64 + sizeof(WirePlayerRecord) * players;
+  if (tail > size) tail = size;
+  OnTablePlayersTail(static_cast<const uint8_t*>(body) + tail, size - tail);
+}
+
+void CGameFrameNotify::OnTablePlayersTail(const void* /*body*/, size_t /*size*/) {}
+
+void CGameFrameNotify::OnTablePlayersByChair(const void* body, size_t size) {
+  if (!host_->GetNotifyModel()->LoadTablePlayersByChair(body, size)) return;
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->ForwardTableChanged();
+}
+
+void CGameFrameNotify::OnPlayersUpdate(const void* body, size_t size) {
+  host_->GetNotifyModel()->ApplyPlayersUpdate(body, size);
+}
+
+void CGameFrameNotify::OnTableResult(const void* body, size_t size) {
+  if (!host_->GetNotifyModel()->ApplyTableResult(body, size)) return;
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnEliminationTurnStart();
+  host_->SetNotifyGamePlaying();
+}
+
+void CGameFrameNotify::OnPlayerStateNotice(const void* body, size_t size) {
+  if (size && host_->GetNotifyModel()->SetPlayerState(body, size) == 1)
+    SendToTableAndBar(CMD_TABLE_NOTIFY_PLAYER_STATE, body, size);
+}
+
+void CGameFrameNotify::OnPlayerFlagNotice(const void* body, size_t size) {
+  if (size && host_->GetNotifyModel()->SetPlayerFlagBit(body, size) == 1)
+    SendToTableAndBar(CMD_TABLE_NOTIFY_PLAYER_FLAG, body, size);
+}
+
+void CGameFrameNotify::OnPlayerTotalsNotice(const void* body, size_t size) {
+  host_->GetNotifyModel()->ApplyPlayerTotals(body, size);
+}
+void CGameFrameNotify::OnPlayerSilverNotice(const void* body, size_t size) {
+  host_->GetNotifyModel()->SetPlayerSilver(body, size);
+}
+void CGameFrameNotify::OnPlayerScoreNotice(const void* body, size_t size) {
+  host_->GetNotifyModel()->SetPlayerScore(body, size);
+}
+void CGameFrameNotify::OnPlayerValueNotice(const void* body, size_t size) {
+  host_->GetNotifyModel()->SetPlayerValue(body, size);
+}
+void CGameFrameNotify::OnPlayerValueExNotice(const void* body, size_t size) {
+  host_->GetNotifyModel()->SetPlayerValueEx(body, size);
+}
+void CGameFrameNotify::OnPlayerNamesNotice(const void* body, size_t size) {
+  host_->GetNotifyModel()->SetPlayerNames(body, size);
+}
+
+void CGameFrameNotify::OnIdleRoundsWarning(const void* body, size_t size) {
+  Body b(body, size, NOTIFY_IDLE_ROUNDS_WARNING);
+  int32_t user = b.Word(0), chair = b.Word(1), rounds = b.Word(2);
+  if (b.Short()) return;
+  CTableStateModel* m = host_->GetNotifyModel();
+  if (m->IsLookOn() || user != m->GetMyUserId() || chair != m->GetMyChairNo()) return;
+  NoticeBox(FormatText("您已经连续%d局未参与本桌游戏了，请您换张桌子！", rounds), 5, 1, nullptr);
+}
+
+// The end of a table's games.
+
+void CGameFrameNotify::NoticeBox(const std::string& text, int seconds, int style, const char* face) {
+  if (host_->HasMainWindow()) host_->NotifyNoticeBox(text, seconds, style, face);
+}
+
+void CGameFrameNotify::NoticeOfUser(const void* body, size_t size, NotificationId id, const char* format) {
+  Body b(body, size, id);
+  int32_t user = b.Word(0);
+  if (b.Short()) return;
+  NoticeBox(FormatText(format, host_->GetNotifyModel()->GetUserName(user).c_str()), 5, 1, nullptr);
+}
+
+void CGameFrameNotify::OnGameEndNoSilver(const void* body, size_t size) {
+  NoticeOfUser(body, size, NOTIFY_GAME_END_NO_SILVER, "%s的银子不够了，这一桌游戏结束。");
+}
+
+void CGameFrameNotify::OnGameEndUnseated(const void* /*body*/, size_t /*size*/) {
+  NoticeBox("有玩家未入座，游戏结束。", 5, 1, nullptr);
+}
+
+void CGameFrameNotify::OnGameEndScoreLow(const void* body, size_t size) {
+  NoticeOfUser(body, size, NOTIFY_GAME_END_SCORE_LOW, "%s的积分不够了，这一桌游戏结束。");
+}
+
+void CGameFrameNotify::OnGameEndScoreHigh(const void* body, size_t size) {
+  NoticeOfUser(body, size, NOTIFY_GAME_END_SCORE_HIGH, "%s的积分超出限制，这一桌游戏结束。");
+}
+
+void CGameFrameNotify::OnGameEndPlayerRounds(const void* body, size_t size) {
+  Body b(body, size, NOTIFY_GAME_END_PLAYER_ROUNDS);
+  int32_t user = b.Word(0), rounds = b.Word(3);
+  if (b.Short()) return;
+  NoticeBox(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。",
+                       host_->GetNotifyModel()->GetUserName(user).c_str(), rounds),
+            30, 1, nullptr);
+}
+
+void CGameFrameNotify::OnGameEndTableRounds(const void* body, size_t size) {
+  Body b(body, size, NOTIFY_GAME_END_TABLE_ROUNDS);
+  int32_t rounds = b.Word(2);
+  if (b.Short()) return;
+  NoticeBox(FormatText("这一桌的局数超出限制(%d局)，游戏结束。", rounds), 30, 1, nullptr);
+}
+
+void CGameFrameNotify::OnGameEndClosedHours(const void* body, size_t size) {
+  Body b(body, size, NOTIFY_GAME_END_CLOSED_HOURS);
+  int32_t n = b.Word(2);
+  b.Word(7 + 2 * kClosedHoursPeriods - 1);  // the whole table of periods must be there
+  if (b.Short()) return;
+  std::string text = "已超出限定时间，不能继续游戏。";
+  if (n > 0) {
+    // More periods than the body has room for: the ones it holds.
+    if (n > kClosedHoursPeriods) n = kClosedHoursPeriods;
+    text += "下列时间段开放：\r\n\r\n";
+    for (int i = 0; i < n; ++i) {
+      int32_t start = b.Word(7 + i), end = b.Word(7 + kClosedHoursPeriods + i);
+      text += FormatText("%d点%02d分 ~ %d点%02d分\r\n", start / 100, start % 100, end / 100, end % 100);
+    }
+  }
+  NoticeBox(text, 60, 1, nullptr);
+}
+
+void CGameFrameNotify::OnGameEndText(const void* body, size_t size) {
+  NoticeBox(Body(body, size, NOTIFY_GAME_END_TEXT).Text(8), 60, 1, nullptr);
+}
+
+void CGameFrameNotify::OnGameTimeout(const void* /*body*/, size_t /*size*/) {
+  host_->NotifySystemMessage(" <z=qp系统通知>#r 游戏超时，本局结束!\r\n");
+}
+
+// Matches.
+
+void CGameFrameNotify::OnMatchStandings(const void* body, size_t size) {
+  CTableStateModel* m = host_->GetNotifyModel();
+  if (!m->ApplyMatchStandings(body, size)) return;
+  m->SortMatchStandings();
+}
+
+void CGameFrameNotify::OnMatchEnded(const void* body, size_t size) {
+  host_->GetNotifyModel()->SetMatchState(600);
+  SendCommand(host_->GetNotifyBarLayer(), CMD_MATCH_ENDED_BAR, nullptr, 0);
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->QueueMatchEnd(body, size);
+}
+
+void CGameFrameNotify::OnMatchResultNotice(const void* body, size_t size) {
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->QueueMatchResult(body, size);
+}
+
+void CGameFrameNotify::OnMatchBegin(const void* body, size_t size) {
+  host_->GetNotifyModel()->SetMatchState(500);
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnMatchBegin(body, size);
+}
+
+void CGameFrameNotify::OnMatchCancelled(const void* /*body*/, size_t /*size*/) {
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnMatchCancelled();
+}
+
+void CGameFrameNotify::OnReservedHook(const void* /*body*/, size_t /*size*/) {}
+
+void CGameFrameNotify::OnMatchSignUpOk(const void* /*body*/, size_t /*size*/) {
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnSignUpConfirmed();
+}
+
+void CGameFrameNotify::OnMatchQuitOk(const void* /*body*/, size_t /*size*/) {
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnMatchQuitConfirmed();
+}
+
+void CGameFrameNotify::MatchSystemText(const std::string& text) {
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks())
+    hooks->ShowSystemText(text, kMatchTextColour, kMatchTextSize);
+}
+
+void CGameFrameNotify::OnMatchSignUpFailed(const void* body, size_t size) {
+  std::string text = Body(body, size, NOTIFY_MATCH_SIGN_UP_FAILED).Text(16);
+  MatchSystemText(text.empty() ? "报名失败,请重试!" : text);
+}
+
+void CGameFrameNotify::OnMatchQuitFailed(const void* body, size_t size) {
+  std::string text = Body(body, size, NOTIFY_MATCH_QUIT_FAILED).Text(16);
+  MatchSystemText(text.empty() ? "退赛失败,请重试!" : text);
+}
+
+void CGameFrameNotify::OnMatchText(const void* body, size_t size) {
+  MatchSystemText(Body(body, size, NOTIFY_MATCH_TEXT).Text(24));
+}
+
+void CGameFrameNotify::OnMatchEliminationFull(const void* body, size_t size) {
+  Body b(body, size, NOTIFY_MATCH_ELIMINATION_FULL);
+  int32_t places = b.Word(2);
+  if (b.Short()) return;
+  host_->NotifySystemMessage(FormatText(
+      " <z=qp系统通知><c=255,s=240> 出局人数已满，本局结束后将等待其他桌结束确定前%d名晋级者。\r\n", places));
+}
+
+void CGameFrameNotify::OnTablesLeft(const void* body, size_t size) {
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->ShowTablesLeft(body, size);
+}
+
+void CGameFrameNotify::OnNotify211241(const void* body, size_t size) {
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnNotify211241(body, size);
+}
+
+void CGameFrameNotify::OnMatchClock(const void* body, size_t size) {
+  Body b(body, size, NOTIFY_MATCH_CLOCK);
+  int32_t clock = b.Word(2);
+  if (b.Short()) return;
+  EngineEvent e{0, CMD_MATCH_CLOCK, static_cast<uintptr_t>(static_cast<uint32_t>(clock)), 0};
+  if (EngineObject* table = host_->GetNotifyTableBoard()) table->OnEvent(&e);
+  if (EngineObject* bar = host_->GetNotifyBarLayer()) bar->OnEvent(&e);
+}

@@ -1,6 +1,0 @@
-#include "frame/core/html_ctrl.h"
-
-bool CHtmlCtrl::Create(plat::HWND parent) {
-  parent_ = parent;
-  return handle() != 0 || CreateMessageOnly();
-}

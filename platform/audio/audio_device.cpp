@@ -1,0 +1,410 @@
+#include "platform/audio/audio_device.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "platform/messages/clock.h"
+
+namespace plat {
+
+bool LooksLikeSoundFile(const void* data, size_t size) {
+  if (!data || size < 4) return false;
+  const auto* p = static_cast<const unsigned char*>(data);
+  if (std::memcmp(p, "RIFF", 4) == 0) return size >= 12 && std::memcmp(p + 8, "WAVE", 4) == 0;
+  if (std::memcmp(p, "OggS", 4) == 0) return true;
+  if (std::memcmp(p, "ID3", 3) == 0) return true;
+  return p[0] == 0xFF && (p[1] & 0xE0) == 0xE0;  // MPEG audio frame sync
+}
+
+// ---------------------------------------------------------------- null device
+
+bool NullAudioDevice::Init() {
+  std::lock_guard<std::mutex> lk(m_);
+  if (fail_init_) return false;
+  initialized_ = true;
+  running_ = true;
+  return true;
+}
+
+bool NullAudioDevice::Start() {
+  std::lock_guard<std::mutex> lk(m_);
+  if (!initialized_) return false;
+  running_ = true;
+  return true;
+}
+
+bool NullAudioDevice::Stop() {
+  std::lock_guard<std::mutex> lk(m_);
+  if (!initialized_) return false;
+  running_ = false;
+  for (auto& [h, v] : voices_) v.state = kAudioStopped;
+  return true;
+}
+
+void NullAudioDevice::Free() {
+  std::lock_guard<std::mutex> lk(m_);
+  voices_.clear();
+  initialized_ = false;
+  running_ = false;
+}
+
+bool NullAudioDevice::IsInitialized() const {
+  std::lock_guard<std::mutex> lk(m_);
+  return initialized_;
+}
+
+float NullAudioDevice::GetVolume() const {
+  std::lock_guard<std::mutex> lk(m_);
+  return volume_;
+}
+
+bool NullAudioDevice::SetVolume(float volume) {
+  std::lock_guard<std::mutex> lk(m_);
+  if (!initialized_ || !(volume >= 0.0f)) return false;
+  volume_ = std::min(volume, 1.0f);
+  return true;
+}
+
+AudioStream NullAudioDevice::StreamCreate(const void* data, size_t size) {
+  std::lock_guard<std::mutex> lk(m_);
+  if (!initialized_ || !LooksLikeSoundFile(data, size)) return 0;
+  AudioStream h = next_++;
+  voices_[h] = Voice{};
+  return h;
+}
+
+bool NullAudioDevice::StreamFree(AudioStream stream) {
+  std::lock_guard<std::mutex> lk(m_);
+  return voices_.erase(stream) != 0;
+}
+
+void NullAudioDevice::Update(Voice& v) const {
+  if (v.state == kAudioPlaying && !v.loop && GetTickCount() - v.started >= length_ms_) v.state = kAudioStopped;
+}
+
+bool NullAudioDevice::Play(AudioStream stream, bool restart) {
+  std::lock_guard<std::mutex> lk(m_);
+  auto it = voices_.find(stream);
+  if (it == voices_.end() || !running_) return false;
+  Voice& v = it->second;
+  Update(v);
+  uint32_t now = GetTickCount();
+  if (!restart && v.state == kAudioPaused) {
+    v.started += now - v.paused_at;
+    v.state = kAudioPlaying;
+  } else if (restart || v.state == kAudioStopped) {
+    v.started = now;
+    v.state = kAudioPlaying;
+    ++v.starts;
+  }
+  return true;
+}
+
+bool NullAudioDevice::SetLoop(AudioStream stream, bool loop) {
+  std::lock_guard<std::mutex> lk(m_);
+  auto it = voices_.find(stream);
+  if (it == voices_.end()) return false;
+  it->second.loop = loop;
+  return true;
+}
+
+bool NullAudioDevice::Pause(AudioStream stream) {
+  std::lock_guard<std::mutex> lk(m_);
+  auto it = voices_.find(stream);
+  if (it == voices_.end()) return false;
+  Voice& v = it->second;
+  Update(v);
+  if (v.state != kAudioPlaying) return false;
+  v.state = kAudioPaused;
+  v.paused_at = GetTickCount();
+  return true;
+}
+
+bool NullAudioDevice::StopStream(AudioStream stream) {
+  std::lock_guard<std::mutex> lk(m_);
+  auto it = voices_.find(stream);
+  if (it == voices_.end()) return false;
+  it->second.state = kAudioStopped;
+  return true;
+}
+
+uint32_t NullAudioDevice::IsActive(AudioStream stream) {
+  std::lock_guard<std::mutex> lk(m_);
+  auto it = voices_.find(stream);
+  if (it == voices_.end()) return kAudioStopped;
+  Update(it->second);
+  return it->second.state;
+}
+
+size_t NullAudioDevice::LiveStreams() const {
+  std::lock_guard<std::mutex> lk(m_);
+  return voices_.size();
+}
+
+uint32_t NullAudioDevice::Starts(AudioStream stream) const {
+  std::lock_guard<std::mutex> lk(m_);
+  auto it = voices_.find(stream);
+  return it == voices_.end() ? 0 : it->second.starts;
+}
+
+// ----------------------------------------------------------------- SDL device
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kFirstChannels = 16;
+
+class SdlAudioDevice final : public AudioDevice {
+ public:
+  ~SdlAudioDevice() override { Free(); }
+
+  bool Init() override {
+    std::lock_guard<std::mutex> lk(m_);
+    if (open_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
+      Mix_Quit();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    // The PCM source renders 16-bit stereo; any other format gets no source.
+    rate_ = (format == AUDIO_S16SYS && channels == 2) ? freq : 0;
+    owners_.assign(Mix_AllocateChannels(kFirstChannels), 0);
+    open_ = true;
+    running_ = true;
+    ApplyVolume();
+    return true;
+  }
+
+  bool Start() override {
+    std::lock_guard<std::mutex> lk(m_);
+    if (!open_) return false;
+    if (!running_) {
+      running_ = true;
+      for (auto& [h, s] : streams_)
+        if (Owns(h, s) && !s.user_paused) Mix_Resume(s.channel);
+    }
+    return true;
+  }
+
+  bool Stop() override {
+    std::lock_guard<std::mutex> lk(m_);
+    if (!open_) return false;
+    running_ = false;
+    Mix_Pause(-1);
+    return true;
+  }
+
+  void Free() override {
+    std::lock_guard<std::mutex> lk(m_);
+    if (!open_) return;
+    Mix_HookMusic(nullptr, nullptr);
+    source_ = nullptr;
+    Mix_HaltChannel(-1);
+    for (auto& [h, s] : streams_) Mix_FreeChunk(s.chunk);
+    streams_.clear();
+    owners_.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    open_ = false;
+    running_ = false;
+    rate_ = 0;
+  }
+
+  bool IsInitialized() const override {
+    std::lock_guard<std::mutex> lk(m_);
+    return open_;
+  }
+
+  float GetVolume() const override { return volume_.load(); }
+
+  bool SetVolume(float volume) override {
+    std::lock_guard<std::mutex> lk(m_);
+    if (!open_ || !(volume >= 0.0f)) return false;
+    volume_ = std::min(volume, 1.0f);
+    ApplyVolume();
+    return true;
+  }
+
+  AudioStream StreamCreate(const void* data, size_t size) override {
+    std::lock_guard<std::mutex> lk(m_);
+    if (!open_ || !data || size == 0 || size > 0x7FFFFFFF) return 0;
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!rw) return 0;
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    if (!chunk) return 0;
+    AudioStream h = next_++;
+    streams_[h] = Stream{chunk};
+    return h;
+  }
+
+  bool StreamFree(AudioStream stream) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = streams_.find(stream);
+    if (it == streams_.end()) return false;
+    if (Owns(stream, it->second)) {
+      Mix_HaltChannel(it->second.channel);
+      owners_[it->second.channel] = 0;
+    }
+    Mix_FreeChunk(it->second.chunk);
+    streams_.erase(it);
+    return true;
+  }
+
+  bool Play(AudioStream stream, bool restart) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = streams_.find(stream);
+    if (it == streams_.end() || !running_) return false;
+    Stream& s = it->second;
+    if (Owns(stream, s) && Mix_Playing(s.channel)) {
+      if (!restart) {
+        if (Mix_Paused(s.channel)) Mix_Resume(s.channel);
+        s.user_paused = false;
+        return true;
+      }
+      Mix_HaltChannel(s.channel);
+    }
+    int ch = Mix_PlayChannel(-1, s.chunk, s.loop ? -1 : 0);
+    if (ch < 0) {
+      // All channels busy: double them and try once more.
+      int n = Mix_AllocateChannels(static_cast<int>(owners_.size()) * 2);
+      owners_.resize(n, 0);
+      ch = Mix_PlayChannel(-1, s.chunk, s.loop ? -1 : 0);
+      if (ch < 0) return false;
+    }
+    if (static_cast<size_t>(ch) >= owners_.size()) owners_.resize(ch + 1, 0);
+    Mix_Volume(ch, VolumeLevel());
+    owners_[ch] = stream;
+    s.channel = ch;
+    s.user_paused = false;
+    return true;
+  }
+
+  bool SetLoop(AudioStream stream, bool loop) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = streams_.find(stream);
+    if (it == streams_.end()) return false;
+    it->second.loop = loop;
+    return true;
+  }
+
+  bool Pause(AudioStream stream) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = streams_.find(stream);
+    if (it == streams_.end() || !Owns(stream, it->second) || !Mix_Playing(it->second.channel))
+      return false;
+    Mix_Pause(it->second.channel);
+    it->second.user_paused = true;
+    return true;
+  }
+
+  bool StopStream(AudioStream stream) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = streams_.find(stream);
+    if (it == streams_.end()) return false;
+    if (Owns(stream, it->second)) {
+      Mix_HaltChannel(it->second.channel);
+      owners_[it->second.channel] = 0;
+      it->second.channel = -1;
+    }
+    it->second.user_paused = false;
+    return true;
+  }
+
+  uint32_t IsActive(AudioStream stream) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = streams_.find(stream);
+    if (it == streams_.end() || !Owns(stream, it->second) || !Mix_Playing(it->second.channel))
+      return kAudioStopped;
+    return Mix_Paused(it->second.channel) ? kAudioPaused : kAudioPlaying;
+  }
+
+  int OutputRate() const override {
+    std::lock_guard<std::mutex> lk(m_);
+    return open_ ? rate_ : 0;
+  }
+
+  bool SetPcmSource(PcmSource* source) override {
+    std::lock_guard<std::mutex> lk(m_);
+    if (!open_ || rate_ == 0) return false;
+    // Mix_HookMusic takes the audio lock, so the old source is out of use
+    // once it returns; the hook may read source_ until then.
+    if (source) {
+      source_ = source;
+      Mix_HookMusic(&SdlAudioDevice::Hook, this);
+    } else {
+      Mix_HookMusic(nullptr, nullptr);
+      source_ = nullptr;
+    }
+    return true;
+  }
+
+ private:
+  struct Stream {
+    Mix_Chunk* chunk = nullptr;
+    int channel = -1;
+    bool user_paused = false;
+    bool loop = false;
+  };
+
+  bool Owns(AudioStream h, const Stream& s) const {
+    return s.channel >= 0 && static_cast<size_t>(s.channel) < owners_.size() && owners_[s.channel] == h;
+  }
+  int VolumeLevel() const { return static_cast<int>(volume_.load() * MIX_MAX_VOLUME + 0.5f); }
+  void ApplyVolume() { Mix_Volume(-1, VolumeLevel()); }
+
+  static void SDLCALL Hook(void* self, Uint8* stream, int len) {
+    auto* d = static_cast<SdlAudioDevice*>(self);
+    // Runs under the mixer's audio lock. A new source is stored before the
+    // hook is set again, which waits for a pass already under way, so the old
+    // source is out of use once SetPcmSource returns.
+    PcmSource* src = d->source_.load();
+    if (!src || !d->running_.load()) return;  // the mixer has cleared the buffer
+    auto* pcm = reinterpret_cast<int16_t*>(stream);
+    int frames = len / 4;
+    src->Render(pcm, frames);
+    float gain = d->volume_.load();
+    if (gain < 1.0f)
+      for (int i = 0; i < frames * 2; ++i) pcm[i] = static_cast<int16_t>(pcm[i] * gain);
+  }
+
+  mutable std::mutex m_;
+  bool open_ = false;
+  std::atomic<bool> running_{false};
+  std::atomic<float> volume_{1.0f};
+  int rate_ = 0;
+  AudioStream next_ = 1;
+  std::map<AudioStream, Stream> streams_;
+  std::vector<AudioStream> owners_;  // mixer channel -> stream that last played on it
+  std::atomic<PcmSource*> source_{nullptr};
+};
+
+AudioDevice& SdlDevice() {
+  static std::unique_ptr<AudioDevice> device = MakeSdlAudioDevice();
+  return *device;
+}
+
+std::atomic<AudioDevice*> g_device{nullptr};
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> MakeSdlAudioDevice() { return std::make_unique<SdlAudioDevice>(); }
+
+AudioDevice& GetAudioDevice() {
+  AudioDevice* d = g_device.load();
+  return d ? *d : SdlDevice();
+}
+
+void SetAudioDevice(AudioDevice* d) { g_device.store(d); }
+
+}  // namespace plat

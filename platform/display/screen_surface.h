@@ -1,0 +1,27 @@
+#pragma once
+// What a window does to be on screen, from any thread: each call is a request
+// to the running display service (and fails without one). The window learns
+// of size and state changes through WM_SIZE and of the user closing it
+// through WM_CLOSE (see display_backend.h).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/display/display_backend.h"
+#include "platform/messages/win_messages.h"
+
+namespace plat {
+
+bool CreateScreenSurface(HWND hwnd, int width, int height);
+void DestroyScreenSurface(HWND hwnd);
+bool SetScreenTitle(HWND hwnd, std::string_view title_gbk);
+bool ResizeScreenSurface(HWND hwnd, int width, int height);
+// Shows the rectangles of a BGRA buffer of width x height words, rows top-down.
+bool PresentToScreen(HWND hwnd, const std::uint32_t* pixels, int width, int height, const PixelRect* rects,
+                     size_t count);
+bool SetScreenShowState(HWND hwnd, ShowState state);
+std::optional<ShowState> GetScreenShowState(HWND hwnd);
+bool ReadScreenSurface(HWND hwnd, MemorySurface& out);
+
+}  // namespace plat

@@ -1,0 +1,62 @@
+#pragma once
+// Real windows through SDL2, on the process's main thread only (the display
+// service's thread). Each surface is an SDL window; presenting copies dirty
+// rectangles of the caller's BGRA buffer to the window surface. Window events
+// are pumped by a timer on the display thread and come back to the owning
+// windows as WM_SIZE and WM_CLOSE. With SDL_VIDEODRIVER=offscreen it runs
+// without a screen.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/display/display_backend.h"
+#include "platform/input/sdl_input_router.h"
+
+struct SDL_Window;
+
+namespace plat {
+
+class SdlDisplayBackend final : public DisplayBackend {
+ public:
+  SdlDisplayBackend();
+  ~SdlDisplayBackend() override;
+
+  const char* name() const override { return "sdl"; }
+  bool Open() override;
+  void Close() override;
+  bool CreateSurface(HWND hwnd, int width, int height) override;
+  void DestroySurface(HWND hwnd) override;
+  bool SetTitle(HWND hwnd, std::string_view title) override;
+  bool ResizeSurface(HWND hwnd, int width, int height) override;
+  bool Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, const PixelRect* rects,
+               size_t count) override;
+  bool SetShowState(HWND hwnd, ShowState state) override;
+  std::optional<ShowState> GetShowState(HWND hwnd) const override;
+  bool ReadSurface(HWND hwnd, MemorySurface& out) const override;
+
+  // Takes SDL's pending events and turns window events into messages; the
+  // pump timer calls it, tests may too.
+  void PumpEvents();
+
+ private:
+  struct Entry {
+    SDL_Window* window = nullptr;
+    ShowState state = ShowState::kNormal;
+    WPARAM told_kind = SIZE_RESTORED;  // what the window last heard in WM_SIZE
+    LPARAM told_size = 0;
+  };
+  Entry* Find(HWND hwnd);
+  const Entry* Find(HWND hwnd) const;
+  // Tells the window its state and size with WM_SIZE, when they changed since it was last told.
+  void Tell(HWND hwnd, Entry& e, int width, int height);
+  void ChangeState(HWND hwnd, Entry& e, ShowState state);
+
+  bool open_ = false;
+  std::uintptr_t pump_timer_ = 0;
+  std::map<HWND, Entry> windows_;
+  std::map<std::uint32_t, HWND> by_sdl_id_;
+  // Input events of our windows become their window messages.
+  SdlInputRouter input_;
+};
+
+}  // namespace plat

@@ -1,0 +1,247 @@
+#include "platform/files/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/text/text_codec.h"
+
+namespace plat {
+
+namespace {
+std::mutex g_folder_mutex;
+// Reached from other globals' constructors (the application object reads its
+// ini files while it is built), so made on first use.
+std::string& ProgramFolderText() {
+  static auto* text = new std::string;
+  return *text;
+}
+std::string& SystemFolderText() {
+  static auto* text = new std::string;
+  return *text;
+}
+
+std::string WithSlash(std::string s) {
+  if (s.empty() || s.back() != '/') s.push_back('/');
+  return s;
+}
+
+std::string ExeFolder() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  std::string p(buf, static_cast<size_t>(n));
+  auto slash = p.rfind('/');
+  return slash == std::string::npos ? "./" : p.substr(0, slash + 1);
+}
+}  // namespace
+
+const std::string& ProgramFolder() {
+  std::lock_guard<std::mutex> lk(g_folder_mutex);
+  if (ProgramFolderText().empty()) ProgramFolderText() = ExeFolder();
+  return ProgramFolderText();
+}
+
+void SetProgramFolder(std::string folder) {
+  std::lock_guard<std::mutex> lk(g_folder_mutex);
+  ProgramFolderText() = WithSlash(ToNativePath(folder));
+}
+
+std::string SystemFolder() {
+  {
+    std::lock_guard<std::mutex> lk(g_folder_mutex);
+    if (!SystemFolderText().empty()) return SystemFolderText();
+  }
+  if (const char* env = std::getenv("QP_SYSTEM_FOLDER"); env && *env) return WithSlash(env);
+  return ProgramFolder() + "system/";
+}
+
+void SetSystemFolder(std::string folder) {
+  std::lock_guard<std::mutex> lk(g_folder_mutex);
+  SystemFolderText() = folder.empty() ? std::string() : WithSlash(ToNativePath(folder));
+}
+
+std::string ToNativePath(std::string_view path) {
+  std::string s = IsAscii(path) ? std::string(path) : GbkToUtf8(path);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  while (!out.empty() && (out.back() == '/' || out.back() == '\\')) out.pop_back();
+  size_t skip = 0;
+  while (skip < name.size() && (name[skip] == '/' || name[skip] == '\\')) ++skip;
+  if (!out.empty() || dir.size() > 0) out.push_back('/');
+  out.append(name.substr(skip));
+  return out;
+}
+
+std::optional<std::string> ReadWholeFile(std::string_view path) {
+  std::string p = ToNativePath(path);
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+namespace {
+bool WriteAll(int fd, std::string_view data) {
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+}  // namespace
+
+bool WriteWholeFile(std::string_view path, std::string_view data) {
+  std::string p = ToNativePath(path);
+  std::string tmp = p + ".tmpXXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data);
+  // Keep the permissions of the file we replace, else the usual 0644 less umask.
+  struct stat st{};
+  mode_t mode = 0666;
+  if (::stat(p.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t um = ::umask(0);
+    ::umask(um);
+    mode &= ~um;
+  }
+  ::fchmod(fd, mode);
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(tmp.c_str(), p.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool AppendToFile(std::string_view path, std::string_view data) {
+  std::string p = ToNativePath(path);
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data);
+  return (::close(fd) == 0) && ok;
+}
+
+bool FileExists(std::string_view path) {
+  struct stat st{};
+  return ::stat(ToNativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view path) {
+  struct stat st{};
+  return ::stat(ToNativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<uint64_t> FileSize(std::string_view path) {
+  struct stat st{};
+  if (::stat(ToNativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool RemoveFile(std::string_view path) { return ::unlink(ToNativePath(path).c_str()) == 0; }
+
+bool CreateDirectoryTree(std::string_view path) {
+  std::error_code ec;
+  std::filesystem::path p(ToNativePath(path));
+  std::filesystem::create_directories(p, ec);
+  return std::filesystem::is_directory(p, ec);
+}
+
+bool RemoveDirectoryTree(std::string_view path) {
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(ToNativePath(path)), ec);
+  return !ec;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  auto eq = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || eq(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  // "*.*" also matches names without a dot, as on Windows.
+  if (pattern.substr(p) == ".*") return true;
+  return p == pattern.size();
+}
+
+std::vector<FoundFile> FindFiles(std::string_view pattern) {
+  std::string native = ToNativePath(pattern);
+  std::string dir = ".", mask = native;
+  if (auto slash = native.rfind('/'); slash != std::string::npos) {
+    dir = slash == 0 ? "/" : native.substr(0, slash);
+    mask = native.substr(slash + 1);
+  }
+  std::vector<FoundFile> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (!WildcardMatch(mask, name)) continue;
+    FoundFile f;
+    f.name = std::string(name);
+    struct stat st{};
+    if (::stat((dir + "/" + f.name).c_str(), &st) == 0) {
+      f.is_directory = S_ISDIR(st.st_mode);
+      f.size = f.is_directory ? 0 : static_cast<uint64_t>(st.st_size);
+    }
+    out.push_back(std::move(f));
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
+  return out;
+}
+
+}  // namespace plat

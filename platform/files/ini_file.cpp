@@ -1,0 +1,264 @@
+#include "platform/files/ini_file.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/files/files.h"
+
+namespace plat {
+
+namespace {
+
+std::mutex g_ini_mutex;  // one writer at a time across the process
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+struct Line {
+  std::string_view text;  // without its line end
+  size_t begin = 0;       // offset of the line in the file
+  size_t end = 0;         // offset after its line end
+};
+
+std::vector<Line> SplitLines(std::string_view data) {
+  std::vector<Line> lines;
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t nl = data.find('\n', pos);
+    size_t stop = nl == std::string_view::npos ? data.size() : nl;
+    size_t next = nl == std::string_view::npos ? data.size() : nl + 1;
+    std::string_view t = data.substr(pos, stop - pos);
+    if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
+    lines.push_back({t, pos, next});
+    pos = next;
+  }
+  return lines;
+}
+
+// The name of a "[section]" line, if it is one.
+std::optional<std::string_view> SectionName(std::string_view line) {
+  std::string_view t = Trim(line);
+  if (t.empty() || t.front() != '[') return std::nullopt;
+  size_t close = t.find(']');
+  std::string_view name = close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1);
+  return Trim(name);
+}
+
+// Splits "key = value"; lines without '=' or starting with ';' hold no key.
+bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
+  std::string_view t = Trim(line);
+  if (t.empty() || t.front() == ';') return false;
+  size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = Trim(t.substr(0, eq));
+  value = Trim(t.substr(eq + 1));
+  return true;
+}
+
+std::string_view Unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
+  return v;
+}
+
+size_t CopyOut(std::string_view v, char* out, size_t size) {
+  if (!out || size == 0) return 0;
+  size_t n = v.size() < size - 1 ? v.size() : size - 1;
+  std::memcpy(out, v.data(), n);
+  out[n] = '\0';
+  return n;
+}
+
+size_t CopyList(const std::vector<std::string_view>& items, char* out, size_t size) {
+  if (!out || size == 0) return 0;
+  if (size == 1) {
+    out[0] = '\0';
+    return 0;
+  }
+  size_t pos = 0;
+  for (auto item : items) {
+    if (pos + item.size() + 1 > size - 1) {
+      // Truncated: cut the item, end with two NULs. The items before may
+      // already fill the buffer up to its last byte.
+      if (pos < size - 2) std::memcpy(out + pos, item.data(), size - 2 - pos);
+      out[size - 2] = '\0';
+      out[size - 1] = '\0';
+      return size - 2;
+    }
+    std::memcpy(out + pos, item.data(), item.size());
+    pos += item.size();
+    out[pos++] = '\0';
+  }
+  out[pos] = '\0';
+  return pos;
+}
+
+std::optional<std::string_view> FindValue(const std::vector<Line>& lines, std::string_view section,
+                                          std::string_view key) {
+  bool in = false, seen = false;
+  for (const auto& l : lines) {
+    if (auto name = SectionName(l.text)) {
+      if (in) seen = true;
+      in = !seen && EqualNoCase(*name, section);
+      continue;
+    }
+    std::string_view k, v;
+    if (in && KeyValue(l.text, k, v) && EqualNoCase(k, key)) return v;
+  }
+  return std::nullopt;
+}
+
+std::string LineEnd(std::string_view data) {
+  size_t nl = data.find('\n');
+  if (nl == std::string_view::npos) return "\r\n";
+  return (nl > 0 && data[nl - 1] == '\r') ? "\r\n" : "\n";
+}
+
+}  // namespace
+
+size_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
+                               size_t size, std::string_view file) {
+  std::string data;
+  {
+    std::lock_guard<std::mutex> lk(g_ini_mutex);
+    data = ReadWholeFile(file).value_or(std::string());
+  }
+  std::vector<Line> lines = SplitLines(data);
+
+  if (!section) {
+    std::vector<std::string_view> names;
+    for (const auto& l : lines)
+      if (auto n = SectionName(l.text)) names.push_back(*n);
+    return CopyList(names, out, size);
+  }
+  if (!key) {
+    std::vector<std::string_view> keys;
+    bool in = false;
+    for (const auto& l : lines) {
+      if (auto n = SectionName(l.text)) {
+        in = EqualNoCase(*n, section);
+        continue;
+      }
+      std::string_view k, v;
+      if (in && KeyValue(l.text, k, v)) keys.push_back(k);
+    }
+    return CopyList(keys, out, size);
+  }
+  if (auto v = FindValue(lines, section, key)) return CopyOut(Unquote(*v), out, size);
+  std::string_view d = def ? std::string_view(def) : std::string_view();
+  while (!d.empty() && (d.back() == ' ' || d.back() == '\t')) d.remove_suffix(1);
+  return CopyOut(d, out, size);
+}
+
+std::string GetProfileText(std::string_view section, std::string_view key, std::string_view def,
+                           std::string_view file) {
+  std::string data;
+  {
+    std::lock_guard<std::mutex> lk(g_ini_mutex);
+    data = ReadWholeFile(file).value_or(std::string());
+  }
+  std::vector<Line> lines = SplitLines(data);
+  if (auto v = FindValue(lines, section, key)) return std::string(Unquote(*v));
+  while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
+  return std::string(def);
+}
+
+int GetPrivateProfileInt(const char* section, const char* key, int def, std::string_view file) {
+  if (!section || !key) return def;
+  std::string v = GetProfileText(section, key, "", file);
+  if (v.empty()) return def;
+  return static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               std::string_view file) {
+  if (!section) return false;
+  // A line break inside a name or value would add lines of its own to the file.
+  auto has_break = [](const char* t) { return t && std::strpbrk(t, "\r\n") != nullptr; };
+  if (has_break(section) || has_break(key) || has_break(value)) return false;
+  std::lock_guard<std::mutex> lk(g_ini_mutex);
+  std::string data = ReadWholeFile(file).value_or(std::string());
+  std::vector<Line> lines = SplitLines(data);
+  const std::string eol = LineEnd(data);
+
+  // Locate the first matching section: its header line and where its body ends.
+  long header = -1;
+  size_t body_end_line = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (auto n = SectionName(lines[i].text)) {
+      if (header >= 0) {
+        body_end_line = i;
+        break;
+      }
+      if (EqualNoCase(*n, section)) header = static_cast<long>(i);
+    }
+  }
+
+  std::string result;
+  if (!key) {  // remove the section
+    if (header < 0) return true;
+    size_t cut_from = lines[header].begin;
+    size_t cut_to = body_end_line < lines.size() ? lines[body_end_line].begin : data.size();
+    result = data.substr(0, cut_from) + data.substr(cut_to);
+    return WriteWholeFile(file, result);
+  }
+
+  if (header < 0) {
+    if (!value) return true;
+    result = data;
+    if (!result.empty() && result.back() != '\n') result += eol;
+    result += "[" + std::string(section) + "]" + eol + key + "=" + value + eol;
+    return WriteWholeFile(file, result);
+  }
+
+  // Find the key inside the section.
+  long found = -1;
+  size_t last_entry = static_cast<size_t>(header);
+  for (size_t i = header + 1; i < body_end_line; ++i) {
+    std::string_view k, v;
+    if (KeyValue(lines[i].text, k, v)) {
+      last_entry = i;
+      if (found < 0 && EqualNoCase(k, key)) found = static_cast<long>(i);
+    }
+  }
+  if (found >= 0) {
+    const Line& l = lines[found];
+    std::string_view ending =
+        std::string_view(data).substr(l.begin + l.text.size(), l.end - l.begin - l.text.size());
+    std::string_view old_key, old_value;
+    KeyValue(l.text, old_key, old_value);
+    // The key keeps the spelling it had in the file.
+    std::string replacement;
+    if (value) replacement = std::string(old_key) + "=" + value + std::string(ending.empty() ? eol : ending);
+    result = data.substr(0, l.begin) + replacement + data.substr(l.end);
+    return WriteWholeFile(file, result);
+  }
+  if (!value) return true;
+  // Append after the section's last entry, so blank lines before the next
+  // section stay where they were.
+  const Line& after = lines[last_entry];
+  std::string insert = std::string(key) + "=" + value + eol;
+  std::string head = data.substr(0, after.end);
+  if (!head.empty() && head.back() != '\n') head += eol;
+  result = head + insert + data.substr(after.end);
+  return WriteWholeFile(file, result);
+}
+
+}  // namespace plat

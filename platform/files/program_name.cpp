@@ -1,0 +1,31 @@
+#include "platform/files/program_name.h"
+
+#include <unistd.h>
+
+#include <mutex>
+
+namespace plat {
+namespace {
+std::mutex g_mutex;
+std::string g_name;
+
+std::string ExeName() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return std::string();
+  const std::string p(buf, static_cast<size_t>(n));
+  const auto slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+}  // namespace
+
+std::string ProgramFileName() {
+  std::lock_guard<std::mutex> lk(g_mutex);
+  return g_name.empty() ? ExeName() : g_name;
+}
+
+void SetProgramFileName(std::string name) {
+  std::lock_guard<std::mutex> lk(g_mutex);
+  g_name = std::move(name);
+}
+}  // namespace plat

@@ -1,0 +1,195 @@
+#include "platform/input/sdl_input_router.h"
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <vector>
+
+#include "platform/display/display_service.h"
+#include "platform/messages/message_queue.h"
+#include "platform/messages/window.h"
+
+namespace plat {
+namespace {
+
+std::atomic<SdlInputRouter*> g_router{nullptr};
+
+}  // namespace
+
+bool InjectInput(HWND hwnd, const InjectedInput& input) {
+  SdlInputRouter* router = g_router.load();
+  bool ok = false;
+  if (router) RunOnDisplayThread([&] { ok = router->Inject(hwnd, input); });
+  return ok;
+}
+
+bool SdlInputRouter::Inject(HWND hwnd, const InjectedInput& input) {
+  Entry* e = Find(hwnd);
+  if (!e) return false;
+  SDL_Event ev{};
+  uint32_t id = SDL_GetWindowID(e->window);
+  switch (input.kind) {
+    case InjectedInput::kMove:
+      ev.type = SDL_MOUSEMOTION;
+      ev.motion.windowID = id;
+      ev.motion.x = input.x;
+      ev.motion.y = input.y;
+      ev.motion.state = injected_buttons_;
+      break;
+    case InjectedInput::kLeftDown:
+    case InjectedInput::kLeftUp:
+    case InjectedInput::kRightDown:
+    case InjectedInput::kRightUp: {
+      bool down = input.kind == InjectedInput::kLeftDown || input.kind == InjectedInput::kRightDown;
+      bool left = input.kind == InjectedInput::kLeftDown || input.kind == InjectedInput::kLeftUp;
+      ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      ev.button.windowID = id;
+      ev.button.button = left ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
+      ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+      ev.button.clicks = 1;
+      ev.button.x = input.x;
+      ev.button.y = input.y;
+      {
+        uint32_t mask = left ? SDL_BUTTON_LMASK : SDL_BUTTON_RMASK;
+        injected_buttons_ = down ? (injected_buttons_ | mask) : (injected_buttons_ & ~mask);
+      }
+      break;
+    }
+    case InjectedInput::kWheel:
+      ev.type = SDL_MOUSEWHEEL;
+      ev.wheel.windowID = id;
+      ev.wheel.y = input.wheel;
+      ev.wheel.preciseY = float(input.wheel);
+      ev.wheel.mouseX = input.x;
+      ev.wheel.mouseY = input.y;
+      break;
+    case InjectedInput::kKeyDown:
+    case InjectedInput::kKeyUp:
+      ev.type = input.kind == InjectedInput::kKeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+      ev.key.windowID = id;
+      ev.key.state = input.kind == InjectedInput::kKeyDown ? SDL_PRESSED : SDL_RELEASED;
+      ev.key.keysym.scancode = static_cast<SDL_Scancode>(input.scancode);
+      break;
+    case InjectedInput::kText:
+      ev.type = SDL_TEXTINPUT;
+      ev.text.windowID = id;
+      SDL_strlcpy(ev.text.text, input.text ? input.text : "", sizeof(ev.text.text));
+      break;
+  }
+  return SDL_PushEvent(&ev) == 1;
+}
+
+void SdlInputRouter::Install() {
+  if (installed_) return;
+  installed_ = true;
+  g_router = this;
+  SetWindowInputBackend(this);
+  SetCursorBackend(&cursor_);
+  SetClipboardBackend(this);
+}
+
+void SdlInputRouter::Uninstall() {
+  if (!installed_) return;
+  installed_ = false;
+  g_router = nullptr;
+  SetWindowInputBackend(nullptr);
+  SetCursorBackend(nullptr);
+  SetClipboardBackend(nullptr);
+  cursor_.FreeAll();
+  windows_.clear();
+  by_sdl_id_.clear();
+}
+
+SdlInputRouter::Entry* SdlInputRouter::Find(HWND hwnd) {
+  auto it = windows_.find(hwnd);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+void SdlInputRouter::AddWindow(HWND hwnd, SDL_Window* window) {
+  if (!window) return;
+  windows_[hwnd].window = window;
+  by_sdl_id_[SDL_GetWindowID(window)] = hwnd;
+}
+
+void SdlInputRouter::RemoveWindow(HWND hwnd) {
+  Entry* e = Find(hwnd);
+  if (!e) return;
+  by_sdl_id_.erase(SDL_GetWindowID(e->window));
+  windows_.erase(hwnd);
+}
+
+bool SdlInputRouter::Route(const SDL_Event& event) {
+  uint32_t id = SdlInputWindowId(event);
+  if (id == 0) return false;
+  auto it = by_sdl_id_.find(id);
+  if (it == by_sdl_id_.end()) return false;
+  HWND hwnd = it->second;
+  Entry* e = Find(hwnd);
+  if (!e) return false;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(e->window, &x, &y);
+  e->translator.SetClientOrigin(x, y);
+  std::vector<WindowMessage> out;
+  e->translator.Translate(hwnd, event, out);
+  for (const WindowMessage& m : out) {
+    if (m.message == WM_KEYDOWN || m.message == WM_KEYUP) SetKeyDown(uint32_t(m.wParam), m.message == WM_KEYDOWN);
+    if (m.message == WM_KILLFOCUS) ClearKeyState();
+    PostMessage(hwnd, m.message, m.wParam, m.lParam);
+  }
+  return true;
+}
+
+void SdlInputRouter::CaptureMouse(HWND hwnd, bool on) {
+  RunOnDisplayThread([&] {
+    if (Find(hwnd)) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+  });
+}
+
+void SdlInputRouter::TakeKeyboardFocus(HWND hwnd) {
+  RunOnDisplayThread([&] {
+    if (Entry* e = Find(hwnd)) SDL_RaiseWindow(e->window);
+  });
+}
+
+bool SdlInputRouter::GetWindowScreenRect(HWND hwnd, RECT* out) {
+  bool found = false;
+  RunOnDisplayThread([&] {
+    Entry* e = Find(hwnd);
+    if (!e) return;
+    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(e->window, &x, &y);
+    SDL_GetWindowSize(e->window, &w, &h);
+    if (SDL_GetWindowBordersSize(e->window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    *out = RECT{x - left, y - top, x + w + right, y + h + bottom};
+    found = true;
+  });
+  return found;
+}
+
+void SdlInputRouter::PlaceInputMethod(HWND hwnd, POINT client) {
+  RunOnDisplayThread([&] {
+    if (!Find(hwnd)) return;
+    SDL_Rect r{client.x, client.y, 1, 16};
+    SDL_SetTextInputRect(&r);
+  });
+}
+
+bool SdlInputRouter::SetText(const std::string& utf8) {
+  bool ok = false;
+  RunOnDisplayThread([&] { ok = SDL_SetClipboardText(utf8.c_str()) == 0; });
+  return ok;
+}
+
+std::optional<std::string> SdlInputRouter::GetText() {
+  std::optional<std::string> text;
+  RunOnDisplayThread([&] {
+    if (!SDL_HasClipboardText()) return;
+    if (char* t = SDL_GetClipboardText()) {
+      text = std::string(t);
+      SDL_free(t);
+    }
+  });
+  return text;
+}
+
+}  // namespace plat

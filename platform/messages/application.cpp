@@ -1,0 +1,79 @@
+#include "platform/messages/application.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/display/display_service.h"
+#include "platform/display/sdl_thread_state.h"
+
+namespace plat {
+
+namespace {
+std::atomic<Application*> g_app{nullptr};
+}
+
+Application::Application() {
+  Application* expected = nullptr;
+  if (!g_app.compare_exchange_strong(expected, this))
+    std::fprintf(stderr, "plat: a second application object is ignored\n");
+}
+
+Application::~Application() {
+  Application* self = this;
+  g_app.compare_exchange_strong(self, nullptr);
+}
+
+int Application::Run() {
+  Msg m;
+  while (GetMessage(m)) DispatchMessage(m);
+  return static_cast<int>(m.wParam);
+}
+
+int Application::RunUiThread() {
+  ui_thread_ = GetCurrentThreadId();
+  MessageQueue::Current();  // so others can post to this thread from the start
+  if (InitInstance())
+    exit_code_ = Run();
+  else
+    exit_code_ = 1;
+  return ExitInstance();
+}
+
+Application* GetApplication() { return g_app.load(); }
+
+int RunApplication(int argc, char** argv) {
+  Application* app = GetApplication();
+  if (!app) {
+    std::fprintf(stderr, "plat: no application object\n");
+    return 1;
+  }
+  app->args_.assign(argv, argv + (argc > 0 ? argc : 0));
+
+  const char* wanted = std::getenv("QP_DISPLAY");
+  std::string name = wanted && *wanted ? wanted : "null";
+  auto backend = MakeDisplayBackend(name);
+  if (!backend) {
+    std::fprintf(stderr, "plat: no display backend \"%s\", using null\n", name.c_str());
+    backend = MakeDisplayBackend("null");
+  }
+  DisplayService display(std::move(backend));
+  if (!display.Open()) {
+    std::fprintf(stderr, "plat: the display could not be opened\n");
+    return 1;
+  }
+  SetDisplayService(&display);
+  int code = 0;
+  std::thread ui([&] {
+    code = app->RunUiThread();
+    ReleaseSdlThreadState();
+    display.Stop();
+  });
+  display.Serve();
+  ui.join();
+  SetDisplayService(nullptr);
+  return code;
+}
+
+}  // namespace plat

@@ -1,0 +1,50 @@
+#pragma once
+// The program's one application object and the start-up around it.
+//
+// main() calls RunApplication(argc, argv). The calling (main) thread keeps
+// the display service; InitInstance, Run and ExitInstance run on a second,
+// UI thread. The application object is a global whose constructor registers
+// it, so RunApplication finds it.
+#include <string>
+#include <vector>
+
+#include "platform/messages/message_queue.h"
+
+namespace plat {
+
+class Application {
+ public:
+  Application();
+  virtual ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // False ends the program (ExitInstance still runs).
+  virtual bool InitInstance() { return true; }
+  // The message loop until WM_QUIT; the result is WM_QUIT's exit code.
+  virtual int Run();
+  // The process's exit code; by default the one Run returned (1 after a failed start).
+  virtual int ExitInstance() { return exit_code_; }
+
+  const std::vector<std::string>& args() const { return args_; }
+  ThreadId ui_thread_id() const { return ui_thread_; }
+  int exit_code() const { return exit_code_; }
+
+ private:
+  friend int RunApplication(int argc, char** argv);
+  int RunUiThread();
+
+  std::vector<std::string> args_;
+  ThreadId ui_thread_ = 0;
+  int exit_code_ = 0;
+};
+
+// The registered application object, or null.
+Application* GetApplication();
+
+// Runs the registered application: the display service on this thread (the
+// backend named by QP_DISPLAY, "null" when unset), the application on the UI
+// thread. Returns the process's exit code.
+int RunApplication(int argc, char** argv);
+
+}  // namespace plat

@@ -1,7 +1,0 @@
-#include "platform/taskbar_flash.h"
-
-namespace plat {
-
-bool FlashTaskbarIfInactive(uint32_t) { return false; }
-
-}  // namespace plat

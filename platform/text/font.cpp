@@ -1,0 +1,230 @@
+#include "platform/text/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/text/text_codec.h"
+
+namespace plat {
+namespace {
+
+// One FreeType library for the process; faces are per font.
+FT_Library Library() {
+  static std::once_flag once;
+  static FT_Library library = nullptr;
+  std::call_once(once, [] {
+    if (FT_Init_FreeType(&library) != 0) library = nullptr;
+  });
+  return library;
+}
+
+std::mutex& FontconfigLock() {
+  static std::mutex m;
+  return m;
+}
+
+// Characters fontconfig's name syntax gives a meaning to.
+std::string EscapeFamily(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '\\' || c == '-' || c == ':' || c == ',' || c == '=') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+struct Match {
+  std::string path;
+  int index = 0;
+  std::string family;
+};
+
+// fontconfig's configuration lives until the process ends; handing it back
+// then keeps leak checkers quiet about it.
+bool InitFontconfig() {
+  static const bool ready = [] {
+    if (!FcInit()) return false;
+    std::atexit([] { FcFini(); });
+    return true;
+  }();
+  return ready;
+}
+
+bool MatchPattern(const std::string& pattern_text, Match* out) {
+  std::lock_guard<std::mutex> lock(FontconfigLock());
+  if (!InitFontconfig()) return false;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text.c_str()));
+  if (!pattern) return false;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  FcChar8* file = nullptr;
+  FcChar8* family = nullptr;
+  int index = 0;
+  bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+  if (ok) {
+    out->path = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out->index = index;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
+      out->family = reinterpret_cast<const char*>(family);
+  }
+  FcPatternDestroy(match);
+  return ok;
+}
+
+}  // namespace
+
+std::string FontPatternForFace(std::string_view gbk_face, int32_t height) {
+  // The Windows names are compared as GBK (narrow literals are GBK here).
+  const std::string_view face = gbk_face;
+  const bool small = height <= 16;
+  const char* sharp_or_smooth = small ? "WenQuanYi Zen Hei Sharp" : "WenQuanYi Micro Hei";
+  std::string families;
+  if (face.empty() || face == "宋体" || face == "新宋体" || face == "仿宋" || face == "楷体" ||
+      face == "楷体_GB2312" || face == "仿宋_GB2312") {
+    families = sharp_or_smooth;
+  } else if (face == "黑体" || face == "微软雅黑") {
+    families = small ? "WenQuanYi Zen Hei Sharp" : "WenQuanYi Zen Hei";
+  } else if (face == "幼圆" || face == "隶书" || face == "华文行楷") {
+    families = "WenQuanYi Micro Hei";
+  } else {
+    families = EscapeFamily(GbkToUtf8(face)) + "," + sharp_or_smooth;
+  }
+  // Whatever else is installed stands in when the WenQuanYi faces are not.
+  return families + ",WenQuanYi Micro Hei,sans-serif:lang=zh-cn";
+}
+
+struct Font::Impl {
+  FT_Face face = nullptr;
+  int32_t weight = 400;
+  bool italic = false;
+  bool underline = false;
+  int32_t baseline = 0;  // rows from the cell top
+  ~Impl() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+std::unique_ptr<Font> Font::Create(int32_t height, int32_t weight, bool italic, bool underline,
+                                   std::string_view face) {
+  if (height < 1 || height > kMaxHeight) return nullptr;
+  FT_Library library = Library();
+  if (!library) return nullptr;
+  std::unique_ptr<Font> font(new Font);
+  font->impl_ = std::make_unique<Impl>();
+  Impl& impl = *font->impl_;
+  Match match;
+  bool opened = false;
+  for (const std::string& pattern : {FontPatternForFace(face, height), std::string("sans-serif")}) {
+    if (!MatchPattern(pattern, &match)) continue;
+    if (FT_New_Face(library, match.path.c_str(), match.index, &impl.face) == 0) {
+      opened = true;
+      break;
+    }
+    impl.face = nullptr;
+  }
+  if (!opened) return nullptr;
+  FT_Select_Charmap(impl.face, FT_ENCODING_UNICODE);
+  // The height is the character's em height, as a negative height asked of
+  // the Windows call.
+  if (FT_Set_Pixel_Sizes(impl.face, 0, static_cast<FT_UInt>(height)) != 0 && impl.face->num_fixed_sizes > 0)
+    FT_Select_Size(impl.face, 0);
+  font->height_ = height;
+  font->family_ = match.family;
+  font->path_ = match.path;
+  impl.weight = weight;
+  impl.italic = italic;
+  impl.underline = underline;
+  double ascender = impl.face->ascender;
+  double descender = -static_cast<double>(impl.face->descender);
+  double share = (ascender > 0 && descender >= 0) ? ascender / (ascender + descender) : 0.8;
+  impl.baseline = std::clamp(static_cast<int32_t>(std::lround(height * share)), 1, height);
+  // CJK faces draw their ideographs higher than the ascender share puts them
+  // (WenQuanYi: 0.76 of the em against glyphs up to 0.88), which cut the top
+  // strokes off ("不" came out as "个"). Lower the baseline until a full-height
+  // ideograph, emboldened as it will be, fits the cell, as long as its foot
+  // still does.
+  if (FT_Load_Char(impl.face, U'国', FT_LOAD_DEFAULT) == 0) {
+    FT_GlyphSlot slot = impl.face->glyph;
+    if (weight >= 600) FT_GlyphSlot_Embolden(slot);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.rows > 0) {
+      const int32_t top = slot->bitmap_top;
+      const int32_t foot = static_cast<int32_t>(slot->bitmap.rows) - slot->bitmap_top;
+      if (impl.baseline < top && top + std::max(foot, 0) <= height) impl.baseline = top;
+    }
+  }
+  return font;
+}
+
+Font::~Font() = default;
+
+int32_t Font::DrawChar(std::string_view gbk_char, uint8_t* cell, int32_t cell_width, int32_t cell_height,
+                       int32_t stride) const {
+  if (gbk_char.empty()) return 0;
+  std::u32string code = GbkToUtf32(gbk_char);
+  FT_Face face = impl_->face;
+  int32_t advance = 0;
+  const bool draw = cell && cell_width > 0 && cell_height > 0 && stride >= cell_width;
+  const bool blank = code.empty() || code[0] == U' ' || code[0] < 0x20;
+  if (!code.empty() && FT_Load_Char(face, code[0], FT_LOAD_DEFAULT) == 0) {
+    FT_GlyphSlot slot = face->glyph;
+    if (impl_->weight >= 600) FT_GlyphSlot_Embolden(slot);
+    if (impl_->italic && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
+    advance = static_cast<int32_t>(slot->advance.x >> 6);
+    if (draw && !blank && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+      const FT_Bitmap& bitmap = slot->bitmap;
+      const int32_t top = impl_->baseline - slot->bitmap_top;
+      const int32_t left = slot->bitmap_left;
+      for (int32_t r = 0; r < static_cast<int32_t>(bitmap.rows); ++r) {
+        const int32_t y = top + r;
+        if (y < 0 || y >= cell_height) continue;
+        const uint8_t* src = bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch;
+        for (int32_t c = 0; c < static_cast<int32_t>(bitmap.width); ++c) {
+          const int32_t x = left + c;
+          if (x < 0 || x >= cell_width) continue;
+          uint8_t a = 0;
+          if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+            a = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
+          else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
+            a = src[c];
+          uint8_t& dst = cell[static_cast<ptrdiff_t>(y) * stride + x];
+          dst = std::max(dst, a);
+        }
+      }
+    }
+  }
+  if (advance <= 0) advance = (gbk_char.size() >= 2) ? height_ : (height_ + 1) / 2;
+  if (draw && impl_->underline) {
+    // Under the whole cell the mark-up gives the character.
+    const int32_t span = std::max(advance, gbk_char.size() >= 2 ? height_ : (height_ + 1) / 2);
+    const int32_t thickness = std::max(1, height_ / 16);
+    const int32_t row = std::min(impl_->baseline + 1, height_ - thickness);
+    for (int32_t y = std::max(row, 0); y < row + thickness && y < cell_height; ++y)
+      std::fill(cell + static_cast<ptrdiff_t>(y) * stride, cell + static_cast<ptrdiff_t>(y) * stride +
+                std::min(span, cell_width), uint8_t{255});
+  }
+  return advance;
+}
+
+TextExtent Font::MeasureText(std::string_view gbk) const {
+  TextExtent extent{0, height_};
+  for (size_t pos = 0; pos < gbk.size();) {
+    size_t n = GbkCharLength(gbk, pos);
+    if (n == 0) n = 1;
+    extent.width += DrawChar(gbk.substr(pos, n), nullptr, 0, 0, 0);
+    pos += n;
+  }
+  return extent;
+}
+
+}  // namespace plat

@@ -1,0 +1,148 @@
+#include "platform/text/text_codec.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <mutex>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+// One converter per direction, guarded: iconv_t keeps shift state.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+
+  // Converts `in`; each byte that cannot be converted is replaced by `bad`
+  // (already in the target encoding).
+  std::string Run(const char* in, size_t in_len, std::string_view bad) {
+    std::string out;
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return out;
+    std::lock_guard<std::mutex> lk(m_);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in);
+    size_t left = in_len;
+    std::vector<char> buf(in_len * 4 + 16);
+    while (left > 0) {
+      char* dst = buf.data();
+      size_t room = buf.size();
+      size_t r = iconv(cd_, &src, &left, &dst, &room);
+      out.append(buf.data(), dst - buf.data());
+      if (r == static_cast<size_t>(-1)) {
+        if (errno == E2BIG) continue;
+        // EILSEQ or EINVAL (a cut sequence at the end): skip one byte.
+        out.append(bad);
+        ++src;
+        --left;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+  std::mutex m_;
+};
+
+Converter& GbkToUtf8Conv() {
+  static Converter c("UTF-8", "GBK");
+  return c;
+}
+Converter& Utf8ToGbkConv() {
+  static Converter c("GBK", "UTF-8");
+  return c;
+}
+Converter& GbkToUtf32Conv() {
+  static Converter c("UTF-32LE", "GBK");
+  return c;
+}
+Converter& Utf32ToGbkConv() {
+  static Converter c("GBK", "UTF-32LE");
+  return c;
+}
+
+}  // namespace
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+  if (IsAscii(gbk)) return std::string(gbk);
+  return GbkToUtf8Conv().Run(gbk.data(), gbk.size(), "?");
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  return Utf8ToGbkConv().Run(utf8.data(), utf8.size(), "?");
+}
+
+std::u32string GbkToUtf32(std::string_view gbk) {
+  static const char32_t q = U'?';
+  std::string bytes =
+      GbkToUtf32Conv().Run(gbk.data(), gbk.size(), std::string_view(reinterpret_cast<const char*>(&q), 4));
+  std::u32string out(bytes.size() / 4, U'\0');
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + i * 4);
+    out[i] = char32_t(b[0]) | char32_t(b[1]) << 8 | char32_t(b[2]) << 16 | char32_t(b[3]) << 24;
+  }
+  return out;
+}
+
+std::string Utf32ToGbk(std::u32string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() * 4);
+  for (char32_t c : text) {
+    bytes.push_back(char(c & 0xFF));
+    bytes.push_back(char((c >> 8) & 0xFF));
+    bytes.push_back(char((c >> 16) & 0xFF));
+    bytes.push_back(char((c >> 24) & 0xFF));
+  }
+  // A code point GBK lacks takes four input bytes; skip them as one.
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    std::string one = Utf32ToGbkConv().Run(bytes.data() + i, 4, "");
+    out += one.empty() ? std::string("?") : one;
+  }
+  return out;
+}
+
+size_t GbkCharLength(std::string_view s, size_t pos) {
+  if (pos >= s.size()) return 0;
+  if (IsGbkLeadByte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size() &&
+      IsGbkTrailByte(static_cast<unsigned char>(s[pos + 1])))
+    return 2;
+  return 1;
+}
+
+size_t GbkPrevCharStart(std::string_view s, size_t pos) {
+  if (pos == 0) return 0;
+  if (pos > s.size()) pos = s.size();
+  size_t i = 0, prev = 0;
+  while (i < pos) {
+    prev = i;
+    i += GbkCharLength(s, i);
+  }
+  return prev;
+}
+
+std::string_view GbkTruncate(std::string_view s, size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t n = GbkCharLength(s, i);
+    if (i + n > max_bytes) break;
+    i += n;
+  }
+  return s.substr(0, i);
+}
+
+}  // namespace plat
