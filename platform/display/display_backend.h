@@ -52,6 +52,10 @@ struct SurfaceOptions {
   int y = 0;
 };
 
+// The class the desktop knows the program's windows by (X11 WM_CLASS,
+// Wayland app id); the program's desktop entry names it.
+constexpr const char* kWindowClass = "wvbn";
+
 // The smallest size a window with its own frame can be resized to.
 constexpr int kOwnFrameMinWidth = 800;
 constexpr int kOwnFrameMinHeight = 600;

@@ -20,8 +20,6 @@ constexpr std::uint32_t kPumpMs = 10;
 
 bool SaneSize(int width, int height) { return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide; }
 
-// The class the desktop groups our windows by; the program's desktop entry names it.
-constexpr const char* kWindowClass = "wvbn";
 // How near the edge of a window with its own frame a press resizes it.
 constexpr int kResizeEdge = 5;
 
@@ -147,7 +145,9 @@ bool SdlDisplayBackend::CreateSurface(HWND hwnd, int width, int height, const Su
   }
   if (options.own_frame) {
     SDL_SetWindowMinimumSize(w, std::min(width, kOwnFrameMinWidth), std::min(height, kOwnFrameMinHeight));
-    if (SDL_SetWindowHitTest(w, HitOwnFrame, nullptr) != 0)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool on_screen = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    if (SDL_SetWindowHitTest(w, HitOwnFrame, nullptr) != 0 && on_screen)
       std::fprintf(stderr, "plat: the window's edges cannot resize it here: %s\n", SDL_GetError());
   }
   // Above the owner and out of the task bar (a transient window on X11).
