@@ -189,8 +189,8 @@ BENCHMARK(BM_OneCardMoving);
 // The goals, after the runs.
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   std::printf("Time as a multiple of memcpy of the whole frame buffer\n");
-  verdicts.AtMost("BM_FullRedraw", times.Ratio("BM_FullRedraw", "BM_MemcpyFrameBuffer"), 15);
-  verdicts.AtMost("BM_OneCardMoving", times.Ratio("BM_OneCardMoving", "BM_MemcpyFrameBuffer"), 2);
+  verdicts.AtMost("BM_FullRedraw", times.RatioStat("BM_FullRedraw", "BM_MemcpyFrameBuffer"), 15);
+  verdicts.AtMost("BM_OneCardMoving", times.RatioStat("BM_OneCardMoving", "BM_MemcpyFrameBuffer"), 2);
 }
 
 }  // namespace
