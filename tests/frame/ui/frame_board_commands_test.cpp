@@ -429,7 +429,9 @@ TEST_F(FrameCommandTest, RowsDoWhatTheyName) {
     services_.playing = c.playing;
     EngineEvent e{board_->GetID(), c.code, c.p1, c.p2};
     const int result = board_->OnEvent(&e);
-    if (FindCommand(GameFrameBoard::OwnCommands(), c.code)) EXPECT_EQ(result, 1);
+    if (FindCommand(GameFrameBoard::OwnCommands(), c.code)) {
+      EXPECT_EQ(result, 1);
+    }
     if (c.call) {
       ASSERT_FALSE(services_.calls.empty());
       EXPECT_EQ(services_.calls.back(), c.call);
