@@ -30,16 +30,7 @@ constexpr size_t kThrowRecordSize = 320;
 constexpr size_t kThrowRecordHead = 64;  // the ids of the play follow
 constexpr size_t kPassRecordSize = 56;
 
-// The game messages' head, in request 229510 and notification 229500; the
-// payload follows it.
-struct GameMessageHeader {
-  int32_t room_id;
-  int32_t user_id;
-  uint32_t message_id;
-  int32_t zero;
-  int32_t payload_length;
-};
-static_assert(sizeof(GameMessageHeader) == 20);
+using proto::GameMessageHeader;
 
 // The ids the table's clients send one another.
 enum GameMessageId : uint32_t {

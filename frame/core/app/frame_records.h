@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "net/protocol/protocol_records.h"
+
 constexpr int kMaxChairs = 8;
 constexpr int kMaxLookersOn = 64;
 constexpr int kMaxResults = 8;
@@ -42,31 +44,6 @@ struct PlayerRecord {
   uint8_t reserved152[12];
   int32_t value164;
   uint8_t reserved168[152];
-};
-
-// A player as server replies and notifications carry it.
-struct WirePlayerRecord {
-  int32_t user_id;
-  uint32_t flags;
-  int32_t status;
-  int32_t table_no;
-  int32_t chair;
-  int32_t sex;
-  int32_t value24;
-  int32_t value28;
-  int32_t character_id;
-  char name[32];
-  char nickname[16];
-  int32_t silver;
-  int32_t level_index;
-  int32_t score;
-  int32_t value96;
-  int32_t games_won;
-  int32_t games_lost;
-  int32_t games_drawn;
-  int32_t games_played;
-  int32_t value116;
-  uint8_t unread120[16];
 };
 
 constexpr uint32_t kRoomOptionSilver = 0x4;
@@ -256,10 +233,6 @@ static_assert(offsetof(PlayerRecord, level_name) == 88 && offsetof(PlayerRecord,
 static_assert(offsetof(PlayerRecord, games_won) == 120 && offsetof(PlayerRecord, value136) == 136);
 static_assert(offsetof(PlayerRecord, chair) == 144 && offsetof(PlayerRecord, look_on) == 148);
 static_assert(offsetof(PlayerRecord, value164) == 164);
-static_assert(sizeof(WirePlayerRecord) == 136);
-static_assert(offsetof(WirePlayerRecord, chair) == 16 && offsetof(WirePlayerRecord, character_id) == 32);
-static_assert(offsetof(WirePlayerRecord, name) == 36 && offsetof(WirePlayerRecord, nickname) == 68);
-static_assert(offsetof(WirePlayerRecord, silver) == 84 && offsetof(WirePlayerRecord, value116) == 116);
 static_assert(sizeof(RoomRecord) == 444);
 static_assert(offsetof(RoomRecord, options) == 16 && offsetof(RoomRecord, name) == 20);
 static_assert(offsetof(RoomRecord, advert_host) == 84 && offsetof(RoomRecord, notice_host) == 148);
