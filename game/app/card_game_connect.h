@@ -92,8 +92,6 @@ class CCardGameConnect : public CGameFrameConnect {
   // The frame's send as it answered, without the no-wait rule.
   int SendRecord(std::string* error, uint32_t request_id, const std::string& record, uint32_t wait,
                  uint32_t* reply_id = nullptr, int32_t* length = nullptr, uint8_t** data = nullptr);
-  // Own user id, room, table and chair in the first four words.
-  std::string SeatWords(size_t size, int32_t chair_word);
 
  private:
   std::string GameMessageRecord(uint32_t message_id, int32_t length, const void* payload);
