@@ -46,6 +46,130 @@ static_assert(offsetof(WirePlayerRecord, name) == 36 && offsetof(WirePlayerRecor
 static_assert(offsetof(WirePlayerRecord, silver) == 84 && offsetof(WirePlayerRecord, score) == 92);
 static_assert(offsetof(WirePlayerRecord, value116) == 116);
 
+// ---- Match records of the replies and notifications
+
+// One player of the current table's round results, looked up by user id.
+struct ResultRecord {
+  int32_t user_id;
+  uint32_t flags;
+  int32_t value8;
+  int32_t value12;
+  int32_t value16;
+  char name[32];
+  char nickname[16];
+  uint8_t reserved68[20];
+  int32_t result_flag;
+  int32_t reserved92;
+  int32_t result_value;  // valid when result_flag is set; the rank level in a match
+  int32_t rank_points;
+  int32_t reserved104;
+  int32_t total_won;
+  int32_t total_lost;
+  int32_t total_drawn;
+  uint8_t reserved120[64];
+  int32_t rank;
+  int32_t match_score;
+  int32_t match_silver;
+  int32_t games_won;
+  int32_t games_lost;
+  int32_t games_drawn;
+  int32_t games_played;
+  int32_t value212;
+  int32_t value216;
+  uint8_t reserved220[44];
+  int32_t value264;  // rank points of the next level
+  uint8_t reserved268[20];
+};
+
+// The head of a table's result notification.
+struct TableHead {
+  int32_t words[61];  // 0 room id, 1 result header value, 2 table, 3 result count, 35 head value
+};
+
+struct MatchStateBlock {
+  int32_t words[17];  // word 2: the match state
+};
+
+struct MatchStandingsHead {
+  int32_t words[6];  // 1 entry count, 2 top group size, 5 top group flag
+};
+
+struct MatchStandingRow {
+  int32_t user_id;
+  int32_t match_score;
+  int32_t match_silver;
+  int32_t rank;
+  int32_t state;       // -4 keeps the score shown when eliminated; -4, -2, -1 hide the players left
+  int32_t eliminated;  // non-zero: out of the match
+  uint8_t reserved24[8];
+  char name[32];
+};
+
+// The end of the own match (notification 211191).
+struct MatchResultRecord {
+  int32_t words[3];
+  int32_t user_id;
+  int32_t word16;
+  int32_t rank;
+  int32_t rank_points;
+  int32_t tickets;
+  int32_t silver;
+  int32_t award_flag;  // > 0: the award text is there
+  int32_t word40;
+  char award_text[136];
+  int32_t new_rank_level;
+  int32_t new_rank_points;
+  int32_t next_level_points;
+};
+
+// The tables of the elimination turn still playing (notification 211220);
+// a picture name or a notice text follows the head.
+struct TablesLeftHead {
+  int32_t words[4];
+  int32_t names_picture;  // non-zero: the text names a picture
+  int32_t tables;
+  int32_t promoted;
+};
+
+// A player's match figures (notification 211241, or built from a result).
+struct PlayerDetailRecord {
+  int32_t user_id;
+  int32_t words4[3];
+  int32_t character_id;
+  char name[32];
+  char text[16];
+  int32_t rank_level;
+  int32_t rank_points;
+  int32_t next_level_points;
+  int32_t games_won;
+  int32_t games_lost;
+  int32_t games_drawn;
+  int32_t words92[2];
+  int32_t word100;
+  int32_t words104[3];
+  int32_t match_won;
+  int32_t match_lost;
+  int32_t match_drawn;
+  int32_t words128[2];
+  uint8_t zero136[24];
+};
+
+static_assert(sizeof(ResultRecord) == 288);
+static_assert(offsetof(ResultRecord, result_flag) == 88 && offsetof(ResultRecord, result_value) == 96);
+static_assert(offsetof(ResultRecord, rank) == 184 && offsetof(ResultRecord, games_won) == 196);
+static_assert(offsetof(ResultRecord, rank_points) == 100 && offsetof(ResultRecord, total_won) == 108);
+static_assert(offsetof(ResultRecord, value216) == 216 && offsetof(ResultRecord, value264) == 264);
+static_assert(sizeof(TableHead) == 244);
+static_assert(sizeof(MatchStateBlock) == 68 && sizeof(MatchStandingsHead) == 24);
+static_assert(offsetof(MatchStandingRow, state) == 16 && offsetof(MatchStandingRow, name) == 32);
+static_assert(sizeof(MatchResultRecord) == 192 && offsetof(MatchResultRecord, award_text) == 44);
+static_assert(offsetof(MatchResultRecord, new_rank_level) == 180);
+static_assert(sizeof(TablesLeftHead) == 28);
+static_assert(sizeof(PlayerDetailRecord) == 160 && offsetof(PlayerDetailRecord, name) == 20);
+static_assert(offsetof(PlayerDetailRecord, rank_level) == 68 && offsetof(PlayerDetailRecord, games_won) == 80);
+static_assert(offsetof(PlayerDetailRecord, match_won) == 116 && offsetof(PlayerDetailRecord, zero136) == 136);
+static_assert(sizeof(MatchStandingRow) == 64);
+
 namespace proto {
 
 constexpr size_t kMachineIdSize = 32;
@@ -65,6 +189,17 @@ bool ReadRecord(std::string_view body, T* out) {
 template <class T>
 bool ReadRecord(const void* data, size_t size, T* out) {
   return ReadRecord(std::string_view(static_cast<const char*>(data), data ? size : 0), out);
+}
+
+// As much of the record as the body holds, the rest zero; true when the body
+// held all of it. For records whose last words a sender may leave out.
+template <class T>
+bool ReadPrefix(const void* data, size_t size, T* out) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  *out = T{};
+  if (!data) return false;
+  std::memcpy(out, data, std::min(size, sizeof(T)));
+  return size >= sizeof(T);
 }
 
 // The record's first `size` bytes (all of it by default) as sent.
@@ -441,9 +576,8 @@ struct PlayerLeftNotice {
   int32_t unread8[5];
   int32_t table_number;
   int32_t agreed;  // the other players agreed to a forced exit
-  int32_t zero36;
 };
-static_assert(sizeof(PlayerLeftNotice) == 40);
+static_assert(sizeof(PlayerLeftNotice) == 36);
 static_assert(offsetof(PlayerLeftNotice, table_number) == 28 && offsetof(PlayerLeftNotice, agreed) == 32);
 
 // 211000: a player left and the game is over.

@@ -272,7 +272,7 @@ TEST(ProtocolRecords, Replies) {
 TEST(ProtocolRecords, Notifications) {
   {
     using T = proto::PlayerLeftNotice;
-    CheckRecord<T>("211010", 40,
+    CheckRecord<T>("211010", 36,
                    {WORD(0, 5002, user_id), WORD(4, 1, chair), WORD(28, 6, table_number), WORD(32, 1, agreed)});
   }
   {
@@ -307,6 +307,67 @@ TEST(ProtocolRecords, Notifications) {
     using T = proto::VoiceLineNotice;
     CheckRecord<T>("19840340", 8, {WORD(0, 3, chair), WORD(4, 10, line)});
   }
+}
+
+TEST(ProtocolRecords, MatchRecords) {
+  {
+    using T = ResultRecord;
+    CheckRecord<T>("result (211150, 210500)", 288,
+                   {WORD(0, 5001, user_id), WORD(16, 9, value16), TEXT(20, "player-name", name),
+                    WORD(88, 1, result_flag), WORD(96, 3, result_value), WORD(100, 250, rank_points),
+                    WORD(108, 7, total_won), WORD(184, 2, rank), WORD(188, 120, match_score),
+                    WORD(192, 3000, match_silver), WORD(196, 4, games_won), WORD(200, 5, games_lost),
+                    WORD(204, 6, games_drawn), WORD(208, 15, games_played), WORD(264, 300, value264)});
+  }
+  {
+    using T = MatchStateBlock;
+    CheckRecord<T>("match state block", 68,
+                   {WORD(8, 500, words[2]), WORD(32, 60, words[8]), WORD(36, 300, words[9]), WORD(40, 1, words[10]),
+                    WORD(44, 12, words[11])});
+  }
+  {
+    using T = MatchStandingsHead;
+    CheckRecord<T>("211170 head", 24, {WORD(4, 4, words[1]), WORD(8, 2, words[2]), WORD(12, 3, words[3])});
+  }
+  {
+    using T = MatchStandingRow;
+    CheckRecord<T>("211170 entry", 64,
+                   {WORD(0, 5001, user_id), WORD(4, 120, match_score), WORD(8, 3000, match_silver), WORD(12, 1, rank),
+                    WORD(16, -4, state), WORD(20, 1, eliminated), TEXT(32, "player-name", name)});
+  }
+  {
+    using T = MatchResultRecord;
+    CheckRecord<T>("211191", 192,
+                   {WORD(12, 5001, user_id), WORD(20, 1, rank), WORD(24, 40, rank_points), WORD(28, 5, tickets),
+                    WORD(32, 3000, silver), WORD(36, 1, award_flag), TEXT(44, "award", award_text),
+                    WORD(180, 2, new_rank_level), WORD(184, 240, new_rank_points), WORD(188, 300, next_level_points)});
+  }
+  {
+    using T = TablesLeftHead;
+    CheckRecord<T>("211220 head", 28, {WORD(16, 1, names_picture), WORD(20, 3, tables), WORD(24, 8, promoted)});
+  }
+  {
+    using T = PlayerDetailRecord;
+    CheckRecord<T>("211241", 160,
+                   {WORD(0, 5004, user_id), WORD(16, 9, character_id), TEXT(20, "player-name", name),
+                    TEXT(52, "text", text), WORD(68, 2, rank_level), WORD(72, 240, rank_points),
+                    WORD(76, 300, next_level_points), WORD(80, 4, games_won), WORD(84, 5, games_lost),
+                    WORD(88, 6, games_drawn), WORD(116, 1, match_won), WORD(120, 2, match_lost),
+                    WORD(124, 3, match_drawn)});
+  }
+}
+
+TEST(ProtocolRecords, APrefixReadKeepsWhatCameAndZeroesTheRest) {
+  using T = proto::MoneyNotice;
+  const std::string hand = HandBytes<T>(20, {WORD(4, 3, chair), WORD(16, 2000, silver)});
+  proto::MoneyNotice n{};
+  n.base_silver = 77;
+  EXPECT_FALSE(proto::ReadPrefix(hand.data(), hand.size(), &n));
+  EXPECT_EQ(n.chair, 3);
+  EXPECT_EQ(n.silver, 2000);
+  EXPECT_EQ(n.base_silver, 0);
+  EXPECT_TRUE(proto::ReadPrefix((hand + std::string(4, '\0')).data(), 24, &n));
+  EXPECT_FALSE(proto::ReadPrefix(nullptr, 24, &n));
 }
 
 TEST(ProtocolRecords, TextsStayInsideTheirFields) {

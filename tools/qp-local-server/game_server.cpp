@@ -43,6 +43,9 @@ constexpr uint32_t kBelowRoomMinimum = 229603;
 constexpr uint32_t kAboveRoomMaximum = 229604;
 
 constexpr int kMaxLookers = 64;
+// The part of the own result record that the sign-up answer carries.
+constexpr size_t kMatchReplyResultBytes = 260;
+constexpr size_t kMatchResultNoticeBytes = 224;
 // Rank points of the stand-in's one level step, and what a place earns.
 constexpr int32_t kLevelPoints = 100;
 constexpr int32_t kPointsPerPlace = 10;
@@ -395,26 +398,27 @@ void GameServer::EnterMatch(Exchange& x) {
   }
   if (!c.signed_up) return x.Answer(kMatchNotSignedUp);
   if (c.match_over) return x.Answer(210534);
-  // The player's own result record, then the match state block.
-  std::string body(328, '\0');
-  PutWireWord(body, 0, c.user_id);
-  if (p.wire.size() >= 68) std::memcpy(&body[20], &p.wire[36], 31);
-  PutWireWord(body, 100, p.rank_points);
-  PutWireWord(body, 188, match_scores_[c.user_id]);
-  PutWireWord(body, 192, p.silver);
+  // The player's own result record (its first 260 bytes), then the match state block.
+  ResultRecord result{};
+  result.user_id = c.user_id;
+  if (p.wire.size() >= 68) std::memcpy(result.name, &p.wire[offsetof(WirePlayerRecord, name)], 31);
+  result.rank_points = p.rank_points;
+  result.match_score = match_scores_[c.user_id];
+  result.match_silver = p.silver;
   const MatchFigures& f = match_figures_[c.user_id];
-  PutWireWord(body, 196, f.won);
-  PutWireWord(body, 200, f.lost);
-  PutWireWord(body, 204, f.drawn);
-  PutWireWord(body, 208, c.match_played);
+  result.games_won = f.won;
+  result.games_lost = f.lost;
+  result.games_drawn = f.drawn;
+  result.games_played = c.match_played;
   const int32_t left = c.match_started ? 0
                                        : std::max<int32_t>(0, static_cast<int32_t>(c.match_due - plat::GetTickCount()) / 1000);
-  PutWireWord(body, 260 + 8, c.match_started ? 500 : 0);
-  PutWireWord(body, 260 + 32, left);
+  MatchStateBlock block{};
+  block.words[2] = c.match_started ? 500 : 0;  // the match state
+  block.words[8] = left;                       // seconds to the start
   // The rank points of the next level: also the body word the client keeps beside its result.
-  PutWireWord(body, 260 + 36, (p.rank_points / kLevelPoints + 1) * kLevelPoints);
-  PutWireWord(body, 260 + 44, SignedUpCount());
-  x.Answer(kMatchSignedUp, body);
+  block.words[9] = (p.rank_points / kLevelPoints + 1) * kLevelPoints;
+  block.words[11] = SignedUpCount();
+  x.Answer(kMatchSignedUp, proto::RecordBytes(result, kMatchReplyResultBytes) + proto::RecordBytes(block));
 }
 
 int32_t GameServer::SignedUpCount() const {
@@ -459,18 +463,17 @@ void GameServer::PlayerDetail(Exchange& x) {
   if (!FindMatchPlayer(wanted, &name, &character)) return x.Refuse(kNoObject, "no such player");
   const MatchFigures& f = match_figures_[wanted];
   const int32_t points = profiles_.count(wanted) ? profiles_[wanted].rank_points : 0;
-  std::string record = WireWords({wanted, 0, 0, 0, character}, 160);
-  std::memcpy(&record[20], name.data(), std::min<size_t>(strnlen(name.data(), name.size()), 31));
-  PutWireWord(record, 68, points / kLevelPoints);
-  PutWireWord(record, 72, points);
-  PutWireWord(record, 76, (points / kLevelPoints + 1) * kLevelPoints);
-  PutWireWord(record, 80, f.won);
-  PutWireWord(record, 84, f.lost);
-  PutWireWord(record, 88, f.drawn);
-  PutWireWord(record, 116, f.won);
-  PutWireWord(record, 120, f.lost);
-  PutWireWord(record, 124, f.drawn);
-  Send(c.session, 211241, record);
+  PlayerDetailRecord d{};
+  d.user_id = wanted;
+  d.character_id = character;
+  proto::PutText(d.name, std::string_view(name.data(), strnlen(name.data(), name.size())));
+  d.rank_level = points / kLevelPoints;
+  d.rank_points = points;
+  d.next_level_points = (points / kLevelPoints + 1) * kLevelPoints;
+  d.games_won = d.match_won = f.won;
+  d.games_lost = d.match_lost = f.lost;
+  d.games_drawn = d.match_drawn = f.drawn;
+  Send(c.session, 211241, proto::RecordBytes(d));
 }
 
 void GameServer::MatchTick() {
@@ -497,15 +500,16 @@ std::string GameServer::MatchPlayers(ServerTable& t) {
   std::memcpy(&body[160], about.data(), std::min<size_t>(about.size(), 83));
   for (int chair = 0; chair < 4; ++chair) {
     const TableSeat& s = t.seat(chair);
-    std::string r(288, '\0');
-    PutWireWord(r, 0, s.user_id);
-    if (s.wire.size() >= 136) {
-      PutWireWord(r, 16, WireWordAt(s.wire, 32));  // character
-      std::memcpy(&r[20], &s.wire[36], 31);       // name
+    ResultRecord r{};
+    r.user_id = s.user_id;
+    WirePlayerRecord wire{};
+    if (proto::ReadRecord(s.wire, &wire)) {
+      r.value16 = wire.character_id;
+      std::memcpy(r.name, wire.name, 31);
     }
-    PutWireWord(r, 188, match_scores_[s.user_id]);
-    PutWireWord(r, 192, t.ChairSilver(chair));
-    body += r;
+    r.match_score = match_scores_[s.user_id];
+    r.match_silver = t.ChairSilver(chair);
+    body += proto::RecordBytes(r);
   }
   return body;
 }
@@ -560,13 +564,17 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
                        PlayerName(s.wire)});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
-  std::string standings = WireWords({0, static_cast<int32_t>(entries.size()), 0,
-                                     static_cast<int32_t>(entries.size()), 0, 0});
+  const int32_t count = static_cast<int32_t>(entries.size());
+  // Head: the entry count and the players still in the match.
+  std::string standings = proto::RecordBytes(MatchStandingsHead{{0, count, 0, count, 0, 0}});
   for (size_t i = 0; i < entries.size(); ++i) {
-    std::string e = WireWords({entries[i].user, entries[i].score, entries[i].silver, static_cast<int32_t>(i) + 1},
-                              64);
-    std::memcpy(&e[32], entries[i].name.data(), std::min<size_t>(entries[i].name.size(), 31));
-    standings += e;
+    MatchStandingRow row{};
+    row.user_id = entries[i].user;
+    row.match_score = entries[i].score;
+    row.match_silver = entries[i].silver;
+    row.rank = static_cast<int32_t>(i) + 1;
+    std::memcpy(row.name, entries[i].name.data(), std::min<size_t>(entries[i].name.size(), 31));
+    standings += proto::RecordBytes(row);
   }
   for (int chair = 0; chair < 4; ++chair) {
     const TableSeat& s = t.seat(chair);
@@ -578,7 +586,9 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
       // The other match tables still at a game, and where the match stands.
       int32_t playing = 0;
       for (auto& other : tables_) playing += other.get() != &t && other->HasClients() && other->Playing();
-      std::string left = WireWords({0, 0, 0, 0, 0, playing, 0}, 28);
+      TablesLeftHead head{};
+      head.tables = playing;
+      std::string left = proto::RecordBytes(head);
       left += "第" + std::to_string(c->match_played) + "局结束，共" + std::to_string(settings_.match_games) + "局";
       left += '\0';
       Send(c->session, 211220, left);
@@ -592,16 +602,20 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
     Profile& p = profiles_[c->user_id];
     const int32_t gained = (5 - rank) * kPointsPerPlace;
     p.rank_points += gained;
-    std::string record = WireWords({0, 0, 0, c->user_id, 0, rank, gained, rank == 1 ? 5 : 0, t.ChairSilver(chair),
-                                    rank == 1 ? 1 : 0},
-                                   224);
-    if (rank == 1) {
-      const std::string award = "冠军奖杯一座";
-      std::memcpy(&record[44], award.data(), award.size());
-    }
-    PutWireWord(record, 180, p.rank_points / kLevelPoints);
-    PutWireWord(record, 184, p.rank_points);
-    PutWireWord(record, 188, (p.rank_points / kLevelPoints + 1) * kLevelPoints);
+    MatchResultRecord result{};
+    result.user_id = c->user_id;
+    result.rank = rank;
+    result.rank_points = gained;
+    result.tickets = rank == 1 ? 5 : 0;
+    result.silver = t.ChairSilver(chair);
+    result.award_flag = rank == 1 ? 1 : 0;
+    if (rank == 1) proto::PutText(result.award_text, "冠军奖杯一座");
+    result.new_rank_level = p.rank_points / kLevelPoints;
+    result.new_rank_points = p.rank_points;
+    result.next_level_points = (p.rank_points / kLevelPoints + 1) * kLevelPoints;
+    // The notice carries the record in 224 bytes, the last ones zero.
+    std::string record = proto::RecordBytes(result);
+    record.resize(kMatchResultNoticeBytes, '\0');
     Send(c->session, 211190, std::string(40, '\0'));
     Send(c->session, 211191, record);
   }
