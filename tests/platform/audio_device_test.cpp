@@ -14,7 +14,7 @@
 #include "platform/messages/clock.h"
 #include "platform/files/files.h"
 #include "platform/audio/midi_stream.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/files/files.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 #include "tools/qp-skin-builder/skin_builder.h"
 #include "tools/qp-skin-builder/skin_viewer.h"
 

@@ -9,7 +9,7 @@
 #include "engine/core/util/error_box.h"
 #include "platform/messages/clock.h"
 #include "platform/files/files.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 class EngineTestEnv : public ::testing::Test {
  protected:

@@ -10,7 +10,7 @@
 #include "engine/core/resources/resource_module.h"
 #include "platform/files/files.h"
 #include "tests/engine/core/midi_test_util.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

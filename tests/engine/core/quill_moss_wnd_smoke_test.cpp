@@ -17,7 +17,7 @@
 #include "platform/messages/message_queue.h"
 #include "platform/display/screen_surface.h"
 #include "platform/input/sdl_input_router.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

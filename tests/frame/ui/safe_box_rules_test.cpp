@@ -9,7 +9,7 @@
 #include "platform/files/files.h"
 #include "platform/files/ini_file.h"
 #include "platform/messages/random.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 
