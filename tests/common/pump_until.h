@@ -11,6 +11,10 @@ namespace qp_test {
 
 using std::chrono::milliseconds;
 
+// For waits bounded by a count of their own; only keeps a broken step from
+// hanging the run past the test timeout.
+inline constexpr milliseconds kNoRealLimit{240000};
+
 // `step(left)` gets the real time left and returns false to give up early.
 // True once `done()` holds; otherwise what `done()` says at the end.
 template <class Done, class Step>
@@ -23,13 +27,17 @@ bool PumpUntil(Done&& done, Step&& step, milliseconds limit) {
   return true;
 }
 
-// Waits for a state another thread brings about, looking every `every`.
+// Waits for a state another thread brings about, looking every `every` until
+// `limit` of such looks have passed (a loaded machine waits longer, never less).
 template <class Done>
 bool WaitUntil(Done&& done, milliseconds limit, milliseconds every = milliseconds(1)) {
-  return PumpUntil(done, [every](milliseconds) {
+  const long looks = static_cast<long>(limit / every);
+  long looked = 0;
+  return PumpUntil(done, [&](milliseconds) {
+    if (looked++ >= looks) return false;
     std::this_thread::sleep_for(every);
     return true;
-  }, limit);
+  }, kNoRealLimit);
 }
 
 // Runs `step` once per `tick` of virtual time, up to `virtual_limit` of it,
@@ -37,7 +45,7 @@ bool WaitUntil(Done&& done, milliseconds limit, milliseconds every = millisecond
 // only keeps a broken step from hanging the run.
 template <class Done, class Step>
 bool PumpVirtualUntil(Done&& done, Step&& step, uint32_t virtual_limit, uint32_t tick = 10,
-                      milliseconds real_limit = milliseconds(120000)) {
+                      milliseconds real_limit = kNoRealLimit) {
   uint32_t t = 0;
   return PumpUntil(done, [&](milliseconds) {
     if (t >= virtual_limit) return false;

@@ -1,3 +1,4 @@
+#include "process_scopes.h"
 #include "game/app/game_app.h"
 
 #include <gtest/gtest.h>
@@ -64,18 +65,22 @@ class StartUpApp : public CGameApp {
 class GameAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetProgramFolder(dir_.path());
-    plat::SetProgramFolderWritable(1);
+    folder_.emplace(dir_.path());
+    writable_.emplace(1);
     QrxLogInit("Test", 0);
   }
   void TearDown() override {
     QrxLogTerm();
-    plat::SetProgramFolderWritable(-1);
-    plat::SetProgramFolder("");
+    writable_.reset();
+    folder_.reset();
   }
   std::string Ini() const { return dir_.File("wvbn.ini"); }
 
   TempDir dir_;
+
+  std::optional<qp_test::ProgramFolderScope> folder_;
+
+  std::optional<qp_test::ProgramFolderWritableScope> writable_;
 };
 
 // Sets an environment variable for the scope (unset for nullopt) and puts

@@ -1,7 +1,9 @@
+#include "process_scopes.h"
 #include "game/app/game_connect.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -57,8 +59,7 @@ std::string W(std::initializer_list<int32_t> words, size_t size) {
 class GameConnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     QrxLogInit("Game", 0);
     HallCommandLine line;
     line.user_id = kMe;
@@ -85,7 +86,7 @@ class GameConnectTest : public ::testing::Test {
     connect_.Disconnect();
     server_.Stop();
     QrxLogTerm();
-    plat::SetProgramFolder(old_folder_);
+    folder_.reset();
   }
   ServerRequest Taken(size_t n) {
     EXPECT_TRUE(server_.WaitForRequests(n, 10000));
@@ -97,7 +98,7 @@ class GameConnectTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::string old_folder_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
   plat::Secrets secrets_ = conn_test::TestSecrets();
   RequestScript script_;
   LocalServer server_{&script_};

@@ -1,3 +1,4 @@
+#include "pump_until.h"
 #include "platform/system/hall_link.h"
 
 #include <gtest/gtest.h>
@@ -88,15 +89,6 @@ class Peer {
   }
   // Waits until the peer's thread has handled everything posted before.
   void Sync() { SendMessage(window_.handle(), WM_NULL, 0, 0); }
-  // Posts cross without an answer: waits (a long time at most) until `n` came.
-  bool WaitForPosts(size_t n) {
-    for (int i = 0; i < 5000; ++i) {
-      Sync();
-      if (posts().size() >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
   void Quit() { thread_.Quit(); }
 
  private:
@@ -197,7 +189,11 @@ TEST_F(HallLinkTest, PostsAndCopiedDataCrossWithTheirSender) {
   ASSERT_NE(client.handle(), 0u);
 
   EXPECT_TRUE(PostRemoteMessage(client.handle(), hall.handle(), 0x9105, client.handle(), 0xFFFFFFFF));
-  ASSERT_TRUE(hall.WaitForPosts(1));
+  // Posts cross without an answer: waits (a long time at most) until one came.
+  ASSERT_TRUE(qp_test::WaitUntil([&] {
+    hall.Sync();
+    return !hall.posts().empty();
+  }, qp_test::milliseconds(5000)));
   ASSERT_EQ(hall.posts().size(), 1u);
   EXPECT_EQ(hall.posts()[0].message, 0x9105u);
   EXPECT_EQ(hall.posts()[0].wparam, client.handle());

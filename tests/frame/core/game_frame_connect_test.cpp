@@ -1,7 +1,9 @@
+#include "process_scopes.h"
 #include "frame/core/connect/game_frame_connect.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -81,8 +83,7 @@ std::string MachineId() {
 class ConnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     QrxLogInit("Frame", 0);
     HallCommandLine line;
     line.game_id = kGame;
@@ -106,7 +107,7 @@ class ConnectTest : public ::testing::Test {
     connect_.Disconnect();
     server_.Stop();
     QrxLogTerm();
-    plat::SetProgramFolder(old_folder_);
+    folder_.reset();
   }
   void SeatIn(uint32_t options, uint32_t type) {
     RecordBytes room(444);
@@ -128,7 +129,7 @@ class ConnectTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::string old_folder_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
   plat::Secrets secrets_ = conn_test::TestSecrets();
   RequestScript script_;
   LocalServer server_{&script_};
