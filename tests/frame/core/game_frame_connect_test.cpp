@@ -1,4 +1,3 @@
-#include "process_scopes.h"
 #include "frame/core/connect/game_frame_connect.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include "net/qrx_log.h"
 #include "platform/files/files.h"
 #include "record_bytes.h"
+#include "seated_connection.h"
 #include "temp_dir.h"
 #include "tests/net/connection_util.h"
 #include "tests/net/fake_proxy.h"
@@ -80,62 +80,31 @@ std::string MachineId() {
 
 // The application seated at chair 2 of table 6 in room 31, with a partner,
 // and the connection to a scripted local server.
-class ConnectTest : public ::testing::Test {
+class ConnectTest : public qp_test::SeatedConnectionTest<RequestApp, TestConnect> {
  protected:
   void SetUp() override {
-    folder_.emplace(dir_.path());
-    QrxLogInit("Frame", 0);
     HallCommandLine line;
     line.game_id = kGame;
     line.user_id = kMe;
     line.table_no = kTable;
     line.chair = kChair;
     line.title = "九鸦翎";
-    app_.SetHallCommandLine(line);
-    SeatIn(kSilverRoom, 0x2 | 0x80 | kSafeBoxType);
-
-    ServerConfig config;
-    config.secrets = secrets_;
-    ASSERT_TRUE(server_.Start(config));
-    connect_.SetThreadId(inbox_.thread());
-    connect_.SelectChannelKey();
-    int proxy_failed = -1;
-    ASSERT_EQ(connect_.ConnectServer("", "127.0.0.1", server_.port(), &proxy_failed), 1);
-    EXPECT_EQ(proxy_failed, 0);
+    ASSERT_NO_FATAL_FAILURE(Seat("Frame", line, HallData(kSilverRoom, 0x2 | 0x80 | kSafeBoxType)));
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(ConnectToServer());
   }
-  void TearDown() override {
-    connect_.Disconnect();
-    server_.Stop();
-    QrxLogTerm();
-    folder_.reset();
-  }
-  void SeatIn(uint32_t options, uint32_t type) {
+  static std::string HallData(uint32_t options, uint32_t type) {
     RecordBytes room(444);
     room.Word(0, kRoom).Word(16, static_cast<int32_t>(options)).Word(292, static_cast<int32_t>(type));
     room.Word(296, 740).Word(304, 760);
     RecordBytes table(176);
     table.Word(0, kTable).Word(8, 2);
-    std::string data = room.Str() + table.Str() + HallPlayer(7, 0, "甲") + HallPlayer(kMe, kChair, "我自己");
+    return room.Str() + table.Str() + HallPlayer(7, 0, "甲") + HallPlayer(kMe, kChair, "我自己");
+  }
+  void SeatIn(uint32_t options, uint32_t type) {
+    std::string data = HallData(options, type);
     ASSERT_EQ(app_.InitGameFromHallData(data.data(), data.size()), 1);
   }
-  // The last request the server took, once it has taken `n`.
-  ServerRequest Taken(size_t n) {
-    EXPECT_TRUE(server_.WaitForRequests(n, 10000));
-    std::vector<ServerRequest> all = server_.Requests();
-    return all.size() >= n ? all[n - 1] : ServerRequest{};
-  }
-  void Answer(uint32_t request, uint32_t reply, std::string body = {}, uint32_t delay_ms = 0) {
-    script_.SetReply(request, {reply, std::move(body), delay_ms});
-  }
-
-  TempDir dir_;
-  std::optional<qp_test::ProgramFolderScope> folder_;
-  plat::Secrets secrets_ = conn_test::TestSecrets();
-  RequestScript script_;
-  LocalServer server_{&script_};
-  Inbox inbox_;
-  RequestApp app_;
-  TestConnect connect_{secrets_, &app_};
 };
 
 std::string W(std::initializer_list<int32_t> words, size_t size) {
