@@ -31,7 +31,7 @@ class TempProgramFolder {
   const std::string& path() const { return dir_.path(); }
   std::string File(const std::string& name) const { return dir_.File(name); }
   void Write(const std::string& name, const std::string& text) const {
-    plat::WriteWholeFile(dir_.File(name), text);
+    (void)plat::WriteWholeFile(dir_.File(name), text);
   }
 
  private:

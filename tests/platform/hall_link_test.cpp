@@ -32,7 +32,7 @@ class Peer {
   explicit Peer(const char* class_name)
       : thread_(
             [this, class_name] {
-              window_.CreateMessageOnly();
+              (void)window_.CreateMessageOnly();
               window_.on_message = [this](UINT m, WPARAM w, LPARAM l) -> LRESULT {
                 std::lock_guard<std::mutex> lock(mu_);
                 if (m == WM_COPYDATA) {
@@ -235,7 +235,7 @@ TEST_F(HallLinkTest, ARestrictedWindowTakesRecordsFromItsSenderOnly) {
 
   EXPECT_FALSE(SendRemoteCopyData(stranger.handle(), client.handle(), 0, 1, "x", 1, 5000));
   EXPECT_FALSE(SendRemoteCopyData(0, client.handle(), 0, 1, "x", 1, 5000));
-  PostRemoteMessage(stranger.handle(), client.handle(), 0x9105, 0, 0);
+  (void)PostRemoteMessage(stranger.handle(), client.handle(), 0x9105, 0, 0);
   client.OnThread([](HallLink& link) { link.AcceptOnlyFrom(0x4abcdef1); });
   EXPECT_FALSE(SendRemoteCopyData(0x4abcdef1, client.handle(), 0, 1, "x", 1, 5000));
   client.OnThread([hall_handle](HallLink& link) { link.AcceptOnlyFrom(hall_handle); });
@@ -291,7 +291,7 @@ TEST_F(HallLinkTest, AWindowThatDoesNotAnswerTimesOut) {
   std::promise<std::uint32_t> published;
   std::thread stuck([&] {
     RecordingWindow w;
-    w.CreateMessageOnly();
+    (void)w.CreateMessageOnly();
     auto link = HallLink::Publish(w.handle(), "QpGameFrame");
     published.set_value(link ? link->handle() : 0);
     released.wait();  // never pumps its queue until the sender gave up

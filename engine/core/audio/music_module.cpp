@@ -147,7 +147,7 @@ int MusicModule::LoadSound(const NameHashKey& key, uint32_t* channel) {
     midi_.reset();
     midi_ = std::make_unique<MidiStreamPlayer>();
     // The player owns the bytes from here on, also when it refuses them.
-    midi_->ParseMidiFile(std::move(bytes), size, nullptr);
+    (void)midi_->ParseMidiFile(std::move(bytes), size, nullptr);
     return 1;
   }
   if (!audio_) return 0;

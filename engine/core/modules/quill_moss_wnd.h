@@ -28,7 +28,7 @@ class CQuillMossWnd : public plat::Window {
 
   // `title` is GBK; `rect` gives the window's place and client size. Without
   // a display service the window exists for messages only.
-  virtual bool Create(std::string_view title, uint32_t style, uint32_t ex_style, const plat::RECT& rect,
+  [[nodiscard]] virtual bool Create(std::string_view title, uint32_t style, uint32_t ex_style, const plat::RECT& rect,
                       plat::HWND parent);
   // `resources` (owned from here on) or a new ResourceModule.
   virtual void StartEngine(SceneObject* root, ResourceModule* resources = nullptr);

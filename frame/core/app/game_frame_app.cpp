@@ -559,7 +559,7 @@ std::string CGameFrameApp::GetModuleDir() const {
 std::string CGameFrameApp::GetTempDir() const {
   // Screenshots and downloads are written, so they go where writing is allowed.
   std::string dir = plat::WritableFolder() + "temp/";
-  plat::CreateDirectoryTree(dir);
+  (void)plat::CreateDirectoryTree(dir);
   return dir;
 }
 
@@ -571,7 +571,7 @@ std::string CGameFrameApp::GetGameIniPath() const {
   // a copy of his own, made from the program's on first use.
   std::string user = (plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder)) + short_name_ + ".ini";
   if (!plat::FileExists(plat::ToNativePath(user))) {
-    if (auto text = plat::ReadWholeFile(plat::ToNativePath(program))) plat::WriteWholeFile(plat::ToNativePath(user), *text);
+    if (auto text = plat::ReadWholeFile(plat::ToNativePath(program))) (void)plat::WriteWholeFile(plat::ToNativePath(user), *text);
   }
   return user;
 }

@@ -120,7 +120,7 @@ class AppHallTest : public ::testing::Test {
     std::string hall = dir_.path() + "hall/";
     ASSERT_TRUE(plat::CreateDirectoryTree(hall + "Share/advert"));
     ASSERT_TRUE(plat::CreateDirectoryTree(dir_.path() + "system"));
-    plat::WritePrivateProfileString("SYSTEM", "ExePath", (hall + "hall").c_str(), dir_.path() + "system/hkmr.ini");
+    (void)plat::WritePrivateProfileString("SYSTEM", "ExePath", (hall + "hall").c_str(), dir_.path() + "system/hkmr.ini");
     ASSERT_TRUE(plat::WriteWholeFile(hall + "Share/advert/domain.dat", EncodeAllowListRecord("qp.example", kAllowKey)));
 
     HallCommandLine line;

@@ -109,8 +109,8 @@ class StartUpTest : public ::testing::Test {
   void SetUp() override {
     folder_.emplace(dir_.path());
     plat::SetSystemFolder(dir_.path());
-    plat::CreateDirectoryTree(dir_.File("hall"));
-    plat::WriteWholeFile(dir_.File("hkmr.ini"), "[SYSTEM]\r\nExePath=" + dir_.File("hall/hall.exe") + "\r\n");
+    (void)plat::CreateDirectoryTree(dir_.File("hall"));
+    (void)plat::WriteWholeFile(dir_.File("hkmr.ini"), "[SYSTEM]\r\nExePath=" + dir_.File("hall/hall.exe") + "\r\n");
   }
   void TearDown() override {
     folder_.reset();
@@ -163,7 +163,7 @@ TEST_F(StartUpTest, ARefusedConnectionShowsItsTextForTwoSecondsAndReportsZero) {
 }
 
 TEST_F(StartUpTest, AFailingProxyNamesItsHost) {
-  plat::WriteWholeFile(dir_.File("hall/VeroVuri.ini"),
+  (void)plat::WriteWholeFile(dir_.File("hall/VeroVuri.ini"),
                        "[PROXY]\r\nNeed=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(frame_test::kClosedPort) +
                            "\r\nSock=3\r\nUser=u\r\npwd=secret\r\n");
   TestApp app(frame_test::ServerSecrets());
@@ -263,9 +263,9 @@ TEST_F(StartUpTest, ARelaunchingApplicationReportsNothing) {
 }
 
 TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
-  plat::CreateDirectoryTree(dir_.File("skins"));
-  plat::WriteWholeFile(dir_.File("skins/skin.ini"), "[CommColors]\r\nAdvText=1 2 3\r\nAdvBk=\r\n");
-  plat::WriteWholeFile(dir_.File("wvbn.ini"), "[Test]\r\nIsMatch=1\r\n[ADVERT]\r\nPay=  http://pay/x  \r\n");
+  (void)plat::CreateDirectoryTree(dir_.File("skins"));
+  (void)plat::WriteWholeFile(dir_.File("skins/skin.ini"), "[CommColors]\r\nAdvText=1 2 3\r\nAdvBk=\r\n");
+  (void)plat::WriteWholeFile(dir_.File("wvbn.ini"), "[Test]\r\nIsMatch=1\r\n[ADVERT]\r\nPay=  http://pay/x  \r\n");
   {
   TestApp app(frame_test::ServerSecrets());
   EXPECT_TRUE(app.IsMatchRoom());
@@ -293,7 +293,7 @@ TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
 
 TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFolder) {
   TempDir program, data;
-  plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://p\r\n");
+  (void)plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://p\r\n");
   const char* old = std::getenv("XDG_DATA_HOME");
   std::string saved = old ? old : "";
   setenv("XDG_DATA_HOME", data.path().c_str(), 1);
@@ -312,7 +312,7 @@ TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFold
     // The settings: the program's file copied once, then the user's own.
     EXPECT_EQ(app.GetGameIniPath(), data.File("wvbn/wvbn.ini"));
     EXPECT_EQ(app.GetPayUrl(), "http://p");
-    plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://changed\r\n");
+    (void)plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://changed\r\n");
     EXPECT_EQ(app.GetPayUrl(), "http://p") << "the user's copy stays his";
   }
   writable.reset();

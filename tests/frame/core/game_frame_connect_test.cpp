@@ -164,9 +164,9 @@ TEST_F(ConnectTest, EveryRequestSendsItsRecordAndWaitFlag) {
     uint32_t wait;
     std::string body;
   } cases[] = {
-      {"RefreshRoomOptions", [&] { connect_.RefreshRoomOptions(); }, 201130, 1, seat},
+      {"RefreshRoomOptions", [&] { (void)connect_.RefreshRoomOptions(); }, 201130, 1, seat},
       {"Request201140", [&] { connect_.Request201140(); }, 201140, 1, seat},
-      {"CheckVersion", [&] { int32_t a, b; connect_.CheckVersion(&err, &a, &b); }, 201001, 1, ""},
+      {"CheckVersion", [&] { int32_t a, b; (void)connect_.CheckVersion(&err, &a, &b); }, 201001, 1, ""},
       {"Request201165", [&] { connect_.Request201165(&err); }, 201165, 1, seat},
       {"ClaimSilverReward", [&] { connect_.ClaimSilverReward(&err, 250); }, 201303, 1,
        with(W({kMe, kGame, kRoom, kTable, kChair, 250, 0}, 192), {{28, mid}})},
@@ -174,7 +174,7 @@ TEST_F(ConnectTest, EveryRequestSendsItsRecordAndWaitFlag) {
       {"Request201161", [&] { connect_.Request201161(&err); }, 201161, 0, seat},
       {"RequestLeave", [&] { connect_.RequestLeave(kMe, 5); }, 201120, 0, leave},
       {"RequestLeave of another", [&] { connect_.RequestLeave(7, 5); }, 201120, 0, leave_other},
-      {"RequestLeaveChecked", [&] { connect_.RequestLeaveChecked(&err, kMe, 5); }, 201125, 1, leave},
+      {"RequestLeaveChecked", [&] { (void)connect_.RequestLeaveChecked(&err, kMe, 5); }, 201125, 1, leave},
       {"Request201210", [&] { connect_.Request201210("大家好"); }, 201210, 0, chat},
       {"SendChat cut to 61", [&] { connect_.SendChat(std::string(80, 'x')); }, 201211, 0, long_chat},
       {"CallPlayer", [&] { connect_.CallPlayer(7); }, 201200, 0, seat_then(40, {7, 0})},
@@ -480,7 +480,7 @@ class ProxyConnectTest : public ConnectTest {
  protected:
   void UseProxy(uint16_t port, const std::string& password) {
     std::string ini = dir_.File("hall.ini");
-    plat::WriteWholeFile(ini, "[PROXY]\r\nNeed=1\r\nPort=" + std::to_string(port) +
+    (void)plat::WriteWholeFile(ini, "[PROXY]\r\nNeed=1\r\nPort=" + std::to_string(port) +
                                   "\r\nSock=3\r\nHost=127.0.0.1\r\nUser=player\r\npwd=" + password + "\r\n");
     connect_.LoadProxySettings(ini);
   }

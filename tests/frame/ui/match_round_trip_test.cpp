@@ -79,7 +79,7 @@ TEST(MatchRoundTrip, SignUpGiveUpCountdownBeginAndDetails) {
   TempDir dir;
   qp_test::ProgramFolderScope folder(dir.path());
   plat::SetSystemFolder(dir.path());
-  plat::WritePrivateProfileString("Test", "IsMatch", "1", dir.path() + "wvbn.ini");
+  (void)plat::WritePrivateProfileString("Test", "IsMatch", "1", dir.path() + "wvbn.ini");
   {
     frame_test::LocalServerProcess server(frame_test::LocalServerProcess::Playing{
         "[room]\nKind=match\n[match]\nGames=1\nStartSeconds=3\n[robots]\nJoinMs=0\nMoveMs=60000\nDealMs=0\n"});
