@@ -74,7 +74,7 @@ std::map<std::string, std::string> ParseEntry(const std::string& text) {
 }
 
 plat::FileTypeAssociation Replay(std::vector<std::string> command) {
-  return {".qprep", "QpReplay", "琪坪栈存盘文件", "/opt/qp/skins/replayico.png", std::move(command)};
+  return {".qprep", "QpReplay", "琪坪栈存盘文件", "/opt/qp/skins/replayico.png", std::move(command), ""};
 }
 
 TEST(FileTypeRegistry, ExecArgumentsSurviveQuotingAndParseBack) {
@@ -105,6 +105,7 @@ TEST(FileTypeRegistry, ExecArgumentsSurviveQuotingAndParseBack) {
 TEST(FileTypeRegistry, WritesBothFilesToTheDataFolderAndRemovesThem) {
   TempDir dir;
   auto type = Replay({"/opt/hall/Replayer.exe"});
+  type.window_class = "wvbn";
   ASSERT_TRUE(plat::RegisterFileType(type, dir.path(), false));
 
   std::string desktop_path = dir.File("applications/wvbn-qpreplay.desktop");
@@ -120,6 +121,7 @@ TEST(FileTypeRegistry, WritesBothFilesToTheDataFolderAndRemovesThem) {
   EXPECT_EQ(entry["MimeType"], "application/x-qpreplay;");
   EXPECT_EQ(entry["Icon"], "/opt/qp/skins/replayico.png");
   EXPECT_EQ(SplitExec(entry["Exec"]), (std::vector<std::string>{"/opt/hall/Replayer.exe", "%f"}));
+  EXPECT_EQ(entry["StartupWMClass"], "wvbn");
 
   EXPECT_NE(mime->find("<mime-type type=\"application/x-qpreplay\">"), std::string::npos) << *mime;
   EXPECT_NE(mime->find("<glob pattern=\"*.qprep\"/>"), std::string::npos);
@@ -135,11 +137,12 @@ TEST(FileTypeRegistry, WritesBothFilesToTheDataFolderAndRemovesThem) {
 }
 
 TEST(FileTypeRegistry, DescriptionsCannotAddKeysOrElements) {
-  plat::FileTypeAssociation type{".x", "Odd/../Type", "line\nExec=evil <b>&", "", {"/bin/true"}};
+  plat::FileTypeAssociation type{".x", "Odd/../Type", "line\nExec=evil <b>&", "", {"/bin/true"}, ""};
   auto entry = ParseEntry(plat::FileTypeDesktopEntry(type));
   EXPECT_EQ(entry["Name"], "line\nExec=evil <b>&");
   EXPECT_EQ(SplitExec(entry["Exec"]), (std::vector<std::string>{"/bin/true", "%f"}));
   EXPECT_EQ(entry.count("Icon"), 0u);
+  EXPECT_EQ(entry.count("StartupWMClass"), 0u);
   std::string xml = plat::FileTypeMimePackage(type);
   EXPECT_NE(xml.find("<comment>line\nExec=evil &lt;b&gt;&amp;</comment>"), std::string::npos) << xml;
   // The file name keeps only safe characters of the type name.
