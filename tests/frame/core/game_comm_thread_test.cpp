@@ -266,7 +266,7 @@ TEST(CommThreadOnScreen, TheTipStandsAboveTheMainWindowOnceItIsKnown) {
       EXPECT_TRUE(options().box);
       EXPECT_EQ(options().owner, 0u);
       plat::PostThreadMessage(thread.thread_id(), CGameCommThread::kSetTargetWnd, main.handle(), 0);
-      EXPECT_TRUE(Eventually([&] { return options().owner == main.handle(); }));
+      EXPECT_TRUE(qp_test::WaitUntil([&] { return options().owner == main.handle(); }, kWait, qp_test::milliseconds(5)));
     } else {
       ADD_FAILURE() << "no thread or main window";
     }
