@@ -246,9 +246,9 @@ void CGameFrameApp::NotifyHallWindow(plat::HWND window) {
     plat::PostThreadMessage(comm_thread_->thread_id(), CGameCommThread::kSetTargetWnd, window, 0);
   if (offline_ || !HallWindowExists()) return;
   if (IsMatchRoom())
-    PostToHallWindow(WM_HALL_MATCH_WINDOW, window, GetMyUserId());
+    (void)PostToHallWindow(WM_HALL_MATCH_WINDOW, window, GetMyUserId());
   else
-    PostToHallWindow(WM_HALL_GAME_WINDOW, window, GetMyTableNo());
+    (void)PostToHallWindow(WM_HALL_GAME_WINDOW, window, GetMyTableNo());
 }
 
 void CGameFrameApp::ReportToHall(uint32_t status) {

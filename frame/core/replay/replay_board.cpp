@@ -217,7 +217,7 @@ int ReplayBoard::LoadReplayFile(const std::string& path) {
 
 void ReplayBoard::OpenReplayFileDialog() {
   std::string path = host_->ChooseReplayFile(GetAppDirectory() + "replays\\");
-  if (!path.empty()) LoadReplayFile(path);
+  if (!path.empty()) (void)LoadReplayFile(path);
 }
 
 void ReplayBoard::AfterLoadFailed() {
