@@ -10,6 +10,7 @@
 // UI thread only.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "frame/ui/board/table_board_base.h"
 #include "rules/rules_helpers.h"
@@ -28,6 +29,9 @@ struct ImageDesc;
 struct PassNotice;
 struct PlayerRecord;
 struct SeatPoint;
+
+// "零" to "二十" for the match rounds; "N" for any other number.
+std::string ChineseNumeral(int n);
 
 class CCardGameView : public TableBoardBase {
  public:
@@ -245,8 +249,11 @@ class CCardGameView : public TableBoardBase {
   virtual void OnMatchContinue();
   virtual void OnClockTick();
   virtual int GetThrowTime() { return 20; }
-  // The chat's header of a new game, the card layer's two lines.
+  // The chat's header of a new game: the match round line in a match room
+  // under way, else the card layer's two lines.
   virtual void ShowGameHeader();
+  // The match round line when a match room has a round; false otherwise.
+  bool ShowMatchRoundLine();
   // The game's base silver or base score line.
   void ShowBaseStakeLine();
   // A new game after its header: reset, information box, the deal.

@@ -21,10 +21,30 @@ constexpr int kPlayPhase = 0x101;
 
 }  // namespace
 
+std::string ChineseNumeral(int n) {
+  static const char* const kDigits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
+  if (n >= 0 && n <= 10) return kDigits[n];
+  if (n > 10 && n < 20) return std::string("十") + kDigits[n - 10];
+  if (n == 20) return "二十";
+  return "N";
+}
+
+bool CCardGameView::ShowMatchRoundLine() {
+  CGameFrameApp* app = GetApp();
+  if (!app || !app->IsMatchRoom()) return false;
+  const int round = app->GetMatchTurnNumber();
+  if (round <= 0) return false;
+  char line[256];
+  std::snprintf(line, sizeof(line), " <c=%d><size=16>淘汰赛第%s轮\r\n", 255, ChineseNumeral(round).c_str());
+  app->ShowSystemMessage(line);
+  return true;
+}
+
 void CCardGameView::ShowGameHeader() {
   CGameFrameApp* app = GetApp();
   const CardTableState* state = GetTableState();
   if (!app || !state) return;
+  if (ShowMatchRoundLine()) return;
   char line[256];
   std::snprintf(line, sizeof(line), "\r\n<c=%d><size=16><第%d桌,第%d局>\r\n", 16711680, app->GetTableNo(),
                 state->start.gameNumber);

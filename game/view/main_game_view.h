@@ -17,8 +17,6 @@
 class CGameCardView;
 class CExchangeActDlg;
 
-// "一" to "二十" for the match rounds; "N" for any other number.
-std::string ChineseNumeral(int n);
 class PlayerBoardSmall;
 
 // The application reaches the view through GameViewHooks; where both bases

@@ -459,6 +459,7 @@ TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
   ASSERT_GE(in.body.size(), 328u);
   EXPECT_EQ(Word(in.body, 0), 731);
   EXPECT_EQ(Word(in.body, 65 + 11), 1) << "the sign-up count of the match block";
+  EXPECT_EQ(Word(in.body, 65 + 10), 0) << "no elimination turn before the start";
   EXPECT_EQ(Word(in.body, 74), 100) << "the next level's rank points";
   ASSERT_TRUE(p.Until([&] { return p.Count(211199) == 1; }, kWait));
 
@@ -481,6 +482,9 @@ TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
       const std::string& left = p.Last(211220)->body;
       ASSERT_GT(left.size(), 28u);
       EXPECT_EQ(Word(left, 4), 0) << "a notice line, not a picture";
+      const conn_test::Outcome again = p.Ask(201220, user);
+      ASSERT_EQ(again.reply_id, 210500u);
+      EXPECT_EQ(Word(again.body, 65 + 10), 2) << "the second elimination turn comes next";
       EXPECT_EQ(left.back(), '\0');
       // A robot of the table: its match figures, answering the detail request.
       const int32_t robot = Word(p.Last(211150)->body, 61 + 72);

@@ -413,6 +413,8 @@ void GameServer::EnterMatch(Exchange& x) {
   PutWireWord(body, 260 + 32, left);
   // The rank points of the next level: also the body word the client keeps beside its result.
   PutWireWord(body, 260 + 36, (p.rank_points / kLevelPoints + 1) * kLevelPoints);
+  // The elimination turn: each game of the match is one, counted from 1 once it runs.
+  PutWireWord(body, 260 + 40, c.match_started ? c.match_played + 1 : 0);
   PutWireWord(body, 260 + 44, SignedUpCount());
   x.Answer(kMatchSignedUp, body);
 }

@@ -144,6 +144,9 @@ class CTableStateModel {
   int32_t GetMatchSecondsLeft() const { return match_state_.words[8]; }
   void SetMatchSecondsLeft(int32_t seconds) { match_state_.words[8] = seconds; }
   int32_t GetMatchSignUpWord() const { return match_state_.words[11]; }
+  // The elimination turn (1 for the first, counting up; 0 none): byte 40 of
+  // the match state block, the one place the round texts read it from.
+  int32_t GetMatchTurnNumber() const { return match_state_.words[10]; }
   int GetScoreHistory(int chair, int round) const;
   int GetScoreTotal(int chair) const;
   int GetRoundCount() const { return round_count_; }
