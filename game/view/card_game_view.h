@@ -99,11 +99,13 @@ class CCardGameView : public TableBoardBase {
   // The turn flow's steps that the hooks run. Their full bodies belong to the
   // turn flow; here they do the least the table needs.
   virtual void ResetGameView();
-  virtual void ApplySoundSettings() {}
+  virtual void ApplySoundSettings();
   virtual void ShowStartButton();
   virtual void ShowWaitPicture();
   virtual void HideWaitPicture();
   virtual void PlaceWaitPicture();
+  bool IsOwnBoardFigureShown();
+  static constexpr double kWaitPictureZ = 52000;
   virtual void ShowPlayButtons(int on);
   virtual void OnMyTurn();
   virtual void HideTurnButtons();
@@ -156,6 +158,9 @@ class CCardGameView : public TableBoardBase {
   virtual void AnswerSeeCardsRequest(int32_t user_id, int agree);
   // Notifications 229550 and 229570, and the answering side's own record.
   virtual void OnSeeCardsRequest(const void* body, size_t size);
+  // Notification 201160 (after the game data marked the chair ready) and 211240.
+  virtual void OnPlayerStarted(int chair);
+  virtual void OnPlayerDropped(int32_t user_id);
   virtual void OnSeeCardsAnswer(const void* body, size_t size);
   uint32_t GetSeeCardsBoxId() const { return m_nSeeCardsBoxId; }
   virtual void ToggleResultBox();

@@ -1,6 +1,7 @@
 // The card layer's turn flow: a new game's chat header and reset, the end of
 // the deal, the throwing phase with its clock tick, the turn notifications
 // and the next match game.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,8 @@
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/app/game_info_base.h"
+#include "frame/core/replay/replay_board.h"
+#include "game/app/card_game_app.h"
 #include "game/cards/card_view_base.h"
 #include "game/players/card_player_board.h"
 #include "game/view/card_game_view.h"
@@ -111,6 +114,16 @@ void CCardGameView::ResetGameFields() {
 }
 
 void CCardGameView::OnDealDone() {
+  CGameFrameApp* app = GetApp();
+  auto* replay = dynamic_cast<ReplayBoard*>(GetReplayBoard());
+  if (app && app->IsReplayMode() && replay) {
+    auto* card_app = dynamic_cast<CCardGameApp*>(app);
+    const int n = std::clamp(card_app ? card_app->GetMaxHandCards() : kMaxIds, 0, static_cast<int>(kMaxIds));
+    int32_t ids[kMaxIds];
+    for (int c = 0; c < AppChairCount(); ++c)
+      if (replay->GetChairHand(c, ids, n)) RevealChairHand(c, ids, n);
+    SortMyHand(1);
+  }
   if (m_bAutoPlay)
     if (CCardPlayerBoard* board = BoardOfChair(MyChair())) board->SetAutoPlayMark(1);
   StartClockTick();
@@ -157,8 +170,9 @@ void CCardGameView::OnMatchContinue() {
   ClearTable();
   CGameFrameApp* app = GetApp();
   if (!app) return;
-  for (int c = 1; c < app->GetPlayerCount() && app->GetPlayerCount() > 1; ++c)
-    if (CCardPlayerBoard* board = BoardOfChair(c)) board->ClearPlayer();
+  if (!app->GetMatchRankingFlag())
+    for (int c = 1; c < app->GetPlayerCount() && app->GetPlayerCount() > 1; ++c)
+      if (CCardPlayerBoard* board = BoardOfChair(c)) board->ClearPlayer();
   if (app->IsMatchRoom())
     if (CGameFrameConnect* connect = app->GetConnect()) connect->Request201221();
 }

@@ -45,8 +45,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
 
   // What the notification handlers call (main_game_view_notify.cpp); the
   // plays and the game's end give them their whole bodies.
-  void OnPlayerStarted(int chair) override;
-  void OnPlayerDropped(int32_t user_id) override;
+  void OnPlayerStarted(int chair) override { CCardGameView::OnPlayerStarted(chair); }
+  void OnPlayerDropped(int32_t user_id) override { CCardGameView::OnPlayerDropped(user_id); }
   void OnSeeCardsRequest(const void* body, size_t size) override { CCardGameView::OnSeeCardsRequest(body, size); }
   void OnSeeCardsAnswer(const void* body, size_t size) override { CCardGameView::OnSeeCardsAnswer(body, size); }
   void OnPassNotify(const void* body, size_t size) override;
@@ -135,9 +135,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
 
   // Waiting picture and start button (main_game_view_waiting.cpp).
   void ShowStartButton() override;
-  void PlaceWaitPicture() override;
-  void ShowWaitPicture() override;
-  void HideWaitPicture() override;
   bool IsOwnFigureShown();
 
   const void* GetLastPlay() override;
