@@ -137,9 +137,8 @@ void CCardGameView::OnDealDone() {
 void CCardGameView::OnBeginPlay() {
   CGameInfoBase* info = GetInfo();
   if (info) info->SetStateWord(kPlayPhase);
-  CGameFrameApp* app = GetApp();
-  if (app && app->IsMatchRoom()) ShowMatchInfoBox();
-  else ShowGameInfoBox();
+  // In a match room too: the match box drawn at the game's start becomes the game box.
+  ShowGameInfoBox();
   StartClockTick();
   ShowTurn(info ? info->GetCurrentChair() : -1, GetThrowTime());
   OnMyTurn();

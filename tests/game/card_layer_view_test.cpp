@@ -64,6 +64,21 @@ class CardLayerView : public CCardGameView {
   Button* GetStartButton() { return m_pBtnStart; }
 };
 
+// Which information box a view draws.
+template <class Base>
+class InfoBoxProbe : public Base {
+ public:
+  std::vector<std::string> boxes;
+  void ShowGameInfoBox() override {
+    boxes.push_back("game");
+    Base::ShowGameInfoBox();
+  }
+  void ShowMatchInfoBox() override {
+    boxes.push_back("match");
+    Base::ShowMatchInfoBox();
+  }
+};
+
 // The card layer's application with the fixture's game data, table state and chat.
 class CardLayerApp : public CCardGameApp {
  public:
@@ -317,6 +332,18 @@ TEST_F(CardLayerTest, ClearingTheTableInAMatchRoomTakesTheWholeWaitingPanelAway)
 TEST_F(CardLayerTest, TheGameLayerClearsTheWholeWaitingPanelToo) {
   card_app_->SetMatchRoom(true);
   ExpectClearTableHidesTheWaitingPanel(TableViewTest::Open(1024, 720), [&](uint32_t ms) { Run(ms); });
+}
+
+TEST_F(CardLayerTest, TheThrowingPhaseDrawsTheGameBoxInAMatchRoomToo) {
+  card_app_->SetMatchRoom(true);
+  auto* card = OpenCardLayer<InfoBoxProbe<CCardGameView>>(1024, 720);
+  auto* game = OpenCardLayer<InfoBoxProbe<CMainGameView>>(1024, 720);
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(game, nullptr);
+  card->OnBeginPlay();
+  game->OnBeginPlay();
+  EXPECT_EQ(card->boxes, std::vector<std::string>{"game"});
+  EXPECT_EQ(game->boxes, std::vector<std::string>{"game"});
 }
 
 }  // namespace
