@@ -49,9 +49,8 @@ int CCardGameConnect::SendRecord(std::string* error, uint32_t request_id, const 
   int32_t n = static_cast<int32_t>(record.size());
   uint32_t id = 0;
   uint8_t* reply = nullptr;
-  int ok = CGameFrameConnect::SyncRequest(error ? error : &ignored, request_id, &n, record.data(), &id, &reply, wait);
-  if (request_id > kLastFrameRequestId && !ok)
-    QrxLog("ProcoessRequest Faild,ReQuestid:%ld,nResponse:%ld", static_cast<long>(request_id), static_cast<long>(id));
+  // Through the virtual send, so that a derived connection's rules apply.
+  int ok = SyncRequest(error ? error : &ignored, request_id, &n, record.data(), &id, &reply, wait);
   if (reply_id) *reply_id = id;
   if (length) *length = reply ? n : 0;
   if (data)
@@ -66,7 +65,7 @@ std::string CCardGameConnect::SeatWords(size_t size, int32_t chair_word) {
   if (CGameFrameApp* app = GetApp()) {
     PutWord(&record, 0, app->GetMyUserId());
     PutWord(&record, 1, app->GetRoomId());
-    PutWord(&record, 2, app->GetMyTableNo());
+    PutWord(&record, 2, app->GetTableNo());
   }
   PutWord(&record, 3, chair_word);
   return record;
@@ -155,7 +154,7 @@ std::string CCardGameConnect::GameMessageRecord(uint32_t message_id, int32_t len
 
 uint32_t CCardGameConnect::SendGameMessage(uint32_t message_id, int32_t length, const void* payload, uint32_t wait) {
   uint32_t reply_id = 0;
-  // A message that did not go out is a failure, waiting or not.
+  // Not waiting counts as sent; the reply id then says 10100 when it did not go out.
   if (!SendRecord(nullptr, kRequestGameMessage, GameMessageRecord(message_id, length, payload), wait, &reply_id))
     return kCardRequestFailed;
   return reply_id;

@@ -126,8 +126,10 @@ class CCardGameView : public TableBoardBase {
   // one own hand card under `sort_type`.
   virtual int CountSortValues(int32_t* histogram, int entries);
   virtual int64_t OwnHandSortKey(int sort_type, const CCardViewBase* card, const int32_t* histogram);
-  // The game message without payload, not waited for.
-  virtual void SendGameMessage(uint32_t id, const void* payload, size_t length);
+  // A game message (request 229510); with `want_reply` it waits, and a game
+  // message the reply carries back is handled as a received one (229500).
+  // The reply id, or 10100 when the request failed.
+  virtual uint32_t SendGameMessage(uint32_t id, const void* payload, size_t length, int want_reply = 0);
 
   // Command dispatch (card_game_view_commands.cpp): the card views' mouse
   // commands, the buttons' and the view's own.

@@ -15,7 +15,9 @@
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_text_object.h"
+#include "frame/core/connect/game_frame_notify.h"
 #include "frame/core/replay/replay_board.h"
+#include "platform/files/secrets.h"
 #include "game/app/card_game_app.h"
 #include "game/app/card_game_connect.h"
 #include "game/cards/card_view_base.h"
@@ -50,7 +52,10 @@ class CardLayerView : public CCardGameView {
   std::vector<uint32_t> sent;
   std::vector<std::string> steps;
   CCardPlayerBoard* NewPlayerBoard() override { return new NotedBoard; }
-  void SendGameMessage(uint32_t id, const void*, size_t) override { sent.push_back(id); }
+  uint32_t SendGameMessage(uint32_t id, const void*, size_t, int) override {
+    sent.push_back(id);
+    return 0;
+  }
   void PlaceStartButton() override {
     steps.push_back(std::string("place ") + (GetStartButton() && GetStartButton()->IsShown() ? "shown" : "hidden"));
     CCardGameView::PlaceStartButton();
@@ -79,9 +84,42 @@ class InfoBoxProbe : public Base {
   }
 };
 
+// A connection that answers a game message waited for with a game message of its own.
+class ReplyingConnect : public CCardGameConnect {
+ public:
+  using CCardGameConnect::CCardGameConnect;
+  int SyncRequest(std::string*, uint32_t request_id, int32_t* length, const void*, uint32_t* reply_id,
+                  uint8_t** reply_data, uint32_t wait) override {
+    requests.push_back({request_id, wait});
+    if (reply_id) *reply_id = 10;
+    if (wait && reply_data && !reply.empty()) {
+      *reply_data = new uint8_t[reply.size()];
+      std::memcpy(*reply_data, reply.data(), reply.size());
+      *length = static_cast<int32_t>(reply.size());
+    }
+    return 1;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> requests;
+  std::string reply;
+};
+
+// The notifications the application is handed.
+class HeardNotify : public CGameFrameNotify {
+ public:
+  using CGameFrameNotify::CGameFrameNotify;
+  void DispatchNotification(NotificationId id, const void* body, size_t size) override {
+    heard.push_back({id, std::string(static_cast<const char*>(body), size)});
+  }
+  std::vector<std::pair<NotificationId, std::string>> heard;
+};
+
 // The card layer's application with the fixture's game data, table state and chat.
 class CardLayerApp : public CCardGameApp {
  public:
+  CGameFrameConnect* GetConnect() override { return &connect; }
+  CGameFrameNotify* GetNotify() override { return &notify; }
+  QrxConnection<ReplyingConnect> connect{plat::Secrets{}};
+  HeardNotify notify{this};
   CardLayerApp() { std::memset(&state, 0, sizeof(state)); }
   int GetChairCount() override { return 4; }
   CGameInfoBase* GetGameInfo() override { return &info; }
@@ -344,6 +382,28 @@ TEST_F(CardLayerTest, TheThrowingPhaseDrawsTheGameBoxInAMatchRoomToo) {
   game->OnBeginPlay();
   EXPECT_EQ(card->boxes, std::vector<std::string>{"game"});
   EXPECT_EQ(game->boxes, std::vector<std::string>{"game"});
+}
+
+TEST_F(CardLayerTest, AGameMessageWaitedForHandsItsReplyOnAsAReceivedOne) {
+  auto* view = OpenCardLayer<CCardGameView>(1024, 720);
+  ASSERT_NE(view, nullptr);
+  const int32_t chair = 2;
+  std::string body(20, '\0');
+  const uint32_t id = GAME_MSG_AUTO_PLAY_ON;
+  std::memcpy(&body[8], &id, 4);
+  body[16] = 4;
+  body.append(reinterpret_cast<const char*>(&chair), 4);
+  card_app_->connect.reply = body;
+  EXPECT_EQ(view->SendGameMessage(GAME_MSG_AUTO_PLAY_ON, &chair, sizeof(chair), 1), 10u);
+  EXPECT_EQ(card_app_->connect.requests, (std::vector<std::pair<uint32_t, uint32_t>>{{kRequestGameMessage, 1}}));
+  ASSERT_EQ(card_app_->notify.heard.size(), 1u);
+  EXPECT_EQ(card_app_->notify.heard[0].first, kNotifyGameMessage);
+  EXPECT_EQ(card_app_->notify.heard[0].second, body);
+  // Not waited for: sent, nothing handed on.
+  card_app_->connect.requests.clear();
+  EXPECT_EQ(view->SendGameMessage(GAME_MSG_AUTO_PLAY_ON, &chair, sizeof(chair)), 10u);
+  EXPECT_EQ(card_app_->connect.requests, (std::vector<std::pair<uint32_t, uint32_t>>{{kRequestGameMessage, 0}}));
+  EXPECT_EQ(card_app_->notify.heard.size(), 1u);
 }
 
 }  // namespace

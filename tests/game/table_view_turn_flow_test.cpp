@@ -304,7 +304,10 @@ class ChatApp : public TestGameApp {
 class SendingView : public CMainGameView {
  public:
   std::vector<uint32_t> sent;
-  void SendGameMessage(uint32_t id, const void*, size_t) override { sent.push_back(id); }
+  uint32_t SendGameMessage(uint32_t id, const void*, size_t, int) override {
+    sent.push_back(id);
+    return 0;
+  }
   void SetResultBox(GameObject* box) { m_pResultBox = box; }
 };
 
