@@ -254,6 +254,19 @@ TEST(GameServer, TwoClientsAtOneTableSeeEachOthersPlaysAndChat) {
         EXPECT_EQ(r.body.substr(16, 32), std::string(32, '\0'));
       }
 
+  // A call reaches its target alone, with the caller's room, table and chair.
+  a.Ask(201200, Words({601, 0, 0, 0, 602}, 40), 0);
+  ASSERT_TRUE(b.Until([&] { return b.Count(201200) == 1; }, kWait));
+  const std::string& call = b.Last(201200)->body;
+  ASSERT_EQ(call.size(), 40u);
+  EXPECT_EQ(Word(call, 0), 601);
+  EXPECT_EQ(Word(call, 1), kRoom);
+  EXPECT_EQ(Word(call, 2), Word(a.Seat(), 2));
+  EXPECT_EQ(Word(call, 3), Word(a.Seat(), 3));
+  EXPECT_EQ(Word(call, 4), 602);
+  a.Sync();
+  EXPECT_EQ(a.Count(201200), 0) << "not back to the caller";
+
   ASSERT_NO_FATAL_FAILURE(StartTwo(a, b));
   // a saw every other chair get ready, b's mark with b's id.
   for (int chair = 1; chair < 4; ++chair) EXPECT_TRUE(a.Heard(201160, 3, chair)) << chair;
@@ -566,6 +579,27 @@ TEST(GameServer, SafeBoxRoundTripWithTheProtectionCheck) {
   // The balance outlives the server.
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_EQ(plat::GetPrivateProfileInt("balance", "801", 0, server.dir().File("safebox.dat")), 4300);
+}
+
+TEST(GameServer, TheRoomsSilverLimitsHoldForTheSafeBoxAndTheStart) {
+  ServerProcess server("[room]\nMinSilver=500\nMaxSilver=600\nStartSilver=500\n[robots]\nEnabled=0\n"
+                       "[safebox]\nStartBalance=5000\n");
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 811);
+  ASSERT_EQ(p.Version().reply_id, 10u);
+  ASSERT_EQ(p.Enter(0, 1, 0, 500).reply_id, 210200u);
+  auto box = [&](int32_t amount, int32_t kind) {
+    std::string body = Words({p.user(), 7, kRoom, 0, 1, amount, 0}, 112);
+    std::memcpy(&body[84], &kind, 4);
+    return body;
+  };
+  const conn_test::Outcome above = p.Ask(200041, box(101, 2));
+  EXPECT_EQ(above.reply_id, 229604u) << "a take-out above the room's maximum";
+  EXPECT_EQ(Word(above.body, 0), 600);
+  EXPECT_EQ(p.Ask(200041, box(100, 2)).reply_id, 10u) << "up to the maximum";
+  EXPECT_EQ(p.Ask(200042, box(101, 1)).reply_id, 229603u) << "putting away below the minimum";
+  EXPECT_EQ(p.Ask(200042, box(100, 1)).reply_id, 10u) << "down to the minimum";
+  EXPECT_EQ(p.Ask(201165, p.Seat()).reply_id, 10u) << "a start at the minimum";
 }
 
 TEST(GameServer, MalformedAndForeignRequestsAreRefusedAndTheConnectionStays) {

@@ -219,6 +219,8 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
       {"closed hours with two periods", NOTIFY_GAME_END_CLOSED_HOURS,
        Words({{2, 2}, {7, 830}, {8, 1400}, {15, 1200}, {16, 2205}}, 92),
        {"notice 已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n8点30分 ~ 12点00分\r\n14点00分 ~ 22点05分\r\n 60 1 -"}},
+      {"closed hours with one period", NOTIFY_GAME_END_CLOSED_HOURS, Words({{2, 1}, {7, 905}, {15, 2130}}, 92),
+       {"notice 已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n9点05分 ~ 21点30分\r\n 60 1 -"}},
       {"closed hours short of its periods", NOTIFY_GAME_END_CLOSED_HOURS, Words({{2, 2}}, 88), {}},
       {"a closing text", NOTIFY_GAME_END_TEXT, RecordBytes(20).Text(8, "今日结束").Str(),
        {"notice 今日结束 60 1 -"}},
