@@ -159,13 +159,16 @@ void StartTwo(Player& a, Player& b) {
 }
 
 TEST(GameServer, ARefusedPlayAnswersItsCodeAndChangesNothing) {
-  ServerProcess server;
+  // The client leads, so that a pass of the lead is refused.
+  ServerProcess server("[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n[deal]\nFirstChair=0\n");
   conn_test::Inbox inbox;
   Player p(server, inbox, 502);
   ASSERT_NO_FATAL_FAILURE(SitAgainstRobotsAndStart(p));
   ASSERT_TRUE(p.Until([&] { return p.start && p.current == p.chair(); }, kWait));
   const size_t moves = p.moves.size();
   const bool leading = p.last_chair == -1;
+  ASSERT_TRUE(leading);
+  ASSERT_EQ(p.start->startChair, p.chair());
   std::vector<int32_t> hand = p.hand;
   std::sort(hand.begin(), hand.end());
   int32_t missing = 0;
