@@ -13,6 +13,7 @@
 
 #include "engine/core/audio/music_module.h"
 #include "engine/objects/button.h"
+#include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_text_object.h"
 #include "frame/core/connect/game_frame_notify.h"
@@ -118,6 +119,8 @@ class CardLayerApp : public CCardGameApp {
  public:
   CGameFrameConnect* GetConnect() override { return &connect; }
   CGameFrameNotify* GetNotify() override { return &notify; }
+  EngineObject* GetTableBoard() override { return table ? table : CCardGameApp::GetTableBoard(); }
+  EngineObject* table = nullptr;
   QrxConnection<ReplyingConnect> connect{plat::Secrets{}};
   HeardNotify notify{this};
   CardLayerApp() { std::memset(&state, 0, sizeof(state)); }
@@ -404,6 +407,138 @@ TEST_F(CardLayerTest, AGameMessageWaitedForHandsItsReplyOnAsAReceivedOne) {
   EXPECT_EQ(view->SendGameMessage(GAME_MSG_AUTO_PLAY_ON, &chair, sizeof(chair)), 10u);
   EXPECT_EQ(card_app_->connect.requests, (std::vector<std::pair<uint32_t, uint32_t>>{{kRequestGameMessage, 0}}));
   EXPECT_EQ(card_app_->notify.heard.size(), 1u);
+}
+
+// The table view's rebuilding, as the lost network asks for it.
+class RebuiltView : public CMainGameView {
+ public:
+  std::vector<std::string> steps;
+  void ClearTable() override { steps.push_back("clear"); }
+  void RestoreTable() override { steps.push_back("restore"); }
+};
+
+TEST_F(CardLayerTest, ALostNetworkRebuildsTheTableAndRelaunchesOnExit) {
+  auto* view = OpenCardLayer<RebuiltView>(1024, 720);
+  ASSERT_NE(view, nullptr);
+  card_app_->table = view;
+  card_app_->SetOffline(1);
+  card_app_->ShowNetworkLost();
+  EXPECT_TRUE(view->steps.empty()) << "offline: nothing";
+  EXPECT_EQ(card_app_->IsRelaunchOnExit(), 0);
+  card_app_->SetOffline(0);
+  card_app_->ShowNetworkLost();
+  EXPECT_EQ(view->steps, (std::vector<std::string>{"clear", "restore"}));
+  EXPECT_EQ(card_app_->IsRelaunchOnExit(), 1);
+  card_app_->SetRelaunchOnExit(0);
+}
+
+// A match table's results: users 1001 to 1004 at chairs 0 to 3 with the given
+// characters and grades (-1: no grade).
+void LoadMatchTable(CGameFrameApp& app, const int32_t (&characters)[4], const int32_t (&grades)[4]) {
+  TableHead head{};
+  head.words[0] = 31;
+  head.words[2] = 3;
+  head.words[3] = 4;
+  std::string body(reinterpret_cast<const char*>(&head), sizeof head);
+  for (int c = 0; c < 4; ++c) {
+    ResultRecord r{};
+    r.user_id = 1001 + c;
+    r.value16 = characters[c];
+    std::snprintf(r.name, sizeof r.name, "P%d", c);
+    r.result_flag = grades[c] >= 0 ? 1 : 0;
+    r.result_value = grades[c] >= 0 ? grades[c] : 0;
+    body.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  ASSERT_EQ(app.ApplyTableResult(body.data(), body.size()), 1);
+}
+
+// A 24-bit bmp of w x h: red on the left third, blue elsewhere, so that a mirrored copy differs.
+std::vector<uint8_t> LopsidedBmp(int w, int h) {
+  const int row = (w * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> b(54 + size_t(row) * size_t(h), 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, uint32_t(b.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, uint32_t(w), 4);
+  put(22, uint32_t(h), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* px = &b[54 + size_t(y) * size_t(row) + size_t(x) * 3];
+      const bool left = x < w / 3;
+      px[0] = left ? 0 : 255;  // blue
+      px[2] = left ? 255 : 0;  // red
+    }
+  return b;
+}
+
+// Characters 0 and 1 have no figure; the right-hand and top seats show it mirrored.
+TEST_F(CardLayerTest, FiguresFollowTheCharacterAndFaceTheTable) {
+  resources_->RegisterMemory("Character2Type3.bmp",
+                             LopsidedBmp(CCardPlayerBoard::kFigureWidth, CCardPlayerBoard::kFigureHeight));
+  card_app_->SetMatchRoom(true);
+  LoadMatchTable(*card_app_, {0, 1, 2, 2}, {-1, -1, -1, -1});
+  ASSERT_NE(Open(), nullptr);
+  for (int c = 0; c < 4; ++c) view_->GetBoardAtSeat(view_->ChairToSeat(c))->SetPlayer(c);
+  CCardPlayerBoard* none0 = view_->GetBoardAtSeat(view_->ChairToSeat(0));
+  CCardPlayerBoard* none1 = view_->GetBoardAtSeat(view_->ChairToSeat(1));
+  EXPECT_FALSE(none0->IsFigureShown()) << "character 0";
+  EXPECT_FALSE(none1->IsFigureShown()) << "character 1";
+  // Chairs 2 and 3 (seats 2 and 3) both show character 2, mirrored; seat 1 shows it as drawn.
+  CCardPlayerBoard* plain = none1;
+  plain->SetSeat(1);
+  auto* record = card_app_->MutableChairPlayer(1);
+  record->character_id = 2;
+  plain->DrawFigure();
+  ASSERT_TRUE(plain->IsFigureShown());
+  CCardPlayerBoard* mirrored = view_->GetBoardAtSeat(2);
+  ASSERT_TRUE(mirrored->IsFigureShown());
+  Canvas* a = plain->GetFigure();
+  Canvas* b = mirrored->GetFigure();
+  int differ = 0, compared = 0;
+  for (int y = 0; y < CCardPlayerBoard::kFigureHeight; y += 7)
+    for (int x = 0; x < CCardPlayerBoard::kFigureWidth; x += 5) {
+      const int other = CCardPlayerBoard::kFigureWidth - 1 - x;
+      EXPECT_EQ(b->GetPixel(other, y), a->GetPixel(x, y)) << x << "," << y;
+      EXPECT_EQ(b->GetPixelAlpha(other, y), a->GetPixelAlpha(x, y)) << x << "," << y;
+      differ += a->GetPixel(x, y) != a->GetPixel(other, y);
+      ++compared;
+    }
+  EXPECT_GT(differ, compared / 20) << "the picture must not be symmetric for the test to mean anything";
+}
+
+// The grade of a match player is frame (grade) of "bit_Duan" on the state picture; no grade, no badge.
+TEST_F(CardLayerTest, AMatchPlayersGradeShowsAsItsBadge) {
+  card_app_->SetMatchRoom(true);
+  LoadMatchTable(*card_app_, {2, 3, 4, 5}, {0, 3, -1, 7});
+  ASSERT_NE(Open(), nullptr);
+  ImageDesc duan{};
+  const int32_t grades[4] = {0, 3, -1, 7};
+  for (int c = 0; c < 4; ++c) {
+    SCOPED_TRACE(c);
+    CCardPlayerBoard* board = view_->GetBoardAtSeat(view_->ChairToSeat(c));
+    board->SetPlayer(c);
+    Picture* badge = board->GetStatePicture();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->IsShown() != 0, grades[c] >= 0);
+    if (grades[c] >= 0) {
+      view_->GetImageDesc(&duan, "bit_Duan", grades[c]);
+      ASSERT_NE(duan.image, nullptr);
+      EXPECT_EQ(badge->GetFrameIndex(), grades[c]);
+      EXPECT_EQ(badge->GetWidth(), duan.width);
+    }
+  }
+  // Outside a match room nobody has a grade.
+  card_app_->SetMatchRoom(false);
+  CCardPlayerBoard* board = view_->GetBoardAtSeat(view_->ChairToSeat(1));
+  board->SetPlayer(1);
+  EXPECT_FALSE(board->GetStatePicture()->IsShown());
 }
 
 }  // namespace
