@@ -8,6 +8,7 @@
 #include "engine/objects/canvas.h"
 #include "frame/core/app/frame_helpers.h"
 #include "frame/core/app/table_state_model.h"
+#include "frame/ui/chat/chat_text_guard.h"
 #include "frame/ui/board/frame_services.h"
 #include "frame/ui/board/game_frame_board.h"
 #include "frame/ui/chat/input_bar.h"
@@ -329,8 +330,8 @@ void UserListBlock::ToggleSelectedWatch() {
   }
   char line[256];
   std::snprintf(line, sizeof line, " <c=%d>%s%s%s看牌 \r\n", static_cast<int>(kWatchLineColour),
-                table->GetUserName(table->GetMyUserId()).c_str(), allow ? "允许" : "禁止",
-                table->GetUserName(u).c_str());
+                NeutraliseChatText(table->GetUserName(table->GetMyUserId())).c_str(), allow ? "允许" : "禁止",
+                NeutraliseChatText(table->GetUserName(u)).c_str());
   services.ShowSystemMessage(line);
 }
 
