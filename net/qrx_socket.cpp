@@ -314,14 +314,14 @@ size_t CQrxSocket::Unframe(const CQrxBuffer& input, CQrxBuffer& out) {
 
 void CQrxSocket::OnWritable() { write_event_.Set(); }
 
-void CQrxSocket::PostToOwner(QrxPeerHead* head, QrxMessage* message) {
+void CQrxSocket::PostToOwner(uint32_t kind, QrxPeerHead* head, QrxMessage* message) {
   // One receiver only: the records are freed by whoever takes them.
   bool posted = false;
   if (owner_window_)
-    posted = plat::PostMessage(owner_window_, WM_QRX_PACKET, reinterpret_cast<plat::WPARAM>(head),
+    posted = plat::PostMessage(owner_window_, kind, reinterpret_cast<plat::WPARAM>(head),
                                reinterpret_cast<plat::LPARAM>(message));
   else if (owner_thread_)
-    posted = plat::PostThreadMessage(owner_thread_, WM_QRX_PACKET, reinterpret_cast<plat::WPARAM>(head),
+    posted = plat::PostThreadMessage(owner_thread_, kind, reinterpret_cast<plat::WPARAM>(head),
                                      reinterpret_cast<plat::LPARAM>(message));
   if (!posted) FreeReceived(head, message);
 }
@@ -333,7 +333,7 @@ void CQrxSocket::PostEvent(uint32_t id) {
   head->connection_id = GetConnectionId();
   auto* message = new QrxMessage{};
   message->header[1] = id;
-  PostToOwner(head, message);
+  PostToOwner(WM_QRX_EVENT, head, message);
 }
 
 void CQrxSocket::OnError() { PostEvent(QRX_EVENT_ERROR); }
@@ -345,7 +345,7 @@ void CQrxSocket::OnMessage(QrxPeerHead* head, QrxMessage* message) {
     FreeReceived(head, message);
     return;
   }
-  PostToOwner(head, message);
+  PostToOwner(WM_QRX_PACKET, head, message);
 }
 
 void CQrxSocket::ResetReply(QrxPeer& peer, uint32_t expected_id) {

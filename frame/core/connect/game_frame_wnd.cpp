@@ -47,15 +47,19 @@ void CGameFrameWnd::OnServerPacket(plat::WPARAM wParam, plat::LPARAM lParam) {
   auto* head = reinterpret_cast<QrxPeerHead*>(wParam);
   auto* message = reinterpret_cast<QrxMessage*>(lParam);
   last_packet_tick_ = plat::GetClock().TickCount();
-  // Whatever an earlier connection still had in flight is dropped, its end too.
+  // Whatever an earlier connection still had in flight is dropped.
   uint32_t current = CurrentConnectionId();
-  if (head && message && current != 0 && head->connection_id == current) {
-    uint32_t id = message->Id();
-    if (id == QRX_EVENT_CLOSED || id == QRX_EVENT_ERROR)
-      OnDisconnected();
-    else
-      Dispatch(id, *message);
-  }
+  if (head && message && current != 0 && head->connection_id == current) Dispatch(message->Id(), *message);
+  FreeReceived(head, message);
+}
+
+void CGameFrameWnd::OnConnectionEvent(plat::WPARAM wParam, plat::LPARAM lParam) {
+  auto* head = reinterpret_cast<QrxPeerHead*>(wParam);
+  auto* message = reinterpret_cast<QrxMessage*>(lParam);
+  // The end of an earlier connection is not this one's.
+  uint32_t current = CurrentConnectionId();
+  if (head && message && current != 0 && head->connection_id == current && IsQrxEventId(message->Id()))
+    OnDisconnected();
   FreeReceived(head, message);
 }
 
@@ -328,6 +332,9 @@ plat::LRESULT CGameFrameWnd::WindowProc(plat::UINT message, plat::WPARAM wParam,
   switch (message) {
     case WM_QRX_PACKET:
       OnServerPacket(wParam, lParam);
+      return 0;
+    case WM_QRX_EVENT:
+      OnConnectionEvent(wParam, lParam);
       return 0;
     case WM_FRAME_START:
       OnStart();

@@ -58,6 +58,8 @@ class CGameFrameWnd : public CQuillMossWnd {
   virtual void OnPlayerLeftByHall(const HallLeaveRecord& record);
   // Received server messages; the records are ours to free.
   virtual void OnServerPacket(plat::WPARAM head, plat::LPARAM message);
+  // The connection's closed or error event (WM_QRX_EVENT).
+  virtual void OnConnectionEvent(plat::WPARAM head, plat::LPARAM message);
   // Fetches the notice file of the game on a worker thread.
   void StartNoticeDownload();
   // The URL the notice comes from; empty when the host is not a plain host name.
