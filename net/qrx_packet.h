@@ -77,6 +77,9 @@ void FreeMessageBody(QrxMessage* message);
 int CopyMessage(QrxMessage* destination, const QrxMessage* source);
 // Frees what the library handed over with WM_QRX_PACKET: the body, then both records.
 void FreeReceived(QrxPeerHead* head, QrxMessage* message);
+// Makes the message queues free the records of a WM_QRX_PACKET or
+// WM_QRX_EVENT they drop unread (every socket does it when made).
+void RegisterReceivedDisposers();
 
 // The message record: six header words, the body length and the body.
 int LayoutMessage(const QrxMessage& message, CQrxBuffer& out);

@@ -61,7 +61,9 @@ class CQrxSocket::NotifyWindow : public plat::Window {
 
 CQrxSocket::CQrxSocket(const uint8_t* key, int key_bits, uint32_t cipher_flags, uint32_t compress_flags,
                        int always_crc, size_t max_fragment)
-    : CQrxPacketCore(key, key_bits, cipher_flags, compress_flags, always_crc, max_fragment) {}
+    : CQrxPacketCore(key, key_bits, cipher_flags, compress_flags, always_crc, max_fragment) {
+  RegisterReceivedDisposers();
+}
 
 CQrxSocket::~CQrxSocket() { CQrxSocket::Close(); }
 

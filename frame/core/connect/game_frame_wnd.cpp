@@ -29,7 +29,10 @@ constexpr uint32_t kWaitReplyColour = 0x2C5858;
 
 }  // namespace
 
-CGameFrameWnd::CGameFrameWnd(CGameFrameApp* app) : app_(app) {}
+CGameFrameWnd::CGameFrameWnd(CGameFrameApp* app) : app_(app) {
+  // Server messages still queued when this window goes away are freed with it.
+  RegisterReceivedDisposers();
+}
 
 CGameFrameWnd::~CGameFrameWnd() {
   // Our WM_DESTROY handler must run while we are still this class.

@@ -284,6 +284,31 @@ TEST_F(FrameWndTest, AServerMessageWithAnEventIdIsNoDisconnect) {
   EXPECT_EQ(app_->trace, (Trace{"dispatch 1 0", "done 1 0", "dispatch 2 2", "done 2 2"}));
 }
 
+// Notifications still queued when the window goes away are freed with it
+// (the sanitizer's leak check sees any that are not).
+TEST_F(FrameWndTest, NotificationsQueuedWhenTheWindowClosesAreFreed) {
+  for (uint32_t id : {211025u, 211200u, 211030u}) {
+    auto* head = new QrxPeerHead{};
+    head->connection_id = kConnection;
+    auto* message = new QrxMessage{};
+    message->header[1] = id;
+    message->body_length = 8;
+    message->body = new uint8_t[8]{};
+    ASSERT_TRUE(plat::PostMessage(hwnd_, WM_QRX_PACKET, reinterpret_cast<plat::WPARAM>(head),
+                                  reinterpret_cast<plat::LPARAM>(message)));
+  }
+  auto* head = new QrxPeerHead{};
+  head->connection_id = kConnection;
+  auto* closed = new QrxMessage{};
+  closed->header[1] = QRX_EVENT_CLOSED;
+  ASSERT_TRUE(plat::PostMessage(hwnd_, WM_QRX_EVENT, reinterpret_cast<plat::WPARAM>(head),
+                                reinterpret_cast<plat::LPARAM>(closed)));
+  app_->wnd()->Destroy();
+  EXPECT_FALSE(plat::IsWindow(hwnd_));
+  RunQueued();
+  EXPECT_TRUE(app_->trace.empty()) << "nothing of a closed window is handled";
+}
+
 // The leave checks of a close request, on a clock that moves only when told.
 TEST_F(FrameWndTest, LeaveChecks) {
   struct Row {
