@@ -151,6 +151,12 @@ void CGameFrameWnd::StartStatsTimer(int seconds) {
   stats_timer_ = seconds > 0 ? plat::SetTimer(handle(), kStatsTimer, static_cast<uint32_t>(seconds) * 1000u) : 0;
 }
 
+void CGameFrameWnd::CloseLater(uint32_t ms, bool hide_tip) {
+  hide_tip_on_close_ = hide_tip;
+  later_close_timer_ = plat::SetTimer(handle(), kLaterCloseTimer, ms);
+  if (!later_close_timer_) plat::PostMessage(handle(), plat::WM_CLOSE, 0, 0);
+}
+
 void CGameFrameWnd::ReportNetworkStats() {
   if (CGameFrameConnect* connect = app_ ? app_->GetConnect() : nullptr) connect->ReportNetworkStats();
 }
@@ -169,13 +175,19 @@ void CGameFrameWnd::OnTimer(uintptr_t id) {
     case kStatsTimer:
       ReportNetworkStats();
       break;
+    case kLaterCloseTimer:
+      plat::KillTimer(handle(), kLaterCloseTimer);
+      later_close_timer_ = 0;
+      if (hide_tip_on_close_ && app_) app_->ShowWaitTip("", 0);
+      plat::PostMessage(handle(), plat::WM_CLOSE, 0, 0);
+      break;
     default:
       break;
   }
 }
 
 void CGameFrameWnd::KillTimers() {
-  for (uintptr_t* t : {&notice_timer_, &close_timer_, &stats_timer_}) {
+  for (uintptr_t* t : {&notice_timer_, &close_timer_, &stats_timer_, &later_close_timer_}) {
     if (*t) plat::KillTimer(handle(), *t);
     *t = 0;
   }
