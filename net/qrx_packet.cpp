@@ -167,6 +167,10 @@ int ParsePacket(const uint8_t* bytes, size_t length, QrxPeerHead** head, QrxMess
   // The body must be there whole: never allocate by a declared size alone.
   if (r.Short() || m->body_length < 0 ||
       static_cast<size_t>(m->body_length) > r.Remaining()) {
+    if (r.Short())
+      QrxLog("message of %zu bytes: shorter than its header, dropped", joined.Size());
+    else
+      QrxLog("message %u: body length %d, but %zu bytes follow: dropped", m->Id(), m->body_length, r.Remaining());
     delete m;
     delete h;
     return 0;
