@@ -204,7 +204,7 @@ TEST(Window, DroppedMessagesAreDisposedOfByTheirRegisteredDisposer) {
   std::promise<HWND> made;
   std::promise<void> posted;
   std::thread t([&] {
-    late.CreateMessageOnly();
+    EXPECT_TRUE(late.CreateMessageOnly());
     made.set_value(late.handle());
     posted.get_future().wait();
   });

@@ -247,7 +247,8 @@ TEST_F(StartUpTest, ATableEntryThatFailsShowsWhyAndClosesTheWindow) {
   EXPECT_TRUE(app.log.empty());
   const WaitTipDlg* tip = app.GetCommThread() ? app.GetCommThread()->tip() : nullptr;
   ASSERT_NE(tip, nullptr);
-  Eventually([&] { return tip->IsShown() && tip->Text() == "对象不存在。"; });
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return tip->IsShown() && tip->Text() == "对象不存在。"; }, kWait,
+                                 qp_test::milliseconds(5)));
   EXPECT_EQ(tip->Text(), "对象不存在。");
   auto close_queued = [&] {
     plat::Msg m;
@@ -265,12 +266,12 @@ TEST_F(StartUpTest, ATableEntryThatFailsShowsWhyAndClosesTheWindow) {
   const std::string text = "比赛已结束";
   app.OnCloseWithText(text.c_str(), static_cast<int32_t>(text.size()));
   EXPECT_TRUE(app.log.empty());
-  Eventually([&] { return tip->IsShown() && tip->Text() == text; });
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return tip->IsShown() && tip->Text() == text; }, kWait,
+                                 qp_test::milliseconds(5)));
   EXPECT_FALSE(close_queued());
   plat::SendMessage(app.GetMainWindowHandle(), plat::WM_TIMER, CGameFrameWnd::kLaterCloseTimer, 0);
   EXPECT_TRUE(close_queued());
-  Eventually([&] { return !tip->IsShown(); });
-  EXPECT_FALSE(tip->IsShown());
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return !tip->IsShown(); }, kWait, qp_test::milliseconds(5)));
 }
 
 TEST_F(StartUpTest, ARelaunchingApplicationReportsNothing) {

@@ -362,7 +362,7 @@ class HostileServerTest : public ::testing::Test {
     fs::copy_file(WVBN_BIN, program_);
     fs::permissions(program_, fs::perms::owner_all);
     secrets_path_ = work_.File("dist/secrets.ini");
-    plat::WriteWholeFile(secrets_path_, plat::FormatSecrets(frame_test::ServerSecrets()));
+    ASSERT_TRUE(plat::WriteWholeFile(secrets_path_, plat::FormatSecrets(frame_test::ServerSecrets())));
     fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
     if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
       fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
