@@ -90,6 +90,8 @@ class RichTextView : public Control {
   // Refused (kept) when the name does not fit an entry.
   void SetFaceName(const char* face);
   void SetLineSpacingPixels(int32_t n);
+  // Back to the spacing a view starts with (a fifth of each line's height).
+  void ResetLineSpacing() { line_spacing_ = kDefaultLineSpacing; }
   void SetMaxFontSize(int32_t n) { max_font_size_ = n; }
   virtual void SetMaxLines(int32_t n);
   void SetLinksEnabled(int on);
@@ -327,7 +329,8 @@ class RichTextView : public Control {
   int32_t cell_count_ = 0;
   int32_t max_font_size_ = 1000;
   int32_t bottom_margin_ = 0;
-  double line_spacing_ = 0.2;
+  static constexpr double kDefaultLineSpacing = 0.2;
+  double line_spacing_ = kDefaultLineSpacing;
   int32_t char_spacing_ = 0;
 
   int32_t text_width_ = 0;

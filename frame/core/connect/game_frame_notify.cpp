@@ -495,11 +495,20 @@ void CGameFrameNotify::OnMatchCancelled(const void* /*body*/, size_t /*size*/) {
 
 void CGameFrameNotify::OnReservedHook(const void* /*body*/, size_t /*size*/) {}
 
+bool CGameFrameNotify::InMatchRoom(NotificationId id) {
+  if (host_->GetNotifyModel()->IsMatchRoom()) return true;
+  QrxLog("notification %u is for a match room: ignored in this room", id);
+  return false;
+}
+
 void CGameFrameNotify::OnMatchSignUpOk(const void* /*body*/, size_t /*size*/) {
+  // Each answer sends the match entry again.
+  if (!InMatchRoom(NOTIFY_MATCH_SIGN_UP_OK)) return;
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnSignUpConfirmed();
 }
 
 void CGameFrameNotify::OnMatchQuitOk(const void* /*body*/, size_t /*size*/) {
+  if (!InMatchRoom(NOTIFY_MATCH_QUIT_OK)) return;
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnMatchQuitConfirmed();
 }
 

@@ -252,8 +252,11 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
       {"211200 to the bar", NOTIFY_211200, "abc", {"bar 80000059 3"}},
       {"match cancelled", NOTIFY_MATCH_CANCELLED, "", {"match cancelled"}},
       {"211202 does nothing", NOTIFY_RESERVED_211202, "abc", {}},
-      {"signed up", NOTIFY_MATCH_SIGN_UP_OK, "", {"signed up"}},
-      {"quit the match", NOTIFY_MATCH_QUIT_OK, "", {"quit match"}},
+      {"signed up", NOTIFY_MATCH_SIGN_UP_OK, "", {"signed up"}, [](RecordingNotifyHost& h) { h.model.SetMatchRoom(true); }},
+      {"quit the match", NOTIFY_MATCH_QUIT_OK, "", {"quit match"}, [](RecordingNotifyHost& h) { h.model.SetMatchRoom(true); }},
+      // They would send the match entry from a room that has no match.
+      {"a sign-up outside a match room does nothing", NOTIFY_MATCH_SIGN_UP_OK, "", {}},
+      {"a quit outside a match room does nothing", NOTIFY_MATCH_QUIT_OK, "", {}},
       {"sign-up failed without a text", NOTIFY_MATCH_SIGN_UP_FAILED, std::string(20, '\0'),
        {"system text 报名失败,请重试! ffffff 16"}},
       {"sign-up failed with a text", NOTIFY_MATCH_SIGN_UP_FAILED, RecordBytes(40).Text(16, "名额已满").Str(),
@@ -319,6 +322,9 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
       {"an answerer's name is never mark-up", NOTIFY_EXIT_REQUEST_ANSWERED, Words({{0, 8}, {4, kMe}, {5, 0}}, 24),
        {"line  <c=2906200>#<url=x#>拒绝我的退出请求 \r\n"},
        [](RecordingNotifyHost& h) { std::strcpy(h.model.FindPlayer(8)->name, "<url=x>"); }},
+      {"a caller's name ending in a lone lead byte keeps the line's next character", NOTIFY_PLAYER_CALLED,
+       Words({{0, 8}, {4, kMe}}, 20), {"line  乙呼叫 <c=32768>我\n", "sound SndAhoo 1"},
+       [](RecordingNotifyHost& h) { std::strcpy(h.model.FindPlayer(8)->name, "乙\x81"); }},
       {"an unknown id", 123456, "abc", {}},
   };
   for (const Case& c : cases) {
