@@ -24,31 +24,34 @@ inline typename K::V Select(typename K::V mask, typename K::V a, typename K::V b
   return K::Blend(b, a, mask);
 }
 
-// B, G, R of (x * w + y * (255 - w)) >> 8 with w per pixel in the top byte
-// of each 32-bit lane; A comes out as garbage for the caller to replace.
-// Worked on the even (B, R) and odd (G, A) bytes in 16-bit lanes as
-// y * 255 + (x - y) * w: exact modulo 2^16 since the true sum fits, one
-// multiply per half, and one weight vector serves both halves.
+// Each byte of (x * w + y * (255 - w)) >> 8, w in the 16-bit lanes of w16
+// (the same weight for a pixel's even and odd bytes). The sum is 256 y + t
+// with t = (x - y) * w - y, so the result is y + floor(t / 256), and modulo
+// 256 that is y plus the high byte of t: t is worked out modulo 2^16 on the
+// even (B, R) and odd (G, A) bytes, one multiply per half, and the high
+// bytes are added to y bytewise.
 template <class K>
-inline typename K::V Mix(typename K::V x, typename K::V y, typename K::V w_top) {
+inline typename K::V MixBytes(typename K::V x, typename K::V y, typename K::V w16) {
   using V = typename K::V;
   const V even = K::Set32(0x00FF00FFu);
-  const V w = K::Weights2(w_top);
   const V xe = K::And(x, even), ye = K::And(y, even);
   const V xo = K::Shr16(x, 8), yo = K::Shr16(y, 8);
-  const V re = K::Add16(K::Sub16(K::Shl16(ye, 8), ye), K::Mul16(K::Sub16(xe, ye), w));
-  const V ro = K::Add16(K::Sub16(K::AndNot(even, y), yo), K::Mul16(K::Sub16(xo, yo), w));
-  return K::Or(K::Shr16(re, 8), K::AndNot(even, ro));
+  const V te = K::Sub16(K::Mul16(K::Sub16(xe, ye), w16), ye);
+  const V to = K::Sub16(K::Mul16(K::Sub16(xo, yo), w16), yo);
+  return K::Add8(y, K::Or(K::Shr16(te, 8), K::AndNot(even, to)));
 }
 
-// Mix with one weight for every pixel: w16 holds w and n16 255 - w in every
-// 16-bit lane. With the weights at hand two multiplies cost less than the
-// rearranged sum.
+// B, G, R mixed with w per pixel in the top byte of each 32-bit lane; A
+// comes out as garbage for the caller to replace.
 template <class K>
-inline typename K::V MixConst(typename K::V x, typename K::V y, typename K::V w16, typename K::V n16) {
-  const auto lo = K::Add16(K::Mul16(K::Lo8(x), w16), K::Mul16(K::Lo8(y), n16));
-  const auto hi = K::Add16(K::Mul16(K::Hi8(x), w16), K::Mul16(K::Hi8(y), n16));
-  return K::Pack16(K::Shr16(lo, 8), K::Shr16(hi, 8));
+inline typename K::V Mix(typename K::V x, typename K::V y, typename K::V w_top) {
+  return MixBytes<K>(x, y, K::Weights2(w_top));
+}
+
+// Mix with one weight for every pixel: w16 holds w in every 16-bit lane.
+template <class K>
+inline typename K::V MixConst(typename K::V x, typename K::V y, typename K::V w16) {
+  return MixBytes<K>(x, y, w16);
 }
 
 // The last n < kPixels pixels of a row: where the lane type has masked loads
@@ -89,10 +92,10 @@ template <class K>
 void KeyedBlendRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   using V = typename K::V;
   const V amask = K::Set32(0xFF000000u);
-  const V w16 = K::Set16(uint16_t(a)), n16 = K::Set16(uint16_t(255 - a));
+  const V w16 = K::Set16(uint16_t(a));
   auto step = [&](V sv, V dv, V* out) {
     const V empty = K::Eq32(K::And(sv, amask), K::Zero());
-    *out = Select<K>(empty, dv, K::Or(MixConst<K>(sv, dv, w16, n16), amask));
+    *out = Select<K>(empty, dv, K::Or(MixConst<K>(sv, dv, w16), amask));
     return true;
   };
   int32_t i = 0;
@@ -119,7 +122,7 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
   // top byte is c.
   const V amul = K::Set32(full ? 0u : a << 24);
   const uint32_t opaque_c = full ? 255 : (255 * a) >> 8;
-  const V opaque_w = K::Set16(uint16_t(opaque_c)), opaque_n = K::Set16(uint16_t(255 - opaque_c));
+  const V opaque_w = K::Set16(uint16_t(opaque_c));
   const V opaque_ca = K::Set32(opaque_c << 24);
   auto mixed = [&](V sv, V dv, V sa) {
     const V da = K::And(dv, amask);
@@ -140,7 +143,7 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
           // (s * 255) >> 8 is s - 1 for s >= 1.
           *out = Select<K>(onto_empty, sv, K::Or(K::SubSatU8(sv, K::Set32(0x00010101u)), amask));
         } else {
-          const V over = Select<K>(amask, K::MaxU8(da, opaque_ca), MixConst<K>(sv, dv, opaque_w, opaque_n));
+          const V over = Select<K>(amask, K::MaxU8(da, opaque_ca), MixConst<K>(sv, dv, opaque_w));
           *out = Select<K>(onto_empty, Select<K>(amask, opaque_ca, sv), over);
         }
         return true;
