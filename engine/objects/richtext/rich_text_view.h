@@ -253,6 +253,8 @@ class RichTextView : public Control {
   bool HasSelection() const { return sel_start_ && sel_start_ != sel_end_; }
   RichTextCell* GetSelectionStart() const { return sel_start_; }
   RichTextCell* GetSelectionEnd() const { return sel_end_; }
+  // The highlight drawn over the selected cells.
+  Canvas* GetSelectionLayer() const { return SelectionLayer(); }
   bool IsSelecting() const { return selecting_; }
   // The selection as plain text: objects as their placeholders.
   std::string SelectedText() const;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/markup_text_renderer.h"
 #include "net/qrx_log.h"
 #include "notify_doubles.h"
 #include "platform/files/files.h"
@@ -219,6 +220,8 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
       {"closed hours with two periods", NOTIFY_GAME_END_CLOSED_HOURS,
        Words({{2, 2}, {7, 830}, {8, 1400}, {15, 1200}, {16, 2205}}, 92),
        {"notice 已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n8点30分 ~ 12点00分\r\n14点00分 ~ 22点05分\r\n 60 1 -"}},
+      {"closed hours with one period", NOTIFY_GAME_END_CLOSED_HOURS, Words({{2, 1}, {7, 905}, {15, 2130}}, 92),
+       {"notice 已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n9点05分 ~ 21点30分\r\n 60 1 -"}},
       {"closed hours short of its periods", NOTIFY_GAME_END_CLOSED_HOURS, Words({{2, 2}}, 88), {}},
       {"a closing text", NOTIFY_GAME_END_TEXT, RecordBytes(20).Text(8, "今日结束").Str(),
        {"notice 今日结束 60 1 -"}},
@@ -335,6 +338,35 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
     notify.DispatchNotification(c.id, body.data(), body.size());
     EXPECT_EQ(host.trace, c.expected);
     if (c.check) c.check(host);
+  }
+}
+
+// Players' names are their own texts: in a notice box they open no tag.
+TEST_F(NotifyTest, NamesInNoticeBoxesAreShownAsText) {
+  const std::string name = "<size=40>乙";
+  const std::string shown = EscapePanelMarkup(name);
+  ASSERT_NE(shown, name);
+  const Case cases[] = {
+      {"no silver", NOTIFY_GAME_END_NO_SILVER, Words({{0, 8}}, 4), {"notice " + shown + "的银子不够了，这一桌游戏结束。 5 1 -"}},
+      {"score low", NOTIFY_GAME_END_SCORE_LOW, Words({{0, 8}}, 4), {"notice " + shown + "的积分不够了，这一桌游戏结束。 5 1 -"}},
+      {"score high", NOTIFY_GAME_END_SCORE_HIGH, Words({{0, 8}}, 4),
+       {"notice " + shown + "的积分超出限制，这一桌游戏结束。 5 1 -"}},
+      {"player rounds", NOTIFY_GAME_END_PLAYER_ROUNDS, Words({{0, 8}, {3, 9}}, 16),
+       {"notice " + shown + "的总局数超出限制(9局)，这一桌游戏结束。 30 1 -"}},
+      {"the player I watch leaves", NOTIFY_PLAYER_LEFT, Words({{0, 8}, {1, 1}, {7, kTable}}, 36),
+       {"notice " + shown + " 已经离开，旁观结束。 10 48 qzf抱歉", "left 8"},
+       [](RecordingNotifyHost& h) { h.model.SetOwnPlayer(9, 1, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingNotifyHost host;
+    SeatTable(host);
+    std::snprintf(host.model.MutableChairPlayer(1)->name, sizeof(PlayerRecord::name), "%s", name.c_str());
+    TracedNotify notify(&host, &host.trace);
+    if (c.setup) c.setup(host);
+    std::vector<char> body(c.body.begin(), c.body.end());
+    notify.DispatchNotification(c.id, body.data(), body.size());
+    EXPECT_EQ(host.trace, c.expected);
   }
 }
 
