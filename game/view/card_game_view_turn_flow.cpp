@@ -61,7 +61,11 @@ void CCardGameView::BeginNewGame() {
   else ShowGameInfoBox();
   HideWaitPicture();
   StartDeal();
-  if (app && !app->GetAdvertText().empty()) app->PostAdvertRefresh();
+  if (app && !app->GetAdvertText().empty()) {
+    app->PostAdvertRefresh();
+    // The advert page runs its script function of that name.
+    app->RunAdvertPageCommand("刷新排名");
+  }
 }
 
 void CCardGameView::ResetGameView() {
