@@ -14,6 +14,7 @@
 #include "platform/system/engine_web_view.h"
 #include "platform/system/notice_web_view.h"
 #include "platform/system/page_engine_state.h"
+#include "platform/text/font.h"
 
 namespace plat {
 
@@ -101,6 +102,7 @@ bool StartPageEngine(const std::string& display) {
   }
   // The engine's page process finds the display where GTK does.
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  ShareFontconfig();
   // The program keeps its own locale; GTK must not set the process's.
   gtk_disable_setlocale();
   std::string program = "wvbn", flag = "--display", name = display;
