@@ -162,7 +162,8 @@ void OnBareLoad(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 }  // namespace
 
-double TimeBareEngineLoad(const std::string& url, int width, int height, int timeout_ms) {
+double TimeBareEngineLoad(const std::string& url, int width, int height, int timeout_ms,
+                          const std::function<void()>& loaded) {
   EngineState& s = State();
   if (!s.running || s.thread != GetCurrentThreadId()) return -1;
   GtkWidget* window = gtk_offscreen_window_new();
@@ -179,6 +180,7 @@ double TimeBareEngineLoad(const std::string& url, int width, int height, int tim
   const guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!load.done && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
   g_source_remove(tick);
+  if (load.done && loaded) loaded();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   g_signal_handlers_disconnect_by_data(view, &load);
   gtk_widget_destroy(window);

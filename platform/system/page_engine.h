@@ -7,6 +7,7 @@
 //
 // Without a display (none named, or SDL's offscreen or dummy video driver) or
 // without the engine, it says so once in the log and the views are notices.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,8 @@ size_t PageEngineViewCount();
 
 // For benchmarks: `url` loaded by a bare engine view of that size, with none
 // of the views' checks or pictures: milliseconds until it finished, or -1.
-double TimeBareEngineLoad(const std::string& url, int width, int height, int timeout_ms);
+// `loaded` runs while the loaded view still stands.
+double TimeBareEngineLoad(const std::string& url, int width, int height, int timeout_ms,
+                          const std::function<void()>& loaded = {});
 
 }  // namespace plat
