@@ -196,7 +196,7 @@ void CExchangeActDlg::OnNavigate() {
   pending_url_.clear();
   web_ = std::make_unique<CGameHtmlCtrl>(make_view_ ? make_view_() : nullptr, host_);
   const CHtmlCtrl::Place place{kPageX, kPageY, kPageWidth, kPageHeight};
-  web_->AttachToStatic(kPageControlId, handle(), place);
+  if (!web_->AttachToStatic(kPageControlId, handle(), place)) QrxLog("兑奖网页的窗口无法建立");
   web_->EnableUrlCheck(1);
   web_->SetAllowListFile(GetAdvertDomainFile());
   web_->EnableCommandUrls(1);

@@ -217,7 +217,7 @@ int ReplayBoard::LoadReplayFile(const std::string& path) {
 
 void ReplayBoard::OpenReplayFileDialog() {
   std::string path = host_->ChooseReplayFile(GetAppDirectory() + "replays\\");
-  if (!path.empty()) LoadReplayFile(path);
+  if (!path.empty()) (void)LoadReplayFile(path);
 }
 
 void ReplayBoard::AfterLoadFailed() {
@@ -515,7 +515,7 @@ std::string ReplayBoard::MakeReplayFileName() {
                         model->IsMatchRoom() ? model->GetMatchTitle() : model->GetAppTitle());
   std::string path = names.MakeFilePath(plat::GetClock().Now());
   if (path.empty()) return path;
-  names.WriteUserFile(model->GetUserName(model->GetMyUserId()));
+  (void)names.WriteUserFile(model->GetUserName(model->GetMyUserId()));
   std::string icon = names.IconPath();
   if (!icon.empty() && MakeDirectoryTree(names.SkinsFolder(), 1) && !FileExists(icon))
     SaveImageAsPps("GameIcon", icon.c_str());

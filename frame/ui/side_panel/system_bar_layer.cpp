@@ -446,7 +446,7 @@ void SystemBarLayer::SaveScreenshot() {
                                       t.month * 100 + t.day, t.hour * 10000 + t.minute * 100 + t.second);
   const std::string folder = s.GetTempDir();
   if (!folder.empty()) {
-    plat::CreateDirectoryTree(folder);
+    (void)plat::CreateDirectoryTree(folder);
     s.SaveScreenJpeg(this, folder + name + ".jpg", kJpegQuality);
   }
   ShowMessage(FormatText(" <z=qp系统通知><c=255> 游戏截图已保存到<url_text=%s,临时目录><c=255>\r\n", folder.c_str()));
