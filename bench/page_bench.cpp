@@ -88,7 +88,7 @@ bool PumpUntil(Done done) {
 
 std::unique_ptr<CGameHtmlCtrl> Control(Setting& w) {
   auto ctrl = std::make_unique<CGameHtmlCtrl>(nullptr, &w.host);
-  ctrl->Create(0);
+  (void)ctrl->Create(0);
   ctrl->MoveWindow({0, 0, kPageWidth, kPageHeight});
   ctrl->ShowWindow(true);
   ctrl->EnableUrlCheck(1);

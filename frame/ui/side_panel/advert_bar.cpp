@@ -14,6 +14,7 @@
 #include "frame/ui/board/frame_commands.h"
 #include "frame/ui/board/frame_services.h"
 #include "frame/ui/side_panel/list_scroll_bar.h"
+#include "net/qrx_log.h"
 #include "frame/ui/user_list/user_list_services.h"
 
 namespace {
@@ -78,7 +79,7 @@ void AdvertBar::OnCreate() {
   const ViewFactory& make_view = DefaultViewFactory();
   html_ = std::make_unique<CGameHtmlCtrl>(make_view ? make_view() : nullptr);
   CGameFrameApp* app = GetApp();
-  html_->Create(app ? app->GetMainWindowHandle() : 0);
+  if (!html_->Create(app ? app->GetMainWindowHandle() : 0)) QrxLog("广告栏网页的窗口无法建立");
   html_->MoveWindow({0, 0, 10, 10});
   html_->EnableUrlCheck(1);
   html_->SetAllowListFile(GetAdvertDomainFile());
