@@ -145,7 +145,8 @@ class CQrxSocket : public CQrxPacketCore {
 
  private:
   class NotifyWindow;
-  void PostToOwner(QrxPeerHead* head, QrxMessage* message);
+  // `kind`: WM_QRX_PACKET or WM_QRX_EVENT.
+  void PostToOwner(uint32_t kind, QrxPeerHead* head, QrxMessage* message);
   void PostEvent(uint32_t id);
 
   std::atomic<int> socket_{-1};

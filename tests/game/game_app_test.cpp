@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "frame/core/app/game_frame_app.h"
 #include "game/app/auto_game.h"
+#include "game/app/game_info.h"
+#include "rules/table_records.h"
 #include "net/qrx_log.h"
 #include "platform/files/files.h"
 #include "platform/text/text_codec.h"
@@ -271,6 +274,28 @@ TEST_F(GameAppTest, TheAutomaticGameIsReadFromTheEnvironment) {
   EXPECT_EQ(recording(false), 0);
   ScopedEnv off("QP_AUTO_GAME", std::nullopt);
   EXPECT_EQ(recording(true), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The start record fills the head of the game's table state and nothing after it.
+TEST(GameInfoTest, TheStartRecordFillsItsOwn524BytesOfTheState) {
+  static_assert(sizeof(CardStartInfo) == 524);
+  CGameInfo info;
+  auto* state = reinterpret_cast<uint8_t*>(info.GetState());
+  std::memset(state, 0x5A, sizeof(CardTableState));
+  std::vector<uint8_t> body(600, 0x11);
+  info.OnStartInfo(body.data(), body.size());
+  EXPECT_EQ(state[0], 0x11);
+  EXPECT_EQ(state[523], 0x11) << "the last byte of the start record";
+  EXPECT_EQ(state[524], 0x5A) << "the first byte after it stays";
+  // A short record fills what it has.
+  std::memset(state, 0x5A, sizeof(CardTableState));
+  info.OnStartInfo(body.data(), 100);
+  EXPECT_EQ(state[99], 0x11);
+  EXPECT_EQ(state[100], 0x5A);
 }
 
 }  // namespace

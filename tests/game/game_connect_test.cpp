@@ -35,6 +35,13 @@ class TestConnectBase : public CGameConnect {
  public:
   TestConnectBase(const plat::Secrets& s, CGameFrameApp* app) : CGameConnect(s), app_(app) {}
   CGameFrameApp* GetApp() override { return app_; }
+  // What reaches the connection's own send: every request must.
+  int SyncRequest(std::string* error, uint32_t request_id, int32_t* length, const void* data, uint32_t* reply_id,
+                  uint8_t** reply_data, uint32_t wait) override {
+    through_send.push_back(request_id);
+    return CGameConnect::SyncRequest(error, request_id, length, data, reply_id, reply_data, wait);
+  }
+  std::vector<uint32_t> through_send;
 
  private:
   CGameFrameApp* app_;
@@ -117,7 +124,9 @@ TEST_F(GameConnectTest, EveryGameRequestSendsItsRecordAndWaitFlag) {
   size_t n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    connect_.through_send.clear();
     EXPECT_EQ(c.call(), c.answer);
+    EXPECT_EQ(connect_.through_send, std::vector<uint32_t>{c.id}) << "through the connection's own send";
     ServerRequest r = Taken(++n);
     EXPECT_EQ(r.id, c.id);
     EXPECT_EQ(r.reply_wanted, c.wait);
@@ -169,7 +178,8 @@ TEST_F(GameConnectTest, RepliesAndFailures) {
   EXPECT_EQ(connect_.SyncRequest(&err, kRequestAskToSeeCards, &n, &word, &id, nullptr, 0), 1);
   EXPECT_EQ(id, kReplyNoConnection);
   EXPECT_EQ(connect_.SyncRequest(&err, kRequestThrow, &n, &word, &id, nullptr, 1), 0);
-  EXPECT_EQ(connect_.SendGameMessage(GAME_MSG_CLIENT_AT_TABLE, 0, nullptr, 0), kCardRequestFailed);
+  // Not waiting counts as sent: the answer is the reply id, which says why.
+  EXPECT_EQ(connect_.SendGameMessage(GAME_MSG_CLIENT_AT_TABLE, 0, nullptr, 0), kReplyNoConnection);
   length = 8;
   EXPECT_EQ(connect_.SendGameMessageForData(GAME_MSG_CLIENT_AT_TABLE, &reply_id, &length, nullptr), nullptr);
   EXPECT_EQ(reply_id, kCardRequestFailed);
@@ -177,6 +187,34 @@ TEST_F(GameConnectTest, RepliesAndFailures) {
   EXPECT_EQ(connect_.SendPass(&err, RecordBytes(56).Str().data()), kCardRequestFailed);
   // The frame's own requests keep the frame's answer.
   EXPECT_EQ(connect_.ReportNotifyError(211040, nullptr, 0), 0);
+}
+
+// The failure line is a waiting request's; one not waited for leaves none.
+TEST_F(GameConnectTest, OnlyAWaitingRequestThatFailedLeavesTheFailureLine) {
+  connect_.Disconnect();
+  std::string err;
+  EXPECT_EQ(connect_.AskToSeeCards(), 1);
+  EXPECT_EQ(connect_.SendGameMessage(GAME_MSG_CLOCK_RAN_OUT, 0, nullptr, 0), kReplyNoConnection);
+  EXPECT_EQ(connect_.SetWatchCardsAllowed(1, 1), 1);
+  EXPECT_EQ(connect_.SendUserInfo(), 1);
+  std::string log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
+  EXPECT_EQ(log.find("ProcoessRequest Faild"), std::string::npos) << log;
+  EXPECT_EQ(connect_.SendPass(&err, RecordBytes(56).Str().data()), kCardRequestFailed);
+  log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
+  EXPECT_NE(log.find("ProcoessRequest Faild,ReQuestid:223000,nResponse:1031"), std::string::npos) << log;
+}
+
+// The seat words carry the table of the table record, also where the hall's
+// command line named another.
+TEST_F(GameConnectTest, TheRecordsCarryTheTableOfTheTableRecord) {
+  std::string summary = W({kRoom, 9, 3}, 68);
+  ASSERT_EQ(app_.ApplyRoomSummary(summary.data(), summary.size()), 1);
+  ASSERT_EQ(app_.GetTableNo(), 9);
+  ASSERT_EQ(app_.GetMyTableNo(), kTable);
+  EXPECT_EQ(connect_.ReportNotifyError(211040, nullptr, 0), 1);
+  EXPECT_EQ(Taken(1).body.substr(0, 16), W({kMe, kRoom, 9, kChair}, 16));
+  EXPECT_EQ(connect_.AskToSeeCards(), 1);
+  EXPECT_EQ(Taken(2).body.substr(0, 16), W({kMe, kRoom, 9, kChair}, 16));
 }
 
 TEST(GameRequestTimeouts, FiveSecondsForTheCardGamesIds) {

@@ -400,6 +400,12 @@ TEST(ImageUpload, FailuresAreStatusCodes) {
 // The view with a stand-in result box, a picture the test places.
 class ShareView : public CMainGameView {
  public:
+  // The game messages the share sends: id and payload length.
+  std::vector<std::pair<uint32_t, size_t>> sent;
+  uint32_t SendGameMessage(uint32_t id, const void*, size_t length, int want_reply) override {
+    if (!want_reply) sent.push_back({id, length});
+    return 0;
+  }
   void MakeResultBox(double x, double y, double w, double h) {
     ImageDesc d{};
     GetImageDesc(&d, "分享按钮", 0);
@@ -443,6 +449,8 @@ TEST_F(ShareSequenceTest, TheWholeWindowIsUploadedAndShared) {
   LoopbackHttpServer server(LoopbackHttpServer::Answer(200, "http://127.0.0.1/u/1002.jpg\r\n"));
   PointAt(server);
   Send(CMD_SHARE_PICTURE);
+  // The others are told, without payload.
+  EXPECT_EQ(view->sent, (std::vector<std::pair<uint32_t, size_t>>{{19840342u, 0u}}));
 
   const std::string file = view->GetShareFilePath();
   EXPECT_EQ(file, plat::WritableFolder() + "tempforshare/wvbn_1003.jpg");

@@ -58,7 +58,10 @@ class TurnProbe : public CMainGameView {
     calls.push_back("suggest");
     SelectCards(suggestion.data(), static_cast<int>(suggestion.size()));
   }
-  void SendGameMessage(uint32_t id, const void*, size_t) override { sent.push_back(id); }
+  uint32_t SendGameMessage(uint32_t id, const void*, size_t, int) override {
+    sent.push_back(id);
+    return 0;
+  }
   void RevealChairHand(int chair, const int32_t* ids, int count) override {
     revealed.push_back(std::to_string(chair) + ":" + std::to_string(count) + ":" + std::to_string(ids[0]));
   }

@@ -587,6 +587,36 @@ TEST_F(TablePlaysTest, TheCardLayersSearchStepsUpThroughItsTypes) {
   EXPECT_EQ(view_->SearchPlayHint(ids, 0, out, CCardGameView::kMaxIds, PlayUnit{}, &play, kCardPair, 1), 0);
 }
 
+// On a long run the hint takes the shortest play that leads, the longest search the whole run.
+TEST_F(TablePlaysTest, TheLongestSearchTakesTheWholeRunTheHintTheShortest) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> ids;
+    uint32_t mask;
+    int hint_count, longest_count;
+  } cases[] = {
+      {"a run is five whatever the search", {1, 2, 3, 4, 5, 6, 7, 8}, kCardRunOfFive, 5, 5},
+      {"pairs 3 to 6", {1, 14, 2, 15, 3, 16, 4, 17}, kCardPairRun, 4, 8},
+      {"triples 3 to 5", {1, 14, 27, 2, 15, 28, 3, 16, 29}, kCardTripleRun, 6, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t out[CCardGameView::kMaxIds];
+    PlayUnit play{};
+    const int n = static_cast<int>(c.ids.size());
+    ASSERT_EQ(view_->SearchPlayHint(c.ids.data(), n, out, CCardGameView::kMaxIds, PlayUnit{}, &play, c.mask, 1), 1);
+    EXPECT_EQ(play.type, c.mask);
+    EXPECT_EQ(play.count, c.hint_count);
+    ASSERT_EQ(view_->SearchPlayHintLongest(c.ids.data(), n, out, CCardGameView::kMaxIds, PlayUnit{}, &play, c.mask, 1),
+              1);
+    EXPECT_EQ(play.type, c.mask);
+    EXPECT_EQ(play.count, c.longest_count);
+    int shown = 0;
+    while (shown < CCardGameView::kMaxIds && out[shown] != -1) ++shown;
+    EXPECT_EQ(shown, c.longest_count);
+  }
+}
+
 // ---- Against the table's own turn logic
 
 // The server's half of a game, scripted; the view answers for chair 0 and

@@ -31,6 +31,7 @@ struct Received {
   uint32_t connection_id = 0;
   uint32_t socket = 0;
   std::string body;
+  bool event = false;  // the library's own closed or error event
 };
 
 // The records a connection posts to the calling thread.
@@ -75,10 +76,10 @@ class Inbox {
   void Drain() {
     plat::Msg m;
     while (plat::PeekMessage(m, plat::PeekMode::kRemove)) {
-      if (m.message == WM_QRX_PACKET) {
+      if (m.message == WM_QRX_PACKET || m.message == WM_QRX_EVENT) {
         auto* head = reinterpret_cast<QrxPeerHead*>(m.wParam);
         auto* msg = reinterpret_cast<QrxMessage*>(m.lParam);
-        Received r{msg->Id(), head->message_id, head->connection_id, head->socket, {}};
+        Received r{msg->Id(), head->message_id, head->connection_id, head->socket, {}, m.message == WM_QRX_EVENT};
         if (msg->body_length > 0 && msg->body)
           r.body.assign(reinterpret_cast<const char*>(msg->body), static_cast<size_t>(msg->body_length));
         FreeReceived(head, msg);

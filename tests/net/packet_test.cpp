@@ -579,6 +579,29 @@ TEST_F(PacketLogTest, BadLengthsAndDecompositionErrorsLogTheirTexts) {
     EXPECT_EQ(ParsePacket(k.bytes.data(), k.bytes.size(), &head, &msg, nullptr, 0, 0, 0, 16), 0);
     EXPECT_EQ(NewLines(), std::vector<std::string>{k.line});
   }
+
+  // A message whose body-length word says more (or less than nothing) than
+  // the bytes that follow it.
+  auto lying = [](int32_t length) {
+    Bytes enc = PlainEncoded(42, Bytes(5, 3));
+    std::memcpy(&enc[40 + 24], &length, 4);  // after both stage headers
+    Bytes b(24, 0);
+    PutU32(b, static_cast<uint32_t>(enc.size()));
+    b.insert(b.end(), enc.begin(), enc.end());
+    return b;
+  };
+  Frames lengths[] = {
+      {"a body length above the bytes", lying(1000), "message 42: body length 1000, but 5 bytes follow: dropped"},
+      {"the largest body length", lying(INT32_MAX), "message 42: body length 2147483647, but 5 bytes follow: dropped"},
+      {"a negative body length", lying(-1), "message 42: body length -1, but 5 bytes follow: dropped"},
+  };
+  for (const Frames& k : lengths) {
+    SCOPED_TRACE(k.what);
+    QrxPeerHead* head = nullptr;
+    QrxMessage* msg = nullptr;
+    EXPECT_EQ(ParsePacket(k.bytes.data(), k.bytes.size(), &head, &msg, nullptr, 0, 0, 0, 4000), 0);
+    EXPECT_EQ(NewLines(), std::vector<std::string>{k.line});
+  }
 }
 
 }  // namespace

@@ -173,5 +173,49 @@ TEST(Window, WindowOfAnEndedThreadIsRefused) {
   EXPECT_FALSE(SendMessageTimeout(h, WM_USER, 0, 0, 100, &r));
 }
 
+// Messages that own records are disposed of when dropped unread, whether
+// their window goes away or their thread's queue ends; others are not.
+std::vector<std::pair<WPARAM, LPARAM>> g_disposed;
+void RecordDisposed(WPARAM wParam, LPARAM lParam) { g_disposed.emplace_back(wParam, lParam); }
+
+TEST(Window, DroppedMessagesAreDisposedOfByTheirRegisteredDisposer) {
+  constexpr UINT kOwning = WM_USER + 70, kPlain = WM_USER + 71;
+  SetMessageDisposer(kOwning, RecordDisposed);
+  g_disposed.clear();
+  RecordingWindow w, other;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  ASSERT_TRUE(other.CreateMessageOnly());
+  ASSERT_TRUE(PostMessage(w.handle(), kOwning, 1, 2));
+  ASSERT_TRUE(PostMessage(w.handle(), kPlain, 3, 4));
+  ASSERT_TRUE(PostMessage(other.handle(), kOwning, 5, 6));
+  ASSERT_TRUE(PostMessage(w.handle(), kOwning, 7, 8));
+  EXPECT_TRUE(DestroyWindow(w.handle()));
+  EXPECT_EQ(g_disposed, (std::vector<std::pair<WPARAM, LPARAM>>{{1, 2}, {7, 8}}));
+  // The other window's message is still there, and handled as usual.
+  Msg m;
+  ASSERT_TRUE(PeekMessage(m, PeekMode::kRemove));
+  EXPECT_EQ(m.message, kOwning);
+  EXPECT_EQ(m.wParam, 5u);
+  EXPECT_EQ(g_disposed.size(), 2u);
+
+  g_disposed.clear();
+  // A thread that ended with messages still queued to it.
+  RecordingWindow late;
+  std::promise<HWND> made;
+  std::promise<void> posted;
+  std::thread t([&] {
+    EXPECT_TRUE(late.CreateMessageOnly());
+    made.set_value(late.handle());
+    posted.get_future().wait();
+  });
+  HWND h = made.get_future().get();
+  ASSERT_TRUE(PostMessage(h, kOwning, 9, 10));
+  ASSERT_TRUE(PostThreadMessage(GetWindowThreadId(h), kOwning, 11, 12));
+  posted.set_value();
+  t.join();
+  EXPECT_EQ(g_disposed, (std::vector<std::pair<WPARAM, LPARAM>>{{9, 10}, {11, 12}}));
+  SetMessageDisposer(kOwning, nullptr);
+}
+
 }  // namespace
 }  // namespace plat

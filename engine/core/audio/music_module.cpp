@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "engine/core/modules/game_core.h"
 #include "engine/core/util/engine_strings.h"
 #include "engine/core/modules/module_message.h"
 
@@ -75,6 +76,7 @@ int MusicModule::Run() {
 
 SoundPlayRecord* MusicModule::NewRecord() {
   void* p = pool_.Alloc(sizeof(SoundPlayRecord));
+  if (GetCore()) GetCore()->Wake();
   return p ? new (p) SoundPlayRecord{} : nullptr;
 }
 

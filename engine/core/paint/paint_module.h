@@ -44,6 +44,8 @@ class PaintModule : public EngineModule {
   int Initial() override;
   void Release() override;
   int Run() override;
+  // Frames come by message; between them the painter waits for nothing.
+  uint32_t IdleFor(uint32_t /*now*/) const override { return HasMessages() ? 0 : kNoDeadline; }
   uint32_t GetID() const override { return kPaintModuleId; }
   const char* GetName() const override { return "PaintModule"; }
   // 1033: w is a RenderList, which the painter then owns. 1035: w is an

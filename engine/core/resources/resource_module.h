@@ -41,6 +41,7 @@ class ResourceModule : public EngineModule {
   int Initial() override { return 1; }
   void Release() override;
   int Run() override { return 1; }
+  uint32_t IdleFor(uint32_t /*now*/) const override { return kNoDeadline; }
   uint32_t GetID() const override { return kResourceModuleId; }
   const char* GetName() const override { return "ResourceModule"; }
   int32_t OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;

@@ -313,9 +313,10 @@ int CGameFrameApp::EnterWith(int (CGameFrameConnect::*request)(std::string*), bo
   std::string error;
   if (!connect || !(connect->*request)(&error)) {
     if (!connect) error = "与服务器连接断开。";
+    QrxLog("table entry failed: %s", error.c_str());
     ShowWaitTip(error, 1);
-    SleepMs(2000);
-    PostToMainWindow(plat::WM_CLOSE, 0, 0);
+    // The tip is read while the screen goes on; a sleep here would freeze it.
+    CloseMainWindowLater(kEntryFailedCloseMs, false);
     return 0;
   }
   ShowWaitTip("", 0);
@@ -386,10 +387,16 @@ void CGameFrameApp::OnMatchReplyRejected(const void*, int32_t) { FRAME_HOOK(OnMa
 
 void CGameFrameApp::OnCloseWithText(const char* text, int32_t length) {
   std::string shown = text && length > 0 ? std::string(text, strnlen(text, static_cast<size_t>(length))) : "";
+  QrxLog("the server ends the match entry: %s", shown.c_str());
   ShowWaitTip(shown, 1);
-  SleepMs(5000);
-  ShowWaitTip("", 0);
-  PostToMainWindow(plat::WM_CLOSE, 0, 0);
+  CloseMainWindowLater(kServerTextCloseMs, true);
+}
+
+void CGameFrameApp::CloseMainWindowLater(uint32_t ms, bool hide_tip) {
+  if (main_window_)
+    main_window_->CloseLater(ms, hide_tip);
+  else
+    PostToMainWindow(plat::WM_CLOSE, 0, 0);
 }
 
 // ---- Silver limits and allowances

@@ -315,6 +315,10 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void JoinHallLink();
   // The table or match entry; a failure shows why for 2 s and closes the window.
   int EnterWith(int (CGameFrameConnect::*request)(std::string*), bool statistics);
+  // The main window closes `ms` from now (at once without one).
+  void CloseMainWindowLater(uint32_t ms, bool hide_tip);
+  static constexpr uint32_t kEntryFailedCloseMs = 2000;
+  static constexpr uint32_t kServerTextCloseMs = 5000;
   void ShowLimitBox(const void* data, int32_t length, bool below);
   void SetChairZeroWhenUnseated();
 

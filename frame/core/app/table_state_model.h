@@ -132,6 +132,11 @@ class CTableStateModel {
   // Match standings as last received, and the score history.
   const MatchStandingsHead& GetStandingsHead() const { return standings_head_; }
   const std::vector<MatchStandingRow>& GetStandings() const { return standings_; }
+  // The standings as the table's boards take them: the top-group flag says
+  // whether every seated player's entry is passed on or only the own (first)
+  // one; the top group's size goes with each score unread.
+  int32_t GetMatchRankingFlag() const { return standings_head_.words[5]; }
+  int32_t GetMatchRankingWord() const { return standings_head_.words[2]; }
   // The match result's rank and word 16 go into the first entry (the own one
   // after sorting); nothing without entries.
   void SetFirstStandingResult(int32_t rank, int32_t word16);
@@ -144,6 +149,9 @@ class CTableStateModel {
   int32_t GetMatchSecondsLeft() const { return match_state_.words[8]; }
   void SetMatchSecondsLeft(int32_t seconds) { match_state_.words[8] = seconds; }
   int32_t GetMatchSignUpWord() const { return match_state_.words[11]; }
+  // The elimination turn (1 for the first, counting up; 0 none): byte 40 of
+  // the match state block, the one place the round texts read it from.
+  int32_t GetMatchTurnNumber() const { return match_state_.words[10]; }
   int GetScoreHistory(int chair, int round) const;
   int GetScoreTotal(int chair) const;
   int GetRoundCount() const { return round_count_; }

@@ -521,3 +521,15 @@ std::string ReplayBoard::MakeReplayFileName() {
     SaveImageAsPps("GameIcon", icon.c_str());
   return path;
 }
+
+bool ReplayBoard::GetChairHand(int chair, int32_t* ids, int count) const {
+  if (chair < 0 || chair >= kHandChairs || !ids || count <= 0) return false;
+  const std::vector<int32_t>& hand = chair_hands_[chair];
+  for (int i = 0; i < count; ++i) ids[i] = static_cast<size_t>(i) < hand.size() ? hand[static_cast<size_t>(i)] : -1;
+  return true;
+}
+
+void ReplayBoard::SetChairHand(int chair, const int32_t* ids, int count) {
+  if (chair < 0 || chair >= kHandChairs) return;
+  chair_hands_[chair].assign(ids, ids + (ids && count > 0 ? count : 0));
+}

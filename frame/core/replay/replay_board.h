@@ -75,6 +75,11 @@ class ReplayBoard : public Control, public ReplayRecorder {
   // Null when the chair is not below the record count.
   const uint8_t* GetPlayerRecord(int chair) const;
   const uint8_t* GetSnapshotRecord() const;
+  // The chairs' hands as the replay knows them, `count` ids each (-1 where
+  // unknown: a replay file carries no hands of its own). False for a chair out of range.
+  bool GetChairHand(int chair, int32_t* ids, int count) const;
+  void SetChairHand(int chair, const int32_t* ids, int count);
+  static constexpr int kHandChairs = 8;
   size_t GetStepsOffset() const { return image_.steps_offset; }
   virtual void SeekToStep(int32_t index);
   virtual void SeekToTime(uint32_t ms);
@@ -130,6 +135,7 @@ class ReplayBoard : public Control, public ReplayRecorder {
   uint32_t timer_ = 0;
   uint32_t scheduled_time_ = 0;
   ReplayImage image_;
+  std::vector<int32_t> chair_hands_[kHandChairs];
   size_t read_offset_ = 0;
   int32_t step_index_ = 0;
   uint32_t record_start_ = 0;

@@ -371,7 +371,7 @@ void SystemBarLayer::SendChat(const char* text) {
     last_chat_time_ = now;
   }
   if (s.GetAuxValue(buffer.c_str())) return;
-  s.SendChat(buffer);
+  (void)s.SendChat(buffer);
   if (!offline) return;
   ChatBox* box = GetChatBox();
   if (!box) return;
@@ -447,7 +447,7 @@ void SystemBarLayer::SaveScreenshot() {
   const std::string folder = s.GetTempDir();
   if (!folder.empty()) {
     (void)plat::CreateDirectoryTree(folder);
-    s.SaveScreenJpeg(this, folder + name + ".jpg", kJpegQuality);
+    (void)s.SaveScreenJpeg(this, folder + name + ".jpg", kJpegQuality);
   }
   ShowMessage(FormatText(" <z=qp系统通知><c=255> 游戏截图已保存到<url_text=%s,临时目录><c=255>\r\n", folder.c_str()));
 }

@@ -243,14 +243,35 @@ TEST_F(StartUpTest, ATableEntryThatFailsShowsWhyAndClosesTheWindow) {
   app.log.clear();
   // The own player is not in the model yet: nothing goes out.
   EXPECT_EQ(app.EnterTable(), 0);
-  EXPECT_EQ(app.log, (std::vector<std::string>{"sleep 2000 对象不存在。"}));
-  plat::Msg m;
-  bool closed = false;
-  while (plat::PeekMessage(m, plat::PeekMode::kNoRemove) && !closed) {
-    plat::PeekMessage(m, plat::PeekMode::kRemove);
-    closed = m.message == plat::WM_CLOSE && m.hwnd == app.GetMainWindowHandle();
-  }
-  EXPECT_TRUE(closed);
+  // No sleep on the screen thread: the tip shows the reason, a timer closes.
+  EXPECT_TRUE(app.log.empty());
+  const WaitTipDlg* tip = app.GetCommThread() ? app.GetCommThread()->tip() : nullptr;
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return tip->IsShown() && tip->Text() == "对象不存在。"; }, kWait,
+                                 qp_test::milliseconds(5)));
+  EXPECT_EQ(tip->Text(), "对象不存在。");
+  auto close_queued = [&] {
+    plat::Msg m;
+    bool closed = false;
+    while (!closed && plat::PeekMessage(m, plat::PeekMode::kRemove))
+      closed = m.message == plat::WM_CLOSE && m.hwnd == app.GetMainWindowHandle();
+    return closed;
+  };
+  EXPECT_FALSE(close_queued()) << "not before its time";
+  plat::SendMessage(app.GetMainWindowHandle(), plat::WM_TIMER, CGameFrameWnd::kLaterCloseTimer, 0);
+  EXPECT_TRUE(close_queued());
+  EXPECT_TRUE(tip->IsShown()) << "the reason stays while the window closes";
+
+  // The server's own text ending a match entry: shown, then hidden as the window closes.
+  const std::string text = "比赛已结束";
+  app.OnCloseWithText(text.c_str(), static_cast<int32_t>(text.size()));
+  EXPECT_TRUE(app.log.empty());
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return tip->IsShown() && tip->Text() == text; }, kWait,
+                                 qp_test::milliseconds(5)));
+  EXPECT_FALSE(close_queued());
+  plat::SendMessage(app.GetMainWindowHandle(), plat::WM_TIMER, CGameFrameWnd::kLaterCloseTimer, 0);
+  EXPECT_TRUE(close_queued());
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return !tip->IsShown(); }, kWait, qp_test::milliseconds(5)));
 }
 
 TEST_F(StartUpTest, ARelaunchingApplicationReportsNothing) {
@@ -346,8 +367,8 @@ class RecordingBoard : public FrameBoardHooks {
   void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
                       int style, const char* face) override {
     if (ok) last_ok = *ok;
-    calls.push_back("message " + text + " " + std::to_string(seconds) + " " + std::to_string(style) + " " + face +
-                    (cancel ? " cancel" : ""));
+    calls.push_back("message " + text + " " + std::to_string(seconds) + " " + std::to_string(style) + " " +
+                    (face ? face : "-") + (cancel ? " cancel" : ""));
   }
   void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) override {
     calls.push_back("notice " + text + " " + std::to_string(seconds) + " " + std::to_string(style) + " " + face);
@@ -385,6 +406,20 @@ TEST_F(StartUpTest, SilverLimitsWithoutTheSafeBoxGiveANotice) {
   board.calls.clear();
   app.OnAllowanceClaimReply(1, "", 500);
   EXPECT_EQ(board.calls, (std::vector<std::string>{"message 已赠送银子500两到游戏中! 10 52 qzf财神"}));
+}
+
+// The server's message box is the engine's own, so that it shows on any
+// display, and its text is in the log.
+TEST_F(StartUpTest, AServerMessageBoxIsTheEnginesBoxAndALogLine) {
+  QrxLogInit("Box", 0);
+  TestApp app(frame_test::ServerSecrets());
+  RecordingBoard board;
+  app.hooks = &board;
+  app.NotifyPlainMessageBox("服务器维护");
+  EXPECT_EQ(board.calls, (std::vector<std::string>{"message 服务器维护 0 0 -"}));
+  const std::string log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
+  EXPECT_NE(log.find("server message box: 服务器维护"), std::string::npos) << log;
+  QrxLogTerm();
 }
 
 TEST_F(StartUpTest, EntryRepliesReachTheirHooks) {
