@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
   zbar-tools busybox
   xvfb xdotool x11-apps x11-utils openbox
+  libwebkit2gtk-4.1-dev
 )
 
 as_root() {

@@ -52,6 +52,9 @@ constexpr uint32_t CMD_ADVERT_REFRESH = 80000054;
 constexpr uint32_t CMD_USER_LIST_REFRESH = 80000055;
 constexpr uint32_t CMD_USER_LIST_RELOAD = 80000056;
 constexpr uint32_t CMD_CHAT_APPEND_LINE = 80000057;
+// To the advert bar: open its start page; give its page a command (parameter 1: the text).
+constexpr uint32_t CMD_ADVERT_START_PAGE = 19840406;
+constexpr uint32_t CMD_ADVERT_PAGE_COMMAND = 19840407;
 constexpr uint32_t CMD_OFFER_SAFE_BOX = 80000082;
 // To the side-panel layer and the table board: the standings were sorted.
 constexpr uint32_t CMD_STANDINGS_CHANGED = 80000022;
@@ -132,6 +135,9 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
 
   // The side-panel bars' refresh commands.
   void PostAdvertRefresh() override;
+  // The advert bar opens its start page; its page runs a command.
+  void NavigateAdvert();
+  void RunAdvertPageCommand(const char* text);
   void PostUserListRefresh() override;
   void PostUserListReload() override;
   // The model's changes passed on to the frame board.
