@@ -20,9 +20,11 @@ constexpr int kTimeoutsBeforeAutoPlay = 2;
 
 }  // namespace
 
+// The play and turn buttons belong to live play: a replay shows the recorded
+// plays and offers none of its own.
 void CMainGameView::ShowPlayButtons(int on) {
   CGameFrameApp* app = GetApp();
-  if (!app) return;
+  if (!app || app->IsReplayMode()) return;
   if (app->IsLookOn()) {
     ShowAndRefresh(m_pBtnAskCardView, true);
     return;
@@ -55,7 +57,7 @@ void CMainGameView::PlaceActionButtons() {
 }
 
 void CMainGameView::OnMyTurn() {
-  if (!GetApp() || !IsMyTurn()) return;
+  if (!GetApp() || GetApp()->IsReplayMode() || !IsMyTurn()) return;
   PlayUnit last_play{};
   if (OpenTurnButtons(&last_play)) {
     PlaceActionButtons();

@@ -118,6 +118,43 @@ TEST_F(ReplayViewTest, AReplayOnTheCommandLinePlaysWhenTheFrameStarts) {
   EXPECT_DOUBLE_EQ(player->GetY(), 300.0);
 }
 
+// What the table offers the user at the start, live or in a replay.
+struct Offered {
+  bool guide, auto_play, turn;
+};
+
+Offered OfferedAtTheStart(CommandLineReplayApp* game, CMainGameView* view) {
+  game->SetOwnPlayer(1001, 0, 0);
+  Offered o{};
+  auto* guide = view->FindObjectByName("GameGuideBoard");
+  o.guide = guide && guide->IsShown();
+  view->ShowPlayButtons(1);
+  o.auto_play = view->GetAutoPlayButton()->IsShown();
+  game->GetGameInfo()->SetCurrentChair(0);
+  view->OnMyTurn();
+  o.turn = view->GetThrowButton()->IsShown();
+  return o;
+}
+
+TEST_F(ReplayViewTest, LivePlayOpensTheGuideAndOffersTheTurnAndPlayButtons) {
+  auto* game = UseGameApp<CommandLineReplayApp>();
+  game->DetectReplayCommandLine();
+  ASSERT_EQ(game->IsReplayMode(), 0);
+  const Offered o = OfferedAtTheStart(game, Open(1000, 600));
+  EXPECT_TRUE(o.guide);
+  EXPECT_TRUE(o.auto_play);
+  EXPECT_TRUE(o.turn);
+}
+
+TEST_F(ReplayViewTest, AReplayOpensNoGuideAndOffersNoTurnOrPlayButtons) {
+  auto* game = UseGameApp<CommandLineReplayApp>();
+  game->SetReplayMode(1);
+  const Offered o = OfferedAtTheStart(game, Open(1000, 600));
+  EXPECT_FALSE(o.guide);
+  EXPECT_FALSE(o.auto_play);
+  EXPECT_FALSE(o.turn);
+}
+
 TEST_F(ReplayViewTest, AMatchRoomGetsTheMatchVariant) {
   app_->SetMatchRoom(true);
   app_->recording_enabled = 1;
