@@ -64,6 +64,7 @@ const std::vector<std::pair<const char*, int>> kImages = {
     {"char_名", 1},
     {"Rep_bitBoard", 1},
     {"Rep_Rrogressbar", 2},
+    {"Rep_ProgressKnob", 1},
     {"ScrollBar_VertBack", 1},
     {"ScrollBar_VertBtn", 3},
     {"ScrollBar_VertPattern", 1},

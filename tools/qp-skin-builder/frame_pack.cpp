@@ -364,6 +364,12 @@ SkinPack FramePack(SkinArt& art) {
     fill.FillRect(4, 1, 192, 2, Argb(0x80, 0xFFFFFF));
     bar.frames = {back, fill};
     p.AddImage("Rep_Rrogressbar", std::move(bar));
+    // The knob at the end of the fill, taller than the bar so it is easy to take.
+    Bitmap knob(12, 18);
+    knob.FillRoundRect(0, 0, 12, 18, 4, Rgb(0xD0D8E0));
+    knob.FillRoundRect(1, 1, 10, 16, 3, Rgb(0xFFFFFF));
+    knob.FillRect(5, 4, 2, 10, Rgb(0x3FBF7F));
+    p.AddImage("Rep_ProgressKnob", SkinArt::Single(knob));
   }
 
   // Scroll bars: tracks and thumbs stretch around a cap of 4 / 5 pixels.
