@@ -22,6 +22,7 @@ constexpr uint32_t kColourKey = 0xff00ff;
 constexpr uint32_t kTipKey = 0xffffff;
 constexpr char kFace[] = "宋体";
 constexpr int kMessageSeconds = 10;
+constexpr char kKnobImage[] = "Rep_ProgressKnob";
 
 }  // namespace
 
@@ -81,6 +82,10 @@ void ReplayBoard::OnCreate() {
   bar->Create(bar0, bar1, 0.0);
   bar->MoveTo(forward->GetRight() + bar0.width / 2.0 + 10, GetY());
   bar->SetZ(GetZ() + 0.01);
+  // Seeking needs the knob; a skin without one leaves the bar for show.
+  ImageDesc knob{};
+  GetImageDesc(&knob, kKnobImage, 0);
+  if (knob.image) bar->SetKnob(knob, GetID());
   if (GameObject* face = GetFace(); face != this) face->AddChild(bar, LINK_FACE_DEFAULT);
   if (IsShown()) bar->Show();
   progress_id_ = bar->GetID();
