@@ -112,11 +112,12 @@ SkinPack FramePack(SkinArt& art) {
   p.AddImage("Frame_Bottom", SkinArt::Single(Strip(16, 4, Shade(kTitle, -0.1), Shade(kTitle, -0.4))));
   p.AddImage("Frame_Left", SkinArt::Single(Strip(4, 16, Shade(kTitle, -0.2), Shade(kTitle, -0.2))));
   p.AddImage("Frame_Right", SkinArt::Single(Strip(4, 16, Shade(kTitle, -0.2), Shade(kTitle, -0.2))));
+  // The left pattern keeps its diamonds right of the title canvas (200 wide).
   for (int part = 0; part < 3; ++part) {
-    const int w = part == 1 ? 160 : 120;
+    const int w = part == 1 ? 160 : part == 0 ? 290 : 120;
     Bitmap b(w, 25);
     for (int i = 0; i < 5; ++i) {
-      const double x = part == 0 ? 40 + i * 16 : part == 2 ? w - 40 - i * 16 : w / 2.0 + (i - 2) * 22;
+      const double x = part == 0 ? 216 + i * 16 : part == 2 ? w - 40 - i * 16 : w / 2.0 + (i - 2) * 22;
       b.FillPolygon({{x, 6}, {x + 5, 12.5}, {x, 19}, {x - 5, 12.5}}, Argb(0xB0 - i * 0x10, 0xE8C66A));
     }
     if (part == 1) b.FillRect(10, 12, w - 20, 1, Argb(0x60, 0xE8C66A));

@@ -40,9 +40,11 @@ Bitmap Medal(SkinArt& art, int w, int h, std::string_view word, uint32_t colour)
 
 Bitmap PlayerBoard(int frame) {
   const bool side = frame >= 2, hover = frame % 2 == 1;
-  Bitmap b(220, 40);
+  // Wide enough that a seven-character name centred on the board clears the
+  // portrait, and the score right of the name still fits.
+  Bitmap b(340, 40);
   const uint32_t base = side ? Rgb(0x7B3F8F) : Rgb(0x2C4F7C);
-  b.Panel(0, 0, 220, 40, 8, Rgb(0x101820), Shade(base, hover ? 0.45 : 0.2), Shade(base, hover ? 0.0 : -0.3));
+  b.Panel(0, 0, 340, 40, 8, Rgb(0x101820), Shade(base, hover ? 0.45 : 0.2), Shade(base, hover ? 0.0 : -0.3));
   // The portrait's well at (80, h - 33).
   b.FillRoundRect(79, 6, 34, 34, 3, Argb(0xA0, 0x000000));
   if (side) b.FillPolygon({{6, 6}, {20, 6}, {13, 14}}, Rgb(0xFFD84A));
@@ -55,7 +57,10 @@ SkinPack TablePack(SkinArt& art) {
 
   // Table decoration ("TablePatten" and the corners live in frame.qzr).
   {
-    Bitmap logo(260, 90);
+    // Drawn in the upper half of a taller picture: the picture is centred at
+    // 3/7 of the table's height, and the decks, the trick points and the
+    // auto-play banner stand around the middle, below the words.
+    Bitmap logo(260, 200);
     TextStyle big{56, true, Rgb(0xFFE08A), Argb(0xFF, 0x5A2E00)};
     text.DrawCentred(logo, "九鸦翎", 0, 2, 260, 64, big);
     text.DrawCentred(logo, "琪坪栈 · 四人对战", 0, 66, 260, 20, TextStyle{14, false, Argb(0xD0, 0xFFF4C0)});
@@ -112,8 +117,9 @@ SkinPack TablePack(SkinArt& art) {
   p.AddImage("btn_SortBig", art.VerticalButton(26, 34, "大小", kWood));
   p.AddImage("btn_SortSmall", art.VerticalButton(26, 34, "小大", kWood));
   p.AddImage("btn_SortType", art.VerticalButton(26, 34, "张数", kWood));
-  p.AddImage("理牌", art.VerticalButton(26, 34, "理牌", Rgb(0x5B7F2A)));
-  p.AddImage("恢复", art.VerticalButton(26, 34, "恢复", Rgb(0x5B7F2A)));
+  // In the right column with 语音, 看分 and 托管, 25 pixels apart: as low as they are.
+  p.AddImage("理牌", art.CaptionButton(70, 23, "理牌", Rgb(0x5B7F2A), 12));
+  p.AddImage("恢复", art.CaptionButton(70, 23, "恢复", Rgb(0x5B7F2A), 12));
   p.AddImage("btn_AutoPlay", art.CaptionButton(70, 23, "托管", kBlue, 12));
   p.AddImage("btn_CancelAutoPlay", art.CaptionButton(70, 23, "取消托管", kRedButton, 12));
   p.AddImage("btn_CheckResult", art.CaptionButton(70, 23, "查看结果", kBlue, 12));
@@ -212,8 +218,8 @@ SkinPack TablePack(SkinArt& art) {
   p.AddImage("结果框确定", art.CaptionButton(84, 30, "确定", kOrange));
   p.AddImage("分享按钮", art.CaptionButton(64, 26, "分享", kBlue, 12));
   p.AddImage("结果框名次",
-             SkinArt::Stack({Medal(art, 36, 38, "1", Rgb(0xD4AC0D)), Medal(art, 36, 38, "2", Rgb(0xA6ACAF)),
-                             Medal(art, 36, 38, "3", Rgb(0xCA6F1E)), Medal(art, 36, 38, "4", Rgb(0x5D6D7E))}));
+             SkinArt::Stack({Medal(art, 20, 30, "1", Rgb(0xD4AC0D)), Medal(art, 20, 30, "2", Rgb(0xA6ACAF)),
+                             Medal(art, 20, 30, "3", Rgb(0xCA6F1E)), Medal(art, 20, 30, "4", Rgb(0x5D6D7E))}));
   p.AddImage("下局基础银", art.Label("下局基础银:", 14, kResultInk));
   p.AddImage("下局基础分", art.Label("下局基础分:", 14, kResultInk));
   {
