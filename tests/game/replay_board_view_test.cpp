@@ -167,7 +167,7 @@ TEST_F(ReplayViewTest, AReplayOnTheCommandLinePlaysWhenTheFrameStarts) {
 
 // What the table offers the user at the start, live or in a replay.
 struct Offered {
-  bool guide, auto_play, turn;
+  bool guide, auto_play, arrange, turn;
 };
 
 Offered OfferedAtTheStart(CommandLineReplayApp* game, CMainGameView* view) {
@@ -177,6 +177,9 @@ Offered OfferedAtTheStart(CommandLineReplayApp* game, CMainGameView* view) {
   o.guide = guide && guide->IsShown();
   view->ShowPlayButtons(1);
   o.auto_play = view->GetAutoPlayButton()->IsShown();
+  view->ShowPlayButtons(0);
+  view->UpdateArrangeButtons();
+  o.arrange = view->GetArrangeButton()->IsShown();
   game->GetGameInfo()->SetCurrentChair(0);
   view->OnMyTurn();
   o.turn = view->GetThrowButton()->IsShown();
@@ -190,6 +193,7 @@ TEST_F(ReplayViewTest, LivePlayOpensTheGuideAndOffersTheTurnAndPlayButtons) {
   const Offered o = OfferedAtTheStart(game, Open(1000, 600));
   EXPECT_TRUE(o.guide);
   EXPECT_TRUE(o.auto_play);
+  EXPECT_TRUE(o.arrange);
   EXPECT_TRUE(o.turn);
 }
 
@@ -199,6 +203,7 @@ TEST_F(ReplayViewTest, AReplayOpensNoGuideAndOffersNoTurnOrPlayButtons) {
   const Offered o = OfferedAtTheStart(game, Open(1000, 600));
   EXPECT_FALSE(o.guide);
   EXPECT_FALSE(o.auto_play);
+  EXPECT_FALSE(o.arrange);
   EXPECT_FALSE(o.turn);
 }
 
