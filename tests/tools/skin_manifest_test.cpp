@@ -567,6 +567,12 @@ TEST_F(SkinManifest, SizesLeaveTheFixedPlacesClear) {
   const ImageDesc medal = Expect("结果框名次", 4);
   ASSERT_TRUE(medal.image);
   EXPECT_LE(18 + medal.width, 55 - 16);
+  // The share and OK buttons at the result box's bottom stand under the outcome icon at y 238.
+  const ImageDesc result = Expect("结算框", 1), outcome = Expect("图标_胜败", 2);
+  const ImageDesc share = Expect("分享按钮", 4), ok = Expect("结果框确定", 4);
+  ASSERT_TRUE(result.image && outcome.image && share.image && ok.image);
+  EXPECT_GE(result.height - 32 - share.height / 2, 238 + outcome.height);
+  EXPECT_GE(result.height - 31 - ok.height / 2, 238 + outcome.height);
   // The right column's buttons stand 25 pixels apart.
   for (const char* name : {"理牌", "恢复", "btn_KanFen", "语音", "btn_AutoPlay"}) {
     const ImageDesc b = Expect(name, 4);

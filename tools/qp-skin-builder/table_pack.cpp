@@ -206,7 +206,8 @@ SkinPack TablePack(SkinArt& art) {
   {
     // Dark, as the names (light for other players) and the white pen digits
     // drawn on it need.
-    Bitmap box = art.Board(540, 310, "本局结算", kBoard, Rgb(0x3B2412), Rgb(0x24160B));
+    // Tall enough that the buttons at its bottom stand under the outcome icon at y 238.
+    Bitmap box = art.Board(540, 330, "本局结算", kBoard, Rgb(0x3B2412), Rgb(0x24160B));
     TextStyle head{12, true, kResultInk};
     text.Draw(box, "名次", 14, 62, head);
     text.Draw(box, "玩家", 74, 62, head);

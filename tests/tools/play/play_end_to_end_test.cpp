@@ -172,7 +172,8 @@ TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
   const std::string replay_log = work_.File("replay.txt");
   Child client({program_, replay},
                {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + replay_shot},
+                "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + replay_shot,
+                "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/")},
                replay_log);
   ASSERT_TRUE(client.started());
   const std::optional<int> replay_status = client.Wait(kReplayWait);
@@ -367,6 +368,7 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   const std::string replay_log = work_.File("replay.txt");
   Child client({program_, replay},
                {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + work_.File("data"),
+                "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
                 "QP_AUTO_GAME=" + work_.File("replay.jpg"),
                 std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
                replay_log);
