@@ -563,6 +563,11 @@ TEST_F(SkinManifest, SizesLeaveTheFixedPlacesClear) {
   const ImageDesc board = Expect("PlayerBoardSmall", 4);
   ASSERT_TRUE(board.image);
   EXPECT_GT(board.width / 2 - 49, 80 + 32);
+  // A side seat's ready mark, centred 200 pixels in from the edge, clears the
+  // 135-pixel figure standing beside the board (h/2 + h/2 - 1 from the edge).
+  const ImageDesc ready = Expect("animation_Ready", -1);
+  ASSERT_TRUE(ready.image);
+  EXPECT_LT(board.height / 2 + (board.height / 2 - 1) + 135, 200 - ready.width / 2);
   // The result box's rank medal at x = 18 ends before the row portrait centred at x = 55.
   const ImageDesc medal = Expect("结果框名次", 4);
   ASSERT_TRUE(medal.image);

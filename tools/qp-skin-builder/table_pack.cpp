@@ -174,7 +174,8 @@ SkinPack TablePack(SkinArt& art) {
     off.delays = {400, 400};
     p.AddImage("animation_Offline", std::move(off));
     SkinImage ready;
-    for (int f = 0; f < 2; ++f) ready.frames.push_back(Tag(art, 56, 30, "准备", f ? Rgb(0x27AE60) : Rgb(0x1E8449)));
+    // Narrow enough to stand 200 pixels in from a side edge clear of the figure there.
+    for (int f = 0; f < 2; ++f) ready.frames.push_back(Tag(art, 46, 26, "准备", f ? Rgb(0x27AE60) : Rgb(0x1E8449)));
     ready.delays = {400, 400};
     p.AddImage("animation_Ready", std::move(ready));
   }
