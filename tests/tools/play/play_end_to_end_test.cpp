@@ -233,16 +233,17 @@ class XWindowPlayTest : public PlayTest {
       GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
     PlayTest::SetUp();
     if (HasFatalFailure()) return;
-    // A new user: the new-player guide opens first and is closed by a click.
+    // A new user sees the new-player guide first; one who has seen it does not.
     std::string ini = Read(work_.File("dist/wvbn.ini"));
-    const size_t at = ini.find("GuideRemind=1");
-    if (at != std::string::npos) ini.replace(at, 13, "GuideRemind=0");
+    const char* const from = NewUser() ? "GuideRemind=1" : "GuideRemind=0";
+    const size_t at = ini.find(from);
+    if (at != std::string::npos) ini.replace(at, 13, NewUser() ? "GuideRemind=0" : "GuideRemind=1");
+    else if (!NewUser()) ini += "\n[GAMESET]\nGuideRemind=1\n";
     plat::WriteWholeFile(work_.File("dist/wvbn.ini"), ini);
     // Xvfb picks a free display and names it on its output.
     const std::string out = work_.File("xvfb.txt");
     xvfb_ = std::make_unique<Child>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten",
-                                 "tcp"},
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", Screen(), "-nolisten", "tcp"},
         std::vector<std::string>{}, out);
     std::string text;
     auto m = WaitFor(out, "(?:^|\n)(\\d+)\n", kStepWait, &text);
@@ -282,11 +283,21 @@ class XWindowPlayTest : public PlayTest {
     return window.substr(0, window.find('\n'));
   }
 
+  virtual bool NewUser() const { return false; }
+  virtual const char* Screen() const { return "1280x1024x24"; }
+
   std::unique_ptr<Child> xvfb_;
   std::string display_;
 };
 
-TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
+// A new user on a 1280 x 800 screen, the whole game looked at.
+class NewUserXWindowPlayTest : public XWindowPlayTest {
+ protected:
+  bool NewUser() const override { return true; }
+  const char* Screen() const override { return "1280x800x24"; }
+};
+
+TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   const std::string shot = work_.File("table.jpg");
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + shot,
                          "QP_AUTO_GAME_CLICKS=1", std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
@@ -363,20 +374,21 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   KeepInShots(shot, "play_x11_game_over.jpg");
 
   // Its replay, as the hall's replayer or a file manager starts it: the
-  // program and the file, no display backend named, the window opens.
+  // program and the file, no display backend named (SDL's own driver is
+  // named only because the tests run under the offscreen one), the window opens.
   const std::string replay = FindReplay();
   ASSERT_FALSE(replay.empty()) << Read(hall_log_);
   const std::string replay_log = work_.File("replay.txt");
   Child client({program_, replay},
-               {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + work_.File("data"),
+               {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + work_.File("data"),
                 "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
                 "QP_AUTO_GAME=" + work_.File("replay.jpg"),
                 std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
                replay_log);
   ASSERT_TRUE(client.started());
-  const std::string replay_window = X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                                       std::to_string(client.pid())});
-  EXPECT_FALSE(replay_window.empty()) << Read(replay_log);
+  const std::string replay_window =
+      X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(client.pid())});
+  EXPECT_FALSE(replay_window.empty()) << Read(replay_log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
   if (!replay_window.empty() && WaitFor(replay_log, "steps playing", kStepWait, &text)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     Shoot(replay_window.substr(0, replay_window.find('\n')), "play_x11_replay.png");
