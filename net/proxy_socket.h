@@ -79,6 +79,14 @@ class CProxySocket : public plat::AsyncSocket {
   // Reads towards the expected reply length; true when it is complete.
   bool ReadReply(bool* failed);
   void OnHttpByte(char c);
+  // The replies of each protocol; the SOCKS handlers say whether the
+  // handshake goes on to read another reply.
+  void ReceiveHttpReply();
+  void ReceiveSocksReplies(bool (CProxySocket::*on_reply)());
+  bool OnSocks4Reply();
+  bool OnSocks5Reply();
+  bool OnSocks5Method();
+  bool OnSocks5RequestReply();
   void HandshakeError(ProxyError error);
   void ReportReady();
   void EndHandshake();

@@ -25,12 +25,6 @@ bool ResolveTo(const char* host, int port, plat::SocketAddress* out) {
   return true;
 }
 
-inline void QrxCpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 // Counts a send in flight for as long as it lives.
 class InFlight {
  public:
@@ -391,7 +385,6 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
     if (!sent) return 0;
   }
   if (!wait) return 1;
-  SpinForReply(*peer);
   plat::Event* events[] = {&quit_event_, &peer->reply_event};
   if (plat::WaitForEvents(events, 2, false, timeout_ms) != 1) {
     if (timed_out) *timed_out = 1;
@@ -404,16 +397,6 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
     return 1;
   }
   return TakeReply(*peer, reply);
-}
-
-void CQrxSocket::SpinForReply(QrxPeer& peer) {
-  // A reply on a near server comes within tens of microseconds: spinning that
-  // long costs less than sleeping and being woken, and requests are rare.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kReplySpinMicroseconds);
-  while (!peer.reply_event.Poll() && !quitting_.load(std::memory_order_relaxed)) {
-    for (int i = 0; i < 64; ++i) QrxCpuRelax();
-    if (std::chrono::steady_clock::now() >= until) break;
-  }
 }
 
 int CQrxSocket::SendRaw(const void* data, int length) {

@@ -147,9 +147,6 @@ class CQrxSocket : public CQrxPacketCore {
   class NotifyWindow;
   void PostToOwner(QrxPeerHead* head, QrxMessage* message);
   void PostEvent(uint32_t id);
-  // Waits a little for the reply before the request's sleeping wait.
-  void SpinForReply(QrxPeer& peer);
-  static constexpr int kReplySpinMicroseconds = 50;
 
   std::atomic<int> socket_{-1};
   plat::HWND owner_window_ = 0;

@@ -30,16 +30,7 @@ constexpr size_t kThrowRecordSize = 320;
 constexpr size_t kThrowRecordHead = 64;  // the ids of the play follow
 constexpr size_t kPassRecordSize = 56;
 
-// The game messages' head, in request 229510 and notification 229500; the
-// payload follows it.
-struct GameMessageHeader {
-  int32_t room_id;
-  int32_t user_id;
-  uint32_t message_id;
-  int32_t zero;
-  int32_t payload_length;
-};
-static_assert(sizeof(GameMessageHeader) == 20);
+using proto::GameMessageHeader;
 
 // The ids the table's clients send one another.
 enum GameMessageId : uint32_t {
@@ -101,8 +92,6 @@ class CCardGameConnect : public CGameFrameConnect {
   // The frame's send as it answered, without the no-wait rule.
   int SendRecord(std::string* error, uint32_t request_id, const std::string& record, uint32_t wait,
                  uint32_t* reply_id = nullptr, int32_t* length = nullptr, uint8_t** data = nullptr);
-  // Own user id, room, table and chair in the first four words.
-  std::string SeatWords(size_t size, int32_t chair_word);
 
  private:
   std::string GameMessageRecord(uint32_t message_id, int32_t length, const void* payload);

@@ -7,8 +7,10 @@
 //
 // UI thread only.
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "engine/core/util/command_table.h"
 #include "game/app/auto_game.h"
 #include "game/app/game_view_hooks.h"
 #include "game/view/card_game_view.h"
@@ -66,6 +68,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
 
   // Command dispatch and quick actions (main_game_view_commands.cpp).
   int OnEvent(const EngineEvent* event) override;
+  // The commands OnEvent keeps to this layer, by code.
+  static std::span<const CommandRow<CMainGameView>> OwnCommands();
   int OnCardCommand(const EngineEvent* event) override;
   int OnButtonCommand(const EngineEvent* event) override;
   void OnStartGame() override;

@@ -395,8 +395,9 @@ void CGameFrameApp::OnCloseWithText(const char* text, int32_t length) {
 // ---- Silver limits and allowances
 
 void CGameFrameApp::ShowLimitBox(const void* data, int32_t length, bool below) {
-  int carried = BodyWord(data, length, 2);
-  int limit = BodyWord(data, length, 3);
+  proto::SilverLimitReply reply{};
+  proto::ReadPrefix(data, data && length > 0 ? static_cast<size_t>(length) : 0, &reply);
+  const int carried = reply.silver, limit = reply.limit;
   if (!CanOfferSafeBox()) {
     ShowNoticeBox(below ? "对不起，您的银子不够啦！" : "客官，您的银子也太多了，快去存起来吧！", 10, 48,
                   below ? "qzf没钱" : "qzf财神");

@@ -7,6 +7,7 @@
 
 #include "frame/core/app/frame_helpers.h"
 #include "frame/core/app/game_info_base.h"
+#include "net/protocol/protocol_records.h"
 #include "net/qrx_log.h"
 #include "platform/text/text_codec.h"
 #include "platform/text/wire_reader.h"
@@ -642,10 +643,13 @@ int CTableStateModel::ApplyPlayersUpdate(const void* body, size_t size) {
 
 int CTableStateModel::SetPlayerSilver(const void* body, size_t size) {
   if (!HasWords(size, 5, "player silver")) return 0;
-  if (Word(body, 2) == 0) return 0;
-  int chair = Word(body, 1);
+  // The base silver at the end may be left out.
+  proto::MoneyNotice notice{};
+  proto::ReadPrefix(body, size, &notice);
+  if (notice.kind == 0) return 0;
+  const int chair = notice.chair;
   if (!ValidChair(chair) || !chairs_[chair].user_id) return 0;
-  int value = Word(body, 4);
+  const int value = notice.silver;
   if (match_room_) {
     ResultRecord* r = ResultOfChair(chair);
     if (r) r->match_silver = value;

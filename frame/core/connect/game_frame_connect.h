@@ -2,12 +2,16 @@
 // The frame's connection to the game server: the game channel, reached
 // directly or through the proxy the hall's ini names, with the one send
 // operation every request goes through and the version check that comes first.
+// The definitions are split by concern: game_frame_connect.cpp (connection,
+// proxy, the send), _entry (table and match entry), _tables (table requests),
+// _reports (reports, match, lottery), _safe_box, _allowances.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "net/game_channel_socket.h"
 #include "frame/core/app/frame_records.h"
+#include "net/protocol/protocol_records.h"
 #include "net/proxy_socket.h"
 
 class CGameFrameApp;
@@ -49,9 +53,6 @@ constexpr uint32_t kRequest214102 = 214102;
 constexpr uint32_t kRequest214104 = 214104;
 constexpr uint32_t kRequest214110 = 214110;
 constexpr uint32_t kRequestWatchCards = 229560;
-
-constexpr size_t kIdentityRecordWords = 23;
-constexpr size_t kUserRecordWords = 18;
 
 // Reply ids every caller knows.
 constexpr uint32_t kReplyFailed = 60031;   // the body is the server's text
@@ -162,8 +163,8 @@ class CGameFrameConnect : public CGameChannelSocket {
 
   // Records of the own player; 0 (nothing written) when he is not in the model.
   virtual int FillOwnWireRecord(WirePlayerRecord* out);
-  virtual int FillIdentityRecord(int32_t* words /* 23 */);
-  virtual int FillUserRecord(int32_t* words /* 18 */);
+  virtual int FillIdentityRecord(proto::IdentityRecord* out);
+  virtual int FillUserRecord(proto::UserRecord* out);
   // Reply bodies into the game's buffers, never past their ends.
   virtual void CopyReplyToGame(const void* data, int32_t length);
   virtual void CopyEnterReply(const void* data, int32_t length);
@@ -182,6 +183,9 @@ class CGameFrameConnect : public CGameChannelSocket {
   int32_t round_trip_max_ms() const { return rtt_max_ms_; }
 
  protected:
+  // The four seat words (own user id, room, table, own chair) at the front of
+  // most requests; zeros without an application.
+  proto::SeatWords Seat();
   // The notification handler's state words for an error report: what the
   // application's handler last took; zeros without one.
   virtual NotifyHandlerState GetNotifyHandlerState();
@@ -199,8 +203,6 @@ class CGameFrameConnect : public CGameChannelSocket {
   };
   // Sends a fixed record (waiting or not); the result of SyncRequest.
   int Send(std::string* error, uint32_t request_id, const std::string& record, uint32_t wait, Reply* reply = nullptr);
-  // The four seat words (own user id, room, table, own chair) at the front of a record.
-  std::string SeatRecord(size_t size);
   int ClaimAllowanceWith(uint32_t request_id, size_t size, std::string* error, int32_t value, int32_t kind,
                          int32_t* amount);
   int SafeBoxMove(uint32_t request_id, std::string* error, int32_t amount, int32_t check_value, Reply* reply);

@@ -11,6 +11,7 @@
 #include "frame/core/connect/frame_notify_host.h"
 #include "frame/core/app/game_info_base.h"
 #include "frame/core/app/table_state_model.h"
+#include "net/protocol/protocol_records.h"
 #include "net/qrx_log.h"
 
 namespace {
@@ -20,6 +21,14 @@ const uint8_t kEmptyBody[1] = {0};
 // A notification body read by word and by text, never past its end. A word
 // beyond the end reads 0 and marks the body short; the handler checks that
 // before it acts.
+// A whole notice record; false, with a log line, for a shorter body.
+template <class T>
+bool ReadNotice(const void* body, size_t size, NotificationId id, T* out) {
+  if (proto::ReadRecord(body, size, out)) return true;
+  QrxLog("notification %u: body of %zu bytes is too short", id, size);
+  return false;
+}
+
 class Body {
  public:
   Body(const void* data, size_t size, NotificationId id)
@@ -289,9 +298,9 @@ void CGameFrameNotify::OnPlayerSat(const void* body, size_t size) {
 
 void CGameFrameNotify::OnPlayerLeft(const void* body, size_t size) {
   if (SeatingFrozen()) return;
-  Body b(body, size, NOTIFY_PLAYER_LEFT);
-  int32_t user = b.Word(0), chair = b.Word(1), table = b.Word(7), agreed = b.Word(8);
-  if (b.Short()) return;
+  proto::PlayerLeftNotice notice{};
+  if (!ReadNotice(body, size, NOTIFY_PLAYER_LEFT, &notice)) return;
+  const int32_t user = notice.user_id, chair = notice.chair, table = notice.table_number, agreed = notice.agreed;
   CTableStateModel* m = host_->GetNotifyModel();
   const PlayerRecord* found = m->FindLeavingPlayer(user, chair, table);
   if (!found) return;
@@ -307,9 +316,9 @@ void CGameFrameNotify::OnPlayerLeft(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnLookerOnLeft(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_LOOKER_ON_LEFT);
-  int32_t user = b.Word(0);
-  if (b.Short()) return;
+  proto::UserNotice notice{};
+  if (!ReadNotice(body, size, NOTIFY_LOOKER_ON_LEFT, &notice)) return;
+  const int32_t user = notice.user_id;
   CTableStateModel* m = host_->GetNotifyModel();
   const PlayerRecord* found = m->FindPlayer(user);
   if (!found) return;

@@ -72,13 +72,17 @@ TEST(WaitBar, PaintsSixSegmentsTheLastToTheEdge) {
   bar.Paint(pixels.data(), 20, 0, 1, 20, 1);
   EXPECT_EQ(pixels[0], 0u) << "rows outside are untouched";
   // 20 / 6 = 3 pixels a segment, the last one 5 wide.
-  for (int x = 0; x < 20; ++x) EXPECT_EQ(pixels[20 + x], ColourToPixel(bar.SegmentColour(std::min(x / 3, 5)))) << x;
+  for (int x = 0; x < 20; ++x) {
+    EXPECT_EQ(pixels[20 + x], ColourToPixel(bar.SegmentColour(std::min(x / 3, 5)))) << x;
+  }
 }
 
 class CommThreadTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (thread_) EXPECT_TRUE(thread_->Stop());
+    if (thread_) {
+      EXPECT_TRUE(thread_->Stop());
+    }
     plat::SetClock(nullptr);
   }
   void Start(const std::string& skin_ini = "") {
