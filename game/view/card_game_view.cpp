@@ -331,7 +331,7 @@ void CCardGameView::OnBoardHook() {
   auto* replay = dynamic_cast<ReplayBoard*>(GetReplayBoard());
   auto* card_app = dynamic_cast<CCardGameApp*>(app);
   if (!app || !app->IsReplayMode() || !replay || !card_app || card_app->GetReplayPath().empty()) return;
-  replay->LoadReplayFile(card_app->GetReplayPath());
+  (void)replay->LoadReplayFile(card_app->GetReplayPath());
   Rect r{};
   GetRect(&r);
   MoveAndRefresh(replay, (r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);

@@ -390,7 +390,7 @@ class CCardGameView : public TableBoardBase {
   // The cards' reading in the card layer's types, the largest when leading or
   // the one chosen against the last play, in *play: 0 when they form no play,
   // 1 when it may be thrown, -1 when it does not beat the last.
-  int ReadPlayToThrow(const int32_t* ids, int count, PlayUnit* play);
+  [[nodiscard]] int ReadPlayToThrow(const int32_t* ids, int count, PlayUnit* play);
   // The plain hint cycle: 0 nothing raised (passed or leading), 1 a plain
   // hint raised, 2 a group-keeping one.
   int RunHintCycle();
@@ -449,7 +449,7 @@ class CCardGameView : public TableBoardBase {
   // The opening of the user's turn in both layers: the window flashed, throw
   // shown but off, the throw check, pass and hint for a follower; a leader's
   // table cleared and pass and hint off. True when the user leads.
-  bool OpenTurnButtons(PlayUnit* last_play);
+  [[nodiscard]] bool OpenTurnButtons(PlayUnit* last_play);
   void EnableFollowButtons(int on);
   // An automatic follow: the suggestion thrown, or a pass when there is
   // none or it would beat the partner's play with less than the whole hand.

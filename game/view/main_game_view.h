@@ -47,8 +47,11 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
     CCardGameView::RecordNotification(id, body, size);
   }
 
-  // What the notification handlers call (main_game_view_notify.cpp); the
-  // plays and the game's end give them their whole bodies.
+  // What the notification handlers call; the plays and the game's end give
+  // them their whole bodies. Seat and chat notices are in
+  // main_game_view_notices.cpp, passes and plays in
+  // main_game_view_play_display.cpp, the game's end in
+  // main_game_view_game_over.cpp, the QR code in main_game_view_exchange.cpp.
   void OnPlayerStarted(int chair) override;
   void OnPlayerDropped(int32_t user_id) override;
   void OnSeeCardsRequest(const void* body, size_t size) override { CCardGameView::OnSeeCardsRequest(body, size); }

@@ -66,7 +66,7 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   ThreadId thread_id() const { return id_; }
 
   // Any thread. False once the owning thread has ended.
-  bool Post(const Msg& m);
+  [[nodiscard]] bool Post(const Msg& m);
 
   // The rest is for the owning thread only.
   void PostQuit(int exit_code);
@@ -103,7 +103,7 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // receiver takes the message: a message not yet taken is withdrawn (so it is
   // never handled later with stale arguments); one already being handled is
   // waited for. Called on this queue's thread.
-  bool SendTo(const std::shared_ptr<MessageQueue>& receiver, HWND hwnd, UINT message, WPARAM wParam,
+  [[nodiscard]] bool SendTo(const std::shared_ptr<MessageQueue>& receiver, HWND hwnd, UINT message, WPARAM wParam,
               LPARAM lParam, std::uint32_t timeout_ms, LRESULT* result);
 
   // Drops the window's queued messages and timers (any thread).
@@ -131,7 +131,7 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   bool Take(Msg& out, bool remove);
   bool HasWork();
   void ApplyForgotten();
-  std::optional<TimePoint> NextTimerDue() const;
+  [[nodiscard]] std::optional<TimePoint> NextTimerDue() const;
   // One poll until `until` (none: no limit); `with_fds` adds the AddWaitFd set.
   void PollOnce(std::optional<TimePoint> until, bool with_fds);
   void Wake();

@@ -60,7 +60,7 @@ LaunchResult LaunchAndWatch(const std::vector<std::string>& argv, uint32_t wait_
     if (std::chrono::steady_clock::now() >= until) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  std::thread([p = *pid] { WaitProcess(p); }).detach();
+  std::thread([p = *pid] { (void)WaitProcess(p); }).detach();
   return result;
 }
 
@@ -84,7 +84,7 @@ std::optional<int> WaitProcess(int pid) {
 bool SpawnDetached(const std::vector<std::string>& argv) {
   auto pid = SpawnProcess(argv);
   if (!pid) return false;
-  std::thread([p = *pid] { WaitProcess(p); }).detach();
+  std::thread([p = *pid] { (void)WaitProcess(p); }).detach();
   return true;
 }
 

@@ -1,3 +1,4 @@
+#include "process_scopes.h"
 #include "game/app/game_app.h"
 
 #include <gtest/gtest.h>
@@ -64,18 +65,22 @@ class StartUpApp : public CGameApp {
 class GameAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetProgramFolder(dir_.path());
-    plat::SetProgramFolderWritable(1);
+    folder_.emplace(dir_.path());
+    writable_.emplace(1);
     QrxLogInit("Test", 0);
   }
   void TearDown() override {
     QrxLogTerm();
-    plat::SetProgramFolderWritable(-1);
-    plat::SetProgramFolder("");
+    writable_.reset();
+    folder_.reset();
   }
   std::string Ini() const { return dir_.File("wvbn.ini"); }
 
   TempDir dir_;
+
+  std::optional<qp_test::ProgramFolderScope> folder_;
+
+  std::optional<qp_test::ProgramFolderWritableScope> writable_;
 };
 
 // Sets an environment variable for the scope (unset for nullopt) and puts
@@ -99,8 +104,8 @@ class ScopedEnv {
 
 TEST_F(GameAppTest, ReplayStartRunsTheStepsInOrder) {
   std::string replay = dir_.File("old game.qprep");
-  plat::WriteWholeFile(replay, "x");
-  plat::WriteWholeFile(Ini(), "[GAMESET]\r\nSoundEffect=2\r\n");
+  (void)plat::WriteWholeFile(replay, "x");
+  (void)plat::WriteWholeFile(Ini(), "[GAMESET]\r\nSoundEffect=2\r\n");
   StartUpApp app;
   app.command_line = "\"" + replay + "\"";
   ASSERT_TRUE(app.InitInstance());
@@ -134,13 +139,13 @@ TEST_F(GameAppTest, ANormalStartMakesItsConnectionAfterTheReplayCheck) {
 }
 
 TEST_F(GameAppTest, ReplayCommandLines) {
-  plat::WriteWholeFile(dir_.File("a.qprep"), "x");
-  plat::WriteWholeFile(dir_.File("b.QPREP"), "x");
-  plat::WriteWholeFile(dir_.File("c.txt"), "x");
+  (void)plat::WriteWholeFile(dir_.File("a.qprep"), "x");
+  (void)plat::WriteWholeFile(dir_.File("b.QPREP"), "x");
+  (void)plat::WriteWholeFile(dir_.File("c.txt"), "x");
   // The names the recorder gives: the game's title and the date, in GBK here
   // and in UTF-8 on disk, as a desktop or a shell hands them over.
   const std::string named = dir_.File("九鸦翎_12月18日.qprep");
-  plat::WriteWholeFile(named, "x");
+  (void)plat::WriteWholeFile(named, "x");
   struct Case {
     std::string line;
     bool replay;
@@ -189,7 +194,7 @@ TEST_F(GameAppTest, SettingsDefaultsAndTheirWriteOrder) {
             "FangYan=1\r\nGuideRemind=0\r\n");
 
   // Values kept as they are; the advert bar's keys of the section stay.
-  plat::WriteWholeFile(Ini(), "[GAMESET]\r\nAdvertACSencond=30\r\nSoundEffect=2\r\nMusic=x1\r\n");
+  (void)plat::WriteWholeFile(Ini(), "[GAMESET]\r\nAdvertACSencond=30\r\nSoundEffect=2\r\nMusic=x1\r\n");
   StartUpApp app;
   app.ReadGameSettings();
   EXPECT_EQ(app.settings().sound_effect, 2);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "net/qrx_log.h"
 #include "platform/files/files.h"
 #include "temp_dir.h"
+#include "seated_connection.h"
 #include "tests/frame/core/record_bytes.h"
 #include "tests/net/connection_util.h"
 #include "tools/qp-local-server/local_server.h"
@@ -54,57 +56,24 @@ std::string W(std::initializer_list<int32_t> words, size_t size) {
   return r.Str();
 }
 
-class GameConnectTest : public ::testing::Test {
+class GameConnectTest : public qp_test::SeatedConnectionTest<SeatApp, TestConnect> {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
-    QrxLogInit("Game", 0);
     HallCommandLine line;
     line.user_id = kMe;
     line.table_no = kTable;
     line.chair = kChair;
-    app_.SetHallCommandLine(line);
     RecordBytes room(444);
     room.Word(0, kRoom);
     RecordBytes table(176);
     table.Word(0, kTable).Word(8, 1);
-    std::string data = room.Str() + table.Str() + HallPlayer(kMe, kChair, "我自己");
-    ASSERT_EQ(app_.InitGameFromHallData(data.data(), data.size()), 1);
-
-    ServerConfig config;
-    config.secrets = secrets_;
-    ASSERT_TRUE(server_.Start(config));
-    connect_.SetThreadId(inbox_.thread());
-    connect_.SelectChannelKey();
+    ASSERT_NO_FATAL_FAILURE(Seat("Game", line, room.Str() + table.Str() + HallPlayer(kMe, kChair, "我自己")));
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     connect_.SetNotifyStateSource(&last_);
-    int proxy_failed = -1;
-    ASSERT_EQ(connect_.ConnectServer("", "127.0.0.1", server_.port(), &proxy_failed), 1);
-  }
-  void TearDown() override {
-    connect_.Disconnect();
-    server_.Stop();
-    QrxLogTerm();
-    plat::SetProgramFolder(old_folder_);
-  }
-  ServerRequest Taken(size_t n) {
-    EXPECT_TRUE(server_.WaitForRequests(n, 10000));
-    std::vector<ServerRequest> all = server_.Requests();
-    return all.size() >= n ? all[n - 1] : ServerRequest{};
-  }
-  void Answer(uint32_t request, uint32_t reply, std::string body = {}) {
-    script_.SetReply(request, {reply, std::move(body), 0});
+    ASSERT_NO_FATAL_FAILURE(ConnectToServer());
   }
 
-  TempDir dir_;
-  std::string old_folder_;
-  plat::Secrets secrets_ = conn_test::TestSecrets();
-  RequestScript script_;
-  LocalServer server_{&script_};
-  conn_test::Inbox inbox_;
-  SeatApp app_;
   LastNotify last_;
-  TestConnect connect_{secrets_, &app_};
 };
 
 TEST_F(GameConnectTest, EveryGameRequestSendsItsRecordAndWaitFlag) {

@@ -429,9 +429,9 @@ class ShareSequenceTest : public TableViewTest {
     return OpenProbeView<ShareView>(w, h);
   }
   void PointAt(const LoopbackHttpServer& server) {
-    plat::WritePrivateProfileString("SHARE", "ImageHost", server.Host().c_str(), app_->GetGameIniPath());
-    plat::WritePrivateProfileString("SHARE", "SiteHost", "site.example.com", app_->GetGameIniPath());
-    plat::WritePrivateProfileString("SHARE", "ShareHost", "share.example.com", app_->GetGameIniPath());
+    (void)plat::WritePrivateProfileString("SHARE", "ImageHost", server.Host().c_str(), app_->GetGameIniPath());
+    (void)plat::WritePrivateProfileString("SHARE", "SiteHost", "site.example.com", app_->GetGameIniPath());
+    (void)plat::WritePrivateProfileString("SHARE", "ShareHost", "share.example.com", app_->GetGameIniPath());
   }
   std::vector<std::string> opened_;
 };
@@ -532,7 +532,7 @@ class BusyboxHttpd {
       }
       if (!pid_) {
         kill(*pid, SIGTERM);
-        plat::WaitProcess(*pid);
+        (void)plat::WaitProcess(*pid);
       }
     }
     return pid_ != 0;
@@ -540,7 +540,7 @@ class BusyboxHttpd {
   ~BusyboxHttpd() {
     if (!pid_) return;
     kill(pid_, SIGTERM);
-    plat::WaitProcess(pid_);
+    (void)plat::WaitProcess(pid_);
   }
   uint16_t port() const { return port_; }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "process_scopes.h"
 #include "hex_util.h"
 #include "net/qrx_codec.h"
 #include "net/qrx_packet.h"
@@ -486,9 +488,8 @@ TEST(QrxPacket, CopyAndFreeMessages) {
 class PacketLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
-    plat::SetClock(&clock_);
+    folder_.emplace(dir_.path());
+    clock_scope_.emplace(&clock_);
     plat::LocalTime t;
     t.year = 2016;
     t.month = 4;
@@ -499,8 +500,8 @@ class PacketLogTest : public ::testing::Test {
   }
   void TearDown() override {
     QrxLogTerm();
-    plat::SetClock(nullptr);
-    plat::SetProgramFolder(old_folder_);
+    clock_scope_.reset();
+    folder_.reset();
   }
   // The lines written since the last call, without their stamps.
   std::vector<std::string> NewLines() {
@@ -517,7 +518,8 @@ class PacketLogTest : public ::testing::Test {
   }
   TempDir dir_;
   plat::ManualClock clock_;
-  std::string old_folder_;
+  std::optional<qp_test::ClockScope> clock_scope_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
   size_t taken_ = 0;
 };
 

@@ -10,7 +10,7 @@
 #include "platform/files/files.h"
 #include "platform/input/window_input.h"
 #include "platform/text/wire_reader.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace plat {
 namespace {

@@ -36,7 +36,7 @@ TEST(Window, CrossThreadSendBlocksUntilTheReceiversLoopHandlesIt) {
     released.wait();
     return 42;
   };
-  LoopThread rx([&] { w.CreateMessageOnly(); }, [&] { w.Destroy(); });
+  LoopThread rx([&] { (void)w.CreateMessageOnly(); }, [&] { w.Destroy(); });
 
   std::atomic<bool> returned{false};
   LRESULT result = 0;
@@ -60,7 +60,7 @@ TEST(Window, ASenderStillAnswersSendsMadeToIt) {
   b.on_message = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
     return message == WM_USER + 1 ? SendMessage(a.handle(), WM_USER + 2, 0, 0) + 1 : 0;
   };
-  LoopThread rx([&] { b.CreateMessageOnly(); }, [&] { b.Destroy(); });
+  LoopThread rx([&] { (void)b.CreateMessageOnly(); }, [&] { b.Destroy(); });
   EXPECT_EQ(SendMessage(b.handle(), WM_USER + 1, 0, 0), 11);
   ASSERT_EQ(a.count(WM_USER + 2), 1);
   EXPECT_EQ(a.seen()[0].thread, GetCurrentThreadId());
@@ -77,7 +77,7 @@ TEST(Window, TimedOutSendIsWithdrawnAndNeverHandled) {
     }
     return LRESULT(wParam);
   };
-  LoopThread rx([&] { w.CreateMessageOnly(); }, [&] { w.Destroy(); });
+  LoopThread rx([&] { (void)w.CreateMessageOnly(); }, [&] { w.Destroy(); });
 
   PostMessage(w.handle(), WM_USER, 0, 0);  // keeps the receiver busy
   entered.get_future().wait();
@@ -97,7 +97,7 @@ TEST(Window, MessagesAreHandledOnlyOnTheWindowsThread) {
     if (message == WM_USER + 99) last_seen.set_value();
     return 1;
   };
-  LoopThread rx([&] { w.CreateMessageOnly(); }, [&] { w.Destroy(); });
+  LoopThread rx([&] { (void)w.CreateMessageOnly(); }, [&] { w.Destroy(); });
   HWND h = w.handle();
 
   std::vector<std::thread> senders;
@@ -161,7 +161,7 @@ TEST(Window, WindowOfAnEndedThreadIsRefused) {
   HWND h = 0;
   {
     LoopThread rx([&] {
-      w.CreateMessageOnly();
+      (void)w.CreateMessageOnly();
       h = w.handle();
     });
   }

@@ -246,9 +246,9 @@ void CGameFrameApp::NotifyHallWindow(plat::HWND window) {
     plat::PostThreadMessage(comm_thread_->thread_id(), CGameCommThread::kSetTargetWnd, window, 0);
   if (offline_ || !HallWindowExists()) return;
   if (IsMatchRoom())
-    PostToHallWindow(WM_HALL_MATCH_WINDOW, window, GetMyUserId());
+    (void)PostToHallWindow(WM_HALL_MATCH_WINDOW, window, GetMyUserId());
   else
-    PostToHallWindow(WM_HALL_GAME_WINDOW, window, GetMyTableNo());
+    (void)PostToHallWindow(WM_HALL_GAME_WINDOW, window, GetMyTableNo());
 }
 
 void CGameFrameApp::ReportToHall(uint32_t status) {
@@ -560,7 +560,7 @@ std::string CGameFrameApp::GetModuleDir() const {
 std::string CGameFrameApp::GetTempDir() const {
   // Screenshots and downloads are written, so they go where writing is allowed.
   std::string dir = plat::WritableFolder() + "temp/";
-  plat::CreateDirectoryTree(dir);
+  (void)plat::CreateDirectoryTree(dir);
   return dir;
 }
 
@@ -572,7 +572,7 @@ std::string CGameFrameApp::GetGameIniPath() const {
   // a copy of his own, made from the program's on first use.
   std::string user = (plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder)) + short_name_ + ".ini";
   if (!plat::FileExists(plat::ToNativePath(user))) {
-    if (auto text = plat::ReadWholeFile(plat::ToNativePath(program))) plat::WriteWholeFile(plat::ToNativePath(user), *text);
+    if (auto text = plat::ReadWholeFile(plat::ToNativePath(program))) (void)plat::WriteWholeFile(plat::ToNativePath(user), *text);
   }
   return user;
 }

@@ -64,7 +64,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   ~CGameFrameApp() override;
 
   // plat::Application.
-  bool InitInstance() override;
+  [[nodiscard]] bool InitInstance() override;
   int ExitInstance() override;
 
   // Table entry.
@@ -289,12 +289,12 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   // Whether the hall's window is there, and the hall link's two sends; the
   // frame's bodies know no hall.
   virtual bool HallWindowExists();
-  virtual bool PostToHallWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
+  [[nodiscard]] virtual bool PostToHallWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
   virtual bool SendRecordToHall(uint32_t kind, plat::WPARAM wParam, const void* data, size_t size,
                                 uint32_t timeout_ms);
   // Starting programs and opening the browser; the browser's answer is why
   // the page did not open (GBK), empty when it did.
-  virtual bool LaunchProgram(const std::vector<std::string>& argv);
+  [[nodiscard]] virtual bool LaunchProgram(const std::vector<std::string>& argv);
   virtual std::string OpenUrlWithBrowser(const std::string& url);
   // The hall window went away: the program ends.
   virtual void OnHallGone();

@@ -156,7 +156,7 @@ class CTableStateModel {
 
   // Hall data. 1 when taken; 0 (nothing changed, a log line) when malformed
   // or, for a normal room, when the own player is missing or disagrees.
-  int InitGameFromHallData(const void* data, size_t size);
+  [[nodiscard]] int InitGameFromHallData(const void* data, size_t size);
   int InitMatchFromHallData(const void* data, size_t size);
 
   void WireToPlayerRecord(PlayerRecord* player, const WirePlayerRecord& wire) const;
@@ -164,7 +164,7 @@ class CTableStateModel {
   void ResultToPlayerRecord(PlayerRecord* player, const ResultRecord& result, int chair, int table_no);
 
   // Notification bodies and replies: 1 when applied, 0 when refused.
-  int LoadTablePlayersById(const void* body, size_t size);
+  [[nodiscard]] int LoadTablePlayersById(const void* body, size_t size);
   int LoadTablePlayersByChair(const void* body, size_t size);
   int UpdateOtherPlayers(const void* body, size_t size);
   int ApplyTableResult(const void* body, size_t size);
@@ -185,7 +185,7 @@ class CTableStateModel {
   int LoadMatchStandings(const void* body, size_t size);
   // Takes the standings and sets the match score, silver and rank of every
   // entry whose user has a result record; 1 when taken.
-  int ApplyMatchStandings(const void* body, size_t size);
+  [[nodiscard]] int ApplyMatchStandings(const void* body, size_t size);
   virtual void SortMatchStandings();
 
   // Seating as the player notifications change it. Each answers what it did:

@@ -81,7 +81,7 @@ class CGameFrameWnd : public CQuillMossWnd {
   // Request 201130: 1 when a game runs at the table.
   virtual int QueryGameRunning();
   // Request 201125: 1 when the server refused, with its text.
-  virtual int RequestLeaveChecked(std::string* error);
+  [[nodiscard]] virtual int RequestLeaveChecked(std::string* error);
   virtual void ReportNotifyError(uint32_t id, const void* body, int32_t length);
   virtual void ReportNetworkStats();
   // The connection whose messages are taken; 0 for none.

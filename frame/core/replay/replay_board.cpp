@@ -110,7 +110,7 @@ int ReplayBoard::OnEvent(const EngineEvent* e) {
         const std::string path = list->PathAt(static_cast<size_t>(e->param1));
         list->Hide();
         list->Refresh();
-        if (!path.empty()) LoadReplayFile(path);
+        if (!path.empty()) (void)LoadReplayFile(path);
       }
       break;
     case kCmdTipShow: ShowButtonTip(static_cast<uint32_t>(e->param1)); return 1;
@@ -236,7 +236,7 @@ void ReplayBoard::OpenReplayFileDialog() {
     ShowReplayFileList(folder);
     return;
   }
-  if (!chosen->empty()) LoadReplayFile(*chosen);
+  if (!chosen->empty()) (void)LoadReplayFile(*chosen);
 }
 
 std::string ReplayBoard::GetReplayFolder() {
@@ -571,7 +571,7 @@ std::string ReplayBoard::MakeReplayFileName() {
                         model->IsMatchRoom() ? model->GetMatchTitle() : model->GetAppTitle());
   std::string path = names.MakeFilePath(plat::GetClock().Now());
   if (path.empty()) return path;
-  names.WriteUserFile(model->GetUserName(model->GetMyUserId()));
+  (void)names.WriteUserFile(model->GetUserName(model->GetMyUserId()));
   std::string icon = names.IconPath();
   if (!icon.empty() && MakeDirectoryTree(names.SkinsFolder(), 1) && !FileExists(icon))
     SaveImageAsPps("GameIcon", icon.c_str());

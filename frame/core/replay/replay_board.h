@@ -50,7 +50,7 @@ class ReplayBoard : public Control, public ReplayRecorder {
   virtual void StepBackward();
   virtual void StepForward();
   // Reads, checks and restores the file, then stands at its first step; 1 when loaded.
-  virtual int LoadReplayFile(const std::string& path);
+  [[nodiscard]] virtual int LoadReplayFile(const std::string& path);
   virtual void OpenReplayFileDialog();
   // The folder the open button starts in: the hall's replays of this user and
   // game where the recorder writes them, else "replays\" beside the program.
@@ -127,7 +127,7 @@ class ReplayBoard : public Control, public ReplayRecorder {
   void CancelTimer();
   void SetPlayImage(const char* name);
   void GoToFirstStep();
-  std::optional<ReplayStep> NextStep() const;
+  [[nodiscard]] std::optional<ReplayStep> NextStep() const;
   Button* MakeButton(const char* image, uint32_t command, double x);
   void AfterLoadFailed();
 

@@ -308,7 +308,7 @@ void UserListBlock::CallSelectedPlayer() {
   if (u <= 0 || !table || table->GetChairOfUser(u) == -1 || table->IsRandomTableRoom()) return;
   PlaySound("SndFa", 1, nullptr);
   UserListServices& services = GetUserListServices();
-  services.CallPlayer(u);
+  (void)services.CallPlayer(u);
   const int32_t record[10] = {table->GetMyUserId(), table->GetRoomId(), table->GetMyTableNo(),
                               table->GetMyChairNo(), u, table->GetChairOfUser(u), 0, 0, 0, 0};
   services.ShowOwnCall(record, sizeof record);

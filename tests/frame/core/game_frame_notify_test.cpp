@@ -1,7 +1,9 @@
+#include "process_scopes.h"
 #include "frame/core/connect/game_frame_notify.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -59,13 +61,12 @@ struct Case {
 class NotifyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     QrxLogInit("Frame", 0);
   }
   void TearDown() override {
     QrxLogTerm();
-    plat::SetProgramFolder(old_folder_);
+    folder_.reset();
   }
   std::string Log() const { return plat::ReadWholeFile(QrxLogFilePath()).value_or(""); }
 
@@ -82,7 +83,7 @@ class NotifyTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::string old_folder_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
 };
 
 std::string Standings() {

@@ -1,7 +1,9 @@
+#include "process_scopes.h"
 #include "frame/core/connect/game_frame_wnd.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <array>
 #include <future>
 #include <stdexcept>
@@ -163,10 +165,10 @@ void RunQueued() {
 class FrameWndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     plat::SetSystemFolder(dir_.path());
     QrxLogInit("Frame", 0);
-    plat::SetClock(&clock_);
+    clock_scope_.emplace(&clock_);
     clock_.SetTick(100000);
     app_ = std::make_unique<WndApp>();
     app_->SetOwnPlayer(kMe, 2, 0);
@@ -179,9 +181,9 @@ class FrameWndTest : public ::testing::Test {
   void TearDown() override {
     app_.reset();
     RunQueued();
-    plat::SetClock(nullptr);
+    clock_scope_.reset();
     QrxLogTerm();
-    plat::SetProgramFolder("");
+    folder_.reset();
     plat::SetSystemFolder("");
   }
   void LoadRoom(const std::string& notice_host, uint32_t options = 0, uint32_t type = 0) {
@@ -209,7 +211,10 @@ class FrameWndTest : public ::testing::Test {
   std::string Log() const { return plat::ReadWholeFile(QrxLogFilePath()).value_or(""); }
 
   TempDir dir_;
+
+  std::optional<qp_test::ProgramFolderScope> folder_;
   plat::ManualClock clock_;
+  std::optional<qp_test::ClockScope> clock_scope_;
   std::unique_ptr<WndApp> app_;
   plat::HWND hwnd_ = 0;
 };

@@ -1,7 +1,9 @@
+#include "process_scopes.h"
 #include "frame/core/app/table_state_model.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -48,15 +50,14 @@ constexpr int kMe = 1001;
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     QrxLogInit("Frame", 0);
     m_.SetOwnPlayer(kMe, 2, 0);
     m_.SetGameId(77);
   }
   void TearDown() override {
     QrxLogTerm();
-    plat::SetProgramFolder(old_folder_);
+    folder_.reset();
   }
   std::string Log() const { return plat::ReadWholeFile(QrxLogFilePath()).value_or(""); }
 
@@ -85,7 +86,7 @@ class ModelTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::string old_folder_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
   TestModel m_;
 };
 
