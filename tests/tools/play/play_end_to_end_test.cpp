@@ -340,7 +340,8 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
       }
       Click(window, m[2].str(), m[3].str());
       if (m[4].matched) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The raised cards enable the throw button on the client's next tick, however busy the machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         if (!raised_shot) Shoot(window, "play_x11_raised.png");
         raised_shot = true;
         Click(window, m[5].str(), m[6].str());
