@@ -36,9 +36,10 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# The hall's replay player: the client itself, given the file.
+# The hall's replay player: the client itself, given the file, finding the
+# hall's folder (its pictures, its replays) through the hall's shared ini.
 mkdir -p "$DIST/hall"
-printf '#!/bin/sh\nexec "%s/wvbn" "$@"\n' "$DIST" > "$DIST/hall/Replayer.exe"
+printf '#!/bin/sh\nQP_SYSTEM_FOLDER="%s/hall/system/" exec "%s/wvbn" "$@"\n' "$DIST" "$DIST" > "$DIST/hall/Replayer.exe"
 chmod 755 "$DIST/hall/Replayer.exe"
 
 # The server plays: robots take the free chairs a moment after the user sits.

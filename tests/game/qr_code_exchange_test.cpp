@@ -199,9 +199,9 @@ class BrowserApp : public TestGameApp {
   explicit BrowserApp(OpenedUrls* urls) : urls_(urls) {}
 
  protected:
-  bool OpenUrlWithBrowser(const std::string& url) override {
+  std::string OpenUrlWithBrowser(const std::string& url) override {
     urls_->Add(url);
-    return true;
+    return {};
   }
 
  private:

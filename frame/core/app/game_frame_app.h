@@ -216,8 +216,11 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void DecodeHallData(size_t length, const void* input, void* output) const;
   // A record the hall copied to the main window, still encoded; 1 when taken.
   plat::LRESULT OnHallRecord(uint32_t kind, const void* data, size_t size);
-  // The browser worker is done with its context (0x8618).
+  // The browser worker is done with its context (0x8618): the wait tip goes,
+  // and a page that did not open is told to the user with its address.
   void OnUrlOpened(plat::LPARAM context);
+  // A message box with the address (never signed) and why it did not open.
+  void TellUrlNotOpened(const std::string& url, const std::string& why);
   // The frame board's part of a looker-on the hall announced and of a
   // player's details the hall sent.
   virtual void OnHallLookerOnEntered(const PlayerRecord& player);
@@ -295,9 +298,10 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   [[nodiscard]] virtual bool PostToHallWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
   virtual bool SendRecordToHall(uint32_t kind, plat::WPARAM wParam, const void* data, size_t size,
                                 uint32_t timeout_ms);
-  // Starting programs and opening the browser.
+  // Starting programs and opening the browser; the browser's answer is why
+  // the page did not open (GBK), empty when it did.
   [[nodiscard]] virtual bool LaunchProgram(const std::vector<std::string>& argv);
-  virtual bool OpenUrlWithBrowser(const std::string& url);
+  virtual std::string OpenUrlWithBrowser(const std::string& url);
   // The hall window went away: the program ends.
   virtual void OnHallGone();
   // Makes the main window; the game's application makes its own class.
