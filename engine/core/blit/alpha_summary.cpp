@@ -1,6 +1,8 @@
 #include "engine/core/blit/alpha_summary.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -84,21 +86,34 @@ AlphaSummary ComputeAlphaSummary(const uint8_t* pixels, int32_t width, int32_t r
 const AlphaSummary& SummariseAlpha(const ImageData& image) {
   static const AlphaSummary kAssumeNothing;
   AlphaSummary& s = image.alpha_summary;
-  if (s.state == AlphaSummary::kKnown) return s;
-  if (s.state != AlphaSummary::kPending || (image.flags & (IMAGE_PALETTE | IMAGE_PPS_BLOCK)) || !image.pixels ||
-      image.width == 0)
+  // A canvas on another thread may draw the same cached picture: the first
+  // to come works the summary out, and publishes it by its state.
+  std::atomic_ref<uint8_t> state(s.state);
+  const uint8_t now = state.load(std::memory_order_acquire);
+  if (now == AlphaSummary::kKnown) return s;
+  if (now == AlphaSummary::kNever) return kAssumeNothing;
+  static std::mutex working;
+  std::lock_guard<std::mutex> hold(working);
+  if (state.load(std::memory_order_acquire) == AlphaSummary::kKnown) return s;
+  if (state.load(std::memory_order_relaxed) != AlphaSummary::kPending ||
+      (image.flags & (IMAGE_PALETTE | IMAGE_PPS_BLOCK)) || !image.pixels || image.width == 0)
     return kAssumeNothing;
   const int64_t row_bytes = int64_t(image.width) * 4;
   const bool single = image.frame_count <= 1 && image.frames_per_row <= 1;
   int64_t rows = int64_t(image.byte_size) / row_bytes;
   if (single) rows = std::min<int64_t>(rows, image.height);
   const bool copied = !(image.flags & (IMAGE_TRANSPARENT | IMAGE_ALPHA));
-  s = ComputeAlphaSummary(image.pixels, image.width, int32_t(std::min<int64_t>(rows, INT32_MAX)),
-                          (image.flags & IMAGE_ALPHA) != 0, single && !copied);
+  AlphaSummary done = ComputeAlphaSummary(image.pixels, image.width, int32_t(std::min<int64_t>(rows, INT32_MAX)),
+                                          (image.flags & IMAGE_ALPHA) != 0, single && !copied);
   if (copied && single && rows > 0) {
     // Drawn by plain copy: every pixel replaces what is below.
-    s.opaque[0] = Box{0, 0, image.width, uint16_t(std::min<int64_t>(rows, UINT16_MAX))};
-    s.opaque[1] = Box{};
+    done.opaque[0] = Box{0, 0, image.width, uint16_t(std::min<int64_t>(rows, UINT16_MAX))};
+    done.opaque[1] = Box{};
   }
+  s.runs = done.runs;
+  s.no_clear = done.no_clear;
+  s.opaque[0] = done.opaque[0];
+  s.opaque[1] = done.opaque[1];
+  state.store(AlphaSummary::kKnown, std::memory_order_release);
   return s;
 }
