@@ -90,7 +90,7 @@ cmd_play() {
     echo "There is nothing to play yet: the client program is not built so far."
     exit 0
   fi
-  exec "$ROOT/tools/play.sh" "$ROOT/build/release"
+  exec "$ROOT/tools/play.sh" "$ROOT/build/release" "$@"
 }
 
 cmd_test() {
@@ -185,8 +185,8 @@ cmd_bench() {
 
 case "${1:-}" in
   setup) setup ;;
-  play) cmd_play ;;
+  play) shift; cmd_play "$@" ;;
   test) cmd_test ;;
   bench) cmd_bench ;;
-  *) echo "usage: ./run.sh setup|play|test|bench" >&2; exit 2 ;;
+  *) echo "usage: ./run.sh setup|play [--plain | --match] [--verbose]|test|bench" >&2; exit 2 ;;
 esac

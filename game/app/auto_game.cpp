@@ -18,6 +18,11 @@ AutoGameSetting ReadAutoGameSetting() {
   return s;
 }
 
+bool LocalRecordingAsked() {
+  const char* v = std::getenv("QP_LOCAL_RECORDING");
+  return v && std::strcmp(v, "1") == 0;
+}
+
 void PrintAutoGameLine(const std::string& gbk_text) {
   const std::string text = plat::IsAscii(gbk_text) ? gbk_text : plat::GbkToUtf8(gbk_text);
   std::printf("wvbn: %s\n", text.c_str());

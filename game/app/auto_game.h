@@ -6,7 +6,8 @@
 // JPEG file and closes. A replay named on the command line plays to its end
 // the same way. QP_AUTO_GAME_CLICKS=1 leaves the start and the first turn to
 // pointer clicks and prints where they go. Recording follows the hall's
-// recording option only in this mode.
+// recording option only in this mode, or when the local stand-ins ask for it
+// with QP_LOCAL_RECORDING=1 (./run.sh play); a real hall's rooms never record.
 #include <string>
 
 struct AutoGameSetting {
@@ -17,6 +18,8 @@ struct AutoGameSetting {
 
 // Read from the environment at each call.
 AutoGameSetting ReadAutoGameSetting();
+// Whether the stand-ins asked for the hall's recording option to hold.
+bool LocalRecordingAsked();
 
 // One line on standard output, "wvbn: " first, in the terminal's UTF-8.
 void PrintAutoGameLine(const std::string& gbk_text);

@@ -33,7 +33,8 @@ plat::FileTypeAssociation Association(const std::string& type_name) {
 
 }  // namespace
 
-CCardGameApp::CCardGameApp() : CGameFrameApp("wvbn", 21264, 4, 0), auto_game_(ReadAutoGameSetting().on) {}
+CCardGameApp::CCardGameApp() : CGameFrameApp("wvbn", 21264, 4, 0),
+      stand_in_recording_(ReadAutoGameSetting().on || LocalRecordingAsked()) {}
 
 CCardGameApp::~CCardGameApp() = default;
 
@@ -98,7 +99,7 @@ void CCardGameApp::ShowNetworkLost() {
   ShowNoticeBox("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr);
 }
 
-int CCardGameApp::IsRecordingEnabled() { return auto_game_ ? CGameFrameApp::IsRecordingEnabled() : 0; }
+int CCardGameApp::IsRecordingEnabled() { return stand_in_recording_ ? CGameFrameApp::IsRecordingEnabled() : 0; }
 
 void CCardGameApp::PlayResourceSound(int resource_id, uint32_t flags) {
   if (IsSoundEffectOn()) PlaySoundResourceNow(resource_id, flags);

@@ -58,5 +58,5 @@ class CCardGameApp : public CGameFrameApp {
 
  private:
   std::string replay_path_;
-  bool auto_game_ = false;
+  bool stand_in_recording_ = false;  // the stand-ins asked for the hall's recording option
 };

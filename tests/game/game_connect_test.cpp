@@ -74,6 +74,7 @@ class GameConnectTest : public ::testing::Test {
 
     ServerConfig config;
     config.secrets = secrets_;
+    config.record_requests = true;
     ASSERT_TRUE(server_.Start(config));
     connect_.SetThreadId(inbox_.thread());
     connect_.SelectChannelKey();

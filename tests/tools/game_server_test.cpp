@@ -12,6 +12,7 @@
 #include "tests/rules/game_driver.h"
 #include "tests/tools/game_client.h"
 #include "tools/qp-local-server/game_server.h"
+#include "tools/qp-local-store/user_store.h"
 
 namespace {
 using namespace server_test;
@@ -561,7 +562,11 @@ TEST(GameServer, SafeBoxRoundTripWithTheProtectionCheck) {
 
   // The balance outlives the server.
   EXPECT_EQ(server.Stop(), 0);
-  EXPECT_EQ(plat::GetPrivateProfileInt("balance", "801", 0, server.dir().File("safebox.dat")), 4300);
+  // In the store the hall reads too.
+  auto stored = UserStore(server.dir().path()).Find(801);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->safe_box, 4300);
+  EXPECT_EQ(stored->silver, 1700);
 }
 
 TEST(GameServer, MalformedAndForeignRequestsAreRefusedAndTheConnectionStays) {

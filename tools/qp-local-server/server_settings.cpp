@@ -80,8 +80,6 @@ bool LoadServerSettings(const std::string& folder, ServerSettings* out, std::str
       return false;
     }
   }
-  s.safe_file = plat::GetProfileText("safebox", "File", "safebox.dat", ini);
-  if (!s.safe_file.empty() && s.safe_file[0] != '/') s.safe_file = plat::JoinPath(folder, s.safe_file);
   *out = s;
   return true;
 }

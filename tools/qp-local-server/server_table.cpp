@@ -285,7 +285,7 @@ void ServerTable::TryStart() {
     ready_due_ = Now() + settings_.robot_move_ms;
     return;
   }
-  ServerLog("table %d: game %d starts at chair %d", number_, rules_->GetGameNumber(), rules_->GetCurrentChair());
+  ServerDetail("table %d: game %d starts at chair %d", number_, rules_->GetGameNumber(), rules_->GetCurrentChair());
   for (int c = 0; c < 4; ++c) {
     if (seats_[c].kind != TableSeat::Kind::kClient) continue;
     CardStartInfo info{};
@@ -314,7 +314,7 @@ void ServerTable::ApplyThrow(ThrowRecord* record) {
   record->tableNumber = number_;
   rules_->ApplyPlay(record);
   if (seats_[chair].kind != TableSeat::Kind::kRobot)
-    ServerLog("table %d: user %d plays %d cards", number_, record->userId, record->play.count);
+    ServerDetail("table %d: user %d plays %d cards", number_, record->userId, record->play.count);
   const bool over = rules_->AfterPlay(record) == 1;
   if (over) {
     record->nextChair = -1;
@@ -344,7 +344,7 @@ void ServerTable::ApplyPass(int chair) {
   p.tableNumber = number_;
   p.nextChair = rules_->GetStateRecord()->lastPlayChair;
   rules_->OnPass(&p);
-  if (seats_[chair].kind != TableSeat::Kind::kRobot) ServerLog("table %d: user %d passes", number_, p.userId);
+  if (seats_[chair].kind != TableSeat::Kind::kRobot) ServerDetail("table %d: user %d passes", number_, p.userId);
   Broadcast(kNotifyPass, Bytes(p));
   move_due_ = Now() + settings_.robot_move_ms;
 }
@@ -408,7 +408,7 @@ void ServerTable::FillRobots() {
     const int32_t score = r.I32();
     if (!Sit(0, id, c, wire, score, silver)) continue;
     if (CTableUser* p = rules_->GetChairPlayer(c)) p->flags |= kUserRobot;
-    ServerLog("table %d: a robot takes chair %d", number_, c);
+    ServerDetail("table %d: a robot takes chair %d", number_, c);
     SetReady(c);
   }
 }
@@ -431,7 +431,7 @@ void ServerTable::Tick() {
   const TableSeat& s = seats_[chair];
   if (s.kind == TableSeat::Kind::kClient) {
     if (!rules_->IsTurnTimeUp()) return;
-    ServerLog("table %d: user %d let the turn time run out; the server plays for chair %d", number_, s.user_id,
+    ServerDetail("table %d: user %d let the turn time run out; the server plays for chair %d", number_, s.user_id,
               chair);
     AutoMove(chair);
   } else if (Due(move_due_)) {

@@ -95,6 +95,7 @@ class ConnectTest : public ::testing::Test {
 
     ServerConfig config;
     config.secrets = secrets_;
+    config.record_requests = true;
     ASSERT_TRUE(server_.Start(config));
     connect_.SetThreadId(inbox_.thread());
     connect_.SelectChannelKey();

@@ -100,7 +100,7 @@ class PlayTest : public ::testing::Test {
     server_log_ = work_.File("server.txt");
     server_ = std::make_unique<Child>(
         std::vector<std::string>{QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", work_.File("port"), "--secrets",
-                                 secrets_, "--dir", work_.File("server")},
+                                 secrets_, "--dir", work_.File("server"), "--verbose"},
         std::vector<std::string>{}, server_log_);
     ASSERT_TRUE(server_->started());
     std::string text;
