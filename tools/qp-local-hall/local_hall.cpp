@@ -122,6 +122,7 @@ std::string BuildHallMatchData(const LocalHallConfig& c) {
   room.room_id = line.hall_room_id;
   room.options = line.room_options;
   CopyText(room.name, sizeof(room.name), c.room_name);
+  CopyText(room.location, sizeof(room.location), c.location);
   room.type_flags = line.room_type;
   room.extra_options = line.extra_options;
   room.notice_period = 60;
@@ -151,6 +152,7 @@ std::string BuildHallRoomData(const LocalHallConfig& c) {
   room.room_id = line.hall_room_id;
   room.options = line.room_options;
   CopyText(room.name, sizeof(room.name), c.room_name);
+  CopyText(room.location, sizeof(room.location), c.location);
   room.type_flags = line.room_type;
   room.extra_options = line.extra_options;
   room.level_names_follow = 1;

@@ -29,6 +29,7 @@ struct LocalHallConfig {
   LocalHallPlayer own;   // the user; chair and look-on as on the command line
   std::vector<LocalHallPlayer> others;
   std::string room_name = "练习房";
+  std::string location = "本机";  // where the room is, as the user's position names it
   int room_list_head = 2;  // any value but 0 and 1 accepts every neighbour
   std::string sign = "local-hall-sign";
   bool answer_signs = true;

@@ -84,9 +84,14 @@ void CGameFrameWnd::OnDisconnected() {
   app_->SetLostDuringGame(app_->IsGamePlaying());
   app_->CloseConnection();
   std::string text = "与服务器连接断开。";
-  if (app_->IsGamePlaying() && !app_->IsLookOn())
+  if (app_->IsGamePlaying() && !app_->IsLookOn()) {
+    // A hall that gives no location text still leaves the user a place to
+    // come back to: the table.
+    std::string place = app_->GetLocationName();
+    if (place.empty()) place = FormatText("第%d桌", app_->GetTableNo() + 1);
     text = FormatText("断线了！请尽快重入房间续玩。\r\n\r\n您的位置【%s_%s】。", app_->GetRoomName().c_str(),
-                      app_->GetLocationName().c_str());
+                      place.c_str());
+  }
   QrxLog("%s", text.c_str());
   if (app_->GetMainWindow()) app_->ShowNoticeBox(text, 30, 49, "qzf大哭");
 }
