@@ -475,6 +475,10 @@ void ServerTable::AnswerForcedExit(int chair, int32_t asker_id, int32_t answer, 
   a.released = Playing();
   Broadcast(kNotifyGameEnded, WireWords({a.user_id, asker, 0, 0, 0, 0, 0}, 28), a.session);
   StopGame();
+  // The asker hears of the agreement on its own chair; its close then finds
+  // no game and leaves.
+  if (a.kind == TableSeat::Kind::kClient)
+    send_(a.session, kNotifyPlayerLeft, WireWords({a.user_id, asker, 0, 0, 0, 0, 0, number_, 1}, 40));
 }
 
 void ServerTable::AskToSeeCards(const TableLooker& looker) {

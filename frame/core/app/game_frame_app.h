@@ -242,6 +242,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void NotifyCloseConnection() override { CloseConnection(); }
   void NotifyHideWaitTip() override { ShowWaitTip("", 0); }
   void NotifySetCloseOnLeave(int flag) override { SetCloseOnLeave(flag); }
+  void NotifyOwnLeaveAgreed() override;
   void NotifyHallForward(int32_t user_id) override;
   uint32_t NotifyTickCount() override;
   int IsCloseOnLeave() const { return close_on_leave_; }

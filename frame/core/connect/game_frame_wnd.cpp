@@ -126,6 +126,10 @@ plat::LRESULT CGameFrameWnd::OnCopyData(plat::WPARAM from, plat::LPARAM data) {
 void CGameFrameWnd::OnPlayerLeftByHall(const HallLeaveRecord& record) {
   if (!app_) return;
   app_->ShowWaitTipStyled(FormatText("%s已经退出,游戏结束。", app_->GetChairDisplayName(record.chair).c_str()), 3);
+  CloseSoon();
+}
+
+void CGameFrameWnd::CloseSoon() {
   if (close_timer_) plat::KillTimer(handle(), close_timer_);
   close_timer_ = plat::SetTimer(handle(), kCloseTimer, kCloseDelayMs);
 }
