@@ -8,7 +8,8 @@
 //   [room]     Id, Kind (normal | match), Options, Type, Tables, Chairs, Stake,
 //              BaseScore, MinSilver, MaxSilver, LeavePenalty, StartSilver, StartScore
 //   [match]    Games (a match's games), StartSeconds (from the sign-up to the start)
-//   [robots]   Enabled, JoinMs, MoveMs, DealMs
+//   [robots]   Enabled, JoinMs, MoveMs, DealMs, Players (robots join a table once this
+//              many players sit at it)
 //   [safebox]  Password (8 to 16 digits, empty: none), StartBalance
 //   [chat]     Bubbles (1: a seated player's chat goes out as the chat
 //              notice 211200 of kind 8, which the game shows in a bubble)
@@ -39,6 +40,7 @@ struct ServerSettings {
 
   bool robots = true;
   uint32_t robot_join_ms = 3000;
+  int robot_players = 1;
   uint32_t robot_move_ms = 800;
   uint32_t deal_ms = 3000;  // the clients' deal animation before the first turn
 

@@ -90,6 +90,12 @@ int ServerTable::FreeChair() const {
   return -1;
 }
 
+int ServerTable::ClientCount() const {
+  int n = 0;
+  for (const TableSeat& s : seats_) n += s.kind == TableSeat::Kind::kClient;
+  return n;
+}
+
 bool ServerTable::HasClients() const {
   for (const TableSeat& s : seats_)
     if (s.kind == TableSeat::Kind::kClient) return true;
@@ -138,7 +144,7 @@ bool ServerTable::Sit(uint32_t session, int32_t user_id, int chair, std::string 
   s.user_id = user_id;
   s.wire = std::move(wire);
   Broadcast(kNotifyPlayerSat, s.wire, session);
-  if (session && settings_.robots && FreeChair() >= 0 && !join_armed_) {
+  if (session && settings_.robots && FreeChair() >= 0 && !join_armed_ && ClientCount() >= settings_.robot_players) {
     join_armed_ = true;
     join_due_ = Now() + settings_.robot_join_ms;
   }

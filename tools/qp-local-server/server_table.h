@@ -56,6 +56,7 @@ class ServerTable {
   int FreeChair() const;
   bool TakesPlayer(int chair) const;
   bool HasClients() const;
+  int ClientCount() const;
   const TableLooker* FindLooker(uint32_t session) const;
   const std::vector<TableLooker>& lookers() const { return lookers_; }
 

@@ -1,0 +1,48 @@
+// A user's journeys end to end, each with real processes: the local server,
+// a local hall for every client and the clients they start, offscreen, all
+// sharing one user store as the real platform's hall and server share theirs.
+#include "play_fixture.h"
+
+namespace {
+using namespace play_test;
+
+std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// Two players at a table need both before the robots come.
+class TwoPlayersTest : public PlayTest {
+ protected:
+  std::string ServerIni() const override {
+    return "[robots]\nJoinMs=200\nMoveMs=60\nDealMs=500\nPlayers=2\n[throwwait]\nthrowtime=15\nfirstthrowtime=15\n";
+  }
+};
+
+TEST_F(TwoPlayersTest, TwoClientsPlayAWholeGameSeeEachOthersNamesAndAgreeWithTheServer) {
+  const std::string other_log = work_.File("hall2.txt");
+  auto first = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")});
+  ASSERT_TRUE(first->started());
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  auto second = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")},
+                          {"--user", "1002", "--chair", "1", "--name", Utf8(u8"小明")}, other_log);
+  ASSERT_TRUE(second->started());
+  const std::optional<int> a = first->Wait(kGameWait), b = second->Wait(kGameWait);
+  ASSERT_TRUE(a && b) << Read(hall_log_) << Read(other_log) << Read(server_log_);
+  EXPECT_EQ(*a, 0) << Read(hall_log_);
+  EXPECT_EQ(*b, 0) << Read(other_log);
+  const std::string server = Read(server_log_), one = Read(hall_log_), two = Read(other_log);
+  const std::string computed = Scores(server, "game 1 ends, scores");
+  ASSERT_NE(computed, "(none)") << server;
+  EXPECT_EQ(Scores(one, "wvbn: game over, scores by chair"), computed) << one;
+  EXPECT_EQ(Scores(two, "wvbn: game over, scores by chair"), computed) << two;
+  // Each screen names both players and never a player without a name.
+  for (const std::string* log : {&one, &two}) {
+    EXPECT_NE(log->find(Utf8(u8"[本机玩家]")), std::string::npos) << *log;
+    EXPECT_NE(log->find(Utf8(u8"[小明]")), std::string::npos) << *log;
+    EXPECT_EQ(log->find("wvbn:  []"), std::string::npos) << *log;
+  }
+  // Both purses are the store's, after the game as the server settled it.
+  const std::string users = Read(work_.File("server/users.txt"));
+  EXPECT_NE(users.find(Utf8(u8"\t小明")), std::string::npos) << users;
+}
+
+}  // namespace
