@@ -40,7 +40,10 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ClearTable() override;
   void RestoreTable() override;
   void ArrangeTable() override { CCardGameView::ArrangeTable(); }
-  void OnEnterGameInProgress() override { CCardGameView::OnEnterGameInProgress(); }
+  void OnEnterGameInProgress() override {
+    CCardGameView::OnEnterGameInProgress();
+    AutoGameOnGameRestored();
+  }
   void RecordNotification(uint32_t id, const void* body, size_t size) override {
     CCardGameView::RecordNotification(id, body, size);
   }
@@ -337,6 +340,9 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void AutoGameOnMyTurn();
   void AutoGameOnReplayLoaded(int loaded);
   void AutoGameOnGameOver();
+  // A game entered while it runs (a return after a lost connection): what
+  // the table shows, for the end-to-end tests.
+  void AutoGameOnGameRestored();
   void FinishAutoGame();
 
  private:

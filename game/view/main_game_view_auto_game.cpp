@@ -147,6 +147,16 @@ void CMainGameView::AutoGameOnReplayLoaded(int loaded) {
   if (!replay->IsPlaying()) replay->TogglePlay();
 }
 
+void CMainGameView::AutoGameOnGameRestored() {
+  CGameFrameApp* app = GetApp();
+  if (!m_autoGame.setting.on || !app || app->IsReplayMode()) return;
+  int32_t hand[kMaxIds];
+  FillMinusOne(hand, kMaxIds);
+  std::string line = "game restored: " + std::to_string(GetHandCardIds(hand)) + " cards in hand; chairs";
+  for (int c = 0; c < 4 && c < m_nPlayerCount; ++c) line += " [" + app->GetChairName(c) + "]";
+  PrintAutoGameLine(line);
+}
+
 void CMainGameView::AutoGameOnGameOver() {
   CGameFrameApp* app = GetApp();
   const CardPlayInfo* record = GetPlayRecord();

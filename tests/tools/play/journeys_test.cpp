@@ -1,6 +1,8 @@
 // A user's journeys end to end, each with real processes: the local server,
 // a local hall for every client and the clients they start, offscreen, all
 // sharing one user store as the real platform's hall and server share theirs.
+#include <signal.h>
+
 #include "play_fixture.h"
 
 namespace {
@@ -43,6 +45,46 @@ TEST_F(TwoPlayersTest, TwoClientsPlayAWholeGameSeeEachOthersNamesAndAgreeWithThe
   // Both purses are the store's, after the game as the server settled it.
   const std::string users = Read(work_.File("server/users.txt"));
   EXPECT_NE(users.find(Utf8(u8"\t小明")), std::string::npos) << users;
+}
+
+// Robots slow enough that a game outlasts a client's restart.
+class RejoinTest : public PlayTest {
+ protected:
+  std::string ServerIni() const override {
+    return "[robots]\nJoinMs=200\nMoveMs=400\nDealMs=500\n[throwwait]\nthrowtime=15\nfirstthrowtime=15\n";
+  }
+};
+
+TEST_F(RejoinTest, AClientKilledMidGameRejoinsWithItsHandAndEveryName) {
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(pid) << text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 plays", kGameWait, &text)) << text << Read(hall_log_);
+  ASSERT_EQ(kill(std::stoi((*pid)[1]), SIGKILL), 0);
+  const std::optional<int> killed = hall->Wait(kStepWait);
+  ASSERT_TRUE(killed) << Read(hall_log_);
+  EXPECT_EQ(*killed, 128 + SIGKILL) << "the hall ends with its client's status";
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 dropped out of the game", kStepWait, &text)) << text;
+
+  const std::string again_log = work_.File("hall2.txt");
+  auto again = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")}, {}, again_log);
+  ASSERT_TRUE(again->started());
+  auto restored = WaitFor(again_log, "game restored: (\\d+) cards in hand; chairs \\[([^\\]]*)\\] \\[([^\\]]*)\\] "
+                                     "\\[([^\\]]*)\\] \\[([^\\]]*)\\]",
+                          kGameWait, &text);
+  ASSERT_TRUE(restored) << text << Read(server_log_);
+  const int cards = std::stoi((*restored)[1]);
+  EXPECT_GT(cards, 0);
+  EXPECT_LT(cards, 27) << "the hand as it was, less what was played";
+  for (int c = 2; c <= 5; ++c) EXPECT_FALSE((*restored)[static_cast<size_t>(c)].empty()) << "chair " << c - 2 << "\n" << text;
+  EXPECT_EQ((*restored)[2], Utf8(u8"本机玩家"));
+  const std::optional<int> status = again->Wait(kGameWait);
+  ASSERT_TRUE(status) << Read(again_log) << Read(server_log_);
+  EXPECT_EQ(*status, 0) << Read(again_log);
+  EXPECT_NE(Read(server_log_).find("user 1001 returns to table 0 chair 0"), std::string::npos);
+  EXPECT_EQ(Scores(Read(again_log), "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores"));
 }
 
 }  // namespace
