@@ -34,6 +34,8 @@ GameObject::GameObject() {
 }
 
 GameObject::~GameObject() {
+  // Gone in the middle of a press: the cursor must not stay caught.
+  if (confining_cursor_) plat::ClipCursor(&saved_cursor_clip_);
   routes_.clear();
   name_.clear();
   has_name_ = false;
@@ -354,10 +356,14 @@ int GameObject::OnEvent(const EngineEvent* event) {
         const Rect& c = transform_.clip;
         plat::RECT r{c.left + origin.x, c.top + origin.y, c.right + origin.x, c.bottom + origin.y};
         plat::ClipCursor(&r);
+        confining_cursor_ = true;
       }
       break;
     case EVENT_LBUTTON_UP:
-      if ((transform_.flags & confine) == confine) plat::ClipCursor(&saved_cursor_clip_);
+      if ((transform_.flags & confine) == confine) {
+        plat::ClipCursor(&saved_cursor_clip_);
+        confining_cursor_ = false;
+      }
       break;
     case EVENT_LBUTTON_DRAG:
     case EVENT_MOVE_BY:

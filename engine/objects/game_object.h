@@ -175,6 +175,7 @@ class GameObject : public SceneObject {
   std::string name_;
   bool has_name_ = false;
   plat::RECT saved_cursor_clip_;
+  bool confining_cursor_ = false;  // the clip above is to be given back
 };
 
 // Shows or hides an object and has it drawn again; nothing for null.

@@ -6,6 +6,7 @@
 #include "game/app/game_view_hooks.h"
 #include "net/qrx_log.h"
 #include "net/system_helpers.h"
+#include "platform/display/display_backend.h"
 #include "platform/files/file_type_registry.h"
 #include "platform/files/files.h"
 #include "platform/files/program_name.h"
@@ -53,6 +54,7 @@ bool CCardGameApp::WriteFileAssociation(const std::string& extension, const std:
   type.description = plat::GbkToUtf8(description);
   type.icon_path = plat::ToNativePath(icon_path);
   type.command = {plat::ToNativePath(GetHallPath() + kReplayerProgram)};
+  type.window_class = plat::kWindowClass;
   return plat::RegisterFileType(type);
 }
 

@@ -87,7 +87,13 @@ CExchangeActDlg::FrameBitmap CExchangeActDlg::LoadBitmap(const std::string& path
 
 void CExchangeActDlg::ShowAndRedraw() {
   if (!handle()) return;
-  if (!on_screen_ && plat::GetDisplayService()) on_screen_ = plat::CreateScreenSurface(handle(), kWidth, kHeight);
+  if (!on_screen_ && plat::GetDisplayService()) {
+    // A box of the main window's: above it, not in the task bar.
+    plat::SurfaceOptions options;
+    options.box = true;
+    if (CGameFrameApp* app = GetApp()) options.owner = app->GetMainWindowHandle();
+    on_screen_ = plat::CreateScreenSurface(handle(), kWidth, kHeight, options);
+  }
   if (on_screen_) {
     plat::SetScreenTitle(handle(), "奖品兑换");
     plat::SetScreenShowState(handle(), plat::ShowState::kNormal);

@@ -21,4 +21,10 @@ bool ClipPixelRect(PixelRect& r, int width, int height) {
   return r.left < r.right && r.top < r.bottom;
 }
 
+void KeepTopStripVisible(int* x, int* y, int width, const PixelRect& area) {
+  const int keep = std::min(kKeepVisibleWidth, std::max(width, 1));
+  *x = std::max(std::min(*x, area.right - keep), area.left + keep - width);
+  *y = std::max(std::min(*y, area.bottom - kKeepVisibleHeight), area.top);
+}
+
 }  // namespace plat

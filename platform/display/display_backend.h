@@ -37,6 +37,37 @@ struct PixelRect {
 
 enum class ShowState { kNormal, kMinimized, kMaximized, kHidden };
 
+// How a surface's window stands among the desktop's windows.
+struct SurfaceOptions {
+  // The program draws its own title bar and frame: the window manager adds no
+  // decoration, and the window's edges still resize it.
+  bool own_frame = false;
+  // A box of the program's own: no decoration, not in the task bar.
+  bool box = false;
+  // The window it belongs to and is kept above (0: none yet).
+  HWND owner = 0;
+  // Where the outer top-left corner goes; centred when not placed.
+  bool placed = false;
+  int x = 0;
+  int y = 0;
+};
+
+// The class the desktop knows the program's windows by (X11 WM_CLASS,
+// Wayland app id); the program's desktop entry names it.
+constexpr const char* kWindowClass = "wvbn";
+
+// The smallest size a window with its own frame can be resized to.
+constexpr int kOwnFrameMinWidth = 800;
+constexpr int kOwnFrameMinHeight = 600;
+// Of a window moved by the program, at least this much of its top edge stays
+// on a display, so that its title bar can still be taken.
+constexpr int kKeepVisibleWidth = 100;
+constexpr int kKeepVisibleHeight = 30;
+
+// Moves (x, y), the top-left corner of a width-wide window, so that the top
+// strip of the window meets `area` (the display's usable part).
+void KeepTopStripVisible(int* x, int* y, int width, const PixelRect& area);
+
 struct MemorySurface {
   int width = 0;
   int height = 0;
@@ -51,11 +82,18 @@ class DisplayBackend {
   virtual bool Open() = 0;
   virtual void Close() = 0;
   // The on-screen part of window `hwnd`, sized in pixels, shown at once.
-  virtual bool CreateSurface(HWND hwnd, int width, int height) = 0;
+  virtual bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) = 0;
   virtual void DestroySurface(HWND hwnd) = 0;
   // `title` is GBK.
   virtual bool SetTitle(HWND hwnd, std::string_view title) = 0;
   virtual bool ResizeSurface(HWND hwnd, int width, int height) = 0;
+  // Puts the window's outer top-left corner at (x, y) of the screen, kept
+  // where its title bar can still be reached.
+  virtual bool MoveSurface(HWND hwnd, int x, int y) = 0;
+  // Keeps the window above `owner` from now on (0: no longer).
+  virtual bool SetOwner(HWND hwnd, HWND owner) = 0;
+  // The window's icon: BGRA words, rows top-down.
+  virtual bool SetIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height) = 0;
   // Copies the rectangles `rects` of `pixels` (BGRA words, `width` x `height`,
   // rows top-down) to the same places of the surface and shows them. What lies
   // outside either is cut off.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/input/window_input.h"
 #include "platform/messages/window.h"
 
 namespace plat {
@@ -13,14 +14,52 @@ constexpr int kMaxSide = 16384;
 bool SaneSize(int width, int height) { return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide; }
 }  // namespace
 
-bool NullDisplayBackend::CreateSurface(HWND hwnd, int width, int height) {
+bool NullDisplayBackend::CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) {
   if (hwnd == 0 || !SaneSize(width, height)) return false;
   Entry& e = surfaces_[hwnd];
   e.surface.width = width;
   e.surface.height = height;
   e.surface.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   e.state = ShowState::kNormal;
+  e.options = options;
+  if (options.placed) MoveSurface(hwnd, options.x, options.y);
   return true;
+}
+
+bool NullDisplayBackend::MoveSurface(HWND hwnd, int x, int y) {
+  auto it = surfaces_.find(hwnd);
+  if (it == surfaces_.end()) return false;
+  const MemorySurface& s = it->second.surface;
+  KeepTopStripVisible(&x, &y, s.width, area_);
+  SetWindowScreenRect(hwnd, RECT{x, y, x + s.width, y + s.height});
+  return true;
+}
+
+bool NullDisplayBackend::SetIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height) {
+  auto it = surfaces_.find(hwnd);
+  if (it == surfaces_.end() || !pixels || !SaneSize(width, height)) return false;
+  MemorySurface& icon = it->second.icon;
+  icon.width = width;
+  icon.height = height;
+  icon.pixels.assign(pixels, pixels + size_t(width) * size_t(height));
+  return true;
+}
+
+bool NullDisplayBackend::SetOwner(HWND hwnd, HWND owner) {
+  auto it = surfaces_.find(hwnd);
+  if (it == surfaces_.end()) return false;
+  it->second.options.owner = owner;
+  return true;
+}
+
+const SurfaceOptions* NullDisplayBackend::FindOptions(HWND hwnd) const {
+  auto it = surfaces_.find(hwnd);
+  return it == surfaces_.end() ? nullptr : &it->second.options;
+}
+
+const MemorySurface* NullDisplayBackend::FindIcon(HWND hwnd) const {
+  auto it = surfaces_.find(hwnd);
+  return it == surfaces_.end() || it->second.icon.pixels.empty() ? nullptr : &it->second.icon;
 }
 
 bool NullDisplayBackend::SetTitle(HWND hwnd, std::string_view title) {

@@ -15,10 +15,13 @@ class NullDisplayBackend final : public DisplayBackend {
   const char* name() const override { return "null"; }
   bool Open() override { return true; }
   void Close() override { surfaces_.clear(); }
-  bool CreateSurface(HWND hwnd, int width, int height) override;
+  bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) override;
   void DestroySurface(HWND hwnd) override { surfaces_.erase(hwnd); }
   bool SetTitle(HWND hwnd, std::string_view title) override;
   bool ResizeSurface(HWND hwnd, int width, int height) override;
+  bool MoveSurface(HWND hwnd, int x, int y) override;
+  bool SetIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height) override;
+  bool SetOwner(HWND hwnd, HWND owner) override;
   bool Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, const PixelRect* rects,
                size_t count) override;
   bool SetShowState(HWND hwnd, ShowState state) override;
@@ -26,14 +29,22 @@ class NullDisplayBackend final : public DisplayBackend {
   bool ReadSurface(HWND hwnd, MemorySurface& out) const override;
 
   const MemorySurface* FindSurface(HWND hwnd) const;
+  const SurfaceOptions* FindOptions(HWND hwnd) const;
+  // The icon last given (empty when none).
+  const MemorySurface* FindIcon(HWND hwnd) const;
+  // Where windows are placed and kept visible; the whole work area by default.
+  void SetScreenArea(const PixelRect& area) { area_ = area; }
 
  private:
   struct Entry {
     MemorySurface surface;
     ShowState state = ShowState::kNormal;
     std::string title;
+    SurfaceOptions options;
+    MemorySurface icon;
   };
   std::map<HWND, Entry> surfaces_;
+  PixelRect area_{0, 0, 1280, 1024};
 };
 
 }  // namespace plat

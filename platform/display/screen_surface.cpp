@@ -20,8 +20,8 @@ bool OnDisplay(Fn&& fn) {
 }
 }  // namespace
 
-bool CreateScreenSurface(HWND hwnd, int width, int height) {
-  return OnDisplay([&](DisplayBackend& b) { return b.CreateSurface(hwnd, width, height); });
+bool CreateScreenSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) {
+  return OnDisplay([&](DisplayBackend& b) { return b.CreateSurface(hwnd, width, height, options); });
 }
 
 void DestroyScreenSurface(HWND hwnd) {
@@ -37,6 +37,18 @@ bool SetScreenTitle(HWND hwnd, std::string_view title_gbk) {
 
 bool ResizeScreenSurface(HWND hwnd, int width, int height) {
   return OnDisplay([&](DisplayBackend& b) { return b.ResizeSurface(hwnd, width, height); });
+}
+
+bool MoveScreenSurface(HWND hwnd, int x, int y) {
+  return OnDisplay([&](DisplayBackend& b) { return b.MoveSurface(hwnd, x, y); });
+}
+
+bool SetScreenOwner(HWND hwnd, HWND owner) {
+  return OnDisplay([&](DisplayBackend& b) { return b.SetOwner(hwnd, owner); });
+}
+
+bool SetScreenIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height) {
+  return OnDisplay([&](DisplayBackend& b) { return b.SetIcon(hwnd, pixels, width, height); });
 }
 
 namespace {

@@ -13,10 +13,17 @@
 
 namespace plat {
 
-bool CreateScreenSurface(HWND hwnd, int width, int height);
+bool CreateScreenSurface(HWND hwnd, int width, int height, const SurfaceOptions& options = {});
 void DestroyScreenSurface(HWND hwnd);
 bool SetScreenTitle(HWND hwnd, std::string_view title_gbk);
 bool ResizeScreenSurface(HWND hwnd, int width, int height);
+// The window's outer top-left corner to (x, y) of the screen (kept where its
+// title bar can be reached).
+bool MoveScreenSurface(HWND hwnd, int x, int y);
+// Keeps the window above `owner` (a box of that window's).
+bool SetScreenOwner(HWND hwnd, HWND owner);
+// BGRA words, rows top-down.
+bool SetScreenIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height);
 // Shows the rectangles of a BGRA buffer of width x height words, rows top-down.
 bool PresentToScreen(HWND hwnd, const std::uint32_t* pixels, int width, int height, const PixelRect* rects,
                      size_t count);

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +19,43 @@ constexpr int kMaxSide = 16384;
 constexpr std::uint32_t kPumpMs = 10;
 
 bool SaneSize(int width, int height) { return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide; }
+
+// How near the edge of a window with its own frame a press resizes it.
+constexpr int kResizeEdge = 5;
+
+SDL_HitTestResult HitOwnFrame(SDL_Window* window, const SDL_Point* at, void*) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  if (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) return SDL_HITTEST_NORMAL;
+  const bool left = at->x < kResizeEdge, right = at->x >= w - kResizeEdge;
+  const bool top = at->y < kResizeEdge, bottom = at->y >= h - kResizeEdge;
+  if (top && left) return SDL_HITTEST_RESIZE_TOPLEFT;
+  if (top && right) return SDL_HITTEST_RESIZE_TOPRIGHT;
+  if (bottom && left) return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+  if (bottom && right) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+  if (top) return SDL_HITTEST_RESIZE_TOP;
+  if (bottom) return SDL_HITTEST_RESIZE_BOTTOM;
+  if (left) return SDL_HITTEST_RESIZE_LEFT;
+  if (right) return SDL_HITTEST_RESIZE_RIGHT;
+  return SDL_HITTEST_NORMAL;
+}
+
+// The usable part of the display that holds most of the rectangle.
+PixelRect UsableAreaFor(const SDL_Rect& r) {
+  PixelRect best{0, 0, 0, 0};
+  long best_overlap = -1;
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    SDL_Rect a{};
+    if (SDL_GetDisplayUsableBounds(i, &a) != 0 && SDL_GetDisplayBounds(i, &a) != 0) continue;
+    const long ow = std::max(0, std::min(r.x + r.w, a.x + a.w) - std::max(r.x, a.x));
+    const long oh = std::max(0, std::min(r.y + r.h, a.y + a.h) - std::max(r.y, a.y));
+    if (ow * oh > best_overlap) {
+      best_overlap = ow * oh;
+      best = PixelRect{a.x, a.y, a.x + a.w, a.y + a.h};
+    }
+  }
+  return best;
+}
 
 // Window surfaces whose words are laid out as B, G, R and A (or unused) bytes.
 bool SameLayout(std::uint32_t format) {
@@ -34,6 +74,9 @@ bool SdlDisplayBackend::Open() {
   // We hand over finished software pictures: the driver's own framebuffer,
   // not one drawn through a GL renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Read when the video driver starts; the program may run under another file name.
+  setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "plat: SDL video could not start: %s\n", SDL_GetError());
     return false;
@@ -66,23 +109,55 @@ const SdlDisplayBackend::Entry* SdlDisplayBackend::Find(HWND hwnd) const {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-bool SdlDisplayBackend::CreateSurface(HWND hwnd, int width, int height) {
+SdlDisplayBackend::Entry* SdlDisplayBackend::FindBySdlWindow(SDL_Window* window) {
+  if (!window) return nullptr;
+  auto id = by_sdl_id_.find(SDL_GetWindowID(window));
+  return id == by_sdl_id_.end() ? nullptr : Find(id->second);
+}
+
+bool SdlDisplayBackend::CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) {
   if (!open_ || hwnd == 0 || !SaneSize(width, height)) return false;
   if (Find(hwnd)) {  // asked again: the new size holds
     return ResizeSurface(hwnd, width, height) && SetShowState(hwnd, ShowState::kNormal);
   }
-  SDL_Window* w = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_SHOWN);
+  Entry* owner = options.owner ? Find(options.owner) : nullptr;
+  uint32_t flags = SDL_WINDOW_SHOWN;
+  if (options.own_frame) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE;
+  // The program's boxes draw their own frames and belong to the main window.
+  if (options.box) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (options.placed) {
+    x = options.x;
+    y = options.y;
+    KeepTopStripVisible(&x, &y, width, UsableAreaFor(SDL_Rect{x, y, width, height}));
+  } else if (owner) {
+    int ox = 0, oy = 0, ow = 0, oh = 0;
+    SDL_GetWindowPosition(owner->window, &ox, &oy);
+    SDL_GetWindowSize(owner->window, &ow, &oh);
+    x = ox + (ow - width) / 2;
+    y = oy + (oh - height) / 2;
+    KeepTopStripVisible(&x, &y, width, UsableAreaFor(SDL_Rect{x, y, width, height}));
+  }
+  SDL_Window* w = SDL_CreateWindow("", x, y, width, height, flags);
   if (!w) {
     std::fprintf(stderr, "plat: no window of %d x %d: %s\n", width, height, SDL_GetError());
     return false;
   }
+  if (options.own_frame) {
+    SDL_SetWindowMinimumSize(w, std::min(width, kOwnFrameMinWidth), std::min(height, kOwnFrameMinHeight));
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool on_screen = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    if (SDL_SetWindowHitTest(w, HitOwnFrame, nullptr) != 0 && on_screen)
+      std::fprintf(stderr, "plat: the window's edges cannot resize it here: %s\n", SDL_GetError());
+  }
+  // Above the owner and out of the task bar (a transient window on X11).
+  if (owner) SDL_SetWindowModalFor(w, owner->window);
   // A fresh surface is black until the first picture arrives.
   if (SDL_Surface* s = SDL_GetWindowSurface(w)) {
     SDL_FillRect(s, nullptr, 0);
     SDL_UpdateWindowSurface(w);
   }
-  windows_[hwnd] = Entry{w, ShowState::kNormal, SIZE_RESTORED, SizeLParam(width, height)};
+  windows_[hwnd] = Entry{w, ShowState::kNormal, SIZE_RESTORED, SizeLParam(width, height), options.own_frame};
   by_sdl_id_[SDL_GetWindowID(w)] = hwnd;
   input_.AddWindow(hwnd, w);
   return true;
@@ -113,6 +188,37 @@ bool SdlDisplayBackend::ResizeSurface(HWND hwnd, int width, int height) {
   SDL_SetWindowSize(e->window, width, height);
   // Drivers report the change (or not) later; the window hears of it now.
   Tell(hwnd, *e, width, height);
+  return true;
+}
+
+bool SdlDisplayBackend::MoveSurface(HWND hwnd, int x, int y) {
+  Entry* e = Find(hwnd);
+  if (!e) return false;
+  int w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowSize(e->window, &w, &h);
+  if (SDL_GetWindowBordersSize(e->window, &top, &left, &bottom, &right) != 0) top = left = 0;
+  KeepTopStripVisible(&x, &y, w, UsableAreaFor(SDL_Rect{x, y, w, h}));
+  // SDL places the client area; (x, y) is the outer corner.
+  SDL_SetWindowPosition(e->window, x + left, y + top);
+  return true;
+}
+
+bool SdlDisplayBackend::SetOwner(HWND hwnd, HWND owner) {
+  Entry* e = Find(hwnd);
+  Entry* o = owner ? Find(owner) : nullptr;
+  if (!e || (owner && !o)) return false;
+  // SDL cannot undo it; a box whose owner went is taken down with it anyway.
+  return !o || SDL_SetWindowModalFor(e->window, o->window) == 0;
+}
+
+bool SdlDisplayBackend::SetIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height) {
+  Entry* e = Find(hwnd);
+  if (!e || !pixels || !SaneSize(width, height)) return false;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height, 32,
+                                                         width * 4, SDL_PIXELFORMAT_BGRA32);
+  if (!icon) return false;
+  SDL_SetWindowIcon(e->window, icon);  // SDL copies the pixels
+  SDL_FreeSurface(icon);
   return true;
 }
 

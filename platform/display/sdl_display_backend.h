@@ -24,10 +24,13 @@ class SdlDisplayBackend final : public DisplayBackend {
   const char* name() const override { return "sdl"; }
   bool Open() override;
   void Close() override;
-  bool CreateSurface(HWND hwnd, int width, int height) override;
+  bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) override;
   void DestroySurface(HWND hwnd) override;
   bool SetTitle(HWND hwnd, std::string_view title) override;
   bool ResizeSurface(HWND hwnd, int width, int height) override;
+  bool MoveSurface(HWND hwnd, int x, int y) override;
+  bool SetIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height) override;
+  bool SetOwner(HWND hwnd, HWND owner) override;
   bool Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, const PixelRect* rects,
                size_t count) override;
   bool SetShowState(HWND hwnd, ShowState state) override;
@@ -44,8 +47,10 @@ class SdlDisplayBackend final : public DisplayBackend {
     ShowState state = ShowState::kNormal;
     WPARAM told_kind = SIZE_RESTORED;  // what the window last heard in WM_SIZE
     LPARAM told_size = 0;
+    bool own_frame = false;
   };
   Entry* Find(HWND hwnd);
+  Entry* FindBySdlWindow(SDL_Window* window);
   const Entry* Find(HWND hwnd) const;
   // Tells the window its state and size with WM_SIZE, when they changed since it was last told.
   void Tell(HWND hwnd, Entry& e, int width, int height);

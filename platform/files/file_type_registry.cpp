@@ -152,6 +152,7 @@ std::string FileTypeDesktopEntry(const FileTypeAssociation& type) {
       "NoDisplay=true\n"
       "Terminal=false\n";
   if (!type.icon_path.empty()) entry += "Icon=" + EntryValue(type.icon_path) + "\n";
+  if (!type.window_class.empty()) entry += "StartupWMClass=" + EntryValue(type.window_class) + "\n";
   return entry;
 }
 

@@ -16,6 +16,8 @@ struct FileTypeAssociation {
   std::string icon_path;    // absolute; empty for none
   // The program and its leading arguments; the file's path follows them.
   std::vector<std::string> command;
+  // The class of the program's windows, so that the desktop groups them with the entry; may be empty.
+  std::string window_class;
 };
 
 // The MIME type of a type name: "application/x-" and the name in lower case

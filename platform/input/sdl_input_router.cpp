@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <vector>
 
 #include "platform/display/display_service.h"
@@ -86,6 +88,7 @@ void SdlInputRouter::Install() {
   SetWindowInputBackend(this);
   SetCursorBackend(&cursor_);
   SetClipboardBackend(this);
+  SetCursorClipBackend(this);
 }
 
 void SdlInputRouter::Uninstall() {
@@ -95,6 +98,8 @@ void SdlInputRouter::Uninstall() {
   SetWindowInputBackend(nullptr);
   SetCursorBackend(nullptr);
   SetClipboardBackend(nullptr);
+  SetCursorClipBackend(nullptr);
+  ReleaseClip();
   cursor_.FreeAll();
   windows_.clear();
   by_sdl_id_.clear();
@@ -114,6 +119,7 @@ void SdlInputRouter::AddWindow(HWND hwnd, SDL_Window* window) {
 void SdlInputRouter::RemoveWindow(HWND hwnd) {
   Entry* e = Find(hwnd);
   if (!e) return;
+  if (clipped_ == hwnd) ReleaseClip();
   by_sdl_id_.erase(SDL_GetWindowID(e->window));
   windows_.erase(hwnd);
 }
@@ -133,7 +139,11 @@ bool SdlInputRouter::Route(const SDL_Event& event) {
   e->translator.Translate(hwnd, event, out);
   for (const WindowMessage& m : out) {
     if (m.message == WM_KEYDOWN || m.message == WM_KEYUP) SetKeyDown(uint32_t(m.wParam), m.message == WM_KEYDOWN);
-    if (m.message == WM_KILLFOCUS) ClearKeyState();
+    if (m.message == WM_KILLFOCUS) {
+      ClearKeyState();
+      // A drag cut short by another window must not leave the cursor caught.
+      if (clipped_ == hwnd) ReleaseClip();
+    }
     PostMessage(hwnd, m.message, m.wParam, m.lParam);
   }
   return true;
@@ -190,6 +200,66 @@ std::optional<std::string> SdlInputRouter::GetText() {
     }
   });
   return text;
+}
+
+bool SdlInputRouter::GetClipCursor(RECT* out) {
+  if (!out) return false;
+  bool clipped = false;
+  RunOnDisplayThread([&] {
+    clipped = clipped_ != 0;
+    if (clipped) *out = clip_;
+  });
+  if (!clipped) {
+    constexpr int32_t kFar = std::numeric_limits<int16_t>::max();
+    *out = RECT{-kFar, -kFar, kFar, kFar};
+  }
+  return true;
+}
+
+void SdlInputRouter::ReleaseClip() {
+  if (Entry* e = Find(clipped_)) SDL_SetWindowMouseRect(e->window, nullptr);
+  clipped_ = 0;
+}
+
+bool SdlInputRouter::ClipCursor(const RECT* rect) {
+  bool ok = true;
+  RunOnDisplayThread([&] {
+    ReleaseClip();
+    if (!rect) return;
+    for (auto& [hwnd, e] : windows_) {
+      int x = 0, y = 0, w = 0, h = 0;
+      SDL_GetWindowPosition(e.window, &x, &y);
+      SDL_GetWindowSize(e.window, &w, &h);
+      SDL_Rect r{std::max(rect->left - x, 0), std::max(rect->top - y, 0), 0, 0};
+      r.w = std::min(rect->right - x, w) - r.x;
+      r.h = std::min(rect->bottom - y, h) - r.y;
+      if (r.w <= 0 || r.h <= 0) continue;
+      // A clip that takes in the whole window confines nothing within it.
+      if (r.x == 0 && r.y == 0 && r.w == w && r.h == h) return;
+      ok = SDL_SetWindowMouseRect(e.window, &r) == 0;
+      if (ok) {
+        clipped_ = hwnd;
+        clip_ = *rect;
+      }
+      return;
+    }
+  });
+  return ok;
+}
+
+bool SdlInputRouter::ClientToScreen(HWND hwnd, POINT* point) {
+  if (!point) return false;
+  bool found = false;
+  RunOnDisplayThread([&] {
+    Entry* e = Find(hwnd);
+    if (!e) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(e->window, &x, &y);
+    point->x += x;
+    point->y += y;
+    found = true;
+  });
+  return found;
 }
 
 }  // namespace plat

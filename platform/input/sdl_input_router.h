@@ -29,7 +29,7 @@ struct InjectedInput {
 // Through the installed router, from any thread.
 bool InjectInput(HWND hwnd, const InjectedInput& input);
 
-class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend {
+class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend, public CursorClipBackend {
  public:
   // Makes this the window-input, cursor and clipboard backend of the process.
   void Install();
@@ -49,6 +49,13 @@ class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend 
   void PlaceInputMethod(HWND hwnd, POINT client) override;
   bool SetText(const std::string& utf8) override;
   std::optional<std::string> GetText() override;
+  // The clip confines the cursor to the part of the window that holds it
+  // (SDL confines only within a window, while it has the mouse).
+  bool GetClipCursor(RECT* out) override;
+  bool ClipCursor(const RECT* rect) override;
+  bool ClientToScreen(HWND hwnd, POINT* point) override;
+  // A window that loses the focus or goes lets the cursor free.
+  void ReleaseClip();
 
  private:
   struct Entry {
@@ -61,6 +68,8 @@ class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend 
   std::map<uint32_t, HWND> by_sdl_id_;
   SdlCursorBackend cursor_;
   bool installed_ = false;
+  HWND clipped_ = 0;  // the window whose mouse rectangle is set
+  RECT clip_;
   // SDL does not see the buttons of events pushed into its queue.
   uint32_t injected_buttons_ = 0;
 };

@@ -26,7 +26,7 @@ class TestApp : public Application {
       d->Call([this](DisplayBackend& b) {
         display_thread = GetCurrentThreadId();
         backend_name = b.name();
-        b.CreateSurface(0x10, 4, 3);
+        b.CreateSurface(0x10, 4, 3, {});
         if (const MemorySurface* s = static_cast<NullDisplayBackend&>(b).FindSurface(0x10))
           surface_pixels = s->pixels.size();
       });

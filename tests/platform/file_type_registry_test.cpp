@@ -105,6 +105,7 @@ TEST(FileTypeRegistry, ExecArgumentsSurviveQuotingAndParseBack) {
 TEST(FileTypeRegistry, WritesBothFilesToTheDataFolderAndRemovesThem) {
   TempDir dir;
   auto type = Replay({"/opt/hall/Replayer.exe"});
+  type.window_class = "wvbn";
   ASSERT_TRUE(plat::RegisterFileType(type, dir.path(), false));
 
   std::string desktop_path = dir.File("applications/wvbn-qpreplay.desktop");
@@ -120,6 +121,7 @@ TEST(FileTypeRegistry, WritesBothFilesToTheDataFolderAndRemovesThem) {
   EXPECT_EQ(entry["MimeType"], "application/x-qpreplay;");
   EXPECT_EQ(entry["Icon"], "/opt/qp/skins/replayico.png");
   EXPECT_EQ(SplitExec(entry["Exec"]), (std::vector<std::string>{"/opt/hall/Replayer.exe", "%f"}));
+  EXPECT_EQ(entry["StartupWMClass"], "wvbn");
 
   EXPECT_NE(mime->find("<mime-type type=\"application/x-qpreplay\">"), std::string::npos) << *mime;
   EXPECT_NE(mime->find("<glob pattern=\"*.qprep\"/>"), std::string::npos);
@@ -140,6 +142,7 @@ TEST(FileTypeRegistry, DescriptionsCannotAddKeysOrElements) {
   EXPECT_EQ(entry["Name"], "line\nExec=evil <b>&");
   EXPECT_EQ(SplitExec(entry["Exec"]), (std::vector<std::string>{"/bin/true", "%f"}));
   EXPECT_EQ(entry.count("Icon"), 0u);
+  EXPECT_EQ(entry.count("StartupWMClass"), 0u);
   std::string xml = plat::FileTypeMimePackage(type);
   EXPECT_NE(xml.find("<comment>line\nExec=evil &lt;b&gt;&amp;</comment>"), std::string::npos) << xml;
   // The file name keeps only safe characters of the type name.

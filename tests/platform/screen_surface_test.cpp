@@ -8,7 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "platform/display/display_service.h"
+#include "platform/display/null_display_backend.h"
+#include "platform/input/cursor_clip.h"
+#include "platform/input/window_input.h"
 #include "platform/messages/window.h"
 
 namespace plat {
@@ -116,7 +121,158 @@ TEST_P(ScreenSurface, PresentsDirtyRectanglesAndFollowsStateAndSize) {
   });
 }
 
+TEST_P(ScreenSurface, MovedWindowsKeepTheirTitleBarOnTheDisplay) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  RunOnUiThread(GetParam(), [] {
+    SizeWindow w;
+    ASSERT_TRUE(w.CreateMessageOnly());
+    const HWND hwnd = w.handle();
+    SurfaceOptions options;
+    options.own_frame = true;
+    options.placed = true;
+    options.x = 30;
+    options.y = 20;
+    ASSERT_TRUE(CreateScreenSurface(hwnd, 200, 100, options));
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(hwnd, &r));
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 20);
+    ASSERT_TRUE(MoveScreenSurface(hwnd, 300, 200));
+    ASSERT_TRUE(GetWindowRect(hwnd, &r));
+    EXPECT_EQ(r.left, 300);
+    EXPECT_EQ(r.top, 200);
+    EXPECT_EQ(r.right - r.left, 200);
+    // Dragged far off the top-left: a strip of the title bar stays on the display.
+    ASSERT_TRUE(MoveScreenSurface(hwnd, -5000, -5000));
+    ASSERT_TRUE(GetWindowRect(hwnd, &r));
+    EXPECT_EQ(r.left, kKeepVisibleWidth - 200);
+    EXPECT_EQ(r.top, 0);
+    const std::vector<std::uint32_t> icon(16 * 16, 0xFF2080C0u);
+    EXPECT_TRUE(SetScreenIcon(hwnd, icon.data(), 16, 16));
+    EXPECT_FALSE(SetScreenIcon(hwnd, icon.data(), 0, 16));
+    DestroyScreenSurface(hwnd);
+    EXPECT_FALSE(MoveScreenSurface(hwnd, 0, 0));
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ScreenSurface, testing::Values("null", "sdl"));
+
+TEST(ScreenSurfaceOptions, TheNullDisplayKeepsTheWindowsStandingAndIcon) {
+  RunOnUiThread("null", [] {
+    SizeWindow main, tip;
+    ASSERT_TRUE(main.CreateMessageOnly());
+    ASSERT_TRUE(tip.CreateMessageOnly());
+    SurfaceOptions own;
+    own.own_frame = true;
+    ASSERT_TRUE(CreateScreenSurface(main.handle(), 100, 80, own));
+    SurfaceOptions box;
+    box.box = true;
+    ASSERT_TRUE(CreateScreenSurface(tip.handle(), 40, 20, box));
+    ASSERT_TRUE(SetScreenOwner(tip.handle(), main.handle()));
+    const std::vector<std::uint32_t> icon(20 * 20, 0xFF112233u);
+    ASSERT_TRUE(SetScreenIcon(main.handle(), icon.data(), 20, 20));
+    GetDisplayService()->Call([&](DisplayBackend& b) {
+      auto& null = static_cast<NullDisplayBackend&>(b);
+      ASSERT_NE(null.FindOptions(main.handle()), nullptr);
+      EXPECT_TRUE(null.FindOptions(main.handle())->own_frame);
+      EXPECT_TRUE(null.FindOptions(tip.handle())->box);
+      EXPECT_EQ(null.FindOptions(tip.handle())->owner, main.handle());
+      ASSERT_NE(null.FindIcon(main.handle()), nullptr);
+      EXPECT_EQ(null.FindIcon(main.handle())->pixels, icon);
+      EXPECT_EQ(null.FindIcon(tip.handle()), nullptr);
+    });
+  });
+}
+
+TEST(ScreenSurfaceOptions, TheTopStripOfAMovedWindowStaysInTheArea) {
+  const PixelRect area{0, 0, 1280, 1024};
+  struct Case {
+    int x, y, width;
+    int want_x, want_y;
+  } cases[] = {
+      {100, 100, 800, 100, 100},                   // inside: unchanged
+      {-790, 5, 800, -700, 5},                     // all but 10 px off the left: 100 px stay
+      {1270, 5, 800, 1280 - kKeepVisibleWidth, 5}, // off the right
+      {10, -40, 800, 10, 0},                       // the title bar above the screen
+      {10, 1020, 800, 10, 1024 - kKeepVisibleHeight},
+      {-500, 0, 50, 0, 0},                         // narrower than the strip: wholly on
+  };
+  for (const Case& c : cases) {
+    int x = c.x, y = c.y;
+    KeepTopStripVisible(&x, &y, c.width, area);
+    EXPECT_EQ(x, c.want_x) << c.x << "," << c.y;
+    EXPECT_EQ(y, c.want_y) << c.x << "," << c.y;
+  }
+}
+
+// SDL's only window of this process (the test makes one).
+SDL_Window* OnlySdlWindow() {
+  for (Uint32 id = 1; id < 64; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+  return nullptr;
+}
+
+TEST(ScreenSurfaceClip, TheCursorIsConfinedWithinTheWindowAndLetGoWhenItLosesTheFocus) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  RunOnUiThread("sdl", [] {
+    SizeWindow w;
+    ASSERT_TRUE(w.CreateMessageOnly());
+    SurfaceOptions options;
+    options.placed = true;
+    options.x = 50;
+    options.y = 40;
+    ASSERT_TRUE(CreateScreenSurface(w.handle(), 200, 100, options));
+    SDL_Window* window = nullptr;
+    GetDisplayService()->Call([&](DisplayBackend&) { window = OnlySdlWindow(); });
+    ASSERT_NE(window, nullptr);
+    auto mouse_rect = [&] {
+      std::optional<SDL_Rect> r;
+      GetDisplayService()->Call([&](DisplayBackend&) {
+        if (const SDL_Rect* m = SDL_GetWindowMouseRect(window)) r = *m;
+      });
+      return r;
+    };
+    POINT origin{};
+    ASSERT_TRUE(ClientToScreen(w.handle(), &origin));
+    EXPECT_EQ(origin.x, 50);
+    EXPECT_EQ(origin.y, 40);
+    const RECT clip{60, 50, 110, 90};
+    ASSERT_TRUE(ClipCursor(&clip));
+    auto r = mouse_rect();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->x, 10);
+    EXPECT_EQ(r->y, 10);
+    EXPECT_EQ(r->w, 50);
+    EXPECT_EQ(r->h, 40);
+    RECT now{};
+    ASSERT_TRUE(GetClipCursor(&now));
+    EXPECT_EQ(now.left, 60);
+    EXPECT_EQ(now.bottom, 90);
+    // Given back the free clip (larger than the window), the cursor is free.
+    const RECT far{-32767, -32767, 32767, 32767};
+    ASSERT_TRUE(ClipCursor(&far));
+    EXPECT_FALSE(mouse_rect());
+
+    // A drag cut short by another window: the focus goes, the clip with it.
+    ASSERT_TRUE(ClipCursor(&clip));
+    ASSERT_TRUE(mouse_rect());
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    lost.window.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&lost);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (mouse_rect() && std::chrono::steady_clock::now() < until) {
+      Msg m;
+      while (PeekMessage(m, PeekMode::kRemove)) DispatchMessage(m);
+      WaitMessage(10);
+    }
+    EXPECT_FALSE(mouse_rect());
+    ASSERT_TRUE(GetClipCursor(&now));
+    EXPECT_LT(now.left, -30000);
+    DestroyScreenSurface(w.handle());
+  });
+}
 
 TEST(ScreenSurface, RequestsFailWithoutAService) {
   ASSERT_EQ(GetDisplayService(), nullptr);

@@ -57,7 +57,7 @@ CQuillMossWnd::~CQuillMossWnd() {
   }
 }
 
-bool CQuillMossWnd::Create(std::string_view title, uint32_t /*style*/, uint32_t /*ex_style*/, const plat::RECT& rect,
+bool CQuillMossWnd::Create(std::string_view title, uint32_t style, uint32_t /*ex_style*/, const plat::RECT& rect,
                            plat::HWND /*parent*/) {
   if (handle() != 0 || !CreateMessageOnly()) return false;
   {
@@ -70,7 +70,13 @@ bool CQuillMossWnd::Create(std::string_view title, uint32_t /*style*/, uint32_t 
   if (width < 0) width = 0;
   if (height < 0) height = 0;
   if (plat::GetDisplayService() && width > 0 && height > 0) {
-    if (!plat::CreateScreenSurface(handle(), width, height)) {
+    // Without a caption of the system's the program draws its own title bar and frame.
+    plat::SurfaceOptions options;
+    options.own_frame = (style & kCaptionStyle) == 0;
+    options.placed = true;
+    options.x = rect.left;
+    options.y = rect.top;
+    if (!plat::CreateScreenSurface(handle(), width, height, options)) {
       Destroy();
       return false;
     }

@@ -28,6 +28,8 @@ class CQuillMossWnd : public plat::Window {
 
   // `title` is GBK; `rect` gives the window's place and client size. Without
   // a display service the window exists for messages only.
+  // The system's caption and border (WS_CAPTION).
+  static constexpr uint32_t kCaptionStyle = 0x00C00000;
   virtual bool Create(std::string_view title, uint32_t style, uint32_t ex_style, const plat::RECT& rect,
                       plat::HWND parent);
   // `resources` (owned from here on) or a new ResourceModule.

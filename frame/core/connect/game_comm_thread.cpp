@@ -79,6 +79,7 @@ void CGameCommThread::Main(std::shared_ptr<Shared> s) {
     switch (m.message) {
       case kSetTargetWnd:
         s->target = static_cast<plat::HWND>(m.wParam);
+        s->tip.SetOwnerWindow(s->target);
         break;
       case WM_QRX_PACKET: {
         plat::HWND target = s->target.load();

@@ -82,13 +82,21 @@ void WaitTipDlg::LoadSkin() {
   has_bitmap_ = !bitmap_.empty();
 }
 
+void WaitTipDlg::SetOwnerWindow(plat::HWND owner) {
+  owner_ = owner;
+  if (on_screen_) plat::SetScreenOwner(handle(), owner);
+}
+
 void WaitTipDlg::ShowTip(std::string_view text, uint32_t seconds) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     text_.assign(text);
   }
   if (!on_screen_ && plat::GetDisplayService()) {
-    on_screen_ = plat::CreateScreenSurface(handle(), kWidth, kHeight);
+    plat::SurfaceOptions options;
+    options.box = true;
+    options.owner = owner_;
+    on_screen_ = plat::CreateScreenSurface(handle(), kWidth, kHeight, options);
     if (on_screen_) plat::SetScreenTitle(handle(), "");
   } else if (on_screen_) {
     plat::SetScreenShowState(handle(), plat::ShowState::kNormal);

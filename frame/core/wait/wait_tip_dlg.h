@@ -38,6 +38,8 @@ class WaitTipDlg : public plat::Window {
   // Owning thread. `seconds` 0 keeps the tip until it is hidden.
   void ShowTip(std::string_view text, uint32_t seconds);
   void HideTip();
+  // The main window, once there is one: the tip stays above it.
+  void SetOwnerWindow(plat::HWND owner);
 
   // Any thread.
   bool IsShown() const;
@@ -73,6 +75,7 @@ class WaitTipDlg : public plat::Window {
   int bitmap_width_ = 0;
   int bitmap_height_ = 0;
   bool on_screen_ = false;
+  plat::HWND owner_ = 0;
   uint32_t hide_after_ms_ = 0;  // 0: no self-hiding
   uint32_t shown_tick_ = 0;
   std::unique_ptr<plat::Font> font_;

@@ -1,5 +1,9 @@
 #include "frame/ui/board/frame_services.h"
 
+#include <cstring>
+#include <vector>
+
+
 #include "frame/ui/board/app_frame_services.h"
 #include "frame/ui/board/game_frame_board.h"
 #include "platform/input/cursor.h"
@@ -44,11 +48,23 @@ void FrameServices::PlaceMainWindow(int x, int y, int width, int height) {
   if (!hwnd || width <= 0 || height <= 0) return;
   plat::RECT old{};
   const bool known = plat::GetWindowRect(hwnd, &old);
+  // Remembered for a window that is not on screen.
   plat::SetWindowScreenRect(hwnd, plat::RECT{x, y, x + width, y + height});
-  if (known && old.right - old.left == width && old.bottom - old.top == height) return;
-  // With a surface the display service reports the new size itself.
-  if (!plat::ResizeScreenSurface(hwnd, width, height))
-    plat::PostMessage(hwnd, plat::WM_SIZE, plat::SIZE_RESTORED, plat::SizeLParam(width, height));
+  if (!known || old.right - old.left != width || old.bottom - old.top != height) {
+    // With a surface the display service reports the new size itself.
+    if (!plat::ResizeScreenSurface(hwnd, width, height))
+      plat::PostMessage(hwnd, plat::WM_SIZE, plat::SIZE_RESTORED, plat::SizeLParam(width, height));
+  }
+  // After the size, so that what stays on a display is judged at the new one.
+  plat::MoveScreenSurface(hwnd, x, y);
+}
+
+void FrameServices::SetMainWindowIcon(const uint8_t* pixels, int width, int height) {
+  plat::HWND hwnd = GetMainWindowHandle();
+  if (!hwnd || !pixels || width <= 0 || height <= 0) return;
+  std::vector<uint32_t> words(size_t(width) * size_t(height));
+  std::memcpy(words.data(), pixels, words.size() * 4);
+  plat::SetScreenIcon(hwnd, words.data(), width, height);
 }
 
 void FrameServices::MinimizeMainWindow() {

@@ -100,6 +100,8 @@ class FrameServices {
   virtual bool GetMainWindowRect(plat::RECT* out);
   // Moves and sizes the window; a new size reaches the engine as WM_SIZE.
   virtual void PlaceMainWindow(int x, int y, int width, int height);
+  // The desktop's icon of the main window: B, G, R, A bytes, rows top-down.
+  virtual void SetMainWindowIcon(const uint8_t* pixels, int width, int height);
   virtual void MinimizeMainWindow();
   virtual bool GetCursorPos(plat::POINT* out);
   virtual void PostCloseToMainWindow();

@@ -308,8 +308,14 @@ void GameFrameBoard::CreateFrameTop() {
       title_canvas_->SetFont(12, 400, "宋体");
       title_canvas_->SetTextColour(GetFrameServices().GetTitleTextColor(), 1.0);
       const ImageDesc icon = Lookup(this, "GameIcon");
-      if (icon.image)
+      if (icon.image) {
         title_canvas_->DrawImage(&icon, 10, (th + 1) / 2 - icon.height / 2, icon.width, icon.height, 0, 1.0);
+        // The same picture stands for the window on the desktop.
+        Canvas picture;
+        picture.Create(icon.width, icon.height, kNoColor, nullptr);
+        picture.DrawImage(&icon, 0, 0, icon.width, icon.height, 0, 1.0);
+        if (picture.GetPixels()) GetFrameServices().SetMainWindowIcon(picture.GetPixels(), icon.width, icon.height);
+      }
       const std::string title = GetFrameServices().GetAppTitle();
       title_canvas_->DrawText(std::max(icon.width, 0) + 15, (th + 1) / 2 - 7, title.c_str());
       title_canvas_->SetZ(top->GetZ() + 0.0000001);

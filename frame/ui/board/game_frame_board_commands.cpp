@@ -185,6 +185,12 @@ void GameFrameBoard::BeginWindowDrag(int x, int y) {
   GetFrameServices().GetMainWindowRect(&window);
   drag_x_ = x + window.left;
   drag_y_ = y + window.top;
+  // The drag moves the window from where it is: a window never placed at
+  // the normal position (the first one, at the screen's corner) would jump.
+  if (!UpdateFillsWorkArea()) {
+    normal_x_ = window.left;
+    normal_y_ = window.top;
+  }
 }
 
 void GameFrameBoard::EndWindowDrag() { drag_x_ = drag_y_ = -1; }

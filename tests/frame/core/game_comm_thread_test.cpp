@@ -9,6 +9,10 @@
 #include "frame/core/wait/wait_bar_ctrl.h"
 #include "frame/core/wait/wait_tip_dlg.h"
 #include "net/qrx_packet.h"
+#include "platform/display/display_service.h"
+#include "platform/display/null_display_backend.h"
+#include "platform/display/screen_surface.h"
+#include "platform/messages/window.h"
 #include "platform/messages/clock.h"
 #include "platform/files/files.h"
 #include "temp_dir.h"
@@ -233,6 +237,42 @@ TEST(CommThread, StopsWithoutHavingStartedAndTwice) {
   EXPECT_TRUE(t.Stop());
   EXPECT_TRUE(t.Stop());
   EXPECT_FALSE(t.running());
+}
+
+// On screen the tip is a box of the main window's: shown above it, not in
+// the task bar, from the moment the main window is known, even when the tip
+// went on screen before there was one.
+TEST(CommThreadOnScreen, TheTipStandsAboveTheMainWindowOnceItIsKnown) {
+  plat::DisplayService display(plat::MakeDisplayBackend("null"));
+  ASSERT_TRUE(display.Open());
+  plat::SetDisplayService(&display);
+  std::thread ui([&] {
+    CGameCommThread thread("");
+    plat::Window main;
+    if (thread.Start() && main.CreateMessageOnly() && plat::CreateScreenSurface(main.handle(), 100, 80)) {
+      PostTip(thread, "connecting", 0);
+      EXPECT_TRUE(TipShows(thread.tip(), "connecting"));
+      auto options = [&] {
+        plat::SurfaceOptions o;
+        display.Call([&](plat::DisplayBackend& b) {
+          if (const auto* f = static_cast<plat::NullDisplayBackend&>(b).FindOptions(thread.tip_window())) o = *f;
+        });
+        return o;
+      };
+      EXPECT_TRUE(options().box);
+      EXPECT_EQ(options().owner, 0u);
+      plat::PostThreadMessage(thread.thread_id(), CGameCommThread::kSetTargetWnd, main.handle(), 0);
+      EXPECT_TRUE(Eventually([&] { return options().owner == main.handle(); }));
+    } else {
+      ADD_FAILURE() << "no thread or main window";
+    }
+    EXPECT_TRUE(thread.Stop());
+    main.Destroy();
+    display.Stop();
+  });
+  display.Serve();
+  ui.join();
+  plat::SetDisplayService(nullptr);
 }
 
 }  // namespace

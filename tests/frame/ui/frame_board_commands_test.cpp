@@ -232,9 +232,10 @@ TEST_F(FrameCommandTest, DraggingTheTitleBarMovesTheWindowAndRestoresAFullOneFir
   EXPECT_EQ(board_->GetDragY(), 160);
   services_.cursor = plat::POINT{250, 170};
   Send(CMD_FRAME_DRAG);
-  EXPECT_EQ(board_->GetNormalX(), 120);
-  EXPECT_EQ(board_->GetNormalY(), 110);
-  EXPECT_EQ(services_.calls.back(), "Place 120,110 1050x600");
+  // By the drag's distance from where the window is, whatever the normal place was.
+  EXPECT_EQ(board_->GetNormalX(), 220);
+  EXPECT_EQ(board_->GetNormalY(), 160);
+  EXPECT_EQ(services_.calls.back(), "Place 220,160 1050x600");
   EXPECT_EQ(board_->GetDragX(), 250);
   Send(CMD_FRAME_DRAG_END);
   EXPECT_EQ(board_->GetDragX(), -1);

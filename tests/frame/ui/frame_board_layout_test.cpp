@@ -198,6 +198,14 @@ TEST_F(FrameLayoutTest, TitleButtonsLineUpFromTheRightEdge) {
   // The title bar's routes drive the window.
   EXPECT_EQ(board->GetFrameTop()->FindEventRoute(EVENT_LBUTTON_DBLCLK)->code, CMD_FRAME_FIT);
   EXPECT_EQ(board->GetFrameTop()->FindEventRoute(EVENT_KILL_FOCUS)->code, CMD_FRAME_DRAG_END);
+  // The title bar's icon stands for the window on the desktop too.
+  ImageDesc icon;
+  board->GetImageDesc(&icon, "GameIcon", 0);
+  ASSERT_GT(icon.width, 0);
+  EXPECT_TRUE(services_.Has("Icon " + std::to_string(icon.width) + "x" + std::to_string(icon.height)));
+  size_t opaque = 0;
+  for (size_t i = 3; i < services_.icon.size(); i += 4) opaque += services_.icon[i] == 0xFF;
+  EXPECT_GT(opaque, services_.icon.size() / 16) << "the icon came out empty";
 }
 
 TEST_F(FrameLayoutTest, PortraitsFallBackToCharacterZeroThenToNothing) {

@@ -130,6 +130,11 @@ class RecordingServices : public FrameServices {
     Call("Place " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h));
   }
   void MinimizeMainWindow() override { Call("Minimize"); }
+  void SetMainWindowIcon(const uint8_t* pixels, int w, int h) override {
+    icon.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    Call("Icon " + std::to_string(w) + "x" + std::to_string(h));
+  }
+  std::vector<uint8_t> icon;  // B, G, R, A
   bool GetCursorPos(plat::POINT* out) override {
     *out = cursor;
     return true;

@@ -198,4 +198,92 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   KeepInShots(shot, "play_x11_game_over.jpg");
 }
 
+// ---- Under a window manager
+
+// Where X puts window `id` and how large it is: x, y, width, height.
+std::optional<std::array<int, 4>> Geometry(const std::string& xdotool_output) {
+  std::smatch m;
+  static const std::regex re("Position: (-?\\d+),(-?\\d+)[^\\n]*\\n\\s*Geometry: (\\d+)x(\\d+)");
+  if (!std::regex_search(xdotool_output, m, re)) return std::nullopt;
+  return std::array<int, 4>{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+}
+
+TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAndEdgesThatResizeIt) {
+  if (!HaveProgram("/usr/bin/openbox") || !HaveProgram("/usr/bin/xprop"))
+    GTEST_SKIP() << "openbox or xprop is not installed";
+  Child manager({"/usr/bin/openbox", "--sm-disable"}, {"DISPLAY=" + display_, "HOME=" + work_.File("")},
+                work_.File("openbox.txt"));
+  ASSERT_TRUE(manager.started());
+  // The manager is up when it names itself on the root window.
+  const auto manager_deadline = std::chrono::steady_clock::now() + kStepWait;
+  while (X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos &&
+         std::chrono::steady_clock::now() < manager_deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
+                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(pid) << text;
+  std::string window = X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", (*pid)[1]});
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty()) << text;
+  // The frame fits the window once it knows the table: wait until it stays put.
+  auto where = [&] { return Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window})); };
+  std::optional<std::array<int, 4>> before = where(), now;
+  for (int still = 0; still < 5; std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
+    now = where();
+    still = now == before ? still + 1 : 0;
+    before = now;
+  }
+  ASSERT_TRUE(before) << X({"/usr/bin/xdotool", "getwindowgeometry", window});
+
+  // The manager draws no title bar or border of its own around it.
+  const std::string motif = X({"/usr/bin/xprop", "-id", window, "_MOTIF_WM_HINTS"});
+  EXPECT_NE(motif.find("= 0x2, 0x0, 0x0"), std::string::npos) << motif;
+  const std::string extents = X({"/usr/bin/xprop", "-id", window, "_NET_FRAME_EXTENTS"});
+  EXPECT_NE(extents.find("= 0, 0, 0, 0"), std::string::npos) << extents;
+  // The desktop knows it by the class the program's desktop entry names, with its icon.
+  const std::string wm_class = X({"/usr/bin/xprop", "-id", window, "WM_CLASS"});
+  EXPECT_NE(wm_class.find("\"wvbn\", \"wvbn\""), std::string::npos) << wm_class;
+  const std::string icon = X({"/usr/bin/xprop", "-id", window, "-notype", "_NET_WM_ICON"});
+  EXPECT_EQ(icon.find("not found"), std::string::npos) << icon.substr(0, 200);
+  EXPECT_NE(icon.find("_NET_WM_ICON"), std::string::npos) << icon.substr(0, 200);
+
+  // A drag on the bottom-right corner resizes it by the drag's distance.
+  const auto [x0, y0, w0, h0] = *before;
+  auto drag = [&](int x, int y, int dx, int dy) {
+    X({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "mousedown", "1"});
+    for (int step = 0; step < 4; ++step) {
+      X({"/usr/bin/xdotool", "mousemove_relative", "--", std::to_string(dx / 4), std::to_string(dy / 4)});
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    X({"/usr/bin/xdotool", "mouseup", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return where();
+  };
+  auto resized = drag(w0 - 2, h0 - 2, -200, -120);
+  ASSERT_TRUE(resized);
+  EXPECT_EQ((*resized)[0], x0);
+  EXPECT_EQ((*resized)[2], w0 - 200);
+  EXPECT_EQ((*resized)[3], h0 - 120);
+
+  // A drag on the drawn title bar, left of its buttons, moves it by the drag's distance.
+  auto moved = drag((w0 - 200) / 2, 12, 120, 80);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ((*moved)[0], x0 + 120) << "from " << x0 << "," << y0;
+  EXPECT_EQ((*moved)[1], y0 + 80) << "from " << x0 << "," << y0;
+  EXPECT_EQ((*moved)[2], w0 - 200);
+
+  // What the user sees: the window with whatever frame the manager gives it.
+  X({"/usr/bin/xwd", "-id", window, "-frame", "-silent", "-out", work_.File("desktop.xwd")});
+  int shown = 0;
+  const std::string png = work_.File("desktop.png");
+  EXPECT_TRUE(XwdToPng(work_.File("desktop.xwd"), png, &shown));
+  EXPECT_GT(shown, 1000) << "the window showed nothing";
+  KeepInShots(png, "play_x11_window_manager.png");
+}
+
 }  // namespace
