@@ -10,10 +10,17 @@
 // with QP_LOCAL_RECORDING=1 (./run.sh play); a real hall's rooms never record.
 #include <string>
 
+// QP_AUTO_GAME_ACTIONS, a comma-separated list, adds to it: "agree" (every
+// ask to see the hand or to leave is agreed to), "ask-cards" (a looker-on
+// asks to see the watched hand), "leave" (at the first own turn the user
+// closes the window and asks the others to let it go).
 struct AutoGameSetting {
   bool on = false;
   std::string shot_path;
   bool wait_for_clicks = false;
+  bool agree = false;
+  bool ask_cards = false;
+  bool leave = false;
 };
 
 // Read from the environment at each call.

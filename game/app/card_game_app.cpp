@@ -101,6 +101,13 @@ void CCardGameApp::ShowNetworkLost() {
   ShowNoticeBox("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr);
 }
 
+void CCardGameApp::ObserveShown(const char* kind, const std::string& text) {
+  if (!ReadAutoGameSetting().on) return;
+  std::string plain;
+  for (char c : text) plain += c == '\r' || c == '\n' ? ' ' : c;
+  PrintAutoGameLine(std::string(kind) + ": " + plain);
+}
+
 int CCardGameApp::IsRecordingEnabled() { return stand_in_recording_ ? CGameFrameApp::IsRecordingEnabled() : 0; }
 
 void CCardGameApp::PlayResourceSound(int resource_id, uint32_t flags) {

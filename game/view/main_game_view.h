@@ -52,7 +52,10 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // plays and the game's end give them their whole bodies.
   void OnPlayerStarted(int chair) override;
   void OnPlayerDropped(int32_t user_id) override;
-  void OnSeeCardsRequest(const void* body, size_t size) override { CCardGameView::OnSeeCardsRequest(body, size); }
+  void OnSeeCardsRequest(const void* body, size_t size) override {
+    CCardGameView::OnSeeCardsRequest(body, size);
+    AutoGameOnSeeCardsAsked(body, size);
+  }
   void OnSeeCardsAnswer(const void* body, size_t size) override { CCardGameView::OnSeeCardsAnswer(body, size); }
   void OnPassNotify(const void* body, size_t size) override;
   void OnPlay(const void* record, size_t size) override;
@@ -62,7 +65,10 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ShowTicketAward(const void* body, size_t size) override;
   bool ShowQRCode(const void* body, size_t size) override;
   void OnGameMessage(const void* body, size_t size) override { CCardGameView::OnGameMessage(body, size); }
-  void OnHandShown(const void* payload, size_t size) override { CCardGameView::OnHandShown(payload, size); }
+  void OnHandShown(const void* payload, size_t size) override {
+    CCardGameView::OnHandShown(payload, size);
+    AutoGameOnHandShown(payload, size);
+  }
   void OnNextTurn(const void* body, size_t size) override { CCardGameView::OnNextTurn(body, size); }
   void OnPlayPhaseStart(const void* body, size_t size) override { CCardGameView::OnPlayPhaseStart(body, size); }
   void OnTableEmptied() override { CCardGameView::OnTableEmptied(); }
@@ -343,6 +349,9 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // A game entered while it runs (a return after a lost connection): what
   // the table shows, for the end-to-end tests.
   void AutoGameOnGameRestored();
+  void AutoGameOnSeeCardsAsked(const void* body, size_t size);
+  void AutoGameOnHandShown(const void* payload, size_t size);
+  void AutoGameOnGameStart();
   void FinishAutoGame();
 
  private:
@@ -351,5 +360,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
     bool finishing = false;
     std::string turn_key;  // what the table held at the last own turn handled
     int click_hand = -1;  // the hand's size at the last turn left to the pointer
+    bool left = false;    // the leave was asked for
+    bool asked_cards = false;
   } m_autoGame;
 };

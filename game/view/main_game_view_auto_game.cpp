@@ -13,6 +13,8 @@
 #include "game/view/game_result_lines.h"
 #include "game/view/main_game_view.h"
 #include "game/view/view_commands.h"
+#include "frame/ui/board/frame_commands.h"
+#include "platform/text/wire_reader.h"
 #include "rules/play_types.h"
 #include "rules/rules_helpers.h"
 
@@ -24,6 +26,9 @@ constexpr uint32_t kFinishDelayMs = 1500;
 // A replay in this mode runs without the recorded pauses.
 constexpr uint32_t kReplayStepGapMs = 50;
 constexpr int kShotQuality = 90;
+constexpr uint32_t kLeaveReasonDelayMs = 800;
+constexpr uint32_t kAskCardsDelayMs = 1500;
+constexpr uint32_t kAnswerDelayMs = 300;
 
 std::string Point(const GameObject* object) {
   if (!object) return "(none)";
@@ -75,6 +80,20 @@ int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
       }
       return 1;
     case CMD_AUTO_GAME_FINISH: FinishAutoGame(); return 1;
+    case CMD_AUTO_GAME_LEAVE_REASON:
+      // What the forced-exit request box sends once a reason is typed.
+      if (CGameFrameApp* app = GetApp())
+        if (EngineObject* board = app->GetNotifyFrameBoard()) {
+          static const char kReason[] = "有事先走";
+          EngineEvent reason{board->GetID(), CMD_FORCED_EXIT_REASON, reinterpret_cast<uintptr_t>(kReason), 0};
+          PrintAutoGameLine("leave asked of the others");
+          board->OnEvent(&reason);
+        }
+      return 1;
+    case CMD_AUTO_GAME_ASK_CARDS:
+      PrintAutoGameLine("asking to see the hand");
+      AskToSeeCards();
+      return 1;
     default: return 0;
   }
 }
@@ -131,6 +150,41 @@ void CMainGameView::AutoGameOnMyTurn() {
   }
   PrintAutoGameLine("auto-play on");
   ToggleAutoPlay();
+  if (m_autoGame.setting.leave && !m_autoGame.left) {
+    m_autoGame.left = true;
+    // The title bar's close, then the reason typed into the box it opens.
+    PrintAutoGameLine("close pressed");
+    if (CGameFrameApp* app = GetApp())
+      if (plat::HWND window = app->GetMainWindowHandle()) plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
+    EngineEvent reason{GetID(), CMD_AUTO_GAME_LEAVE_REASON, 0, 0};
+    StartTimer(kLeaveReasonDelayMs, &reason);
+  }
+}
+
+void CMainGameView::AutoGameOnGameStart() {
+  CGameFrameApp* app = GetApp();
+  if (!m_autoGame.setting.on || !m_autoGame.setting.ask_cards || !app || !app->IsLookOn() || m_autoGame.asked_cards)
+    return;
+  m_autoGame.asked_cards = true;
+  EngineEvent ask{GetID(), CMD_AUTO_GAME_ASK_CARDS, 0, 0};
+  StartTimer(kAskCardsDelayMs, &ask);
+}
+
+void CMainGameView::AutoGameOnSeeCardsAsked(const void* body, size_t size) {
+  CGameFrameApp* app = GetApp();
+  if (!m_autoGame.setting.on || !app) return;
+  const int32_t asker = plat::WordAt(body, size, 0);
+  PrintAutoGameLine("asked to show the hand by " + app->GetUserName(asker) +
+                    (m_autoGame.setting.agree ? "; allowing" : ""));
+  if (!m_autoGame.setting.agree) return;
+  EngineEvent agree{GetID(), CMD_SEE_CARDS_ANSWER, static_cast<uintptr_t>(static_cast<uint32_t>(asker)), 1};
+  StartTimer(kAnswerDelayMs, &agree);
+}
+
+void CMainGameView::AutoGameOnHandShown(const void* payload, size_t size) {
+  if (!m_autoGame.setting.on) return;
+  PrintAutoGameLine("hand of chair " + std::to_string(plat::WordAt(payload, size, 1)) + " shown: " +
+                    std::to_string(plat::WordAt(payload, size, 2)) + " cards");
 }
 
 void CMainGameView::AutoGameOnReplayLoaded(int loaded) {
@@ -155,6 +209,8 @@ void CMainGameView::AutoGameOnGameRestored() {
   std::string line = "game restored: " + std::to_string(GetHandCardIds(hand)) + " cards in hand; chairs";
   for (int c = 0; c < 4 && c < m_nPlayerCount; ++c) line += " [" + app->GetChairName(c) + "]";
   PrintAutoGameLine(line);
+  // A looker-on who came while the game ran asks now.
+  AutoGameOnGameStart();
 }
 
 void CMainGameView::AutoGameOnGameOver() {

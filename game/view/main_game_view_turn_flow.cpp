@@ -39,6 +39,7 @@ std::string ChineseNumeral(int n) {
 }
 
 void CMainGameView::OnGameStart() {
+  AutoGameOnGameStart();
   CGameFrameApp* app = GetApp();
   const bool look_on = app && app->IsLookOn();
   if (app && !look_on) FlashIfInactive(app->GetMainWindowHandle());

@@ -47,6 +47,56 @@ TEST_F(TwoPlayersTest, TwoClientsPlayAWholeGameSeeEachOthersNamesAndAgreeWithThe
   EXPECT_NE(users.find(Utf8(u8"\t小明")), std::string::npos) << users;
 }
 
+TEST_F(TwoPlayersTest, ALeaveMidGameWithTheOthersConsentEndsBothSidesCleanly) {
+  const std::string other_log = work_.File("hall2.txt");
+  auto asker = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
+                          "QP_AUTO_GAME_ACTIONS=leave"});
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  auto partner = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
+                            "QP_AUTO_GAME_ACTIONS=agree"},
+                           {"--user", "1002", "--chair", "1", "--name", Utf8(u8"小明")}, other_log);
+  // The asker's window goes by itself once the others agreed.
+  const std::optional<int> gone = asker->Wait(kGameWait);
+  ASSERT_TRUE(gone) << Read(hall_log_) << Read(other_log) << Read(server_log_);
+  EXPECT_EQ(*gone, 0) << Read(hall_log_);
+  const std::string one = Read(hall_log_);
+  EXPECT_NE(one.find("wvbn: leave asked of the others"), std::string::npos) << one;
+  EXPECT_NE(one.find(Utf8(u8"wvbn: notice: 其他玩家同意您退出游戏！")), std::string::npos) << one;
+  EXPECT_NE(one.find("hall: status "), std::string::npos) << "the leave is reported to the hall\n" << one;
+  const std::string server = Read(server_log_);
+  EXPECT_NE(server.find("the others let user 1001 leave; the game ends"), std::string::npos) << server;
+  EXPECT_NE(server.find("user 1001 leaves table 0"), std::string::npos) << server;
+  // The partner agreed and was told the game is over.
+  ASSERT_TRUE(WaitFor(other_log, Utf8(u8"wvbn: notice: 本机玩家 已经离开，游戏结束。"), kStepWait, &text)) << text;
+  EXPECT_NE(text.find(Utf8(u8"asked to let 本机玩家 leave; agreeing")), std::string::npos) << text;
+  kill(partner->pid(), SIGTERM);
+  const std::optional<int> after = partner->Wait(kStepWait);
+  ASSERT_TRUE(after) << Read(other_log);
+  EXPECT_EQ(*after, 0) << Read(other_log);
+}
+
+TEST_F(PlayTest, ALookerOnAsksToSeeAHandAndThePlayerAllowsIt) {
+  const std::string looker_log = work_.File("hall2.txt");
+  auto player = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
+                           "QP_AUTO_GAME_ACTIONS=agree"});
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  auto looker = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
+                           "QP_AUTO_GAME_ACTIONS=ask-cards"},
+                          {"--user", "1003", "--look-on", "--name", Utf8(u8"旁观者")}, looker_log);
+  // The player's hall announces the looker-on; the player's client then knows who asks.
+  ASSERT_TRUE(WaitFor(hall_log_, "looker-on 1003 at chair 0 announced", kStepWait, &text)) << text;
+  ASSERT_TRUE(WaitFor(looker_log, "wvbn: hand of chair 0 shown: (\\d+) cards", kGameWait, &text))
+      << text << Read(hall_log_) << Read(server_log_);
+  EXPECT_NE(Read(hall_log_).find(Utf8(u8"wvbn: asked to show the hand by 旁观者; allowing")), std::string::npos)
+      << Read(hall_log_);
+  const std::optional<int> a = player->Wait(kGameWait), b = looker->Wait(kGameWait);
+  ASSERT_TRUE(a && b) << Read(hall_log_) << Read(looker_log);
+  EXPECT_EQ(*a, 0) << Read(hall_log_);
+  EXPECT_EQ(*b, 0) << Read(looker_log);
+}
+
 // Robots slow enough that a game outlasts a client's restart.
 class RejoinTest : public PlayTest {
  protected:
