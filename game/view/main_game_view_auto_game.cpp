@@ -29,6 +29,7 @@ constexpr int kShotQuality = 90;
 constexpr uint32_t kLeaveReasonDelayMs = 800;
 constexpr uint32_t kAskCardsDelayMs = 1500;
 constexpr uint32_t kAnswerDelayMs = 300;
+constexpr uint32_t kSignUpDelayMs = 2000;
 
 std::string Point(const GameObject* object) {
   if (!object) return "(none)";
@@ -69,6 +70,10 @@ void CMainGameView::AutoGameOnCreate() {
   m_autoGame.setting = ReadAutoGameSetting();
   // Each turn is played at the first clock tick.
   if (m_autoGame.setting.on) m_nAutoPlayTickLimit = 1;
+  if (m_autoGame.setting.on && !m_autoGame.setting.wait_for_clicks) {
+    EngineEvent sign_up{GetID(), CMD_AUTO_GAME_SIGN_UP, 0, 0};
+    StartTimer(kSignUpDelayMs, &sign_up);
+  }
 }
 
 int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
@@ -88,6 +93,15 @@ int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
           EngineEvent reason{board->GetID(), CMD_FORCED_EXIT_REASON, reinterpret_cast<uintptr_t>(kReason), 0};
           PrintAutoGameLine("leave asked of the others");
           board->OnEvent(&reason);
+        }
+      return 1;
+    case CMD_AUTO_GAME_SIGN_UP:
+      // A match room's waiting panel: its sign-up button.
+      if (CGameFrameApp* app = GetApp(); app && app->IsMatchRoom() && !app->IsReplayMode())
+        if (EngineObject* board = app->GetNotifyFrameBoard()) {
+          PrintAutoGameLine("match sign-up pressed");
+          EngineEvent sign_up{board->GetID(), CMD_MATCH_SIGN_UP, 0, 0};
+          board->OnEvent(&sign_up);
         }
       return 1;
     case CMD_AUTO_GAME_ASK_CARDS:
@@ -223,6 +237,12 @@ void CMainGameView::AutoGameOnGameOver() {
   PrintAutoGameLine(std::string(app->IsReplayMode() ? "replay" : "game") + " over, scores by chair" + scores);
   for (int c = 0; c < 4 && c < m_nPlayerCount; ++c)
     PrintAutoGameLine(PlainLine(ResultScoreLine(app->GetChairName(c), record->scoreChange[c], c == MyChair())));
+  // A match goes on to its next game and its result dialog.
+  if (app->IsMatchRoom() && !app->IsReplayMode()) {
+    m_autoGame.finishing = false;
+    m_autoGame.turn_key.clear();
+    return;
+  }
   // The screenshot is of the table and the result, not of the new-player guide.
   if (GameObject* guide = FindObjectByName(kGuideBoardName); guide && guide->IsShown()) {
     guide->Hide();

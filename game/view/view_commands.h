@@ -104,6 +104,7 @@ inline constexpr uint32_t CMD_AUTO_GAME_START = 80000190;
 inline constexpr uint32_t CMD_AUTO_GAME_FINISH = 80000191;
 inline constexpr uint32_t CMD_AUTO_GAME_LEAVE_REASON = 80000192;
 inline constexpr uint32_t CMD_AUTO_GAME_ASK_CARDS = 80000193;
+inline constexpr uint32_t CMD_AUTO_GAME_SIGN_UP = 80000194;
 
 // Game messages inside request 229510 and notification 229500.
 inline constexpr uint32_t kGameMessagePlayerBack = 19840324;

@@ -97,6 +97,36 @@ TEST_F(PlayTest, ALookerOnAsksToSeeAHandAndThePlayerAllowsIt) {
   EXPECT_EQ(*b, 0) << Read(looker_log);
 }
 
+// A match room of two games that begins two seconds after the sign-up.
+class MatchTest : public PlayTest {
+ protected:
+  std::string ServerIni() const override {
+    return std::string(kServerIni) + "[match]\nGames=2\nStartSeconds=2\n";
+  }
+  std::vector<std::string> ServerArgs() const override { return {"--match"}; }
+};
+
+TEST_F(MatchTest, AMatchAgainstRobotsRunsFromTheSignUpToItsResultDialog) {
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")}, {"--match"});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  auto result = WaitFor(hall_log_, Utf8(u8"wvbn: match result: 第(\\d+)名"), 2 * kGameWait, &text);
+  ASSERT_TRUE(result) << text << Read(server_log_);
+  EXPECT_NE(text.find("wvbn: match sign-up pressed"), std::string::npos) << text;
+  const std::string server = Read(server_log_);
+  EXPECT_NE(server.find("user 1001 signs up for the match"), std::string::npos) << server;
+  EXPECT_NE(server.find("the match of user 1001 begins"), std::string::npos) << server;
+  EXPECT_NE(server.find("the match of user 1001 ends at rank " + (*result)[1]), std::string::npos) << server;
+  const std::regex game_over("wvbn: game over, scores by chair");
+  EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), game_over), std::sregex_iterator()), 2)
+      << text;
+  EXPECT_EQ(text.find(Utf8(u8"比赛程序初始化失败")), std::string::npos) << text;
+  kill(hall->pid(), SIGTERM);
+  const std::optional<int> status = hall->Wait(kStepWait);
+  ASSERT_TRUE(status) << Read(hall_log_);
+  EXPECT_EQ(*status, 0) << Read(hall_log_);
+}
+
 // Robots slow enough that a game outlasts a client's restart.
 class RejoinTest : public PlayTest {
  protected:
