@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "play_fixture.h"
+#include "platform/sockets/sockets.h"
 
 namespace {
 using namespace play_test;
@@ -164,6 +165,55 @@ TEST_F(RejoinTest, AClientKilledMidGameRejoinsWithItsHandAndEveryName) {
   ASSERT_TRUE(status) << Read(again_log) << Read(server_log_);
   EXPECT_EQ(*status, 0) << Read(again_log);
   EXPECT_NE(Read(server_log_).find("user 1001 returns to table 0 chair 0"), std::string::npos);
+  EXPECT_EQ(Scores(Read(again_log), "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores"));
+}
+
+// A port nobody listens on just now.
+uint16_t FreePort() {
+  plat::SOCKET s = plat::SocketCreate();
+  plat::SocketAddress a = plat::LoopbackAddress(0);
+  uint16_t port = 0;
+  if (s != plat::kInvalidSocket && plat::SocketBind(s, a) && plat::SocketGetName(s, &a)) port = a.port;
+  if (s != plat::kInvalidSocket) plat::SocketClose(s);
+  return port;
+}
+
+// A real SOCKS5 proxy from the system between the client and the server.
+TEST_F(RejoinTest, AGameThroughASocksProxyThatStopsGivesTheDisconnectNoticeAndARejoin) {
+  const char* kProxy = "/usr/bin/microsocks";
+  if (access(kProxy, X_OK) != 0) GTEST_SKIP() << "microsocks is not installed";
+  const uint16_t port = FreePort();
+  ASSERT_NE(port, 0);
+  const std::vector<std::string> proxy_argv{kProxy, "-i", "127.0.0.1", "-p", std::to_string(port)};
+  auto proxy = std::make_unique<Child>(proxy_argv, std::vector<std::string>{}, work_.File("proxy.txt"));
+  ASSERT_TRUE(proxy->started());
+  const std::vector<std::string> through{"--proxy", "127.0.0.1:" + std::to_string(port)};
+  // The proxy may take a moment to listen: the client's own connect waits for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")}, through);
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 plays", kGameWait, &text)) << text << Read(hall_log_);
+  EXPECT_NE(Read(work_.File("dist/hall/VeroVuri.ini")).find("Need=1"), std::string::npos);
+
+  // The proxy goes away mid-game: the user is told where to come back to.
+  proxy.reset();
+  ASSERT_TRUE(WaitFor(hall_log_, Utf8(u8"wvbn: notice: 断线了！请尽快重入房间续玩。\\s+您的位置【练习房_本机】。"),
+                      kStepWait, &text))
+      << text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 dropped out of the game", kStepWait, &text)) << text;
+  kill(hall->pid(), SIGTERM);
+  ASSERT_TRUE(hall->Wait(kStepWait)) << Read(hall_log_);
+
+  // Back through the proxy, started again: the game goes on to its end.
+  proxy = std::make_unique<Child>(proxy_argv, std::vector<std::string>{}, work_.File("proxy2.txt"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string again_log = work_.File("hall2.txt");
+  auto again = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")}, through, again_log);
+  ASSERT_TRUE(WaitFor(again_log, "wvbn: game restored: \\d+ cards in hand", kGameWait, &text))
+      << text << Read(server_log_);
+  const std::optional<int> status = again->Wait(kGameWait);
+  ASSERT_TRUE(status) << Read(again_log);
+  EXPECT_EQ(*status, 0) << Read(again_log);
   EXPECT_EQ(Scores(Read(again_log), "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores"));
 }
 
