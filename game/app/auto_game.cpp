@@ -19,6 +19,7 @@ AutoGameSetting ReadAutoGameSetting() {
   s.agree = actions.find(",agree,") != std::string::npos;
   s.ask_cards = actions.find(",ask-cards,") != std::string::npos;
   s.leave = actions.find(",leave,") != std::string::npos;
+  s.safe_box = actions.find(",safe-box,") != std::string::npos;
   return s;
 }
 

@@ -13,7 +13,9 @@
 // QP_AUTO_GAME_ACTIONS, a comma-separated list, adds to it: "agree" (every
 // ask to see the hand or to leave is agreed to), "ask-cards" (a looker-on
 // asks to see the watched hand), "leave" (at the first own turn the user
-// closes the window and asks the others to let it go).
+// closes the window and asks the others to let it go), "safe-box" (before
+// the start, 300 silver typed into the safe box's deposit dialog and put
+// away, then 200 typed into the take-out dialog and taken out).
 struct AutoGameSetting {
   bool on = false;
   std::string shot_path;
@@ -21,6 +23,7 @@ struct AutoGameSetting {
   bool agree = false;
   bool ask_cards = false;
   bool leave = false;
+  bool safe_box = false;
 };
 
 // Read from the environment at each call.

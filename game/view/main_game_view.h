@@ -352,6 +352,9 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void AutoGameOnSeeCardsAsked(const void* body, size_t size);
   void AutoGameOnHandShown(const void* payload, size_t size);
   void AutoGameOnGameStart();
+  void AutoGameType(const std::string& digits);
+  void AutoGameSafeBoxStep(int step);
+  static void SendTo(GameObject* target, uint32_t code);
   void FinishAutoGame();
 
  private:

@@ -14,6 +14,11 @@
 #include "game/view/main_game_view.h"
 #include "game/view/view_commands.h"
 #include "frame/ui/board/frame_commands.h"
+#include "engine/objects/canvas.h"
+#include "frame/ui/chat/input_bar.h"
+#include "frame/ui/safe_box/combo_input.h"
+#include "frame/ui/safe_box/deposit_move_dlgs.h"
+#include "frame/ui/safe_box/safe_box_dlg.h"
 #include "platform/text/wire_reader.h"
 #include "rules/play_types.h"
 #include "rules/rules_helpers.h"
@@ -30,6 +35,7 @@ constexpr uint32_t kLeaveReasonDelayMs = 800;
 constexpr uint32_t kAskCardsDelayMs = 1500;
 constexpr uint32_t kAnswerDelayMs = 300;
 constexpr uint32_t kSignUpDelayMs = 2000;
+constexpr uint32_t kTypingDelayMs = 1000;
 
 std::string Point(const GameObject* object) {
   if (!object) return "(none)";
@@ -104,6 +110,7 @@ int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
           board->OnEvent(&sign_up);
         }
       return 1;
+    case CMD_AUTO_GAME_SAFE_BOX: AutoGameSafeBoxStep(static_cast<int>(event->param1)); return 1;
     case CMD_AUTO_GAME_ASK_CARDS:
       PrintAutoGameLine("asking to see the hand");
       AskToSeeCards();
@@ -119,8 +126,76 @@ void CMainGameView::AutoGameOnEnterTable() {
     PrintAutoGameLine("start button at " + Point(m_pBtnStart));
     return;
   }
+  if (m_autoGame.setting.safe_box) {
+    EngineEvent open{GetID(), CMD_AUTO_GAME_SAFE_BOX, 0, 0};
+    StartTimer(kStartDelayMs, &open);
+    return;
+  }
   EngineEvent start{GetID(), CMD_AUTO_GAME_START, 0, 0};
   StartTimer(kStartDelayMs, &start);
+}
+
+// Keys as the window gets them: the first a key of the keyboard's row
+// (down, its character, up), the rest characters alone, as an input method
+// or a paste hands them over.
+void CMainGameView::AutoGameType(const std::string& digits) {
+  CGameFrameApp* app = GetApp();
+  plat::HWND window = app ? app->GetMainWindowHandle() : 0;
+  if (!window || digits.empty()) return;
+  const auto key = static_cast<plat::WPARAM>(digits[0]);
+  plat::PostMessage(window, plat::WM_KEYDOWN, key, 1);
+  plat::PostMessage(window, plat::WM_CHAR, key, 1);
+  plat::PostMessage(window, plat::WM_KEYUP, key, 0xC0000001u);
+  for (size_t i = 1; i < digits.size(); ++i)
+    plat::PostMessage(window, plat::WM_CHAR, static_cast<plat::WPARAM>(digits[i]), 1);
+}
+
+void CMainGameView::AutoGameSafeBoxStep(int step) {
+  auto* bar = dynamic_cast<InputBar*>(FindObjectByName(InputBar::kName));
+  SafeBoxDlg* box = bar ? bar->GetSafeBox() : nullptr;
+  EngineEvent next{GetID(), CMD_AUTO_GAME_SAFE_BOX, static_cast<uintptr_t>(step + 1), 0};
+  switch (step) {
+    case 0:
+      if (!bar) break;
+      bar->OpenSafeBox();
+      box = bar->GetSafeBox();
+      if (!box) break;
+      PrintAutoGameLine("safe box opened: " + std::to_string(box->GetBalance()));
+      SendTo(box, CMD_SAFE_BOX_SAVE);
+      AutoGameType("300");
+      StartTimer(kTypingDelayMs, &next);
+      return;
+    case 1: {
+      SaveDepositDlg* dlg = box ? box->GetSaveDialog() : nullptr;
+      if (!dlg) break;
+      PrintAutoGameLine("deposit typed: " + dlg->GetAmountBox()->GetText());
+      SendTo(dlg, CMD_SAVE_OK);
+      SendTo(dlg, CMD_SAVE_CONFIRMED);  // the confirmation box's OK
+      PrintAutoGameLine("safe box after the deposit: " + std::to_string(box->GetBalance()));
+      SendTo(box, CMD_SAFE_BOX_TAKE);
+      AutoGameType("200");
+      StartTimer(kTypingDelayMs, &next);
+      return;
+    }
+    case 2: {
+      TakeDepositDlg* dlg = box ? box->GetTakeDialog() : nullptr;
+      if (!dlg) break;
+      PrintAutoGameLine("take-out typed: " + dlg->GetAmountBox()->GetText());
+      SendTo(dlg, CMD_TAKE_OK);
+      PrintAutoGameLine("safe box after the take-out: " + std::to_string(box->GetBalance()));
+      break;
+    }
+    default: break;
+  }
+  if (box) box->Hide();
+  EngineEvent start{GetID(), CMD_AUTO_GAME_START, 0, 0};
+  StartTimer(kStartDelayMs, &start);
+}
+
+void CMainGameView::SendTo(GameObject* target, uint32_t code) {
+  if (!target) return;
+  EngineEvent e{target->GetID(), code, 0, 0};
+  target->OnEvent(&e);
 }
 
 void CMainGameView::AutoGameOnMyTurn() {

@@ -128,6 +128,27 @@ TEST_F(MatchTest, AMatchAgainstRobotsRunsFromTheSignUpToItsResultDialog) {
   EXPECT_EQ(*status, 0) << Read(hall_log_);
 }
 
+TEST_F(PlayTest, TypedAmountsGoIntoTheSafeBoxAndComeBackOut) {
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
+                         "QP_AUTO_GAME_ACTIONS=safe-box"},
+                        {"--room-type", "0x1000000"});
+  const std::optional<int> status = hall->Wait(kGameWait);
+  ASSERT_TRUE(status) << Read(hall_log_) << Read(server_log_);
+  EXPECT_EQ(*status, 0) << Read(hall_log_);
+  const std::string text = Read(hall_log_), server = Read(server_log_);
+  EXPECT_NE(text.find("wvbn: safe box opened: 10000"), std::string::npos) << text;
+  EXPECT_NE(text.find("wvbn: deposit typed: 300"), std::string::npos) << text;
+  EXPECT_NE(text.find("wvbn: safe box after the deposit: 10300"), std::string::npos) << text;
+  EXPECT_NE(text.find("wvbn: take-out typed: 200"), std::string::npos) << text;
+  EXPECT_NE(text.find("wvbn: safe box after the take-out: 10100"), std::string::npos) << text;
+  EXPECT_NE(server.find("user 1001 puts away 300 silver"), std::string::npos) << server;
+  EXPECT_NE(server.find("user 1001 takes out 200 silver"), std::string::npos) << server;
+  EXPECT_NE(server.find("game 1 ends"), std::string::npos) << server;
+  // The balance is the store's, for the next run and for the hall.
+  EXPECT_NE(Read(work_.File("server/users.txt")).find("\t10100\t"), std::string::npos)
+      << Read(work_.File("server/users.txt"));
+}
+
 // Robots slow enough that a game outlasts a client's restart.
 class RejoinTest : public PlayTest {
  protected:
