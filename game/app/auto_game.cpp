@@ -20,6 +20,7 @@ AutoGameSetting ReadAutoGameSetting() {
   s.ask_cards = actions.find(",ask-cards,") != std::string::npos;
   s.leave = actions.find(",leave,") != std::string::npos;
   s.safe_box = actions.find(",safe-box,") != std::string::npos;
+  s.chat = actions.find(",chat,") != std::string::npos;
   return s;
 }
 

@@ -24,6 +24,7 @@ struct AutoGameSetting {
   bool ask_cards = false;
   bool leave = false;
   bool safe_box = false;
+  bool chat = false;  // "chat": a line with mark-up in it is said once seated
 };
 
 // Read from the environment at each call.

@@ -365,5 +365,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
     int click_hand = -1;  // the hand's size at the last turn left to the pointer
     bool left = false;    // the leave was asked for
     bool asked_cards = false;
+    bool said = false;
   } m_autoGame;
 };

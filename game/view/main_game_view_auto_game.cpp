@@ -19,6 +19,7 @@
 #include "frame/ui/safe_box/combo_input.h"
 #include "frame/ui/safe_box/deposit_move_dlgs.h"
 #include "frame/ui/safe_box/safe_box_dlg.h"
+#include "frame/ui/side_panel/system_bar_layer.h"
 #include "platform/text/wire_reader.h"
 #include "rules/play_types.h"
 #include "rules/rules_helpers.h"
@@ -36,6 +37,7 @@ constexpr uint32_t kAskCardsDelayMs = 1500;
 constexpr uint32_t kAnswerDelayMs = 300;
 constexpr uint32_t kSignUpDelayMs = 2000;
 constexpr uint32_t kTypingDelayMs = 1000;
+constexpr const char* kChatLine = "看<c=255>红字<>了";
 
 std::string Point(const GameObject* object) {
   if (!object) return "(none)";
@@ -252,6 +254,14 @@ void CMainGameView::AutoGameOnMyTurn() {
 
 void CMainGameView::AutoGameOnGameStart() {
   CGameFrameApp* app = GetApp();
+  // Once every chair is taken, so that all at the table hear it.
+  if (m_autoGame.setting.on && m_autoGame.setting.chat && !m_autoGame.said && app)
+    if (auto* layer = dynamic_cast<SystemBarLayer*>(app->GetSystemBarLayer())) {
+      m_autoGame.said = true;
+      // Typed as text: the tags in it are the user's characters, not mark-up.
+      PrintAutoGameLine("saying a line");
+      layer->SendChat(kChatLine);
+    }
   if (!m_autoGame.setting.on || !m_autoGame.setting.ask_cards || !app || !app->IsLookOn() || m_autoGame.asked_cards)
     return;
   m_autoGame.asked_cards = true;

@@ -74,7 +74,7 @@ std::map<std::string, std::string> ParseEntry(const std::string& text) {
 }
 
 plat::FileTypeAssociation Replay(std::vector<std::string> command) {
-  return {".qprep", "QpReplay", "琪坪栈存盘文件", "/opt/qp/skins/replayico.png", std::move(command)};
+  return {".qprep", "QpReplay", "琪坪栈存盘文件", "/opt/qp/skins/replayico.png", std::move(command), ""};
 }
 
 TEST(FileTypeRegistry, ExecArgumentsSurviveQuotingAndParseBack) {
@@ -137,7 +137,7 @@ TEST(FileTypeRegistry, WritesBothFilesToTheDataFolderAndRemovesThem) {
 }
 
 TEST(FileTypeRegistry, DescriptionsCannotAddKeysOrElements) {
-  plat::FileTypeAssociation type{".x", "Odd/../Type", "line\nExec=evil <b>&", "", {"/bin/true"}};
+  plat::FileTypeAssociation type{".x", "Odd/../Type", "line\nExec=evil <b>&", "", {"/bin/true"}, ""};
   auto entry = ParseEntry(plat::FileTypeDesktopEntry(type));
   EXPECT_EQ(entry["Name"], "line\nExec=evil <b>&");
   EXPECT_EQ(SplitExec(entry["Exec"]), (std::vector<std::string>{"/bin/true", "%f"}));

@@ -78,7 +78,9 @@ TEST(WaitBar, PaintsSixSegmentsTheLastToTheEdge) {
 class CommThreadTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (thread_) EXPECT_TRUE(thread_->Stop());
+    if (thread_) {
+      EXPECT_TRUE(thread_->Stop());
+    }
     plat::SetClock(nullptr);
   }
   void Start(const std::string& skin_ini = "") {

@@ -48,6 +48,25 @@ TEST_F(TwoPlayersTest, TwoClientsPlayAWholeGameSeeEachOthersNamesAndAgreeWithThe
   EXPECT_NE(users.find(Utf8(u8"\t小明")), std::string::npos) << users;
 }
 
+TEST_F(TwoPlayersTest, ChatCrossesBothWaysWithItsMarkUpShownAsText) {
+  const std::string other_log = work_.File("hall2.txt");
+  auto first = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"), "QP_AUTO_GAME_ACTIONS=chat"});
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  auto second = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
+                           "QP_AUTO_GAME_ACTIONS=chat"},
+                          {"--user", "1002", "--chair", "1", "--name", Utf8(u8"小明")}, other_log);
+  // The tags the users typed reach the chat box escaped: shown, never obeyed.
+  const std::string said = Utf8(u8"看#<c=255#>红字#<#>了");
+  ASSERT_TRUE(WaitFor(hall_log_, Utf8(u8"wvbn: chat: .*小明说: .*") + said, kGameWait, &text)) << text;
+  ASSERT_TRUE(WaitFor(other_log, Utf8(u8"wvbn: chat: .*本机玩家说: .*") + said, kGameWait, &text)) << text;
+  EXPECT_EQ(text.find(Utf8(u8"<c=255>红字")), std::string::npos) << text;
+  const std::optional<int> a = first->Wait(kGameWait), b = second->Wait(kGameWait);
+  ASSERT_TRUE(a && b) << Read(hall_log_) << Read(other_log);
+  EXPECT_EQ(*a, 0);
+  EXPECT_EQ(*b, 0);
+}
+
 TEST_F(TwoPlayersTest, ALeaveMidGameWithTheOthersConsentEndsBothSidesCleanly) {
   const std::string other_log = work_.File("hall2.txt");
   auto asker = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
