@@ -15,7 +15,8 @@ AutoGameSetting ReadAutoGameSetting() {
   s.shot_path = plat::IsAscii(shot) ? std::string(shot) : plat::Utf8ToGbk(shot);
   const char* clicks = std::getenv("QP_AUTO_GAME_CLICKS");
   s.wait_for_clicks = clicks && std::strcmp(clicks, "1") == 0;
-  const std::string actions = "," + std::string(std::getenv("QP_AUTO_GAME_ACTIONS") ? std::getenv("QP_AUTO_GAME_ACTIONS") : "") + ",";
+  const char* listed = std::getenv("QP_AUTO_GAME_ACTIONS");
+  const std::string actions = "," + std::string(listed ? listed : "") + ",";
   s.agree = actions.find(",agree,") != std::string::npos;
   s.ask_cards = actions.find(",ask-cards,") != std::string::npos;
   s.leave = actions.find(",leave,") != std::string::npos;
