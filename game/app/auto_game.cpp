@@ -17,6 +17,7 @@ AutoGameSetting ReadAutoGameSetting() {
   s.wait_for_clicks = clicks && std::strcmp(clicks, "1") == 0;
   const char* listed = std::getenv("QP_AUTO_GAME_ACTIONS");
   const std::string actions = "," + std::string(listed ? listed : "") + ",";
+  s.observe = listed && *listed;
   s.agree = actions.find(",agree,") != std::string::npos;
   s.ask_cards = actions.find(",ask-cards,") != std::string::npos;
   s.leave = actions.find(",leave,") != std::string::npos;

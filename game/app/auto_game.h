@@ -25,6 +25,9 @@ struct AutoGameSetting {
   bool leave = false;
   bool safe_box = false;
   bool chat = false;  // "chat": a line with mark-up in it is said once seated
+  // Any action list (even "observe" alone) also prints every notice, system
+  // line and chat line the user is shown.
+  bool observe = false;
 };
 
 // Read from the environment at each call.

@@ -102,7 +102,8 @@ void CCardGameApp::ShowNetworkLost() {
 }
 
 void CCardGameApp::ObserveShown(const char* kind, const std::string& text) {
-  if (!ReadAutoGameSetting().on) return;
+  const AutoGameSetting automatic = ReadAutoGameSetting();
+  if (!automatic.on || (!automatic.observe && std::string(kind) != "match result")) return;
   std::string plain;
   for (char c : text) plain += c == '\r' || c == '\n' ? ' ' : c;
   PrintAutoGameLine(std::string(kind) + ": " + plain);

@@ -230,7 +230,8 @@ TEST_F(RejoinTest, AGameThroughASocksProxyThatStopsGivesTheDisconnectNoticeAndAR
   const std::vector<std::string> through{"--proxy", "127.0.0.1:" + std::to_string(port)};
   // The proxy may take a moment to listen: the client's own connect waits for it.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")}, through);
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"), "QP_AUTO_GAME_ACTIONS=observe"},
+                        through);
   std::string text;
   ASSERT_TRUE(WaitFor(server_log_, "user 1001 plays", kGameWait, &text)) << text << Read(hall_log_);
   EXPECT_NE(Read(work_.File("dist/hall/VeroVuri.ini")).find("Need=1"), std::string::npos);
