@@ -38,6 +38,8 @@ struct Picture {
     image.flags = flags;
     image.byte_size = uint32_t(bytes.size());
     image.pixels = bytes.data();
+    // As the painter's cache holds decoded pictures: summarised on first use.
+    image.alpha_summary.state = AlphaSummary::kPending;
     // Colours vary; the keyed picture is a tenth transparent and the alpha
     // one has every kind of coverage, as faces and cards have.
     uint32_t seed = 12345;
@@ -142,10 +144,10 @@ void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   std::printf("Time as a multiple of memcpy of the same bytes\n");
   const char* kGoals[] = {"BM_KeyedScreen",     "BM_KeyedHalfScreen",  "BM_AlphaScreen",
                           "BM_AlphaHalfScreen", "BM_KeyedNoiseScreen", "BM_AlphaNoiseScreen"};
-  for (const char* name : kGoals) verdicts.AtMost(name, times.Ratio(name, "BM_MemcpyScreen"), 3.0);
+  for (const char* name : kGoals) verdicts.AtMost(name, times.RatioStat(name, "BM_MemcpyScreen"), 3.0);
   for (const char* name : {"BM_CopyScreen", "BM_KeyedScreenScalar", "BM_AlphaScreenScalar"})
-    bench::Verdicts::Note(name, times.Ratio(name, "BM_MemcpyScreen"));
-  bench::Verdicts::Note("BM_SmoothTurnCard", times.Ratio("BM_SmoothTurnCard", "BM_MemcpyCard"));
+    bench::Verdicts::Note(name, times.RatioStat(name, "BM_MemcpyScreen"));
+  bench::Verdicts::Note("BM_SmoothTurnCard", times.RatioStat("BM_SmoothTurnCard", "BM_MemcpyCard"));
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // rows on a 1050 x 600 back buffer, composed, uploaded at 32 bits and shown
 // on a window held in memory. A full redraw, and a typical frame in which one
 // card moves by a few pixels (its old and new places are dirty, and every
-// card touching them is drawn again, as the render pass picks them), beside a memcpy of the whole frame
-// buffer. The ratios are printed after the runs.
+// card touching them is drawn again, as the render pass picks them), beside a
+// memcpy of the whole frame buffer and beside the same copies a full redraw
+// makes done with memcpy (its floor). The ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -182,15 +184,42 @@ void BM_OneCardMoving(benchmark::State& state) {
   }
 }
 
+// The copies a full redraw makes, done with memcpy: the background into the
+// back buffer, every card's rows at its place (clipped to the buffer), the
+// back buffer into the compose buffer and that to the window. What the
+// painter adds over this is its own cost.
+void BM_SameBytesFloor(benchmark::State& state) {
+  const size_t frame = size_t(kWidth) * kHeight;
+  std::vector<uint32_t> background(frame, 0xFF306020u), back(frame), compose(frame), window(frame);
+  const Card card(false);
+  for (auto _ : state) {
+    std::memcpy(back.data(), background.data(), frame * 4);
+    for (int i = 0; i < kCards; ++i) {
+      const int left = (i % kPerRow) * (kWidth - kCardWidth) / (kPerRow - 1);
+      const int top = (i / kPerRow) * (kHeight - kCardHeight) / (kCards / kPerRow - 1);
+      const int w = std::min(kCardWidth, kWidth - left), h = std::min(kCardHeight, kHeight - top);
+      for (int y = 0; y < h; ++y)
+        std::memcpy(&back[size_t(top + y) * kWidth + left], &card.pixels[size_t(y) * kCardWidth], size_t(w) * 4);
+    }
+    std::memcpy(compose.data(), back.data(), frame * 4);
+    std::memcpy(window.data(), compose.data(), frame * 4);
+    benchmark::DoNotOptimize(window.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(BM_MemcpyFrameBuffer);
+BENCHMARK(BM_SameBytesFloor);
 BENCHMARK(BM_FullRedraw);
 BENCHMARK(BM_OneCardMoving);
 
 // The goals, after the runs.
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
-  std::printf("Time as a multiple of memcpy of the whole frame buffer\n");
-  verdicts.AtMost("BM_FullRedraw", times.Ratio("BM_FullRedraw", "BM_MemcpyFrameBuffer"), 15);
-  verdicts.AtMost("BM_OneCardMoving", times.Ratio("BM_OneCardMoving", "BM_MemcpyFrameBuffer"), 2);
+  std::printf("The full redraw against the same copies done with memcpy, and as a multiple of one frame's memcpy\n");
+  verdicts.AtMost("BM_FullRedraw / its same-bytes floor", times.RatioStat("BM_FullRedraw", "BM_SameBytesFloor"), 1.2);
+  verdicts.AtMost("BM_FullRedraw / frame memcpy", times.RatioStat("BM_FullRedraw", "BM_MemcpyFrameBuffer"), 8);
+  bench::Verdicts::Note("BM_SameBytesFloor / frame memcpy", times.RatioStat("BM_SameBytesFloor", "BM_MemcpyFrameBuffer"));
+  verdicts.AtMost("BM_OneCardMoving / frame memcpy", times.RatioStat("BM_OneCardMoving", "BM_MemcpyFrameBuffer"), 2);
 }
 
 }  // namespace

@@ -161,13 +161,17 @@ QRX_BENCH(BM_FramingOverhead)->MinTime(0.3);
 
 // The goals, after the runs.
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
-  verdicts.AtLeast("AES-128-ECB speed, CQrxAes / OpenSSL", times.Ratio("BM_OpenSslAes", "BM_QrxAes"), 0.5);
-  bench::Verdicts::Note("AES table code speed / OpenSSL", times.Ratio("BM_OpenSslAes", "BM_QrxAesTables"));
-  verdicts.AtLeast("CRC-32 speed, CQrxCrc32 / zlib", times.Ratio("BM_ZlibCrc", "BM_QrxCrc"), 1.0);
+  verdicts.AtLeast("AES-128-ECB speed, CQrxAes / OpenSSL", times.RatioStat("BM_OpenSslAes", "BM_QrxAes"), 0.5);
+  bench::Verdicts::Note("AES table code speed / OpenSSL", times.RatioStat("BM_OpenSslAes", "BM_QrxAesTables"));
+  verdicts.AtLeast("CRC-32 speed, CQrxCrc32 / zlib", times.RatioStat("BM_ZlibCrc", "BM_QrxCrc"), 1.0);
   // As a time ratio: the encode + frame path over its floor, goal 20% over.
   const bool framed = times.Time("BM_FramingOverhead") > 0;
   verdicts.AtMost("encode + frame / AES + CRC alone",
                   framed ? 1 + times.MedianCounter("BM_FramingOverhead", "overhead") : 0, 1.2);
+  if (framed) {
+    const bench::Stat o = times.CounterStat("BM_FramingOverhead", "overhead");
+    std::printf("  encode + frame overhead spread %.2f-%.2fx\n", 1 + o.low, 1 + o.high);
+  }
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ BENCHMARK(BM_ZlibFloor)->Unit(benchmark::kMillisecond);
 
 // The goals, after the runs.
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
-  verdicts.AtMost("pps decode / zlib floor", times.Ratio("BM_PpsDecode", "BM_ZlibFloor"), 2);
+  verdicts.AtMost("pps decode / zlib floor", times.RatioStat("BM_PpsDecode", "BM_ZlibFloor"), 2);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ BENCHMARK(BM_ChatScrolledTenThousandLines)->Unit(benchmark::kMillisecond)->Itera
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   std::printf("Chat box, 1,000 lines appended and redrawn, as a multiple of the panel renderer drawing them once\n");
   verdicts.AtMost("chat append + redraw / panel renderer",
-                  times.Ratio("BM_ChatAppendAndRedraw", "BM_PanelMarkupOnce"), 3);
+                  times.RatioStat("BM_ChatAppendAndRedraw", "BM_PanelMarkupOnce"), 3);
   std::printf("\nChat box that scrolled 10,000 lines (line limit 1,000)\n");
   for (const auto& [name, value] : g_memory) std::printf("  %-28s %12.0f\n", name.c_str(), value);
 }

@@ -2,17 +2,17 @@
 // loopback, beside a blocking TCP ping-pong (TCP_NODELAY, plain sockets, no
 // layer of ours) of the same sizes between two threads. The two alternate in
 // small batches within one run, so that the machine's load falls on both
-// alike. Goal: a round trip within 2x of the plain ping-pong.
+// alike. Goals: a round trip within 1.5x of the plain ping-pong in wall time,
+// and within 1.3x of its CPU per trip.
 //
 // The floor is the kernel's own socket calls: this is the one program that
 // speaks to the sockets directly, to measure our layer against them.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,16 +150,17 @@ class QrxRoundTrip {
   bool ok_ = false;
 };
 
-// CPU time of the calling thread, in microseconds.
-double ThreadCpuMicroseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+// CPU time of the whole process (both ends of either kind of trip run in
+// it), in microseconds.
+double ProcessCpuMicroseconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
-// Batches of 32 of each in turn; the counters are the time of one trip of
-// each, the ratio of their sums, and the CPU time the caller spends on one of
-// ours (its wait for the reply spins a little before it sleeps).
+// Batches of 32 of each in turn; the counters are the wall and the CPU time
+// of one trip of each and the ratios of their sums: like for like, the CPU
+// that both ends spend on a trip, not only how soon it is back.
 void BM_RoundTripOverPingPong(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   QrxRoundTrip qrx(n);
@@ -170,37 +171,45 @@ void BM_RoundTripOverPingPong(benchmark::State& state) {
   }
   using Clock = std::chrono::steady_clock;
   Clock::duration ours{}, floor{};
-  double caller_cpu = 0;
+  double ours_cpu = 0, floor_cpu = 0;
   constexpr int kBatch = 32;
   for (auto _ : state) {
-    const double c0 = ThreadCpuMicroseconds();
+    const double c0 = ProcessCpuMicroseconds();
     const auto t0 = Clock::now();
     for (int i = 0; i < kBatch; ++i)
       if (!qrx.Trip()) return state.SkipWithError("round trip failed");
     const auto t1 = Clock::now();
-    caller_cpu += ThreadCpuMicroseconds() - c0;
+    const double c1 = ProcessCpuMicroseconds();
     for (int i = 0; i < kBatch; ++i)
       if (!plain.Trip()) return state.SkipWithError("ping-pong failed");
     const auto t2 = Clock::now();
+    const double c2 = ProcessCpuMicroseconds();
     ours += t1 - t0;
     floor += t2 - t1;
+    ours_cpu += c1 - c0;
+    floor_cpu += c2 - c1;
   }
   const double trips = double(std::max<int64_t>(1, int64_t(state.iterations()) * kBatch));
   state.counters["ratio"] = floor.count() > 0 ? double(ours.count()) / double(floor.count()) : 0;
+  state.counters["cpu_ratio"] = floor_cpu > 0 ? ours_cpu / floor_cpu : 0;
   state.counters["plain_us"] = std::chrono::duration<double, std::micro>(floor).count() / trips;
   state.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours).count() / trips;
-  state.counters["caller_cpu_us"] = caller_cpu / trips;
+  state.counters["plain_cpu_us"] = floor_cpu / trips;
+  state.counters["ours_cpu_us"] = ours_cpu / trips;
 }
 
 // About a second per run: 200 x 32 trips of each.
-BENCHMARK(BM_RoundTripOverPingPong)->Arg(64)->Arg(4096)->UseRealTime()->Iterations(200)->Repetitions(5);
+BENCHMARK(BM_RoundTripOverPingPong)->Arg(64)->Arg(4096)->UseRealTime()->Iterations(200);
 
 // The goals, after the runs.
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
-  std::printf("Round trip as a multiple of the plain ping-pong (median of the runs)\n");
+  std::printf("Round trip as a multiple of the plain ping-pong, in wall time and in process CPU per trip\n");
   for (const char* size : {"64", "4096"}) {
-    const std::string what = std::string("round trip / plain ping-pong, ") + size + "-byte body";
-    verdicts.AtMost(what.c_str(), times.MedianCounter(std::string("BM_RoundTripOverPingPong/") + size, "ratio"), 2.0);
+    const std::string name = std::string("BM_RoundTripOverPingPong/") + size;
+    const std::string wall = std::string("round trip / plain ping-pong, ") + size + "-byte body";
+    const std::string cpu = std::string("CPU per trip / plain ping-pong's, ") + size + "-byte body";
+    verdicts.AtMost(wall.c_str(), times.CounterStat(name, "ratio"), 1.5);
+    verdicts.AtMost(cpu.c_str(), times.CounterStat(name, "cpu_ratio"), 1.3);
   }
 }
 

@@ -113,8 +113,8 @@ BENCHMARK(BM_FindHintPlaysFormed);
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   std::printf("Hint search per hand as a multiple of the order histogram (%.1f ns)\n",
               times.Time("BM_OrderHistogram"));
-  verdicts.AtMost("FindHintPlays, random hands", times.Ratio("BM_FindHintPlays", "BM_OrderHistogram"), 20);
-  verdicts.AtMost("FindHintPlays, hands holding plays", times.Ratio("BM_FindHintPlaysFormed", "BM_OrderHistogram"),
+  verdicts.AtMost("FindHintPlays, random hands", times.RatioStat("BM_FindHintPlays", "BM_OrderHistogram"), 20);
+  verdicts.AtMost("FindHintPlays, hands holding plays", times.RatioStat("BM_FindHintPlaysFormed", "BM_OrderHistogram"),
                   20);
 }
 

@@ -67,20 +67,52 @@ double ResidentMB(pid_t pid) {
   return 0;
 }
 
+// Keys of the bench's own, random, as ./run.sh setup makes them.
+bool WriteSecrets(const fs::path& path) {
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  auto hex = [&](int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+      char b = 0;
+      random.read(&b, 1);
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(b));
+      out += two;
+    }
+    return out;
+  };
+  std::ofstream out(path);
+  out << "[channel]\n";
+  for (int i = 0; i < 6; ++i) out << "Key" << i << "=" << hex(128) << "\n";
+  out << "Greeting=" << hex(10) << "\n[hall]\nKey=" << hex(128) << "\n[allowlist]\nKey=" << hex(16) << "\n";
+  out.close();
+  std::error_code ec;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ec);
+  return random && out && !ec;
+}
+
 struct Figures {
   double first_frame_ms = 0, seated_ms = 0, resident_mb = 0;
 };
 
 // One start in a fresh program folder; nothing when a step did not happen.
 std::optional<Figures> StartOnce(const fs::path& work) {
-  fs::remove_all(work);
-  fs::create_directories(work / "hall");
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  fs::create_directories(work / "hall", ec);
   const fs::path program = work / "wvbn";
-  fs::copy_file(QP_WVBN_BIN, program);
-  fs::copy_file(QP_SECRETS_FILE, work / "secrets.ini");
-  fs::permissions(work / "secrets.ini", fs::perms::owner_read | fs::perms::owner_write);
-  fs::create_directory_symlink(fs::path(QP_SKIN_DIST) / "skins", work / "skins");
-  if (fs::exists(fs::path(QP_SKIN_DIST) / "wvbn.ini")) fs::copy_file(fs::path(QP_SKIN_DIST) / "wvbn.ini", work / "wvbn.ini");
+  fs::copy_file(QP_WVBN_BIN, program, ec);
+  if (ec) {
+    std::fprintf(stderr, "startup: %s\n", ec.message().c_str());
+    return std::nullopt;
+  }
+  if (!WriteSecrets(work / "secrets.ini")) {
+    std::fprintf(stderr, "startup: no keys file could be written in %s\n", work.c_str());
+    return std::nullopt;
+  }
+  fs::create_directory_symlink(fs::path(QP_SKIN_DIST) / "skins", work / "skins", ec);
+  if (fs::exists(fs::path(QP_SKIN_DIST) / "wvbn.ini", ec))
+    fs::copy_file(fs::path(QP_SKIN_DIST) / "wvbn.ini", work / "wvbn.ini", ec);
 
   Child server({QP_SERVER_BIN, "--port", "0", "--port-file", (work / "port").string(), "--secrets",
                 (work / "secrets.ini").string(), "--dir", work.string()},
@@ -122,16 +154,21 @@ std::optional<Figures> StartOnce(const fs::path& work) {
   return f;
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
+// The bench's own folder, gone when the bench ends however it ends.
+struct WorkFolder {
+  fs::path path = fs::temp_directory_path() / ("qp-startup-" + std::to_string(getpid()));
+  ~WorkFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 int main() {
-  const fs::path work = fs::temp_directory_path() / ("qp-startup-" + std::to_string(getpid()));
+  WorkFolder folder;
+  const fs::path& work = folder.path;
+  bench::PrintMachine();
   std::vector<double> first, seated, resident;
   for (int i = 0; i < kStarts; ++i) {
     std::optional<Figures> f = StartOnce(work);
@@ -142,11 +179,11 @@ int main() {
     seated.push_back(f->seated_ms);
     resident.push_back(f->resident_mb);
   }
-  fs::remove_all(work);
   std::printf("\n");
+  bench::PrintMachine();
   bench::Verdicts verdicts;
-  verdicts.AtMostAmount("first frame after start (ms)", Median(first), 300, "ms");
-  verdicts.AtMostAmount("seated at a table after start (ms)", Median(seated), 1000, "ms");
-  verdicts.AtMostAmount("resident memory at the table (MB)", Median(resident), 80, "MB");
+  verdicts.AtMostAmount("first frame after start (ms)", bench::StatOf(first), 300, "ms");
+  verdicts.AtMostAmount("seated at a table after start (ms)", bench::StatOf(seated), 1000, "ms");
+  verdicts.AtMostAmount("resident memory at the table, offscreen (MB)", bench::StatOf(resident), 64, "MB");
   return verdicts.ExitCode();
 }

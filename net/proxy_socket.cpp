@@ -374,141 +374,160 @@ void CProxySocket::OnReceive(int error) {
     HandshakeError(kProxyErrorRefused);
     return;
   }
-  if (proxy_type_ == kProxyHttp) {
-    // One byte at a time, so that nothing after the header is taken from the tunnel.
-    while (mode_ != 0) {
-      char c;
-      int n = AsyncSocket::Receive(&c, 1);
-      if (n == 1) {
-        OnHttpByte(c);
-        continue;
-      }
-      if (n < 0 && GetLastError() == plat::WSAEWOULDBLOCK) return;
-      HandshakeError(kProxyErrorRefused);
-      return;
+  switch (proxy_type_) {
+    case kProxyHttp: ReceiveHttpReply(); return;
+    case kProxySocks4:
+    case kProxySocks4a: ReceiveSocksReplies(&CProxySocket::OnSocks4Reply); return;
+    default: ReceiveSocksReplies(&CProxySocket::OnSocks5Reply); return;
+  }
+}
+
+void CProxySocket::ReceiveHttpReply() {
+  // One byte at a time, so that nothing after the header is taken from the tunnel.
+  while (mode_ != 0) {
+    char c;
+    int n = AsyncSocket::Receive(&c, 1);
+    if (n == 1) {
+      OnHttpByte(c);
+      continue;
     }
+    if (n < 0 && GetLastError() == plat::WSAEWOULDBLOCK) return;
+    HandshakeError(kProxyErrorRefused);
     return;
   }
+}
+
+void CProxySocket::ReceiveSocksReplies(bool (CProxySocket::*on_reply)()) {
+  // A reply may be followed at once by the next (the BIND's second), so the
+  // socket is read until it runs dry or the handshake ends.
   for (;;) {
     bool failed;
     if (!ReadReply(&failed)) {
       if (failed) HandshakeError(kProxyErrorRefused);
       return;
     }
-    if (proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks4a) {
-      if (reply_[0] != 0 || reply_[1] != 90) {
-        HandshakeError(kProxyErrorRefused);
-        return;
-      }
-      if (mode_ == 1 || step_ == 2) {
-        bool bind_done = step_ == 2;
-        ReportReady();
-        if (bind_done) OnAccept(0);
-        return;
-      }
-      plat::SocketAddress bound;
-      std::memcpy(&bound.ip_be, &reply_[4], 4);
-      bound.port = static_cast<uint16_t>(reply_[2] << 8 | reply_[3]);
-      if (bound.ip_be == 0) {
-        plat::SocketAddress proxy;
-        if (Resolve(proxy_host_.c_str(), proxy_port_, &proxy)) bound.ip_be = proxy.ip_be;
-      }
-      step_ = 2;
-      reply_.clear();
-      expected_ = 8;
-      OnProxyBound(bound);
-      continue;
-    }
-    // SOCKS5
-    switch (step_) {
-      case 1: {
-        if (reply_[0] != 5 || reply_[1] == 255) {
-          HandshakeError(kProxyErrorSocks5Method);
-          return;
-        }
-        if (reply_[1] == 0) {
-          if (!SendRequestStep()) {
-            HandshakeError(kProxyErrorRefused);
-            return;
-          }
-          continue;
-        }
-        if (reply_[1] != 2) {
-          HandshakeError(kProxyErrorSocks5Offered);
-          return;
-        }
-        if (!has_credentials_) {
-          HandshakeError(kProxyErrorNeedAuth);
-          return;
-        }
-        if (user_.size() > 255 || password_.size() > 255) {
-          HandshakeError(kProxyErrorRefused);
-          return;
-        }
-        std::vector<uint8_t> auth;
-        auth.reserve(3 + user_.size() + password_.size());
-        auth = {1, static_cast<uint8_t>(user_.size())};
-        auth.insert(auth.end(), user_.begin(), user_.end());
-        auth.push_back(static_cast<uint8_t>(password_.size()));
-        auth.insert(auth.end(), password_.begin(), password_.end());
-        bool sent = SendWhole(auth);
-        plat::SecureWipe(auth);
-        if (!sent) {
-          HandshakeError(kProxyErrorRefused);
-          return;
-        }
-        step_ = 2;
-        reply_.clear();
-        expected_ = 2;
-        continue;
-      }
-      case 2:
-        if (reply_[1] != 0) {
-          HandshakeError(kProxyErrorSocks5Auth);
-          return;
-        }
-        WipeCredentials();
-        if (!SendRequestStep()) {
-          HandshakeError(kProxyErrorRefused);
-          return;
-        }
-        continue;
-      case 3: {
-        if (reply_[0] != 5 || reply_[1] != 0) {
-          HandshakeError(kProxyErrorRefused);
-          return;
-        }
-        size_t whole = reply_[3] == 1 ? 10 : static_cast<size_t>(reply_[4]) + 7;
-        if (reply_.size() < whole) {
-          expected_ = whole;
-          continue;
-        }
-        if (mode_ == 1) {
-          ReportReady();
-          return;
-        }
-        plat::SocketAddress bound;
-        if (reply_[3] == 1) std::memcpy(&bound.ip_be, &reply_[4], 4);
-        bound.port = static_cast<uint16_t>(reply_[whole - 2] << 8 | reply_[whole - 1]);
-        step_ = 4;
-        reply_.clear();
-        expected_ = 10;
-        OnProxyBound(bound);
-        continue;
-      }
-      case 4:
-        if (reply_[1] != 0) {
-          HandshakeError(kProxyErrorRefused);
-          return;
-        }
-        ReportReady();
-        OnAccept(0);
-        return;
-      default:
-        HandshakeError(kProxyErrorRefused);
-        return;
-    }
+    if (!(this->*on_reply)()) return;
   }
+}
+
+bool CProxySocket::OnSocks4Reply() {
+  if (reply_[0] != 0 || reply_[1] != 90) {
+    HandshakeError(kProxyErrorRefused);
+    return false;
+  }
+  if (mode_ == 1 || step_ == 2) {
+    bool bind_done = step_ == 2;
+    ReportReady();
+    if (bind_done) OnAccept(0);
+    return false;
+  }
+  plat::SocketAddress bound;
+  std::memcpy(&bound.ip_be, &reply_[4], 4);
+  bound.port = static_cast<uint16_t>(reply_[2] << 8 | reply_[3]);
+  if (bound.ip_be == 0) {
+    plat::SocketAddress proxy;
+    if (Resolve(proxy_host_.c_str(), proxy_port_, &proxy)) bound.ip_be = proxy.ip_be;
+  }
+  step_ = 2;
+  reply_.clear();
+  expected_ = 8;
+  OnProxyBound(bound);
+  return true;
+}
+
+bool CProxySocket::OnSocks5Reply() {
+  switch (step_) {
+    case 1: return OnSocks5Method();
+    case 2:
+      if (reply_[1] != 0) {
+        HandshakeError(kProxyErrorSocks5Auth);
+        return false;
+      }
+      WipeCredentials();
+      if (!SendRequestStep()) {
+        HandshakeError(kProxyErrorRefused);
+        return false;
+      }
+      return true;
+    case 3: return OnSocks5RequestReply();
+    case 4:
+      if (reply_[1] != 0) {
+        HandshakeError(kProxyErrorRefused);
+        return false;
+      }
+      ReportReady();
+      OnAccept(0);
+      return false;
+    default:
+      HandshakeError(kProxyErrorRefused);
+      return false;
+  }
+}
+
+bool CProxySocket::OnSocks5Method() {
+  if (reply_[0] != 5 || reply_[1] == 255) {
+    HandshakeError(kProxyErrorSocks5Method);
+    return false;
+  }
+  if (reply_[1] == 0) {
+    if (!SendRequestStep()) {
+      HandshakeError(kProxyErrorRefused);
+      return false;
+    }
+    return true;
+  }
+  if (reply_[1] != 2) {
+    HandshakeError(kProxyErrorSocks5Offered);
+    return false;
+  }
+  if (!has_credentials_) {
+    HandshakeError(kProxyErrorNeedAuth);
+    return false;
+  }
+  if (user_.size() > 255 || password_.size() > 255) {
+    HandshakeError(kProxyErrorRefused);
+    return false;
+  }
+  std::vector<uint8_t> auth;
+  auth.reserve(3 + user_.size() + password_.size());
+  auth = {1, static_cast<uint8_t>(user_.size())};
+  auth.insert(auth.end(), user_.begin(), user_.end());
+  auth.push_back(static_cast<uint8_t>(password_.size()));
+  auth.insert(auth.end(), password_.begin(), password_.end());
+  bool sent = SendWhole(auth);
+  plat::SecureWipe(auth);
+  if (!sent) {
+    HandshakeError(kProxyErrorRefused);
+    return false;
+  }
+  step_ = 2;
+  reply_.clear();
+  expected_ = 2;
+  return true;
+}
+
+bool CProxySocket::OnSocks5RequestReply() {
+  if (reply_[0] != 5 || reply_[1] != 0) {
+    HandshakeError(kProxyErrorRefused);
+    return false;
+  }
+  size_t whole = reply_[3] == 1 ? 10 : static_cast<size_t>(reply_[4]) + 7;
+  if (reply_.size() < whole) {
+    expected_ = whole;
+    return true;
+  }
+  if (mode_ == 1) {
+    ReportReady();
+    return false;
+  }
+  plat::SocketAddress bound;
+  if (reply_[3] == 1) std::memcpy(&bound.ip_be, &reply_[4], 4);
+  bound.port = static_cast<uint16_t>(reply_[whole - 2] << 8 | reply_[whole - 1]);
+  step_ = 4;
+  reply_.clear();
+  expected_ = 10;
+  OnProxyBound(bound);
+  return true;
 }
 
 void CProxySocket::OnClose(int error) {

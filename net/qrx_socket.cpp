@@ -25,12 +25,6 @@ bool ResolveTo(const char* host, int port, plat::SocketAddress* out) {
   return true;
 }
 
-inline void QrxCpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 // Counts a send in flight for as long as it lives.
 class InFlight {
  public:
@@ -61,7 +55,9 @@ class CQrxSocket::NotifyWindow : public plat::Window {
 
 CQrxSocket::CQrxSocket(const uint8_t* key, int key_bits, uint32_t cipher_flags, uint32_t compress_flags,
                        int always_crc, size_t max_fragment)
-    : CQrxPacketCore(key, key_bits, cipher_flags, compress_flags, always_crc, max_fragment) {}
+    : CQrxPacketCore(key, key_bits, cipher_flags, compress_flags, always_crc, max_fragment) {
+  RegisterReceivedDisposers();
+}
 
 CQrxSocket::~CQrxSocket() { CQrxSocket::Close(); }
 
@@ -314,14 +310,14 @@ size_t CQrxSocket::Unframe(const CQrxBuffer& input, CQrxBuffer& out) {
 
 void CQrxSocket::OnWritable() { write_event_.Set(); }
 
-void CQrxSocket::PostToOwner(QrxPeerHead* head, QrxMessage* message) {
+void CQrxSocket::PostToOwner(uint32_t kind, QrxPeerHead* head, QrxMessage* message) {
   // One receiver only: the records are freed by whoever takes them.
   bool posted = false;
   if (owner_window_)
-    posted = plat::PostMessage(owner_window_, WM_QRX_PACKET, reinterpret_cast<plat::WPARAM>(head),
+    posted = plat::PostMessage(owner_window_, kind, reinterpret_cast<plat::WPARAM>(head),
                                reinterpret_cast<plat::LPARAM>(message));
   else if (owner_thread_)
-    posted = plat::PostThreadMessage(owner_thread_, WM_QRX_PACKET, reinterpret_cast<plat::WPARAM>(head),
+    posted = plat::PostThreadMessage(owner_thread_, kind, reinterpret_cast<plat::WPARAM>(head),
                                      reinterpret_cast<plat::LPARAM>(message));
   if (!posted) FreeReceived(head, message);
 }
@@ -333,7 +329,7 @@ void CQrxSocket::PostEvent(uint32_t id) {
   head->connection_id = GetConnectionId();
   auto* message = new QrxMessage{};
   message->header[1] = id;
-  PostToOwner(head, message);
+  PostToOwner(WM_QRX_EVENT, head, message);
 }
 
 void CQrxSocket::OnError() { PostEvent(QRX_EVENT_ERROR); }
@@ -345,7 +341,7 @@ void CQrxSocket::OnMessage(QrxPeerHead* head, QrxMessage* message) {
     FreeReceived(head, message);
     return;
   }
-  PostToOwner(head, message);
+  PostToOwner(WM_QRX_PACKET, head, message);
 }
 
 void CQrxSocket::ResetReply(QrxPeer& peer, uint32_t expected_id) {
@@ -391,7 +387,6 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
     if (!sent) return 0;
   }
   if (!wait) return 1;
-  SpinForReply(*peer);
   plat::Event* events[] = {&quit_event_, &peer->reply_event};
   if (plat::WaitForEvents(events, 2, false, timeout_ms) != 1) {
     if (timed_out) *timed_out = 1;
@@ -404,16 +399,6 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
     return 1;
   }
   return TakeReply(*peer, reply);
-}
-
-void CQrxSocket::SpinForReply(QrxPeer& peer) {
-  // A reply on a near server comes within tens of microseconds: spinning that
-  // long costs less than sleeping and being woken, and requests are rare.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kReplySpinMicroseconds);
-  while (!peer.reply_event.Poll() && !quitting_.load(std::memory_order_relaxed)) {
-    for (int i = 0; i < 64; ++i) QrxCpuRelax();
-    if (std::chrono::steady_clock::now() >= until) break;
-  }
 }
 
 int CQrxSocket::SendRaw(const void* data, int length) {

@@ -118,7 +118,7 @@ class CQrxSocket : public CQrxPacketCore {
   size_t SendAllGather(QrxPeer& peer, const plat::SocketSlice* slices, size_t count) override;
   // After a send that took nothing: waits (a second at most) for room when
   // it would block; false when the send is to be given up.
-  bool WaitForRoom(int sent);
+  [[nodiscard]] bool WaitForRoom(int sent);
 
   virtual void OnError();
   virtual void OnClosed();
@@ -145,11 +145,9 @@ class CQrxSocket : public CQrxPacketCore {
 
  private:
   class NotifyWindow;
-  void PostToOwner(QrxPeerHead* head, QrxMessage* message);
+  // `kind`: WM_QRX_PACKET or WM_QRX_EVENT.
+  void PostToOwner(uint32_t kind, QrxPeerHead* head, QrxMessage* message);
   void PostEvent(uint32_t id);
-  // Waits a little for the reply before the request's sleeping wait.
-  void SpinForReply(QrxPeer& peer);
-  static constexpr int kReplySpinMicroseconds = 50;
 
   std::atomic<int> socket_{-1};
   plat::HWND owner_window_ = 0;

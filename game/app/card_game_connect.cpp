@@ -8,15 +8,6 @@
 #include "platform/messages/clock.h"
 #include "platform/text/wire_reader.h"
 
-namespace {
-
-void PutWord(std::string* record, size_t index, int32_t value) {
-  if (index * 4 + 4 > record->size()) return;
-  std::memcpy(record->data() + index * 4, &value, 4);
-}
-
-}  // namespace
-
 CCardGameConnect::CCardGameConnect(const plat::Secrets& secrets) : CGameFrameConnect(secrets, nullptr, 0, 0, 0) {}
 
 CCardGameConnect::~CCardGameConnect() = default;
@@ -49,9 +40,8 @@ int CCardGameConnect::SendRecord(std::string* error, uint32_t request_id, const 
   int32_t n = static_cast<int32_t>(record.size());
   uint32_t id = 0;
   uint8_t* reply = nullptr;
-  int ok = CGameFrameConnect::SyncRequest(error ? error : &ignored, request_id, &n, record.data(), &id, &reply, wait);
-  if (request_id > kLastFrameRequestId && !ok)
-    QrxLog("ProcoessRequest Faild,ReQuestid:%ld,nResponse:%ld", static_cast<long>(request_id), static_cast<long>(id));
+  // Through the virtual send, so that a derived connection's rules apply.
+  int ok = SyncRequest(error ? error : &ignored, request_id, &n, record.data(), &id, &reply, wait);
   if (reply_id) *reply_id = id;
   if (length) *length = reply ? n : 0;
   if (data)
@@ -61,15 +51,10 @@ int CCardGameConnect::SendRecord(std::string* error, uint32_t request_id, const 
   return ok;
 }
 
-std::string CCardGameConnect::SeatWords(size_t size, int32_t chair_word) {
-  std::string record(size, '\0');
-  if (CGameFrameApp* app = GetApp()) {
-    PutWord(&record, 0, app->GetMyUserId());
-    PutWord(&record, 1, app->GetRoomId());
-    PutWord(&record, 2, app->GetMyTableNo());
-  }
-  PutWord(&record, 3, chair_word);
-  return record;
+proto::SeatWords CCardGameConnect::CardSeat() {
+  proto::SeatWords seat = Seat();
+  if (CGameFrameApp* app = GetApp()) seat.table_number = app->GetTableNo();
+  return seat;
 }
 
 NotifyHandlerState CCardGameConnect::GetNotifyHandlerState() {
@@ -78,39 +63,38 @@ NotifyHandlerState CCardGameConnect::GetNotifyHandlerState() {
 
 int CCardGameConnect::ReportNotifyError(uint32_t notification_id, const void* data, int32_t length) {
   CGameFrameApp* app = GetApp();
-  std::string record = SeatWords(128, app ? app->GetMyChairNo() : 0);
-  PutWord(&record, 4, app ? app->IsLookOn() : 0);
-  PutWord(&record, 5, static_cast<int32_t>(notification_id));
-  uint32_t message_id = 0;
+  const proto::SeatWords seat = CardSeat();
+  proto::NotifyErrorRequest r{};
+  r.user_id = seat.user_id;
+  r.room_id = seat.room_id;
+  r.table_number = seat.table_number;
+  r.chair = seat.chair;
+  r.look_on = app ? app->IsLookOn() : 0;
+  r.notification_id = static_cast<int32_t>(notification_id);
   if (notification_id == kNotifyGameMessage) {
-    plat::WireReader in(data, data && length > 0 ? static_cast<size_t>(length) : 0);
-    in.Skip(8);
-    message_id = in.U32();
+    GameMessageHeader head{};
+    // A short body names no message: its id stays 0.
+    proto::ReadRecord(data, data && length > 0 ? static_cast<size_t>(length) : 0, &head);
+    r.game_message_id = static_cast<int32_t>(head.message_id);
   }
-  PutWord(&record, 6, static_cast<int32_t>(message_id));
-  PutWord(&record, 7, length);
-  PutWord(&record, 8, static_cast<int32_t>(plat::GetTickCount()));
+  r.length = length;
+  r.tick = static_cast<int32_t>(plat::GetTickCount());
   NotifyHandlerState last = GetNotifyHandlerState();
-  PutWord(&record, 9, static_cast<int32_t>(last.last_id));
-  PutWord(&record, 10, static_cast<int32_t>(last.zero));
-  PutWord(&record, 11, last.last_length);
-  PutWord(&record, 12, static_cast<int32_t>(last.last_tick));
-  return SendRecord(nullptr, kRequestReportNotifyError, record, 0);
+  r.last_id = static_cast<int32_t>(last.last_id);
+  r.last_zero = static_cast<int32_t>(last.zero);
+  r.last_length = last.last_length;
+  r.last_tick = static_cast<int32_t>(last.last_tick);
+  return SendRecord(nullptr, kRequestReportNotifyError, proto::RecordBytes(r), 0);
 }
 
 int CCardGameConnect::SetWatchCardsAllowed(int32_t a, int32_t b) {
-  CGameFrameApp* app = GetApp();
-  std::string record = SeatWords(40, app ? app->GetMyChairNo() : 0);
-  PutWord(&record, 4, a);
-  PutWord(&record, 5, b);
-  SendRecord(nullptr, kRequestWatchCards, record, 0);
+  SendRecord(nullptr, kRequestWatchCards, proto::RecordBytes(proto::SeatArgsRequest{CardSeat(), a, b, {}}), 0);
   return 1;
 }
 
 int CCardGameConnect::AskToSeeCards() {
-  CGameFrameApp* app = GetApp();
   // A looker-on's chair is the chair he watches.
-  SendRecord(nullptr, kRequestAskToSeeCards, SeatWords(32, app ? app->GetMyChairNo() : 0), 0);
+  SendRecord(nullptr, kRequestAskToSeeCards, proto::RecordBytes(proto::SeatRequest{CardSeat(), {}}), 0);
   return 1;
 }
 
@@ -134,10 +118,7 @@ uint32_t CCardGameConnect::SendPass(std::string* error, const void* record) {
 }
 
 int CCardGameConnect::SendChoice(int32_t a, int32_t b) {
-  CGameFrameApp* app = GetApp();
-  std::string record = SeatWords(40, app ? app->GetMyChairNo() : 0);
-  PutWord(&record, 4, a);
-  PutWord(&record, 5, b);
+  const std::string record = proto::RecordBytes(proto::SeatArgsRequest{CardSeat(), a, b, {}});
   uint32_t reply_id = 0;
   return SendRecord(nullptr, kRequestChoice, record, 1, &reply_id) && reply_id == kReplyDone ? 1 : 0;
 }
@@ -155,7 +136,7 @@ std::string CCardGameConnect::GameMessageRecord(uint32_t message_id, int32_t len
 
 uint32_t CCardGameConnect::SendGameMessage(uint32_t message_id, int32_t length, const void* payload, uint32_t wait) {
   uint32_t reply_id = 0;
-  // A message that did not go out is a failure, waiting or not.
+  // Not waiting counts as sent; the reply id then says 10100 when it did not go out.
   if (!SendRecord(nullptr, kRequestGameMessage, GameMessageRecord(message_id, length, payload), wait, &reply_id))
     return kCardRequestFailed;
   return reply_id;

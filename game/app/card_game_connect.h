@@ -30,16 +30,7 @@ constexpr size_t kThrowRecordSize = 320;
 constexpr size_t kThrowRecordHead = 64;  // the ids of the play follow
 constexpr size_t kPassRecordSize = 56;
 
-// The game messages' head, in request 229510 and notification 229500; the
-// payload follows it.
-struct GameMessageHeader {
-  int32_t room_id;
-  int32_t user_id;
-  uint32_t message_id;
-  int32_t zero;
-  int32_t payload_length;
-};
-static_assert(sizeof(GameMessageHeader) == 20);
+using proto::GameMessageHeader;
 
 // The ids the table's clients send one another.
 enum GameMessageId : uint32_t {
@@ -98,11 +89,12 @@ class CCardGameConnect : public CGameFrameConnect {
 
  protected:
   NotifyHandlerState GetNotifyHandlerState() override;
-  // The frame's send as it answered, without the no-wait rule.
+  // The seat words of the card game's records: the table is the table
+  // record's, which the hall's command line may not know.
+  proto::SeatWords CardSeat();
+  // One record through the virtual send (a no-wait id above 220000 answers 1).
   int SendRecord(std::string* error, uint32_t request_id, const std::string& record, uint32_t wait,
                  uint32_t* reply_id = nullptr, int32_t* length = nullptr, uint8_t** data = nullptr);
-  // Own user id, room, table and chair in the first four words.
-  std::string SeatWords(size_t size, int32_t chair_word);
 
  private:
   std::string GameMessageRecord(uint32_t message_id, int32_t length, const void* payload);

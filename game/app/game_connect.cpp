@@ -11,12 +11,13 @@ CGameConnect::~CGameConnect() = default;
 
 int CGameConnect::SendUserInfo() {
   CGameFrameApp* app = GetApp();
-  std::string record = SeatWords(kUserInfoSize, app ? app->GetMyChairNo() : 0);
+  proto::UserInfoRequest r{};
+  r.seat = CardSeat();
   if (app) {
     std::string full = app->GetUserName(app->GetMyUserId());
-    std::string_view name = plat::GbkTruncate(full, kUserNameField - 1);
-    std::memcpy(record.data() + kUserNameOffset, name.data(), name.size());
+    std::string_view name = plat::GbkTruncate(full, sizeof r.user_name - 1);
+    std::memcpy(r.user_name, name.data(), name.size());
   }
-  SendRecord(nullptr, kRequestUserInfo, record, 0);
+  SendRecord(nullptr, kRequestUserInfo, proto::RecordBytes(r), 0);
   return 1;
 }

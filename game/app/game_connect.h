@@ -5,10 +5,6 @@
 
 class CGameConnect : public CCardGameConnect {
  public:
-  static constexpr size_t kUserInfoSize = 48;
-  static constexpr size_t kUserNameOffset = 16;
-  static constexpr size_t kUserNameField = 32;
-
   explicit CGameConnect(const plat::Secrets& secrets);
   ~CGameConnect() override;
 

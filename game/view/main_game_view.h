@@ -7,8 +7,10 @@
 //
 // UI thread only.
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "engine/core/util/command_table.h"
 #include "game/app/auto_game.h"
 #include "game/app/game_view_hooks.h"
 #include "game/view/card_game_view.h"
@@ -17,8 +19,6 @@
 class CGameCardView;
 class CExchangeActDlg;
 
-// "一" to "二十" for the match rounds; "N" for any other number.
-std::string ChineseNumeral(int n);
 class PlayerBoardSmall;
 
 // The application reaches the view through GameViewHooks; where both bases
@@ -48,10 +48,14 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
     CCardGameView::RecordNotification(id, body, size);
   }
 
-  // What the notification handlers call (main_game_view_notify.cpp); the
-  // plays and the game's end give them their whole bodies.
-  void OnPlayerStarted(int chair) override;
-  void OnPlayerDropped(int32_t user_id) override;
+  // What the notification handlers call; the plays and the game's end give
+  // them their whole bodies. Seat and chat notices are in
+  // main_game_view_notices.cpp, passes and plays in
+  // main_game_view_play_display.cpp, the game's end in
+  // main_game_view_game_over.cpp, the QR code in main_game_view_exchange.cpp;
+  // a player's start and drop are the card layer's.
+  void OnPlayerStarted(int chair) override { CCardGameView::OnPlayerStarted(chair); }
+  void OnPlayerDropped(int32_t user_id) override { CCardGameView::OnPlayerDropped(user_id); }
   void OnSeeCardsRequest(const void* body, size_t size) override {
     CCardGameView::OnSeeCardsRequest(body, size);
     AutoGameOnSeeCardsAsked(body, size);
@@ -75,6 +79,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
 
   // Command dispatch and quick actions (main_game_view_commands.cpp).
   int OnEvent(const EngineEvent* event) override;
+  // The commands OnEvent keeps to this layer, by code.
+  static std::span<const CommandRow<CMainGameView>> OwnCommands();
   int OnCardCommand(const EngineEvent* event) override;
   int OnButtonCommand(const EngineEvent* event) override;
   void OnStartGame() override;
@@ -146,9 +152,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
 
   // Waiting picture and start button (main_game_view_waiting.cpp).
   void ShowStartButton() override;
-  void PlaceWaitPicture() override;
-  void ShowWaitPicture() override;
-  void HideWaitPicture() override;
   bool IsOwnFigureShown();
 
   const void* GetLastPlay() override;

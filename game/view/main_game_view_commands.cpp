@@ -26,114 +26,127 @@ constexpr uint32_t kVoiceMenuTextColour = 3486980;
 
 }  // namespace
 
+std::span<const CommandRow<CMainGameView>> CMainGameView::OwnCommands() {
+  using V = CMainGameView;
+  using E = const EngineEvent&;
+  static constexpr CommandRow<V> kRows[] = {
+      {CMD_TOGGLE_SETTINGS, CMD_TOGGLE_SETTINGS, "settings board",
+       [](V& v, E) {
+         if (!v.m_pSetBoard) return;
+         if (v.m_pSetBoard->IsShown()) {
+           v.m_pSetBoard->Hide();
+         } else {
+           v.m_pSetBoard->SetZ(80000);
+           v.m_pSetBoard->Show();
+         }
+         v.m_pSetBoard->Refresh();
+       }},
+      {CMD_TABLE_PRESS, CMD_TABLE_PRESS, "table press", [](V& v, E e) { v.OnTablePress(&e); }},
+      {CMD_BEGIN_PLAY, CMD_BEGIN_PLAY, "begin play", [](V& v, E) { v.OnBeginPlay(); }},
+      {CMD_DEAL_DONE, CMD_DEAL_DONE, "deal done", [](V& v, E) { v.OnDealDone(); }},
+      {CMD_VOICE_MENU, CMD_VOICE_MENU, "voice menu",
+       [](V& v, E) {
+         if (!v.m_pVoiceMenu) {
+           v.CreateVoiceMenu();
+           if (v.m_pVoiceMenu && v.m_pBtnVoice)
+             v.m_pVoiceMenu->MoveTo(v.m_pBtnVoice->GetRight() - v.m_pVoiceMenu->GetWidth() * 0.5,
+                                    v.m_pBtnVoice->GetTop() - v.m_pVoiceMenu->GetHeight() * 0.5 - 8);
+         }
+         if (!v.m_pVoiceMenu) return;
+         if (v.m_pVoiceMenu->IsShown()) {
+           v.m_pVoiceMenu->Hide();
+         } else {
+           v.SetFocus(v.m_pVoiceMenu->GetID());
+           v.m_pVoiceMenu->Show();
+         }
+         v.m_pVoiceMenu->Refresh();
+       }},
+      {CMD_VOICE_LINE, CMD_VOICE_LINE, "voice line",
+       [](V& v, E e) {
+         if (v.m_bVoiceCooldown) return;
+         const int32_t payload[2] = {v.MyChair(), static_cast<int32_t>(e.param1)};
+         v.SendGameMessage(kGameMessageVoiceLine, payload, sizeof(payload));
+         EngineEvent end{v.GetID(), CMD_VOICE_COOLDOWN_END, 0, 0};
+         v.StartTimer(kVoiceCooldownMs, &end);
+         v.m_bVoiceCooldown = 1;
+       }},
+      {CMD_SPLIT_CLOSE, CMD_SPLIT_CLOSE, "split close", [](V& v, E) { v.HideSplitChoice(); }},
+      {CMD_SPLIT_CHOICE, CMD_SPLIT_CHOICE, "split choice",
+       [](V& v, E e) { v.OnSplitChoice(static_cast<int>(e.param1)); }},
+      {CMD_CLOCK_WATCHDOG, CMD_CLOCK_WATCHDOG, "clock watchdog", [](V& v, E) { v.OnClockWatchdog(); }},
+      {CMD_HIDE_SCORE_GAIN, CMD_HIDE_SCORE_GAIN, "hide score gain",
+       [](V& v, E) { ShowAndRefresh(v.m_pScoreGainCanvas, false); }},
+      {CMD_DRAG_VOICE_MENU, CMD_DRAG_VOICE_MENU, "drag voice menu",
+       [](V& v, E e) {
+         if (!v.m_pVoiceMenu || !e.param2) return;
+         const auto* s = reinterpret_cast<const InputSnapshot*>(e.param2);
+         v.m_pVoiceMenu->MoveBy(s->move_x, s->move_y);
+         v.m_pVoiceMenu->Refresh();
+       }},
+      {CMD_CLOSE_VOICE_MENU, CMD_CLOSE_VOICE_MENU, "close voice menu",
+       [](V& v, E) { ShowAndRefresh(v.m_pVoiceMenu, false); }},
+      {CMD_SHARE_PICTURE, CMD_SHARE_PICTURE, "share picture",
+       [](V& v, E) {
+         v.SendGameMessage(kGameMessageSharePicture, nullptr, 0);
+         v.CaptureSharePicture();
+         v.UploadSharePicture(kShareGameId, kShareUploadType);
+         v.OpenSharePage();
+       }},
+      {CMD_VOICE_COOLDOWN_END, CMD_VOICE_COOLDOWN_END, "voice cooldown end",
+       [](V& v, E) { v.m_bVoiceCooldown = 0; }},
+      {CMD_SHOW_POINT_CARDS, CMD_SHOW_POINT_CARDS, "show point cards",
+       [](V& v, E) {
+         v.ShowPointCards();
+         EngineEvent hide{v.GetID(), CMD_HIDE_POINT_CARDS, 0, 0};
+         v.StartTimer(kPointCardsShownMs, &hide);
+         if (v.m_pBtnKanFen) {
+           v.m_pBtnKanFen->Enable(0);
+           v.m_pBtnKanFen->Refresh();
+         }
+       }},
+      {CMD_HIDE_POINT_CARDS, CMD_HIDE_POINT_CARDS, "hide point cards",
+       [](V& v, E) {
+         v.HidePointCards();
+         if (v.m_pBtnKanFen) {
+           v.m_pBtnKanFen->Enable(1);
+           v.m_pBtnKanFen->Refresh();
+         }
+       }},
+      {CMD_HIDE_MID_BOMB, CMD_HIDE_BIG_BOMB, "hide bomb",
+       [](V& v, E e) {
+         if (Picture* bomb = e.code == CMD_HIDE_MID_BOMB ? v.m_pAniMidBomb : v.m_pAniBigBomb) {
+           v.CancelObjectActions(bomb->GetID());
+           ShowAndRefresh(bomb, false);
+         }
+       }},
+      {CMD_ARRANGE, CMD_ARRANGE, "arrange", [](V& v, E) { v.ArrangeSelectedCards(); }},
+      {CMD_RESTORE_ARRANGE, CMD_RESTORE_ARRANGE, "restore arrange",
+       [](V& v, E) {
+         for (int i = 0; i < kCardCount; ++i)
+           if (auto* card = dynamic_cast<CGameCardView*>(v.m_apCardViews[i])) {
+             card->arrange_order = 0;
+             card->raised = 0;
+           }
+         v.SortMyHand(v.m_nSortMode);
+         v.UpdateArrangeButtons();
+       }},
+      {CMD_SELECT_510K, CMD_SELECT_510K, "select 5-10-K",
+       [](V& v, E e) {
+         v.OnSelect510K(e.code);
+         v.UpdateArrangeButtons();
+       }},
+      {CMD_EXCHANGE, CMD_EXCHANGE, "exchange", [](V& v, E) { v.OpenExchange(); }},
+  };
+  return kRows;
+}
+
+// The game layer's own commands end here (0); all others go on to the card layer.
 int CMainGameView::OnEvent(const EngineEvent* event) {
   if (!event) return 1;
   if (OnAutoGameCommand(event)) return 1;
-  const uint32_t code = event->code;
-  const bool own = code == CMD_TOGGLE_SETTINGS || code == CMD_TABLE_PRESS ||
-                   (code >= CMD_BEGIN_PLAY && code <= CMD_EXCHANGE && code != CMD_DEAL_DONE + 1 &&
-                    code != CMD_SELECT_510K + 1);
-  if (!own) return CCardGameView::OnEvent(event);
-  switch (code) {
-    case CMD_TOGGLE_SETTINGS:
-      if (m_pSetBoard) {
-        if (m_pSetBoard->IsShown()) {
-          m_pSetBoard->Hide();
-        } else {
-          m_pSetBoard->SetZ(80000);
-          m_pSetBoard->Show();
-        }
-        m_pSetBoard->Refresh();
-      }
-      break;
-    case CMD_TABLE_PRESS: OnTablePress(event); break;
-    case CMD_BEGIN_PLAY: OnBeginPlay(); break;
-    case CMD_DEAL_DONE: OnDealDone(); break;
-    case CMD_VOICE_MENU:
-      if (!m_pVoiceMenu) {
-        CreateVoiceMenu();
-        if (m_pVoiceMenu && m_pBtnVoice)
-          m_pVoiceMenu->MoveTo(m_pBtnVoice->GetRight() - m_pVoiceMenu->GetWidth() * 0.5,
-                               m_pBtnVoice->GetTop() - m_pVoiceMenu->GetHeight() * 0.5 - 8);
-      }
-      if (!m_pVoiceMenu) break;
-      if (m_pVoiceMenu->IsShown()) {
-        m_pVoiceMenu->Hide();
-      } else {
-        SetFocus(m_pVoiceMenu->GetID());
-        m_pVoiceMenu->Show();
-      }
-      m_pVoiceMenu->Refresh();
-      break;
-    case CMD_VOICE_LINE: {
-      if (m_bVoiceCooldown) break;
-      const int32_t payload[2] = {MyChair(), static_cast<int32_t>(event->param1)};
-      SendGameMessage(kGameMessageVoiceLine, payload, sizeof(payload));
-      EngineEvent end{GetID(), CMD_VOICE_COOLDOWN_END, 0, 0};
-      StartTimer(kVoiceCooldownMs, &end);
-      m_bVoiceCooldown = 1;
-      break;
-    }
-    case CMD_SPLIT_CLOSE: HideSplitChoice(); break;
-    case CMD_SPLIT_CHOICE: OnSplitChoice(static_cast<int>(event->param1)); break;
-    case CMD_CLOCK_WATCHDOG: OnClockWatchdog(); break;
-    case CMD_HIDE_SCORE_GAIN: ShowAndRefresh(m_pScoreGainCanvas, false); break;
-    case CMD_DRAG_VOICE_MENU:
-      if (m_pVoiceMenu && event->param2) {
-        const auto* s = reinterpret_cast<const InputSnapshot*>(event->param2);
-        m_pVoiceMenu->MoveBy(s->move_x, s->move_y);
-        m_pVoiceMenu->Refresh();
-      }
-      break;
-    case CMD_CLOSE_VOICE_MENU: ShowAndRefresh(m_pVoiceMenu, false); break;
-    case CMD_SHARE_PICTURE:
-      SendGameMessage(kGameMessageSharePicture, nullptr, 0);
-      CaptureSharePicture();
-      UploadSharePicture(kShareGameId, kShareUploadType);
-      OpenSharePage();
-      break;
-    case CMD_VOICE_COOLDOWN_END: m_bVoiceCooldown = 0; break;
-    case CMD_SHOW_POINT_CARDS: {
-      ShowPointCards();
-      EngineEvent hide{GetID(), CMD_HIDE_POINT_CARDS, 0, 0};
-      StartTimer(kPointCardsShownMs, &hide);
-      if (m_pBtnKanFen) {
-        m_pBtnKanFen->Enable(0);
-        m_pBtnKanFen->Refresh();
-      }
-      break;
-    }
-    case CMD_HIDE_POINT_CARDS:
-      HidePointCards();
-      if (m_pBtnKanFen) {
-        m_pBtnKanFen->Enable(1);
-        m_pBtnKanFen->Refresh();
-      }
-      break;
-    case CMD_HIDE_MID_BOMB:
-    case CMD_HIDE_BIG_BOMB:
-      if (Picture* bomb = code == CMD_HIDE_MID_BOMB ? m_pAniMidBomb : m_pAniBigBomb) {
-        CancelObjectActions(bomb->GetID());
-        ShowAndRefresh(bomb, false);
-      }
-      break;
-    case CMD_ARRANGE: ArrangeSelectedCards(); break;
-    case CMD_RESTORE_ARRANGE:
-      for (int i = 0; i < kCardCount; ++i)
-        if (auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i])) {
-          card->arrange_order = 0;
-          card->raised = 0;
-        }
-      SortMyHand(m_nSortMode);
-      UpdateArrangeButtons();
-      break;
-    case CMD_SELECT_510K:
-      OnSelect510K(code);
-      UpdateArrangeButtons();
-      break;
-    case CMD_EXCHANGE: OpenExchange(); break;
-    default: break;
-  }
+  const CommandRow<CMainGameView>* row = FindCommand(OwnCommands(), event->code);
+  if (!row) return CCardGameView::OnEvent(event);
+  row->handle(*this, *event);
   return 0;
 }
 
@@ -234,7 +247,7 @@ void CMainGameView::ApplySoundSettings() {
   MusicModule* music = GetMusicModule();
   if (!app || !music) return;
   const bool effects = app->settings().sound_effect != 0;
-  music->SetMute(effects ? 0 : 1);
+  CCardGameView::ApplySoundSettings();
   // The music follows its own setting, whatever the effects' mute says.
   if (!effects) music->SetMute(0);
   if (app->settings().music) {

@@ -8,7 +8,7 @@
 #include "platform/files/files.h"
 #include "platform/sockets/sockets.h"
 #include "tests/net/connection_util.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/common/temp_dir.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/request_script.h"
 #include "tools/qp-local-store/room_roster.h"

@@ -7,6 +7,7 @@
 #include "platform/messages/clock.h"
 #include "platform/text/wire_reader.h"
 #include "rules/game_table.h"
+#include "net/protocol/protocol_records.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/server_log.h"
 #include "tools/qp-local-server/wire_words.h"
@@ -42,13 +43,13 @@ constexpr uint32_t kBelowRoomMinimum = 229603;
 constexpr uint32_t kAboveRoomMaximum = 229604;
 
 constexpr int kMaxLookers = 64;
+// The part of the own result record that the sign-up answer carries.
+constexpr size_t kMatchReplyResultBytes = 260;
+constexpr size_t kMatchResultNoticeBytes = 224;
 // Rank points of the stand-in's one level step, and what a place earns.
 constexpr int32_t kLevelPoints = 100;
 constexpr int32_t kPointsPerPlace = 10;
-// The chat record's text, and the chat notice that carries a line to a bubble.
-constexpr size_t kChatTextAt = 48;
-constexpr int32_t kChatNoticeLine = 8;
-constexpr size_t kChatNoticeTextAt = 36;
+// The colour of a chat line the notice carries to a bubble.
 constexpr int kChatNoticeColour = 4210752;  // the table's chat text colour
 constexpr int kLockAfterBadChecks = 3;
 constexpr uint32_t kLockMs = 60000;
@@ -106,12 +107,10 @@ class GameServer::Exchange {
   uint32_t id() const { return request_.id; }
   bool answered() const { return answered_; }
 
-  // The body's first `n` words (zeros past its end); false for a shorter body.
-  bool Read(size_t bytes, std::vector<int32_t>* words) {
-    words->clear();
-    plat::WireReader r(request_.body);
-    for (size_t i = 0; i < bytes / 4; ++i) words->push_back(r.I32());
-    return r.Ok();
+  // The record from the front of the body; false (and zeros) for a shorter body.
+  template <class T>
+  bool Read(T* record) {
+    return proto::ReadRecord(request_.body, record);
   }
 
   // The reply, when the client waits for one.
@@ -289,7 +288,7 @@ void GameServer::HandleRequest(uint32_t session, const ServerRequest& request, c
   Exchange x(*this, session, request, reply);
   if (!FindClient(session)) clients_[session].session = session;
   switch (request.id) {
-    case 201001: x.Answer(kOk, WireWords({4, 0})); break;
+    case 201001: x.Answer(kOk, proto::RecordBytes(proto::VersionReply{4, 0})); break;
     case 200110: Enter(x); break;
     case 201220:
     case 201231:
@@ -315,10 +314,10 @@ void GameServer::HandleRequest(uint32_t session, const ServerRequest& request, c
     case 200042: SafeBoxMove(x, false); break;
     case 221070: x.Answer(kOk); break;
     case 201162: {
-      std::vector<int32_t> w;
-      x.Read(32, &w);
+      proto::NotifyErrorRequest r{};
+      x.Read(&r);
       ServerLog("session %u: the client failed to handle notification %d (game message %d, %d bytes)", session,
-                w[5], w[6], w[7]);
+                r.notification_id, r.game_message_id, r.length);
       break;
     }
     case 201161:
@@ -347,27 +346,26 @@ void GameServer::HandleRequest(uint32_t session, const ServerRequest& request, c
 
 std::string GameServer::PlayerWire(const Client& c) {
   Profile& p = profiles_[c.user_id];
-  std::string wire = p.wire;
-  wire.resize(136, '\0');
-  PutWireWord(wire, 0, c.user_id);
-  PutWireWord(wire, 12, c.table);
-  PutWireWord(wire, 16, c.chair);
-  PutWireWord(wire, 32, p.character);
-  PutWireWord(wire, 84, p.silver);
-  PutWireWord(wire, 92, p.score);
+  WirePlayerRecord wire{};
+  std::memcpy(&wire, p.wire.data(), std::min(p.wire.size(), sizeof wire));
+  wire.user_id = c.user_id;
+  wire.table_no = c.table;
+  wire.chair = c.chair;
+  wire.character_id = p.character;
+  wire.silver = p.silver;
+  wire.score = p.score;
   // The store's name, as the hall shows it.
-  const std::string name = p.name.empty() ? UserStore::DefaultName(c.user_id) : p.name;
-  std::fill(wire.begin() + 36, wire.begin() + 68, '\0');
-  std::memcpy(&wire[36], name.data(), std::min<size_t>(name.size(), 31));
-  return wire;
+  std::memset(wire.name, 0, sizeof wire.name);
+  proto::PutText(wire.name, p.name.empty() ? UserStore::DefaultName(c.user_id) : p.name);
+  return proto::RecordBytes(wire);
 }
 
 void GameServer::Enter(Exchange& x) {
-  std::vector<int32_t> w;
-  if (!x.Read(92, &w)) return x.Refuse(kBadArgument, "short identity record");
+  proto::IdentityRecord who{};
+  if (!x.Read(&who)) return x.Refuse(kBadArgument, "short identity record");
   Client& c = *FindClient(x.session());
-  const int32_t user = w[0], room = w[3], looker = w[14];
-  int table = w[4], chair = w[5];
+  const int32_t user = who.user_id, room = who.room_id, looker = who.look_on;
+  int table = who.table_number, chair = who.chair;
   if (c.entered) return x.Refuse(kObjectExists, "already at a table");
   if (user <= 0) return x.Refuse(kAuthFailed, "no user id");
   if (room != settings_.room_id) return x.Refuse(kNoObject, "another room");
@@ -421,7 +419,11 @@ void GameServer::Enter(Exchange& x) {
   if (!t.TakesPlayer(chair)) return x.Refuse(kObjectExists, "the chair is taken");
 
   // The hall's record of the player, when the request carries it: its looks.
-  const Profile& profile = LoadProfile(user, x.body().size() >= 108 + 136 ? x.body().substr(108, 136) : std::string());
+  constexpr size_t entered_wire_end = proto::kEnterGameWireAt + sizeof(WirePlayerRecord);
+  const Profile& profile =
+      LoadProfile(user, x.body().size() >= entered_wire_end
+                            ? x.body().substr(proto::kEnterGameWireAt, sizeof(WirePlayerRecord))
+                            : std::string());
   c.user_id = user;
   c.table = table;
   c.chair = chair;
@@ -436,12 +438,15 @@ void GameServer::Enter(Exchange& x) {
 void GameServer::EnterMatch(Exchange& x) {
   Client& c = *FindClient(x.session());
   if (!settings_.match) return x.Refuse(kUnsupported, "not a match room");
-  std::vector<int32_t> w;
-  if (!x.Read(x.id() == 201220 ? 176 : 56, &w)) return x.Refuse(kBadArgument, "short record");
-  if (w[0] <= 0) return x.Refuse(kAuthFailed, "no user id");
-  if (c.user_id != 0 && c.user_id != w[0]) return x.Refuse(kBadArgument, "another user");
-  if (c.user_id == 0 && FindUser(w[0])) return x.Refuse(kObjectExists, "the user is in the match");
-  c.user_id = w[0];
+  proto::EnterMatchRequest entry{};
+  proto::MatchSignRequest sign{};
+  const bool whole = x.id() == 201220 ? x.Read(&entry) : x.Read(&sign);
+  if (!whole) return x.Refuse(kBadArgument, "short record");
+  const int32_t user = x.id() == 201220 ? entry.user.user_id : sign.user_id;
+  if (user <= 0) return x.Refuse(kAuthFailed, "no user id");
+  if (c.user_id != 0 && c.user_id != user) return x.Refuse(kBadArgument, "another user");
+  if (c.user_id == 0 && FindUser(user)) return x.Refuse(kObjectExists, "the user is in the match");
+  c.user_id = user;
   Profile& p = LoadProfile(c.user_id, std::string());
   if (x.id() == 201231) {
     if (c.match_started) return Send(c.session, 211205, WireWords({}, 16) + "比赛已经开始" + std::string(1, '\0'));
@@ -459,26 +464,29 @@ void GameServer::EnterMatch(Exchange& x) {
   }
   if (!c.signed_up) return x.Answer(kMatchNotSignedUp);
   if (c.match_over) return x.Answer(210534);
-  // The player's own result record, then the match state block.
-  std::string body(328, '\0');
-  PutWireWord(body, 0, c.user_id);
-  std::memcpy(&body[20], p.name.data(), std::min<size_t>(p.name.size(), 31));
-  PutWireWord(body, 100, p.rank_points);
-  PutWireWord(body, 188, match_scores_[c.user_id]);
-  PutWireWord(body, 192, p.silver);
+  // The player's own result record (its first 260 bytes), then the match state block.
+  ResultRecord result{};
+  result.user_id = c.user_id;
+  std::memcpy(result.name, p.name.data(), std::min<size_t>(p.name.size(), 31));
+  result.rank_points = p.rank_points;
+  result.match_score = match_scores_[c.user_id];
+  result.match_silver = p.silver;
   const MatchFigures& f = match_figures_[c.user_id];
-  PutWireWord(body, 196, f.won);
-  PutWireWord(body, 200, f.lost);
-  PutWireWord(body, 204, f.drawn);
-  PutWireWord(body, 208, c.match_played);
+  result.games_won = f.won;
+  result.games_lost = f.lost;
+  result.games_drawn = f.drawn;
+  result.games_played = c.match_played;
   const int32_t left = c.match_started ? 0
                                        : std::max<int32_t>(0, static_cast<int32_t>(c.match_due - plat::GetTickCount()) / 1000);
-  PutWireWord(body, 260 + 8, c.match_started ? 500 : 0);
-  PutWireWord(body, 260 + 32, left);
+  MatchStateBlock block{};
+  block.words[2] = c.match_started ? 500 : 0;  // the match state
+  block.words[8] = left;                       // seconds to the start
   // The rank points of the next level: also the body word the client keeps beside its result.
-  PutWireWord(body, 260 + 36, (p.rank_points / kLevelPoints + 1) * kLevelPoints);
-  PutWireWord(body, 260 + 44, SignedUpCount());
-  x.Answer(kMatchSignedUp, body);
+  block.words[9] = (p.rank_points / kLevelPoints + 1) * kLevelPoints;
+  // The elimination turn: each game of the match is one, counted from 1 once it runs.
+  block.words[10] = c.match_started ? c.match_played + 1 : 0;
+  block.words[11] = SignedUpCount();
+  x.Answer(kMatchSignedUp, proto::RecordBytes(result, kMatchReplyResultBytes) + proto::RecordBytes(block));
 }
 
 int32_t GameServer::SignedUpCount() const {
@@ -507,33 +515,35 @@ bool GameServer::FindMatchPlayer(int32_t user_id, std::string* name, int32_t* ch
     *character = it->second.character;
     return true;
   }
+  WirePlayerRecord r{};
+  std::memcpy(&r, wire->data(), std::min(wire->size(), sizeof r));
   *name = PlayerName(*wire);
-  *character = WireWordAt(*wire, 32);
+  *character = r.character_id;
   return true;
 }
 
 void GameServer::PlayerDetail(Exchange& x) {
-  std::vector<int32_t> w;
-  if (!x.Read(32, &w)) return x.Refuse(kBadArgument, "short detail request");
+  proto::PlayerDetailRequest r{};
+  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short detail request");
   Client& c = *FindClient(x.session());
-  if (!settings_.match || c.user_id == 0 || w[1] != c.user_id) return x.Refuse(kBadArgument, "not the own user");
+  if (!settings_.match || c.user_id == 0 || r.user_id != c.user_id) return x.Refuse(kBadArgument, "not the own user");
+  const int32_t wanted = r.value;
   std::string name;
   int32_t character = 0;
-  if (!FindMatchPlayer(w[2], &name, &character)) return x.Refuse(kNoObject, "no such player");
-  const MatchFigures& f = match_figures_[w[2]];
-  const int32_t points = profiles_.count(w[2]) ? profiles_[w[2]].rank_points : 0;
-  std::string record = WireWords({w[2], 0, 0, 0, character}, 160);
-  std::memcpy(&record[20], name.data(), std::min<size_t>(strnlen(name.data(), name.size()), 31));
-  PutWireWord(record, 68, points / kLevelPoints);
-  PutWireWord(record, 72, points);
-  PutWireWord(record, 76, (points / kLevelPoints + 1) * kLevelPoints);
-  PutWireWord(record, 80, f.won);
-  PutWireWord(record, 84, f.lost);
-  PutWireWord(record, 88, f.drawn);
-  PutWireWord(record, 116, f.won);
-  PutWireWord(record, 120, f.lost);
-  PutWireWord(record, 124, f.drawn);
-  Send(c.session, 211241, record);
+  if (!FindMatchPlayer(wanted, &name, &character)) return x.Refuse(kNoObject, "no such player");
+  const MatchFigures& f = match_figures_[wanted];
+  const int32_t points = profiles_.count(wanted) ? profiles_[wanted].rank_points : 0;
+  PlayerDetailRecord d{};
+  d.user_id = wanted;
+  d.character_id = character;
+  proto::PutText(d.name, std::string_view(name.data(), strnlen(name.data(), name.size())));
+  d.rank_level = points / kLevelPoints;
+  d.rank_points = points;
+  d.next_level_points = (points / kLevelPoints + 1) * kLevelPoints;
+  d.games_won = d.match_won = f.won;
+  d.games_lost = d.match_lost = f.lost;
+  d.games_drawn = d.match_drawn = f.drawn;
+  Send(c.session, 211241, proto::RecordBytes(d));
 }
 
 void GameServer::MatchTick() {
@@ -560,26 +570,27 @@ std::string GameServer::MatchPlayers(ServerTable& t) {
   std::memcpy(&body[160], about.data(), std::min<size_t>(about.size(), 83));
   for (int chair = 0; chair < 4; ++chair) {
     const TableSeat& s = t.seat(chair);
-    std::string r(288, '\0');
-    PutWireWord(r, 0, s.user_id);
-    if (s.wire.size() >= 136) {
-      PutWireWord(r, 16, WireWordAt(s.wire, 32));  // character
-      std::memcpy(&r[20], &s.wire[36], 31);       // name
+    ResultRecord r{};
+    r.user_id = s.user_id;
+    WirePlayerRecord wire{};
+    if (proto::ReadRecord(s.wire, &wire)) {
+      r.value16 = wire.character_id;
+      std::memcpy(r.name, wire.name, 31);
     }
-    PutWireWord(r, 188, match_scores_[s.user_id]);
-    PutWireWord(r, 192, t.ChairSilver(chair));
-    body += r;
+    r.match_score = match_scores_[s.user_id];
+    r.match_silver = t.ChairSilver(chair);
+    body += proto::RecordBytes(r);
   }
   return body;
 }
 
 void GameServer::MatchTable(Exchange& x) {
-  std::vector<int32_t> w;
-  if (!x.Read(32, &w)) return x.Refuse(kBadArgument, "short match table request");
+  proto::MatchTableRequest r{};
+  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short match table request");
   Client& c = *FindClient(x.session());
   if (!settings_.match || !c.match_started || c.match_over)
     return x.Refuse(kNoObject, "no match running for this client");
-  if (w[0] != c.user_id || w[2] != settings_.room_id) return x.Refuse(kBadArgument, "not the own user");
+  if (r.user_id != c.user_id || r.room_id != settings_.room_id) return x.Refuse(kBadArgument, "not the own user");
   ServerTable* t = TableOf(c);
   if (t && t->Playing()) return x.Refuse(kGameRunning, "a game is running");
   if (!t) {
@@ -623,13 +634,17 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
                        PlayerName(s.wire)});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
-  std::string standings = WireWords({0, static_cast<int32_t>(entries.size()), 0,
-                                     static_cast<int32_t>(entries.size()), 0, 0});
+  const int32_t count = static_cast<int32_t>(entries.size());
+  // Head: the entry count and the players still in the match.
+  std::string standings = proto::RecordBytes(MatchStandingsHead{{0, count, 0, count, 0, 0}});
   for (size_t i = 0; i < entries.size(); ++i) {
-    std::string e = WireWords({entries[i].user, entries[i].score, entries[i].silver, static_cast<int32_t>(i) + 1},
-                              64);
-    std::memcpy(&e[32], entries[i].name.data(), std::min<size_t>(entries[i].name.size(), 31));
-    standings += e;
+    MatchStandingRow row{};
+    row.user_id = entries[i].user;
+    row.match_score = entries[i].score;
+    row.match_silver = entries[i].silver;
+    row.rank = static_cast<int32_t>(i) + 1;
+    std::memcpy(row.name, entries[i].name.data(), std::min<size_t>(entries[i].name.size(), 31));
+    standings += proto::RecordBytes(row);
   }
   for (int chair = 0; chair < 4; ++chair) {
     const TableSeat& s = t.seat(chair);
@@ -641,7 +656,9 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
       // The other match tables still at a game, and where the match stands.
       int32_t playing = 0;
       for (auto& other : tables_) playing += other.get() != &t && other->HasClients() && other->Playing();
-      std::string left = WireWords({0, 0, 0, 0, 0, playing, 0}, 28);
+      TablesLeftHead head{};
+      head.tables = playing;
+      std::string left = proto::RecordBytes(head);
       left += "第" + std::to_string(c->match_played) + "局结束，共" + std::to_string(settings_.match_games) + "局";
       left += '\0';
       Send(c->session, 211220, left);
@@ -655,52 +672,64 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
     Profile& p = profiles_[c->user_id];
     const int32_t gained = (5 - rank) * kPointsPerPlace;
     p.rank_points += gained;
-    std::string record = WireWords({0, 0, 0, c->user_id, 0, rank, gained, rank == 1 ? 5 : 0, t.ChairSilver(chair),
-                                    rank == 1 ? 1 : 0},
-                                   224);
-    if (rank == 1) {
-      const std::string award = "冠军奖杯一座";
-      std::memcpy(&record[44], award.data(), award.size());
-    }
-    PutWireWord(record, 180, p.rank_points / kLevelPoints);
-    PutWireWord(record, 184, p.rank_points);
-    PutWireWord(record, 188, (p.rank_points / kLevelPoints + 1) * kLevelPoints);
+    MatchResultRecord result{};
+    result.user_id = c->user_id;
+    result.rank = rank;
+    result.rank_points = gained;
+    result.tickets = rank == 1 ? 5 : 0;
+    result.silver = t.ChairSilver(chair);
+    result.award_flag = rank == 1 ? 1 : 0;
+    if (rank == 1) proto::PutText(result.award_text, "冠军奖杯一座");
+    result.new_rank_level = p.rank_points / kLevelPoints;
+    result.new_rank_points = p.rank_points;
+    result.next_level_points = (p.rank_points / kLevelPoints + 1) * kLevelPoints;
+    // The notice carries the record in 224 bytes, the last ones zero.
+    std::string record = proto::RecordBytes(result);
+    record.resize(kMatchResultNoticeBytes, '\0');
     Send(c->session, 211190, std::string(40, '\0'));
     Send(c->session, 211191, record);
   }
 }
 
+bool GameServer::OwnSeat(const Client& c, const proto::SeatWords& seat) {
+  return seat.user_id == c.user_id && seat.table_number == c.table && seat.chair == c.chair;
+}
+
 void GameServer::Ready(Exchange& x, bool waits) {
-  std::vector<int32_t> w;
-  if (!x.Read(32, &w)) return x.Refuse(kBadArgument, "short seat record");
+  proto::SeatRequest r{};
+  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short seat record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
-  if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
+  if (!OwnSeat(*c, r.seat)) return x.Refuse(kBadArgument, "not the own seat");
   if (t->Playing()) return x.Refuse(kGameRunning, "a game is running");
   if (waits) {
     const int32_t silver = t->ChairSilver(c->chair);
     if (silver < settings_.min_silver)
-      return x.Answer(kSilverBelowMinimum, WireWords({c->user_id, c->chair, silver, settings_.min_silver}, 16));
+      return x.Answer(kSilverBelowMinimum,
+                      proto::RecordBytes(proto::SilverLimitReply{c->user_id, c->chair, silver, settings_.min_silver}));
     if (settings_.max_silver > 0 && silver > settings_.max_silver)
-      return x.Answer(kSilverAboveMaximum, WireWords({c->user_id, c->chair, silver, settings_.max_silver}, 16));
+      return x.Answer(kSilverAboveMaximum,
+                      proto::RecordBytes(proto::SilverLimitReply{c->user_id, c->chair, silver, settings_.max_silver}));
   }
   x.Answer(kOk);
   t->SetReady(c->chair);
 }
 
 void GameServer::Throw(Exchange& x) {
-  std::vector<int32_t> w;
-  if (!x.Read(64, &w)) return x.Refuse(kBadArgument, "short throw record");
-  const int32_t n = w[15];
-  if (n < 1 || n > kHandMax || x.body().size() < 64 + 4 * static_cast<size_t>(n))
+  // The record's head up to the play's ids, then as many ids as it counts.
+  constexpr size_t head = offsetof(ThrowRecord, play) + offsetof(PlayUnit, ids);
+  if (x.body().size() < head) return x.Refuse(kBadArgument, "short throw record");
+  ThrowRecord r{};
+  std::memcpy(&r, x.body().data(), std::min(x.body().size(), sizeof r));
+  const int32_t n = r.play.count;
+  if (n < 1 || n > kHandMax || x.body().size() < head + 4 * static_cast<size_t>(n))
     return x.Refuse(kBadArgument, "card count does not match the record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
-  if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
-  ThrowRecord r{};
-  std::memcpy(&r, x.body().data(), std::min(x.body().size(), sizeof r));
+  if (r.userId != c->user_id || r.tableNumber != c->table || r.chair != c->chair)
+    return x.Refuse(kBadArgument, "not the own seat");
   if (!t->CheckThrow(c->chair, &r)) {
     const CardTableState* state = t->rules().GetStateRecord();
     ServerDetail("table %d: chair %d may not play %d cards of type %u (turn: chair %d, last play: chair %d)", c->table,
@@ -712,12 +741,13 @@ void GameServer::Throw(Exchange& x) {
 }
 
 void GameServer::Pass(Exchange& x) {
-  std::vector<int32_t> w;
-  if (!x.Read(56, &w)) return x.Refuse(kBadArgument, "short pass record");
+  PassRecord r{};
+  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short pass record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
-  if (w[0] != c->user_id || w[2] != c->chair || w[3] != c->table) return x.Refuse(kBadArgument, "not the own seat");
+  if (r.userId != c->user_id || r.chair != c->chair || r.tableNumber != c->table)
+    return x.Refuse(kBadArgument, "not the own seat");
   if (!t->CheckPass(c->chair)) return x.Refuse(kServerText, "pass refused");
   x.Answer(kOk);
   t->ApplyPass(c->chair);
@@ -733,20 +763,20 @@ void GameServer::GameState(Exchange& x) {
 void GameServer::LeaveQuery(Exchange& x) {
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  const std::string options = WireWords({static_cast<int32_t>(settings_.room_options)});
+  const std::string options = WireWords({static_cast<int32_t>(settings_.room_options)});  // the room options word
   const bool running = t && !c->looker && t->Playing();
   x.Answer(running ? kGameRunning : kOk, options);
 }
 
 void GameServer::Leave(Exchange& x, bool checked) {
-  std::vector<int32_t> w;
-  if (!x.Read(96, &w)) return x.Refuse(kBadArgument, "short leave record");
+  proto::LeaveRequest r{};
+  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short leave record");
   Client* c = FindClient(x.session());
   if (!c->entered) return x.Refuse(kNoObject, "not at a table");
-  if (w[0] != c->user_id) {
+  if (r.user_id != c->user_id) {
     // The hall told this client of another player's leave; that player speaks for itself.
-    if (!checked) return ServerLog("session %u: leave of user %d reported by user %d ignored", c->session, w[0],
-                                   c->user_id);
+    if (!checked) return ServerLog("session %u: leave of user %d reported by user %d ignored", c->session,
+                                   r.user_id, c->user_id);
     return x.Refuse(kBadArgument, "not the own user");
   }
   x.Answer(kOk);
@@ -768,81 +798,87 @@ void GameServer::LeaveTable(Client& c) {
 }
 
 void GameServer::Chat(Exchange& x) {
-  std::vector<int32_t> w;
-  if (!x.Read(48, &w)) return x.Refuse(kBadArgument, "short chat record");
+  if (x.body().size() < offsetof(proto::ChatRequest, text)) return x.Refuse(kBadArgument, "short chat record");
+  // The text may end early: the record is taken as far as it came.
+  proto::ChatRequest r{};
+  std::memcpy(&r, x.body().data(), std::min(x.body().size(), sizeof r));
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t) return x.Refuse(kNoObject, "not at a table");
-  if (w[0] != c->user_id || w[2] != c->table) return x.Refuse(kBadArgument, "not the own seat");
-  std::string record = x.body().substr(0, 128);
-  record.resize(128, '\0');
-  record[127] = '\0';
-  std::fill(record.begin() + 16, record.begin() + 48, '\0');  // the machine id stays with the sender
-  PutWireWord(record, 0, c->user_id);
-  PutWireWord(record, 12, c->chair);
-  if (!settings_.chat_bubbles || c->looker) return t->Broadcast(201210, record);
+  if (r.seat.user_id != c->user_id || r.seat.table_number != c->table)
+    return x.Refuse(kBadArgument, "not the own seat");
+  r.text[sizeof r.text - 1] = '\0';
+  std::memset(r.machine_id, 0, sizeof r.machine_id);  // the machine id stays with the sender
+  r.seat.user_id = c->user_id;
+  r.seat.chair = c->chair;
+  if (!settings_.chat_bubbles || c->looker) return t->Broadcast(201210, proto::RecordBytes(r));
   // The chat notice the game shows in the speaker's bubble: the text after
   // its first '>', without the line end.
-  const std::string text(record.c_str() + kChatTextAt);
-  std::string notice = WireWords({c->user_id, 0, kChatNoticeLine}, kChatNoticeTextAt);
+  const std::string text = proto::TextOf(r.text);
+  proto::ChatNoticeHead head{};
+  head.user_id = c->user_id;
+  head.kind = proto::kChatNoticeLine;
+  std::string notice = proto::RecordBytes(head);
   notice += "<c=" + std::to_string(kChatNoticeColour) + ">" + text + "\r\n";
   notice.push_back('\0');
   t->Broadcast(211200, notice);
 }
 
 void GameServer::Call(Exchange& x) {
-  std::vector<int32_t> w;
-  if (!x.Read(40, &w)) return x.Refuse(kBadArgument, "short call record");
+  proto::CallRequest r{};
+  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short call record");
   Client* c = FindClient(x.session());
-  if (!c->entered || w[0] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
-  Client* target = FindUser(w[4]);
+  if (!c->entered || r.seat.user_id != c->user_id) return x.Refuse(kBadArgument, "not the own user");
+  Client* target = FindUser(r.target_user_id);
   if (!target) return x.Refuse(kNoObject, "nobody to call");
-  std::string record = x.body().substr(0, 40);
-  PutWireWord(record, 4, settings_.room_id);
-  PutWireWord(record, 8, c->table);
-  PutWireWord(record, 12, c->chair);
-  Send(target->session, 201200, record);
+  r.seat.room_id = settings_.room_id;
+  r.seat.table_number = c->table;
+  r.seat.chair = c->chair;
+  Send(target->session, 201200, proto::RecordBytes(r));
 }
 
 void GameServer::ForcedExit(Exchange& x, bool answer) {
-  std::vector<int32_t> w;
-  if (!x.Read(answer ? 40 : 84, &w)) return x.Refuse(kBadArgument, "short record");
+  proto::ForcedExitRequest ask{};
+  proto::SeatArgsRequest reply{};
+  if (!(answer ? x.Read(&reply) : x.Read(&ask))) return x.Refuse(kBadArgument, "short record");
+  const proto::SeatWords& seat = answer ? reply.seat : ask.seat;
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
-  if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
+  if (!OwnSeat(*c, seat)) return x.Refuse(kBadArgument, "not the own seat");
   if (!t->Playing()) return x.Refuse(kNoObject, "no game running");
-  std::string record = x.body().substr(0, answer ? 40 : 84);
   if (!answer) {
-    record[83] = '\0';
-    t->AskForcedExit(c->chair, record);
+    ask.reason[sizeof ask.reason - 1] = '\0';
+    t->AskForcedExit(c->chair, proto::RecordBytes(ask));
   } else {
-    t->AnswerForcedExit(c->chair, w[4], w[5], record);
+    t->AnswerForcedExit(c->chair, reply.a, reply.b, proto::RecordBytes(reply));
   }
 }
 
 void GameServer::GameMessage(Exchange& x) {
-  std::vector<int32_t> w;
-  if (!x.Read(20, &w)) return x.Refuse(kBadArgument, "short game message");
+  proto::GameMessageHeader head{};
+  if (!x.Read(&head)) return x.Refuse(kBadArgument, "short game message");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t) return x.Refuse(kNoObject, "not at a table");
-  const int32_t id = w[2], length = w[4];
-  if (w[1] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
-  if (length < 0 || static_cast<size_t>(length) > x.body().size() - 20)
+  const uint32_t id = head.message_id;
+  const int32_t length = head.payload_length;
+  if (head.user_id != c->user_id) return x.Refuse(kBadArgument, "not the own user");
+  if (length < 0 || static_cast<size_t>(length) > x.body().size() - sizeof head)
     return x.Refuse(kBadArgument, "payload length beyond the record");
   if (!t->rules().IsGameMessageId(id) && id != 19840340 && id != 19840342)
     return x.Refuse(kBadArgument, "unknown game message");
-  plat::WireReader p(x.body().data() + 20, static_cast<size_t>(length));
+  const std::string_view payload = std::string_view(x.body()).substr(sizeof head, static_cast<size_t>(length));
   switch (id) {
     case 19840325:
       if (!c->looker) t->Returned(c->chair);
       break;
     case 19840340: {
-      const int32_t chair = p.I32(), line = p.I32();
-      if (!p.Ok() || c->looker || chair != c->chair || line < 0 || line > 10)
+      proto::VoiceLineNotice voice{};
+      if (!proto::ReadRecord(payload, &voice) || c->looker || voice.chair != c->chair || voice.line < 0 ||
+          voice.line > 10)
         return x.Refuse(kBadArgument, "voice line of another chair or out of range");
-      t->Broadcast(19840340, WireWords({chair, line}));
+      t->Broadcast(19840340, proto::RecordBytes(voice));
       break;
     }
     default: break;  // clock reports and the rest: the server's own clock rules
@@ -850,12 +886,13 @@ void GameServer::GameMessage(Exchange& x) {
 }
 
 void GameServer::SeeCards(Exchange& x, bool answer) {
-  std::vector<int32_t> w;
-  if (!x.Read(answer ? 40 : 32, &w)) return x.Refuse(kBadArgument, "short record");
+  proto::SeatRequest ask{};
+  proto::SeatArgsRequest reply{};
+  if (!(answer ? x.Read(&reply) : x.Read(&ask))) return x.Refuse(kBadArgument, "short record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t) return x.Refuse(kNoObject, "not at a table");
-  if (w[0] != c->user_id || w[2] != c->table || w[3] != c->chair) return x.Refuse(kBadArgument, "not the own seat");
+  if (!OwnSeat(*c, answer ? reply.seat : ask.seat)) return x.Refuse(kBadArgument, "not the own seat");
   if (!answer) {
     const TableLooker* l = t->FindLooker(c->session);
     if (!l || !t->Playing()) return x.Refuse(kNoObject, "not watching a game");
@@ -863,39 +900,44 @@ void GameServer::SeeCards(Exchange& x, bool answer) {
     return;
   }
   if (c->looker) return x.Refuse(kNoObject, "a looker-on has no cards to show");
-  std::string record = x.body().substr(0, 40);
-  t->AnswerSeeCards(c->chair, w[4], w[5], record);
+  t->AnswerSeeCards(c->chair, reply.a, reply.b, proto::RecordBytes(reply));
 }
 
 void GameServer::SafeBoxOpen(Exchange& x) {
-  std::vector<int32_t> w;
-  if (!x.Read(76, &w)) return x.Refuse(kBadArgument, "short safe box record");
+  proto::SafeBoxQueryRequest r{};
+  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short safe box record");
   Client* c = FindClient(x.session());
-  if (!c->entered || w[0] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
-  const int64_t balance = safe_box_.Balance(c->user_id);
-  x.Answer(kOk, WireWords({c->user_id, static_cast<int32_t>(std::min<int64_t>(balance, INT32_MAX))}, 32));
+  if (!c->entered || r.user_id != c->user_id) return x.Refuse(kBadArgument, "not the own user");
+  proto::SafeBoxBalanceReply answer{};
+  answer.user_id = c->user_id;
+  answer.balance = static_cast<int32_t>(std::min<int64_t>(safe_box_.Balance(c->user_id), INT32_MAX));
+  x.Answer(kOk, proto::RecordBytes(answer));
 }
 
 void GameServer::SafeBoxQuestion(Exchange& x) {
-  std::vector<int32_t> w;
-  if (!x.Read(76, &w)) return x.Refuse(kBadArgument, "short safe box record");
+  proto::SafeBoxQueryRequest r{};
+  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short safe box record");
   Client* c = FindClient(x.session());
-  if (!c->entered || w[0] != c->user_id) return x.Refuse(kBadArgument, "not the own user");
+  if (!c->entered || r.user_id != c->user_id) return x.Refuse(kBadArgument, "not the own user");
   if (settings_.safe_password.empty()) return x.Answer(kNoPassword);
   c->password_n = static_cast<int32_t>(std::uniform_int_distribution<int32_t>(10000, 99999999)(random_));
   c->password_asked = true;
-  x.Answer(kOk, WireWords({c->user_id, c->password_n}, 24));
+  proto::PasswordQuestionReply answer{};
+  answer.user_id = c->user_id;
+  answer.n = c->password_n;
+  x.Answer(kOk, proto::RecordBytes(answer));
 }
 
 void GameServer::SafeBoxMove(Exchange& x, bool take) {
-  std::vector<int32_t> w;
-  if (!x.Read(112, &w)) return x.Refuse(kBadArgument, "short safe box record");
+  proto::SafeBoxMoveRequest r{};
+  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short safe box record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
-  if (w[0] != c->user_id || w[2] != settings_.room_id || w[3] != c->table || w[4] != c->chair)
+  if (r.user_id != c->user_id || r.room_id != settings_.room_id || r.table_number != c->table ||
+      r.chair != c->chair)
     return x.Refuse(kBadArgument, "not the own seat");
-  const int32_t amount = w[5];
+  const int32_t amount = r.amount;
   if (amount <= 0) return x.Refuse(kBadArgument, "no amount");
   if (t->Playing()) return x.Refuse(kPlayingNoMove, "a game is running");
   if (t->seat(c->chair).ready) return x.Refuse(kReadyNoMove, "the player is ready");
@@ -910,7 +952,7 @@ void GameServer::SafeBoxMove(Exchange& x, bool take) {
     if (!settings_.safe_password.empty()) {
       const bool asked = c->password_asked;
       c->password_asked = false;  // one check value per question
-      if (!asked || w[6] != ProtectionCheck(settings_.safe_password, c->password_n)) {
+      if (!asked || r.check_value != ProtectionCheck(settings_.safe_password, c->password_n)) {
         if (++c->bad_checks >= kLockAfterBadChecks) c->locked_at = tick;
         return x.Refuse(kBadPassword, "wrong protection check");
       }
@@ -933,19 +975,23 @@ void GameServer::SafeBoxMove(Exchange& x, bool take) {
   ServerDetail("session %u: user %d %s %d silver, now %d in the game", c->session, c->user_id,
             take ? "takes out" : "puts away", amount, now_silver);
   x.Answer(kOk);
-  t->Broadcast(211600, WireWords({c->user_id, c->chair, take ? 1 : 2, amount, now_silver, t->rules().GetStakeB()}, 24));
+  t->Broadcast(211600, proto::RecordBytes(proto::MoneyNotice{c->user_id, c->chair, take ? 1 : 2, amount, now_silver,
+                                                               t->rules().GetStakeB()}));
 }
 
 void GameServer::Control(Exchange& x) {
-  std::vector<int32_t> w;
-  if (!x.Read(8, &w)) return x.Refuse(kBadArgument, "short control record");
+  // The test harness's own request: a fault and its argument.
+  struct {
+    int32_t fault, argument;
+  } r{};
+  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short control record");
   x.Answer(kOk);
-  ServerLog("session %u: test fault %d (%d) armed", x.session(), w[0], w[1]);
+  ServerLog("session %u: test fault %d (%d) armed", x.session(), r.fault, r.argument);
   if (!server_) return;
-  switch (w[0]) {
+  switch (r.fault) {
     case kControlBadCrc: server_->SetFault(ServerFault::kBadCrc); break;
     case kControlFragmentGap: server_->SetFault(ServerFault::kFragmentGap); break;
-    case kControlLateReply: server_->SetFault(ServerFault::kLateReply, static_cast<uint32_t>(std::max(0, w[1]))); break;
+    case kControlLateReply: server_->SetFault(ServerFault::kLateReply, static_cast<uint32_t>(std::max(0, r.argument))); break;
     case kControlCloseMidMessage: server_->SetFault(ServerFault::kCloseMidMessage); break;
     case kControlReplyIdAhead: server_->SetFault(ServerFault::kReplyIdAhead); break;
     case kControlNoReply: skip_next_reply_ = true; break;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "net/protocol/protocol_records.h"
 #include "rules/table_records.h"
 #include "tools/qp-local-server/safe_box_store.h"
 #include "tools/qp-local-server/server_handler.h"
@@ -101,6 +102,8 @@ class GameServer : public ServerHandler {
   void PlayerDetail(Exchange& x);
   // The name and character of a user the client can see: at a table, or its own.
   bool FindMatchPlayer(int32_t user_id, std::string* name, int32_t* character);
+  // The seat words of a request name this client where it sits.
+  static bool OwnSeat(const Client& c, const proto::SeatWords& seat);
   void Ready(Exchange& x, bool waits);
   void Throw(Exchange& x);
   void Pass(Exchange& x);

@@ -43,6 +43,7 @@ struct ServerSettings {
   int robot_players = 1;
   uint32_t robot_move_ms = 800;
   uint32_t deal_ms = 3000;  // the clients' deal animation before the first turn
+  int32_t first_chair = -1;  // the chair that leads every game; -1: the deal decides
 
   std::string safe_password;  // digits; empty: no protection password
   int64_t start_balance = kStoreStartSafeBox;

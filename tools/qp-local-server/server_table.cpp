@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/messages/clock.h"
+#include "net/protocol/protocol_records.h"
 #include "platform/text/wire_reader.h"
 #include "rules/card_functions.h"
 #include "rules/game_table.h"
@@ -108,9 +109,9 @@ const TableLooker* ServerTable::FindLooker(uint32_t session) const {
   return nullptr;
 }
 
-std::string ServerTable::SeatRecord(int chair) const {
-  return WireWords({seats_[chair].user_id, settings_.room_id, number_, chair}, 32);
-}
+proto::SeatWords ServerTable::Seat(int chair) const { return {seats_[chair].user_id, settings_.room_id, number_, chair}; }
+
+std::string ServerTable::SeatRecord(int chair) const { return proto::RecordBytes(proto::SeatRequest{Seat(chair), {}}); }
 
 int32_t ServerTable::RobotId(int chair) const { return 1900000000 + number_ * 10 + chair; }
 
@@ -173,7 +174,7 @@ void ServerTable::RemoveLooker(uint32_t session) {
     const TableLooker gone = *it;
     lookers_.erase(it);
     rules_->RemoveLooker(gone.user_id, gone.chair);
-    Broadcast(211020, WireWords({gone.user_id}, 4));
+    Broadcast(211020, proto::RecordBytes(proto::UserNotice{gone.user_id}));
     return;
   }
 }
@@ -188,7 +189,11 @@ void ServerTable::Leave(int chair) {
   if (!ValidChair(chair) || seats_[chair].kind == TableSeat::Kind::kEmpty) return;
   const TableSeat gone = seats_[chair];
   ClearSeat(chair);
-  Broadcast(kNotifyPlayerLeft, WireWords({gone.user_id, chair, 0, 0, 0, 0, 0, number_, 0}, 40), gone.session);
+  proto::PlayerLeftNotice left{};
+  left.user_id = gone.user_id;
+  left.chair = chair;
+  left.table_number = number_;
+  Broadcast(kNotifyPlayerLeft, proto::RecordBytes(left), gone.session);
   if (gone.kind == TableSeat::Kind::kRobot) return;
   ResetIfDeserted();
   if (HasClients() && settings_.robots && !join_armed_) {
@@ -212,7 +217,13 @@ void ServerTable::LeaveRunningGame(int chair) {
   results_(s.user_id, row.scoreBefore + row.scoreChange, std::max(0, row.silverBefore + row.silverChange));
   ServerLog("table %d: user %d left a running game and pays %d points, %d silver", number_, s.user_id,
             -row.scoreChange, -row.silverChange);
-  Broadcast(kNotifyGameEnded, WireWords({s.user_id, chair, 1, 0, 0, row.scoreChange, row.silverChange}, 28), s.session);
+  proto::GameEndedNotice ended{};
+  ended.user_id = s.user_id;
+  ended.chair = chair;
+  ended.forced = 1;
+  ended.score_change = row.scoreChange;
+  ended.silver_change = row.silverChange;
+  Broadcast(kNotifyGameEnded, proto::RecordBytes(ended), s.session);
   StopGame();
   Leave(chair);
 }
@@ -226,7 +237,7 @@ void ServerTable::Dropped(int chair) {
   s.kind = TableSeat::Kind::kDropped;
   s.session = 0;
   rules_->SetChairFlags(chair, rules_->GetChairFlags(chair) | kChairAutoAlt);
-  Broadcast(kNotifyDropped, WireWords({s.user_id}, 4));
+  Broadcast(kNotifyDropped, proto::RecordBytes(proto::UserNotice{s.user_id}));
   if (rules_->GetCurrentChair() == chair) move_due_ = Now() + settings_.robot_move_ms;
 }
 
@@ -235,7 +246,9 @@ void ServerTable::Returned(int chair) {
   if (!(flags & kOfflineFlags)) return;
   rules_->SetChairFlags(chair, flags & ~kOfflineFlags);
   const TableSeat& s = seats_[chair];
-  Broadcast(kNotifyGameMessage, WireWords({settings_.room_id, s.user_id, kMessageBack, 0, 4, chair}, 24), s.session);
+  const proto::GameMessageHeader head{settings_.room_id, s.user_id, kMessageBack, 0, sizeof(int32_t)};
+  const int32_t payload = chair;
+  Broadcast(kNotifyGameMessage, proto::RecordBytes(head) + proto::RecordBytes(payload), s.session);
 }
 
 std::string ServerTable::TableInfo() {
@@ -290,6 +303,11 @@ void ServerTable::TryStart() {
     ready_armed_ = true;
     ready_due_ = Now() + settings_.robot_move_ms;
     return;
+  }
+  // A fixed leader, for tests that need to know who leads.
+  if (ValidChair(settings_.first_chair) && rules_->GetCurrentChair() != settings_.first_chair) {
+    rules_->SetStartChair(settings_.first_chair);
+    rules_->StartChairTurn(settings_.first_chair, rules_->GetFirstTurnSeconds() + 3);
   }
   ServerDetail("table %d: game %d starts at chair %d", number_, rules_->GetGameNumber(), rules_->GetCurrentChair());
   for (int c = 0; c < 4; ++c) {
@@ -456,12 +474,8 @@ void ServerTable::AskForcedExit(int chair, const std::string& record) {
   for (int c = 0; c < 4; ++c) {
     if (c == chair || seats_[c].kind == TableSeat::Kind::kClient || seats_[c].kind == TableSeat::Kind::kEmpty)
       continue;
-    std::string answer = SeatRecord(c);
-    answer.resize(40, '\0');
-    std::memcpy(&answer[16], &asker.user_id, 4);
-    const int32_t yes = 1;
-    std::memcpy(&answer[20], &yes, 4);
-    AnswerForcedExit(c, asker.user_id, 1, answer);
+    const proto::SeatArgsRequest answer{Seat(c), asker.user_id, 1, {}};
+    AnswerForcedExit(c, asker.user_id, answer.b, proto::RecordBytes(answer));
   }
 }
 
@@ -479,7 +493,10 @@ void ServerTable::AnswerForcedExit(int chair, int32_t asker_id, int32_t answer, 
     if (c != asker && seats_[c].kind != TableSeat::Kind::kEmpty && !a.consents.count(seats_[c].user_id)) return;
   ServerLog("table %d: the others let user %d leave; the game ends", number_, a.user_id);
   a.released = Playing();
-  Broadcast(kNotifyGameEnded, WireWords({a.user_id, asker, 0, 0, 0, 0, 0}, 28), a.session);
+  proto::GameEndedNotice ended{};
+  ended.user_id = a.user_id;
+  ended.chair = asker;
+  Broadcast(kNotifyGameEnded, proto::RecordBytes(ended), a.session);
   StopGame();
   // The asker hears of the agreement on its own chair; its close then finds
   // no game and leaves.
@@ -490,7 +507,7 @@ void ServerTable::AnswerForcedExit(int chair, int32_t asker_id, int32_t answer, 
 void ServerTable::AskToSeeCards(const TableLooker& looker) {
   const TableSeat& s = seats_[looker.chair];
   if (s.kind == TableSeat::Kind::kClient)
-    send_(s.session, kNotifySeeCardsAsk, WireWords({looker.user_id}, 32));
+    send_(s.session, kNotifySeeCardsAsk, proto::RecordBytes(proto::SeeCardsAskNotice{looker.user_id, {}}));
   else if (s.kind != TableSeat::Kind::kEmpty)
     ShowHandTo(looker.session, looker.chair);  // robots let anybody look
 }
@@ -507,9 +524,7 @@ void ServerTable::ShowHandTo(uint32_t session, int chair) {
   int32_t ids[kHandMax];
   const int n = rules_->GetChairHand(chair, ids);
   plat::WireWriter w;
-  w.I32(0);
-  w.I32(chair);
-  w.I32(n);
+  w.Record(proto::HandShownHead{0, chair, n});
   for (int i = 0; i < n; ++i) w.I32(ids[i]);
   send_(session, kNotifyHand, w.Take());
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "net/protocol/protocol_records.h"
 #include "rules/table_records.h"
 #include "tools/qp-local-server/server_settings.h"
 
@@ -92,7 +93,8 @@ class ServerTable {
 
   // To every client at the table (players and lookers-on) but `except`.
   void Broadcast(uint32_t id, const std::string& body, uint32_t except = 0);
-  std::string SeatRecord(int chair) const;  // {user id, room id, table, chair}, 32 bytes
+  proto::SeatWords Seat(int chair) const;
+  std::string SeatRecord(int chair) const;  // the seat request record of the chair (201160)
 
  private:
   void TryStart();

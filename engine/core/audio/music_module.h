@@ -43,6 +43,10 @@ class MusicModule : public EngineModule {
   int Initial() override;
   void Release() override;
   int Run() override;
+  // Playing sounds are looked at every run interval, to repeat or report them.
+  uint32_t IdleFor(uint32_t /*now*/) const override {
+    return HasMessages() ? 0 : head_ ? kRunInterval : kNoDeadline;
+  }
   uint32_t GetID() const override { return kId; }
   const char* GetName() const override { return "MusicModule"; }
   int32_t OnMessage(uint32_t, uintptr_t, uintptr_t) override { return 1; }

@@ -29,6 +29,9 @@ class InputModule : public EngineModule {
   int Initial() override;
   void Release() override;
   int Run() override;
+  // Until the pointer counts as resting; the pointer leaving the window is
+  // seen at the host's slowest tick.
+  uint32_t IdleFor(uint32_t now) const override;
   uint32_t GetID() const override { return kInputModuleId; }
   const char* GetName() const override { return "InputModule"; }
   int32_t OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;

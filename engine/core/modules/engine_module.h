@@ -38,6 +38,13 @@ class EngineModule {
   // 0 when disabled; otherwise 1, running the module when more than the
   // interval has passed since its last run.
   virtual int Tick(uint32_t now);
+  // How long the module can go without running, in milliseconds on the
+  // engine clock, as long as nothing reaches it from outside; 0 when it has
+  // work for the next tick. A module that cannot tell answers 0 and keeps
+  // the engine ticking.
+  static constexpr uint32_t kNoDeadline = UINT32_MAX;
+  virtual uint32_t IdleFor(uint32_t /*now*/) const { return 0; }
+  bool HasMessages() const { return ring_.Size() > 0; }
 
   void Enable() { flags_ |= kFlagEnabled; }
   void Disable() { flags_ &= ~kFlagEnabled; }

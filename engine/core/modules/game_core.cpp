@@ -213,7 +213,20 @@ void GameCore::DropUndeliverable() {
     WriteGameLog("GameCore::RunModules---->%zu message(s) for absent module %u dropped", count, target);
 }
 
+uint32_t GameCore::IdleFor() {
+  if (!pending_.empty()) return 0;
+  const uint32_t now = GetTime();
+  uint32_t wait = EngineModule::kNoDeadline;
+  for (EngineModule* m : modules_) {
+    if (!m || !m->IsEnabled()) continue;
+    wait = std::min(wait, m->IdleFor(now));
+    if (wait == 0) break;
+  }
+  return wait;
+}
+
 bool GameCore::SendModuleMessage(uint32_t target, uint32_t message, uintptr_t wparam, uintptr_t lparam) {
+  Wake();
   if (target == kCoreModuleId) {
     RunCoreCommand(message, wparam, lparam);
     return true;
@@ -224,6 +237,7 @@ bool GameCore::SendModuleMessage(uint32_t target, uint32_t message, uintptr_t wp
 
 uint32_t GameCore::PostModuleMessage(uint32_t target, uint32_t message, uintptr_t wparam, uintptr_t lparam) {
   pending_.push_back(ModuleMessage{target, message, wparam, lparam});
+  Wake();
   return static_cast<uint32_t>(pending_.size());
 }
 

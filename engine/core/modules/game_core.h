@@ -6,6 +6,7 @@
 // network dispatch.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,19 @@ class GameCore {
   // at once.
   void RunModules();
   void RunModule(EngineModule* module, uint32_t now);
+
+  // Milliseconds until a module has work, as far as the modules know; 0 when
+  // the next tick has some. The host ticks fast only while this is small.
+  uint32_t IdleFor();
+  // The host says the engine sleeps until its next deadline; from then on the
+  // first change made to it (a module message, a scene change) calls the
+  // waker, on whatever thread made it.
+  void SetIdle(bool idle) { idle_.store(idle, std::memory_order_release); }
+  bool IsIdle() const { return idle_.load(std::memory_order_acquire); }
+  void SetWaker(std::function<void()> waker) { waker_ = std::move(waker); }
+  void Wake() {
+    if (idle_.load(std::memory_order_acquire) && waker_) waker_();
+  }
 
   // Target 0 runs a core command and answers true; otherwise true only when
   // the loaded target answers QUILLMOSS_RETURN_OK.
@@ -90,6 +104,8 @@ class GameCore {
   std::atomic<std::thread::id> lock_owner_{};
 
   bool in_tick_ = false;
+  std::atomic<bool> idle_{false};
+  std::function<void()> waker_;
   // Fault boxes wait until the tick is over: their modal loop runs ticks of
   // its own.
   std::vector<std::string> fault_texts_;

@@ -46,6 +46,11 @@ int ObjectModule::Run() {
   return 1;
 }
 
+uint32_t ObjectModule::IdleFor(uint32_t now) const {
+  if (HasMessages() || !deferred_removals_.empty() || !dirty_.Empty() || full_redraw_) return 0;
+  return actions_.IdleFor(now);
+}
+
 void ObjectModule::RunDeferredRemovals() {
   std::vector<uint32_t> ids;
   ids.swap(deferred_removals_);
@@ -188,6 +193,7 @@ void ObjectModule::RemoveObject(uint32_t id) {
     // object asking for its own immediate removal is a mistake.
     assert(destroying_ > 0 && "an object removed itself from its own handler; use the deferred destroy");
     deferred_removals_.push_back(id);
+    if (GetCore()) GetCore()->Wake();
     return;
   }
   RemoveObjectNow(id);
@@ -327,7 +333,10 @@ int ObjectModule::IsDrawOrderValid() {
 
 void ObjectModule::SetHitThreshold(double threshold) { hit_threshold_ = threshold; }
 
-void ObjectModule::SetFullRedraw(int flag) { full_redraw_ = flag; }
+void ObjectModule::SetFullRedraw(int flag) {
+  full_redraw_ = flag;
+  if (flag && GetCore()) GetCore()->Wake();
+}
 
 bool ObjectModule::InView(const ObjectTransform& t, const Rect& bounds) const {
   return IsDrawn(t) && !IsRectEmpty(IntersectRect(bounds, view_));
@@ -414,7 +423,10 @@ int ObjectModule::QueueEvent(const EngineEvent* event) {
   return 1;
 }
 
-void ObjectModule::AddDirtyRect(const Rect& rect) { dirty_.Add(rect, view_); }
+void ObjectModule::AddDirtyRect(const Rect& rect) {
+  dirty_.Add(rect, view_);
+  if (GetCore()) GetCore()->Wake();
+}
 
 Rect ObjectModule::ObjectBounds(const ObjectTransform& t) const {
   Rect b = RotatedBounds(t);

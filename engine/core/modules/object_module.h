@@ -40,6 +40,9 @@ class ObjectModule : public EngineModule {
   const char* GetName() const override { return "ObjectModule"; }
   int32_t OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;
   uint32_t GetMaxQueue() const override { return kMaxQueue; }
+  // Busy while anything is to be drawn, removed or delivered; otherwise
+  // until the next timed action is due.
+  uint32_t IdleFor(uint32_t now) const override;
 
   // Registers a constructed object; ownership passes to the module. The new
   // object takes the parent's owner.

@@ -1,5 +1,6 @@
 #include "engine/core/modules/quill_moss_wnd.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -134,6 +135,24 @@ void CQuillMossWnd::StartEngine(SceneObject* root, ResourceModule* resources) {
   }
 
   timer_id_ = g_next_timer_id.fetch_add(1);
+  owner_thread_ = plat::GetCurrentThreadId();
+  tick_period_ = kTickMs;
+  plat::SetTimer(handle(), timer_id_, kTickMs, &CQuillMossWnd::TimerProc);
+  plat::HWND hwnd = handle();
+  core_.SetWaker([this, hwnd] {
+    // Timers belong to the window's thread: another thread asks it to wake.
+    if (plat::GetCurrentThreadId() == owner_thread_) {
+      WakeTick();
+    } else {
+      plat::PostMessage(hwnd, plat::WM_NULL, 0, 0);
+    }
+  });
+}
+
+void CQuillMossWnd::WakeTick() {
+  core_.SetIdle(false);
+  if (!timer_id_ || tick_period_ == kTickMs) return;
+  tick_period_ = kTickMs;
   plat::SetTimer(handle(), timer_id_, kTickMs, &CQuillMossWnd::TimerProc);
 }
 
@@ -142,7 +161,22 @@ void CQuillMossWnd::TimerProc(plat::HWND hwnd, plat::UINT /*message*/, uintptr_t
 }
 
 // RunModules holds the core lock for the whole tick.
-void CQuillMossWnd::OnTick() { core_.RunModules(); }
+void CQuillMossWnd::OnTick() {
+  core_.RunModules();
+  if (!timer_id_) return;
+  core_.Lock();
+  uint32_t wait = core_.IdleFor();
+  if (wait < 2 * kTickMs) {
+    core_.Unlock();
+    WakeTick();
+    return;
+  }
+  wait = std::min(wait, kIdleTickMs);
+  core_.SetIdle(true);
+  core_.Unlock();
+  tick_period_ = wait;
+  plat::SetTimer(handle(), timer_id_, wait, &CQuillMossWnd::TimerProc);
+}
 
 void CQuillMossWnd::OnResize() {
   if (auto* painter = dynamic_cast<PaintModule*>(core_.FindModule(kPaintModuleId)))
@@ -171,7 +205,9 @@ void CQuillMossWnd::OnSize(plat::WPARAM /*kind*/, int32_t width, int32_t height)
 void CQuillMossWnd::OnDestroy() {
   core_.UnloadAllModules();
   root_ = nullptr;
+  core_.SetWaker(nullptr);
   if (timer_id_) plat::KillTimer(handle(), timer_id_);
+  timer_id_ = 0;
   if (on_screen_) plat::DestroyScreenSurface(handle());
   on_screen_ = false;
   plat::ForgetWindowScreenRect(handle());
@@ -191,6 +227,10 @@ void CQuillMossWnd::OnKillFocus() {
 plat::LRESULT CQuillMossWnd::WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
   using namespace plat;
   const int32_t x = LowWord(lParam), y = HighWord(lParam);
+  // Whatever reaches the window may change the scene; a message from
+  // another thread's wake-up has nothing else to do.
+  if (core_.IsIdle()) WakeTick();
+  if (message == WM_NULL) return 0;
   InputModule* in = nullptr;
   switch (message) {
     case WM_MOUSEMOVE:

@@ -4,6 +4,11 @@
 // 5 ms timer and turns the window's messages into engine calls: paint into a
 // present, size changes into new buffer and view sizes, mouse and keyboard
 // into InputModule calls. The frame's main window derives from it.
+//
+// When nothing animates the engine sleeps: after a tick whose modules have
+// nothing due within two ticks, the timer is set to the next deadline (at
+// most kIdleTickMs away), and the first message to the window or change made
+// to the engine sets the fast tick again.
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -22,6 +27,7 @@ class CQuillMossWnd : public plat::Window {
   static constexpr const char* kClassName = "CQuillMossWnd";
   static constexpr uint32_t kFirstTimerId = 19840323;
   static constexpr uint32_t kTickMs = 5;
+  static constexpr uint32_t kIdleTickMs = 250;
 
   CQuillMossWnd();
   ~CQuillMossWnd() override;
@@ -30,7 +36,7 @@ class CQuillMossWnd : public plat::Window {
   // a display service the window exists for messages only.
   // The system's caption and border (WS_CAPTION).
   static constexpr uint32_t kCaptionStyle = 0x00C00000;
-  virtual bool Create(std::string_view title, uint32_t style, uint32_t ex_style, const plat::RECT& rect,
+  [[nodiscard]] virtual bool Create(std::string_view title, uint32_t style, uint32_t ex_style, const plat::RECT& rect,
                       plat::HWND parent);
   // `resources` (owned from here on) or a new ResourceModule.
   virtual void StartEngine(SceneObject* root, ResourceModule* resources = nullptr);
@@ -42,6 +48,8 @@ class CQuillMossWnd : public plat::Window {
   GameCore& GetCore() { return core_; }
   SceneObject* GetRootObject() const { return root_; }
   uint32_t GetTimerId() const { return timer_id_; }
+  // The engine timer's current period: kTickMs, or longer while idle.
+  uint32_t GetTickPeriod() const { return tick_period_; }
   static void TimerProc(plat::HWND hwnd, plat::UINT message, uintptr_t id, uint32_t time);
 
   // Installed into ObjectModule when the engine starts: the layer that
@@ -63,9 +71,14 @@ class CQuillMossWnd : public plat::Window {
   virtual void OnKillFocus();
   InputModule* Input() const;
 
+  // Back to the fast tick (the owner thread); the engine leaves its idle state.
+  void WakeTick();
+
  private:
   SceneObject* root_ = nullptr;
   uint32_t timer_id_ = 0;
+  uint32_t tick_period_ = 0;
+  plat::ThreadId owner_thread_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
   GameCore core_;

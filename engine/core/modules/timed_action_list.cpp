@@ -1,5 +1,6 @@
 #include "engine/core/modules/timed_action_list.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 
@@ -82,6 +83,7 @@ void TimedActionList::Add(TimedAction* action) {
     first_ = action;
   }
   last_ = action;
+  if (GameCore* core = module_.GetCore()) core->Wake();
   action->group = open_;
   if (open_) {
     ++open_->pending;
@@ -270,6 +272,19 @@ void TimedActionList::ActivateGroup(ActionGroup* group) {
   for (TimedAction* a = first_; a; a = a->next) {
     if (a->group == group) a->waiting = 0;
   }
+}
+
+uint32_t TimedActionList::IdleFor(uint32_t now) const {
+  uint32_t wait = UINT32_MAX;
+  for (const TimedAction* a = first_; a; a = a->next) {
+    // A waiting action starts when its stage does, from another's end.
+    if (a->waiting) continue;
+    if (a->cancelled || !a->started) return 0;
+    const int64_t left = int64_t(a->last) + a->interval - now;
+    if (left <= 0) return 0;
+    wait = std::min<uint32_t>(wait, static_cast<uint32_t>(left));
+  }
+  return wait;
 }
 
 uint32_t TimedActionList::CountPending() const {

@@ -90,6 +90,9 @@ class TimedActionList {
   // Steps the actions that are due at `now`.
   void Run(uint32_t now);
   uint32_t CountPending() const;
+  // Milliseconds until the next action is due; UINT32_MAX when none is
+  // waiting for time.
+  uint32_t IdleFor(uint32_t now) const;
   // The records went with their pools.
   void Forget();
 

@@ -41,6 +41,7 @@ class ResourceModule : public EngineModule {
   int Initial() override { return 1; }
   void Release() override;
   int Run() override { return 1; }
+  uint32_t IdleFor(uint32_t /*now*/) const override { return kNoDeadline; }
   uint32_t GetID() const override { return kResourceModuleId; }
   const char* GetName() const override { return "ResourceModule"; }
   int32_t OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;
@@ -76,7 +77,7 @@ class ResourceModule : public EngineModule {
   // The record of a pack entry, or null when its name is taken already (the
   // first pack that names a resource keeps it).
   ResourceRecord* AddPackRecord(const ResourcePackEntry& entry);
-  bool ReadBytes(ResourceRecord& record);
+  [[nodiscard]] bool ReadBytes(ResourceRecord& record);
 
   std::map<NameHashKey, ResourceRecord, NameHashKeyOrder> records_;
   std::vector<std::unique_ptr<std::FILE, FileCloser>> open_files_;  // packs' shared handles

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "net/protocol/protocol_records.h"
+
 constexpr int kMaxChairs = 8;
 constexpr int kMaxLookersOn = 64;
 constexpr int kMaxResults = 8;
@@ -42,31 +44,6 @@ struct PlayerRecord {
   uint8_t reserved152[12];
   int32_t value164;
   uint8_t reserved168[152];
-};
-
-// A player as server replies and notifications carry it.
-struct WirePlayerRecord {
-  int32_t user_id;
-  uint32_t flags;
-  int32_t status;
-  int32_t table_no;
-  int32_t chair;
-  int32_t sex;
-  int32_t value24;
-  int32_t value28;
-  int32_t character_id;
-  char name[32];
-  char nickname[16];
-  int32_t silver;
-  int32_t level_index;
-  int32_t score;
-  int32_t value96;
-  int32_t games_won;
-  int32_t games_lost;
-  int32_t games_drawn;
-  int32_t games_played;
-  int32_t value116;
-  uint8_t unread120[16];
 };
 
 constexpr uint32_t kRoomOptionSilver = 0x4;
@@ -110,44 +87,6 @@ struct TableRecord {
   uint8_t reserved16[160];
 };
 
-// One player of the current table's round results, looked up by user id.
-struct ResultRecord {
-  int32_t user_id;
-  uint32_t flags;
-  int32_t value8;
-  int32_t value12;
-  int32_t value16;
-  char name[32];
-  char nickname[16];
-  uint8_t reserved68[20];
-  int32_t result_flag;
-  int32_t reserved92;
-  int32_t result_value;  // valid when result_flag is set; the rank level in a match
-  int32_t rank_points;
-  int32_t reserved104;
-  int32_t total_won;
-  int32_t total_lost;
-  int32_t total_drawn;
-  uint8_t reserved120[64];
-  int32_t rank;
-  int32_t match_score;
-  int32_t match_silver;
-  int32_t games_won;
-  int32_t games_lost;
-  int32_t games_drawn;
-  int32_t games_played;
-  int32_t value212;
-  int32_t value216;
-  uint8_t reserved220[44];
-  int32_t value264;  // rank points of the next level
-  uint8_t reserved268[20];
-};
-
-// The head of a table's result notification.
-struct TableHead {
-  int32_t words[61];  // 0 room id, 1 result header value, 2 table, 3 result count, 35 head value
-};
-
 // The last game's result.
 struct GameResultRecord {
   int32_t word0;
@@ -164,74 +103,6 @@ struct GameResultRecord {
   int32_t word104;
   uint32_t chair_mask;  // a set bit leaves that chair unchanged
   uint8_t reserved424[8];
-};
-
-struct MatchStateBlock {
-  int32_t words[17];  // word 2: the match state
-};
-
-struct MatchStandingsHead {
-  int32_t words[6];  // 1 entry count, 2 top group size, 5 top group flag
-};
-
-struct MatchStandingRow {
-  int32_t user_id;
-  int32_t match_score;
-  int32_t match_silver;
-  int32_t rank;
-  int32_t state;       // -4 keeps the score shown when eliminated; -4, -2, -1 hide the players left
-  int32_t eliminated;  // non-zero: out of the match
-  uint8_t reserved24[8];
-  char name[32];
-};
-
-// The end of the own match (notification 211191).
-struct MatchResultRecord {
-  int32_t words[3];
-  int32_t user_id;
-  int32_t word16;
-  int32_t rank;
-  int32_t rank_points;
-  int32_t tickets;
-  int32_t silver;
-  int32_t award_flag;  // > 0: the award text is there
-  int32_t word40;
-  char award_text[136];
-  int32_t new_rank_level;
-  int32_t new_rank_points;
-  int32_t next_level_points;
-};
-
-// The tables of the elimination turn still playing (notification 211220);
-// a picture name or a notice text follows the head.
-struct TablesLeftHead {
-  int32_t words[4];
-  int32_t names_picture;  // non-zero: the text names a picture
-  int32_t tables;
-  int32_t promoted;
-};
-
-// A player's match figures (notification 211241, or built from a result).
-struct PlayerDetailRecord {
-  int32_t user_id;
-  int32_t words4[3];
-  int32_t character_id;
-  char name[32];
-  char text[16];
-  int32_t rank_level;
-  int32_t rank_points;
-  int32_t next_level_points;
-  int32_t games_won;
-  int32_t games_lost;
-  int32_t games_drawn;
-  int32_t words92[2];
-  int32_t word100;
-  int32_t words104[3];
-  int32_t match_won;
-  int32_t match_lost;
-  int32_t match_drawn;
-  int32_t words128[2];
-  uint8_t zero136[24];
 };
 
 struct MatchRecord {
@@ -256,10 +127,6 @@ static_assert(offsetof(PlayerRecord, level_name) == 88 && offsetof(PlayerRecord,
 static_assert(offsetof(PlayerRecord, games_won) == 120 && offsetof(PlayerRecord, value136) == 136);
 static_assert(offsetof(PlayerRecord, chair) == 144 && offsetof(PlayerRecord, look_on) == 148);
 static_assert(offsetof(PlayerRecord, value164) == 164);
-static_assert(sizeof(WirePlayerRecord) == 136);
-static_assert(offsetof(WirePlayerRecord, chair) == 16 && offsetof(WirePlayerRecord, character_id) == 32);
-static_assert(offsetof(WirePlayerRecord, name) == 36 && offsetof(WirePlayerRecord, nickname) == 68);
-static_assert(offsetof(WirePlayerRecord, silver) == 84 && offsetof(WirePlayerRecord, value116) == 116);
 static_assert(sizeof(RoomRecord) == 444);
 static_assert(offsetof(RoomRecord, options) == 16 && offsetof(RoomRecord, name) == 20);
 static_assert(offsetof(RoomRecord, advert_host) == 84 && offsetof(RoomRecord, notice_host) == 148);
@@ -268,23 +135,9 @@ static_assert(offsetof(RoomRecord, type_flags) == 292 && offsetof(RoomRecord, wo
 static_assert(offsetof(RoomRecord, extra_options) == 308);
 static_assert(offsetof(RoomRecord, level_names_follow) == 320 && offsetof(RoomRecord, room_list_count) == 328);
 static_assert(sizeof(TableRecord) == 176 && offsetof(TableRecord, looker_count) == 12);
-static_assert(sizeof(ResultRecord) == 288);
-static_assert(offsetof(ResultRecord, result_flag) == 88 && offsetof(ResultRecord, result_value) == 96);
-static_assert(offsetof(ResultRecord, rank) == 184 && offsetof(ResultRecord, games_won) == 196);
-static_assert(offsetof(ResultRecord, rank_points) == 100 && offsetof(ResultRecord, total_won) == 108);
-static_assert(offsetof(ResultRecord, value216) == 216 && offsetof(ResultRecord, value264) == 264);
-static_assert(sizeof(TableHead) == 244);
 static_assert(sizeof(GameResultRecord) == 432);
 static_assert(offsetof(GameResultRecord, a) == 96 && offsetof(GameResultRecord, d) == 192);
 static_assert(offsetof(GameResultRecord, level_index) == 256 && offsetof(GameResultRecord, level_name) == 288);
 static_assert(offsetof(GameResultRecord, chair_mask) == 420);
-static_assert(sizeof(MatchStateBlock) == 68 && sizeof(MatchStandingsHead) == 24);
-static_assert(offsetof(MatchStandingRow, state) == 16 && offsetof(MatchStandingRow, name) == 32);
-static_assert(sizeof(MatchResultRecord) == 192 && offsetof(MatchResultRecord, award_text) == 44);
-static_assert(offsetof(MatchResultRecord, new_rank_level) == 180);
-static_assert(sizeof(TablesLeftHead) == 28);
-static_assert(sizeof(PlayerDetailRecord) == 160 && offsetof(PlayerDetailRecord, name) == 20);
-static_assert(offsetof(PlayerDetailRecord, rank_level) == 68 && offsetof(PlayerDetailRecord, games_won) == 80);
-static_assert(offsetof(PlayerDetailRecord, match_won) == 116 && offsetof(PlayerDetailRecord, zero136) == 136);
-static_assert(sizeof(MatchStandingRow) == 64 && sizeof(MatchRecord) == 1480);
+static_assert(sizeof(MatchRecord) == 1480);
 static_assert(sizeof(RoomListHead) == 128 && sizeof(RoomListEntry) == 64);

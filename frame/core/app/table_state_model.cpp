@@ -7,6 +7,7 @@
 
 #include "frame/core/app/frame_helpers.h"
 #include "frame/core/app/game_info_base.h"
+#include "net/protocol/protocol_records.h"
 #include "net/qrx_log.h"
 #include "platform/text/text_codec.h"
 #include "platform/text/wire_reader.h"
@@ -208,22 +209,26 @@ int CTableStateModel::GetMatchResultValue(int chair) const {
 }
 
 namespace {
+// A name as a part of a line: a lone lead byte at its end would take the
+// next character's first byte.
+std::string NamePart(const std::string& field) { return std::string(plat::GbkWithoutLoneLead(field)); }
+
 std::string DisplayName(const PlayerRecord& p) {
-  std::string name = FieldText(p.name);
-  std::string nick = FieldText(p.nickname);
+  std::string name = NamePart(FieldText(p.name));
+  std::string nick = NamePart(FieldText(p.nickname));
   return nick.empty() ? name : name + "[" + nick + "]";
 }
 }  // namespace
 
 std::string CTableStateModel::GetChairName(int chair) const {
-  return ValidChair(chair) ? FieldText(chairs_[chair].name) : std::string();
+  return ValidChair(chair) ? NamePart(FieldText(chairs_[chair].name)) : std::string();
 }
 std::string CTableStateModel::GetChairDisplayName(int chair) const {
   return ValidChair(chair) ? DisplayName(chairs_[chair]) : std::string();
 }
 std::string CTableStateModel::GetUserName(int user_id) const {
   const PlayerRecord* p = FindPlayer(user_id);
-  return p ? FieldText(p->name) : std::string();
+  return p ? NamePart(FieldText(p->name)) : std::string();
 }
 std::string CTableStateModel::GetUserDisplayName(int user_id) const {
   const PlayerRecord* p = FindPlayer(user_id);
@@ -642,10 +647,13 @@ int CTableStateModel::ApplyPlayersUpdate(const void* body, size_t size) {
 
 int CTableStateModel::SetPlayerSilver(const void* body, size_t size) {
   if (!HasWords(size, 5, "player silver")) return 0;
-  if (Word(body, 2) == 0) return 0;
-  int chair = Word(body, 1);
+  // The base silver at the end may be left out.
+  proto::MoneyNotice notice{};
+  proto::ReadPrefix(body, size, &notice);
+  if (notice.kind == 0) return 0;
+  const int chair = notice.chair;
   if (!ValidChair(chair) || !chairs_[chair].user_id) return 0;
-  int value = Word(body, 4);
+  const int value = notice.silver;
   if (match_room_) {
     ResultRecord* r = ResultOfChair(chair);
     if (r) r->match_silver = value;
@@ -821,7 +829,7 @@ void CTableStateModel::SortMatchStandings() {
 int CTableStateModel::SeatWirePlayer(const WirePlayerRecord& wire) {
   if (wire.user_id <= 0) return -1;
   if (!ValidChair(wire.chair)) {
-    QrxLog("player %d sat at chair %d", wire.user_id, wire.chair);
+    QrxLog("player %d not seated: chair %d is not one of this table's %d", wire.user_id, wire.chair, ChairCount());
     return -1;
   }
   PlayerRecord& p = chairs_[wire.chair];

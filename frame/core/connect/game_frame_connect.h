@@ -2,12 +2,16 @@
 // The frame's connection to the game server: the game channel, reached
 // directly or through the proxy the hall's ini names, with the one send
 // operation every request goes through and the version check that comes first.
+// The definitions are split by concern: game_frame_connect.cpp (connection,
+// proxy, the send), _entry (table and match entry), _tables (table requests),
+// _reports (reports, match, lottery), _safe_box, _allowances.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "net/game_channel_socket.h"
 #include "frame/core/app/frame_records.h"
+#include "net/protocol/protocol_records.h"
 #include "net/proxy_socket.h"
 
 class CGameFrameApp;
@@ -50,9 +54,6 @@ constexpr uint32_t kRequest214104 = 214104;
 constexpr uint32_t kRequest214110 = 214110;
 constexpr uint32_t kRequestWatchCards = 229560;
 
-constexpr size_t kIdentityRecordWords = 23;
-constexpr size_t kUserRecordWords = 18;
-
 // Reply ids every caller knows.
 constexpr uint32_t kReplyFailed = 60031;   // the body is the server's text
 constexpr uint32_t kReplyTimedOut = 1030;
@@ -92,7 +93,7 @@ class CGameFrameConnect : public CGameChannelSocket {
   virtual void Disconnect();
   // Closes any earlier connection first. `proxy_failed` is 1 when the proxy
   // tunnel could not be opened.
-  virtual int ConnectServer(const char* name, const char* host, int port, int* proxy_failed);
+  [[nodiscard]] virtual int ConnectServer(const char* name, const char* host, int port, int* proxy_failed);
   virtual std::string GetProxyHost() const { return proxy_host_; }
   // The thread that receives the connection's messages.
   virtual void SetThreadId(plat::ThreadId thread) { thread_id_ = thread; }
@@ -108,7 +109,7 @@ class CGameFrameConnect : public CGameChannelSocket {
   virtual CGameFrameApp* GetApp();
   // 1 when the server takes this client's version; else the text says why,
   // and a newer major or minor version the server wants is given back.
-  virtual int CheckVersion(std::string* error, int32_t* newer_major, int32_t* newer_minor);
+  [[nodiscard]] virtual int CheckVersion(std::string* error, int32_t* newer_major, int32_t* newer_minor);
   // The table and match entry; the reply reaches the application's hooks.
   virtual int RequestEnterMatch(std::string* error);
   virtual int RequestEnterGame(std::string* error);
@@ -116,7 +117,7 @@ class CGameFrameConnect : public CGameChannelSocket {
   // The requests of the frame. Methods with an error text empty it first
   // and leave the reason in it; each answers 1 or 0 as its reply says.
   // `reply_id`, when given, receives the reply's id (1030 or 1031 when none came).
-  virtual int RefreshRoomOptions(uint32_t* reply_id = nullptr);
+  [[nodiscard]] virtual int RefreshRoomOptions(uint32_t* reply_id = nullptr);
   virtual int Request201140();
   virtual int Request201165(std::string* error);
   virtual int ClaimSilverReward(std::string* error, int32_t amount);
@@ -124,7 +125,7 @@ class CGameFrameConnect : public CGameChannelSocket {
   virtual int Request201161(std::string* error);
   virtual int RequestLeave(int32_t user_id, int32_t value);
   // 1 when the server refused the leave; the text says why.
-  virtual int RequestLeaveChecked(std::string* error, int32_t user_id, int32_t value);
+  [[nodiscard]] virtual int RequestLeaveChecked(std::string* error, int32_t user_id, int32_t value);
   virtual int Request201210(const std::string& text);
   virtual int SendChat(const std::string& text);
   virtual int CallPlayer(int32_t target_user_id);
@@ -162,8 +163,8 @@ class CGameFrameConnect : public CGameChannelSocket {
 
   // Records of the own player; 0 (nothing written) when he is not in the model.
   virtual int FillOwnWireRecord(WirePlayerRecord* out);
-  virtual int FillIdentityRecord(int32_t* words /* 23 */);
-  virtual int FillUserRecord(int32_t* words /* 18 */);
+  virtual int FillIdentityRecord(proto::IdentityRecord* out);
+  virtual int FillUserRecord(proto::UserRecord* out);
   // Reply bodies into the game's buffers, never past their ends.
   virtual void CopyReplyToGame(const void* data, int32_t length);
   virtual void CopyEnterReply(const void* data, int32_t length);
@@ -182,6 +183,9 @@ class CGameFrameConnect : public CGameChannelSocket {
   int32_t round_trip_max_ms() const { return rtt_max_ms_; }
 
  protected:
+  // The four seat words (own user id, room, table, own chair) at the front of
+  // most requests; zeros without an application.
+  proto::SeatWords Seat();
   // The notification handler's state words for an error report: what the
   // application's handler last took; zeros without one.
   virtual NotifyHandlerState GetNotifyHandlerState();
@@ -199,8 +203,6 @@ class CGameFrameConnect : public CGameChannelSocket {
   };
   // Sends a fixed record (waiting or not); the result of SyncRequest.
   int Send(std::string* error, uint32_t request_id, const std::string& record, uint32_t wait, Reply* reply = nullptr);
-  // The four seat words (own user id, room, table, own chair) at the front of a record.
-  std::string SeatRecord(size_t size);
   int ClaimAllowanceWith(uint32_t request_id, size_t size, std::string* error, int32_t value, int32_t kind,
                          int32_t* amount);
   int SafeBoxMove(uint32_t request_id, std::string* error, int32_t amount, int32_t check_value, Reply* reply);

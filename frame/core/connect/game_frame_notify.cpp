@@ -5,12 +5,14 @@
 
 #include "engine/core/modules/engine_event.h"
 #include "engine/core/util/format_text.h"
+#include "engine/objects/markup_text_renderer.h"
 #include "engine/objects/engine_object.h"
 #include "engine/objects/richtext/chat_markup_text.h"
 #include "frame/core/connect/frame_board_notify_hooks.h"
 #include "frame/core/connect/frame_notify_host.h"
 #include "frame/core/app/game_info_base.h"
 #include "frame/core/app/table_state_model.h"
+#include "net/protocol/protocol_records.h"
 #include "net/qrx_log.h"
 
 namespace {
@@ -20,6 +22,14 @@ const uint8_t kEmptyBody[1] = {0};
 // A notification body read by word and by text, never past its end. A word
 // beyond the end reads 0 and marks the body short; the handler checks that
 // before it acts.
+// A whole notice record; false, with a log line, for a shorter body.
+template <class T>
+bool ReadNotice(const void* body, size_t size, NotificationId id, T* out) {
+  if (proto::ReadRecord(body, size, out)) return true;
+  QrxLog("notification %u: body of %zu bytes is too short", id, size);
+  return false;
+}
+
 class Body {
  public:
   Body(const void* data, size_t size, NotificationId id)
@@ -288,9 +298,9 @@ void CGameFrameNotify::OnPlayerSat(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnPlayerLeft(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_PLAYER_LEFT);
-  int32_t user = b.Word(0), chair = b.Word(1), table = b.Word(7), agreed = b.Word(8);
-  if (b.Short()) return;
+  proto::PlayerLeftNotice notice{};
+  if (!ReadNotice(body, size, NOTIFY_PLAYER_LEFT, &notice)) return;
+  const int32_t user = notice.user_id, chair = notice.chair, table = notice.table_number, agreed = notice.agreed;
   CTableStateModel* m = host_->GetNotifyModel();
   // The user's own agreed leave ends the user's game: it is taken while the
   // game runs, or the window would stay on a table that plays on without it.
@@ -301,7 +311,8 @@ void CGameFrameNotify::OnPlayerLeft(const void* body, size_t size) {
   PlayerRecord leaving = *found;
   if (chair == m->GetMyChairNo()) {
     if (m->IsLookOn())
-      NoticeBox(FormatText("%s 已经离开，旁观结束。", m->GetChairDisplayName(chair).c_str()), 10, 48, "qzf抱歉");
+      NoticeBox(FormatText("%s 已经离开，旁观结束。", EscapePanelMarkup(m->GetChairDisplayName(chair)).c_str()), 10, 48,
+                "qzf抱歉");
     else if (agreed)
       NoticeBox("其他玩家同意您退出游戏！", 10, 48, "qzf胜利");
   }
@@ -311,9 +322,9 @@ void CGameFrameNotify::OnPlayerLeft(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnLookerOnLeft(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_LOOKER_ON_LEFT);
-  int32_t user = b.Word(0);
-  if (b.Short()) return;
+  proto::UserNotice notice{};
+  if (!ReadNotice(body, size, NOTIFY_LOOKER_ON_LEFT, &notice)) return;
+  const int32_t user = notice.user_id;
   CTableStateModel* m = host_->GetNotifyModel();
   const PlayerRecord* found = m->FindPlayer(user);
   if (!found) return;
@@ -398,7 +409,7 @@ void CGameFrameNotify::NoticeOfUser(const void* body, size_t size, NotificationI
   Body b(body, size, id);
   int32_t user = b.Word(0);
   if (b.Short()) return;
-  NoticeBox(FormatText(format, host_->GetNotifyModel()->GetUserName(user).c_str()), 5, 1, nullptr);
+  NoticeBox(FormatText(format, EscapePanelMarkup(host_->GetNotifyModel()->GetUserName(user)).c_str()), 5, 1, nullptr);
 }
 
 void CGameFrameNotify::OnGameEndNoSilver(const void* body, size_t size) {
@@ -422,7 +433,7 @@ void CGameFrameNotify::OnGameEndPlayerRounds(const void* body, size_t size) {
   int32_t user = b.Word(0), rounds = b.Word(3);
   if (b.Short()) return;
   NoticeBox(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。",
-                       host_->GetNotifyModel()->GetUserName(user).c_str(), rounds),
+                       EscapePanelMarkup(host_->GetNotifyModel()->GetUserName(user)).c_str(), rounds),
             30, 1, nullptr);
 }
 
@@ -488,11 +499,20 @@ void CGameFrameNotify::OnMatchCancelled(const void* /*body*/, size_t /*size*/) {
 
 void CGameFrameNotify::OnReservedHook(const void* /*body*/, size_t /*size*/) {}
 
+bool CGameFrameNotify::InMatchRoom(NotificationId id) {
+  if (host_->GetNotifyModel()->IsMatchRoom()) return true;
+  QrxLog("notification %u is for a match room: ignored in this room", id);
+  return false;
+}
+
 void CGameFrameNotify::OnMatchSignUpOk(const void* /*body*/, size_t /*size*/) {
+  // Each answer sends the match entry again.
+  if (!InMatchRoom(NOTIFY_MATCH_SIGN_UP_OK)) return;
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnSignUpConfirmed();
 }
 
 void CGameFrameNotify::OnMatchQuitOk(const void* /*body*/, size_t /*size*/) {
+  if (!InMatchRoom(NOTIFY_MATCH_QUIT_OK)) return;
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnMatchQuitConfirmed();
 }
 

@@ -11,8 +11,10 @@
 // UI thread only.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "engine/core/util/command_table.h"
 #include "engine/objects/board.h"
 #include "frame/core/app/frame_board_hooks.h"
 #include "frame/core/connect/frame_board_notify_hooks.h"
@@ -50,6 +52,8 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
 
   void OnCreate() override;
   int OnEvent(const EngineEvent* event) override;
+  // The commands OnEvent keeps to the frame, by code.
+  static std::span<const CommandRow<GameFrameBoard>> OwnCommands();
   void OnLayout() override;
   // The start hook: the table board's, the side panel's, then the table entry.
   void OnBoardHook() override;

@@ -32,103 +32,117 @@ const InputSnapshot* SnapshotOf(const EngineEvent* e) { return reinterpret_cast<
 
 GameObject* GameFrameBoard::GetQuitRequestBox() { return FindObjectAs<QuitRequestBox>(quit_request_box_id_); }
 
+std::span<const CommandRow<GameFrameBoard>> GameFrameBoard::OwnCommands() {
+  using B = GameFrameBoard;
+  using E = const EngineEvent&;
+  // The match's end and its result come as heap copies from the queue.
+  constexpr auto match_record = [](B& b, E e) {
+    if (b.deferred_messages_) b.deferred_messages_->PostNext();
+    const void* record = reinterpret_cast<const void*>(e.param1);
+    if (e.code == CMD_MATCH_END)
+      b.OnMatchEnd(record, e.param2);
+    else
+      b.ShowMatchResult(record, e.param2);
+    std::free(reinterpret_cast<void*>(e.param1));
+  };
+  constexpr auto close_window = [](B&, E) { GetFrameServices().PostCloseToMainWindow(); };
+  static constexpr CommandRow<B> kRows[] = {
+      {CMD_MATCH_BEGIN_REQUEST, CMD_MATCH_BEGIN_REQUEST, "match begin request",
+       [](B&, E) { GetFrameServices().Request201221(); }},
+      {CMD_FORCED_EXIT_REASON, CMD_FORCED_EXIT_REASON, "forced exit reason",
+       [](B& b, E e) {
+         FrameServices& services = GetFrameServices();
+         // The box owns the text; it lives while this event is delivered.
+         const char* text = reinterpret_cast<const char*>(e.param1);
+         const std::string reason = text ? std::string(text, strnlen(text, kMaxReasonBytes)) : std::string();
+         services.RequestForcedExit(reason);
+         if (CGameInfoBase* info = services.GetGameInfo()) {
+           ++info->forced_exit_requests;
+           const uint32_t now = plat::GetTickCount();
+           info->forced_exit_tick = now ? now : 1;  // 0 means no request
+         }
+         b.quit_request_box_id_ = 0;
+       }},
+      {CMD_FORCED_EXIT_CANCEL, CMD_FORCED_EXIT_CANCEL, "forced exit cancel",
+       [](B& b, E) { b.quit_request_box_id_ = 0; }},
+      {CMD_EXIT_REQUEST_ANSWER, CMD_EXIT_REQUEST_ANSWER, "exit request answer",
+       [](B&, E e) {
+         GetFrameServices().AnswerExitRequest(static_cast<int32_t>(e.param1), static_cast<int32_t>(e.param2));
+       }},
+      {CMD_GAME_START_CHECK, CMD_GAME_START_CHECK, "game start check",
+       [](B&, E) {
+         FrameServices& services = GetFrameServices();
+         if (services.IsGamePlaying()) services.Request201161();
+       }},
+      {CMD_MATCH_END, CMD_MATCH_END, "match record", match_record},
+      {CMD_MATCH_RESULT, CMD_MATCH_RESULT, "match record", match_record},
+      {CMD_MATCH_SIGN_UP, CMD_MATCH_SIGN_UP, "match sign up", [](B& b, E) { b.SignUpMatch(); }},
+      {CMD_MATCH_GIVE_UP, CMD_MATCH_GIVE_UP, "match give up", [](B& b, E) { b.GiveUpMatch(); }},
+      {CMD_DETAIL_BUY_CLOTHES, CMD_DETAIL_BUY_CLOTHES, "detail buy clothes",
+       [](B& b, E) { b.OpenShop(b.detail_clothes_id_); }},
+      {CMD_DETAIL_USER, CMD_DETAIL_USER, "detail user", [](B& b, E) { b.OnDetailUserCommand(b.detail_user_id_); }},
+      {CMD_MATCH_COUNTDOWN_TICK, CMD_MATCH_COUNTDOWN_TICK, "match countdown tick",
+       [](B& b, E) { b.TickMatchCountdown(); }},
+      {CMD_DETAIL_SHOW, CMD_DETAIL_SHOW, "detail show",
+       [](B& b, E e) {
+         const InputSnapshot* s = SnapshotOf(&e);
+         b.ShowPlayerDetail(static_cast<int>(e.param1), s ? s->pointer_x : 0, s ? s->pointer_y : 0);
+       }},
+      {CMD_DETAIL_HIDE, CMD_DETAIL_HIDE, "detail hide",
+       [](B& b, E e) {
+         const InputSnapshot* s = SnapshotOf(&e);
+         if (!(s && b.player_detail_board_ && s->hover_id == b.player_detail_board_->GetID()))
+           b.HidePlayerDetail(static_cast<int>(e.param1));
+       }},
+      {CMD_DETAIL_POINTER_ENTERED, CMD_DETAIL_POINTER_ENTERED, "detail pointer entered",
+       [](B& b, E) {
+         if (b.player_detail_board_ && !b.detail_pinned_) {
+           b.CancelObjectActions(b.player_detail_board_->GetID());
+           b.StartFade(b.player_detail_board_, 0.2, 1.0, 0, nullptr);
+         }
+       }},
+      {CMD_DETAIL_POINTER_CHECK, CMD_DETAIL_POINTER_CHECK, "detail pointer check",
+       [](B& b, E e) {
+         const InputSnapshot* s = SnapshotOf(&e);
+         if (b.player_detail_board_ && !b.detail_pinned_ && s &&
+             !b.player_detail_board_->HitTest(s->pointer_x, s->pointer_y))
+           b.HidePlayerDetail(b.detail_user_id_);
+       }},
+      {CMD_DETAIL_CLOSE, CMD_DETAIL_CLOSE, "detail close",
+       [](B& b, E) {
+         b.detail_pinned_ = 0;
+         if (b.player_detail_board_) {
+           b.player_detail_board_->Hide();
+           b.player_detail_board_->Refresh();
+         }
+       }},
+      {CMD_FRAME_SETTINGS, CMD_FRAME_SETTINGS, "settings", [](B& b, E) { b.OpenSettings(); }},
+      {CMD_FRAME_HELP, CMD_FRAME_HELP, "help", [](B& b, E) { b.OpenHelp(); }},
+      {CMD_FRAME_SHOP, CMD_FRAME_SHOP, "shop", [](B& b, E) { b.OpenShopViaHall(); }},
+      {CMD_FRAME_CLOSE, CMD_FRAME_CLOSE, "close window", close_window},
+      {CMD_FRAME_LEAVE, CMD_FRAME_LEAVE, "leave table", [](B& b, E) { b.LeaveTable(); }},
+      {CMD_FRAME_QUIT_OK, CMD_FRAME_QUIT_OK, "close window", close_window},
+      {CMD_FRAME_FIT, CMD_FRAME_FIT, "fit window", [](B& b, E) { b.ToggleFitWindow(); }},
+      {CMD_FRAME_MINIMIZE, CMD_FRAME_MINIMIZE, "minimise window", [](B& b, E) { b.MinimizeWindow(); }},
+      {CMD_FRAME_DRAG, CMD_FRAME_DRAG, "drag window", [](B& b, E) { b.DragWindow(); }},
+      {CMD_FRAME_DRAG_BEGIN, CMD_FRAME_DRAG_BEGIN, "drag begin",
+       [](B& b, E e) {
+         if (const InputSnapshot* s = SnapshotOf(&e)) b.BeginWindowDrag(s->pointer_x, s->pointer_y);
+       }},
+      {CMD_FRAME_DRAG_END, CMD_FRAME_DRAG_END, "drag end", [](B& b, E) { b.EndWindowDrag(); }},
+      {CMD_MATCH_AWARD_CLAIM, CMD_MATCH_AWARD_CLAIM, "award claim", [](B& b, E) { b.OpenAwardPage(true); }},
+      {CMD_MATCH_AWARD_EXCHANGE, CMD_MATCH_AWARD_EXCHANGE, "award exchange", [](B& b, E) { b.OpenAwardPage(false); }},
+  };
+  return kRows;
+}
+
+// The frame's own commands end here (1); all others go on to the board.
 int GameFrameBoard::OnEvent(const EngineEvent* event) {
   if (!event) return 1;
-  FrameServices& services = GetFrameServices();
-  switch (event->code) {
-    case CMD_MATCH_BEGIN_REQUEST:
-      services.Request201221();
-      return 1;
-    case CMD_FORCED_EXIT_REASON: {
-      // The box owns the text; it lives while this event is delivered.
-      const char* text = reinterpret_cast<const char*>(event->param1);
-      const std::string reason = text ? std::string(text, strnlen(text, kMaxReasonBytes)) : std::string();
-      services.RequestForcedExit(reason);
-      if (CGameInfoBase* info = services.GetGameInfo()) {
-        ++info->forced_exit_requests;
-        const uint32_t now = plat::GetTickCount();
-        info->forced_exit_tick = now ? now : 1;  // 0 means no request
-      }
-      quit_request_box_id_ = 0;
-      return 1;
-    }
-    case CMD_FORCED_EXIT_CANCEL:
-      quit_request_box_id_ = 0;
-      return 1;
-    case CMD_EXIT_REQUEST_ANSWER:
-      services.AnswerExitRequest(static_cast<int32_t>(event->param1), static_cast<int32_t>(event->param2));
-      return 1;
-    case CMD_GAME_START_CHECK:
-      if (services.IsGamePlaying()) services.Request201161();
-      return 1;
-    case CMD_MATCH_END:
-    case CMD_MATCH_RESULT: {
-      // The queue's copy is ours to free.
-      if (deferred_messages_) deferred_messages_->PostNext();
-      const void* record = reinterpret_cast<const void*>(event->param1);
-      if (event->code == CMD_MATCH_END)
-        OnMatchEnd(record, event->param2);
-      else
-        ShowMatchResult(record, event->param2);
-      std::free(reinterpret_cast<void*>(event->param1));
-      return 1;
-    }
-    case CMD_MATCH_SIGN_UP: SignUpMatch(); return 1;
-    case CMD_MATCH_GIVE_UP: GiveUpMatch(); return 1;
-    case CMD_DETAIL_BUY_CLOTHES: OpenShop(detail_clothes_id_); return 1;
-    case CMD_DETAIL_USER: OnDetailUserCommand(detail_user_id_); return 1;
-    case CMD_MATCH_COUNTDOWN_TICK: TickMatchCountdown(); return 1;
-    case CMD_DETAIL_SHOW: {
-      const InputSnapshot* s = SnapshotOf(event);
-      ShowPlayerDetail(static_cast<int>(event->param1), s ? s->pointer_x : 0, s ? s->pointer_y : 0);
-      return 1;
-    }
-    case CMD_DETAIL_HIDE: {
-      const InputSnapshot* s = SnapshotOf(event);
-      if (!(s && player_detail_board_ && s->hover_id == player_detail_board_->GetID()))
-        HidePlayerDetail(static_cast<int>(event->param1));
-      return 1;
-    }
-    case CMD_DETAIL_POINTER_ENTERED:
-      if (player_detail_board_ && !detail_pinned_) {
-        CancelObjectActions(player_detail_board_->GetID());
-        StartFade(player_detail_board_, 0.2, 1.0, 0, nullptr);
-      }
-      return 1;
-    case CMD_DETAIL_POINTER_CHECK: {
-      const InputSnapshot* s = SnapshotOf(event);
-      if (player_detail_board_ && !detail_pinned_ && s && !player_detail_board_->HitTest(s->pointer_x, s->pointer_y))
-        HidePlayerDetail(detail_user_id_);
-      return 1;
-    }
-    case CMD_DETAIL_CLOSE:
-      detail_pinned_ = 0;
-      if (player_detail_board_) {
-        player_detail_board_->Hide();
-        player_detail_board_->Refresh();
-      }
-      return 1;
-    case CMD_FRAME_SETTINGS: OpenSettings(); return 1;
-    case CMD_FRAME_HELP: OpenHelp(); return 1;
-    case CMD_FRAME_SHOP: OpenShopViaHall(); return 1;
-    case CMD_FRAME_CLOSE:
-    case CMD_FRAME_QUIT_OK:
-      services.PostCloseToMainWindow();
-      return 1;
-    case CMD_FRAME_LEAVE: LeaveTable(); return 1;
-    case CMD_FRAME_FIT: ToggleFitWindow(); return 1;
-    case CMD_FRAME_MINIMIZE: MinimizeWindow(); return 1;
-    case CMD_FRAME_DRAG: DragWindow(); return 1;
-    case CMD_FRAME_DRAG_BEGIN: {
-      const InputSnapshot* s = SnapshotOf(event);
-      if (s) BeginWindowDrag(s->pointer_x, s->pointer_y);
-      return 1;
-    }
-    case CMD_FRAME_DRAG_END: EndWindowDrag(); return 1;
-    case CMD_MATCH_AWARD_CLAIM: OpenAwardPage(true); return 1;
-    case CMD_MATCH_AWARD_EXCHANGE: OpenAwardPage(false); return 1;
-    default: return Board::OnEvent(event);
-  }
+  const CommandRow<GameFrameBoard>* row = FindCommand(OwnCommands(), event->code);
+  if (!row) return Board::OnEvent(event);
+  row->handle(*this, *event);
+  return 1;
 }
 
 // ---- The main window
@@ -283,11 +297,9 @@ void GameFrameBoard::ConfirmLeave() {
     LeaveTable();
     return;
   }
-  // When the server cannot be asked, the running game is assumed: better
-  // one question too many than leaving a game without being asked.
-  const uint32_t reply = services.QueryRoomOptions();
-  const bool failed = reply == 0 || reply == kReplyTimedOut || reply == kReplyNoConnection;
-  if (!failed && reply != kReplyRoomOptionsConfirm) {
+  // Only the server's word that a game runs asks first; a failed request
+  // leaves at once, so that a table whose connection is gone can always be left.
+  if (services.QueryRoomOptions() != kReplyRoomOptionsConfirm) {
     LeaveTable();
     return;
   }

@@ -41,7 +41,7 @@ class MoveSilverDlg : public SafeBoxPanel {
   // the line that names the amount.
   virtual void AmountBoxCentre(int32_t w, int32_t h, int32_t* x, int32_t* y) const;
   // The amount of the box; false (and the box asks for one) when not positive.
-  bool ReadAmount();
+  [[nodiscard]] bool ReadAmount();
   // After a successful move: the amount joins the history and the ini.
   void WriteHistory();
   void DrawLine(int32_t y);

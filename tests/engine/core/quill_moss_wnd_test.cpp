@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -231,6 +232,73 @@ TEST_F(HostWindowTest, TicksFromTheTimerAndPaintPresents) {
   EXPECT_GE(ticks, 4);
   Send(plat::WM_PAINT, 0, 0);
   EXPECT_GE(presents_, 1);
+}
+
+// Ticks as the timer would, the engine clock moving `ms` before each, until
+// the engine sleeps; false when it never does.
+bool TickUntilIdle(HostWindow& w, plat::ManualClock& clock, uint32_t ms) {
+  for (int i = 0; i < 100 && !w.GetCore().IsIdle(); ++i) {
+    clock.Advance(ms);
+    w.OnTick();
+  }
+  return w.GetCore().IsIdle();
+}
+
+int NeverDone(SceneObject*, uint8_t*, GameCore*, uint32_t) { return 0; }
+
+TEST_F(HostWindowTest, WithNothingToDoTheEngineSleepsAndAnyMessageWakesItAtOnce) {
+  Start(64, 48);
+  ASSERT_TRUE(TickUntilIdle(*window_, clock_, 20));
+  EXPECT_EQ(window_->GetTickPeriod(), CQuillMossWnd::kIdleTickMs);
+
+  // A long idle, then a move: the fast tick is set by the message itself and
+  // the pointer is where the message says before any tick runs.
+  clock_.Advance(600000);
+  Send(plat::WM_MOUSEMOVE, 0, Point(30, 20));
+  EXPECT_FALSE(window_->GetCore().IsIdle());
+  EXPECT_EQ(window_->GetTickPeriod(), CQuillMossWnd::kTickMs);
+  InputSnapshot s;
+  Input()->GetInputState(&s);
+  EXPECT_EQ(s.pointer_x, 30);
+
+  // Each way game code reaches the engine wakes it.
+  struct Case {
+    const char* what;
+    std::function<void(CQuillMossWnd&)> poke;
+  };
+  const Case cases[] = {
+      {"a posted module message",
+       [](CQuillMossWnd& w) { w.GetCore().PostModuleMessage(kPaintModuleId, module_msg::kRender, 0, 0); }},
+      {"a sent module message",
+       [](CQuillMossWnd& w) { w.GetCore().SendModuleMessage(kPaintModuleId, module_msg::kPresent, 0, 0); }},
+      {"a redraw", [](CQuillMossWnd& w) { dynamic_cast<ObjectModule*>(w.GetCore().FindModule(kObjectModuleId))->RedrawAll(); }},
+      {"a message posted from the window's queue",
+       [](CQuillMossWnd& w) { plat::SendMessage(w.handle(), plat::WM_NULL, 0, 0); }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(TickUntilIdle(*window_, clock_, 300)) << c.what;
+    c.poke(*window_);
+    EXPECT_FALSE(window_->GetCore().IsIdle()) << c.what;
+    EXPECT_EQ(window_->GetTickPeriod(), CQuillMossWnd::kTickMs) << c.what;
+  }
+}
+
+TEST_F(HostWindowTest, ASleepingEngineWakesWhenItsNextTimedActionIsDue) {
+  Start(64, 48);
+  ASSERT_TRUE(TickUntilIdle(*window_, clock_, 300));
+  TimedAction* a = Objects()->NewTimedAction();
+  ASSERT_NE(a, nullptr);
+  a->interval = 100;
+  a->step = &NeverDone;
+  Objects()->Actions().Add(a);
+  EXPECT_FALSE(window_->GetCore().IsIdle()) << "a new action wakes the engine";
+  clock_.Advance(20);
+  window_->OnTick();  // the action's first step
+  EXPECT_TRUE(window_->GetCore().IsIdle());
+  EXPECT_EQ(window_->GetTickPeriod(), 100u);
+  clock_.Advance(95);
+  window_->OnTick();
+  EXPECT_EQ(window_->GetTickPeriod(), CQuillMossWnd::kTickMs) << "due within two ticks: the fast tick";
 }
 
 TEST_F(HostWindowTest, DestroyUnloadsTheEngineAndStopsTheTimer) {

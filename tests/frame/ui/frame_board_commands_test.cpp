@@ -9,6 +9,7 @@
 #include "frame/ui/board/frame_request_boxes.h"
 #include "frame/ui/side_panel/splitter_bar.h"
 #include "frame/ui/board/system_msg_box.h"
+#include "tests/engine/core/command_table_cases.h"
 #include "tests/frame/ui/frame_ui_test_env.h"
 
 namespace {
@@ -49,9 +50,11 @@ TEST_F(FrameCommandTest, LeaveDecisionTable) {
       {"no confirmation asked", 0, 1, 210031, 0, 0, 0, -1, kLeaves},
       {"server text", 0, 1, 60031, 0, 0, 0, -1, kLeaves},
       {"first request", 0, 1, kReplyRoomOptionsConfirm, 0, 0, 0, -1, kForcedExitBox},
-      {"query timed out", 0, 1, 1030, 0, 0, 0, -1, kForcedExitBox},
-      {"no connection", 0, 1, 1031, 0, 0, 0, -1, kForcedExitBox},
-      {"not sent", 0, 1, 0, 0, 0, 0, -1, kForcedExitBox},
+      // A failed question leaves at once: the connection may be gone.
+      {"query timed out", 0, 1, 1030, 0, 0, 0, -1, kLeaves},
+      {"no connection", 0, 1, 1031, 0, 0, 0, -1, kLeaves},
+      {"not sent", 0, 1, 0, 0, 0, 0, -1, kLeaves},
+      {"no connection in a refusing room", 0, 1, 1031, 0x2, 0x4000, 0, -1, kLeaves},
       {"request pending", 0, 1, kReplyRoomOptionsConfirm, 0, 0, 1, 5400, kSecondsLine},
       {"request expired", 0, 1, kReplyRoomOptionsConfirm, 0, 0, 1, 30000, kForcedExitBox},
       {"two sent", 0, 1, kReplyRoomOptionsConfirm, 0, 0, 2, 40000, kConfirmBox},
@@ -342,6 +345,103 @@ TEST_F(FrameCommandTest, ForwardersReachTheTableBoardAndTheSidePanelInOrder) {
   // The looker-on who left is gone from the record.
   board->ForwardLookerOnLeft(&player);
   EXPECT_EQ(player.user_id, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Which row of the frame's table each code reaches; the codes between and
+// around the rows reach none and go on to the board.
+TEST(FrameCommandTable, EachCodeReachesItsRow) {
+  const CommandCase cases[] = {
+      {80000005, nullptr},
+      {80000006, "match begin request"},
+      {80000007, nullptr},
+      {80000008, "forced exit reason"},
+      {80000009, "forced exit cancel"},
+      {80000010, "exit request answer"},
+      {80000011, nullptr},
+      {80000023, nullptr},
+      {80000024, "game start check"},
+      {80000025, nullptr},
+      {80000027, "match record"},
+      {80000028, nullptr},
+      {80000029, "match record"},
+      {80000030, nullptr},
+      {80000038, nullptr},
+      {80000039, "match sign up"},
+      {80000040, "match give up"},
+      {80000041, "detail buy clothes"},
+      {80000042, "detail user"},
+      {80000043, nullptr},
+      {80000045, "match countdown tick"},
+      {80000046, nullptr},
+      {80000047, "detail show"},
+      {80000048, "detail hide"},
+      {80000049, "detail pointer entered"},
+      {80000050, "detail pointer check"},
+      {80000051, "detail close"},
+      {80000052, nullptr},
+      {80000085, nullptr},
+      {80000086, "settings"},
+      {80000087, "help"},
+      {80000088, "shop"},
+      {80000089, "close window"},
+      {80000090, "leave table"},
+      {80000091, "close window"},
+      {80000092, nullptr},
+      {80000093, nullptr},
+      {80000094, "fit window"},
+      {80000095, "minimise window"},
+      {80000096, "drag window"},
+      {80000097, "drag begin"},
+      {80000098, "drag end"},
+      {80000099, "award claim"},
+      {80000100, "award exchange"},
+      {80000101, nullptr},
+      {0, nullptr},
+      {0xFFFFFFFFu, nullptr},
+  };
+  ExpectCommandRows(GameFrameBoard::OwnCommands(), cases);
+}
+
+// What a row does, seen through the services; the frame keeps its own
+// commands (1) and a code it does not know does nothing there.
+TEST_F(FrameCommandTest, RowsDoWhatTheyName) {
+  struct Case {
+    uint32_t code;
+    uintptr_t p1, p2;
+    int playing;
+    const char* call;  // the services' last call; null: none
+  } cases[] = {
+      {80000006, 0, 0, 0, "201221"},
+      {80000010, 77, 1, 0, "Answer 77 1"},
+      {80000024, 0, 0, 0, nullptr},
+      {80000024, 0, 0, 1, "201161"},
+      {80000088, 0, 0, 0, "Hall http://shop.example.com 1"},
+      {80000089, 0, 0, 0, "Close"},
+      {80000091, 0, 0, 0, "Close"},
+      {80000095, 0, 0, 0, "Minimize"},
+      {80000092, 0, 0, 0, nullptr},
+      {80000101, 0, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    services_.calls.clear();
+    services_.playing = c.playing;
+    EngineEvent e{board_->GetID(), c.code, c.p1, c.p2};
+    const int result = board_->OnEvent(&e);
+    if (FindCommand(GameFrameBoard::OwnCommands(), c.code)) {
+      EXPECT_EQ(result, 1);
+    }
+    if (c.call) {
+      ASSERT_FALSE(services_.calls.empty());
+      EXPECT_EQ(services_.calls.back(), c.call);
+    } else {
+      EXPECT_TRUE(services_.calls.empty()) << services_.calls.front();
+    }
+  }
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ class XWindowPlayTest : public PlayTest {
     const size_t at = ini.find("GuideRemind=0");
     if (at != std::string::npos) ini.replace(at, 13, "GuideRemind=1");
     else ini += "\n[GAMESET]\nGuideRemind=1\n";
-    plat::WriteWholeFile(work_.File("dist/wvbn.ini"), ini);
+    (void)plat::WriteWholeFile(work_.File("dist/wvbn.ini"), ini);
     // Xvfb picks a free display and names it on its output.
     const std::string out = work_.File("xvfb.txt");
     xvfb_ = std::make_unique<Child>(
@@ -113,7 +113,7 @@ class XWindowPlayTest : public PlayTest {
   // xdotool or xwd against the test's display; its output.
   std::string X(std::vector<std::string> argv) {
     const std::string out = work_.File("x.txt");
-    plat::WriteWholeFile(out, "");
+    (void)plat::WriteWholeFile(out, "");
     Child tool(std::move(argv), {"DISPLAY=" + display_}, out);
     tool.Wait(kStepWait);
     return Read(out);

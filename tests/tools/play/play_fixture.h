@@ -92,11 +92,11 @@ class PlayTest : public ::testing::Test {
     fs::copy_file(WVBN_BIN, program_);
     fs::permissions(program_, fs::perms::owner_all);
     secrets_ = work_.File("dist/secrets.ini");
-    plat::WriteWholeFile(secrets_, plat::FormatSecrets(frame_test::ServerSecrets()));
+    (void)plat::WriteWholeFile(secrets_, plat::FormatSecrets(frame_test::ServerSecrets()));
     fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
     if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
       fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
-    plat::WriteWholeFile(work_.File("server/WvBnSvr.ini"), ServerIni());
+    (void)plat::WriteWholeFile(work_.File("server/WvBnSvr.ini"), ServerIni());
     server_log_ = work_.File("server.txt");
     std::vector<std::string> argv{QP_LOCAL_SERVER_BIN, "--port",  "0", "--port-file", work_.File("port"), "--secrets",
                                   secrets_, "--dir", work_.File("server"), "--verbose"};
