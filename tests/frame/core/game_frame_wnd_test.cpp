@@ -286,7 +286,7 @@ TEST_F(FrameWndTest, ADisconnectInARoomWithoutALocationNamesTheTable) {
   app_->trace.clear();
   app_->SetOwnPlayer(kMe, 2, 0);
   app_->SetGamePlaying();
-  Receive(kConnection, 1, "");
+  ReceiveEvent(kConnection, QRX_EVENT_CLOSED);
   ASSERT_FALSE(app_->trace.empty());
   EXPECT_EQ(app_->trace[0], "notice 断线了！请尽快重入房间续玩。\r\n\r\n您的位置【新手房_第7桌】。 30 49 qzf大哭");
 }
