@@ -13,7 +13,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libssl-dev
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
   zbar-tools busybox
-  xvfb xdotool x11-apps x11-utils openbox xdg-utils
+  xvfb xdotool x11-apps x11-utils openbox xdg-utils microsocks
   libwebkit2gtk-4.1-dev
 )
 
@@ -91,7 +91,7 @@ cmd_play() {
     echo "There is nothing to play yet: the client program is not built so far."
     exit 0
   fi
-  exec "$ROOT/tools/play.sh" "$ROOT/build/release"
+  exec "$ROOT/tools/play.sh" "$ROOT/build/release" "$@"
 }
 
 cmd_test() {
@@ -186,8 +186,8 @@ cmd_bench() {
 
 case "${1:-}" in
   setup) setup ;;
-  play) cmd_play ;;
+  play) shift; cmd_play "$@" ;;
   test) cmd_test ;;
   bench) cmd_bench ;;
-  *) echo "usage: ./run.sh setup|play|test|bench" >&2; exit 2 ;;
+  *) echo "usage: ./run.sh setup|play [--plain | --match] [--verbose]|test|bench" >&2; exit 2 ;;
 esac

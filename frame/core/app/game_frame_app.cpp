@@ -543,6 +543,7 @@ void CGameFrameApp::OnHallLookerOnEntered(const PlayerRecord& player) {
 }
 
 void CGameFrameApp::ShowSystemMessage(const std::string& markup) {
+  ObserveShown("line", markup);
   EngineObject* layer = GetSystemBarLayer();
   if (!layer) return;
   EngineEvent event{};
@@ -556,6 +557,7 @@ void CGameFrameApp::ShowMessageBox(const std::string& text, const EngineEvent* o
 }
 
 void CGameFrameApp::ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) {
+  ObserveShown("notice", text);
   if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->ShowNoticeBox(text, seconds, style, face);
 }
 

@@ -170,6 +170,9 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
 
   // The frame's boxes and the chat's system lines.
   void ShowSystemMessage(const std::string& markup);
+  // What the user is shown in a notice box or a system line: nothing here;
+  // the game reports it in its automatic mode.
+  virtual void ObserveShown(const char* /*kind*/, const std::string& /*text*/) {}
   void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
                       int style, const char* face);
   void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face);
@@ -251,6 +254,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void NotifyCloseConnection() override { CloseConnection(); }
   void NotifyHideWaitTip() override { ShowWaitTip("", 0); }
   void NotifySetCloseOnLeave(int flag) override { SetCloseOnLeave(flag); }
+  void NotifyOwnLeaveAgreed() override;
   void NotifyHallForward(int32_t user_id) override;
   uint32_t NotifyTickCount() override;
   int IsCloseOnLeave() const { return close_on_leave_; }

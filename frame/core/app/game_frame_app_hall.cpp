@@ -8,6 +8,7 @@
 #include "frame/core/app/frame_helpers.h"
 #include "frame/core/connect/game_comm_thread.h"
 #include "frame/core/app/game_frame_app.h"
+#include "frame/core/app/game_info_base.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/connect/game_frame_wnd.h"
 #include "frame/core/hall/hall_connection.h"
@@ -343,4 +344,10 @@ void CGameFrameApp::OnHallPlayerLeft(const HallLeaveRecord& record) {
     if (CGameFrameConnect* connect = GetConnect()) connect->RequestLeave(record.user_id, record.chair);
   // The main window shows it and closes itself 3 s later.
   if (main_window_) main_window_->OnPlayerLeftByHall(record);
+}
+
+void CGameFrameApp::NotifyOwnLeaveAgreed() {
+  ClearGamePlaying();
+  if (CGameInfoBase* info = GetGameInfo()) info->ClearForcedExitState();
+  if (main_window_) main_window_->CloseSoon();
 }

@@ -257,10 +257,9 @@ void InputBar::CreateMoveSilverMenu(int32_t width, int32_t item_height) {
   menu->SetTopLayer();
   menu->SetZ(GetZ() + 100);
   for (int i = 0; i < 6; ++i) {
-    char caption[32];
-    std::snprintf(caption, sizeof caption, "%d 两", quick_amounts_[static_cast<size_t>(i)]);
+    const std::string caption = QuickAmountCaption(quick_amounts_[static_cast<size_t>(i)]);
     EngineEvent click{GetID(), CMD_MOVE_SILVER_AMOUNT, static_cast<uintptr_t>(i), 0};
-    menu->AddItem(caption, &click, 0);
+    menu->AddItem(caption.c_str(), &click, 0);
     menu->AddSeparator();
   }
   EngineEvent quick{GetID(), CMD_MOVE_SILVER_QUICK_SET, 0, 0};
@@ -314,6 +313,14 @@ void InputBar::ShowMoveSilverMenu(int flag) {
   menu->Refresh();
 }
 
+// A pick brings the game's silver to the amount (a deposit or a take-out of
+// the difference), so the caption says "set to", not a sum to move.
+std::string InputBar::QuickAmountCaption(int32_t amount) {
+  char caption[32];
+  std::snprintf(caption, sizeof caption, "设为 %d 两", amount);
+  return caption;
+}
+
 void InputBar::LoadQuickDepositAmounts() { quick_amounts_ = LoadQuickAmounts(GetSafeBoxServices().GetUserDataPath()); }
 
 void InputBar::RefreshQuickAmounts() {
@@ -323,9 +330,8 @@ void InputBar::RefreshQuickAmounts() {
   for (int i = 0; i < 6; ++i) {
     MenuItemObject* item = menu->GetItem(i);
     if (!item) continue;
-    char caption[32];
-    std::snprintf(caption, sizeof caption, "%d 两", quick_amounts_[static_cast<size_t>(i)]);
-    item->SetCaption(caption);
+    const std::string caption = QuickAmountCaption(quick_amounts_[static_cast<size_t>(i)]);
+    item->SetCaption(caption.c_str());
     item->DrawState(0);
     if (!offer) item->Enable(0);
   }

@@ -2,6 +2,7 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/richtext/rich_text_edit.h"
+#include "engine/objects/widgets/menu_item_object.h"
 #include "engine/objects/widgets/menu_object.h"
 #include "frame/ui/board/popup_menu.h"
 #include "frame/ui/safe_box/combo_input.h"
@@ -218,6 +219,15 @@ TEST_F(InputBarTest, QuickAmountsComeFromTheFileAndTheDialogSavesThem) {
   MenuObject* menu = bar->GetMoveSilverMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->GetItemCount(), 8);
+  // A quick amount is the silver the game is set to, and says so.
+  MenuItemObject* item = menu->FindItem("设为 500 两");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(menu->FindItem("500 两"), nullptr);
+  safe_.silver = 1000;
+  safe_.calls.clear();
+  EngineEvent pick{bar->GetID(), CMD_MOVE_SILVER_AMOUNT, 2, 0};
+  bar->OnEvent(&pick);
+  EXPECT_EQ(safe_.calls, std::vector<std::string>{"deposit 500"}) << "1000 set to 500: the difference goes";
   bar->ShowQuickSetDialog();
   SetDepositDlg* dlg = bar->GetQuickSetDialog();
   ASSERT_NE(dlg, nullptr);
