@@ -8,7 +8,7 @@ JOBS=$(nproc)
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config clang
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libjpeg-dev libqrencode-dev
+  zlib1g-dev libjpeg-dev libtiff-dev libqrencode-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfluidsynth-dev
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libssl-dev
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont

@@ -38,6 +38,8 @@ struct Picture {
     image.flags = flags;
     image.byte_size = uint32_t(bytes.size());
     image.pixels = bytes.data();
+    // As the painter's cache holds decoded pictures: summarised on first use.
+    image.alpha_summary.state = AlphaSummary::kPending;
     // Colours vary; the keyed picture is a tenth transparent and the alpha
     // one has every kind of coverage, as faces and cards have.
     uint32_t seed = 12345;

@@ -50,6 +50,8 @@ function(qp_test name prefix)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE qp_flags ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  # Helpers shared by several test binaries.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${name} PRIVATE QP_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST)
 endfunction()

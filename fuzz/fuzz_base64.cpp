@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CBase64Codec codec;  // fresh for every input
   codec.InitDecodeTable();
   std::vector<uint8_t> out;
-  codec.DecodeToArray2(std::string_view(reinterpret_cast<const char*>(data), size), out);
+  (void)codec.DecodeToArray2(std::string_view(reinterpret_cast<const char*>(data), size), out);
   if (out.size() > size) std::abort();
   std::vector<uint8_t> raw(data, data + size), back;
   codec.DecodeToArray(raw, back);

@@ -89,7 +89,8 @@ void Type(RichTextEdit* e, uint8_t lead, uint8_t trail) {
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  RichTextFuzzScene::PlainSchedule(argc, argv);
   RichTextFuzzScene::Get().WarmUp();
   return 0;
 }
@@ -98,20 +99,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   RichTextFuzzScene& scene = RichTextFuzzScene::Get();
   const uint8_t config = data[0], limit = data[1];
-  auto* v = new ChatView;
-  scene.root->Register(v);
-  v->Create(120 + (config & 0x3F), 60, 0x40F | RTV_URL_LOAD | ((config & 0x40) ? uint32_t(RTV_SINGLE_LINE) : 0u), 0x200);
-  v->MoveTo(300, 300);
+  // The view and the edit of this configuration are made once and kept;
+  // each input starts them empty, as new ones would be.
+  auto* v = scene.Keep<ChatView>(config & 0x7F, [&] {
+    auto* view = new ChatView;
+    scene.root->Register(view);
+    view->Create(120 + (config & 0x3F), 60,
+                 0x40F | RTV_URL_LOAD | ((config & 0x40) ? uint32_t(RTV_SINGLE_LINE) : 0u), 0x200);
+    view->MoveTo(300, 300);
+    return view;
+  });
   v->SetFontSize(12);
   v->SetMaxFontSize(30);
   v->SetMaxLines(8);
   v->Show();
-  auto* e = new RichTextEdit;
-  scene.root->Register(e);
-  e->Create(100, 14, RTV_SINGLE_LINE | RTE_HISTORY | ((config & 0x80) ? uint32_t(RTV_MASKED) : 0u));
-  e->MoveTo(300, 500);
+  auto* e = scene.Keep<RichTextEdit>(0x100 | (config & 0x80), [&] {
+    auto* edit = new RichTextEdit;
+    scene.root->Register(edit);
+    edit->Create(100, 14, RTV_SINGLE_LINE | RTE_HISTORY | ((config & 0x80) ? uint32_t(RTV_MASKED) : 0u));
+    edit->MoveTo(300, 500);
+    edit->SetSubmitTarget(scene.root->GetID(), kUnusedCode, 0);
+    return edit;
+  });
   e->SetMaxLength(limit % 40);
-  e->SetSubmitTarget(scene.root->GetID(), kUnusedCode, 0);
+  e->Show();
   e->ShowCaret(nullptr);
 
   // The rest: texts separated by zero bytes.
@@ -159,10 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   v->Redraw(1);
   CheckChain(v);
+  v->ClearSelection();
   v->Clear();
+  v->Hide();
   e->Clear();
-  scene.objects->RemoveObject(v->GetID());
-  scene.objects->RemoveObject(e->GetID());
-  for (int k = 0; k < 3; ++k) scene.Run();
+  e->WipeHistory();
+  e->HideCaret();
+  e->Hide();
+  scene.Run();
   return 0;
 }

@@ -72,7 +72,7 @@ void Seat(CTableStateModel& m) {
   word(620 + 0, 1);  // me at chair 0
   word(620 + 320, 2);
   word(620 + 320 + 144, 1);
-  m.InitGameFromHallData(data.data(), data.size());
+  (void)m.InitGameFromHallData(data.data(), data.size());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   static CHallSignRequests requests;
   uint32_t cookie = requests.Begin(static_cast<int>(size));
-  requests.Answer(data, size);
+  (void)requests.Answer(data, size);
   if (requests.Wait(cookie, 0).size() > 255) __builtin_trap();
   std::string host = UrlHost(text);
   IsHostOnAllowList(host, {"qp.example", "example.com"});

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       plat::GetProfileText(section, key, "", path);
     }
   }
-  plat::WritePrivateProfileString("Fuzz", "Key", "value", path);
+  (void)plat::WritePrivateProfileString("Fuzz", "Key", "value", path);
   if (plat::GetProfileText("Fuzz", "Key", "", path).empty()) std::abort();
   return 0;
 }

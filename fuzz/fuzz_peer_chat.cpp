@@ -78,7 +78,8 @@ SystemBarLayer* Layer() {
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  RichTextFuzzScene::PlainSchedule(argc, argv);
   RichTextFuzzScene::Get().WarmUp();
   return 0;
 }
@@ -104,10 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Nothing of the peer's text can close the tag in front of it.
   Check(NeutraliseChatText(peer).size() >= peer.size());
   for (bool neutralised : {true, false}) {
-    auto* v = new AnyPictureView;
-    scene.root->Register(v);
-    v->Create(160, 60, 0x40F, 0x200);
-    v->MoveTo(300, 300);
+    // One view, kept; each reading starts it empty.
+    auto* v = scene.Keep<AnyPictureView>(0, [&] {
+      auto* view = new AnyPictureView;
+      scene.root->Register(view);
+      view->Create(160, 60, 0x40F, 0x200);
+      view->MoveTo(300, 300);
+      return view;
+    });
+    v->Show();
     v->SetMaxFontSize(30);
     v->SetMaxLines(8);
     v->ResetRunStyle();
@@ -123,8 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!c->IsObject()) Check(c->colour == 255);
     }
     v->Redraw(1);
+    v->ClearSelection();
     v->Clear();
-    scene.objects->RemoveObject(v->GetID());
+    v->Hide();
     scene.Run();
   }
   return 0;

@@ -19,7 +19,7 @@ void Exercise(ResourcePackFile& pack) {
   for (uint32_t i = 0; pack.GetEntry(); ++i) {
     auto bytes = pack.NewEntryBuffer(i);
     if (!bytes) __builtin_trap();
-    pack.ReadEntry(i, buffer.data(), buffer.size());
+    (void)pack.ReadEntry(i, buffer.data(), buffer.size());
     if (!pack.Next(0)) break;
   }
   pack.First();
@@ -27,7 +27,7 @@ void Exercise(ResourcePackFile& pack) {
     while (pack.Next(e->kind)) {
     }
   }
-  pack.NewEntryBuffer(pack.EntryCount());
+  (void)pack.NewEntryBuffer(pack.EntryCount());
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ constexpr uint32_t kStyles[] = {0x200, 0x203, 0x40F, 0x2203, 0x4207, 0x10200, 0x
 // glyph; that is its own, not the view's.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  RichTextFuzzScene::PlainSchedule(argc, argv);
   RichTextFuzzScene::Get().WarmUp();
   return 0;
 }
@@ -48,11 +49,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RichTextFuzzScene& scene = RichTextFuzzScene::Get();
   if (size < 3) return 0;
-  auto* v = new RichTextView;
-  scene.root->Register(v);
-  v->MoveTo(300, 300);
-  v->Create(data[0] % 200 + 1, data[1] % 120 + 1, kStyles[data[2] % 8] | RTV_LIVE_LINKS, 0x200);
+  // The view of this style and size, kept from input to input (a resize
+  // redraws every pixel, and most of an input's time would go to it).
+  const int32_t width = data[0] % 8 * 28 + 4, height = data[1] % 4 * 38 + 4;
+  const uint32_t kind = data[2] % 8 | (data[0] % 8) << 3 | (data[1] % 4) << 6;
+  auto* v = scene.Keep<RichTextView>(kind, [&] {
+    auto* view = new RichTextView;
+    scene.root->Register(view);
+    view->MoveTo(300, 300);
+    view->Create(width, height, kStyles[data[2] % 8] | RTV_LIVE_LINKS, 0x200);
+    return view;
+  });
+  bool resized = false;
   v->SetFontSize(12);
+  v->SetMaxLines(1000);
+  v->ResetLineSpacing();
+  v->ScrollTo(0);
   v->Show();
   size_t i = 3;
   auto next = [&]() -> uint8_t { return i < size ? data[i++] : 0; };
@@ -73,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 3:
         v->ResizeView(next() % 200 + 1, next() % 120 + 1);
+        resized = true;
         break;
       case 4:
         v->ScrollTo(int32_t(next()) * 4 - 100);
@@ -122,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   v->Redraw(1);
   CheckView(v);
   v->Clear();
-  scene.objects->RemoveObject(v->GetID());
-  for (int k = 0; k < 3; ++k) scene.Run();
+  if (resized) v->ResizeView(width, height);
+  v->Hide();
+  scene.Run();
   return 0;
 }

@@ -37,9 +37,9 @@ void CheckBounds(const CTableStateModel& m) {
 // One operation; true when it only changes the players at the chairs.
 bool Apply(FuzzModel& m, int op, const uint8_t* body, size_t n) {
   switch (op % 17) {
-    case 0: m.InitGameFromHallData(body, n); return false;
+    case 0: (void)m.InitGameFromHallData(body, n); return false;
     case 1: m.InitMatchFromHallData(body, n); return false;
-    case 2: m.LoadTablePlayersById(body, n); return true;
+    case 2: (void)m.LoadTablePlayersById(body, n); return true;
     case 3: m.LoadTablePlayersByChair(body, n); return true;
     case 4: m.UpdateOtherPlayers(body, n); return true;
     case 5: m.ApplyTableResult(body, n); return true;

@@ -3,6 +3,7 @@
 // module with a root object on a clock of its own, and one 16 x 16 picture.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/modules/game_core.h"
@@ -32,6 +33,20 @@ struct RichTextFuzzScene {
     now += 20;
     core.RunModule(objects, now);
   }
+  // For LLVMFuzzerInitialize: libFuzzer's entropic schedule books every
+  // feature an input reaches, and these inputs reach so many that the
+  // booking costs more than the input; the plain schedule is the default
+  // here, and a command line that names -entropic still decides.
+  static void PlainSchedule(int* argc, char*** argv) {
+    static std::vector<char*> args;
+    static char flag[] = "-entropic=0";
+    if (!argc || !argv || *argc < 1) return;
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, flag);
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+  }
   // The first glyph loads the fonts: done before any input.
   void WarmUp() {
     auto* v = new RichTextView;
@@ -43,6 +58,18 @@ struct RichTextFuzzScene {
     v->Clear();
     objects->RemoveObject(v->GetID());
     Run();
+  }
+  // One view per kind, made on first use and kept: a view taken out of the
+  // scene leaves canvases behind, and making one per input is most of the
+  // cost. `make` builds the kind's view (registered under the root, created);
+  // between inputs the caller resets what its input may have changed.
+  template <typename View, typename Make>
+  View* Keep(uint32_t kind, Make make) {
+    for (const auto& [k, view] : kept)
+      if (k == kind) return static_cast<View*>(view);
+    View* view = make();
+    kept.emplace_back(kind, view);
+    return view;
   }
   static RichTextFuzzScene& Get() {
     static RichTextFuzzScene scene;
@@ -56,4 +83,5 @@ struct RichTextFuzzScene {
   ImageData image;
   ImageDesc desc;
   uint32_t now = 0;
+  std::vector<std::pair<uint32_t, EngineObject*>> kept;
 };

@@ -18,7 +18,7 @@ class CBase64Codec {
   virtual void InitDecodeTable();
   virtual ~CBase64Codec() = default;
   // Encoded text in, bytes out: 1 when the data ended with "=", else 0.
-  virtual int DecodeToArray2(std::string_view text, std::vector<uint8_t>& out);
+  [[nodiscard]] virtual int DecodeToArray2(std::string_view text, std::vector<uint8_t>& out);
   virtual int DecodeToArray(const std::vector<uint8_t>& encoded, std::vector<uint8_t>& out);
   // CR LF after every 72 characters of encoded text.
   virtual int EncodeToString(const std::vector<uint8_t>& bytes, std::string& out);

@@ -74,10 +74,10 @@ class CProxySocket : public plat::AsyncSocket {
 
  private:
   int ConnectToProxy();
-  bool SendWhole(const std::vector<uint8_t>& bytes);
+  [[nodiscard]] bool SendWhole(const std::vector<uint8_t>& bytes);
   bool SendRequestStep();  // the SOCKS5 CONNECT/BIND request
   // Reads towards the expected reply length; true when it is complete.
-  bool ReadReply(bool* failed);
+  [[nodiscard]] bool ReadReply(bool* failed);
   void OnHttpByte(char c);
   // The replies of each protocol; the SOCKS handlers say whether the
   // handshake goes on to read another reply.
@@ -114,7 +114,7 @@ class CProxyEventSocket : public CProxySocket {
   // waits. A proxy that refuses (or cannot be reached) ends it at once with
   // its error (GetProxyError); the time-out (seconds, from the call) bounds
   // only a proxy that says nothing. 1 when the tunnel is ready.
-  int ProxyConnect(const char* host, int port, int type, const char* proxy_host, int proxy_port, const char* user,
+  [[nodiscard]] int ProxyConnect(const char* host, int port, int type, const char* proxy_host, int proxy_port, const char* user,
                    const char* password, int timeout_s, uintptr_t unused = 0);
 
  protected:

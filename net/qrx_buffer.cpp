@@ -76,7 +76,7 @@ size_t CQrxBuffer::Read(void* dst, size_t n) {
 }
 
 void CQrxBuffer::Clear() {
-  if (capacity_ < kGranule) Reserve(kGranule);
+  if (capacity_ < kGranule) (void)Reserve(kGranule);
   end_ = begin_;
 }
 

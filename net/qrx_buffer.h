@@ -44,7 +44,7 @@ class CQrxBuffer {
   size_t Read(void* dst, size_t n);
   void Clear();
   // Makes room for n bytes in all; false when the storage cannot be had.
-  bool Reserve(size_t n);
+  [[nodiscard]] bool Reserve(size_t n);
   // Grows by n bytes left for the caller to fill; null when storage cannot be had.
   uint8_t* Extend(size_t n);
   // Replaces the contents with n bytes.

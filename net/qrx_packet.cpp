@@ -6,6 +6,7 @@
 #include "net/qrx_codec.h"
 #include "net/qrx_crc32.h"
 #include "net/qrx_log.h"
+#include "platform/messages/message_queue.h"
 #include "platform/text/wire_reader.h"
 
 void FreeMessageBody(QrxMessage* message) {
@@ -37,6 +38,25 @@ void FreeReceived(QrxPeerHead* head, QrxMessage* message) {
   FreeMessageBody(message);
   delete message;
   delete head;
+}
+
+namespace {
+
+void DisposeReceived(plat::WPARAM head, plat::LPARAM message) {
+  FreeReceived(reinterpret_cast<QrxPeerHead*>(head), reinterpret_cast<QrxMessage*>(message));
+}
+
+}  // namespace
+
+void RegisterReceivedDisposers() {
+  // What we post owns its records: a window that goes away with some still
+  // queued must not leak them.
+  static const bool registered = [] {
+    plat::SetMessageDisposer(WM_QRX_PACKET, DisposeReceived);
+    plat::SetMessageDisposer(WM_QRX_EVENT, DisposeReceived);
+    return true;
+  }();
+  (void)registered;
 }
 
 int LayoutMessage(const QrxMessage& message, CQrxBuffer& out) {
@@ -147,6 +167,10 @@ int ParsePacket(const uint8_t* bytes, size_t length, QrxPeerHead** head, QrxMess
   // The body must be there whole: never allocate by a declared size alone.
   if (r.Short() || m->body_length < 0 ||
       static_cast<size_t>(m->body_length) > r.Remaining()) {
+    if (r.Short())
+      QrxLog("message of %zu bytes: shorter than its header, dropped", joined.Size());
+    else
+      QrxLog("message %u: body length %d, but %zu bytes follow: dropped", m->Id(), m->body_length, r.Remaining());
     delete m;
     delete h;
     return 0;

@@ -10,9 +10,13 @@
 // Carries one received message to the connection's owner: wParam the
 // QrxPeerHead, lParam the QrxMessage; the receiver frees both.
 constexpr uint32_t WM_QRX_PACKET = 2025;
-// The library's own message ids; they never travel on the wire.
+// The library's own events (the connection closed, or failed), carried as
+// WM_QRX_PACKET is but under a message of their own, so that nothing from the
+// wire can pass for one: a wire message with one of these ids is dropped.
+constexpr uint32_t WM_QRX_EVENT = 2026;
 constexpr uint32_t QRX_EVENT_CLOSED = 1;
 constexpr uint32_t QRX_EVENT_ERROR = 2;
+constexpr bool IsQrxEventId(uint32_t id) { return id == QRX_EVENT_CLOSED || id == QRX_EVENT_ERROR; }
 
 constexpr uint32_t kQrxTypeMessage = 1;  // request or notification
 constexpr uint32_t kQrxTypeReply = 2;
@@ -73,6 +77,9 @@ void FreeMessageBody(QrxMessage* message);
 int CopyMessage(QrxMessage* destination, const QrxMessage* source);
 // Frees what the library handed over with WM_QRX_PACKET: the body, then both records.
 void FreeReceived(QrxPeerHead* head, QrxMessage* message);
+// Makes the message queues free the records of a WM_QRX_PACKET or
+// WM_QRX_EVENT they drop unread (every socket does it when made).
+void RegisterReceivedDisposers();
 
 // The message record: six header words, the body length and the body.
 int LayoutMessage(const QrxMessage& message, CQrxBuffer& out);

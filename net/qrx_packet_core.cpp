@@ -451,7 +451,16 @@ int CQrxPacketCore::HandleRequestFragment(QrxPeer& peer, const QrxPacketHeader& 
   }
   QrxPeerHead* out_head = nullptr;
   QrxMessage* out_message = nullptr;
-  if (ParseAssembled(peer.request_buffer, &out_head, &out_message)) OnMessage(out_head, out_message);
+  if (ParseAssembled(peer.request_buffer, &out_head, &out_message)) {
+    if (IsQrxEventId(out_message->Id())) {
+      // The owner would take it for the library's own closed or error event.
+      QrxLog("message %u with id %u from the wire: the library's own event id, dropped", h.message_id,
+             out_message->Id());
+      FreeReceived(out_head, out_message);
+    } else {
+      OnMessage(out_head, out_message);
+    }
+  }
   abandon();
   return 1;
 }

@@ -60,7 +60,7 @@ class CQrxPacketCore {
                   uint32_t cipher_flags, uint32_t compress_flags, int crc_flag);
   // Whether SendEncoded hands a message of several packets to the socket in
   // one call with these flags (AES alone); else it sends packet by packet.
-  bool SendsInOneCall(uint32_t cipher_flags, uint32_t compress_flags) const;
+  [[nodiscard]] bool SendsInOneCall(uint32_t cipher_flags, uint32_t compress_flags) const;
   // Lays out and encodes a message into frames.
   int EncodeMessage(const QrxMessage& message, uint32_t cipher_flags, uint32_t compress_flags,
                     CQrxBuffer& frames);

@@ -55,7 +55,9 @@ class CQrxSocket::NotifyWindow : public plat::Window {
 
 CQrxSocket::CQrxSocket(const uint8_t* key, int key_bits, uint32_t cipher_flags, uint32_t compress_flags,
                        int always_crc, size_t max_fragment)
-    : CQrxPacketCore(key, key_bits, cipher_flags, compress_flags, always_crc, max_fragment) {}
+    : CQrxPacketCore(key, key_bits, cipher_flags, compress_flags, always_crc, max_fragment) {
+  RegisterReceivedDisposers();
+}
 
 CQrxSocket::~CQrxSocket() { CQrxSocket::Close(); }
 
@@ -308,14 +310,14 @@ size_t CQrxSocket::Unframe(const CQrxBuffer& input, CQrxBuffer& out) {
 
 void CQrxSocket::OnWritable() { write_event_.Set(); }
 
-void CQrxSocket::PostToOwner(QrxPeerHead* head, QrxMessage* message) {
+void CQrxSocket::PostToOwner(uint32_t kind, QrxPeerHead* head, QrxMessage* message) {
   // One receiver only: the records are freed by whoever takes them.
   bool posted = false;
   if (owner_window_)
-    posted = plat::PostMessage(owner_window_, WM_QRX_PACKET, reinterpret_cast<plat::WPARAM>(head),
+    posted = plat::PostMessage(owner_window_, kind, reinterpret_cast<plat::WPARAM>(head),
                                reinterpret_cast<plat::LPARAM>(message));
   else if (owner_thread_)
-    posted = plat::PostThreadMessage(owner_thread_, WM_QRX_PACKET, reinterpret_cast<plat::WPARAM>(head),
+    posted = plat::PostThreadMessage(owner_thread_, kind, reinterpret_cast<plat::WPARAM>(head),
                                      reinterpret_cast<plat::LPARAM>(message));
   if (!posted) FreeReceived(head, message);
 }
@@ -327,7 +329,7 @@ void CQrxSocket::PostEvent(uint32_t id) {
   head->connection_id = GetConnectionId();
   auto* message = new QrxMessage{};
   message->header[1] = id;
-  PostToOwner(head, message);
+  PostToOwner(WM_QRX_EVENT, head, message);
 }
 
 void CQrxSocket::OnError() { PostEvent(QRX_EVENT_ERROR); }
@@ -339,7 +341,7 @@ void CQrxSocket::OnMessage(QrxPeerHead* head, QrxMessage* message) {
     FreeReceived(head, message);
     return;
   }
-  PostToOwner(head, message);
+  PostToOwner(WM_QRX_PACKET, head, message);
 }
 
 void CQrxSocket::ResetReply(QrxPeer& peer, uint32_t expected_id) {

@@ -118,7 +118,7 @@ class CQrxSocket : public CQrxPacketCore {
   size_t SendAllGather(QrxPeer& peer, const plat::SocketSlice* slices, size_t count) override;
   // After a send that took nothing: waits (a second at most) for room when
   // it would block; false when the send is to be given up.
-  bool WaitForRoom(int sent);
+  [[nodiscard]] bool WaitForRoom(int sent);
 
   virtual void OnError();
   virtual void OnClosed();
@@ -145,7 +145,8 @@ class CQrxSocket : public CQrxPacketCore {
 
  private:
   class NotifyWindow;
-  void PostToOwner(QrxPeerHead* head, QrxMessage* message);
+  // `kind`: WM_QRX_PACKET or WM_QRX_EVENT.
+  void PostToOwner(uint32_t kind, QrxPeerHead* head, QrxMessage* message);
   void PostEvent(uint32_t id);
 
   std::atomic<int> socket_{-1};

@@ -35,7 +35,7 @@ class QrxMemoryReadStream {
  public:
   QrxMemoryReadStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   size_t Read(uint8_t* dst, size_t n);
-  bool Write(const uint8_t*, size_t) { return false; }
+  [[nodiscard]] bool Write(const uint8_t*, size_t) { return false; }
   bool AtEnd() const { return pos_ >= size_; }
 
  private:
@@ -50,7 +50,7 @@ class QrxArrayWriteStream {
  public:
   explicit QrxArrayWriteStream(size_t limit = SIZE_MAX) : limit_(limit) {}
   size_t Read(uint8_t*, size_t) { return 0; }
-  bool Write(const uint8_t* src, size_t n);
+  [[nodiscard]] bool Write(const uint8_t* src, size_t n);
   std::vector<uint8_t>& Bytes() { return bytes_; }
 
  private:
@@ -60,7 +60,7 @@ class QrxArrayWriteStream {
 
 // Deflate (default level, zlib header) with a sync flush per 32 KiB piece,
 // never finished. 1 when the output is not empty.
-int ZlibCompress(const uint8_t* input, size_t length, std::vector<uint8_t>* out);
+[[nodiscard]] int ZlibCompress(const uint8_t* input, size_t length, std::vector<uint8_t>* out);
 // Inflate with sync flushes until the input ends or zlib stops; the output is
 // capped at kQrxMaxMessageBytes. 1 when the output is not empty.
-int ZlibDecompress(const uint8_t* input, size_t length, std::vector<uint8_t>* out);
+[[nodiscard]] int ZlibDecompress(const uint8_t* input, size_t length, std::vector<uint8_t>* out);

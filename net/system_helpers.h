@@ -42,7 +42,7 @@ void CopyString(char* dst, const char* src, int n);
 
 void BytesToHex(const void* bytes, int n, std::string* out);
 // 0 when no randomness could be had.
-int FillUuidBytes(void* buffer, size_t n);
+[[nodiscard]] int FillUuidBytes(void* buffer, size_t n);
 // Writes a new 30-digit identifier (and its zero) unless the buffer of at
 // least 31 bytes already holds a text, which then stays.
 int MakeUniqueId(char* buffer);

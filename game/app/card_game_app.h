@@ -47,7 +47,7 @@ class CCardGameApp : public CGameFrameApp {
  protected:
   // The replay file type as the platform writes it, and its removal; tests
   // keep them off the user's data folder.
-  virtual bool WriteFileAssociation(const std::string& extension, const std::string& type_name,
+  [[nodiscard]] virtual bool WriteFileAssociation(const std::string& extension, const std::string& type_name,
                                     const std::string& description, const std::string& icon_path);
   virtual bool RemoveFileAssociation(const std::string& type_name);
   // The process's command line as Windows gives it: the program's full path,

@@ -40,9 +40,8 @@ int CCardGameConnect::SendRecord(std::string* error, uint32_t request_id, const 
   int32_t n = static_cast<int32_t>(record.size());
   uint32_t id = 0;
   uint8_t* reply = nullptr;
-  int ok = CGameFrameConnect::SyncRequest(error ? error : &ignored, request_id, &n, record.data(), &id, &reply, wait);
-  if (request_id > kLastFrameRequestId && !ok)
-    QrxLog("ProcoessRequest Faild,ReQuestid:%ld,nResponse:%ld", static_cast<long>(request_id), static_cast<long>(id));
+  // Through the virtual send, so that a derived connection's rules apply.
+  int ok = SyncRequest(error ? error : &ignored, request_id, &n, record.data(), &id, &reply, wait);
   if (reply_id) *reply_id = id;
   if (length) *length = reply ? n : 0;
   if (data)
@@ -52,13 +51,19 @@ int CCardGameConnect::SendRecord(std::string* error, uint32_t request_id, const 
   return ok;
 }
 
+proto::SeatWords CCardGameConnect::CardSeat() {
+  proto::SeatWords seat = Seat();
+  if (CGameFrameApp* app = GetApp()) seat.table_number = app->GetTableNo();
+  return seat;
+}
+
 NotifyHandlerState CCardGameConnect::GetNotifyHandlerState() {
   return notify_state_ ? notify_state_->GetLastNotifyState() : NotifyHandlerState{};
 }
 
 int CCardGameConnect::ReportNotifyError(uint32_t notification_id, const void* data, int32_t length) {
   CGameFrameApp* app = GetApp();
-  const proto::SeatWords seat = Seat();
+  const proto::SeatWords seat = CardSeat();
   proto::NotifyErrorRequest r{};
   r.user_id = seat.user_id;
   r.room_id = seat.room_id;
@@ -83,13 +88,13 @@ int CCardGameConnect::ReportNotifyError(uint32_t notification_id, const void* da
 }
 
 int CCardGameConnect::SetWatchCardsAllowed(int32_t a, int32_t b) {
-  SendRecord(nullptr, kRequestWatchCards, proto::RecordBytes(proto::SeatArgsRequest{Seat(), a, b, {}}), 0);
+  SendRecord(nullptr, kRequestWatchCards, proto::RecordBytes(proto::SeatArgsRequest{CardSeat(), a, b, {}}), 0);
   return 1;
 }
 
 int CCardGameConnect::AskToSeeCards() {
   // A looker-on's chair is the chair he watches.
-  SendRecord(nullptr, kRequestAskToSeeCards, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 0);
+  SendRecord(nullptr, kRequestAskToSeeCards, proto::RecordBytes(proto::SeatRequest{CardSeat(), {}}), 0);
   return 1;
 }
 
@@ -113,7 +118,7 @@ uint32_t CCardGameConnect::SendPass(std::string* error, const void* record) {
 }
 
 int CCardGameConnect::SendChoice(int32_t a, int32_t b) {
-  const std::string record = proto::RecordBytes(proto::SeatArgsRequest{Seat(), a, b, {}});
+  const std::string record = proto::RecordBytes(proto::SeatArgsRequest{CardSeat(), a, b, {}});
   uint32_t reply_id = 0;
   return SendRecord(nullptr, kRequestChoice, record, 1, &reply_id) && reply_id == kReplyDone ? 1 : 0;
 }
@@ -131,7 +136,7 @@ std::string CCardGameConnect::GameMessageRecord(uint32_t message_id, int32_t len
 
 uint32_t CCardGameConnect::SendGameMessage(uint32_t message_id, int32_t length, const void* payload, uint32_t wait) {
   uint32_t reply_id = 0;
-  // A message that did not go out is a failure, waiting or not.
+  // Not waiting counts as sent; the reply id then says 10100 when it did not go out.
   if (!SendRecord(nullptr, kRequestGameMessage, GameMessageRecord(message_id, length, payload), wait, &reply_id))
     return kCardRequestFailed;
   return reply_id;

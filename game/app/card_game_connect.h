@@ -89,7 +89,10 @@ class CCardGameConnect : public CGameFrameConnect {
 
  protected:
   NotifyHandlerState GetNotifyHandlerState() override;
-  // The frame's send as it answered, without the no-wait rule.
+  // The seat words of the card game's records: the table is the table
+  // record's, which the hall's command line may not know.
+  proto::SeatWords CardSeat();
+  // One record through the virtual send (a no-wait id above 220000 answers 1).
   int SendRecord(std::string* error, uint32_t request_id, const std::string& record, uint32_t wait,
                  uint32_t* reply_id = nullptr, int32_t* length = nullptr, uint8_t** data = nullptr);
 

@@ -25,7 +25,7 @@ class CGameApp : public CCardGameApp {
   CGameApp();
   ~CGameApp() override;
 
-  bool InitInstance() override;
+  [[nodiscard]] bool InitInstance() override;
   int ExitInstance() override;
   SceneObject* CreateFrameBoard() override;
   int GetChairCount() override { return 4; }

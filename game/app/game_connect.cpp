@@ -12,7 +12,7 @@ CGameConnect::~CGameConnect() = default;
 int CGameConnect::SendUserInfo() {
   CGameFrameApp* app = GetApp();
   proto::UserInfoRequest r{};
-  r.seat = Seat();
+  r.seat = CardSeat();
   if (app) {
     std::string full = app->GetUserName(app->GetMyUserId());
     std::string_view name = plat::GbkTruncate(full, sizeof r.user_name - 1);

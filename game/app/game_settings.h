@@ -19,5 +19,5 @@ struct GameSettings {
   // Every key, in this order; missing keys take their defaults.
   void Read(const std::string& ini_path);
   // Every key, in the same order, as "%d". False when a key could not be written.
-  bool Write(const std::string& ini_path) const;
+  [[nodiscard]] bool Write(const std::string& ini_path) const;
 };

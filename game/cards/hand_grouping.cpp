@@ -73,7 +73,7 @@ void ExtractJokerPairs(SpecialCardList* special, const int32_t* jokers, int n) {
     int found = 0;
     for (int i = 0; i < n && found < 2; ++i)
       if (IsValidCardId(jokers[i]) && GetCardValue(jokers[i]) == value) pair[found++] = jokers[i];
-    if (found == 2) special->AppendAll(pair, 2);
+    if (found == 2) (void)special->AppendAll(pair, 2);
   }
 }
 

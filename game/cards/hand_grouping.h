@@ -24,7 +24,7 @@ struct SpecialCardList {
   int count = 0;
   SpecialCardList();
   // Appends the n ids only when all fit; false (nothing appended) when not.
-  bool AppendAll(const int32_t* set, int n);
+  [[nodiscard]] bool AppendAll(const int32_t* set, int n);
 };
 
 // The rank of `id` in the first k entries of `list`: k - its position, 0 when

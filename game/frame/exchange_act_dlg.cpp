@@ -178,7 +178,7 @@ void CExchangeActDlg::OnNavigate() {
   const std::string url = std::move(pending_url_);
   pending_url_.clear();
   web_ = std::make_unique<CGameHtmlCtrl>(make_view_ ? make_view_() : nullptr, host_);
-  web_->Create(handle());
+  (void)web_->Create(handle());
   web_->EnableUrlCheck(1);
   web_->SetAllowListFile(GetAdvertDomainFile());
   web_->EnableCommandUrls(1);

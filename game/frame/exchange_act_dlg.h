@@ -36,7 +36,7 @@ class CExchangeActDlg : public plat::Window {
   ~CExchangeActDlg() override;
 
   // Makes the window (hidden) and initialises it for a main window of that size.
-  bool Create(int main_width, int main_height);
+  [[nodiscard]] bool Create(int main_width, int main_height);
   virtual int OnInitDialog();
   void ShowAndRedraw();
   // The page to show on WM_EXCHANGE_NAVIGATE. It stays with the dialog, so a

@@ -19,7 +19,7 @@ struct QrSymbol {
   int width = 0;
   std::vector<uint8_t> modules;  // width x width
 };
-std::optional<QrSymbol> EncodeQrSymbol(std::string_view text);
+[[nodiscard]] std::optional<QrSymbol> EncodeQrSymbol(std::string_view text);
 
 // The BMP file image of a symbol.
 std::vector<uint8_t> QrSymbolToBmp(const QrSymbol& symbol);

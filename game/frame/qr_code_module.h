@@ -30,7 +30,7 @@ struct QRCodeNotice {
 };
 // The notice's fields, each bounded by its field and the body; false when the
 // body is shorter than its fixed part.
-bool ReadQRCodeNotice(const void* body, size_t size, QRCodeNotice* out);
+[[nodiscard]] bool ReadQRCodeNotice(const void* body, size_t size, QRCodeNotice* out);
 
 class CQRCodeModule : public Control {
  public:

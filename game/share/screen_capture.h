@@ -29,19 +29,19 @@ bool IsCaptureSizeUsable(int64_t width, int64_t height);
 // Packed RGB, bottom row first, from a 32-bit (B, G, R, unused) or 16-bit
 // (5-5-5) bitmap; nullopt for any other depth or a bitmap shorter than its
 // description.
-std::optional<std::vector<uint8_t>> CaptureToRgb(const CaptureBitmap& bitmap);
+[[nodiscard]] std::optional<std::vector<uint8_t>> CaptureToRgb(const CaptureBitmap& bitmap);
 
 // The rectangle (right and bottom exclusive) of the engine's back buffer that
 // `from` draws into, cut to the buffer; nullopt when nothing is left or there
 // is no buffer.
-std::optional<CaptureBitmap> CaptureBackBuffer(EngineObject* from, int left, int top, int right, int bottom);
+[[nodiscard]] std::optional<CaptureBitmap> CaptureBackBuffer(EngineObject* from, int left, int top, int right, int bottom);
 
 // Writes packed RGB (bottom row first) as a JPEG file; 0 when rgb is null,
 // the size is refused, the encoder fails or the file cannot be written (a
 // message box says so for the file), 1 when written.
-int SaveRgbAsJpeg(std::string path, const unsigned char* rgb, unsigned width, unsigned height, int quality);
+[[nodiscard]] int SaveRgbAsJpeg(std::string path, const unsigned char* rgb, unsigned width, unsigned height, int quality);
 
 // The whole window `from` draws into; true when the file was written.
-bool SaveWindowAsJpeg(EngineObject* from, const char* path, int quality);
+[[nodiscard]] bool SaveWindowAsJpeg(EngineObject* from, const char* path, int quality);
 // A captured bitmap converted and saved; false for an unsupported depth.
-bool SaveCaptureAsJpeg(const CaptureBitmap& bitmap, const char* path, int quality);
+[[nodiscard]] bool SaveCaptureAsJpeg(const CaptureBitmap& bitmap, const char* path, int quality);

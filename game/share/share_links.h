@@ -48,4 +48,4 @@ std::string ShareFileName(std::string_view folder, std::string_view short_name, 
 // How share pages reach the browser (tests replace it; an empty launcher is
 // the real one).
 void SetShareUrlLauncher(plat::ProcessLauncher launcher);
-bool OpenShareUrl(const std::string& url);
+[[nodiscard]] bool OpenShareUrl(const std::string& url);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/core/audio/music_module.h"
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/hint_button.h"
@@ -331,7 +332,7 @@ void CCardGameView::OnBoardHook() {
   auto* replay = dynamic_cast<ReplayBoard*>(GetReplayBoard());
   auto* card_app = dynamic_cast<CCardGameApp*>(app);
   if (!app || !app->IsReplayMode() || !replay || !card_app || card_app->GetReplayPath().empty()) return;
-  replay->LoadReplayFile(card_app->GetReplayPath());
+  (void)replay->LoadReplayFile(card_app->GetReplayPath());
   Rect r{};
   GetRect(&r);
   MoveAndRefresh(replay, (r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
@@ -346,28 +347,56 @@ void CCardGameView::ArrangeTable() {
 // ---- The turn flow's least steps
 
 void CCardGameView::ShowStartButton() {
-  ShowAndRefresh(m_pBtnStart, true);
   PlaceStartButton();
+  ShowAndRefresh(m_pBtnStart, true);
+  StartIdleTimer();
+}
+
+bool CCardGameView::IsOwnBoardFigureShown() {
+  CCardPlayerBoard* board = BoardOfChair(MyChair());
+  return board && board->IsFigureShown();
 }
 
 void CCardGameView::ShowWaitPicture() {
+  CGameFrameApp* app = GetApp();
+  if (app && app->IsGamePlaying()) return;
   if (!m_pWaitPicture) {
     ImageDesc d{};
     GetImageDesc(&d, "waitsolo", 0);
     m_pWaitPicture = NewPicture(&d);
+    if (!m_pWaitPicture) return;
+    m_pWaitPicture->SetZ(kWaitPictureZ);
   }
   PlaceWaitPicture();
+  StartFrameAnimation(m_pWaitPicture, 0, -1, 0, 0, nullptr);
   ShowAndRefresh(m_pWaitPicture, true);
 }
 
-void CCardGameView::HideWaitPicture() { ShowAndRefresh(m_pWaitPicture, false); }
+void CCardGameView::HideWaitPicture() {
+  if (!m_pWaitPicture) return;
+  CancelObjectActions(m_pWaitPicture->GetID());
+  ShowAndRefresh(m_pWaitPicture, false);
+}
 
+// Above the own board when its figure stands there, but never below the middle of the view.
 void CCardGameView::PlaceWaitPicture() {
   if (!m_pWaitPicture) return;
   Rect r{};
   GetRect(&r);
   const int32_t w = r.right - r.left, h = r.bottom - r.top;
-  MoveAndRefresh(m_pWaitPicture, r.left + w / 2, r.top + (3 * h) / 4);
+  double y = r.top + 3 * h / 4;
+  if (IsOwnBoardFigureShown()) {
+    const double offset = h - ImageHeight(CCardPlayerBoard::kBoardImage) - 270 - m_pWaitPicture->GetHeight() / 2;
+    y = offset <= h / 2 ? r.top + offset : r.top + h / 2;
+  }
+  MoveAndRefresh(m_pWaitPicture, r.left + w / 2, y);
+}
+
+void CCardGameView::ApplySoundSettings() {
+  auto* app = dynamic_cast<CCardGameApp*>(GetApp());
+  MusicModule* music = GetMusicModule();
+  if (!app || !music) return;
+  music->SetMute(app->IsSoundEffectOn() ? 0 : 1);
 }
 
 void CCardGameView::HideTurnButtons() {

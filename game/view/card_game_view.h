@@ -10,6 +10,7 @@
 // UI thread only.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "frame/ui/board/table_board_base.h"
 #include "rules/rules_helpers.h"
@@ -28,6 +29,9 @@ struct ImageDesc;
 struct PassNotice;
 struct PlayerRecord;
 struct SeatPoint;
+
+// "零" to "二十" for the match rounds; "N" for any other number.
+std::string ChineseNumeral(int n);
 
 class CCardGameView : public TableBoardBase {
  public:
@@ -95,11 +99,13 @@ class CCardGameView : public TableBoardBase {
   // The turn flow's steps that the hooks run. Their full bodies belong to the
   // turn flow; here they do the least the table needs.
   virtual void ResetGameView();
-  virtual void ApplySoundSettings() {}
+  virtual void ApplySoundSettings();
   virtual void ShowStartButton();
   virtual void ShowWaitPicture();
   virtual void HideWaitPicture();
   virtual void PlaceWaitPicture();
+  bool IsOwnBoardFigureShown();
+  static constexpr double kWaitPictureZ = 52000;
   virtual void ShowPlayButtons(int on);
   virtual void OnMyTurn();
   virtual void HideTurnButtons();
@@ -120,8 +126,10 @@ class CCardGameView : public TableBoardBase {
   // one own hand card under `sort_type`.
   virtual int CountSortValues(int32_t* histogram, int entries);
   virtual int64_t OwnHandSortKey(int sort_type, const CCardViewBase* card, const int32_t* histogram);
-  // The game message without payload, not waited for.
-  virtual void SendGameMessage(uint32_t id, const void* payload, size_t length);
+  // A game message (request 229510); with `want_reply` it waits, and a game
+  // message the reply carries back is handled as a received one (229500).
+  // The reply id, or 10100 when the request failed.
+  virtual uint32_t SendGameMessage(uint32_t id, const void* payload, size_t length, int want_reply = 0);
 
   // Command dispatch (card_game_view_commands.cpp): the card views' mouse
   // commands, the buttons' and the view's own.
@@ -152,6 +160,9 @@ class CCardGameView : public TableBoardBase {
   virtual void AnswerSeeCardsRequest(int32_t user_id, int agree);
   // Notifications 229550 and 229570, and the answering side's own record.
   virtual void OnSeeCardsRequest(const void* body, size_t size);
+  // Notification 201160 (after the game data marked the chair ready) and 211240.
+  virtual void OnPlayerStarted(int chair);
+  virtual void OnPlayerDropped(int32_t user_id);
   virtual void OnSeeCardsAnswer(const void* body, size_t size);
   uint32_t GetSeeCardsBoxId() const { return m_nSeeCardsBoxId; }
   virtual void ToggleResultBox();
@@ -245,8 +256,11 @@ class CCardGameView : public TableBoardBase {
   virtual void OnMatchContinue();
   virtual void OnClockTick();
   virtual int GetThrowTime() { return 20; }
-  // The chat's header of a new game, the card layer's two lines.
+  // The chat's header of a new game: the match round line in a match room
+  // under way, else the card layer's two lines.
   virtual void ShowGameHeader();
+  // The match round line when a match room has a round; false otherwise.
+  bool ShowMatchRoundLine();
   // The game's base silver or base score line.
   void ShowBaseStakeLine();
   // A new game after its header: reset, information box, the deal.
@@ -390,7 +404,7 @@ class CCardGameView : public TableBoardBase {
   // The cards' reading in the card layer's types, the largest when leading or
   // the one chosen against the last play, in *play: 0 when they form no play,
   // 1 when it may be thrown, -1 when it does not beat the last.
-  int ReadPlayToThrow(const int32_t* ids, int count, PlayUnit* play);
+  [[nodiscard]] int ReadPlayToThrow(const int32_t* ids, int count, PlayUnit* play);
   // The plain hint cycle: 0 nothing raised (passed or leading), 1 a plain
   // hint raised, 2 a group-keeping one.
   int RunHintCycle();
@@ -449,7 +463,7 @@ class CCardGameView : public TableBoardBase {
   // The opening of the user's turn in both layers: the window flashed, throw
   // shown but off, the throw check, pass and hint for a follower; a leader's
   // table cleared and pass and hint off. True when the user leads.
-  bool OpenTurnButtons(PlayUnit* last_play);
+  [[nodiscard]] bool OpenTurnButtons(PlayUnit* last_play);
   void EnableFollowButtons(int on);
   // An automatic follow: the suggestion thrown, or a pass when there is
   // none or it would beat the partner's play with less than the whole hand.

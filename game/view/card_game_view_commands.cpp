@@ -1,7 +1,9 @@
 // The card layer's command dispatch and its quick actions: start, the result
 // box, the table change, the auto-play switch and the board refreshes.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
@@ -253,8 +255,24 @@ void CCardGameView::ToggleAutoPlay() {
   SendGameMessage(kGameMessageAutoPlayOn, &chair, sizeof(chair));
 }
 
-// The application keeps no match ranking yet; the boards keep their faces.
-void CCardGameView::OnMatchRankingChanged() {}
+// The boards' faces read the scores the standings wrote into the results.
+void CCardGameView::OnMatchRankingChanged() {
+  CGameFrameApp* app = GetApp();
+  if (!app) return;
+  const std::vector<MatchStandingRow>& rows = app->GetStandings();
+  const int32_t shared = app->GetMatchRankingWord();
+  if (!app->GetMatchRankingFlag()) {
+    if (rows.empty()) return;
+    if (CCardPlayerBoard* board = BoardOfChair(MyChair())) board->SetMatchScore(rows[0].match_score, shared);
+    return;
+  }
+  const size_t seated = static_cast<size_t>(std::max(0, app->GetPlayerCount()));
+  for (size_t i = 0; i < seated && i < rows.size(); ++i) {
+    const int seat = ChairToSeat(app->GetChairOfUser(rows[i].user_id));
+    if (seat < 0) break;
+    if (CCardPlayerBoard* board = GetBoardAtSeat(seat)) board->SetMatchScore(rows[i].match_score, shared);
+  }
+}
 
 void CCardGameView::RedrawOwnBoard() {
   if (CCardPlayerBoard* board = BoardOfChair(MyChair())) board->RedrawFace();

@@ -75,7 +75,7 @@ void CCardGameView::ClearTable() {
   HideTurnButtons();
   ShowPlayButtons(0);
   if (GameFrameBoard* frame = GetFrameBoard()) {
-    if (Picture* waiting = frame->GetWaitingPicture()) ShowAndRefresh(waiting, false);
+    frame->HideMatchWaiting();
     frame->CloseMatchResult();
   }
 }

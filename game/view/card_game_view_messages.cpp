@@ -1,5 +1,6 @@
 // The card layer's game messages: a 229500 body split by id, the player-back,
 // auto-play and shown-hand handlers, and the view's own sends.
+#include <algorithm>
 #include <string>
 
 #include "engine/objects/button.h"
@@ -7,6 +8,7 @@
 #include "engine/objects/widgets/image_number_object.h"
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/app/game_info_base.h"
+#include "frame/core/connect/game_frame_notify.h"
 #include "game/app/card_game_connect.h"
 #include "game/players/card_player_board.h"
 #include "game/view/card_game_view.h"
@@ -144,10 +146,18 @@ void CCardGameView::OnAutoPlayEnded(int chair) {
   if (CCardPlayerBoard* board = BoardOfChair(chair)) board->SetAutoPlayMark(0);
 }
 
-void CCardGameView::SendGameMessage(uint32_t id, const void* payload, size_t length) {
+uint32_t CCardGameView::SendGameMessage(uint32_t id, const void* payload, size_t length, int want_reply) {
   CGameFrameApp* app = GetApp();
   auto* connect = dynamic_cast<CCardGameConnect*>(app ? app->GetConnect() : nullptr);
-  if (!connect) return;
-  // Nobody waits for these: a failure is the connection's to report.
-  connect->SendGameMessage(id, static_cast<int32_t>(length), payload, 0);
+  if (!connect) return kCardRequestFailed;
+  if (!want_reply) return connect->SendGameMessage(id, static_cast<int32_t>(length), payload, 0);
+  uint32_t reply_id = kCardRequestFailed;
+  int32_t n = static_cast<int32_t>(length);
+  uint8_t* data = connect->SendGameMessageForData(id, &reply_id, &n, payload);
+  if (data) {
+    if (CGameFrameNotify* notify = app->GetNotify())
+      notify->DispatchNotification(static_cast<NotificationId>(kNotifyGameMessage), data, static_cast<size_t>(std::max(n, 0)));
+    delete[] data;
+  }
+  return reply_id;
 }

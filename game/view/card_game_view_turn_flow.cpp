@@ -1,6 +1,7 @@
 // The card layer's turn flow: a new game's chat header and reset, the end of
 // the deal, the throwing phase with its clock tick, the turn notifications
 // and the next match game.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,8 @@
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/app/game_info_base.h"
+#include "frame/core/replay/replay_board.h"
+#include "game/app/card_game_app.h"
 #include "game/cards/card_view_base.h"
 #include "game/players/card_player_board.h"
 #include "game/view/card_game_view.h"
@@ -21,10 +24,30 @@ constexpr int kPlayPhase = 0x101;
 
 }  // namespace
 
+std::string ChineseNumeral(int n) {
+  static const char* const kDigits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
+  if (n >= 0 && n <= 10) return kDigits[n];
+  if (n > 10 && n < 20) return std::string("十") + kDigits[n - 10];
+  if (n == 20) return "二十";
+  return "N";
+}
+
+bool CCardGameView::ShowMatchRoundLine() {
+  CGameFrameApp* app = GetApp();
+  if (!app || !app->IsMatchRoom()) return false;
+  const int round = app->GetMatchTurnNumber();
+  if (round <= 0) return false;
+  char line[256];
+  std::snprintf(line, sizeof(line), " <c=%d><size=16>淘汰赛第%s轮\r\n", 255, ChineseNumeral(round).c_str());
+  app->ShowSystemMessage(line);
+  return true;
+}
+
 void CCardGameView::ShowGameHeader() {
   CGameFrameApp* app = GetApp();
   const CardTableState* state = GetTableState();
   if (!app || !state) return;
+  if (ShowMatchRoundLine()) return;
   char line[256];
   std::snprintf(line, sizeof(line), "\r\n<c=%d><size=16><第%d桌,第%d局>\r\n", 16711680, app->GetTableNo(),
                 state->start.gameNumber);
@@ -61,6 +84,8 @@ void CCardGameView::BeginNewGame() {
   else ShowGameInfoBox();
   HideWaitPicture();
   StartDeal();
+  // The advert page would run its "刷新排名" script here; the embedded page
+  // runs no script of ours, so the bar refreshes what it draws itself.
   if (app && !app->GetAdvertText().empty()) app->PostAdvertRefresh();
 }
 
@@ -91,6 +116,16 @@ void CCardGameView::ResetGameFields() {
 }
 
 void CCardGameView::OnDealDone() {
+  CGameFrameApp* app = GetApp();
+  auto* replay = dynamic_cast<ReplayBoard*>(GetReplayBoard());
+  if (app && app->IsReplayMode() && replay) {
+    auto* card_app = dynamic_cast<CCardGameApp*>(app);
+    const int n = std::clamp(card_app ? card_app->GetMaxHandCards() : kMaxIds, 0, static_cast<int>(kMaxIds));
+    int32_t ids[kMaxIds];
+    for (int c = 0; c < AppChairCount(); ++c)
+      if (replay->GetChairHand(c, ids, n)) RevealChairHand(c, ids, n);
+    SortMyHand(1);
+  }
   if (m_bAutoPlay)
     if (CCardPlayerBoard* board = BoardOfChair(MyChair())) board->SetAutoPlayMark(1);
   StartClockTick();
@@ -104,9 +139,8 @@ void CCardGameView::OnDealDone() {
 void CCardGameView::OnBeginPlay() {
   CGameInfoBase* info = GetInfo();
   if (info) info->SetStateWord(kPlayPhase);
-  CGameFrameApp* app = GetApp();
-  if (app && app->IsMatchRoom()) ShowMatchInfoBox();
-  else ShowGameInfoBox();
+  // In a match room too: the match box drawn at the game's start becomes the game box.
+  ShowGameInfoBox();
   StartClockTick();
   ShowTurn(info ? info->GetCurrentChair() : -1, GetThrowTime());
   OnMyTurn();
@@ -137,8 +171,9 @@ void CCardGameView::OnMatchContinue() {
   ClearTable();
   CGameFrameApp* app = GetApp();
   if (!app) return;
-  for (int c = 1; c < app->GetPlayerCount() && app->GetPlayerCount() > 1; ++c)
-    if (CCardPlayerBoard* board = BoardOfChair(c)) board->ClearPlayer();
+  if (!app->GetMatchRankingFlag())
+    for (int c = 1; c < app->GetPlayerCount() && app->GetPlayerCount() > 1; ++c)
+      if (CCardPlayerBoard* board = BoardOfChair(c)) board->ClearPlayer();
   if (app->IsMatchRoom())
     if (CGameFrameConnect* connect = app->GetConnect()) connect->Request201221();
 }

@@ -19,8 +19,6 @@
 class CGameCardView;
 class CExchangeActDlg;
 
-// "一" to "二十" for the match rounds; "N" for any other number.
-std::string ChineseNumeral(int n);
 class PlayerBoardSmall;
 
 // The application reaches the view through GameViewHooks; where both bases
@@ -47,10 +45,14 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
     CCardGameView::RecordNotification(id, body, size);
   }
 
-  // What the notification handlers call (main_game_view_notify.cpp); the
-  // plays and the game's end give them their whole bodies.
-  void OnPlayerStarted(int chair) override;
-  void OnPlayerDropped(int32_t user_id) override;
+  // What the notification handlers call; the plays and the game's end give
+  // them their whole bodies. Seat and chat notices are in
+  // main_game_view_notices.cpp, passes and plays in
+  // main_game_view_play_display.cpp, the game's end in
+  // main_game_view_game_over.cpp, the QR code in main_game_view_exchange.cpp;
+  // a player's start and drop are the card layer's.
+  void OnPlayerStarted(int chair) override { CCardGameView::OnPlayerStarted(chair); }
+  void OnPlayerDropped(int32_t user_id) override { CCardGameView::OnPlayerDropped(user_id); }
   void OnSeeCardsRequest(const void* body, size_t size) override { CCardGameView::OnSeeCardsRequest(body, size); }
   void OnSeeCardsAnswer(const void* body, size_t size) override { CCardGameView::OnSeeCardsAnswer(body, size); }
   void OnPassNotify(const void* body, size_t size) override;
@@ -141,9 +143,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
 
   // Waiting picture and start button (main_game_view_waiting.cpp).
   void ShowStartButton() override;
-  void PlaceWaitPicture() override;
-  void ShowWaitPicture() override;
-  void HideWaitPicture() override;
   bool IsOwnFigureShown();
 
   const void* GetLastPlay() override;

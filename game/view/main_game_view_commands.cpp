@@ -247,7 +247,7 @@ void CMainGameView::ApplySoundSettings() {
   MusicModule* music = GetMusicModule();
   if (!app || !music) return;
   const bool effects = app->settings().sound_effect != 0;
-  music->SetMute(effects ? 0 : 1);
+  CCardGameView::ApplySoundSettings();
   // The music follows its own setting, whatever the effects' mute says.
   if (!effects) music->SetMute(0);
   if (app->settings().music) {

@@ -39,7 +39,7 @@ void CMainGameView::ClearTable() {
   HideTurnButtons();
   ShowPlayButtons(0);
   if (GameFrameBoard* frame = GetFrameBoard()) {
-    if (Picture* waiting = frame->GetWaitingPicture()) ShowAndRefresh(waiting, false);
+    frame->HideMatchWaiting();
     frame->CloseMatchResult();
   }
   for (int c = 0; c < 4; ++c) SetSideMark(c, 0);

@@ -1,6 +1,5 @@
-// The table view's notices about one player: started, dropped, a
-// prize-exchange activity and a ticket award, and the chat bubble of a
-// quick-chat line.
+// The table view's notices of the game: a prize-exchange activity and a
+// ticket award, and the chat bubble of a quick-chat line.
 #include <cstring>
 #include <string>
 
@@ -21,35 +20,10 @@
 
 namespace {
 
-constexpr int kStartedColour = 8421504;
-constexpr int kDroppedColour = 4953725;
 constexpr int32_t kQuickChatKind = 8;
 constexpr size_t kQuickChatTextAt = 36;
 
 }  // namespace
-
-void CMainGameView::OnPlayerStarted(int chair) {
-  CGameFrameApp* app = GetApp();
-  if (!app || app->IsMatchRoom() || !IsNoticeChair(chair, "player start")) return;
-  if (chair != MyChair())
-    app->ShowSystemMessage(FormatText("<c=%d> %s 已经开始\r\n", kStartedColour,
-                                      NeutraliseChatText(app->GetChairDisplayName(chair)).c_str()));
-  if (CCardPlayerBoard* board = BoardOfChair(chair)) board->ShowReady();
-}
-
-void CMainGameView::OnPlayerDropped(int32_t user_id) {
-  CGameFrameApp* app = GetApp();
-  if (!app || !app->IsSeatedUser(user_id)) return;
-  const int chair = app->GetChairOfUser(user_id);
-  if (!app->IsLookOn() && chair == app->GetMyChairNo()) {
-    // The server thinks we are gone: we are still here.
-    SendGameMessage(GAME_MSG_CLIENT_AT_TABLE, nullptr, 0);
-    return;
-  }
-  app->ShowSystemMessage(FormatText(" <z=qp系统通知> <c=%d>%s掉线了!\r\n", kDroppedColour,
-                                    NeutraliseChatText(app->GetChairName(chair)).c_str()));
-  if (CCardPlayerBoard* board = BoardOfChair(chair)) board->SetOfflineMark(1);
-}
 
 void CMainGameView::OnExchangeActivity(const void* body, size_t size) {
   plat::WireReader in(body, size);

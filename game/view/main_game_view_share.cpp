@@ -79,13 +79,13 @@ void CMainGameView::CaptureSharePicture() {
     QrxLog("分享图片的路径太长");
     return;
   }
-  plat::CreateDirectoryTree(GetShareFolder());
+  (void)plat::CreateDirectoryTree(GetShareFolder());
   // A capture that fails must not leave the last share's picture to be sent.
   plat::RemoveFile(file);
   if (m_pResultBox)
     SaveResultBoxAsJpeg(file.c_str(), kShareQuality);
   else
-    SaveWindowAsJpeg(this, file.c_str(), kShareQuality);
+    (void)SaveWindowAsJpeg(this, file.c_str(), kShareQuality);
 }
 
 int CMainGameView::SaveResultBoxAsJpeg(const char* path, int quality) {

@@ -30,14 +30,6 @@ constexpr int kChairs = 4;
 
 }  // namespace
 
-std::string ChineseNumeral(int n) {
-  static const char* const kDigits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
-  if (n >= 0 && n <= 10) return kDigits[n];
-  if (n > 10 && n < 20) return std::string("十") + kDigits[n - 10];
-  if (n == 20) return "二十";
-  return "N";
-}
-
 void CMainGameView::OnGameStart() {
   CGameFrameApp* app = GetApp();
   const bool look_on = app && app->IsLookOn();
@@ -52,7 +44,7 @@ void CMainGameView::OnGameStart() {
       }
   if (look_on) ShowAndRefresh(m_pResultBox, false);
   ShowAndRefresh(m_pSlogan, false);
-  if (app && !app->IsReplayMode()) ShowBaseStakeLine();
+  if (app && !app->IsReplayMode() && !ShowMatchRoundLine()) ShowBaseStakeLine();
   // Time-outs count towards auto-play within one game only.
   m_nTimeoutPlays = 0;
   BeginNewGame();

@@ -28,5 +28,5 @@ inline constexpr size_t kPlayNoticeHeadSize = 64;  // up to the play's card coun
 inline constexpr size_t kPassNoticeSize = 36;      // up to the next clock's seconds
 
 // False (and a log line) when the body is too short.
-bool ReadPlayNotice(const void* body, size_t size, PlayNotice* out);
+[[nodiscard]] bool ReadPlayNotice(const void* body, size_t size, PlayNotice* out);
 bool ReadPassNotice(const void* body, size_t size, PassNotice* out);

@@ -33,9 +33,9 @@ class AudioDevice {
   virtual ~AudioDevice() = default;
 
   // Opens the output; false when no output can be opened.
-  virtual bool Init() = 0;
+  [[nodiscard]] virtual bool Init() = 0;
   // Output runs / all output stops (the streams stay).
-  virtual bool Start() = 0;
+  [[nodiscard]] virtual bool Start() = 0;
   virtual bool Stop() = 0;
   // Closes the output and frees every stream.
   virtual void Free() = 0;
@@ -52,7 +52,7 @@ class AudioDevice {
 
   // Starts playing. A paused stream resumes and a playing one goes on unless
   // `restart`; a stopped or ended one starts from its beginning.
-  virtual bool Play(AudioStream stream, bool restart) = 0;
+  [[nodiscard]] virtual bool Play(AudioStream stream, bool restart) = 0;
   virtual bool Pause(AudioStream stream) = 0;
   virtual bool StopStream(AudioStream stream) = 0;
   virtual uint32_t IsActive(AudioStream stream) = 0;
@@ -78,7 +78,7 @@ class NullAudioDevice final : public AudioDevice {
  public:
   explicit NullAudioDevice(uint32_t length_ms = 1000) : length_ms_(length_ms) {}
 
-  bool Init() override;
+  [[nodiscard]] bool Init() override;
   bool Start() override;
   bool Stop() override;
   void Free() override;
@@ -87,7 +87,7 @@ class NullAudioDevice final : public AudioDevice {
   bool SetVolume(float volume) override;
   AudioStream StreamCreate(const void* data, size_t size) override;
   bool StreamFree(AudioStream stream) override;
-  bool Play(AudioStream stream, bool restart) override;
+  [[nodiscard]] bool Play(AudioStream stream, bool restart) override;
   bool Pause(AudioStream stream) override;
   bool StopStream(AudioStream stream) override;
   uint32_t IsActive(AudioStream stream) override;

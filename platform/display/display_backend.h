@@ -79,10 +79,10 @@ class DisplayBackend {
   virtual ~DisplayBackend() = default;
   virtual const char* name() const = 0;
   // Called on the display thread, before and after every other call.
-  virtual bool Open() = 0;
+  [[nodiscard]] virtual bool Open() = 0;
   virtual void Close() = 0;
   // The on-screen part of window `hwnd`, sized in pixels, shown at once.
-  virtual bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) = 0;
+  [[nodiscard]] virtual bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) = 0;
   virtual void DestroySurface(HWND hwnd) = 0;
   // `title` is GBK.
   virtual bool SetTitle(HWND hwnd, std::string_view title) = 0;
@@ -100,9 +100,9 @@ class DisplayBackend {
   virtual bool Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, const PixelRect* rects,
                        size_t count) = 0;
   virtual bool SetShowState(HWND hwnd, ShowState state) = 0;
-  virtual std::optional<ShowState> GetShowState(HWND hwnd) const = 0;
+  [[nodiscard]] virtual std::optional<ShowState> GetShowState(HWND hwnd) const = 0;
   // What the surface holds now (tests, screenshots).
-  virtual bool ReadSurface(HWND hwnd, MemorySurface& out) const = 0;
+  [[nodiscard]] virtual bool ReadSurface(HWND hwnd, MemorySurface& out) const = 0;
 };
 
 // The backend of that name ("null", "sdl"), or null for a name we do not have.

@@ -21,7 +21,7 @@ class DisplayService {
   DisplayService& operator=(const DisplayService&) = delete;
 
   // On the thread that is to serve (the main thread): opens the backend.
-  bool Open();
+  [[nodiscard]] bool Open();
   // Serves requests until Stop(); then closes the backend.
   void Serve();
   // Any thread.

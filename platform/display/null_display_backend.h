@@ -13,9 +13,9 @@ namespace plat {
 class NullDisplayBackend final : public DisplayBackend {
  public:
   const char* name() const override { return "null"; }
-  bool Open() override { return true; }
+  [[nodiscard]] bool Open() override { return true; }
   void Close() override { surfaces_.clear(); }
-  bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) override;
+  [[nodiscard]] bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) override;
   void DestroySurface(HWND hwnd) override { surfaces_.erase(hwnd); }
   bool SetTitle(HWND hwnd, std::string_view title) override;
   bool ResizeSurface(HWND hwnd, int width, int height) override;
@@ -25,7 +25,7 @@ class NullDisplayBackend final : public DisplayBackend {
   bool Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, const PixelRect* rects,
                size_t count) override;
   bool SetShowState(HWND hwnd, ShowState state) override;
-  std::optional<ShowState> GetShowState(HWND hwnd) const override;
+  [[nodiscard]] std::optional<ShowState> GetShowState(HWND hwnd) const override;
   bool ReadSurface(HWND hwnd, MemorySurface& out) const override;
 
   const MemorySurface* FindSurface(HWND hwnd) const;

@@ -13,7 +13,7 @@
 
 namespace plat {
 
-bool CreateScreenSurface(HWND hwnd, int width, int height, const SurfaceOptions& options = {});
+[[nodiscard]] bool CreateScreenSurface(HWND hwnd, int width, int height, const SurfaceOptions& options = {});
 void DestroyScreenSurface(HWND hwnd);
 bool SetScreenTitle(HWND hwnd, std::string_view title_gbk);
 bool ResizeScreenSurface(HWND hwnd, int width, int height);
@@ -28,7 +28,7 @@ bool SetScreenIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height
 bool PresentToScreen(HWND hwnd, const std::uint32_t* pixels, int width, int height, const PixelRect* rects,
                      size_t count);
 bool SetScreenShowState(HWND hwnd, ShowState state);
-std::optional<ShowState> GetScreenShowState(HWND hwnd);
+[[nodiscard]] std::optional<ShowState> GetScreenShowState(HWND hwnd);
 bool ReadScreenSurface(HWND hwnd, MemorySurface& out);
 
 }  // namespace plat

@@ -22,9 +22,9 @@ class SdlDisplayBackend final : public DisplayBackend {
   ~SdlDisplayBackend() override;
 
   const char* name() const override { return "sdl"; }
-  bool Open() override;
+  [[nodiscard]] bool Open() override;
   void Close() override;
-  bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) override;
+  [[nodiscard]] bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) override;
   void DestroySurface(HWND hwnd) override;
   bool SetTitle(HWND hwnd, std::string_view title) override;
   bool ResizeSurface(HWND hwnd, int width, int height) override;
@@ -34,7 +34,7 @@ class SdlDisplayBackend final : public DisplayBackend {
   bool Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, const PixelRect* rects,
                size_t count) override;
   bool SetShowState(HWND hwnd, ShowState state) override;
-  std::optional<ShowState> GetShowState(HWND hwnd) const override;
+  [[nodiscard]] std::optional<ShowState> GetShowState(HWND hwnd) const override;
   bool ReadSurface(HWND hwnd, MemorySurface& out) const override;
 
   // Takes SDL's pending events and turns window events into messages; the

@@ -37,7 +37,7 @@ std::string QuoteExecArgument(std::string_view argument);
 // Writes both files (only when they changed) and asks the MIME and desktop
 // databases to refresh when their tools are there. False when a file could
 // not be written.
-bool RegisterFileType(const FileTypeAssociation& type, std::string data_home = "",
+[[nodiscard]] bool RegisterFileType(const FileTypeAssociation& type, std::string data_home = "",
                       bool refresh_databases = true);
 // Removes both files; true when neither is left.
 bool UnregisterFileType(const FileTypeAssociation& type, std::string data_home = "",

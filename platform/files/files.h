@@ -24,16 +24,16 @@ std::string ToNativePath(std::string_view path);
 // Joins with exactly one '/' between the parts.
 std::string JoinPath(std::string_view dir, std::string_view name);
 
-std::optional<std::string> ReadWholeFile(std::string_view path);
+[[nodiscard]] std::optional<std::string> ReadWholeFile(std::string_view path);
 // Writes through a temporary file and a rename, so readers never see half a file.
-bool WriteWholeFile(std::string_view path, std::string_view data);
+[[nodiscard]] bool WriteWholeFile(std::string_view path, std::string_view data);
 bool AppendToFile(std::string_view path, std::string_view data);
 bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
-std::optional<uint64_t> FileSize(std::string_view path);
+[[nodiscard]] std::optional<uint64_t> FileSize(std::string_view path);
 bool RemoveFile(std::string_view path);
 // Creates every missing folder of `path`; true when it exists afterwards.
-bool CreateDirectoryTree(std::string_view path);
+[[nodiscard]] bool CreateDirectoryTree(std::string_view path);
 bool RemoveDirectoryTree(std::string_view path);
 
 struct FoundFile {

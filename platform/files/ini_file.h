@@ -26,7 +26,7 @@ int GetPrivateProfileInt(const char* section, const char* key, int def, std::str
 // keeping every other line as it was. `value` null removes the key, `key` null
 // removes the whole section. False when the file cannot be written, or when a
 // name or the value holds a line break.
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+[[nodiscard]] bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                std::string_view file);
 
 }  // namespace plat

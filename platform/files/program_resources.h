@@ -9,6 +9,6 @@ namespace plat {
 
 // Registers (or with empty bytes removes) the resource `id` of `type`.
 void SetProgramResource(std::string_view type, int id, std::string_view bytes);
-std::optional<std::string_view> FindProgramResource(std::string_view type, int id);
+[[nodiscard]] std::optional<std::string_view> FindProgramResource(std::string_view type, int id);
 
 }  // namespace plat

@@ -19,7 +19,7 @@ struct Secrets {
 
 // Reads and checks the file; nullopt (with `error` set) when it is missing or
 // any value has the wrong length or is not hex.
-std::optional<Secrets> LoadSecrets(std::string_view path, std::string* error = nullptr);
+[[nodiscard]] std::optional<Secrets> LoadSecrets(std::string_view path, std::string* error = nullptr);
 // The file's text for these secrets, as LoadSecrets reads it back (the
 // stand-ins and tests write their own).
 std::string FormatSecrets(const Secrets& secrets);
@@ -27,6 +27,6 @@ std::string FormatSecrets(const Secrets& secrets);
 std::string DefaultSecretsPath();
 
 // Hex text of exactly 2 * out.size() digits into bytes.
-bool ParseHex(std::string_view text, uint8_t* out, size_t size);
+[[nodiscard]] bool ParseHex(std::string_view text, uint8_t* out, size_t size);
 
 }  // namespace plat

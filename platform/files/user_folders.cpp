@@ -53,7 +53,7 @@ std::string UserDataFolder() {
     name = Name();
   }
   std::string folder = WithSlash(JoinPath(DataHome(), name));
-  CreateDirectoryTree(folder);
+  (void)CreateDirectoryTree(folder);
   return folder;
 }
 

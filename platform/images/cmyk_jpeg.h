@@ -11,6 +11,6 @@
 
 namespace plat {
 
-bool DecodeCmykJpeg(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
+[[nodiscard]] bool DecodeCmykJpeg(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
 
 }  // namespace plat

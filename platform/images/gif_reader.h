@@ -33,7 +33,7 @@ struct GifStructure {
 // Fails on anything but a gif, a truncated block before the first frame is
 // complete, or sizes over the limits of image_decoder.h. A file that ends or
 // turns to unknown bytes after a complete frame keeps the frames read so far.
-bool ReadGifStructure(const uint8_t* data, size_t size, GifStructure& out, std::string& error);
+[[nodiscard]] bool ReadGifStructure(const uint8_t* data, size_t size, GifStructure& out, std::string& error);
 
 // The frame's width x height indices, rows top-down (interlacing undone). Data
 // that ends early leaves the rest at the frame's transparent index (else 0);

@@ -11,6 +11,7 @@
 #include "platform/images/cmyk_jpeg.h"
 #include "platform/images/gif_reader.h"
 #include "platform/images/image_header.h"
+#include "platform/images/straight_alpha_tiff.h"
 #include "platform/images/wbmp_decoder.h"
 #include "platform/text/wire_reader.h"
 
@@ -241,6 +242,10 @@ bool DecodeSingle(const uint8_t* data, size_t size, int format, DecodedImage& ou
   ImageHeader header;
   if (!ReadImageHeader(data, size, format, header, error)) return false;
   if (format == kImageJpg && header.bit_count == 32) return DecodeCmykJpeg(data, size, out, error);
+  if (format == kImageTif) {
+    const StraightTiff straight = DecodeStraightAlphaTiff(data, size, out, error);
+    if (straight != StraightTiff::kOtherLayout) return straight == StraightTiff::kDecoded;
+  }
   Surface s = Load(LoaderFor(format), data, size, ImageFormatName(format), error);
   if (!s) return false;
   if (!FromSurface(s.get(), format == kImageTif, out, error)) return false;

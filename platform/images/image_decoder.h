@@ -85,7 +85,7 @@ struct DecodedImage {
 // Decodes `size` bytes as `format`. On failure returns false, leaves `out`
 // empty and puts a short English reason into `error` (bytes of another format,
 // truncated data, a size over the limits, a format without decoder).
-bool DecodeImage(const void* data, size_t size, int format, DecodedImage& out, std::string& error);
+[[nodiscard]] bool DecodeImage(const void* data, size_t size, int format, DecodedImage& out, std::string& error);
 
 // The decoding library keeps a small per-thread error buffer that it frees only
 // for threads it started itself; a thread that decoded calls this before it

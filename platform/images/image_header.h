@@ -16,11 +16,11 @@ struct ImageHeader {
 
 // For kImageBmp, kImageJpg, kImagePng, kImageTif, kImageTga and kImagePcx.
 // Also checks the declared size against the limits of image_decoder.h.
-bool ReadImageHeader(const uint8_t* data, size_t size, int format, ImageHeader& out, std::string& error);
+[[nodiscard]] bool ReadImageHeader(const uint8_t* data, size_t size, int format, ImageHeader& out, std::string& error);
 
 // A bitmap without file header, as an icon holds it: the height is that of the
 // colour bitmap (half of the declared one, which includes the mask).
-bool ReadDibHeader(const uint8_t* data, size_t size, ImageHeader& out, size_t& header_size, std::string& error);
+[[nodiscard]] bool ReadDibHeader(const uint8_t* data, size_t size, ImageHeader& out, size_t& header_size, std::string& error);
 
 // The first image of an icon file: where its bytes are and what the directory says.
 struct IcoEntry {
@@ -29,7 +29,7 @@ struct IcoEntry {
   int width = 0;  // 1 to 256
   int height = 0;
 };
-bool ReadIcoFirstEntry(const uint8_t* data, size_t size, IcoEntry& out, std::string& error);
+[[nodiscard]] bool ReadIcoFirstEntry(const uint8_t* data, size_t size, IcoEntry& out, std::string& error);
 
 // True when width x height x frames keeps within every limit; else a reason.
 bool CheckImageSize(uint64_t width, uint64_t height, uint64_t frames, std::string& error);

@@ -9,12 +9,12 @@ namespace plat {
 
 // The JPEG bytes, or false (and `error`) when the size is unusable or the
 // encoder fails. `quality` is held to 1..100.
-bool EncodeJpeg(const uint32_t* pixels, int width, int height, int quality, std::string* out, std::string* error);
+[[nodiscard]] bool EncodeJpeg(const uint32_t* pixels, int width, int height, int quality, std::string* out, std::string* error);
 // Encodes and writes the file; false when either fails.
-bool SaveJpeg(std::string_view path, const uint32_t* pixels, int width, int height, int quality);
+[[nodiscard]] bool SaveJpeg(std::string_view path, const uint32_t* pixels, int width, int height, int quality);
 // Packed RGB (3 bytes a pixel, rows without gaps); `bottom_up` when the first
 // row in memory is the bottom row of the picture. Same limits as EncodeJpeg.
-bool EncodeRgbJpeg(const uint8_t* rgb, int width, int height, bool bottom_up, int quality, std::string* out,
+[[nodiscard]] bool EncodeRgbJpeg(const uint8_t* rgb, int width, int height, bool bottom_up, int quality, std::string* out,
                    std::string* error);
 
 }  // namespace plat

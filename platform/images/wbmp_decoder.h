@@ -9,6 +9,6 @@
 
 namespace plat {
 
-bool DecodeWbmp(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
+[[nodiscard]] bool DecodeWbmp(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
 
 }  // namespace plat

@@ -13,7 +13,7 @@ class ClipboardBackend {
   virtual ~ClipboardBackend() = default;
   // UTF-8 both ways.
   virtual bool SetText(const std::string& utf8) = 0;
-  virtual std::optional<std::string> GetText() = 0;
+  [[nodiscard]] virtual std::optional<std::string> GetText() = 0;
 };
 
 // Installs `backend` (nullptr: back to the process's own). Not owned.
@@ -21,6 +21,6 @@ void SetClipboardBackend(ClipboardBackend* backend);
 
 bool SetClipboardText(std::string_view gbk);
 // nullopt when the clipboard holds no text.
-std::optional<std::string> GetClipboardText();
+[[nodiscard]] std::optional<std::string> GetClipboardText();
 
 }  // namespace plat

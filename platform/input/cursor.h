@@ -20,7 +20,7 @@ enum class SystemCursor { kArrow, kHand, kWait };
 class CursorBackend {
  public:
   virtual ~CursorBackend() = default;
-  virtual bool CreateSystemCursor(HCURSOR id, SystemCursor kind) = 0;
+  [[nodiscard]] virtual bool CreateSystemCursor(HCURSOR id, SystemCursor kind) = 0;
   virtual bool CreateImageCursor(HCURSOR id, const CursorImage& image) = 0;
   // Shows `id` over the host windows; 0 shows no shape.
   virtual void ApplyCursor(HCURSOR id) = 0;
@@ -31,7 +31,7 @@ class CursorBackend {
 
 class NullCursorBackend final : public CursorBackend {
  public:
-  bool CreateSystemCursor(HCURSOR id, SystemCursor kind) override;
+  [[nodiscard]] bool CreateSystemCursor(HCURSOR id, SystemCursor kind) override;
   bool CreateImageCursor(HCURSOR id, const CursorImage& image) override;
   void ApplyCursor(HCURSOR id) override { applied_ = id; }
   void SetCursorVisible(bool visible) override { visible_ = visible; }

@@ -28,6 +28,6 @@ struct CursorImage {
 };
 
 // nullopt, with the reason in *error, for anything that is not a readable cursor.
-std::optional<CursorImage> ParseCursorFile(std::string_view bytes, std::string* error = nullptr);
+[[nodiscard]] std::optional<CursorImage> ParseCursorFile(std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace plat

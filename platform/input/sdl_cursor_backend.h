@@ -19,7 +19,7 @@ class SdlCursorBackend final : public CursorBackend {
   SdlCursorBackend();
   ~SdlCursorBackend() override;
 
-  bool CreateSystemCursor(HCURSOR id, SystemCursor kind) override;
+  [[nodiscard]] bool CreateSystemCursor(HCURSOR id, SystemCursor kind) override;
   bool CreateImageCursor(HCURSOR id, const CursorImage& image) override;
   void ApplyCursor(HCURSOR id) override;
   void SetCursorVisible(bool visible) override;

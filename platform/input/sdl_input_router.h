@@ -48,7 +48,7 @@ class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend,
   bool GetWindowScreenRect(HWND hwnd, RECT* out) override;
   void PlaceInputMethod(HWND hwnd, POINT client) override;
   bool SetText(const std::string& utf8) override;
-  std::optional<std::string> GetText() override;
+  [[nodiscard]] std::optional<std::string> GetText() override;
   // The clip confines the cursor to the part of the window that holds it
   // (SDL confines only within a window, while it has the mouse).
   bool GetClipCursor(RECT* out) override;

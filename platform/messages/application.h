@@ -20,7 +20,7 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   // False ends the program (ExitInstance still runs).
-  virtual bool InitInstance() { return true; }
+  [[nodiscard]] virtual bool InitInstance() { return true; }
   // The message loop until WM_QUIT; the result is WM_QUIT's exit code.
   virtual int Run();
   // The process's exit code; by default the one Run returned (1 after a failed start).

@@ -196,12 +196,15 @@ bool MessageQueue::SendTo(const std::shared_ptr<MessageQueue>& receiver, HWND hw
 }
 
 void MessageQueue::ForgetWindow(HWND hwnd) {
+  std::vector<Msg> dropped;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [hwnd](const Msg& m) { return m.hwnd == hwnd; }),
-                  posted_.end());
+    auto gone = std::stable_partition(posted_.begin(), posted_.end(), [hwnd](const Msg& m) { return m.hwnd != hwnd; });
+    dropped.assign(gone, posted_.end());
+    posted_.erase(gone, posted_.end());
     forgotten_.push_back(hwnd);
   }
+  DisposeDropped(dropped);
   Wake();
 }
 
@@ -422,13 +425,16 @@ bool MessageQueue::SetEpollWait(int epoll_fd, EpollHandler handler) {
 
 void MessageQueue::Close() {
   std::deque<std::shared_ptr<SentMessage>> pending;
+  std::vector<Msg> dropped;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (closed_) return;
     closed_ = true;
     pending.swap(sent_);
+    dropped.assign(posted_.begin(), posted_.end());
     posted_.clear();
   }
+  DisposeDropped(dropped);
   for (auto& s : pending) {
     {
       std::lock_guard<std::mutex> lock(s->mu);
@@ -443,6 +449,38 @@ void MessageQueue::Close() {
   }
   timers_.clear();
   wait_fds_.clear();
+}
+
+namespace {
+
+std::mutex g_disposers_mu;
+std::vector<std::pair<UINT, MessageDisposer>> g_disposers;
+
+MessageDisposer FindDisposer(UINT message) {
+  std::lock_guard<std::mutex> lock(g_disposers_mu);
+  for (const auto& [m, d] : g_disposers)
+    if (m == message) return d;
+  return nullptr;
+}
+
+}  // namespace
+
+void SetMessageDisposer(UINT message, MessageDisposer dispose) {
+  std::lock_guard<std::mutex> lock(g_disposers_mu);
+  for (auto it = g_disposers.begin(); it != g_disposers.end(); ++it)
+    if (it->first == message) {
+      if (dispose)
+        it->second = dispose;
+      else
+        g_disposers.erase(it);
+      return;
+    }
+  if (dispose) g_disposers.emplace_back(message, dispose);
+}
+
+void MessageQueue::DisposeDropped(const std::vector<Msg>& dropped) {
+  for (const Msg& m : dropped)
+    if (MessageDisposer dispose = FindDisposer(m.message)) dispose(m.wParam, m.lParam);
 }
 
 bool PostThreadMessage(ThreadId thread, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -66,7 +66,7 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   ThreadId thread_id() const { return id_; }
 
   // Any thread. False once the owning thread has ended.
-  bool Post(const Msg& m);
+  [[nodiscard]] bool Post(const Msg& m);
 
   // The rest is for the owning thread only.
   void PostQuit(int exit_code);
@@ -103,12 +103,14 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // receiver takes the message: a message not yet taken is withdrawn (so it is
   // never handled later with stale arguments); one already being handled is
   // waited for. Called on this queue's thread.
-  bool SendTo(const std::shared_ptr<MessageQueue>& receiver, HWND hwnd, UINT message, WPARAM wParam,
+  [[nodiscard]] bool SendTo(const std::shared_ptr<MessageQueue>& receiver, HWND hwnd, UINT message, WPARAM wParam,
               LPARAM lParam, std::uint32_t timeout_ms, LRESULT* result);
 
-  // Drops the window's queued messages and timers (any thread).
+  // Drops the window's queued messages and timers (any thread); a dropped
+  // message that carries records is disposed of (SetMessageDisposer).
   void ForgetWindow(HWND hwnd);
-  // Ends the queue: pending senders fail, windows are unregistered. Owner only.
+  // Ends the queue: pending senders fail, windows are unregistered, posted
+  // messages are dropped as ForgetWindow drops them. Owner only.
   void Close();
 
  private:
@@ -131,7 +133,9 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   bool Take(Msg& out, bool remove);
   bool HasWork();
   void ApplyForgotten();
-  std::optional<TimePoint> NextTimerDue() const;
+  // Outside the lock: a disposer may post or free as it likes.
+  static void DisposeDropped(const std::vector<Msg>& dropped);
+  [[nodiscard]] std::optional<TimePoint> NextTimerDue() const;
   // One poll until `until` (none: no limit); `with_fds` adds the AddWaitFd set.
   void PollOnce(std::optional<TimePoint> until, bool with_fds);
   void Wake();
@@ -154,6 +158,12 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   int epoll_fd_ = -1;
   std::shared_ptr<EpollHandler> epoll_handler_;
 };
+
+// How to free what a posted message carries when it is dropped unread (its
+// window went away, or its thread's queue ended): a later layer whose
+// messages own records registers one per message number. Null removes it.
+using MessageDisposer = void (*)(WPARAM wParam, LPARAM lParam);
+void SetMessageDisposer(UINT message, MessageDisposer dispose);
 
 // The calling thread's id (given on first call; does not make a queue).
 ThreadId GetCurrentThreadId();

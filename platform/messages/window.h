@@ -22,7 +22,7 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // A message-only window: it has no surface and is never shown.
-  bool CreateMessageOnly();
+  [[nodiscard]] bool CreateMessageOnly();
   bool Destroy();
 
   HWND handle() const { return hwnd_.load(); }

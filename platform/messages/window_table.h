@@ -29,12 +29,12 @@ class WindowTable {
   std::shared_ptr<MessageQueue> OwnerOf(HWND hwnd);
   // Queues `m` for the window while the table is held, so a window being
   // destroyed cannot receive a message after its queue was purged.
-  bool PostTo(const Msg& m);
+  [[nodiscard]] bool PostTo(const Msg& m);
   // Runs the window procedure; refused unless the calling thread owns it.
   bool Call(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   // Marks the window as being destroyed; false when it is not a live window
   // of the calling thread or already on its way out.
-  bool BeginDestroy(HWND hwnd);
+  [[nodiscard]] bool BeginDestroy(HWND hwnd);
 
  private:
   struct Entry {
@@ -42,7 +42,7 @@ class WindowTable {
     std::shared_ptr<MessageQueue> queue;
     bool destroying = false;
   };
-  std::optional<Entry> Find(HWND hwnd);
+  [[nodiscard]] std::optional<Entry> Find(HWND hwnd);
 
   std::mutex mu_;
   std::unordered_map<HWND, Entry> windows_;

@@ -25,23 +25,23 @@ class AsyncSocket {
   AsyncSocket& operator=(const AsyncSocket&) = delete;
 
   // A new TCP socket, selected for `events` on the calling thread.
-  bool Create(long events = FD_ALL_EVENTS);
+  [[nodiscard]] bool Create(long events = FD_ALL_EVENTS);
   // Takes over a socket handle (a connected or accepted one).
-  bool Attach(SOCKET s, long events = FD_ALL_EVENTS);
+  [[nodiscard]] bool Attach(SOCKET s, long events = FD_ALL_EVENTS);
   // Hands the socket out: no more notifications reach this object.
   SOCKET Detach();
   SOCKET handle() const { return socket_; }
 
   // Changes the selected events (0: none).
   bool AsyncSelect(long events);
-  bool Bind(const SocketAddress& address);
+  [[nodiscard]] bool Bind(const SocketAddress& address);
   bool Listen(int backlog = 5);
   // Attaches an accepted connection to `connected` (same thread).
-  virtual bool Accept(AsyncSocket& connected, SocketAddress* peer = nullptr);
+  [[nodiscard]] virtual bool Accept(AsyncSocket& connected, SocketAddress* peer = nullptr);
   // False with WSAEWOULDBLOCK while the connect goes on; OnConnect tells how
   // it ended. With a time-out (ms) a connect still running then ends with
   // WSAETIMEDOUT.
-  bool Connect(const SocketAddress& target, std::uint32_t timeout_ms = 0);
+  [[nodiscard]] bool Connect(const SocketAddress& target, std::uint32_t timeout_ms = 0);
   virtual int Send(const void* data, int n);
   virtual int Receive(void* data, int n);
   virtual void Close();

@@ -21,12 +21,12 @@ struct HttpGetResult {
   std::string error; // why it failed, for the log
 };
 
-HttpGetResult HttpGet(const std::string& url, const HttpGetLimits& limits = {});
+[[nodiscard]] HttpGetResult HttpGet(const std::string& url, const HttpGetLimits& limits = {});
 
 // A POST of `body` as it stands (its length is sent as the content length)
 // with the given header lines ("Name: value", no line ends); a header the
 // caller names replaces curl's own. ok means a 2xx answer.
-HttpGetResult HttpPost(const std::string& url, const std::vector<std::string>& headers, const std::string& body,
+[[nodiscard]] HttpGetResult HttpPost(const std::string& url, const std::vector<std::string>& headers, const std::string& body,
                        const HttpGetLimits& limits = {});
 
 }  // namespace plat

@@ -38,7 +38,7 @@ constexpr std::size_t kMaxLinkData = 128 * 1024;
 // "qp-hall-link" in $XDG_RUNTIME_DIR, else "/tmp/qp-hall-link-<uid>". Made
 // when missing; nullopt (with `error`) when it is not a folder of this user
 // closed to everybody else.
-std::optional<std::string> HallLinkFolder(std::string* error = nullptr);
+[[nodiscard]] std::optional<std::string> HallLinkFolder(std::string* error = nullptr);
 
 class HallLink {
  public:
@@ -80,10 +80,10 @@ bool RemoteWindowExists(std::uint32_t handle);
 std::uint32_t FindRemoteWindow(std::string_view class_name);
 // Posts to a published window; `from` is one of the caller's published
 // windows (0: none, which receivers that name a sender refuse).
-bool PostRemoteMessage(std::uint32_t from, std::uint32_t to, UINT message, std::uint32_t wParam, std::uint32_t lParam);
+[[nodiscard]] bool PostRemoteMessage(std::uint32_t from, std::uint32_t to, UINT message, std::uint32_t wParam, std::uint32_t lParam);
 // WM_COPYDATA to a published window. False when it is not there, refused the
 // record or did not answer within `timeout_ms`; `result` gets its answer.
-bool SendRemoteCopyData(std::uint32_t from, std::uint32_t to, std::uint32_t wParam, std::uint32_t data_word,
+[[nodiscard]] bool SendRemoteCopyData(std::uint32_t from, std::uint32_t to, std::uint32_t wParam, std::uint32_t data_word,
                         const void* data, std::size_t size, std::uint32_t timeout_ms, LRESULT* result = nullptr);
 
 }  // namespace plat

@@ -12,7 +12,7 @@ namespace plat {
 // The IPv4 address of `host` in network byte order: a dotted address as it
 // stands, else the first address a name lookup gives. False when the name is
 // not found.
-bool ResolveIpv4(std::string_view host, uint32_t* address_be);
+[[nodiscard]] bool ResolveIpv4(std::string_view host, uint32_t* address_be);
 
 // Seconds the socket has been connected: -1 when it is not a connected
 // socket. Linux keeps no connect time, so a connected socket gives 0 unless

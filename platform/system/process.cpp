@@ -45,7 +45,7 @@ std::optional<int> WaitProcess(int pid) {
 bool SpawnDetached(const std::vector<std::string>& argv) {
   auto pid = SpawnProcess(argv);
   if (!pid) return false;
-  std::thread([p = *pid] { WaitProcess(p); }).detach();
+  std::thread([p = *pid] { (void)WaitProcess(p); }).detach();
   return true;
 }
 

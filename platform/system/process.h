@@ -11,12 +11,12 @@ namespace plat {
 
 // Starts argv[0] (looked up in PATH when it has no '/') with `argv`. The pid, or
 // nullopt when it could not be started.
-std::optional<int> SpawnProcess(const std::vector<std::string>& argv);
+[[nodiscard]] std::optional<int> SpawnProcess(const std::vector<std::string>& argv);
 // Waits for a process started by SpawnProcess: its exit status (128 + signal
 // number when a signal ended it), or nullopt.
-std::optional<int> WaitProcess(int pid);
+[[nodiscard]] std::optional<int> WaitProcess(int pid);
 // Starts a process that nobody waits for; it is reaped in the background.
-bool SpawnDetached(const std::vector<std::string>& argv);
+[[nodiscard]] bool SpawnDetached(const std::vector<std::string>& argv);
 
 using ProcessLauncher = std::function<bool(const std::vector<std::string>& argv)>;
 
@@ -25,7 +25,7 @@ using ProcessLauncher = std::function<bool(const std::vector<std::string>& argv)
 // bytes) is refused.
 bool IsOpenableUrl(std::string_view url);
 // Opens the URL in the user's browser (xdg-open, the URL as its one argument).
-bool OpenUrl(std::string_view url);
+[[nodiscard]] bool OpenUrl(std::string_view url);
 bool OpenUrl(std::string_view url, const ProcessLauncher& launch);
 
 }  // namespace plat

@@ -134,6 +134,16 @@ size_t GbkPrevCharStart(std::string_view s, size_t pos) {
   return prev;
 }
 
+std::string_view GbkWithoutLoneLead(std::string_view s) {
+  size_t i = 0, last = 0;
+  while (i < s.size()) {
+    last = i;
+    i += GbkCharLength(s, i);
+  }
+  if (!s.empty() && i - last == 1 && IsGbkLeadByte(static_cast<unsigned char>(s[last]))) return s.substr(0, last);
+  return s;
+}
+
 std::string_view GbkTruncate(std::string_view s, size_t max_bytes) {
   if (s.size() <= max_bytes) return s;
   size_t i = 0;

@@ -24,6 +24,10 @@ size_t GbkCharLength(std::string_view s, size_t pos);
 size_t GbkPrevCharStart(std::string_view s, size_t pos);
 // Longest prefix of at most `max_bytes` that does not split a character.
 std::string_view GbkTruncate(std::string_view s, size_t max_bytes);
+// The text without a lead byte it may end in: joined to what follows, that
+// byte would take the next byte as its trail. Each part of a joined line is
+// cut so first.
+std::string_view GbkWithoutLoneLead(std::string_view s);
 bool IsAscii(std::string_view s);
 
 }  // namespace plat

@@ -19,7 +19,7 @@ class ProgramFolder {
   explicit ProgramFolder(const plat::Secrets& secrets) {
     std::filesystem::copy_file(WVBN_BIN, dir_.File("wvbn"));
     std::filesystem::permissions(dir_.File("wvbn"), std::filesystem::perms::owner_all);
-    plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(secrets));
+    (void)plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(secrets));
   }
   std::string Exe() const { return dir_.File("wvbn"); }
   // The user's data folder the program registers its file type in.
@@ -77,7 +77,7 @@ TEST(WvbnProgram, StartsConnectsOpensItsWindowAndClosesCleanly) {
 TEST(WvbnProgram, AReplayFileOnTheCommandLineStartsOfflineWithoutAServer) {
   ProgramFolder folder(frame_test::ServerSecrets());
   std::string replay = folder.dir().File("game one.qprep");
-  plat::WriteWholeFile(replay, "replay");
+  (void)plat::WriteWholeFile(replay, "replay");
   auto pid = plat::SpawnProcess({"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                  "QP_DISPLAY=sdl", "XDG_DATA_HOME=" + folder.DataHome(), folder.Exe(), replay});
   ASSERT_TRUE(pid);

@@ -1,8 +1,10 @@
+#include "process_scopes.h"
 #include "game/app/game_app.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +12,8 @@
 
 #include "frame/core/app/game_frame_app.h"
 #include "game/app/auto_game.h"
+#include "game/app/game_info.h"
+#include "rules/table_records.h"
 #include "net/qrx_log.h"
 #include "platform/files/files.h"
 #include "platform/text/text_codec.h"
@@ -64,18 +68,22 @@ class StartUpApp : public CGameApp {
 class GameAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetProgramFolder(dir_.path());
-    plat::SetProgramFolderWritable(1);
+    folder_.emplace(dir_.path());
+    writable_.emplace(1);
     QrxLogInit("Test", 0);
   }
   void TearDown() override {
     QrxLogTerm();
-    plat::SetProgramFolderWritable(-1);
-    plat::SetProgramFolder("");
+    writable_.reset();
+    folder_.reset();
   }
   std::string Ini() const { return dir_.File("wvbn.ini"); }
 
   TempDir dir_;
+
+  std::optional<qp_test::ProgramFolderScope> folder_;
+
+  std::optional<qp_test::ProgramFolderWritableScope> writable_;
 };
 
 // Sets an environment variable for the scope (unset for nullopt) and puts
@@ -99,8 +107,8 @@ class ScopedEnv {
 
 TEST_F(GameAppTest, ReplayStartRunsTheStepsInOrder) {
   std::string replay = dir_.File("old game.qprep");
-  plat::WriteWholeFile(replay, "x");
-  plat::WriteWholeFile(Ini(), "[GAMESET]\r\nSoundEffect=2\r\n");
+  (void)plat::WriteWholeFile(replay, "x");
+  (void)plat::WriteWholeFile(Ini(), "[GAMESET]\r\nSoundEffect=2\r\n");
   StartUpApp app;
   app.command_line = "\"" + replay + "\"";
   ASSERT_TRUE(app.InitInstance());
@@ -134,13 +142,13 @@ TEST_F(GameAppTest, ANormalStartMakesItsConnectionAfterTheReplayCheck) {
 }
 
 TEST_F(GameAppTest, ReplayCommandLines) {
-  plat::WriteWholeFile(dir_.File("a.qprep"), "x");
-  plat::WriteWholeFile(dir_.File("b.QPREP"), "x");
-  plat::WriteWholeFile(dir_.File("c.txt"), "x");
+  (void)plat::WriteWholeFile(dir_.File("a.qprep"), "x");
+  (void)plat::WriteWholeFile(dir_.File("b.QPREP"), "x");
+  (void)plat::WriteWholeFile(dir_.File("c.txt"), "x");
   // The names the recorder gives: the game's title and the date, in GBK here
   // and in UTF-8 on disk, as a desktop or a shell hands them over.
   const std::string named = dir_.File("九鸦翎_12月18日.qprep");
-  plat::WriteWholeFile(named, "x");
+  (void)plat::WriteWholeFile(named, "x");
   struct Case {
     std::string line;
     bool replay;
@@ -189,7 +197,7 @@ TEST_F(GameAppTest, SettingsDefaultsAndTheirWriteOrder) {
             "FangYan=1\r\nGuideRemind=0\r\n");
 
   // Values kept as they are; the advert bar's keys of the section stay.
-  plat::WriteWholeFile(Ini(), "[GAMESET]\r\nAdvertACSencond=30\r\nSoundEffect=2\r\nMusic=x1\r\n");
+  (void)plat::WriteWholeFile(Ini(), "[GAMESET]\r\nAdvertACSencond=30\r\nSoundEffect=2\r\nMusic=x1\r\n");
   StartUpApp app;
   app.ReadGameSettings();
   EXPECT_EQ(app.settings().sound_effect, 2);
@@ -266,6 +274,28 @@ TEST_F(GameAppTest, TheAutomaticGameIsReadFromTheEnvironment) {
   EXPECT_EQ(recording(false), 0);
   ScopedEnv off("QP_AUTO_GAME", std::nullopt);
   EXPECT_EQ(recording(true), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The start record fills the head of the game's table state and nothing after it.
+TEST(GameInfoTest, TheStartRecordFillsItsOwn524BytesOfTheState) {
+  static_assert(sizeof(CardStartInfo) == 524);
+  CGameInfo info;
+  auto* state = reinterpret_cast<uint8_t*>(info.GetState());
+  std::memset(state, 0x5A, sizeof(CardTableState));
+  std::vector<uint8_t> body(600, 0x11);
+  info.OnStartInfo(body.data(), body.size());
+  EXPECT_EQ(state[0], 0x11);
+  EXPECT_EQ(state[523], 0x11) << "the last byte of the start record";
+  EXPECT_EQ(state[524], 0x5A) << "the first byte after it stays";
+  // A short record fills what it has.
+  std::memset(state, 0x5A, sizeof(CardTableState));
+  info.OnStartInfo(body.data(), 100);
+  EXPECT_EQ(state[99], 0x11);
+  EXPECT_EQ(state[100], 0x5A);
 }
 
 }  // namespace

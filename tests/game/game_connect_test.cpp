@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "net/qrx_log.h"
 #include "platform/files/files.h"
 #include "temp_dir.h"
+#include "seated_connection.h"
 #include "tests/frame/core/record_bytes.h"
 #include "tests/net/connection_util.h"
 #include "tools/qp-local-server/local_server.h"
@@ -33,6 +35,13 @@ class TestConnectBase : public CGameConnect {
  public:
   TestConnectBase(const plat::Secrets& s, CGameFrameApp* app) : CGameConnect(s), app_(app) {}
   CGameFrameApp* GetApp() override { return app_; }
+  // What reaches the connection's own send: every request must.
+  int SyncRequest(std::string* error, uint32_t request_id, int32_t* length, const void* data, uint32_t* reply_id,
+                  uint8_t** reply_data, uint32_t wait) override {
+    through_send.push_back(request_id);
+    return CGameConnect::SyncRequest(error, request_id, length, data, reply_id, reply_data, wait);
+  }
+  std::vector<uint32_t> through_send;
 
  private:
   CGameFrameApp* app_;
@@ -54,57 +63,24 @@ std::string W(std::initializer_list<int32_t> words, size_t size) {
   return r.Str();
 }
 
-class GameConnectTest : public ::testing::Test {
+class GameConnectTest : public qp_test::SeatedConnectionTest<SeatApp, TestConnect> {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
-    QrxLogInit("Game", 0);
     HallCommandLine line;
     line.user_id = kMe;
     line.table_no = kTable;
     line.chair = kChair;
-    app_.SetHallCommandLine(line);
     RecordBytes room(444);
     room.Word(0, kRoom);
     RecordBytes table(176);
     table.Word(0, kTable).Word(8, 1);
-    std::string data = room.Str() + table.Str() + HallPlayer(kMe, kChair, "我自己");
-    ASSERT_EQ(app_.InitGameFromHallData(data.data(), data.size()), 1);
-
-    ServerConfig config;
-    config.secrets = secrets_;
-    ASSERT_TRUE(server_.Start(config));
-    connect_.SetThreadId(inbox_.thread());
-    connect_.SelectChannelKey();
+    ASSERT_NO_FATAL_FAILURE(Seat("Game", line, room.Str() + table.Str() + HallPlayer(kMe, kChair, "我自己")));
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     connect_.SetNotifyStateSource(&last_);
-    int proxy_failed = -1;
-    ASSERT_EQ(connect_.ConnectServer("", "127.0.0.1", server_.port(), &proxy_failed), 1);
-  }
-  void TearDown() override {
-    connect_.Disconnect();
-    server_.Stop();
-    QrxLogTerm();
-    plat::SetProgramFolder(old_folder_);
-  }
-  ServerRequest Taken(size_t n) {
-    EXPECT_TRUE(server_.WaitForRequests(n, 10000));
-    std::vector<ServerRequest> all = server_.Requests();
-    return all.size() >= n ? all[n - 1] : ServerRequest{};
-  }
-  void Answer(uint32_t request, uint32_t reply, std::string body = {}) {
-    script_.SetReply(request, {reply, std::move(body), 0});
+    ASSERT_NO_FATAL_FAILURE(ConnectToServer());
   }
 
-  TempDir dir_;
-  std::string old_folder_;
-  plat::Secrets secrets_ = conn_test::TestSecrets();
-  RequestScript script_;
-  LocalServer server_{&script_};
-  conn_test::Inbox inbox_;
-  SeatApp app_;
   LastNotify last_;
-  TestConnect connect_{secrets_, &app_};
 };
 
 TEST_F(GameConnectTest, EveryGameRequestSendsItsRecordAndWaitFlag) {
@@ -148,7 +124,9 @@ TEST_F(GameConnectTest, EveryGameRequestSendsItsRecordAndWaitFlag) {
   size_t n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    connect_.through_send.clear();
     EXPECT_EQ(c.call(), c.answer);
+    EXPECT_EQ(connect_.through_send, std::vector<uint32_t>{c.id}) << "through the connection's own send";
     ServerRequest r = Taken(++n);
     EXPECT_EQ(r.id, c.id);
     EXPECT_EQ(r.reply_wanted, c.wait);
@@ -200,7 +178,8 @@ TEST_F(GameConnectTest, RepliesAndFailures) {
   EXPECT_EQ(connect_.SyncRequest(&err, kRequestAskToSeeCards, &n, &word, &id, nullptr, 0), 1);
   EXPECT_EQ(id, kReplyNoConnection);
   EXPECT_EQ(connect_.SyncRequest(&err, kRequestThrow, &n, &word, &id, nullptr, 1), 0);
-  EXPECT_EQ(connect_.SendGameMessage(GAME_MSG_CLIENT_AT_TABLE, 0, nullptr, 0), kCardRequestFailed);
+  // Not waiting counts as sent: the answer is the reply id, which says why.
+  EXPECT_EQ(connect_.SendGameMessage(GAME_MSG_CLIENT_AT_TABLE, 0, nullptr, 0), kReplyNoConnection);
   length = 8;
   EXPECT_EQ(connect_.SendGameMessageForData(GAME_MSG_CLIENT_AT_TABLE, &reply_id, &length, nullptr), nullptr);
   EXPECT_EQ(reply_id, kCardRequestFailed);
@@ -208,6 +187,34 @@ TEST_F(GameConnectTest, RepliesAndFailures) {
   EXPECT_EQ(connect_.SendPass(&err, RecordBytes(56).Str().data()), kCardRequestFailed);
   // The frame's own requests keep the frame's answer.
   EXPECT_EQ(connect_.ReportNotifyError(211040, nullptr, 0), 0);
+}
+
+// The failure line is a waiting request's; one not waited for leaves none.
+TEST_F(GameConnectTest, OnlyAWaitingRequestThatFailedLeavesTheFailureLine) {
+  connect_.Disconnect();
+  std::string err;
+  EXPECT_EQ(connect_.AskToSeeCards(), 1);
+  EXPECT_EQ(connect_.SendGameMessage(GAME_MSG_CLOCK_RAN_OUT, 0, nullptr, 0), kReplyNoConnection);
+  EXPECT_EQ(connect_.SetWatchCardsAllowed(1, 1), 1);
+  EXPECT_EQ(connect_.SendUserInfo(), 1);
+  std::string log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
+  EXPECT_EQ(log.find("ProcoessRequest Faild"), std::string::npos) << log;
+  EXPECT_EQ(connect_.SendPass(&err, RecordBytes(56).Str().data()), kCardRequestFailed);
+  log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
+  EXPECT_NE(log.find("ProcoessRequest Faild,ReQuestid:223000,nResponse:1031"), std::string::npos) << log;
+}
+
+// The seat words carry the table of the table record, also where the hall's
+// command line named another.
+TEST_F(GameConnectTest, TheRecordsCarryTheTableOfTheTableRecord) {
+  std::string summary = W({kRoom, 9, 3}, 68);
+  ASSERT_EQ(app_.ApplyRoomSummary(summary.data(), summary.size()), 1);
+  ASSERT_EQ(app_.GetTableNo(), 9);
+  ASSERT_EQ(app_.GetMyTableNo(), kTable);
+  EXPECT_EQ(connect_.ReportNotifyError(211040, nullptr, 0), 1);
+  EXPECT_EQ(Taken(1).body.substr(0, 16), W({kMe, kRoom, 9, kChair}, 16));
+  EXPECT_EQ(connect_.AskToSeeCards(), 1);
+  EXPECT_EQ(Taken(2).body.substr(0, 16), W({kMe, kRoom, 9, kChair}, 16));
 }
 
 TEST(GameRequestTimeouts, FiveSecondsForTheCardGamesIds) {

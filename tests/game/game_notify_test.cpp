@@ -1,7 +1,9 @@
+#include "process_scopes.h"
 #include "game/app/game_notify.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -101,8 +103,8 @@ std::vector<uint8_t> Words(std::initializer_list<int32_t> words, size_t size) {
 class NotifyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetProgramFolder(dir_.path());
-    plat::SetProgramFolderWritable(1);
+    folder_.emplace(dir_.path());
+    writable_.emplace(1);
     QrxLogInit("Test", 0);
     app_ = std::make_unique<NotifyApp>();
     app_->view = &view_;
@@ -115,8 +117,8 @@ class NotifyTest : public ::testing::Test {
   void TearDown() override {
     app_.reset();
     QrxLogTerm();
-    plat::SetProgramFolderWritable(-1);
-    plat::SetProgramFolder("");
+    writable_.reset();
+    folder_.reset();
   }
   void Dispatch(NotificationId id, const std::vector<uint8_t>& body) {
     CGameFrameNotify* notify = app_->GetNotify();
@@ -125,6 +127,10 @@ class NotifyTest : public ::testing::Test {
   }
 
   TempDir dir_;
+
+  std::optional<qp_test::ProgramFolderScope> folder_;
+
+  std::optional<qp_test::ProgramFolderWritableScope> writable_;
   RecordingView view_;
   RecordingBar bar_;
   std::unique_ptr<NotifyApp> app_;

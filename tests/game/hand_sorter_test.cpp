@@ -4,14 +4,13 @@
 
 #include <vector>
 
+#include "card_names.h"
 #include "game/cards/hand_sorter.h"
 #include "rules/card_functions.h"
 
-namespace {
+using namespace qp_test::cards;
 
-int32_t Card(int suit, int value, int pack = 0) { return pack * 54 + suit * 13 + value - 1; }
-int32_t SmallJoker(int pack = 0) { return pack * 54 + 52; }
-int32_t BigJoker(int pack = 0) { return pack * 54 + 53; }
+namespace {
 
 struct Marked {
   int32_t id;
@@ -41,9 +40,9 @@ std::vector<Marked> Plain(const std::vector<int32_t>& ids) { return {ids.begin()
 }  // namespace
 
 TEST(HandSorterTest, EachModeOrdersAPlainHand) {
-  const int32_t five2 = Card(2, 4), five0 = Card(0, 4), bj = BigJoker();
-  const int32_t four_a = Card(0, 3), four_b = Card(1, 3), four_c = Card(2, 3, 1);
-  const int32_t nine_a = Card(3, 8), nine_b = Card(0, 8, 1), king = Card(1, 12);
+  const int32_t five2 = Card(kFive, 2), five0 = Card(kFive, 0), bj = BigJoker();
+  const int32_t four_a = Card(kFour, 0), four_b = Card(kFour, 1), four_c = Card(kFour, 2, 1);
+  const int32_t nine_a = Card(kNine, 3), nine_b = Card(kNine, 0, 1), king = Card(kKing, 1);
   struct Case {
     const char* what;
     int mode;
@@ -57,8 +56,8 @@ TEST(HandSorterTest, EachModeOrdersAPlainHand) {
       {"smallest groups first", 5, {king, nine_a, four_a, nine_b, four_b, four_c},
        {king, nine_b, nine_a, four_a, four_b, four_c}},
       {"by suit, jokers first, each suit from the top", 3,
-       {Card(0, 13), SmallJoker(), Card(3, 2), Card(0, 2), Card(3, 13), Card(1, 5)},
-       {SmallJoker(), Card(3, 13), Card(3, 2), Card(1, 5), Card(0, 13), Card(0, 2)}},
+       {Card(kAce, 0), SmallJoker(), Card(kThree, 3), Card(kThree, 0), Card(kAce, 3), Card(kSix, 1)},
+       {SmallJoker(), Card(kAce, 3), Card(kThree, 3), Card(kSix, 1), Card(kAce, 0), Card(kThree, 0)}},
       {"any other mode keeps the order", 0, {king, bj, five0}, {king, bj, five0}},
   };
   for (bool game : {false, true})
@@ -67,16 +66,16 @@ TEST(HandSorterTest, EachModeOrdersAPlainHand) {
 
 TEST(HandSorterTest, TheLevelOrdersItsValueBelowTheJokers) {
   // At level 1 the "2" ranks above the ace.
-  const std::vector<int32_t> hand = {Card(0, 13), Card(1, 1), SmallJoker()};
-  EXPECT_EQ(Sorted(1, Plain(hand), true, 1), (std::vector<int32_t>{SmallJoker(), Card(1, 1), Card(0, 13)}));
+  const std::vector<int32_t> hand = {Card(kAce, 0), Card(kTwo, 1), SmallJoker()};
+  EXPECT_EQ(Sorted(1, Plain(hand), true, 1), (std::vector<int32_t>{SmallJoker(), Card(kTwo, 1), Card(kAce, 0)}));
   // Level 0 is no card's value: the "2" is the lowest card.
-  EXPECT_EQ(Sorted(1, Plain(hand), false, 0), (std::vector<int32_t>{SmallJoker(), Card(0, 13), Card(1, 1)}));
+  EXPECT_EQ(Sorted(1, Plain(hand), false, 0), (std::vector<int32_t>{SmallJoker(), Card(kAce, 0), Card(kTwo, 1)}));
 }
 
 TEST(HandSorterTest, TheGameKeepsGroupsThenArrangedCardsInFront) {
-  const Marked low_a{Card(0, 2), 1, 0}, low_b{Card(1, 3), 2, 0};  // arranged; b the newer, leftmost
-  const Marked grouped_hi{Card(2, 4), 0, 3}, grouped_lo{SmallJoker(), 0, 1};
-  const Marked ace{Card(3, 13)}, bj{BigJoker()}, ace2{Card(1, 13, 1)};
+  const Marked low_a{Card(kThree, 0), 1, 0}, low_b{Card(kFour, 1), 2, 0};  // arranged; b the newer, leftmost
+  const Marked grouped_hi{Card(kFive, 2), 0, 3}, grouped_lo{SmallJoker(), 0, 1};
+  const Marked ace{Card(kAce, 3)}, bj{BigJoker()}, ace2{Card(kAce, 1, 1)};
   const std::vector<Marked> hand = {ace, low_a, grouped_lo, bj, low_b, grouped_hi, ace2};
   const std::vector<int32_t> front = {grouped_hi.id, grouped_lo.id, low_b.id, low_a.id};
   struct Case {
@@ -100,8 +99,8 @@ TEST(HandSorterTest, TheGameKeepsGroupsThenArrangedCardsInFront) {
 }
 
 TEST(HandSorterTest, ThePartnerHandPacksSinglesFirstThenArrangedThenGroups) {
-  HandSortCard single{Card(0, 9), 0, 0, 0, 1}, pair{Card(1, 3), 1, 0, 0, 2}, arranged{Card(2, 5), 2, 4, 0, 1};
-  HandSortCard group_lo{Card(3, 4), 3, 0, 1, 0}, group_hi{Card(2, 4), 4, 0, 2, 0};
+  HandSortCard single{Card(kTen, 0), 0, 0, 0, 1}, pair{Card(kFour, 1), 1, 0, 0, 2}, arranged{Card(kSix, 2), 2, 4, 0, 1};
+  HandSortCard group_lo{Card(kFive, 3), 3, 0, 1, 0}, group_hi{Card(kFive, 2), 4, 0, 2, 0};
   const int64_t keys[] = {PartnerHandKey(group_hi, 1), PartnerHandKey(pair, 1), PartnerHandKey(arranged, 1),
                           PartnerHandKey(single, 1), PartnerHandKey(group_lo, 1)};
   int order[5];

@@ -57,8 +57,9 @@ class SendingView : public CMainGameView {
  public:
   using CMainGameView::MyChair;
   std::vector<std::vector<int32_t>> sent;
-  void SendGameMessage(uint32_t id, const void* payload, size_t length) override {
+  uint32_t SendGameMessage(uint32_t id, const void* payload, size_t length, int) override {
     sent.push_back(MessageWords(id, payload, length));
+    return 0;
   }
 };
 

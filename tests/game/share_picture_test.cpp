@@ -400,6 +400,12 @@ TEST(ImageUpload, FailuresAreStatusCodes) {
 // The view with a stand-in result box, a picture the test places.
 class ShareView : public CMainGameView {
  public:
+  // The game messages the share sends: id and payload length.
+  std::vector<std::pair<uint32_t, size_t>> sent;
+  uint32_t SendGameMessage(uint32_t id, const void*, size_t length, int want_reply) override {
+    if (!want_reply) sent.push_back({id, length});
+    return 0;
+  }
   void MakeResultBox(double x, double y, double w, double h) {
     ImageDesc d{};
     GetImageDesc(&d, "分享按钮", 0);
@@ -429,9 +435,9 @@ class ShareSequenceTest : public TableViewTest {
     return OpenProbeView<ShareView>(w, h);
   }
   void PointAt(const LoopbackHttpServer& server) {
-    plat::WritePrivateProfileString("SHARE", "ImageHost", server.Host().c_str(), app_->GetGameIniPath());
-    plat::WritePrivateProfileString("SHARE", "SiteHost", "site.example.com", app_->GetGameIniPath());
-    plat::WritePrivateProfileString("SHARE", "ShareHost", "share.example.com", app_->GetGameIniPath());
+    (void)plat::WritePrivateProfileString("SHARE", "ImageHost", server.Host().c_str(), app_->GetGameIniPath());
+    (void)plat::WritePrivateProfileString("SHARE", "SiteHost", "site.example.com", app_->GetGameIniPath());
+    (void)plat::WritePrivateProfileString("SHARE", "ShareHost", "share.example.com", app_->GetGameIniPath());
   }
   std::vector<std::string> opened_;
 };
@@ -443,6 +449,8 @@ TEST_F(ShareSequenceTest, TheWholeWindowIsUploadedAndShared) {
   LoopbackHttpServer server(LoopbackHttpServer::Answer(200, "http://127.0.0.1/u/1002.jpg\r\n"));
   PointAt(server);
   Send(CMD_SHARE_PICTURE);
+  // The others are told, without payload.
+  EXPECT_EQ(view->sent, (std::vector<std::pair<uint32_t, size_t>>{{19840342u, 0u}}));
 
   const std::string file = view->GetShareFilePath();
   EXPECT_EQ(file, plat::WritableFolder() + "tempforshare/wvbn_1003.jpg");
@@ -532,7 +540,7 @@ class BusyboxHttpd {
       }
       if (!pid_) {
         kill(*pid, SIGTERM);
-        plat::WaitProcess(*pid);
+        (void)plat::WaitProcess(*pid);
       }
     }
     return pid_ != 0;
@@ -540,7 +548,7 @@ class BusyboxHttpd {
   ~BusyboxHttpd() {
     if (!pid_) return;
     kill(pid_, SIGTERM);
-    plat::WaitProcess(pid_);
+    (void)plat::WaitProcess(pid_);
   }
   uint16_t port() const { return port_; }
 

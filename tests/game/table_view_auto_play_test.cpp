@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "card_names.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/deferred_message_object.h"
@@ -17,6 +18,8 @@
 #include "game/app/game_rules.h"
 #include "game/view/view_commands.h"
 #include "table_view_test_env.h"
+
+using namespace qp_test::cards;
 
 namespace {
 
@@ -55,7 +58,10 @@ class TurnProbe : public CMainGameView {
     calls.push_back("suggest");
     SelectCards(suggestion.data(), static_cast<int>(suggestion.size()));
   }
-  void SendGameMessage(uint32_t id, const void*, size_t) override { sent.push_back(id); }
+  uint32_t SendGameMessage(uint32_t id, const void*, size_t, int) override {
+    sent.push_back(id);
+    return 0;
+  }
   void RevealChairHand(int chair, const int32_t* ids, int count) override {
     revealed.push_back(std::to_string(chair) + ":" + std::to_string(count) + ":" + std::to_string(ids[0]));
   }
@@ -238,7 +244,7 @@ TEST_F(AutoPlayTest, LeadingOnATimeOutThrowsAHandThatIsOnePlayWholeButNeverABomb
     const char* thrown;
   };
   // Ids 3, 16, 29 and 57 are "5"s, 4, 17 and 30 "6"s, 2 a "4".
-  const std::vector<int32_t> bomb = {3, 16, 29, 4, 17, 30};
+  const std::vector<int32_t> bomb = {Card(kFive, 0), Card(kFive, 1), Card(kFive, 2), Card(kSix, 0), Card(kSix, 1), Card(kSix, 2)};
   std::vector<int32_t> ids = bomb;
   ids.resize(kHandMax, -1);
   CandidateList read{};

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "card_names.h"
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
 #include "game/app/card_game_connect.h"
@@ -20,6 +21,8 @@
 #include "rules/play_types.h"
 #include "tests/game/table_view_test_env.h"
 #include "tests/rules/game_driver.h"
+
+using namespace qp_test::cards;
 
 namespace {
 
@@ -101,21 +104,21 @@ class TablePlaysTest : public TableViewTest {
     }
     view_->ResetGameFields();
   }
-  CCardViewBase* Card(int index) { return view_->GetCardView(index); }
+  CCardViewBase* CardAt(int index) { return view_->GetCardView(index); }
   void Raise(const std::vector<int>& indices) {
-    for (int i : indices) Card(i)->raised = 1;
+    for (int i : indices) CardAt(i)->raised = 1;
     view_->UpdateThrowButton();
   }
   std::vector<int32_t> Raised() {
     std::vector<int32_t> out;
     for (int i = 0; i < 108; ++i)
-      if (Card(i)->state == CARD_HAND && Card(i)->owner_chair == 0 && Card(i)->raised) out.push_back(Card(i)->card_id);
+      if (CardAt(i)->state == CARD_HAND && CardAt(i)->owner_chair == 0 && CardAt(i)->raised) out.push_back(CardAt(i)->card_id);
     return Sorted(out);
   }
   std::vector<int> Marked() {
     std::vector<int> out;
     for (int i = 0; i < 108; ++i)
-      if (Card(i)->state == CARD_HAND && Card(i)->press_mark) out.push_back(Card(i)->index);
+      if (CardAt(i)->state == CARD_HAND && CardAt(i)->press_mark) out.push_back(CardAt(i)->index);
     return out;
   }
   void LastPlay(int chair, const PlayUnit& play) {
@@ -129,7 +132,7 @@ class TablePlaysTest : public TableViewTest {
   // A pointer over the visible strip of the card at `index`.
   InputSnapshot Over(int index) {
     InputSnapshot s{};
-    s.pointer_x = int32_t(Card(index)->GetFacePicture()->GetLeft()) + 2;
+    s.pointer_x = int32_t(CardAt(index)->GetFacePicture()->GetLeft()) + 2;
     return s;
   }
   InputSnapshot AtX(int32_t x) {
@@ -149,7 +152,7 @@ class TablePlaysTest : public TableViewTest {
 // ---- Mouse selection
 
 TEST_F(TablePlaysTest, ClicksAndDragsMarkAndRaiseTheOwnCards) {
-  const std::vector<int32_t> hand = {1, 2, 3, 5, 8, 11, 12, 0};
+  const std::vector<int32_t> hand = {Card(kThree, 0), Card(kFour, 0), Card(kFive, 0), Card(kSeven, 0), Card(kTen, 0), Card(kKing, 0), Card(kAce, 0), Card(kTwo, 0)};
   struct Step {
     enum Kind { kPress, kDrag, kRelease } kind;
     int card;       // the card the command names
@@ -176,82 +179,82 @@ TEST_F(TablePlaysTest, ClicksAndDragsMarkAndRaiseTheOwnCards) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Hand(hand);
-    for (int i : c.raised_before) Card(i)->raised = 1;
+    for (int i : c.raised_before) CardAt(i)->raised = 1;
     for (const Step& s : c.steps) {
       if (s.kind == Step::kPress) {
-        EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, Card(s.card)), 1);
+        EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, CardAt(s.card)), 1);
       } else {
         InputSnapshot in = s.x >= 0 ? AtX(s.x) : Over(s.over);
-        EXPECT_EQ(CardCommand(CMD_CARD_DRAG, Card(s.card), &in), 1);
+        EXPECT_EQ(CardCommand(CMD_CARD_DRAG, CardAt(s.card), &in), 1);
       }
     }
     EXPECT_EQ(Marked(), c.marks);
-    EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_UP, Card(c.steps[0].card)), 1);
+    EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_UP, CardAt(c.steps[0].card)), 1);
     EXPECT_EQ(Raised(), Sorted(c.raised));
     EXPECT_TRUE(Marked().empty());
   }
 }
 
 TEST_F(TablePlaysTest, ADragWithoutAnchorSetsItFirstAndOthersCardsAreLeftAlone) {
-  Hand({1, 2, 3, 5, 8});
+  Hand({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0), Card(kSeven, 0), Card(kTen, 0)});
   view_->ResetGameFields();  // no press: no anchor
   InputSnapshot in = Over(4);
-  EXPECT_EQ(CardCommand(CMD_CARD_DRAG, Card(1), &in), 1);
+  EXPECT_EQ(CardCommand(CMD_CARD_DRAG, CardAt(1), &in), 1);
   EXPECT_TRUE(Marked().empty());
-  EXPECT_EQ(CardCommand(CMD_CARD_DRAG, Card(1), &in), 1);
+  EXPECT_EQ(CardCommand(CMD_CARD_DRAG, CardAt(1), &in), 1);
   EXPECT_EQ(Marked(), (std::vector<int>{1, 2, 3, 4}));
 
   // Another chair's card, a card off the hand, or the user watching: nothing.
-  Hand({1, 2, 3});
-  Card(1)->owner_chair = 2;
-  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, Card(1)), 0);
-  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_UP, Card(1)), 0);
-  Card(2)->state = CARD_TABLE;
-  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, Card(2)), 0);
-  EXPECT_EQ(CardCommand(CMD_CARD_DRAG, Card(2), &in), 0);
+  Hand({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0)});
+  CardAt(1)->owner_chair = 2;
+  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, CardAt(1)), 0);
+  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_UP, CardAt(1)), 0);
+  CardAt(2)->state = CARD_TABLE;
+  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, CardAt(2)), 0);
+  EXPECT_EQ(CardCommand(CMD_CARD_DRAG, CardAt(2), &in), 0);
   app_->SetOwnPlayer(1001, 0, 1);
-  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, Card(0)), 0);
-  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_UP, Card(0)), 0);
+  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_DOWN, CardAt(0)), 0);
+  EXPECT_EQ(CardCommand(CMD_CARD_LBUTTON_UP, CardAt(0)), 0);
   EXPECT_TRUE(Marked().empty());
   EXPECT_TRUE(Raised().empty());
 }
 
 TEST_F(TablePlaysTest, OfTwoOverlappingCardsTheOneInFrontWins) {
-  Hand({1, 2, 3, 5, 8});
+  Hand({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0), Card(kSeven, 0), Card(kTen, 0)});
   // x inside both card 2 and card 3; card 3 lies in front.
-  const int32_t x = int32_t(Card(3)->GetFacePicture()->GetLeft()) + 1;
-  ASSERT_LT(Card(2)->GetFacePicture()->GetLeft(), x);
-  ASSERT_GT(Card(2)->GetFacePicture()->GetRight(), x);
-  CardCommand(CMD_CARD_LBUTTON_DOWN, Card(0));
+  const int32_t x = int32_t(CardAt(3)->GetFacePicture()->GetLeft()) + 1;
+  ASSERT_LT(CardAt(2)->GetFacePicture()->GetLeft(), x);
+  ASSERT_GT(CardAt(2)->GetFacePicture()->GetRight(), x);
+  CardCommand(CMD_CARD_LBUTTON_DOWN, CardAt(0));
   InputSnapshot in = AtX(x);
-  CardCommand(CMD_CARD_DRAG, Card(0), &in);
+  CardCommand(CMD_CARD_DRAG, CardAt(0), &in);
   EXPECT_EQ(Marked(), (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST_F(TablePlaysTest, AHoverLightsACardOnlyWhenItWasNotJustRaised) {
-  Hand({1, 2, 3});
+  Hand({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0)});
   const uint32_t now = view_->GetTime();
-  Card(0)->raise_time = now - 200;
-  Card(1)->raise_time = now - 400;
-  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, Card(0)), 1);
-  EXPECT_EQ(Card(0)->hover, 0);
-  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, Card(1)), 1);
-  EXPECT_EQ(Card(1)->hover, 1);
+  CardAt(0)->raise_time = now - 200;
+  CardAt(1)->raise_time = now - 400;
+  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, CardAt(0)), 1);
+  EXPECT_EQ(CardAt(0)->hover, 0);
+  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, CardAt(1)), 1);
+  EXPECT_EQ(CardAt(1)->hover, 1);
   // Already lit: nothing more.
-  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, Card(1)), 0);
-  Card(2)->raise_time = now - 1000;
-  CardCommand(CMD_CARD_MOUSE_ENTER, Card(2));
-  EXPECT_EQ(Card(1)->hover, 0);  // one lit card at a time
-  EXPECT_EQ(Card(2)->hover, 1);
-  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_LEAVE, Card(2)), 1);
-  EXPECT_EQ(Card(2)->hover, 0);
+  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, CardAt(1)), 0);
+  CardAt(2)->raise_time = now - 1000;
+  CardCommand(CMD_CARD_MOUSE_ENTER, CardAt(2));
+  EXPECT_EQ(CardAt(1)->hover, 0);  // one lit card at a time
+  EXPECT_EQ(CardAt(2)->hover, 1);
+  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_LEAVE, CardAt(2)), 1);
+  EXPECT_EQ(CardAt(2)->hover, 0);
   EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_LEAVE, nullptr), 1);
-  Card(0)->seat = 1;
-  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, Card(0)), 0);
+  CardAt(0)->seat = 1;
+  EXPECT_EQ(CardCommand(CMD_CARD_MOUSE_ENTER, CardAt(0)), 0);
 }
 
 TEST_F(TablePlaysTest, ARightPressOnTheBareTableLowersAllAndForgetsTheHints) {
-  Hand({1, 2, 3});
+  Hand({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0)});
   Raise({0, 1});
   view_->GetThrowButton()->Enable(1);
   InputSnapshot bare{};
@@ -265,10 +268,10 @@ TEST_F(TablePlaysTest, ARightPressOnTheBareTableLowersAllAndForgetsTheHints) {
 
 TEST_F(TablePlaysTest, TheThrowButtonAndTheThrowFollowTheCheckAgainstTheLastPlay) {
   // Eight "10"s read as 3 + 5 or 4 + 4 against a run of pairs.
-  const std::vector<int32_t> eight_tens = {8, 21, 34, 47, 62, 75, 88, 101};
-  const PlayUnit pair_run = Reading({1, 14, 2, 15, 3, 16});
+  const std::vector<int32_t> eight_tens = Copies(kTen, 8);
+  const PlayUnit pair_run = Reading({Card(kThree, 0), Card(kThree, 1), Card(kFour, 0), Card(kFour, 1), Card(kFive, 0), Card(kFive, 1)});
   ASSERT_EQ(pair_run.type, kPlayPairRun);
-  const PlayUnit single_5 = Reading({3});
+  const PlayUnit single_5 = Reading({Card(kFive, 0)});
   struct Case {
     const char* what;
     int last_chair;
@@ -280,13 +283,13 @@ TEST_F(TablePlaysTest, TheThrowButtonAndTheThrowFollowTheCheckAgainstTheLastPlay
     uint32_t sent_value;
     bool split_board;
   } cases[] = {
-      {"a led pair", -1, PlayUnit{}, {1, 14, 5}, {0, 1}, 1, kPlayPair, 2, false},
-      {"two cards that are no play", -1, PlayUnit{}, {1, 2, 5}, {0, 1}, 0, 0, 0, false},
+      {"a led pair", -1, PlayUnit{}, {Card(kThree, 0), Card(kThree, 1), Card(kSeven, 0)}, {0, 1}, 1, kPlayPair, 2, false},
+      {"two cards that are no play", -1, PlayUnit{}, {Card(kThree, 0), Card(kFour, 0), Card(kSeven, 0)}, {0, 1}, 0, 0, 0, false},
       // The throw sends the reading whatever the check said; the server judges.
-      {"a single below the last", 1, single_5, {2, 5}, {0}, 0, kPlaySingle, 3, false},
-      {"a single above the last", 1, single_5, {2, 5}, {1}, 1, kPlaySingle, 6, false},
-      {"a bomb of two triples", 3, pair_run, {1, 14, 27, 2, 15, 28}, {0, 1, 2, 3, 4, 5}, 1, kPlayBomb, 3030302, false},
-      {"six of one value read one way", 1, pair_run, {8, 21, 34, 47, 62, 75}, {0, 1, 2, 3, 4, 5}, 1, kPlayBomb, 3090309, false},
+      {"a single below the last", 1, single_5, {Card(kFour, 0), Card(kSeven, 0)}, {0}, 0, kPlaySingle, 3, false},
+      {"a single above the last", 1, single_5, {Card(kFour, 0), Card(kSeven, 0)}, {1}, 1, kPlaySingle, 6, false},
+      {"a bomb of two triples", 3, pair_run, {Card(kThree, 0), Card(kThree, 1), Card(kThree, 2), Card(kFour, 0), Card(kFour, 1), Card(kFour, 2)}, {0, 1, 2, 3, 4, 5}, 1, kPlayBomb, 3030302, false},
+      {"six of one value read one way", 1, pair_run, Copies(kTen, 6), {0, 1, 2, 3, 4, 5}, 1, kPlayBomb, 3090309, false},
       {"eight of one value read two ways", 1, pair_run, eight_tens, {0, 1, 2, 3, 4, 5, 6, 7}, 1, 0, 0, true},
   };
   for (const Case& c : cases) {
@@ -327,9 +330,9 @@ TEST_F(TablePlaysTest, TheThrowButtonAndTheThrowFollowTheCheckAgainstTheLastPlay
 }
 
 TEST_F(TablePlaysTest, TheSplitChoiceSendsTheChosenReadingAndGoesAwayOnTheNextCheck) {
-  const PlayUnit pair_run = Reading({1, 14, 2, 15, 3, 16});
+  const PlayUnit pair_run = Reading({Card(kThree, 0), Card(kThree, 1), Card(kFour, 0), Card(kFour, 1), Card(kFive, 0), Card(kFive, 1)});
   LastPlay(1, pair_run);
-  Hand({8, 21, 34, 47, 62, 75, 88, 101});
+  Hand(Copies(kTen, 8));
   ShowThrowButtons();
   Raise({0, 1, 2, 3, 4, 5, 6, 7});
   Send(CMD_THROW);
@@ -368,17 +371,17 @@ TEST_F(TablePlaysTest, TheSplitChoiceSendsTheChosenReadingAndGoesAwayOnTheNextCh
   EXPECT_FALSE(board->IsShown());
   // A reading no longer there, or no play on the table: nothing is sent.
   Connect().throws.clear();
-  Card(7)->raised = 0;
+  CardAt(7)->raised = 0;
   Send(CMD_SPLIT_CHOICE, 4);
   LastPlay(-1, PlayUnit{});
-  Card(7)->raised = 1;
+  CardAt(7)->raised = 1;
   Send(CMD_SPLIT_CHOICE, 4);
   EXPECT_TRUE(Connect().throws.empty());
 }
 
 TEST_F(TablePlaysTest, NoThrowWithoutCardsAShownAndEnabledButtonOrWhileWatching) {
   LastPlay(-1, PlayUnit{});
-  Hand({1, 14});
+  Hand({Card(kThree, 0), Card(kThree, 1)});
   ShowThrowButtons();
   Send(CMD_THROW);  // nothing raised
   Raise({0, 1});
@@ -393,13 +396,13 @@ TEST_F(TablePlaysTest, NoThrowWithoutCardsAShownAndEnabledButtonOrWhileWatching)
   EXPECT_TRUE(Connect().throws.empty());
   app_->SetOwnPlayer(1001, 0, 0);
   // A right press on a card throws.
-  CardCommand(CMD_CARD_RBUTTON_DOWN, Card(0));
+  CardCommand(CMD_CARD_RBUTTON_DOWN, CardAt(0));
   EXPECT_EQ(Connect().throws.size(), 1u);
 }
 
 TEST_F(TablePlaysTest, APassNeedsTheThrowButtonShownAndNamesTheLastPlaysChair) {
-  LastPlay(2, Reading({3}));
-  Hand({1, 14, 5});
+  LastPlay(2, Reading({Card(kFive, 0)}));
+  Hand({Card(kThree, 0), Card(kThree, 1), Card(kSeven, 0)});
   ShowThrowButtons();
   view_->GetPassButton()->Hide();
   Raise({0});
@@ -425,10 +428,10 @@ TEST_F(TablePlaysTest, APassNeedsTheThrowButtonShownAndNamesTheLastPlaysChair) {
 
 TEST_F(TablePlaysTest, TheHintCycleKeepsGroupsFirstThenWalksUpAndStartsAgain) {
   // Last play a single "3"; the hand holds two "4"s and a "5".
-  LastPlay(1, Reading({1}));
-  Hand({2, 15, 3});
+  LastPlay(1, Reading({Card(kThree, 0)}));
+  Hand({Card(kFour, 0), Card(kFour, 1), Card(kFive, 0)});
   ShowThrowButtons();
-  const std::vector<int32_t> five = {3};
+  const std::vector<int32_t> five = {Card(kFive, 0)};
   // The group-keeping hint passes over the pair; the plain cycle takes a
   // "4", then the "5"; past the largest the group-keeping cycle starts again.
   const std::vector<std::vector<int32_t>> presses = {five, {15}, five, five, {15}, five};
@@ -451,7 +454,7 @@ TEST_F(TablePlaysTest, HintsRaiseTheWholeHandPassWhenNothingBeatsAndWaitWhileLea
   ShowThrowButtons();
   // Leading: nothing.
   LastPlay(-1, PlayUnit{});
-  Hand({1, 2, 3});
+  Hand({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0)});
   Send(CMD_HINT);
   EXPECT_TRUE(Raised().empty());
   EXPECT_TRUE(Connect().passes.empty());
@@ -460,16 +463,16 @@ TEST_F(TablePlaysTest, HintsRaiseTheWholeHandPassWhenNothingBeatsAndWaitWhileLea
   Send(CMD_HINT);
   EXPECT_EQ(view_->IsAutoPlay(), 0);
   view_->SetAutoPlay(1);
-  CardCommand(CMD_CARD_LBUTTON_DOWN, Card(0));
+  CardCommand(CMD_CARD_LBUTTON_DOWN, CardAt(0));
   EXPECT_EQ(view_->IsAutoPlay(), 0);
   // A hand that is one play beating the last is raised whole.
-  LastPlay(1, Reading({1, 14, 2, 15, 3, 16}));
-  Hand({8, 21, 34, 47, 62, 75});
+  LastPlay(1, Reading({Card(kThree, 0), Card(kThree, 1), Card(kFour, 0), Card(kFour, 1), Card(kFive, 0), Card(kFive, 1)}));
+  Hand(Copies(kTen, 6));
   Send(CMD_HINT);
-  EXPECT_EQ(Raised(), Sorted({8, 21, 34, 47, 62, 75}));
+  EXPECT_EQ(Raised(), Sorted(Copies(kTen, 6)));
   // Nothing above a big joker: the hint passes.
-  LastPlay(3, Reading({53}));
-  Hand({1, 2, 52});
+  LastPlay(3, Reading({BigJoker()}));
+  Hand({Card(kThree, 0), Card(kFour, 0), SmallJoker()});
   Send(CMD_HINT);
   ASSERT_EQ(Connect().passes.size(), 1u);
   EXPECT_EQ(Connect().passes[0].nextChair, 3);
@@ -478,9 +481,9 @@ TEST_F(TablePlaysTest, HintsRaiseTheWholeHandPassWhenNothingBeatsAndWaitWhileLea
 TEST_F(TablePlaysTest, GroupedFiveTenKingIsOfferedAndAcceptedThoughItSplitsAGroup) {
   // A pair of "3"s to beat; the free cards hold no pair, the grouped
   // 5-10-K beats it though the hand holds a second "5".
-  LastPlay(1, Reading({1, 14}));
-  Hand({3, 8, 11, 16, 2});
-  for (int i = 0; i < 3; ++i) dynamic_cast<CGameCardView*>(Card(i))->group_number = 1;
+  LastPlay(1, Reading({Card(kThree, 0), Card(kThree, 1)}));
+  Hand({Card(kFive, 0), Card(kTen, 0), Card(kKing, 0), Card(kFive, 1), Card(kFour, 0)});
+  for (int i = 0; i < 3; ++i) dynamic_cast<CGameCardView*>(CardAt(i))->group_number = 1;
   ShowThrowButtons();
   int32_t grouped[CMainGameView::kHandIds];
   EXPECT_EQ(view_->GetGroupedHandCardIds(grouped), 3);
@@ -488,27 +491,27 @@ TEST_F(TablePlaysTest, GroupedFiveTenKingIsOfferedAndAcceptedThoughItSplitsAGrou
   EXPECT_EQ(view_->GetFreeHandCardIds(free_ids), 2);
   EXPECT_EQ(free_ids[2], -1);
   Send(CMD_HINT);
-  EXPECT_EQ(Raised(), Sorted({3, 8, 11}));
+  EXPECT_EQ(Raised(), Sorted({Card(kFive, 0), Card(kTen, 0), Card(kKing, 0)}));
   // Ungrouped, the free cards' pair of "5"s comes first and no 5-10-K is offered.
-  for (int i = 0; i < 3; ++i) dynamic_cast<CGameCardView*>(Card(i))->group_number = 0;
+  for (int i = 0; i < 3; ++i) dynamic_cast<CGameCardView*>(CardAt(i))->group_number = 0;
   PlayUnit out{};
   int32_t ids[CCardGameView::kMaxIds];
-  ASSERT_EQ(view_->FindHintPlay(nullptr, 0, ids, CCardGameView::kMaxIds, Reading({1, 14}), &out, kPlayAllTypes), 1);
+  ASSERT_EQ(view_->FindHintPlay(nullptr, 0, ids, CCardGameView::kMaxIds, Reading({Card(kThree, 0), Card(kThree, 1)}), &out, kPlayAllTypes), 1);
   EXPECT_EQ(out.type, kPlayPair);
-  EXPECT_EQ(Sorted({ids[0], ids[1]}), Sorted({3, 16}));
+  EXPECT_EQ(Sorted({ids[0], ids[1]}), Sorted({Card(kFive, 0), Card(kFive, 1)}));
   EXPECT_EQ(view_->FindHintPlay(nullptr, 0, ids, CCardGameView::kMaxIds, out, &out, kPlayAllTypes), 0);
 }
 
 TEST_F(TablePlaysTest, TheCycleMovesOnPastABombThatReadsTwoWays) {
   // The finder answers the same two-way bomb above itself; the cycle goes on
   // to the grouped pair of jokers instead of raising the bomb again.
-  LastPlay(1, Reading({1, 14, 2, 15, 3, 16}));
-  const std::vector<int32_t> tens = {8, 21, 34, 47, 62, 75, 88, 101};
+  LastPlay(1, Reading({Card(kThree, 0), Card(kThree, 1), Card(kFour, 0), Card(kFour, 1), Card(kFive, 0), Card(kFive, 1)}));
+  const std::vector<int32_t> tens = Copies(kTen, 8);
   std::vector<int32_t> hand = tens;
   hand.insert(hand.end(), {52, 106});
   Hand(hand);
-  dynamic_cast<CGameCardView*>(Card(8))->group_number = 1;
-  dynamic_cast<CGameCardView*>(Card(9))->group_number = 1;
+  dynamic_cast<CGameCardView*>(CardAt(8))->group_number = 1;
+  dynamic_cast<CGameCardView*>(CardAt(9))->group_number = 1;
   ShowThrowButtons();
   const std::vector<std::vector<int32_t>> presses = {Sorted(tens), {52, 106}, Sorted(tens)};
   for (size_t i = 0; i < presses.size(); ++i) {
@@ -519,9 +522,9 @@ TEST_F(TablePlaysTest, TheCycleMovesOnPastABombThatReadsTwoWays) {
 }
 
 TEST_F(TablePlaysTest, GroupsOrderedByNumberAndAStableOrderWithinOne) {
-  Hand({3, 8, 11, 52, 106, 16});
+  Hand({Card(kFive, 0), Card(kTen, 0), Card(kKing, 0), SmallJoker(), SmallJoker(1), Card(kFive, 1)});
   const int numbers[] = {2, 2, 2, 1, 1, 0};
-  for (int i = 0; i < 6; ++i) dynamic_cast<CGameCardView*>(Card(i))->group_number = numbers[i];
+  for (int i = 0; i < 6; ++i) dynamic_cast<CGameCardView*>(CardAt(i))->group_number = numbers[i];
   int32_t ids[CMainGameView::kHandIds];
   ASSERT_EQ(view_->GetGroupedHandCardIds(ids), 5);
   EXPECT_EQ(std::vector<int32_t>(ids, ids + 6), (std::vector<int32_t>{52, 106, 3, 8, 11, -1}));
@@ -529,28 +532,28 @@ TEST_F(TablePlaysTest, GroupsOrderedByNumberAndAStableOrderWithinOne) {
 
 TEST_F(TablePlaysTest, ASuggestionPassesOverOneOfTwoJokers) {
   // A "2" to beat: the jokers alone would split the pair of jokers held.
-  LastPlay(1, Reading({0}));
-  Hand({52, 53, 3, 8, 11});
-  for (int i = 2; i < 5; ++i) dynamic_cast<CGameCardView*>(Card(i))->group_number = 1;
+  LastPlay(1, Reading({Card(kTwo, 0)}));
+  Hand({SmallJoker(), BigJoker(), Card(kFive, 0), Card(kTen, 0), Card(kKing, 0)});
+  for (int i = 2; i < 5; ++i) dynamic_cast<CGameCardView*>(CardAt(i))->group_number = 1;
   view_->SuggestPlay();
-  EXPECT_EQ(Raised(), Sorted({3, 8, 11}));
+  EXPECT_EQ(Raised(), Sorted({Card(kFive, 0), Card(kTen, 0), Card(kKing, 0)}));
   // Nothing keeps the groups: the smallest beating play, remembered for the next hint.
-  Hand({52, 53});
+  Hand({SmallJoker(), BigJoker()});
   view_->SuggestPlay();
   EXPECT_EQ(Raised(), (std::vector<int32_t>{52}));
   // Leading: nothing.
   LastPlay(-1, PlayUnit{});
-  Hand({1, 2});
+  Hand({Card(kThree, 0), Card(kFour, 0)});
   view_->SuggestPlay();
   EXPECT_TRUE(Raised().empty());
 }
 
 TEST_F(TablePlaysTest, AHintSearchNeverWritesPastItsOutput) {
-  LastPlay(1, Reading({1, 14, 27}));
-  Hand({2, 15, 28, 41});
+  LastPlay(1, Reading({Card(kThree, 0), Card(kThree, 1), Card(kThree, 2)}));
+  Hand({Card(kFour, 0), Card(kFour, 1), Card(kFour, 2), Card(kFour, 3)});
   int32_t out[6] = {7, 7, 7, 7, 7, 7};
   PlayUnit play{};
-  ASSERT_EQ(view_->FindHintPlay(nullptr, 0, out, 2, Reading({1, 14, 27}), &play, kPlayAllTypes), 1);
+  ASSERT_EQ(view_->FindHintPlay(nullptr, 0, out, 2, Reading({Card(kThree, 0), Card(kThree, 1), Card(kThree, 2)}), &play, kPlayAllTypes), 1);
   EXPECT_EQ(play.type, kPlayGroup);
   EXPECT_EQ(play.count, 3);
   EXPECT_NE(out[0], 7);
@@ -582,6 +585,36 @@ TEST_F(TablePlaysTest, TheCardLayersSearchStepsUpThroughItsTypes) {
   ASSERT_EQ(view_->SearchPlayHint(ids, 3, out, CCardGameView::kMaxIds, PlayUnit{}, &play, kCardPair, 1), 1);
   EXPECT_EQ(play.type, kCardPair);
   EXPECT_EQ(view_->SearchPlayHint(ids, 0, out, CCardGameView::kMaxIds, PlayUnit{}, &play, kCardPair, 1), 0);
+}
+
+// On a long run the hint takes the shortest play that leads, the longest search the whole run.
+TEST_F(TablePlaysTest, TheLongestSearchTakesTheWholeRunTheHintTheShortest) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> ids;
+    uint32_t mask;
+    int hint_count, longest_count;
+  } cases[] = {
+      {"a run is five whatever the search", {1, 2, 3, 4, 5, 6, 7, 8}, kCardRunOfFive, 5, 5},
+      {"pairs 3 to 6", {1, 14, 2, 15, 3, 16, 4, 17}, kCardPairRun, 4, 8},
+      {"triples 3 to 5", {1, 14, 27, 2, 15, 28, 3, 16, 29}, kCardTripleRun, 6, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t out[CCardGameView::kMaxIds];
+    PlayUnit play{};
+    const int n = static_cast<int>(c.ids.size());
+    ASSERT_EQ(view_->SearchPlayHint(c.ids.data(), n, out, CCardGameView::kMaxIds, PlayUnit{}, &play, c.mask, 1), 1);
+    EXPECT_EQ(play.type, c.mask);
+    EXPECT_EQ(play.count, c.hint_count);
+    ASSERT_EQ(view_->SearchPlayHintLongest(c.ids.data(), n, out, CCardGameView::kMaxIds, PlayUnit{}, &play, c.mask, 1),
+              1);
+    EXPECT_EQ(play.type, c.mask);
+    EXPECT_EQ(play.count, c.longest_count);
+    int shown = 0;
+    while (shown < CCardGameView::kMaxIds && out[shown] != -1) ++shown;
+    EXPECT_EQ(shown, c.longest_count);
+  }
 }
 
 // ---- Against the table's own turn logic
@@ -633,7 +666,7 @@ class PlaysAgainstTableTest : public TablePlaysTest {
 
 TEST_F(PlaysAgainstTableTest, EveryPlayTheViewSendsIsOneTheTableTakes) {
   // Chair 1 leads a run of pairs; chair 0 holds eight "10"s, a "7" and a "K".
-  const std::vector<int32_t> tens = {8, 21, 34, 47, 62, 75, 88, 101};
+  const std::vector<int32_t> tens = Copies(kTen, 8);
   std::vector<int32_t> own = tens;
   own.insert(own.end(), {5, 11});
   rules_test::SetHands(table_, {{own, {2, 15, 3, 16, 4, 17, 9}, {10, 23}, {12, 25}}});
@@ -690,27 +723,27 @@ TEST_F(TablePlaysTest, TheCardLayerCompletesASelectionOnlyWhenOnePlayHoldsIt) {
   ASSERT_EQ(view_->SearchPlayHint(threes, 2, out, CCardGameView::kMaxIds, PlayUnit{}, &pair_of_3, kCardPair, 1), 1);
   LastPlay(1, pair_of_3);
   // One of three "4"s raised: the one pair of "4"s, with the very card raised.
-  Hand({2, 15, 28, 5});
-  Card(2)->raised = 1;
+  Hand({Card(kFour, 0), Card(kFour, 1), Card(kFour, 2), Card(kSeven, 0)});
+  CardAt(2)->raised = 1;
   EXPECT_EQ(view_->AutoCompleteSelection(), 1);
   std::vector<int32_t> got = Raised();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_TRUE(std::count(got.begin(), got.end(), 28));
   // A "5" of four: the pair and the bomb both hold it, so nothing.
-  Hand({3, 16, 29, 42, 5, 18});
-  Card(0)->raised = 1;
+  Hand({Card(kFive, 0), Card(kFive, 1), Card(kFive, 2), Card(kFive, 3), Card(kSeven, 0), Card(kSeven, 1)});
+  CardAt(0)->raised = 1;
   EXPECT_EQ(view_->AutoCompleteSelection(), 0);
   EXPECT_EQ(Raised(), (std::vector<int32_t>{3}));
-  Card(0)->raised = 0;
+  CardAt(0)->raised = 0;
   EXPECT_EQ(view_->AutoCompleteSelection(), 0);
   // Leading: a hand that is one three-and-two is raised whole; a pair is not.
   LastPlay(-1, PlayUnit{});
-  Hand({1, 14, 27, 3, 16});
-  Card(3)->raised = 1;
+  Hand({Card(kThree, 0), Card(kThree, 1), Card(kThree, 2), Card(kFive, 0), Card(kFive, 1)});
+  CardAt(3)->raised = 1;
   EXPECT_EQ(view_->AutoCompleteSelection(), 1);
-  EXPECT_EQ(Raised(), Sorted({1, 14, 27, 3, 16}));
-  Hand({1, 14});
-  Card(0)->raised = 1;
+  EXPECT_EQ(Raised(), Sorted({Card(kThree, 0), Card(kThree, 1), Card(kThree, 2), Card(kFive, 0), Card(kFive, 1)}));
+  Hand({Card(kThree, 0), Card(kThree, 1)});
+  CardAt(0)->raised = 1;
   EXPECT_EQ(view_->AutoCompleteSelection(), 0);
   EXPECT_EQ(Raised(), (std::vector<int32_t>{1}));
 }
@@ -718,20 +751,20 @@ TEST_F(TablePlaysTest, TheCardLayerCompletesASelectionOnlyWhenOnePlayHoldsIt) {
 TEST_F(TablePlaysTest, ACardLayerSweepOverFiveOrMoreCardsKeepsThePlayAmongThem) {
   LastPlay(-1, PlayUnit{});
   // 3 4 5 6 7 10 K; the sweep takes 3 to 10, the run 3 to 7 stays.
-  Hand({1, 2, 3, 4, 5, 8, 11});
-  for (int i = 0; i < 6; ++i) Card(i)->press_mark = 1;
+  Hand({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0), Card(kSix, 0), Card(kSeven, 0), Card(kTen, 0), Card(kKing, 0)});
+  for (int i = 0; i < 6; ++i) CardAt(i)->press_mark = 1;
   view_->CCardGameView::FinishPressSelection();
-  EXPECT_EQ(Raised(), Sorted({1, 2, 3, 4, 5}));
+  EXPECT_EQ(Raised(), Sorted({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0), Card(kSix, 0), Card(kSeven, 0)}));
   // Four cards are left as they were raised.
-  Hand({1, 2, 3, 4, 5, 8, 11});
-  for (int i = 0; i < 4; ++i) Card(i)->press_mark = 1;
+  Hand({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0), Card(kSix, 0), Card(kSeven, 0), Card(kTen, 0), Card(kKing, 0)});
+  for (int i = 0; i < 4; ++i) CardAt(i)->press_mark = 1;
   view_->CCardGameView::FinishPressSelection();
-  EXPECT_EQ(Raised(), Sorted({1, 2, 3, 4}));
+  EXPECT_EQ(Raised(), Sorted({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0), Card(kSix, 0)}));
   // The game's own press selection completes nothing.
-  Hand({1, 2, 3, 4, 5, 8, 11});
-  for (int i = 0; i < 6; ++i) Card(i)->press_mark = 1;
+  Hand({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0), Card(kSix, 0), Card(kSeven, 0), Card(kTen, 0), Card(kKing, 0)});
+  for (int i = 0; i < 6; ++i) CardAt(i)->press_mark = 1;
   view_->FinishPressSelection();
-  EXPECT_EQ(Raised(), Sorted({1, 2, 3, 4, 5, 8}));
+  EXPECT_EQ(Raised(), Sorted({Card(kThree, 0), Card(kFour, 0), Card(kFive, 0), Card(kSix, 0), Card(kSeven, 0), Card(kTen, 0)}));
 }
 
 // ---- The card layer's throw check and throw
@@ -790,10 +823,10 @@ TEST_F(CardLayerThrowTest, TheThrowButtonFollowsTheReadingAndTheThrowSendsItWhat
     int enabled;
     uint32_t sent_type;  // 0: the cards form no play, nothing is sent
   } cases[] = {
-      {"a led pair", -1, PlayUnit{}, {1, 14, 5}, {0, 1}, 1, kCardPair},
-      {"two cards that are no play", -1, PlayUnit{}, {1, 2, 5}, {0, 1}, 0, 0},
-      {"a single below the last", 2, single_5, {2, 5}, {0}, 0, kCardSingle},
-      {"a single above the last", 2, single_5, {2, 5}, {1}, 1, kCardSingle},
+      {"a led pair", -1, PlayUnit{}, {Card(kThree, 0), Card(kThree, 1), Card(kSeven, 0)}, {0, 1}, 1, kCardPair},
+      {"two cards that are no play", -1, PlayUnit{}, {Card(kThree, 0), Card(kFour, 0), Card(kSeven, 0)}, {0, 1}, 0, 0},
+      {"a single below the last", 2, single_5, {Card(kFour, 0), Card(kSeven, 0)}, {0}, 0, kCardSingle},
+      {"a single above the last", 2, single_5, {Card(kFour, 0), Card(kSeven, 0)}, {1}, 1, kCardSingle},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

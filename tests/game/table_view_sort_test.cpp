@@ -6,17 +6,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "card_names.h"
 #include "engine/objects/button.h"
 #include "engine/objects/picture.h"
 #include "game/view/view_commands.h"
 #include "rules/card_functions.h"
 #include "tests/game/table_view_test_env.h"
 
-namespace {
+using namespace qp_test::cards;
 
-int32_t Card(int suit, int value, int pack = 0) { return pack * 54 + suit * 13 + value - 1; }
-int32_t SmallJoker(int pack = 0) { return pack * 54 + 52; }
-constexpr int kFive = 4, kTen = 9, kKing = 12;
+namespace {
 
 class HandSortTest : public TableViewTest {
  protected:
@@ -78,7 +77,7 @@ class HandSortTest : public TableViewTest {
 }  // namespace
 
 TEST_F(HandSortTest, TheSortButtonsCycleTheirModesAndLowerTheHand) {
-  const int32_t low = Card(0, 2), ace = Card(1, 13), pair_a = Card(2, 6), pair_b = Card(3, 6);
+  const int32_t low = Card(kThree, 0), ace = Card(kAce, 1), pair_a = Card(kSeven, 2), pair_b = Card(kSeven, 3);
   OpenWithHand({ace, pair_a, low, pair_b});
   Raise({ace});
   Send(CMD_SORT_TYPE);
@@ -115,8 +114,8 @@ TEST_F(HandSortTest, TheSortButtonsCycleTheirModesAndLowerTheHand) {
 }
 
 TEST_F(HandSortTest, ASelectButtonRaisesItsKindAndASecondPressLowers) {
-  const int32_t seven_a = Card(0, 6), seven_b = Card(1, 6), three_a = Card(2, 2), three_b = Card(3, 2);
-  const int32_t king = Card(0, 12), nine_a = Card(0, 8), nine_b = Card(1, 8), nine_c = Card(2, 8, 1);
+  const int32_t seven_a = Card(kSeven, 0), seven_b = Card(kSeven, 1), three_a = Card(kThree, 2), three_b = Card(kThree, 3);
+  const int32_t king = Card(kKing, 0), nine_a = Card(kNine, 0), nine_b = Card(kNine, 1), nine_c = Card(kNine, 2, 1);
   const int32_t joker_a = SmallJoker(), joker_b = SmallJoker(1);
   OpenWithHand({seven_a, king, three_a, nine_a, seven_b, joker_a, nine_b, three_b, nine_c, joker_b});
   view_->AutoGroupHand(0);  // the joker pair is grouped: no pair to the buttons
@@ -143,8 +142,8 @@ TEST_F(HandSortTest, ASelectButtonRaisesItsKindAndASecondPressLowers) {
 }
 
 TEST_F(HandSortTest, The510KButtonRaisesSameSuitTriplesBeforeMixedOnes) {
-  const int32_t five2 = Card(2, kFive), ten2 = Card(2, kTen), king2 = Card(2, kKing);
-  const int32_t five1 = Card(1, kFive), ten1 = Card(1, kTen), king3 = Card(3, kKing), extra = Card(0, 3);
+  const int32_t five2 = Card(kFive, 2), ten2 = Card(kTen, 2), king2 = Card(kKing, 2);
+  const int32_t five1 = Card(kFive, 1), ten1 = Card(kTen, 1), king3 = Card(kKing, 3), extra = Card(kFour, 0);
   OpenWithHand({five2, five1, ten2, king3, ten1, king2, extra});
   Send(CMD_SELECT_510K);
   std::vector<int32_t> raised = Raised();
@@ -166,8 +165,8 @@ TEST_F(HandSortTest, The510KButtonRaisesSameSuitTriplesBeforeMixedOnes) {
 }
 
 TEST_F(HandSortTest, GroupedCardsLeadTheHandAndLoseTheirRankWhenTheSetBreaks) {
-  const int32_t five = Card(0, kFive), ten = Card(0, kTen), king = Card(0, kKing);
-  const int32_t j1 = SmallJoker(), j2 = SmallJoker(1), ace = Card(3, 13), two = Card(1, 1);
+  const int32_t five = Card(kFive, 0), ten = Card(kTen, 0), king = Card(kKing, 0);
+  const int32_t j1 = SmallJoker(), j2 = SmallJoker(1), ace = Card(kAce, 3), two = Card(kTwo, 1);
   OpenWithHand({ace, j1, ten, two, king, j2, five});
   view_->AutoGroupHand(0);
   EXPECT_EQ(ById(five)->group_number, 5);
@@ -189,8 +188,8 @@ TEST_F(HandSortTest, GroupedCardsLeadTheHandAndLoseTheirRankWhenTheSetBreaks) {
 }
 
 TEST_F(HandSortTest, ArrangedCardsStandLeftInEveryModeUntilRestored) {
-  const int32_t five = Card(2, kFive), ten = Card(2, kTen), king = Card(2, kKing);
-  const int32_t ace = Card(3, 13), queen = Card(0, 11), three = Card(1, 2), four = Card(0, 3), six = Card(1, 5);
+  const int32_t five = Card(kFive, 2), ten = Card(kTen, 2), king = Card(kKing, 2);
+  const int32_t ace = Card(kAce, 3), queen = Card(kQueen, 0), three = Card(kThree, 1), four = Card(kFour, 0), six = Card(kSix, 1);
   OpenWithHand({three, five, ace, ten, queen, king, four, six});
   view_->AutoGroupHand(0);
   view_->SortMyHand(1);
@@ -244,8 +243,8 @@ TEST_F(HandSortTest, ThePartnersShownHandIsPackedSinglesFirstGroupsLast) {
   app_->state.start.partnerShown = 1;
   const int partner = view_->GetPartnerChair(0);
   ASSERT_EQ(partner, 2);
-  const int32_t five = Card(1, kFive), ten = Card(1, kTen), king = Card(1, kKing), pair_a = Card(0, 7),
-                pair_b = Card(3, 7), single = Card(2, 13);
+  const int32_t five = Card(kFive, 1), ten = Card(kTen, 1), king = Card(kKing, 1), pair_a = Card(kEight, 0),
+                pair_b = Card(kEight, 3), single = Card(kAce, 2);
   Deal(partner, {pair_a, five, single, ten, pair_b, king}, 30);
   view_->AutoGroupHand(partner);
   view_->PackPartnerHand();

@@ -6,11 +6,14 @@
 // and the table state the hooks read.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "pump_until.h"
+#include "process_scopes.h"
 #include "engine/core/modules/game_core.h"
 #include "engine/core/paint/gdi_paint_module.h"
 #include "engine/core/input/input_module.h"
@@ -225,9 +228,8 @@ class TableViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clock_.SetTick(100000);
-    plat::SetClock(&clock_);
-    saved_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(logs_.path());
+    clock_scope_.emplace(&clock_);
+    folder_.emplace(logs_.path());
     app_ = std::make_unique<TestGameApp>();
     core_ = std::make_unique<GameCore>();
     resources_ = new ResourceModule;
@@ -246,8 +248,8 @@ class TableViewTest : public ::testing::Test {
     core_.reset();
     app_.reset();
     game_app_.reset();
-    plat::SetProgramFolder(saved_folder_);
-    plat::SetClock(nullptr);
+    folder_.reset();
+    clock_scope_.reset();
   }
 
   // The fixture's application swapped for one of the test's own (one
@@ -321,12 +323,10 @@ class TableViewTest : public ::testing::Test {
   // Runs the engine until `done` holds; false when it did not within `limit` ms.
   template <class F>
   bool RunUntil(F done, uint32_t limit) {
-    for (uint32_t t = 0; t <= limit; t += 10) {
-      if (done()) return true;
+    return qp_test::PumpVirtualUntil(done, [&] {
       clock_.Advance(10);
       core_->RunModule(objects_, clock_.TickCount());
-    }
-    return done();
+    }, limit / 10 * 10 + 10);
   }
   uint32_t Pixel(int x, int y) {
     return painter_->FrameBuffer()[size_t(y) * size_t(painter_->GetScreenWidth()) + size_t(x)];
@@ -337,8 +337,10 @@ class TableViewTest : public ::testing::Test {
   }
 
   plat::ManualClock clock_;
+
+  std::optional<qp_test::ClockScope> clock_scope_;
   TempDir logs_;
-  std::string saved_folder_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
   std::unique_ptr<TestGameApp> app_;
   std::unique_ptr<CGameApp> game_app_;
   std::unique_ptr<GameCore> core_;

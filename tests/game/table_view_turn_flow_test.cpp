@@ -304,7 +304,10 @@ class ChatApp : public TestGameApp {
 class SendingView : public CMainGameView {
  public:
   std::vector<uint32_t> sent;
-  void SendGameMessage(uint32_t id, const void*, size_t) override { sent.push_back(id); }
+  uint32_t SendGameMessage(uint32_t id, const void*, size_t, int) override {
+    sent.push_back(id);
+    return 0;
+  }
   void SetResultBox(GameObject* box) { m_pResultBox = box; }
 };
 
@@ -382,6 +385,40 @@ TEST_F(TurnFlowTest, TheDealGivesOneCardToEachChairARoundAndMarksTheFirstPlayer)
   EXPECT_EQ(view->GetClock()->GetNumber(), 30);
   // Chair 2 and the chair opposite lead the first game.
   for (int c = 0; c < 4; ++c) EXPECT_EQ(view->GetGameBoardAtSeat(view->GetSeat(c))->side_mark, c % 2 == 0 ? 1 : 0);
+}
+
+// The chat header of a game: a match round under way gives its round line in
+// both layers, in place of the table line and the stake line.
+TEST_F(TurnFlowTest, AMatchRoundUnderWayHeadsTheGameWithItsRound) {
+  struct Case {
+    bool card_layer;
+    bool match;
+    int32_t round;
+    std::vector<std::string> lines;
+  };
+  const std::string stake = "\r\n<size=12>【第1局】基础分：<c=255>5<>分\r\n";
+  const Case cases[] = {
+      {false, true, 3, {" <c=255><size=16>淘汰赛第三轮\r\n"}},
+      {false, true, 21, {" <c=255><size=16>淘汰赛第N轮\r\n"}},
+      {false, true, 0, {stake}},
+      {false, false, 3, {stake}},
+      {true, true, 12, {" <c=255><size=16>淘汰赛第十二轮\r\n"}},
+      {true, true, 0, {"\r\n<c=16711680><size=16><第3桌,第1局>\r\n", stake}},
+  };
+  app_->SeatPlayers(4, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.card_layer) + " " + std::to_string(c.match) + " " + std::to_string(c.round));
+    app_->SetMatchRoom(c.match);
+    MatchStateBlock block{};
+    block.words[10] = c.round;
+    app_->SetMatchStateBlock(block);
+    CCardGameView* view = c.card_layer ? static_cast<CCardGameView*>(OpenCardLayer<CCardGameView>(1024, 720))
+                                       : OpenSending(1024, 720);
+    ASSERT_NE(view, nullptr);
+    StartGame(1);
+    view->OnGameStart();
+    EXPECT_EQ(chat_->bar.lines, c.lines);
+  }
 }
 
 TEST_F(TurnFlowTest, LaterGamesHaveNoFirstCardAndATableStateStopsTheDeal) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "card_names.h"
 #include "engine/core/audio/music_module.h"
 #include "game/view/voice_line_keys.h"
 #include "game/view/voice_lines.h"
@@ -13,6 +14,8 @@
 #include "rules/rules_random.h"
 #include "rules/table_records.h"
 #include "tests/game/table_view_test_env.h"
+
+using namespace qp_test::cards;
 
 namespace {
 
@@ -44,7 +47,6 @@ class FixedRandom : public RulesRandom {
   size_t next = 0;
 };
 
-int32_t Card(int suit, int value) { return suit * 13 + value - 1; }
 
 ThrowRecord Play(int chair, uint32_t type, uint32_t value, int32_t first) {
   ThrowRecord r{};
@@ -94,25 +96,25 @@ TEST_F(VoiceTest, EachPlayTypeSoundsItsEffectAndSpeaksItsKey) {
   };
   const Case cases[] = {
       {"single big joker, woman", 1, kPlaySingle, 15, 53, 1, {"Snd_Throw", "woman_pj_16.ogg"}},
-      {"single 2, man", 2, kPlaySingle, 1, Card(0, 1), 1, {"Snd_Throw", "man_pj_2.ogg"}},
-      {"single ace, man", 0, kPlaySingle, 13, Card(3, 13), 1, {"Snd_Throw", "man_pj_14.ogg"}},
-      {"pair of fives, man", 2, kPlayPair, 4, Card(1, 4), 1, {"Snd_Throw", "man_pj_对_5.ogg"}},
-      {"single run", 1, kPlaySingleRun, 7, Card(0, 3), 1, {"Snd_Throw", "woman_pj_单龙.ogg"}},
-      {"pair run", 3, kPlayPairRun, 7, Card(0, 3), 1, {"Snd_Throw", "man_pj_双龙.ogg"}},
-      {"bomb", 1, kPlayBomb, 40008, Card(0, 8), 1, {"Snd_Bomb4", "woman_pj_炸1.ogg"}},
-      {"several of one value", 0, kPlayGroup, 8, Card(0, 8), 1, {"Snd_Bomb4", "man_pj_炸1.ogg"}},
-      {"mixed 510K", 0, kPlayMixed510K, 10000, Card(0, 4), 1, {"Snd_Cai", "man_pj_510k.ogg"}},
+      {"single 2, man", 2, kPlaySingle, 1, Card(kTwo, 0), 1, {"Snd_Throw", "man_pj_2.ogg"}},
+      {"single ace, man", 0, kPlaySingle, 13, Card(kAce, 3), 1, {"Snd_Throw", "man_pj_14.ogg"}},
+      {"pair of fives, man", 2, kPlayPair, 4, Card(kFive, 1), 1, {"Snd_Throw", "man_pj_对_5.ogg"}},
+      {"single run", 1, kPlaySingleRun, 7, Card(kFour, 0), 1, {"Snd_Throw", "woman_pj_单龙.ogg"}},
+      {"pair run", 3, kPlayPairRun, 7, Card(kFour, 0), 1, {"Snd_Throw", "man_pj_双龙.ogg"}},
+      {"bomb", 1, kPlayBomb, 40008, Card(kNine, 0), 1, {"Snd_Bomb4", "woman_pj_炸1.ogg"}},
+      {"several of one value", 0, kPlayGroup, 8, Card(kNine, 0), 1, {"Snd_Bomb4", "man_pj_炸1.ogg"}},
+      {"mixed 510K", 0, kPlayMixed510K, 10000, Card(kFive, 0), 1, {"Snd_Cai", "man_pj_510k.ogg"}},
       {"joker pair", 1, kPlayJokerPair, 15, 53, 1, {"Snd_Bomb4", "woman_pj_王炸.ogg"}},
-      {"same-suit 510K 10004", 0, kPlaySameSuit510K, 10004, Card(3, 4), 1, {"Snd_Cai", "man_pj_正510k_1.ogg"}},
-      {"same-suit 510K 10003", 1, kPlaySameSuit510K, 10003, Card(2, 4), 1, {"Snd_Cai", "woman_pj_正510k_2.ogg"}},
-      {"same-suit 510K 10002", 0, kPlaySameSuit510K, 10002, Card(1, 4), 1, {"Snd_Cai", "man_pj_正510k_3.ogg"}},
-      {"same-suit 510K 10001", 0, kPlaySameSuit510K, 10001, Card(0, 4), 1, {"Snd_Cai", "man_pj_正510k_4.ogg"}},
-      {"same-suit 510K other value", 0, kPlaySameSuit510K, 10005, Card(0, 4), 1, {"Snd_Cai", "man_pj_正510k.ogg"}},
-      {"a type without a voice", 0, 512, 0, Card(0, 4), 1, {"Snd_Bomb4"}},
+      {"same-suit 510K 10004", 0, kPlaySameSuit510K, 10004, Card(kFive, 3), 1, {"Snd_Cai", "man_pj_正510k_1.ogg"}},
+      {"same-suit 510K 10003", 1, kPlaySameSuit510K, 10003, Card(kFive, 2), 1, {"Snd_Cai", "woman_pj_正510k_2.ogg"}},
+      {"same-suit 510K 10002", 0, kPlaySameSuit510K, 10002, Card(kFive, 1), 1, {"Snd_Cai", "man_pj_正510k_3.ogg"}},
+      {"same-suit 510K 10001", 0, kPlaySameSuit510K, 10001, Card(kFive, 0), 1, {"Snd_Cai", "man_pj_正510k_4.ogg"}},
+      {"same-suit 510K other value", 0, kPlaySameSuit510K, 10005, Card(kFive, 0), 1, {"Snd_Cai", "man_pj_正510k.ogg"}},
+      {"a type without a voice", 0, 512, 0, Card(kFive, 0), 1, {"Snd_Bomb4"}},
       {"dialect off: the effect only", 1, kPlaySingle, 15, 53, 0, {"Snd_Throw"}},
-      {"dialect off, 510K", 1, kPlayMixed510K, 10000, Card(0, 4), 0, {"Snd_Cai"}},
-      {"a chair outside the table speaks nothing", 4, kPlayPair, 4, Card(1, 4), 1, {"Snd_Throw"}},
-      {"a negative chair speaks nothing", -1, kPlayPair, 4, Card(1, 4), 1, {"Snd_Throw"}},
+      {"dialect off, 510K", 1, kPlayMixed510K, 10000, Card(kFive, 0), 0, {"Snd_Cai"}},
+      {"a chair outside the table speaks nothing", 4, kPlayPair, 4, Card(kFive, 1), 1, {"Snd_Throw"}},
+      {"a negative chair speaks nothing", -1, kPlayPair, 4, Card(kFive, 1), 1, {"Snd_Throw"}},
   };
   for (const Case& c : cases) {
     view_->dialect = c.dialect;
@@ -120,7 +122,7 @@ TEST_F(VoiceTest, EachPlayTypeSoundsItsEffectAndSpeaksItsKey) {
   }
   random_.draws = {4};
   view_->dialect = 1;
-  EXPECT_EQ(Heard(Play(0, kPlayBomb, 40008, Card(0, 8))), (std::vector<std::string>{"Snd_Bomb4", "man_pj_炸0.ogg"}));
+  EXPECT_EQ(Heard(Play(0, kPlayBomb, 40008, Card(kNine, 0))), (std::vector<std::string>{"Snd_Bomb4", "man_pj_炸0.ogg"}));
 
   view_->sounds.clear();
   view_->PlayThrowSounds(nullptr);
@@ -163,7 +165,7 @@ TEST_F(VoiceTest, APlayThatEmptiesAHandFirstOrSecondSpeaksItsRank) {
       {1, 1, 0, {"Snd_Throw"}},
   };
   for (const Case& c : cases) {
-    ThrowRecord r = Play(c.chair, kPlaySingle, 3, Card(0, 3));
+    ThrowRecord r = Play(c.chair, kPlaySingle, 3, Card(kFour, 0));
     r.finishPlace = c.rank;
     r.nextChair = (c.chair + 1) % 4;
     view_->dialect = c.dialect;

@@ -24,7 +24,7 @@ TEST(QrxBuffer, GrowsInWholeGranulesAndNeverShrinks) {
   std::vector<uint8_t> bytes(1025, 7);
   EXPECT_EQ(b.Append(bytes.data(), bytes.size()), 1025u);
   EXPECT_EQ(b.GetCapacity(), 2048u);
-  b.Reserve(4000);
+  (void)b.Reserve(4000);
   EXPECT_EQ(b.GetCapacity(), 4096u);
   b.Clear();
   EXPECT_EQ(b.Size(), 0u);

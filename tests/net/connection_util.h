@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pump_until.h"
 #include "net/game_channel_socket.h"
 #include "net/qrx_packet.h"
 #include "net/qrx_transforms.h"
@@ -30,6 +31,7 @@ struct Received {
   uint32_t connection_id = 0;
   uint32_t socket = 0;
   std::string body;
+  bool event = false;  // the library's own closed or error event
 };
 
 // The records a connection posts to the calling thread.
@@ -46,28 +48,17 @@ class Inbox {
 
   // Runs this thread's messages until `done` or `ms` passed; true when done.
   bool Pump(const std::function<bool()>& done, int ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    plat::Msg m;
-    for (;;) {
-      while (plat::PeekMessage(m, plat::PeekMode::kRemove)) {
-        if (m.message == WM_QRX_PACKET) {
-          auto* head = reinterpret_cast<QrxPeerHead*>(m.wParam);
-          auto* msg = reinterpret_cast<QrxMessage*>(m.lParam);
-          Received r{msg->Id(), head->message_id, head->connection_id, head->socket, {}};
-          if (msg->body_length > 0 && msg->body)
-            r.body.assign(reinterpret_cast<const char*>(msg->body), static_cast<size_t>(msg->body_length));
-          FreeReceived(head, msg);
-          got.push_back(std::move(r));
-        } else {
-          plat::DispatchMessage(m);
-        }
-      }
-      if (done()) return true;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      // In slices: `done` may turn true without a message to this thread.
-      plat::WaitMessage(static_cast<uint32_t>(std::min<long>(left.count(), 10)));
-    }
+    return qp_test::PumpUntil(
+        [&] {
+          Drain();
+          return done();
+        },
+        [](qp_test::milliseconds left) {
+          // In slices: `done` may turn true without a message to this thread.
+          plat::WaitMessage(static_cast<uint32_t>(std::min<long>(left.count(), 10)));
+          return true;
+        },
+        qp_test::milliseconds(ms));
   }
   bool WaitFor(size_t n, int ms = 10000) {
     return Pump([&] { return got.size() >= n; }, ms);
@@ -81,6 +72,24 @@ class Inbox {
   std::vector<Received> got;
 
  private:
+  // Takes the records posted here and dispatches every other message.
+  void Drain() {
+    plat::Msg m;
+    while (plat::PeekMessage(m, plat::PeekMode::kRemove)) {
+      if (m.message == WM_QRX_PACKET || m.message == WM_QRX_EVENT) {
+        auto* head = reinterpret_cast<QrxPeerHead*>(m.wParam);
+        auto* msg = reinterpret_cast<QrxMessage*>(m.lParam);
+        Received r{msg->Id(), head->message_id, head->connection_id, head->socket, {}, m.message == WM_QRX_EVENT};
+        if (msg->body_length > 0 && msg->body)
+          r.body.assign(reinterpret_cast<const char*>(msg->body), static_cast<size_t>(msg->body_length));
+        FreeReceived(head, msg);
+        got.push_back(std::move(r));
+      } else {
+        plat::DispatchMessage(m);
+      }
+    }
+  }
+
   plat::ThreadId thread_ = 0;
 };
 

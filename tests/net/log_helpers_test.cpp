@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "process_scopes.h"
 #include "net/qrx_log.h"
 #include "net/system_helpers.h"
 #include "platform/messages/clock.h"
@@ -17,15 +19,14 @@ namespace {
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
-    plat::SetClock(&clock_);
+    folder_.emplace(dir_.path());
+    clock_scope_.emplace(&clock_);
     SetTime(2016, 4, 19, 23, 59, 59);
   }
   void TearDown() override {
     QrxLogTerm();
-    plat::SetClock(nullptr);
-    plat::SetProgramFolder(old_folder_);
+    clock_scope_.reset();
+    folder_.reset();
   }
   void SetTime(int y, int mo, int d, int h, int mi, int s) {
     plat::LocalTime t;
@@ -42,7 +43,8 @@ class LogTest : public ::testing::Test {
   }
   TempDir dir_;
   plat::ManualClock clock_;
-  std::string old_folder_;
+  std::optional<qp_test::ClockScope> clock_scope_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
 };
 
 TEST_F(LogTest, LineFormatAndDailyFiles) {

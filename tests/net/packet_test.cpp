@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "process_scopes.h"
 #include "hex_util.h"
 #include "net/qrx_codec.h"
 #include "net/qrx_packet.h"
@@ -486,9 +488,8 @@ TEST(QrxPacket, CopyAndFreeMessages) {
 class PacketLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
-    plat::SetClock(&clock_);
+    folder_.emplace(dir_.path());
+    clock_scope_.emplace(&clock_);
     plat::LocalTime t;
     t.year = 2016;
     t.month = 4;
@@ -499,8 +500,8 @@ class PacketLogTest : public ::testing::Test {
   }
   void TearDown() override {
     QrxLogTerm();
-    plat::SetClock(nullptr);
-    plat::SetProgramFolder(old_folder_);
+    clock_scope_.reset();
+    folder_.reset();
   }
   // The lines written since the last call, without their stamps.
   std::vector<std::string> NewLines() {
@@ -517,7 +518,8 @@ class PacketLogTest : public ::testing::Test {
   }
   TempDir dir_;
   plat::ManualClock clock_;
-  std::string old_folder_;
+  std::optional<qp_test::ClockScope> clock_scope_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
   size_t taken_ = 0;
 };
 
@@ -575,6 +577,29 @@ TEST_F(PacketLogTest, BadLengthsAndDecompositionErrorsLogTheirTexts) {
     QrxPeerHead* head = nullptr;
     QrxMessage* msg = nullptr;
     EXPECT_EQ(ParsePacket(k.bytes.data(), k.bytes.size(), &head, &msg, nullptr, 0, 0, 0, 16), 0);
+    EXPECT_EQ(NewLines(), std::vector<std::string>{k.line});
+  }
+
+  // A message whose body-length word says more (or less than nothing) than
+  // the bytes that follow it.
+  auto lying = [](int32_t length) {
+    Bytes enc = PlainEncoded(42, Bytes(5, 3));
+    std::memcpy(&enc[40 + 24], &length, 4);  // after both stage headers
+    Bytes b(24, 0);
+    PutU32(b, static_cast<uint32_t>(enc.size()));
+    b.insert(b.end(), enc.begin(), enc.end());
+    return b;
+  };
+  Frames lengths[] = {
+      {"a body length above the bytes", lying(1000), "message 42: body length 1000, but 5 bytes follow: dropped"},
+      {"the largest body length", lying(INT32_MAX), "message 42: body length 2147483647, but 5 bytes follow: dropped"},
+      {"a negative body length", lying(-1), "message 42: body length -1, but 5 bytes follow: dropped"},
+  };
+  for (const Frames& k : lengths) {
+    SCOPED_TRACE(k.what);
+    QrxPeerHead* head = nullptr;
+    QrxMessage* msg = nullptr;
+    EXPECT_EQ(ParsePacket(k.bytes.data(), k.bytes.size(), &head, &msg, nullptr, 0, 0, 0, 4000), 0);
     EXPECT_EQ(NewLines(), std::vector<std::string>{k.line});
   }
 }

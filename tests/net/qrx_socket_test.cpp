@@ -8,7 +8,10 @@
 #include <type_traits>
 
 #include "net/qrx_packet.h"
+#include "net/qrx_log.h"
 #include "net/system_helpers.h"
+#include "platform/files/files.h"
+#include "temp_dir.h"
 #include "tests/platform/descriptor_zero.h"
 #include "tests/net/connection_util.h"
 #include "tools/qp-local-server/local_server.h"
@@ -162,11 +165,34 @@ TEST_F(Connection, BadPacketsAndGapsAreErrorsOrDroppedAsTheirKindSays) {
   EXPECT_EQ(Request(*channel, 201001, "", 1, 10000).reply_id, 10u);
 }
 
+// Ids 1 and 2 name the library's own events: a server sending them must not
+// make the owner think the connection closed or failed.
+TEST_F(Connection, AWireMessageWithAnEventIdIsDroppedWithALogLine) {
+  TempDir logs;
+  plat::SetProgramFolder(logs.path());
+  QrxLogInit("Wire", 0);
+  server.Push(QRX_EVENT_CLOSED, "");
+  server.Push(QRX_EVENT_ERROR, std::string(24, 'e'));
+  server.Push(211041, "after");
+  ASSERT_TRUE(inbox.WaitFor(1));
+  inbox.Pump([] { return false; }, 30);
+  ASSERT_EQ(inbox.got.size(), 1u);
+  EXPECT_EQ(inbox.got[0].id, 211041u);
+  EXPECT_FALSE(inbox.got[0].event);
+  EXPECT_EQ(channel->IsConnected(), 1);
+  const std::string log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
+  EXPECT_NE(log.find("with id 1 from the wire: the library's own event id, dropped"), std::string::npos) << log;
+  EXPECT_NE(log.find("with id 2 from the wire: the library's own event id, dropped"), std::string::npos) << log;
+  QrxLogTerm();
+  plat::SetProgramFolder("");
+}
+
 TEST_F(Connection, PeerCloseGivesTheClosedEvent) {
   server.SetFault(ServerFault::kCloseMidMessage);
   server.Push(211040, std::string(3000, 'x'));
   ASSERT_TRUE(inbox.WaitFor(1));
   EXPECT_EQ(inbox.got[0].id, QRX_EVENT_CLOSED);
+  EXPECT_TRUE(inbox.got[0].event);
   EXPECT_EQ(inbox.got[0].connection_id, channel->GetConnectionId());
   inbox.Pump([] { return false; }, 30);
   EXPECT_EQ(inbox.got.size(), 1u) << "the half message is never handed over";

@@ -87,7 +87,7 @@ TEST(AsyncSocket, DetachedHandleReportsToTheObjectThatAttachesIt) {
   SocketAddress where;
   ASSERT_TRUE(SocketGetName(listener.handle(), &where));
   ASSERT_TRUE(client.Create());
-  client.Connect(where);
+  (void)client.Connect(where);
   ASSERT_TRUE(PumpUntil([&] { return client.count('w') == 1 && server.handle() != kInvalidSocket; }));
 
   SOCKET s = client.Detach();
@@ -97,7 +97,7 @@ TEST(AsyncSocket, DetachedHandleReportsToTheObjectThatAttachesIt) {
   Event got(true);
   moved.on_receive = &got;
   {
-    test::LoopThread worker([&] { moved.Attach(s); }, [&] { moved.Close(); });
+    test::LoopThread worker([&] { (void)moved.Attach(s); }, [&] { moved.Close(); });
     ASSERT_EQ(server.Send("over", 4), 4);
     EXPECT_EQ(got.Wait(10000), WaitResult::kSignaled);
     ThreadId worker_id = worker.id();

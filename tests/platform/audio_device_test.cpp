@@ -1,7 +1,10 @@
+#include "pump_until.h"
+#include "process_scopes.h"
 #include "platform/audio/audio_device.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -14,7 +17,7 @@
 #include "platform/messages/clock.h"
 #include "platform/files/files.h"
 #include "platform/audio/midi_stream.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -41,9 +44,10 @@ std::string MakeWav(int ms, int rate = 22050) {
 
 class NullAudio : public ::testing::Test {
  protected:
-  void SetUp() override { plat::SetClock(&clock_); ASSERT_TRUE(dev_.Init()); }
-  void TearDown() override { plat::SetClock(nullptr); }
+  void SetUp() override { clock_scope_.emplace(&clock_); ASSERT_TRUE(dev_.Init()); }
+  void TearDown() override { clock_scope_.reset(); }
   plat::ManualClock clock_;
+  std::optional<qp_test::ClockScope> clock_scope_;
   plat::NullAudioDevice dev_{300};
   std::string wav_ = MakeWav(10);
 };
@@ -182,14 +186,6 @@ class DiskAudio : public ::testing::Test {
     }
     return n;
   }
-  template <class Pred>
-  static bool WaitFor(Pred p) {
-    for (int i = 0; i < 3000; ++i) {
-      if (p()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return p();
-  }
   TempDir tmp_;
   std::string out_;
   std::unique_ptr<plat::AudioDevice> dev_;
@@ -203,7 +199,7 @@ TEST_F(DiskAudio, PlayedSoundWritesNonSilentSamples) {
   EXPECT_EQ(NonSilentSamples(), 0u);
   ASSERT_TRUE(dev_->Play(s, false));
   EXPECT_NE(dev_->IsActive(s), plat::kAudioStopped);
-  ASSERT_TRUE(WaitFor([&] { return dev_->IsActive(s) == plat::kAudioStopped; }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return dev_->IsActive(s) == plat::kAudioStopped; }, qp_test::milliseconds(3000)));
   dev_->Free();  // flushes the file
   EXPECT_GT(NonSilentSamples(), 1000u);
   EXPECT_FALSE(dev_->Play(s, false));  // freed with the device
@@ -225,7 +221,7 @@ TEST_F(DiskAudio, MidiNotesAreMixedIn) {
   ASSERT_EQ(plat::MidiStream::Prepare(&h), plat::kMidiOk);
   ASSERT_EQ(midi->Out(&h), plat::kMidiOk);
   ASSERT_EQ(midi->Restart(), plat::kMidiOk);
-  ASSERT_TRUE(WaitFor([&] { return done.load(); }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return done.load(); }, qp_test::milliseconds(3000)));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   midi->Close();
   dev_->Free();

@@ -10,7 +10,7 @@
 #include "platform/files/files.h"
 #include "platform/input/window_input.h"
 #include "platform/text/wire_reader.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace plat {
 namespace {
@@ -269,6 +269,33 @@ TEST(WindowInput, KeyStateInputMethodAndClipboard) {
 
   ASSERT_TRUE(SetClipboardText("复制玩家名"));
   EXPECT_EQ(GetClipboardText(), std::optional<std::string>("复制玩家名"));
+}
+
+// The system's clipboard speaks UTF-8; the program's texts are GBK.
+class SystemClipboard : public ClipboardBackend {
+ public:
+  bool SetText(const std::string& utf8) override {
+    text = utf8;
+    return true;
+  }
+  std::optional<std::string> GetText() override { return text; }
+  std::optional<std::string> text;
+};
+
+std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+TEST(WindowInput, TheClipboardConvertsBetweenGbkAndUtf8) {
+  SystemClipboard system;
+  SetClipboardBackend(&system);
+  struct Restore {
+    ~Restore() { SetClipboardBackend(nullptr); }
+  } restore;
+  ASSERT_TRUE(SetClipboardText("复制玩家名"));  // GBK in the program
+  EXPECT_EQ(system.text, std::optional<std::string>(Utf8(u8"复制玩家名")));
+  system.text = Utf8(u8"粘贴：九鸦翎");
+  EXPECT_EQ(GetClipboardText(), std::optional<std::string>("粘贴：九鸦翎"));
+  system.text.reset();
+  EXPECT_EQ(GetClipboardText(), std::nullopt);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "pump_until.h"
 #include "platform/system/hall_link.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ class Peer {
   explicit Peer(const char* class_name)
       : thread_(
             [this, class_name] {
-              window_.CreateMessageOnly();
+              (void)window_.CreateMessageOnly();
               window_.on_message = [this](UINT m, WPARAM w, LPARAM l) -> LRESULT {
                 std::lock_guard<std::mutex> lock(mu_);
                 if (m == WM_COPYDATA) {
@@ -88,15 +89,6 @@ class Peer {
   }
   // Waits until the peer's thread has handled everything posted before.
   void Sync() { SendMessage(window_.handle(), WM_NULL, 0, 0); }
-  // Posts cross without an answer: waits (a long time at most) until `n` came.
-  bool WaitForPosts(size_t n) {
-    for (int i = 0; i < 5000; ++i) {
-      Sync();
-      if (posts().size() >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
   void Quit() { thread_.Quit(); }
 
  private:
@@ -197,7 +189,11 @@ TEST_F(HallLinkTest, PostsAndCopiedDataCrossWithTheirSender) {
   ASSERT_NE(client.handle(), 0u);
 
   EXPECT_TRUE(PostRemoteMessage(client.handle(), hall.handle(), 0x9105, client.handle(), 0xFFFFFFFF));
-  ASSERT_TRUE(hall.WaitForPosts(1));
+  // Posts cross without an answer: waits (a long time at most) until one came.
+  ASSERT_TRUE(qp_test::WaitUntil([&] {
+    hall.Sync();
+    return !hall.posts().empty();
+  }, qp_test::milliseconds(5000)));
   ASSERT_EQ(hall.posts().size(), 1u);
   EXPECT_EQ(hall.posts()[0].message, 0x9105u);
   EXPECT_EQ(hall.posts()[0].wparam, client.handle());
@@ -239,7 +235,7 @@ TEST_F(HallLinkTest, ARestrictedWindowTakesRecordsFromItsSenderOnly) {
 
   EXPECT_FALSE(SendRemoteCopyData(stranger.handle(), client.handle(), 0, 1, "x", 1, 5000));
   EXPECT_FALSE(SendRemoteCopyData(0, client.handle(), 0, 1, "x", 1, 5000));
-  PostRemoteMessage(stranger.handle(), client.handle(), 0x9105, 0, 0);
+  (void)PostRemoteMessage(stranger.handle(), client.handle(), 0x9105, 0, 0);
   client.OnThread([](HallLink& link) { link.AcceptOnlyFrom(0x4abcdef1); });
   EXPECT_FALSE(SendRemoteCopyData(0x4abcdef1, client.handle(), 0, 1, "x", 1, 5000));
   client.OnThread([hall_handle](HallLink& link) { link.AcceptOnlyFrom(hall_handle); });
@@ -295,7 +291,7 @@ TEST_F(HallLinkTest, AWindowThatDoesNotAnswerTimesOut) {
   std::promise<std::uint32_t> published;
   std::thread stuck([&] {
     RecordingWindow w;
-    w.CreateMessageOnly();
+    (void)w.CreateMessageOnly();
     auto link = HallLink::Publish(w.handle(), "QpGameFrame");
     published.set_value(link ? link->handle() : 0);
     released.wait();  // never pumps its queue until the sender gave up

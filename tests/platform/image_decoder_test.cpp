@@ -446,6 +446,23 @@ TEST(ImageDecoder, TifAlphaIsStraightWhateverTheFileHolds) {
   }
 }
 
+// Straight alpha as ImageMagick wrote it, also where the alpha is small: the
+// colours are the file's own, not what is left of them after premultiplying.
+TEST(ImageDecoder, TifUnassociatedAlphaKeepsTheExactColours) {
+  for (const char* name : {"unassociated_alpha.tif", "unassociated_alpha_lzw.tif"}) {
+    SCOPED_TRACE(name);
+    Decoded tif = Decode(DataFile(name), plat::kImageTif);  // 4 x 1
+    ASSERT_TRUE(tif.ok) << tif.error;
+    ASSERT_EQ(tif.image.width, 4);
+    ASSERT_EQ(tif.image.height, 1);
+    EXPECT_TRUE(tif.image.alpha_valid);
+    EXPECT_EQ(Argb(tif.image, 0, 0, 0), 0x0BC86432u);  // rgba(200,100,50,11)
+    EXPECT_EQ(Argb(tif.image, 0, 1, 0), 0x800ADC82u);  // rgba(10,220,130,128)
+    EXPECT_EQ(Argb(tif.image, 0, 2, 0), 0xFFFF0000u);
+    EXPECT_EQ(Argb(tif.image, 0, 3, 0), 0x335A3CF0u);  // rgba(90,60,240,51)
+  }
+}
+
 TEST(ImageDecoder, PcxOfBitPlanesWithWidthsNotAMultipleOfEight) {
   Bytes ega;
   for (int i = 0; i < 16; ++i) ega.insert(ega.end(), {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i)});

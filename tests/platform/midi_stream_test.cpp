@@ -1,7 +1,10 @@
+#include "pump_until.h"
+#include "process_scopes.h"
 #include "platform/audio/midi_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -25,12 +28,12 @@ struct Report {
 class MidiStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetClock(&clock_);
+    clock_scope_.emplace(&clock_);
     ASSERT_EQ(plat::MidiStream::Open(&stream_, &MidiStreamTest::Callback, this, &sink_), plat::kMidiOk);
   }
   void TearDown() override {
     stream_.reset();
-    plat::SetClock(nullptr);
+    clock_scope_.reset();
   }
   static void Callback(plat::MidiStream*, uint32_t msg, void* self, uintptr_t p1, uintptr_t) {
     auto* t = static_cast<MidiStreamTest*>(self);
@@ -47,14 +50,6 @@ class MidiStreamTest : public ::testing::Test {
     for (auto& r : Reports()) n += r.message == msg;
     return n;
   }
-  template <class Pred>
-  static bool WaitFor(Pred p) {
-    for (int i = 0; i < 2000; ++i) {
-      if (p()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return p();
-  }
   // Lets the stream's thread see the clock and settle.
   void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
   void Queue(plat::MidiHeader& h, std::vector<uint32_t>& words) {
@@ -65,6 +60,8 @@ class MidiStreamTest : public ::testing::Test {
   }
 
   SharedClock clock_;
+
+  std::optional<qp_test::ClockScope> clock_scope_;
   Recorder sink_;
   std::unique_ptr<plat::MidiStream> stream_;
   std::mutex m_;
@@ -82,12 +79,12 @@ TEST_F(MidiStreamTest, PlaysByTempoAndDivision) {
   Settle();
   EXPECT_TRUE(sink_.messages().empty());  // a new stream is paused
   ASSERT_EQ(stream_->Restart(), plat::kMidiOk);
-  ASSERT_TRUE(WaitFor([&] { return sink_.messages().size() == 1; }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return sink_.messages().size() == 1; }, qp_test::milliseconds(2000)));
   clock_.Advance(499);
   Settle();
   EXPECT_EQ(sink_.messages().size(), 1u);
   clock_.Advance(1);
-  ASSERT_TRUE(WaitFor([&] { return Count(plat::kMidiDone) == 1; }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return Count(plat::kMidiDone) == 1; }, qp_test::milliseconds(2000)));
   EXPECT_EQ(sink_.messages(), (std::vector<uint32_t>{0x643C90, 0x003C80}));
   EXPECT_TRUE(ha.flags & plat::kMidiHeaderDone);
   EXPECT_FALSE(hb.flags & plat::kMidiHeaderDone);
@@ -95,7 +92,7 @@ TEST_F(MidiStreamTest, PlaysByTempoAndDivision) {
   Settle();
   EXPECT_EQ(sink_.messages().size(), 2u);
   clock_.Advance(1);
-  ASSERT_TRUE(WaitFor([&] { return Count(plat::kMidiDone) == 2; }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return Count(plat::kMidiDone) == 2; }, qp_test::milliseconds(2000)));
   EXPECT_EQ(sink_.messages().back(), 0x7F07B2u);
   EXPECT_EQ(stream_->Tempo(), 250000u);
   EXPECT_EQ(stream_->PositionTicks(), 200u);
@@ -126,7 +123,7 @@ TEST_F(MidiStreamTest, PauseHoldsTheSongsTime) {
   Settle();
   EXPECT_TRUE(sink_.messages().empty());
   clock_.Advance(1);
-  ASSERT_TRUE(WaitFor([&] { return sink_.messages().size() == 1; }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return sink_.messages().size() == 1; }, qp_test::milliseconds(2000)));
 }
 
 TEST_F(MidiStreamTest, SmpteDivisionCountsFrames) {
@@ -139,7 +136,7 @@ TEST_F(MidiStreamTest, SmpteDivisionCountsFrames) {
   Settle();
   EXPECT_TRUE(sink_.messages().empty());
   clock_.Advance(1);
-  ASSERT_TRUE(WaitFor([&] { return sink_.messages().size() == 1; }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return sink_.messages().size() == 1; }, qp_test::milliseconds(2000)));
 }
 
 TEST_F(MidiStreamTest, StopReturnsQueuedBuffersAndCloseReports) {
@@ -151,7 +148,7 @@ TEST_F(MidiStreamTest, StopReturnsQueuedBuffersAndCloseReports) {
   EXPECT_EQ(stream_->Out(&ha), plat::kMidiErrStillPlaying);
   ASSERT_EQ(stream_->Restart(), plat::kMidiOk);
   ASSERT_EQ(stream_->Stop(), plat::kMidiOk);
-  ASSERT_TRUE(WaitFor([&] { return Count(plat::kMidiDone) == 2; }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return Count(plat::kMidiDone) == 2; }, qp_test::milliseconds(2000)));
   EXPECT_TRUE(sink_.messages().empty());
   EXPECT_GE(sink_.notes_off_.load(), 1);
   EXPECT_EQ(plat::MidiStream::Unprepare(&ha), plat::kMidiOk);
@@ -203,7 +200,7 @@ TEST_F(MidiStreamTest, CallbackMayRequeue) {
   plat::MidiStream::Prepare(&h);
   ASSERT_EQ(s->Out(&h), plat::kMidiOk);
   ASSERT_EQ(s->Restart(), plat::kMidiOk);
-  ASSERT_TRUE(WaitFor([&] { return loop.done.load() == 3; }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return loop.done.load() == 3; }, qp_test::milliseconds(2000)));
   EXPECT_EQ(sink_.messages().size(), 3u);
   s.reset();
 }

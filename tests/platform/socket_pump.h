@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/messages/message_queue.h"
+#include "pump_until.h"
 #include "platform/sockets/sockets.h"
 #include "platform/messages/window.h"
 
@@ -16,19 +17,16 @@ constexpr UINT kSelectMsg = WM_USER + 77;
 
 // Runs the calling thread's messages until `done` holds or `ms` passed.
 inline bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  Msg m;
-  while (!done()) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+  return qp_test::PumpUntil(done, [](qp_test::milliseconds left) {
+    Msg m;
     if (PeekMessage(m, PeekMode::kRemove)) {
       if (m.message == WM_QUIT) return false;
       DispatchMessage(m);
-      continue;
+      return true;
     }
     WaitMessage(static_cast<std::uint32_t>(left.count()));
-  }
-  return true;
+    return true;
+  }, qp_test::milliseconds(ms));
 }
 
 // Runs the messages for `ms`, for checks that something does not arrive.

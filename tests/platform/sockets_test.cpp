@@ -208,7 +208,7 @@ TEST(Sockets, SendThatWouldBlockOnAnotherThreadWakesTheOwnerWithWrite) {
   test::LoopThread owner(
       [&] {
         log = new SelectLog;
-        log->CreateMessageOnly();
+        (void)log->CreateMessageOnly();
         AsyncSelect(c, log->handle(), kSelectMsg, FD_WRITE);
       },
       [&] { delete log; });

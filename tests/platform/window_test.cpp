@@ -36,7 +36,7 @@ TEST(Window, CrossThreadSendBlocksUntilTheReceiversLoopHandlesIt) {
     released.wait();
     return 42;
   };
-  LoopThread rx([&] { w.CreateMessageOnly(); }, [&] { w.Destroy(); });
+  LoopThread rx([&] { (void)w.CreateMessageOnly(); }, [&] { w.Destroy(); });
 
   std::atomic<bool> returned{false};
   LRESULT result = 0;
@@ -60,7 +60,7 @@ TEST(Window, ASenderStillAnswersSendsMadeToIt) {
   b.on_message = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
     return message == WM_USER + 1 ? SendMessage(a.handle(), WM_USER + 2, 0, 0) + 1 : 0;
   };
-  LoopThread rx([&] { b.CreateMessageOnly(); }, [&] { b.Destroy(); });
+  LoopThread rx([&] { (void)b.CreateMessageOnly(); }, [&] { b.Destroy(); });
   EXPECT_EQ(SendMessage(b.handle(), WM_USER + 1, 0, 0), 11);
   ASSERT_EQ(a.count(WM_USER + 2), 1);
   EXPECT_EQ(a.seen()[0].thread, GetCurrentThreadId());
@@ -77,7 +77,7 @@ TEST(Window, TimedOutSendIsWithdrawnAndNeverHandled) {
     }
     return LRESULT(wParam);
   };
-  LoopThread rx([&] { w.CreateMessageOnly(); }, [&] { w.Destroy(); });
+  LoopThread rx([&] { (void)w.CreateMessageOnly(); }, [&] { w.Destroy(); });
 
   PostMessage(w.handle(), WM_USER, 0, 0);  // keeps the receiver busy
   entered.get_future().wait();
@@ -97,7 +97,7 @@ TEST(Window, MessagesAreHandledOnlyOnTheWindowsThread) {
     if (message == WM_USER + 99) last_seen.set_value();
     return 1;
   };
-  LoopThread rx([&] { w.CreateMessageOnly(); }, [&] { w.Destroy(); });
+  LoopThread rx([&] { (void)w.CreateMessageOnly(); }, [&] { w.Destroy(); });
   HWND h = w.handle();
 
   std::vector<std::thread> senders;
@@ -161,7 +161,7 @@ TEST(Window, WindowOfAnEndedThreadIsRefused) {
   HWND h = 0;
   {
     LoopThread rx([&] {
-      w.CreateMessageOnly();
+      (void)w.CreateMessageOnly();
       h = w.handle();
     });
   }
@@ -171,6 +171,50 @@ TEST(Window, WindowOfAnEndedThreadIsRefused) {
   EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
   LRESULT r;
   EXPECT_FALSE(SendMessageTimeout(h, WM_USER, 0, 0, 100, &r));
+}
+
+// Messages that own records are disposed of when dropped unread, whether
+// their window goes away or their thread's queue ends; others are not.
+std::vector<std::pair<WPARAM, LPARAM>> g_disposed;
+void RecordDisposed(WPARAM wParam, LPARAM lParam) { g_disposed.emplace_back(wParam, lParam); }
+
+TEST(Window, DroppedMessagesAreDisposedOfByTheirRegisteredDisposer) {
+  constexpr UINT kOwning = WM_USER + 70, kPlain = WM_USER + 71;
+  SetMessageDisposer(kOwning, RecordDisposed);
+  g_disposed.clear();
+  RecordingWindow w, other;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  ASSERT_TRUE(other.CreateMessageOnly());
+  ASSERT_TRUE(PostMessage(w.handle(), kOwning, 1, 2));
+  ASSERT_TRUE(PostMessage(w.handle(), kPlain, 3, 4));
+  ASSERT_TRUE(PostMessage(other.handle(), kOwning, 5, 6));
+  ASSERT_TRUE(PostMessage(w.handle(), kOwning, 7, 8));
+  EXPECT_TRUE(DestroyWindow(w.handle()));
+  EXPECT_EQ(g_disposed, (std::vector<std::pair<WPARAM, LPARAM>>{{1, 2}, {7, 8}}));
+  // The other window's message is still there, and handled as usual.
+  Msg m;
+  ASSERT_TRUE(PeekMessage(m, PeekMode::kRemove));
+  EXPECT_EQ(m.message, kOwning);
+  EXPECT_EQ(m.wParam, 5u);
+  EXPECT_EQ(g_disposed.size(), 2u);
+
+  g_disposed.clear();
+  // A thread that ended with messages still queued to it.
+  RecordingWindow late;
+  std::promise<HWND> made;
+  std::promise<void> posted;
+  std::thread t([&] {
+    EXPECT_TRUE(late.CreateMessageOnly());
+    made.set_value(late.handle());
+    posted.get_future().wait();
+  });
+  HWND h = made.get_future().get();
+  ASSERT_TRUE(PostMessage(h, kOwning, 9, 10));
+  ASSERT_TRUE(PostThreadMessage(GetWindowThreadId(h), kOwning, 11, 12));
+  posted.set_value();
+  t.join();
+  EXPECT_EQ(g_disposed, (std::vector<std::pair<WPARAM, LPARAM>>{{9, 10}, {11, 12}}));
+  SetMessageDisposer(kOwning, nullptr);
 }
 
 }  // namespace

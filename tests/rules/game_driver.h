@@ -65,29 +65,7 @@ inline std::vector<int32_t> DeckFor(const std::array<std::vector<int32_t>, 4>& h
 }
 
 // An empty program folder for the test, so no stray rules ini is read.
-struct ProgramFolderScope {
-  ProgramFolderScope() {
-    dir = std::filesystem::temp_directory_path() /
-          ("qp_rules_" + std::to_string(::getpid()) + "_" + std::to_string(++Counter()));
-    std::filesystem::create_directories(dir);
-    old = plat::ProgramFolder();
-    plat::SetProgramFolder(dir.string());
-  }
-  ~ProgramFolderScope() {
-    plat::SetProgramFolder(old);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  void Write(const std::string& name, const std::string& text) const {
-    plat::WriteWholeFile((dir / name).string(), text);
-  }
-  static int& Counter() {
-    static int n = 0;
-    return n;
-  }
-  std::filesystem::path dir;
-  std::string old;
-};
+using ProgramFolderScope = qp_test::TempProgramFolder;
 
 struct RandomScope {
   explicit RandomScope(RulesRandom* r) { SetRulesRandom(r); }

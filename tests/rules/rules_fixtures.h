@@ -4,17 +4,14 @@
 #include <initializer_list>
 #include <vector>
 
+#include "card_names.h"
+#include "process_scopes.h"
 #include "rules/card_functions.h"
 #include "rules/game_table.h"
 
 namespace rules_test {
 
-// Rank index: 0 the two, 1 the three .. 8 the ten, 9 jack, 10 queen, 11 king, 12 ace.
-enum Rank { kTwo, kThree, kFour, kFive, kSix, kSeven, kEight, kNine, kTen, kJack, kQueen, kKing, kAce };
-
-constexpr int32_t Card(int rank, int suit, int pack = 0) { return pack * 54 + suit * 13 + rank; }
-constexpr int32_t kSmallJoker = 52;
-constexpr int32_t kBigJoker = 53;
+using namespace qp_test::cards;
 
 // With the preset level the order of a plain rank other than the two is rank + 1.
 constexpr int32_t OrderOf(int rank) { return rank == kTwo ? 20 : rank + 1; }
@@ -85,14 +82,9 @@ struct FakeUser : CTableUser {
   int* deaths_;
 };
 
-// Installs a manual clock for the test's lifetime.
-struct ManualClockScope {
-  ManualClockScope() {
-    clock.SetTick(100000);
-    plat::SetClock(&clock);
-  }
-  ~ManualClockScope() { plat::SetClock(nullptr); }
-  plat::ManualClock clock;
+// A manual clock for the test's lifetime, well past zero.
+struct ManualClockScope : qp_test::ManualClockScope {
+  ManualClockScope() : qp_test::ManualClockScope(100000) {}
 };
 
 }  // namespace rules_test

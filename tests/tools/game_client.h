@@ -20,7 +20,7 @@
 #include "platform/text/wire_reader.h"
 #include "rules/table_records.h"
 #include "tests/net/connection_util.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 #include "tools/qp-local-server/wire_words.h"
 
 namespace server_test {

@@ -159,13 +159,16 @@ void StartTwo(Player& a, Player& b) {
 }
 
 TEST(GameServer, ARefusedPlayAnswersItsCodeAndChangesNothing) {
-  ServerProcess server;
+  // The client leads, so that a pass of the lead is refused.
+  ServerProcess server("[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n[deal]\nFirstChair=0\n");
   conn_test::Inbox inbox;
   Player p(server, inbox, 502);
   ASSERT_NO_FATAL_FAILURE(SitAgainstRobotsAndStart(p));
   ASSERT_TRUE(p.Until([&] { return p.start && p.current == p.chair(); }, kWait));
   const size_t moves = p.moves.size();
   const bool leading = p.last_chair == -1;
+  ASSERT_TRUE(leading);
+  ASSERT_EQ(p.start->startChair, p.chair());
   std::vector<int32_t> hand = p.hand;
   std::sort(hand.begin(), hand.end());
   int32_t missing = 0;
@@ -253,6 +256,19 @@ TEST(GameServer, TwoClientsAtOneTableSeeEachOthersPlaysAndChat) {
         EXPECT_EQ(r.body.substr(48, 5), "hello");
         EXPECT_EQ(r.body.substr(16, 32), std::string(32, '\0'));
       }
+
+  // A call reaches its target alone, with the caller's room, table and chair.
+  a.Ask(201200, Words({601, 0, 0, 0, 602}, 40), 0);
+  ASSERT_TRUE(b.Until([&] { return b.Count(201200) == 1; }, kWait));
+  const std::string& call = b.Last(201200)->body;
+  ASSERT_EQ(call.size(), 40u);
+  EXPECT_EQ(Word(call, 0), 601);
+  EXPECT_EQ(Word(call, 1), kRoom);
+  EXPECT_EQ(Word(call, 2), Word(a.Seat(), 2));
+  EXPECT_EQ(Word(call, 3), Word(a.Seat(), 3));
+  EXPECT_EQ(Word(call, 4), 602);
+  a.Sync();
+  EXPECT_EQ(a.Count(201200), 0) << "not back to the caller";
 
   ASSERT_NO_FATAL_FAILURE(StartTwo(a, b));
   // a saw every other chair get ready, b's mark with b's id.
@@ -459,6 +475,7 @@ TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
   ASSERT_GE(in.body.size(), 328u);
   EXPECT_EQ(Word(in.body, 0), 731);
   EXPECT_EQ(Word(in.body, 65 + 11), 1) << "the sign-up count of the match block";
+  EXPECT_EQ(Word(in.body, 65 + 10), 0) << "no elimination turn before the start";
   EXPECT_EQ(Word(in.body, 74), 100) << "the next level's rank points";
   ASSERT_TRUE(p.Until([&] { return p.Count(211199) == 1; }, kWait));
 
@@ -481,6 +498,9 @@ TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
       const std::string& left = p.Last(211220)->body;
       ASSERT_GT(left.size(), 28u);
       EXPECT_EQ(Word(left, 4), 0) << "a notice line, not a picture";
+      const conn_test::Outcome again = p.Ask(201220, user);
+      ASSERT_EQ(again.reply_id, 210500u);
+      EXPECT_EQ(Word(again.body, 65 + 10), 2) << "the second elimination turn comes next";
       EXPECT_EQ(left.back(), '\0');
       // A robot of the table: its match figures, answering the detail request.
       const int32_t robot = Word(p.Last(211150)->body, 61 + 72);
@@ -562,6 +582,27 @@ TEST(GameServer, SafeBoxRoundTripWithTheProtectionCheck) {
   // The balance outlives the server.
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_EQ(plat::GetPrivateProfileInt("balance", "801", 0, server.dir().File("safebox.dat")), 4300);
+}
+
+TEST(GameServer, TheRoomsSilverLimitsHoldForTheSafeBoxAndTheStart) {
+  ServerProcess server("[room]\nMinSilver=500\nMaxSilver=600\nStartSilver=500\n[robots]\nEnabled=0\n"
+                       "[safebox]\nStartBalance=5000\n");
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 811);
+  ASSERT_EQ(p.Version().reply_id, 10u);
+  ASSERT_EQ(p.Enter(0, 1, 0, 500).reply_id, 210200u);
+  auto box = [&](int32_t amount, int32_t kind) {
+    std::string body = Words({p.user(), 7, kRoom, 0, 1, amount, 0}, 112);
+    std::memcpy(&body[84], &kind, 4);
+    return body;
+  };
+  const conn_test::Outcome above = p.Ask(200041, box(101, 2));
+  EXPECT_EQ(above.reply_id, 229604u) << "a take-out above the room's maximum";
+  EXPECT_EQ(Word(above.body, 0), 600);
+  EXPECT_EQ(p.Ask(200041, box(100, 2)).reply_id, 10u) << "up to the maximum";
+  EXPECT_EQ(p.Ask(200042, box(101, 1)).reply_id, 229603u) << "putting away below the minimum";
+  EXPECT_EQ(p.Ask(200042, box(100, 1)).reply_id, 10u) << "down to the minimum";
+  EXPECT_EQ(p.Ask(201165, p.Seat()).reply_id, 10u) << "a start at the minimum";
 }
 
 TEST(GameServer, MalformedAndForeignRequestsAreRefusedAndTheConnectionStays) {

@@ -13,7 +13,7 @@
 #include "platform/files/ini_file.h"
 #include "platform/system/process.h"
 #include "tests/net/connection_util.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 #include "tests/tools/hall_process.h"
 #include "tools/qp-local-hall/hall_files.h"
 

@@ -8,7 +8,7 @@
 #include "platform/files/files.h"
 #include "platform/system/process.h"
 #include "tests/net/connection_util.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 #include "tools/qp-local-server/request_script.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // picture has the frames, size, delays, alpha and slices its use needs.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -263,47 +264,23 @@ const char* const kFaceNames[] = {
     "惊愕", "礼物", "没钱", "玫瑰", "敲打", "庆祝", "弱小", "生病", "生气", "胜利", "时间", "太阳", "偷笑",
     "投降", "握手", "无聊", "无奈", "羡慕", "心碎", "摇头", "有钱", "月亮", "炸弹", "咒骂", "猪头"};
 
-std::vector<std::string> VoiceKeys() {
-  std::vector<std::string> keys;
-  for (int v = 2; v <= 16; ++v) keys.push_back(std::to_string(v));
-  for (int v = 2; v <= 16; ++v) keys.push_back("对_" + std::to_string(v));
-  for (const char* k : {"单龙",
-                        "双龙",
-                        "炸0",
-                        "炸1",
-                        "510k",
-                        "王炸",
-                        "正510k_1",
-                        "正510k_2",
-                        "正510k_3",
-                        "正510k_4",
-                        "正510k",
-                        "过0",
-                        "过1",
-                        "过2",
-                        "大皇",
-                        "二皇",
-                        "单",
-                        "对",
-                        "你管",
-                        "我管",
-                        "上分",
-                        "霸道！",
-                        "牌打的细碎，滋滋臭",
-                        "这小牌儿，呱呱滴啊",
-                        "快点，出个牌磨磨唧唧的",
-                        "小样，这下就给你整趴下",
-                        "跟你一伙儿，咱俩儿稳赢啊",
-                        "你们蹦跶的还挺欢",
-                        "你这牌打的也太烂了啊",
-                        "这牌打的太熊了",
-                        "完了，打错了！",
-                        "等困了，睡着了",
-                        "不要走，决战到天亮",
-                        "真不好意思，我要离开一下"})
-    keys.push_back(k);
-  return keys;
-}
+// The 64 voice keys of the skin's resource list, each spoken in a woman's and a
+// man's voice: written out, not built the way the builder builds them.
+const char* const kVoiceKeys[] = {
+    // a single card, "2" to the big joker
+    "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16",
+    // a pair of them
+    "对_2", "对_3", "对_4", "对_5", "对_6", "对_7", "对_8", "对_9", "对_10", "对_11", "对_12", "对_13", "对_14",
+    "对_15", "对_16",
+    // the other plays, passes and the first two out
+    "单龙", "双龙", "炸0", "炸1", "510k", "王炸", "正510k_1", "正510k_2", "正510k_3", "正510k_4", "正510k", "过0",
+    "过1", "过2", "大皇", "二皇",
+    // the voice-line menu and the quick-chat phrases
+    "单", "对", "你管", "我管", "上分", "霸道！", "牌打的细碎，滋滋臭", "这小牌儿，呱呱滴啊",
+    "快点，出个牌磨磨唧唧的", "小样，这下就给你整趴下", "跟你一伙儿，咱俩儿稳赢啊", "你们蹦跶的还挺欢",
+    "你这牌打的也太烂了啊", "这牌打的太熊了", "完了，打错了！", "等困了，睡着了", "不要走，决战到天亮",
+    "真不好意思，我要离开一下"};
+static_assert(std::size(kVoiceKeys) == 64);
 
 const char* const kCardSizes[] = {"50x68", "71x96", "82x110", "98x132", "118x160"};
 
@@ -504,7 +481,7 @@ TEST_F(SkinManifest, SoundsVoicesAndMusic) {
 
   // Every voice key in both voices, and no two clips of one voice alike.
   std::set<std::string> clips;
-  for (const std::string& key : VoiceKeys())
+  for (const std::string key : kVoiceKeys)
     for (const char* voice : {"woman_pj_", "man_pj_"}) {
       const NameHashKey k = MakeNameHashKey(voice + key + ".sound");
       ResourceRecord* r = viewer_->Resources().GetRecord(k);

@@ -4,11 +4,13 @@
 // folder; and a viewer with its packs loaded the way the client loads them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <memory>
 #include <string>
 
+#include "process_scopes.h"
 #include "platform/files/files.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 #include "tools/qp-skin-builder/skin_builder.h"
 #include "tools/qp-skin-builder/skin_viewer.h"
 
@@ -29,19 +31,18 @@ class SkinTest : public ::testing::Test {
   static void SetUpTestSuite() {
     // The engine's run log goes to a folder of its own, not beside the skin.
     logs_ = std::make_unique<TempDir>();
-    saved_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(logs_->path());
+    folder_.emplace(logs_->path());
     viewer_ = std::make_unique<skin::SkinViewer>();
     packs_loaded_ = viewer_->LoadPacks(SkinFolder());
   }
   static void TearDownTestSuite() {
     viewer_.reset();
-    plat::SetProgramFolder(saved_folder_);
+    folder_.reset();
     logs_.reset();
   }
 
   static inline std::unique_ptr<skin::SkinViewer> viewer_;
   static inline std::unique_ptr<TempDir> logs_;
   static inline int packs_loaded_ = 0;
-  static inline std::string saved_folder_;
+  static inline std::optional<qp_test::ProgramFolderScope> folder_;
 };

@@ -289,7 +289,7 @@ class LocalHall::HallWindow : public plat::Window {
       if (o.user_id == user_id) p = o;
     PlayerRecord record = MakeHallPlayer(p, config_.line.table_no);
     std::string bytes = codec_.EncodeRecord(record);
-    plat::SendRemoteCopyData(link_->handle(), client_window, link_->handle(), kHallDataPlayerDetail, bytes.data(),
+    (void)plat::SendRemoteCopyData(link_->handle(), client_window, link_->handle(), kHallDataPlayerDetail, bytes.data(),
                              bytes.size(), kHallSendTimeoutMs);
   }
 

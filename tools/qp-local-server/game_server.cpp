@@ -417,6 +417,8 @@ void GameServer::EnterMatch(Exchange& x) {
   block.words[8] = left;                       // seconds to the start
   // The rank points of the next level: also the body word the client keeps beside its result.
   block.words[9] = (p.rank_points / kLevelPoints + 1) * kLevelPoints;
+  // The elimination turn: each game of the match is one, counted from 1 once it runs.
+  block.words[10] = c.match_started ? c.match_played + 1 : 0;
   block.words[11] = SignedUpCount();
   x.Answer(kMatchSignedUp, proto::RecordBytes(result, kMatchReplyResultBytes) + proto::RecordBytes(block));
 }

@@ -66,6 +66,7 @@ bool LoadServerSettings(const std::string& folder, ServerSettings* out, std::str
       Read(ini, "robots", "JoinMs", 0, 600000, &s.robot_join_ms, error) &&
       Read(ini, "robots", "MoveMs", 0, 60000, &s.robot_move_ms, error) &&
       Read(ini, "robots", "DealMs", 0, 60000, &s.deal_ms, error) &&
+      Read(ini, "deal", "FirstChair", -1, 3, &s.first_chair, error) &&
       Read(ini, "safebox", "StartBalance", 0, INT64_MAX, &s.start_balance, error) &&
       Read(ini, "chat", "Bubbles", 0, 1, &bubbles, error);
   if (!ok) return false;

@@ -38,6 +38,7 @@ struct ServerSettings {
   uint32_t robot_join_ms = 3000;
   uint32_t robot_move_ms = 800;
   uint32_t deal_ms = 3000;  // the clients' deal animation before the first turn
+  int32_t first_chair = -1;  // the chair that leads every game; -1: the deal decides
 
   std::string safe_password;  // digits; empty: no protection password
   int64_t start_balance = 10000;

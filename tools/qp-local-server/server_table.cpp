@@ -298,6 +298,11 @@ void ServerTable::TryStart() {
     ready_due_ = Now() + settings_.robot_move_ms;
     return;
   }
+  // A fixed leader, for tests that need to know who leads.
+  if (ValidChair(settings_.first_chair) && rules_->GetCurrentChair() != settings_.first_chair) {
+    rules_->SetStartChair(settings_.first_chair);
+    rules_->StartChairTurn(settings_.first_chair, rules_->GetFirstTurnSeconds() + 3);
+  }
   ServerLog("table %d: game %d starts at chair %d", number_, rules_->GetGameNumber(), rules_->GetCurrentChair());
   for (int c = 0; c < 4; ++c) {
     if (seats_[c].kind != TableSeat::Kind::kClient) continue;

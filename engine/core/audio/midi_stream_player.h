@@ -92,7 +92,7 @@ class MidiStreamPlayer {
   // Takes the file's bytes (also when it refuses them) and opens the stream
   // paused with both buffers queued. False for a second file, a file that is
   // not a Standard MIDI File, or a stream that cannot be opened.
-  bool ParseMidiFile(std::vector<uint8_t> bytes, uint32_t count, MidiNotifyWindow* window = nullptr);
+  [[nodiscard]] bool ParseMidiFile(std::vector<uint8_t> bytes, uint32_t count, MidiNotifyWindow* window = nullptr);
 
   int Play(int loop);
   int Pause();
@@ -129,15 +129,15 @@ class MidiStreamPlayer {
  private:
   static void StreamCallback(plat::MidiStream* stream, uint32_t message, void* instance, uintptr_t p1,
                              uintptr_t p2);
-  bool ReadVarLength(MidiTrack& track, uint32_t* value);
+  [[nodiscard]] bool ReadVarLength(MidiTrack& track, uint32_t* value);
   bool ReadByte(MidiTrack& track, uint8_t* b);
-  bool ReadTrackEvent(int track, MidiTrackEvent& event);
+  [[nodiscard]] bool ReadTrackEvent(int track, MidiTrackEvent& event);
   bool CopyEventData(MidiTrack& track, int index, MidiTrackEvent& event, uint32_t length,
                      const char* truncated);
   void FreeEventData(MidiTrackEvent& event);
   int AddEventToBuffer(MidiTrackEvent& event, MidiStreamBuffer& buffer);
   int AddAndHandle(MidiTrackEvent& event, MidiStreamBuffer& buffer, bool* stop);
-  bool OpenStream();
+  [[nodiscard]] bool OpenStream();
   bool OpenAndQueue();
   void FreeBuffers();
   void CloseStream();

@@ -27,7 +27,7 @@ int MusicModule::Initial() {
   if (!resources_) return 0;
   plat::AudioDevice& audio = plat::GetAudioDevice();
   if (!audio.Init()) return 0;  // no output: the engine runs without module 1004
-  audio.Start();
+  (void)audio.Start();
   audio_ = &audio;
   volume_ = audio.GetVolume();
   SetInterval(kRunInterval);
@@ -149,7 +149,7 @@ int MusicModule::LoadSound(const NameHashKey& key, uint32_t* channel) {
     midi_.reset();
     midi_ = std::make_unique<MidiStreamPlayer>();
     // The player owns the bytes from here on, also when it refuses them.
-    midi_->ParseMidiFile(std::move(bytes), size, nullptr);
+    (void)midi_->ParseMidiFile(std::move(bytes), size, nullptr);
     return 1;
   }
   if (!audio_) return 0;
@@ -171,7 +171,7 @@ int MusicModule::LoadSound(const NameHashKey& key, uint32_t* channel) {
 }
 
 uint32_t MusicModule::PlayChannel(uint32_t channel, int32_t plays, const EngineEvent* notify) {
-  if (audio_) audio_->Play(channel, false);
+  if (audio_) (void)audio_->Play(channel, false);
   SoundPlayRecord* r = NewRecord();
   if (!r) return channel;
   r->channel = channel;
@@ -240,7 +240,7 @@ void MusicModule::ResumeChannel(uint32_t channel, int restart) {
   if (channel == 0 && midi_) {
     midi_->Play(0);
   } else if (audio_) {
-    audio_->Play(channel, restart != 0);
+    (void)audio_->Play(channel, restart != 0);
   }
 }
 

@@ -51,17 +51,17 @@ struct Sse2 {
   static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
   static V SubSatU8(V a, V b) { return _mm_subs_epu8(a, b); }
   static V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
-  static V Shr32(V a, int n) { return _mm_srli_epi32(a, n); }
-  static V Shl32(V a, int n) { return _mm_slli_epi32(a, n); }
   static V Shr16(V a, int n) { return _mm_srli_epi16(a, n); }
   static V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
-  static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
   static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
-  static V Lo8(V a) { return _mm_unpacklo_epi8(a, Zero()); }
-  static V Hi8(V a) { return _mm_unpackhi_epi8(a, Zero()); }
-  static V Lo32(V a) { return _mm_unpacklo_epi32(a, a); }
-  static V Hi32(V a) { return _mm_unpackhi_epi32(a, a); }
-  static V Pack16(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+  // No byte shuffle in SSE2: the top byte is shifted down and doubled.
+  static V Weights2(V a) {
+    const V c = _mm_srli_epi32(a, 24);
+    return _mm_or_si128(c, _mm_slli_epi32(c, 16));
+  }
+  static V Add8(V a, V b) { return _mm_add_epi8(a, b); }
+  static V MulHiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+  static V Blend(V a, V b, V mask) { return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a)); }
   static V MaxU8(V a, V b) { return _mm_max_epu8(a, b); }
   static bool AllZero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, Zero())) == 0xFFFF; }
 };
@@ -111,10 +111,11 @@ void RowKeyedBlend(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   RowKeyedBlendScalar(d, s, n, a);
 }
 
-void RowAlpha(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
+void RowAlpha(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
 #ifdef QP_BLIT_X86
-  if (Level() >= 2) return RowAlphaAvx2(d, s, n, a);
-  if (Level() == 1) return AlphaRow<Sse2>(d, s, n, a);
+  if (Level() >= 2) return RowAlphaAvx2(d, s, n, a, runs);
+  if (Level() == 1) return AlphaRow<Sse2>(d, s, n, a, runs);
 #endif
+  (void)runs;
   RowAlphaScalar(d, s, n, a);
 }

@@ -68,7 +68,9 @@ void RowAlphaScalar(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
 
 void RowKeyedCopy(uint8_t* d, const uint8_t* s, int32_t n);
 void RowKeyedBlend(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
-void RowAlpha(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
+// `runs`: the source is mostly wholly clear or wholly opaque stretches (see
+// AlphaSummary); either way gives the same bytes, only the speed differs.
+void RowAlpha(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs = true);
 
 // Which row loops run: 0 scalar, 1 SSE2, 2 AVX2. Tests may lower it.
 int BlitVectorLevel();

@@ -28,17 +28,18 @@ struct Avx2 {
   static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
   static V SubSatU8(V a, V b) { return _mm256_subs_epu8(a, b); }
   static V Eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
-  static V Shr32(V a, int n) { return _mm256_srli_epi32(a, n); }
-  static V Shl32(V a, int n) { return _mm256_slli_epi32(a, n); }
   static V Shr16(V a, int n) { return _mm256_srli_epi16(a, n); }
   static V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
-  static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
   static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
-  static V Lo8(V a) { return _mm256_unpacklo_epi8(a, Zero()); }
-  static V Hi8(V a) { return _mm256_unpackhi_epi8(a, Zero()); }
-  static V Lo32(V a) { return _mm256_unpacklo_epi32(a, a); }
-  static V Hi32(V a) { return _mm256_unpackhi_epi32(a, a); }
-  static V Pack16(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+  // The top byte of each pixel in both 16-bit halves of its lane.
+  static V Weights2(V a) {
+    return _mm256_shuffle_epi8(a, _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1,
+                                                   3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1));
+  }
+  static V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
+  static V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+  // Per byte: mask ? b : a.
+  static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
   static V MaxU8(V a, V b) { return _mm256_max_epu8(a, b); }
   static bool AllZero(V a) { return _mm256_testz_si256(a, a) != 0; }
 };
@@ -49,5 +50,7 @@ struct Avx2 {
 
 void RowKeyedCopyAvx2(uint8_t* d, const uint8_t* s, int32_t n) { KeyedCopyRow<Avx2>(d, s, n); }
 void RowKeyedBlendAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) { KeyedBlendRow<Avx2>(d, s, n, a); }
-void RowAlphaAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) { AlphaRow<Avx2>(d, s, n, a); }
+void RowAlphaAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
+  AlphaRow<Avx2>(d, s, n, a, runs);
+}
 #endif

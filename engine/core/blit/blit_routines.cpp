@@ -304,7 +304,8 @@ void SoftBlitter::BlitAlpha32(const BlitArgs& a) {
   if (!HasMatte(a)) {
     if (!(a.alpha > 0)) return;
     const uint32_t alpha = full ? 256 : AlphaByte(a.alpha);
-    return DrawRows32(a, [alpha](uint8_t* d, const uint8_t* s, int32_t n) { RowAlpha(d, s, n, alpha); });
+    const bool runs = a.alpha_runs;
+    return DrawRows32(a, [alpha, runs](uint8_t* d, const uint8_t* s, int32_t n) { RowAlpha(d, s, n, alpha, runs); });
   }
   DrawUnrotated(a, Source32(a), AlphaRule<Source32, false>(a, full));
 }

@@ -14,36 +14,44 @@ void RowAlphaScalar(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
 // Built in their own file with AVX2 enabled; run only when the processor has it.
 void RowKeyedCopyAvx2(uint8_t* d, const uint8_t* s, int32_t n);
 void RowKeyedBlendAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
-void RowAlphaAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
+void RowAlphaAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs);
 
 namespace {
 
-// Per pixel: mask ? a : b.
+// Per pixel: mask ? a : b (mask lanes all ones or all zeros).
 template <class K>
 inline typename K::V Select(typename K::V mask, typename K::V a, typename K::V b) {
-  return K::Or(K::And(mask, a), K::AndNot(mask, b));
+  return K::Blend(b, a, mask);
 }
 
-// B, G, R of (x * w + y * (255 - w)) >> 8 with w per pixel in the low byte of
-// each 32-bit lane; A comes out as garbage for the caller to replace.
+// Each byte of (x * w + y * (255 - w)) >> 8, w in the 16-bit lanes of w16
+// (the same weight for a pixel's even and odd bytes). The sum is 256 y + t
+// with t = (x - y) * w - y, so the result is y + floor(t / 256), and modulo
+// 256 that is y plus the high byte of t: t is worked out modulo 2^16 on the
+// even (B, R) and odd (G, A) bytes, one multiply per half, and the high
+// bytes are added to y bytewise.
 template <class K>
-inline typename K::V Mix(typename K::V x, typename K::V y, typename K::V w32) {
+inline typename K::V MixBytes(typename K::V x, typename K::V y, typename K::V w16) {
   using V = typename K::V;
-  V w2 = K::Or(w32, K::Shl32(w32, 16));
-  V wlo = K::Lo32(w2), whi = K::Hi32(w2);
-  V n255 = K::Set16(255);
-  V lo = K::Add16(K::Mul16(K::Lo8(x), wlo), K::Mul16(K::Lo8(y), K::Sub16(n255, wlo)));
-  V hi = K::Add16(K::Mul16(K::Hi8(x), whi), K::Mul16(K::Hi8(y), K::Sub16(n255, whi)));
-  return K::Pack16(K::Shr16(lo, 8), K::Shr16(hi, 8));
+  const V even = K::Set32(0x00FF00FFu);
+  const V xe = K::And(x, even), ye = K::And(y, even);
+  const V xo = K::Shr16(x, 8), yo = K::Shr16(y, 8);
+  const V te = K::Sub16(K::Mul16(K::Sub16(xe, ye), w16), ye);
+  const V to = K::Sub16(K::Mul16(K::Sub16(xo, yo), w16), yo);
+  return K::Add8(y, K::Or(K::Shr16(te, 8), K::AndNot(even, to)));
 }
 
-// Mix with one weight for every pixel: w16 holds w and n16 holds 255 - w in
-// every 16-bit lane.
+// B, G, R mixed with w per pixel in the top byte of each 32-bit lane; A
+// comes out as garbage for the caller to replace.
 template <class K>
-inline typename K::V MixConst(typename K::V x, typename K::V y, typename K::V w16, typename K::V n16) {
-  const auto lo = K::Add16(K::Mul16(K::Lo8(x), w16), K::Mul16(K::Lo8(y), n16));
-  const auto hi = K::Add16(K::Mul16(K::Hi8(x), w16), K::Mul16(K::Hi8(y), n16));
-  return K::Pack16(K::Shr16(lo, 8), K::Shr16(hi, 8));
+inline typename K::V Mix(typename K::V x, typename K::V y, typename K::V w_top) {
+  return MixBytes<K>(x, y, K::Weights2(w_top));
+}
+
+// Mix with one weight for every pixel: w16 holds w in every 16-bit lane.
+template <class K>
+inline typename K::V MixConst(typename K::V x, typename K::V y, typename K::V w16) {
+  return MixBytes<K>(x, y, w16);
 }
 
 // The last n < kPixels pixels of a row: where the lane type has masked loads
@@ -84,10 +92,10 @@ template <class K>
 void KeyedBlendRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   using V = typename K::V;
   const V amask = K::Set32(0xFF000000u);
-  const V w16 = K::Set16(uint16_t(a)), n16 = K::Set16(uint16_t(255 - a));
+  const V w16 = K::Set16(uint16_t(a));
   auto step = [&](V sv, V dv, V* out) {
     const V empty = K::Eq32(K::And(sv, amask), K::Zero());
-    *out = Select<K>(empty, dv, K::Or(MixConst<K>(sv, dv, w16, n16), amask));
+    *out = Select<K>(empty, dv, K::Or(MixConst<K>(sv, dv, w16), amask));
     return true;
   };
   int32_t i = 0;
@@ -100,41 +108,48 @@ void KeyedBlendRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
              [a](uint8_t* dp, const uint8_t* sp, int32_t k) { RowKeyedBlendScalar(dp, sp, k, a); });
 }
 
-// Three bodies by the vector's coverage: clear (nothing to do), opaque (one
-// weight for all pixels: the source alpha at full opacity, 255 * a >> 8 at
-// partial), and mixed, which takes each pixel's weight without a branch.
+// Each pixel's weight c is the source alpha at full opacity (a = 256), else
+// source alpha * a >> 8. With `runs` (pictures mostly made of wholly clear
+// and wholly opaque stretches) each vector is first tested for those two,
+// which skip the per-pixel weights; without, every vector takes the general
+// body, which is cheaper than the tests where coverage changes all the time.
 template <class K>
-void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
+void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
   using V = typename K::V;
   const V amask = K::Set32(0xFF000000u);
-  const V av = K::Set32(a);
   const bool full = a >= 256;
+  // (sa << 8) * (a << 8) >> 16 in the top half of each lane is sa * a; its
+  // top byte is c.
+  const V amul = K::Set32(full ? 0u : a << 24);
   const uint32_t opaque_c = full ? 255 : (255 * a) >> 8;
-  const V opaque_w = K::Set16(uint16_t(opaque_c)), opaque_n = K::Set16(uint16_t(255 - opaque_c));
+  const V opaque_w = K::Set16(uint16_t(opaque_c));
   const V opaque_ca = K::Set32(opaque_c << 24);
+  auto mixed = [&](V sv, V dv, V sa) {
+    const V da = K::And(dv, amask);
+    const V ca = full ? sa : K::And(K::MulHiU16(sa, amul), amask);
+    const V blend = Select<K>(amask, K::MaxU8(da, ca), Mix<K>(sv, dv, ca));
+    // At full opacity ca is the source's own alpha.
+    const V copy = full ? sv : Select<K>(amask, ca, sv);
+    return Select<K>(K::Eq32(sa, K::Zero()), dv, Select<K>(K::Eq32(da, K::Zero()), copy, blend));
+  };
   auto step = [&](V sv, V dv, V* out) {
     const V sa = K::And(sv, amask);
-    if (K::AllZero(sa)) return false;
-    const V da = K::And(dv, amask);
-    const V onto_empty = K::Eq32(da, K::Zero());
-    if (K::AllZero(K::Xor(sa, amask))) {
-      V over;
-      if (full) {
-        // (s * 255) >> 8 is s - 1 for s >= 1.
-        over = K::Or(K::SubSatU8(sv, K::Set32(0x00010101u)), amask);
-        *out = Select<K>(onto_empty, sv, over);
-      } else {
-        over = K::Or(K::AndNot(amask, MixConst<K>(sv, dv, opaque_w, opaque_n)), K::MaxU8(da, opaque_ca));
-        *out = Select<K>(onto_empty, K::Or(K::AndNot(amask, sv), opaque_ca), over);
+    if (runs) {
+      if (K::AllZero(sa)) return false;
+      if (K::AllZero(K::Xor(sa, amask))) {
+        const V da = K::And(dv, amask);
+        const V onto_empty = K::Eq32(da, K::Zero());
+        if (full) {
+          // (s * 255) >> 8 is s - 1 for s >= 1.
+          *out = Select<K>(onto_empty, sv, K::Or(K::SubSatU8(sv, K::Set32(0x00010101u)), amask));
+        } else {
+          const V over = Select<K>(amask, K::MaxU8(da, opaque_ca), MixConst<K>(sv, dv, opaque_w));
+          *out = Select<K>(onto_empty, Select<K>(amask, opaque_ca, sv), over);
+        }
+        return true;
       }
-      return true;
     }
-    V c = K::Shr32(sv, 24);
-    if (!full) c = K::Shr32(K::Mul16(c, av), 8);
-    const V ca = K::Shl32(c, 24);
-    const V blend = K::Or(K::AndNot(amask, Mix<K>(sv, dv, c)), K::MaxU8(da, ca));
-    const V copy = K::Or(K::AndNot(amask, sv), ca);
-    *out = Select<K>(K::Eq32(sa, K::Zero()), dv, Select<K>(onto_empty, copy, blend));
+    *out = mixed(sv, dv, sa);
     return true;
   };
   int32_t i = 0;

@@ -36,7 +36,7 @@ class CQuillMossWnd : public plat::Window {
   // a display service the window exists for messages only.
   // The system's caption and border (WS_CAPTION).
   static constexpr uint32_t kCaptionStyle = 0x00C00000;
-  virtual bool Create(std::string_view title, uint32_t style, uint32_t ex_style, const plat::RECT& rect,
+  [[nodiscard]] virtual bool Create(std::string_view title, uint32_t style, uint32_t ex_style, const plat::RECT& rect,
                       plat::HWND parent);
   // `resources` (owned from here on) or a new ResourceModule.
   virtual void StartEngine(SceneObject* root, ResourceModule* resources = nullptr);

@@ -131,7 +131,7 @@ void GdiPaintModule::Render(RenderList* list) {
   for (::DrawRecord* r = list->first; r; r = r->next) DrawRecord(r, r->image);
   clip_to_pieces_ = false;
   for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], compose_.data(), frame_.data());
-  UploadRects(list->rects, size_t(std::max(list->rect_count, 0)));
+  (void)UploadRects(list->rects, size_t(std::max(list->rect_count, 0)));
   for (int32_t i = 0; i < list->rect_count; ++i) Invalidate(list->rects[i]);
   FreeRenderList(list);
 }

@@ -38,7 +38,7 @@ class GdiPaintModule : public PaintModule {
   // Takes the list over and frees it.
   void Render(RenderList* list) override;
   void DrawRecord(::DrawRecord* record, ImageFrame* frame) override;
-  bool LoadImage(const NameHashKey& key) override;
+  [[nodiscard]] bool LoadImage(const NameHashKey& key) override;
   void DrawToBackground(const ImageDesc& desc, int32_t x, int32_t y, int32_t width, int32_t height,
                         double angle) override;
   PaintModule* FillBackground(uint32_t colour) override;
@@ -54,10 +54,10 @@ class GdiPaintModule : public PaintModule {
   // The finished frame into the window bitmap at the display depth; a depth
   // other than 32, 24 or 16 reports error 1006 and leaves the bitmap as it was.
   // At 32 bits the frame buffer itself is the bitmap.
-  virtual bool Upload();
+  [[nodiscard]] virtual bool Upload();
   // The same for the rectangles (inside the screen) that changed since the
   // last upload; the rest of the bitmap already matches the frame.
-  bool UploadRects(const Rect* rects, size_t count);
+  [[nodiscard]] bool UploadRects(const Rect* rects, size_t count);
 
   void MakeBlitParams(BlitPlacement* out, const ::DrawRecord& record) const;
   // Clips `rect` to the screen in place and copies it from `from` to `to`.

@@ -225,6 +225,9 @@ bool PaintModule::AddImage(const NameHashKey& key, ImageData* record) {
     return false;
   }
   cache_[key] = new (block) ImageData(*record);
+  // Nothing draws into a cached picture: its alpha can be summarised once.
+  cache_[key]->alpha_summary = AlphaSummary{};
+  cache_[key]->alpha_summary.state = AlphaSummary::kPending;
   return true;
 }
 

@@ -65,7 +65,7 @@ class PaintModule : public EngineModule {
   // `name` is the full resource name ("card.imge"); loaded on a miss.
   virtual ImageData* GetImageData(std::string_view name);
   // Decodes the resource of `key` and caches it.
-  virtual bool LoadImage(const NameHashKey& key) = 0;
+  [[nodiscard]] virtual bool LoadImage(const NameHashKey& key) = 0;
   virtual bool LoadImageByText(std::string_view name);
   // Caches a deep copy of the descriptor's image under name + ".imge".
   virtual void AddImageCopy(std::string_view name, const ImageDesc& desc);
@@ -78,7 +78,7 @@ class PaintModule : public EngineModule {
   virtual int32_t GetScreenHeight() { return height_; }
   // 1 when decoded into the zeroed `out` (whose buffers then belong to the
   // caller); 0 for a kind without decoder or bytes the decoder refuses.
-  virtual int DecodeImage(const uint8_t* bytes, size_t size, uint32_t kind, ImageData* out);
+  [[nodiscard]] virtual int DecodeImage(const uint8_t* bytes, size_t size, uint32_t kind, ImageData* out);
   // The decoder's result; 0 for null bytes or a file that carries the
   // 32-byte block instead of a palette (nothing is left in `out` then).
   virtual uint32_t DecodePps(const uint8_t* bytes, size_t size, ImageData* out);

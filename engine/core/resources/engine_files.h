@@ -18,9 +18,9 @@ bool FileExists(std::string_view path);
 // The whole file, or nullopt (with a line in the game log) when it cannot be
 // read. std::string keeps a NUL after the data, so text files can be used as C
 // strings.
-std::optional<std::string> ReadWholeFile(std::string_view path);
+[[nodiscard]] std::optional<std::string> ReadWholeFile(std::string_view path);
 // 1 when the data was written; a size of 0 leaves an empty file and answers 0.
-int WriteWholeFile(std::string_view path, const void* data, size_t size);
+[[nodiscard]] int WriteWholeFile(std::string_view path, const void* data, size_t size);
 // Makes sure every folder of the path exists, creating the missing ones when
 // `create` is non-zero. The first component is taken as existing. 1 or 0.
-int MakeDirectoryTree(std::string_view path, int create);
+[[nodiscard]] int MakeDirectoryTree(std::string_view path, int create);

@@ -209,5 +209,7 @@ void CopyImageData(const ImageData* source, ImageData* destination, bool copy_pi
   copy.frames_per_row = 1;
   copy.cache_time = 0;
   copy.reserved3 = 0;
+  // The copy's pixels are its holder's to change.
+  copy.alpha_summary = AlphaSummary{};
   *destination = copy;
 }

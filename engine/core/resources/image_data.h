@@ -20,6 +20,26 @@ constexpr uint32_t kNoColorKeyIndex = 256;  // palette image without a transpare
 constexpr uint32_t kNoColor = 0xff00ff;     // the engine's colour key: no colour
 constexpr uint32_t kPpsBlockSize = 32;
 
+// How a picture's alpha lies, worked out once from its pixels on first use.
+// Only pictures whose pixels stay as decoded (those in the painter's cache)
+// are ever summarised; anything else (a canvas draws into its own pixels)
+// keeps kNever and is drawn the general way, with nothing assumed.
+struct AlphaSummary {
+  enum State : uint8_t { kNever = 0, kPending = 1, kKnown = 2 };
+  uint8_t state = kNever;
+  // Most 8-pixel stretches of a row are wholly clear or wholly opaque.
+  uint8_t runs = 1;
+  // No pixel has alpha 0.
+  uint8_t no_clear = 0;
+  // A rectangle of the whole picture (single-frame ones only) every pixel of
+  // which covers: alpha 255 with an alpha channel, else alpha not 0. Empty
+  // when there is none.
+  uint16_t opaque_left = 0;
+  uint16_t opaque_top = 0;
+  uint16_t opaque_right = 0;
+  uint16_t opaque_bottom = 0;
+};
+
 struct ImageData {
   uint32_t serial = 0;
   uint16_t width = 0;
@@ -39,6 +59,9 @@ struct ImageData {
   int32_t frames_per_row = 0;  // > 1: a grid of that many columns (32-bit images only)
   uint32_t cache_time = 0;
   uint32_t reserved3 = 0;
+  // Filled in lazily by the blitter, hence mutable; copies of the record
+  // share the pixels and so the summary.
+  mutable AlphaSummary alpha_summary;
 };
 
 struct ImageDesc {

@@ -24,7 +24,7 @@ class PackWriter {
   bool Contains(const NameHashKey& key) const;
 
   // The pack's bytes; nothing when it would not fit 32-bit offsets.
-  std::optional<std::string> Build() const;
+  [[nodiscard]] std::optional<std::string> Build() const;
   bool WriteFile(std::string_view path) const;
 
  private:

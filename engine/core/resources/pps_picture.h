@@ -73,12 +73,12 @@ class PpsPicture {
   // One frame into its `record.decoded_size` bytes at `destination`; the
   // record's parts follow at `parts` (sizes already checked against the
   // file). False when a run would pass its plane.
-  static bool DecodeFrame(const uint8_t* parts, const uint8_t* previous, uint8_t* destination, const PpsHeader& header,
+  [[nodiscard]] static bool DecodeFrame(const uint8_t* parts, const uint8_t* previous, uint8_t* destination, const PpsHeader& header,
                           const PpsFrameRecord& record, uint8_t mode);
   // The mode-6 part-1 decoder: zlib with frame flag 32, else the byte run
   // code for an indexed frame or the pixel run code. False when the runs
   // pass `capacity` or an op is cut off.
-  static bool UnpackPart(const uint8_t* input, uint8_t* output, size_t input_size, size_t capacity,
+  [[nodiscard]] static bool UnpackPart(const uint8_t* input, uint8_t* output, size_t input_size, size_t capacity,
                          uint32_t frame_flags);
   // selector 32: 3 bytes of A and 1 of B per pixel; selector 8: 1 and 1.
   static void MergePlanes(const uint8_t* a, const uint8_t* b, uint8_t* destination, size_t pixels, int selector);
@@ -89,31 +89,31 @@ class PpsPicture {
   // pixels, a size of 0, fewer pixel bytes than its frames need).
   static std::vector<uint8_t> Encode(const ImageData& image, const uint8_t* block, uint8_t mode);
   // Writes the header's file-size bytes of a pps file to `path`.
-  static bool SaveFile(const uint8_t* bytes, size_t length, std::string_view path);
+  [[nodiscard]] static bool SaveFile(const uint8_t* bytes, size_t length, std::string_view path);
 
   // Part 1 followed by part 2 of one frame; fills the record's flags and part
   // sizes. `previous` with kPpsDifferenceRequest in `image_flags` codes the
   // difference. Nothing when zlib fails.
-  static std::optional<std::vector<uint8_t>> EncodeIndexedFrame(const uint8_t* frame, const uint8_t* previous,
+  [[nodiscard]] static std::optional<std::vector<uint8_t>> EncodeIndexedFrame(const uint8_t* frame, const uint8_t* previous,
                                                                 const PpsHeader& header, PpsFrameRecord* record,
                                                                 uint32_t image_flags, uint8_t mode);
-  static std::optional<std::vector<uint8_t>> EncodeColourFrame(const uint8_t* frame, const uint8_t* previous,
+  [[nodiscard]] static std::optional<std::vector<uint8_t>> EncodeColourFrame(const uint8_t* frame, const uint8_t* previous,
                                                                const PpsHeader& header, PpsFrameRecord* record,
                                                                uint32_t image_flags, uint8_t mode);
   static std::vector<uint8_t> PackBytes(const uint8_t* bytes, size_t count);
   // byte_count / 3 colour values; a remainder is ignored.
   static std::vector<uint8_t> PackPixels(const uint8_t* bytes, size_t byte_count);
-  static std::optional<std::vector<uint8_t>> ZipPlane(const uint8_t* bytes, size_t count);
+  [[nodiscard]] static std::optional<std::vector<uint8_t>> ZipPlane(const uint8_t* bytes, size_t count);
   // The shorter of the run code and zlib (the run code on a tie); sets frame
   // flag 16 or 32 in the record.
-  static std::optional<std::vector<uint8_t>> PackSmaller(const uint8_t* bytes, size_t count, uint32_t image_flags,
+  [[nodiscard]] static std::optional<std::vector<uint8_t>> PackSmaller(const uint8_t* bytes, size_t count, uint32_t image_flags,
                                                          PpsFrameRecord* record);
 
  private:
-  static bool DecodeFrameWith(const uint8_t* parts, const uint8_t* previous, uint8_t* destination,
+  [[nodiscard]] static bool DecodeFrameWith(const uint8_t* parts, const uint8_t* previous, uint8_t* destination,
                               const PpsHeader& header, const PpsFrameRecord& record, uint8_t mode,
                               std::vector<uint8_t>& scratch);
-  static std::optional<std::vector<uint8_t>> EncodeFrame(bool indexed, const uint8_t* frame, const uint8_t* previous,
+  [[nodiscard]] static std::optional<std::vector<uint8_t>> EncodeFrame(bool indexed, const uint8_t* frame, const uint8_t* previous,
                                                          const PpsHeader& header, PpsFrameRecord* record,
                                                          uint32_t image_flags, uint8_t mode);
 };

@@ -77,7 +77,7 @@ class ResourceModule : public EngineModule {
   // The record of a pack entry, or null when its name is taken already (the
   // first pack that names a resource keeps it).
   ResourceRecord* AddPackRecord(const ResourcePackEntry& entry);
-  bool ReadBytes(ResourceRecord& record);
+  [[nodiscard]] bool ReadBytes(ResourceRecord& record);
 
   std::map<NameHashKey, ResourceRecord, NameHashKeyOrder> records_;
   std::vector<std::unique_ptr<std::FILE, FileCloser>> open_files_;  // packs' shared handles

@@ -51,16 +51,16 @@ class ResourcePackFile {
 
   // Copies entry `index` into `buffer` of `capacity` bytes; false when the
   // index is past the entries or the entry does not fit.
-  virtual bool ReadEntry(uint32_t index, void* buffer, size_t capacity);
+  [[nodiscard]] virtual bool ReadEntry(uint32_t index, void* buffer, size_t capacity);
   // The bytes of entry `index`, or nothing when closed or past the entries.
-  virtual std::optional<std::vector<uint8_t>> NewEntryBuffer(uint32_t index);
+  [[nodiscard]] virtual std::optional<std::vector<uint8_t>> NewEntryBuffer(uint32_t index);
   virtual bool IsOpen() const;
 
   void First() { cursor_ = 0; }
   // To the next entry (of `kind`, or any with 0); false at the last one.
   bool Next(uint32_t kind);
   // The entry at the cursor; nothing for a pack without entries.
-  std::optional<ResourcePackEntry> GetEntry() const;
+  [[nodiscard]] std::optional<ResourcePackEntry> GetEntry() const;
   void Close();
 
   uint32_t EntryCount() const { return header_.entry_count; }
@@ -93,7 +93,7 @@ class ResourcePackImage : public ResourcePackFile {
   ResourcePackImage(const void* image, size_t length);
   ~ResourcePackImage() override;
 
-  bool ReadEntry(uint32_t index, void* buffer, size_t capacity) override;
+  [[nodiscard]] bool ReadEntry(uint32_t index, void* buffer, size_t capacity) override;
   std::optional<std::vector<uint8_t>> NewEntryBuffer(uint32_t index) override;
   bool IsOpen() const override;
 

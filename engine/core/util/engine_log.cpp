@@ -42,7 +42,7 @@ std::string FormatGameLogLine(const plat::LocalTime& t, std::string_view text) {
 
 void StartRunLog() {
   // A lost line is all that can go wrong; logging never fails its caller.
-  plat::WriteWholeFile(RunLogPath(), FormatRunLogLine(plat::GetClock().Now(), "GameCore Start"));
+  (void)plat::WriteWholeFile(RunLogPath(), FormatRunLogLine(plat::GetClock().Now(), "GameCore Start"));
 }
 
 void WriteRunLogText(std::string_view text) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/text/text_codec.h"
+
 namespace {
 
 size_t CharLength(std::string_view text, size_t i) {
@@ -10,7 +12,9 @@ size_t CharLength(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::string EscapeChatMarkup(std::string_view plain) {
+std::string EscapeChatMarkup(std::string_view text) {
+  // What follows the text in its line must not become a lone lead's trail.
+  const std::string_view plain = plat::GbkWithoutLoneLead(text);
   std::string out;
   out.reserve(plain.size() + plain.size() / 8);
   for (size_t i = 0; i < plain.size();) {

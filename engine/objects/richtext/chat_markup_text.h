@@ -7,7 +7,7 @@
 #include <string_view>
 
 // Every '#', '<' and '>' gets the escape '#'; two-byte characters are copied
-// whole, as the mark-up reads them.
+// whole, as the mark-up reads them; a lone lead byte at the end is dropped.
 std::string EscapeChatMarkup(std::string_view plain);
 // The longest prefix of at most `max_bytes` bytes that ends on a character
 // boundary (a byte of 129 or more and the byte after it are one character).

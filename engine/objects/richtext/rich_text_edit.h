@@ -65,12 +65,13 @@ class RichTextEdit : public RichTextView {
   const std::vector<std::string>& GetHistory() const { return history_; }
   size_t GetHistoryPosition() const { return history_pos_; }
   uint32_t GetSubmitReceiver() const { return receiver_id_; }
+  // Forgets the submitted lines, their bytes overwritten first.
+  void WipeHistory();
 
  private:
   // Up (-1) or Down (+1) through the history; false when it does not apply.
   bool RecallHistory(int step);
   void SubmitIfLive();
-  void WipeHistory();
 
   bool hint_shown_ = false;
   bool hide_after_submit_ = false;

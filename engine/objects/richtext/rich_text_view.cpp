@@ -484,5 +484,5 @@ void RichTextView::OpenUrl(const char* text) {
     WriteGameLog("RichTextView::OpenUrl---->not an http or https link, not opened");
     return;
   }
-  plat::OpenUrl(text);
+  (void)plat::OpenUrl(text);
 }

@@ -90,6 +90,8 @@ class RichTextView : public Control {
   // Refused (kept) when the name does not fit an entry.
   void SetFaceName(const char* face);
   void SetLineSpacingPixels(int32_t n);
+  // Back to the spacing a view starts with (a fifth of each line's height).
+  void ResetLineSpacing() { line_spacing_ = kDefaultLineSpacing; }
   void SetMaxFontSize(int32_t n) { max_font_size_ = n; }
   virtual void SetMaxLines(int32_t n);
   void SetLinksEnabled(int on);
@@ -251,6 +253,8 @@ class RichTextView : public Control {
   bool HasSelection() const { return sel_start_ && sel_start_ != sel_end_; }
   RichTextCell* GetSelectionStart() const { return sel_start_; }
   RichTextCell* GetSelectionEnd() const { return sel_end_; }
+  // The highlight drawn over the selected cells.
+  Canvas* GetSelectionLayer() const { return SelectionLayer(); }
   bool IsSelecting() const { return selecting_; }
   // The selection as plain text: objects as their placeholders.
   std::string SelectedText() const;
@@ -325,7 +329,8 @@ class RichTextView : public Control {
   int32_t cell_count_ = 0;
   int32_t max_font_size_ = 1000;
   int32_t bottom_margin_ = 0;
-  double line_spacing_ = 0.2;
+  static constexpr double kDefaultLineSpacing = 0.2;
+  double line_spacing_ = kDefaultLineSpacing;
   int32_t char_spacing_ = 0;
 
   int32_t text_width_ = 0;

@@ -69,7 +69,7 @@ void MachineUniqueIdFromAdapters(int adapters, const uint8_t* addresses, char* b
   }
   TrimSpaces(id);
   if (id[0] == '\0' && MakeUniqueId(id))
-    plat::WritePrivateProfileString("SYSTEM", "UniqueID", id, SharedIniPath());
+    (void)plat::WritePrivateProfileString("SYSTEM", "UniqueID", id, SharedIniPath());
   std::memcpy(buffer, id, kUniqueIdSize);
 }
 

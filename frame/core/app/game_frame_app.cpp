@@ -246,9 +246,9 @@ void CGameFrameApp::NotifyHallWindow(plat::HWND window) {
     plat::PostThreadMessage(comm_thread_->thread_id(), CGameCommThread::kSetTargetWnd, window, 0);
   if (offline_ || !HallWindowExists()) return;
   if (IsMatchRoom())
-    PostToHallWindow(WM_HALL_MATCH_WINDOW, window, GetMyUserId());
+    (void)PostToHallWindow(WM_HALL_MATCH_WINDOW, window, GetMyUserId());
   else
-    PostToHallWindow(WM_HALL_GAME_WINDOW, window, GetMyTableNo());
+    (void)PostToHallWindow(WM_HALL_GAME_WINDOW, window, GetMyTableNo());
 }
 
 void CGameFrameApp::ReportToHall(uint32_t status) {
@@ -313,9 +313,10 @@ int CGameFrameApp::EnterWith(int (CGameFrameConnect::*request)(std::string*), bo
   std::string error;
   if (!connect || !(connect->*request)(&error)) {
     if (!connect) error = "与服务器连接断开。";
+    QrxLog("table entry failed: %s", error.c_str());
     ShowWaitTip(error, 1);
-    SleepMs(2000);
-    PostToMainWindow(plat::WM_CLOSE, 0, 0);
+    // The tip is read while the screen goes on; a sleep here would freeze it.
+    CloseMainWindowLater(kEntryFailedCloseMs, false);
     return 0;
   }
   ShowWaitTip("", 0);
@@ -386,10 +387,16 @@ void CGameFrameApp::OnMatchReplyRejected(const void*, int32_t) { FRAME_HOOK(OnMa
 
 void CGameFrameApp::OnCloseWithText(const char* text, int32_t length) {
   std::string shown = text && length > 0 ? std::string(text, strnlen(text, static_cast<size_t>(length))) : "";
+  QrxLog("the server ends the match entry: %s", shown.c_str());
   ShowWaitTip(shown, 1);
-  SleepMs(5000);
-  ShowWaitTip("", 0);
-  PostToMainWindow(plat::WM_CLOSE, 0, 0);
+  CloseMainWindowLater(kServerTextCloseMs, true);
+}
+
+void CGameFrameApp::CloseMainWindowLater(uint32_t ms, bool hide_tip) {
+  if (main_window_)
+    main_window_->CloseLater(ms, hide_tip);
+  else
+    PostToMainWindow(plat::WM_CLOSE, 0, 0);
 }
 
 // ---- Silver limits and allowances
@@ -560,7 +567,7 @@ std::string CGameFrameApp::GetModuleDir() const {
 std::string CGameFrameApp::GetTempDir() const {
   // Screenshots and downloads are written, so they go where writing is allowed.
   std::string dir = plat::WritableFolder() + "temp/";
-  plat::CreateDirectoryTree(dir);
+  (void)plat::CreateDirectoryTree(dir);
   return dir;
 }
 
@@ -572,7 +579,7 @@ std::string CGameFrameApp::GetGameIniPath() const {
   // a copy of his own, made from the program's on first use.
   std::string user = (plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder)) + short_name_ + ".ini";
   if (!plat::FileExists(plat::ToNativePath(user))) {
-    if (auto text = plat::ReadWholeFile(plat::ToNativePath(program))) plat::WriteWholeFile(plat::ToNativePath(user), *text);
+    if (auto text = plat::ReadWholeFile(plat::ToNativePath(program))) (void)plat::WriteWholeFile(plat::ToNativePath(user), *text);
   }
   return user;
 }

@@ -64,7 +64,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   ~CGameFrameApp() override;
 
   // plat::Application.
-  bool InitInstance() override;
+  [[nodiscard]] bool InitInstance() override;
   int ExitInstance() override;
 
   // Table entry.
@@ -286,11 +286,11 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   // Whether the hall's window is there, and the hall link's two sends; the
   // frame's bodies know no hall.
   virtual bool HallWindowExists();
-  virtual bool PostToHallWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
+  [[nodiscard]] virtual bool PostToHallWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
   virtual bool SendRecordToHall(uint32_t kind, plat::WPARAM wParam, const void* data, size_t size,
                                 uint32_t timeout_ms);
   // Starting programs and opening the browser.
-  virtual bool LaunchProgram(const std::vector<std::string>& argv);
+  [[nodiscard]] virtual bool LaunchProgram(const std::vector<std::string>& argv);
   virtual bool OpenUrlWithBrowser(const std::string& url);
   // The hall window went away: the program ends.
   virtual void OnHallGone();
@@ -309,6 +309,10 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void JoinHallLink();
   // The table or match entry; a failure shows why for 2 s and closes the window.
   int EnterWith(int (CGameFrameConnect::*request)(std::string*), bool statistics);
+  // The main window closes `ms` from now (at once without one).
+  void CloseMainWindowLater(uint32_t ms, bool hide_tip);
+  static constexpr uint32_t kEntryFailedCloseMs = 2000;
+  static constexpr uint32_t kServerTextCloseMs = 5000;
   void ShowLimitBox(const void* data, int32_t length, bool below);
   void SetChairZeroWhenUnseated();
 

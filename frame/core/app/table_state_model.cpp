@@ -209,22 +209,26 @@ int CTableStateModel::GetMatchResultValue(int chair) const {
 }
 
 namespace {
+// A name as a part of a line: a lone lead byte at its end would take the
+// next character's first byte.
+std::string NamePart(const std::string& field) { return std::string(plat::GbkWithoutLoneLead(field)); }
+
 std::string DisplayName(const PlayerRecord& p) {
-  std::string name = FieldText(p.name);
-  std::string nick = FieldText(p.nickname);
+  std::string name = NamePart(FieldText(p.name));
+  std::string nick = NamePart(FieldText(p.nickname));
   return nick.empty() ? name : name + "[" + nick + "]";
 }
 }  // namespace
 
 std::string CTableStateModel::GetChairName(int chair) const {
-  return ValidChair(chair) ? FieldText(chairs_[chair].name) : std::string();
+  return ValidChair(chair) ? NamePart(FieldText(chairs_[chair].name)) : std::string();
 }
 std::string CTableStateModel::GetChairDisplayName(int chair) const {
   return ValidChair(chair) ? DisplayName(chairs_[chair]) : std::string();
 }
 std::string CTableStateModel::GetUserName(int user_id) const {
   const PlayerRecord* p = FindPlayer(user_id);
-  return p ? FieldText(p->name) : std::string();
+  return p ? NamePart(FieldText(p->name)) : std::string();
 }
 std::string CTableStateModel::GetUserDisplayName(int user_id) const {
   const PlayerRecord* p = FindPlayer(user_id);
@@ -825,7 +829,7 @@ void CTableStateModel::SortMatchStandings() {
 int CTableStateModel::SeatWirePlayer(const WirePlayerRecord& wire) {
   if (wire.user_id <= 0) return -1;
   if (!ValidChair(wire.chair)) {
-    QrxLog("player %d sat at chair %d", wire.user_id, wire.chair);
+    QrxLog("player %d not seated: chair %d is not one of this table's %d", wire.user_id, wire.chair, ChairCount());
     return -1;
   }
   PlayerRecord& p = chairs_[wire.chair];

@@ -132,6 +132,11 @@ class CTableStateModel {
   // Match standings as last received, and the score history.
   const MatchStandingsHead& GetStandingsHead() const { return standings_head_; }
   const std::vector<MatchStandingRow>& GetStandings() const { return standings_; }
+  // The standings as the table's boards take them: the top-group flag says
+  // whether every seated player's entry is passed on or only the own (first)
+  // one; the top group's size goes with each score unread.
+  int32_t GetMatchRankingFlag() const { return standings_head_.words[5]; }
+  int32_t GetMatchRankingWord() const { return standings_head_.words[2]; }
   // The match result's rank and word 16 go into the first entry (the own one
   // after sorting); nothing without entries.
   void SetFirstStandingResult(int32_t rank, int32_t word16);
@@ -144,6 +149,9 @@ class CTableStateModel {
   int32_t GetMatchSecondsLeft() const { return match_state_.words[8]; }
   void SetMatchSecondsLeft(int32_t seconds) { match_state_.words[8] = seconds; }
   int32_t GetMatchSignUpWord() const { return match_state_.words[11]; }
+  // The elimination turn (1 for the first, counting up; 0 none): byte 40 of
+  // the match state block, the one place the round texts read it from.
+  int32_t GetMatchTurnNumber() const { return match_state_.words[10]; }
   int GetScoreHistory(int chair, int round) const;
   int GetScoreTotal(int chair) const;
   int GetRoundCount() const { return round_count_; }
@@ -156,7 +164,7 @@ class CTableStateModel {
 
   // Hall data. 1 when taken; 0 (nothing changed, a log line) when malformed
   // or, for a normal room, when the own player is missing or disagrees.
-  int InitGameFromHallData(const void* data, size_t size);
+  [[nodiscard]] int InitGameFromHallData(const void* data, size_t size);
   int InitMatchFromHallData(const void* data, size_t size);
 
   void WireToPlayerRecord(PlayerRecord* player, const WirePlayerRecord& wire) const;
@@ -164,7 +172,7 @@ class CTableStateModel {
   void ResultToPlayerRecord(PlayerRecord* player, const ResultRecord& result, int chair, int table_no);
 
   // Notification bodies and replies: 1 when applied, 0 when refused.
-  int LoadTablePlayersById(const void* body, size_t size);
+  [[nodiscard]] int LoadTablePlayersById(const void* body, size_t size);
   int LoadTablePlayersByChair(const void* body, size_t size);
   int UpdateOtherPlayers(const void* body, size_t size);
   int ApplyTableResult(const void* body, size_t size);
@@ -185,7 +193,7 @@ class CTableStateModel {
   int LoadMatchStandings(const void* body, size_t size);
   // Takes the standings and sets the match score, silver and rank of every
   // entry whose user has a result record; 1 when taken.
-  int ApplyMatchStandings(const void* body, size_t size);
+  [[nodiscard]] int ApplyMatchStandings(const void* body, size_t size);
   virtual void SortMatchStandings();
 
   // Seating as the player notifications change it. Each answers what it did:

@@ -81,9 +81,10 @@ void CGameCommThread::Main(std::shared_ptr<Shared> s) {
         s->target = static_cast<plat::HWND>(m.wParam);
         s->tip.SetOwnerWindow(s->target);
         break;
-      case WM_QRX_PACKET: {
+      case WM_QRX_PACKET:
+      case WM_QRX_EVENT: {
         plat::HWND target = s->target.load();
-        if (!target || !plat::PostMessage(target, WM_QRX_PACKET, m.wParam, m.lParam)) FreePacket(m.wParam, m.lParam);
+        if (!target || !plat::PostMessage(target, m.message, m.wParam, m.lParam)) FreePacket(m.wParam, m.lParam);
         break;
       }
       case kShowWaitTip: {
@@ -109,7 +110,7 @@ void CGameCommThread::Main(std::shared_ptr<Shared> s) {
   // What is still queued for us is ours to free.
   while (plat::PeekMessage(m, plat::PeekMode::kRemove)) {
     if (m.hwnd != 0) continue;
-    if (m.message == WM_QRX_PACKET) FreePacket(m.wParam, m.lParam);
+    if (m.message == WM_QRX_PACKET || m.message == WM_QRX_EVENT) FreePacket(m.wParam, m.lParam);
     if (m.message == kShowWaitTip) FreeTipText(reinterpret_cast<char*>(m.wParam));
   }
   // The tip's skin picture was decoded on this thread.

@@ -34,7 +34,7 @@ class CGameCommThread {
   CGameCommThread& operator=(const CGameCommThread&) = delete;
 
   // Starts the thread and waits until its windows exist.
-  bool Start();
+  [[nodiscard]] bool Start();
   // Posts the quit message and waits at most `wait_ms`; true when the thread ended.
   bool Stop(uint32_t wait_ms = kStopWaitMs);
   bool running() const { return thread_.joinable(); }

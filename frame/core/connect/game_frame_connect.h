@@ -93,7 +93,7 @@ class CGameFrameConnect : public CGameChannelSocket {
   virtual void Disconnect();
   // Closes any earlier connection first. `proxy_failed` is 1 when the proxy
   // tunnel could not be opened.
-  virtual int ConnectServer(const char* name, const char* host, int port, int* proxy_failed);
+  [[nodiscard]] virtual int ConnectServer(const char* name, const char* host, int port, int* proxy_failed);
   virtual std::string GetProxyHost() const { return proxy_host_; }
   // The thread that receives the connection's messages.
   virtual void SetThreadId(plat::ThreadId thread) { thread_id_ = thread; }
@@ -109,7 +109,7 @@ class CGameFrameConnect : public CGameChannelSocket {
   virtual CGameFrameApp* GetApp();
   // 1 when the server takes this client's version; else the text says why,
   // and a newer major or minor version the server wants is given back.
-  virtual int CheckVersion(std::string* error, int32_t* newer_major, int32_t* newer_minor);
+  [[nodiscard]] virtual int CheckVersion(std::string* error, int32_t* newer_major, int32_t* newer_minor);
   // The table and match entry; the reply reaches the application's hooks.
   virtual int RequestEnterMatch(std::string* error);
   virtual int RequestEnterGame(std::string* error);
@@ -117,7 +117,7 @@ class CGameFrameConnect : public CGameChannelSocket {
   // The requests of the frame. Methods with an error text empty it first
   // and leave the reason in it; each answers 1 or 0 as its reply says.
   // `reply_id`, when given, receives the reply's id (1030 or 1031 when none came).
-  virtual int RefreshRoomOptions(uint32_t* reply_id = nullptr);
+  [[nodiscard]] virtual int RefreshRoomOptions(uint32_t* reply_id = nullptr);
   virtual int Request201140();
   virtual int Request201165(std::string* error);
   virtual int ClaimSilverReward(std::string* error, int32_t amount);
@@ -125,7 +125,7 @@ class CGameFrameConnect : public CGameChannelSocket {
   virtual int Request201161(std::string* error);
   virtual int RequestLeave(int32_t user_id, int32_t value);
   // 1 when the server refused the leave; the text says why.
-  virtual int RequestLeaveChecked(std::string* error, int32_t user_id, int32_t value);
+  [[nodiscard]] virtual int RequestLeaveChecked(std::string* error, int32_t user_id, int32_t value);
   virtual int Request201210(const std::string& text);
   virtual int SendChat(const std::string& text);
   virtual int CallPlayer(int32_t target_user_id);

@@ -5,6 +5,7 @@
 
 #include "engine/core/modules/engine_event.h"
 #include "engine/core/util/format_text.h"
+#include "engine/objects/markup_text_renderer.h"
 #include "engine/objects/engine_object.h"
 #include "engine/objects/richtext/chat_markup_text.h"
 #include "frame/core/connect/frame_board_notify_hooks.h"
@@ -307,7 +308,8 @@ void CGameFrameNotify::OnPlayerLeft(const void* body, size_t size) {
   PlayerRecord leaving = *found;
   if (chair == m->GetMyChairNo()) {
     if (m->IsLookOn())
-      NoticeBox(FormatText("%s 已经离开，旁观结束。", m->GetChairDisplayName(chair).c_str()), 10, 48, "qzf抱歉");
+      NoticeBox(FormatText("%s 已经离开，旁观结束。", EscapePanelMarkup(m->GetChairDisplayName(chair)).c_str()), 10, 48,
+                "qzf抱歉");
     else if (agreed)
       NoticeBox("其他玩家同意您退出游戏！", 10, 48, "qzf胜利");
   }
@@ -403,7 +405,7 @@ void CGameFrameNotify::NoticeOfUser(const void* body, size_t size, NotificationI
   Body b(body, size, id);
   int32_t user = b.Word(0);
   if (b.Short()) return;
-  NoticeBox(FormatText(format, host_->GetNotifyModel()->GetUserName(user).c_str()), 5, 1, nullptr);
+  NoticeBox(FormatText(format, EscapePanelMarkup(host_->GetNotifyModel()->GetUserName(user)).c_str()), 5, 1, nullptr);
 }
 
 void CGameFrameNotify::OnGameEndNoSilver(const void* body, size_t size) {
@@ -427,7 +429,7 @@ void CGameFrameNotify::OnGameEndPlayerRounds(const void* body, size_t size) {
   int32_t user = b.Word(0), rounds = b.Word(3);
   if (b.Short()) return;
   NoticeBox(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。",
-                       host_->GetNotifyModel()->GetUserName(user).c_str(), rounds),
+                       EscapePanelMarkup(host_->GetNotifyModel()->GetUserName(user)).c_str(), rounds),
             30, 1, nullptr);
 }
 
@@ -493,11 +495,20 @@ void CGameFrameNotify::OnMatchCancelled(const void* /*body*/, size_t /*size*/) {
 
 void CGameFrameNotify::OnReservedHook(const void* /*body*/, size_t /*size*/) {}
 
+bool CGameFrameNotify::InMatchRoom(NotificationId id) {
+  if (host_->GetNotifyModel()->IsMatchRoom()) return true;
+  QrxLog("notification %u is for a match room: ignored in this room", id);
+  return false;
+}
+
 void CGameFrameNotify::OnMatchSignUpOk(const void* /*body*/, size_t /*size*/) {
+  // Each answer sends the match entry again.
+  if (!InMatchRoom(NOTIFY_MATCH_SIGN_UP_OK)) return;
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnSignUpConfirmed();
 }
 
 void CGameFrameNotify::OnMatchQuitOk(const void* /*body*/, size_t /*size*/) {
+  if (!InMatchRoom(NOTIFY_MATCH_QUIT_OK)) return;
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnMatchQuitConfirmed();
 }
 

@@ -184,6 +184,8 @@ class CGameFrameNotify {
   void SendToBarAndTable(uint32_t code, const void* body, size_t size);
   // While a game runs in a room where players may not sit down or leave.
   bool SeatingFrozen();
+  // True in a match room; otherwise false, with a log line naming the notification.
+  bool InMatchRoom(NotificationId id);
   // A notice box of the frame board, only while the main window exists.
   void NoticeBox(const std::string& text, int seconds, int style, const char* face);
 

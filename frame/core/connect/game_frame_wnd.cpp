@@ -29,7 +29,10 @@ constexpr uint32_t kWaitReplyColour = 0x2C5858;
 
 }  // namespace
 
-CGameFrameWnd::CGameFrameWnd(CGameFrameApp* app) : app_(app) {}
+CGameFrameWnd::CGameFrameWnd(CGameFrameApp* app) : app_(app) {
+  // Server messages still queued when this window goes away are freed with it.
+  RegisterReceivedDisposers();
+}
 
 CGameFrameWnd::~CGameFrameWnd() {
   // Our WM_DESTROY handler must run while we are still this class.
@@ -47,15 +50,19 @@ void CGameFrameWnd::OnServerPacket(plat::WPARAM wParam, plat::LPARAM lParam) {
   auto* head = reinterpret_cast<QrxPeerHead*>(wParam);
   auto* message = reinterpret_cast<QrxMessage*>(lParam);
   last_packet_tick_ = plat::GetClock().TickCount();
-  // Whatever an earlier connection still had in flight is dropped, its end too.
+  // Whatever an earlier connection still had in flight is dropped.
   uint32_t current = CurrentConnectionId();
-  if (head && message && current != 0 && head->connection_id == current) {
-    uint32_t id = message->Id();
-    if (id == QRX_EVENT_CLOSED || id == QRX_EVENT_ERROR)
-      OnDisconnected();
-    else
-      Dispatch(id, *message);
-  }
+  if (head && message && current != 0 && head->connection_id == current) Dispatch(message->Id(), *message);
+  FreeReceived(head, message);
+}
+
+void CGameFrameWnd::OnConnectionEvent(plat::WPARAM wParam, plat::LPARAM lParam) {
+  auto* head = reinterpret_cast<QrxPeerHead*>(wParam);
+  auto* message = reinterpret_cast<QrxMessage*>(lParam);
+  // The end of an earlier connection is not this one's.
+  uint32_t current = CurrentConnectionId();
+  if (head && message && current != 0 && head->connection_id == current && IsQrxEventId(message->Id()))
+    OnDisconnected();
   FreeReceived(head, message);
 }
 
@@ -144,6 +151,12 @@ void CGameFrameWnd::StartStatsTimer(int seconds) {
   stats_timer_ = seconds > 0 ? plat::SetTimer(handle(), kStatsTimer, static_cast<uint32_t>(seconds) * 1000u) : 0;
 }
 
+void CGameFrameWnd::CloseLater(uint32_t ms, bool hide_tip) {
+  hide_tip_on_close_ = hide_tip;
+  later_close_timer_ = plat::SetTimer(handle(), kLaterCloseTimer, ms);
+  if (!later_close_timer_) plat::PostMessage(handle(), plat::WM_CLOSE, 0, 0);
+}
+
 void CGameFrameWnd::ReportNetworkStats() {
   if (CGameFrameConnect* connect = app_ ? app_->GetConnect() : nullptr) connect->ReportNetworkStats();
 }
@@ -162,13 +175,19 @@ void CGameFrameWnd::OnTimer(uintptr_t id) {
     case kStatsTimer:
       ReportNetworkStats();
       break;
+    case kLaterCloseTimer:
+      plat::KillTimer(handle(), kLaterCloseTimer);
+      later_close_timer_ = 0;
+      if (hide_tip_on_close_ && app_) app_->ShowWaitTip("", 0);
+      plat::PostMessage(handle(), plat::WM_CLOSE, 0, 0);
+      break;
     default:
       break;
   }
 }
 
 void CGameFrameWnd::KillTimers() {
-  for (uintptr_t* t : {&notice_timer_, &close_timer_, &stats_timer_}) {
+  for (uintptr_t* t : {&notice_timer_, &close_timer_, &stats_timer_, &later_close_timer_}) {
     if (*t) plat::KillTimer(handle(), *t);
     *t = 0;
   }
@@ -328,6 +347,9 @@ plat::LRESULT CGameFrameWnd::WindowProc(plat::UINT message, plat::WPARAM wParam,
   switch (message) {
     case WM_QRX_PACKET:
       OnServerPacket(wParam, lParam);
+      return 0;
+    case WM_QRX_EVENT:
+      OnConnectionEvent(wParam, lParam);
       return 0;
     case WM_FRAME_START:
       OnStart();

@@ -34,6 +34,7 @@ class CGameFrameWnd : public CQuillMossWnd {
   static constexpr uintptr_t kNoticeTimer = 2;
   static constexpr uintptr_t kCloseTimer = 3;
   static constexpr uintptr_t kStatsTimer = 5;
+  static constexpr uintptr_t kLaterCloseTimer = 6;
   static constexpr uint32_t kCloseDelayMs = 3000;
   // How long a forced-exit request waits for the others' answers.
   static constexpr uint32_t kForcedExitWaitMs = 30000;
@@ -48,6 +49,9 @@ class CGameFrameWnd : public CQuillMossWnd {
   // The game's main frame answers one of its members.
   virtual void* GetFrameExtra() { return nullptr; }
   virtual void StartStatsTimer(int seconds);
+  // Closes the window `ms` from now, the wait tip hidden first when asked;
+  // the screen thread goes on meanwhile.
+  void CloseLater(uint32_t ms, bool hide_tip);
   // The table is entered: the statistics timer starts.
   virtual void OnTableEntered() { StartStatsTimer(60); }
   virtual void OnDisconnected();
@@ -58,6 +62,8 @@ class CGameFrameWnd : public CQuillMossWnd {
   virtual void OnPlayerLeftByHall(const HallLeaveRecord& record);
   // Received server messages; the records are ours to free.
   virtual void OnServerPacket(plat::WPARAM head, plat::LPARAM message);
+  // The connection's closed or error event (WM_QRX_EVENT).
+  virtual void OnConnectionEvent(plat::WPARAM head, plat::LPARAM message);
   // Fetches the notice file of the game on a worker thread.
   void StartNoticeDownload();
   // The URL the notice comes from; empty when the host is not a plain host name.
@@ -81,7 +87,7 @@ class CGameFrameWnd : public CQuillMossWnd {
   // Request 201130: 1 when a game runs at the table.
   virtual int QueryGameRunning();
   // Request 201125: 1 when the server refused, with its text.
-  virtual int RequestLeaveChecked(std::string* error);
+  [[nodiscard]] virtual int RequestLeaveChecked(std::string* error);
   virtual void ReportNotifyError(uint32_t id, const void* body, int32_t length);
   virtual void ReportNetworkStats();
   // The connection whose messages are taken; 0 for none.
@@ -110,6 +116,8 @@ class CGameFrameWnd : public CQuillMossWnd {
   CGameFrameApp* app_;
   uintptr_t notice_timer_ = 0;
   uintptr_t close_timer_ = 0;
+  uintptr_t later_close_timer_ = 0;
+  bool hide_tip_on_close_ = false;
   uintptr_t stats_timer_ = 0;
   std::vector<std::unique_ptr<NoticeDownload>> notices_;
   uint32_t next_notice_ = 0;

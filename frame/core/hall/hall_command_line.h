@@ -32,7 +32,7 @@ struct HallCommandLine {
 
   // Null when the text holds fewer than kMinFields fields. Fields left out at
   // the end keep their defaults; a port of 0 or none becomes `default_port`.
-  static std::optional<HallCommandLine> Parse(std::string_view text, int default_port);
+  [[nodiscard]] static std::optional<HallCommandLine> Parse(std::string_view text, int default_port);
 
   // The record as one text: a double quote, the 15 fields, a double quote.
   // Parse gives it back field for field.

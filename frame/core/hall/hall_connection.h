@@ -38,10 +38,10 @@ class CHallConnection {
 
   bool HallWindowExists() const;
   // From the main window to the hall window.
-  bool Post(plat::UINT message, uint32_t wParam, uint32_t lParam) const;
+  [[nodiscard]] bool Post(plat::UINT message, uint32_t wParam, uint32_t lParam) const;
   bool Send(uint32_t kind, uint32_t wParam, const void* data, size_t size, uint32_t timeout_ms) const;
   // To the first window of the hall's class (the hall need not be ours).
-  bool PostToHallClass(plat::UINT message, uint32_t wParam, uint32_t lParam) const;
+  [[nodiscard]] bool PostToHallClass(plat::UINT message, uint32_t wParam, uint32_t lParam) const;
 
   const CHallCodec& codec() const { return codec_; }
   CHallSignRequests& sign_requests() { return sign_requests_; }

@@ -27,7 +27,7 @@ class CHallSignRequests {
   // A decoded answer record (any thread). 1 when its cookie named a waiting
   // request, which then wakes (with the text only when the user ids agree);
   // 0 for a short record or an unknown cookie.
-  int Answer(const void* data, size_t size);
+  [[nodiscard]] int Answer(const void* data, size_t size);
 
   size_t PendingCount() const;
 

@@ -14,7 +14,7 @@ class CHtmlCtrl : public CFixHtmlView, public plat::Window {
   ~CHtmlCtrl() override { Destroy(); }
 
   // Makes the control's window on the calling thread; `parent` may be 0.
-  bool Create(plat::HWND parent);
+  [[nodiscard]] bool Create(plat::HWND parent);
   plat::HWND GetParentWindow() const { return parent_; }
 
  private:

@@ -217,7 +217,7 @@ int ReplayBoard::LoadReplayFile(const std::string& path) {
 
 void ReplayBoard::OpenReplayFileDialog() {
   std::string path = host_->ChooseReplayFile(GetAppDirectory() + "replays\\");
-  if (!path.empty()) LoadReplayFile(path);
+  if (!path.empty()) (void)LoadReplayFile(path);
 }
 
 void ReplayBoard::AfterLoadFailed() {
@@ -515,9 +515,21 @@ std::string ReplayBoard::MakeReplayFileName() {
                         model->IsMatchRoom() ? model->GetMatchTitle() : model->GetAppTitle());
   std::string path = names.MakeFilePath(plat::GetClock().Now());
   if (path.empty()) return path;
-  names.WriteUserFile(model->GetUserName(model->GetMyUserId()));
+  (void)names.WriteUserFile(model->GetUserName(model->GetMyUserId()));
   std::string icon = names.IconPath();
   if (!icon.empty() && MakeDirectoryTree(names.SkinsFolder(), 1) && !FileExists(icon))
     SaveImageAsPps("GameIcon", icon.c_str());
   return path;
+}
+
+bool ReplayBoard::GetChairHand(int chair, int32_t* ids, int count) const {
+  if (chair < 0 || chair >= kHandChairs || !ids || count <= 0) return false;
+  const std::vector<int32_t>& hand = chair_hands_[chair];
+  for (int i = 0; i < count; ++i) ids[i] = static_cast<size_t>(i) < hand.size() ? hand[static_cast<size_t>(i)] : -1;
+  return true;
+}
+
+void ReplayBoard::SetChairHand(int chair, const int32_t* ids, int count) {
+  if (chair < 0 || chair >= kHandChairs) return;
+  chair_hands_[chair].assign(ids, ids + (ids && count > 0 ? count : 0));
 }

@@ -48,7 +48,7 @@ class ReplayBoard : public Control, public ReplayRecorder {
   virtual void StepBackward();
   virtual void StepForward();
   // Reads, checks and restores the file, then stands at its first step; 1 when loaded.
-  virtual int LoadReplayFile(const std::string& path);
+  [[nodiscard]] virtual int LoadReplayFile(const std::string& path);
   virtual void OpenReplayFileDialog();
   virtual void ResetPlayback();
   virtual void OnPlayTimer();
@@ -75,6 +75,11 @@ class ReplayBoard : public Control, public ReplayRecorder {
   // Null when the chair is not below the record count.
   const uint8_t* GetPlayerRecord(int chair) const;
   const uint8_t* GetSnapshotRecord() const;
+  // The chairs' hands as the replay knows them, `count` ids each (-1 where
+  // unknown: a replay file carries no hands of its own). False for a chair out of range.
+  bool GetChairHand(int chair, int32_t* ids, int count) const;
+  void SetChairHand(int chair, const int32_t* ids, int count);
+  static constexpr int kHandChairs = 8;
   size_t GetStepsOffset() const { return image_.steps_offset; }
   virtual void SeekToStep(int32_t index);
   virtual void SeekToTime(uint32_t ms);
@@ -119,7 +124,7 @@ class ReplayBoard : public Control, public ReplayRecorder {
   void CancelTimer();
   void SetPlayImage(const char* name);
   void GoToFirstStep();
-  std::optional<ReplayStep> NextStep() const;
+  [[nodiscard]] std::optional<ReplayStep> NextStep() const;
   Button* MakeButton(const char* image, uint32_t command, double x);
   void AfterLoadFailed();
 
@@ -130,6 +135,7 @@ class ReplayBoard : public Control, public ReplayRecorder {
   uint32_t timer_ = 0;
   uint32_t scheduled_time_ = 0;
   ReplayImage image_;
+  std::vector<int32_t> chair_hands_[kHandChairs];
   size_t read_offset_ = 0;
   int32_t step_index_ = 0;
   uint32_t record_start_ = 0;

@@ -140,7 +140,7 @@ struct ReplayReadResult {
   ReplayImage image;
   bool body_short = false;  // the body inflated to fewer bytes than stated
 };
-ReplayReadResult ReadReplayFile(std::string_view file, ReplayVariant variant, std::string_view short_name);
+[[nodiscard]] ReplayReadResult ReadReplayFile(std::string_view file, ReplayVariant variant, std::string_view short_name);
 
 // One step record inside a stream; its data points into the stream.
 struct ReplayStep {
@@ -151,8 +151,8 @@ struct ReplayStep {
   size_t next_offset = 0;
 };
 // Null when the record does not lie whole inside the stream.
-std::optional<ReplayStep> ReadReplayStep(const std::vector<uint8_t>& stream, size_t offset);
+[[nodiscard]] std::optional<ReplayStep> ReadReplayStep(const std::vector<uint8_t>& stream, size_t offset);
 
 // The file for a stream: its header (with the body length filled in) and the
 // body compressed; null when zlib fails or the stream has no whole header.
-std::optional<std::string> EncodeReplayFile(std::vector<uint8_t>* stream, ReplayVariant variant);
+[[nodiscard]] std::optional<std::string> EncodeReplayFile(std::vector<uint8_t>* stream, ReplayVariant variant);

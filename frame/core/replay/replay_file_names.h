@@ -11,7 +11,7 @@
 #include "platform/messages/clock.h"
 
 // The title as one path component (GBK-aware); nullopt for "", "." and "..".
-std::optional<std::string> ReplayPathComponent(std::string_view title);
+[[nodiscard]] std::optional<std::string> ReplayPathComponent(std::string_view title);
 
 class ReplayFileNames {
  public:
@@ -27,7 +27,7 @@ class ReplayFileNames {
   // Creates the folder and answers the new file's path; empty when that fails.
   std::string MakeFilePath(const plat::LocalTime& t) const;
   // "<hall>replays\<user id>\user.text" holding the name, without a line end.
-  bool WriteUserFile(const std::string& user_name) const;
+  [[nodiscard]] bool WriteUserFile(const std::string& user_name) const;
   std::string SkinsFolder() const;
   // Empty when the title has no safe name.
   std::string IconPath() const;

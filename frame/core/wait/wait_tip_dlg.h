@@ -33,7 +33,7 @@ class WaitTipDlg : public plat::Window {
   ~WaitTipDlg() override;
 
   // On the thread that is to own the tip; it starts hidden.
-  bool Create(std::string_view skin_ini_path);
+  [[nodiscard]] bool Create(std::string_view skin_ini_path);
 
   // Owning thread. `seconds` 0 keeps the tip until it is hidden.
   void ShowTip(std::string_view text, uint32_t seconds);

@@ -91,7 +91,7 @@ uint32_t AppFrameServices::QueryRoomOptions() {
   CGameFrameConnect* connect = Connect();
   if (!connect) return kReplyNoConnection;
   uint32_t reply = 0;
-  connect->RefreshRoomOptions(&reply);
+  (void)connect->RefreshRoomOptions(&reply);
   return reply;
 }
 

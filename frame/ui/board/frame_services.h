@@ -67,7 +67,7 @@ class FrameServices {
   // the request could not be sent).
   virtual uint32_t QueryRoomOptions() { return kReplyNoConnection; }
   // 1 when the server refused the leave; `error` then says why.
-  virtual int RequestLeaveChecked(std::string* /*error*/) { return 0; }
+  [[nodiscard]] virtual int RequestLeaveChecked(std::string* /*error*/) { return 0; }
   virtual int RequestForcedExit(const std::string& /*reason*/) { return 0; }
   virtual int AnswerExitRequest(int32_t /*user_id*/, int32_t /*answer*/) { return 0; }
   virtual int Request201221() { return 0; }

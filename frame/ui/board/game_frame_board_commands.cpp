@@ -297,11 +297,9 @@ void GameFrameBoard::ConfirmLeave() {
     LeaveTable();
     return;
   }
-  // When the server cannot be asked, the running game is assumed: better
-  // one question too many than leaving a game without being asked.
-  const uint32_t reply = services.QueryRoomOptions();
-  const bool failed = reply == 0 || reply == kReplyTimedOut || reply == kReplyNoConnection;
-  if (!failed && reply != kReplyRoomOptionsConfirm) {
+  // Only the server's word that a game runs asks first; a failed request
+  // leaves at once, so that a table whose connection is gone can always be left.
+  if (services.QueryRoomOptions() != kReplyRoomOptionsConfirm) {
     LeaveTable();
     return;
   }

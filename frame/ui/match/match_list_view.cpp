@@ -193,7 +193,7 @@ void MatchListView::CallSelectedPlayer() {
   const int chair = table->GetChairOfUser(u);
   if (chair == -1 || table->IsRandomTableRoom()) return;
   UserListServices& services = GetUserListServices();
-  services.CallPlayer(u);
+  (void)services.CallPlayer(u);
   const int32_t record[10] = {table->GetMyUserId(), table->GetRoomId(), table->GetMyTableNo(), table->GetMyChairNo(),
                               u, chair, 0, 0, 0, 0};
   services.ShowOwnCall(record, sizeof record);

@@ -17,6 +17,11 @@ CGameFrameConnect* Connect() {
 
 CTableStateModel* MatchServices::GetModel() { return GetApp(); }
 
+int MatchServices::GetTurnNumber() {
+  const CTableStateModel* model = GetModel();
+  return model ? model->GetMatchTurnNumber() : 0;
+}
+
 int MatchServices::SignUp() {
   CGameFrameConnect* connect = Connect();
   return connect ? connect->Request201231() : 0;

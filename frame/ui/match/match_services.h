@@ -15,8 +15,9 @@ class MatchServices {
 
   // Null without an application.
   virtual CTableStateModel* GetModel();
-  // The elimination turn shown at a game's start; no source names it yet.
-  virtual int GetTurnNumber() { return 0; }
+  // The elimination turn shown at a game's start (the model's match state
+  // block; 0 without a model).
+  virtual int GetTurnNumber();
   // Requests 201231 and 201232 (no reply), and the match entry (201220).
   virtual int SignUp();
   virtual int GiveUp();

@@ -70,7 +70,7 @@ void MoveSilverDlg::WriteHistory() {
   if (!AddDepositHistory(&history_, amount_)) return;
   if (ComboInput* box = GetAmountBox()) box->AddHistory(std::to_string(amount_).c_str());
   const std::string ini = GetSafeBoxServices().GetGameIniPath();
-  if (!ini.empty()) plat::WritePrivateProfileString(kHistorySection, HistoryKey(), FormatDepositHistory(history_).c_str(), ini);
+  if (!ini.empty()) (void)plat::WritePrivateProfileString(kHistorySection, HistoryKey(), FormatDepositHistory(history_).c_str(), ini);
 }
 
 void MoveSilverDlg::DrawLine(int32_t y) {

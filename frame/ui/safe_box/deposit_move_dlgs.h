@@ -38,7 +38,7 @@ class MoveSilverDlg : public SafeBoxPanel {
   virtual uint32_t OkCode() const = 0;
   virtual uint32_t CancelCode() const = 0;
   // The amount of the box; false (and the box asks for one) when not positive.
-  bool ReadAmount();
+  [[nodiscard]] bool ReadAmount();
   // After a successful move: the amount joins the history and the ini.
   void WriteHistory();
   void DrawLine(int32_t y);

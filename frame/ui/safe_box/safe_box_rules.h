@@ -22,7 +22,7 @@ inline constexpr uint32_t kReplyDepositLimited = 60092;
 // The value the server checks a withdrawal by: the typed digits cut into at
 // most four groups of four, each read as a decimal number, plus N / 10000 and
 // N % 10000, in 32-bit arithmetic. Empty unless 8 to 16 digits.
-std::optional<int32_t> ProtectionCheckValue(std::string_view digits, int32_t n);
+[[nodiscard]] std::optional<int32_t> ProtectionCheckValue(std::string_view digits, int32_t n);
 
 // A number in [0, bound); bound is at least 1.
 using RandomBelow = std::function<uint32_t(uint32_t bound)>;
@@ -53,7 +53,7 @@ using QuickAmounts = std::array<int32_t, 6>;
 inline constexpr QuickAmounts kDefaultQuickAmounts{100, 200, 500, 1000, 10000, 30000};
 QuickAmounts LoadQuickAmounts(std::string_view user_file);
 // False when an amount is negative (nothing is written) or a write failed.
-bool SaveQuickAmounts(std::string_view user_file, const QuickAmounts& amounts);
+[[nodiscard]] bool SaveQuickAmounts(std::string_view user_file, const QuickAmounts& amounts);
 
 // The decimal value of an amount field's text; 0 when it is no number.
 int32_t AmountFromText(std::string_view text);

@@ -89,7 +89,7 @@ bool SetDepositDlg::Save() {
 }
 
 int SetDepositDlg::OnEvent(const EngineEvent* event) {
-  if (event && event->code == CMD_QUICK_SET_OK) Save();
+  if (event && event->code == CMD_QUICK_SET_OK) (void)Save();
   if (event && event->code == CMD_QUICK_SET_CANCEL) HidePanel();
   return SafeBoxPanel::OnEvent(event);
 }

@@ -22,7 +22,7 @@ class SetDepositDlg : public SafeBoxPanel {
   virtual void CreateInputs();
   // False (and the dialog stays open with a message) when an amount is
   // negative or the file could not be written.
-  virtual bool Save();
+  [[nodiscard]] virtual bool Save();
 
   void SetAmounts(const QuickAmounts& amounts);
   const QuickAmounts& GetAmounts() const { return amounts_; }

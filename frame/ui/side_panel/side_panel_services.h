@@ -35,15 +35,15 @@ class SidePanelServices {
   // The chat filter: non-zero stops the chat.
   virtual int GetAuxValue(const char* /*text*/) { return 0; }
   // Request 201211; 1 when it went out.
-  virtual int SendChat(const std::string& /*text*/) { return 0; }
+  [[nodiscard]] virtual int SendChat(const std::string& /*text*/) { return 0; }
   virtual void StartNoticeDownload() {}
   // Scheme and host of the platform's web service (a setting).
   virtual std::string GetComplaintBaseUrl() { return {}; }
   // Opens a folder in the desktop's file manager.
-  virtual bool OpenFolder(const std::string& path);
+  [[nodiscard]] virtual bool OpenFolder(const std::string& path);
   // Writes the screen that `from`'s engine paints as a JPEG file; false
   // when it could not.
-  virtual bool SaveScreenJpeg(EngineObject* from, const std::string& path, int quality);
+  [[nodiscard]] virtual bool SaveScreenJpeg(EngineObject* from, const std::string& path, int quality);
 };
 
 // The process's side-panel services: the installed ones, or the defaults.

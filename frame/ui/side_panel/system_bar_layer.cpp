@@ -371,7 +371,7 @@ void SystemBarLayer::SendChat(const char* text) {
     last_chat_time_ = now;
   }
   if (s.GetAuxValue(buffer.c_str())) return;
-  s.SendChat(buffer);
+  (void)s.SendChat(buffer);
   if (!offline) return;
   ChatBox* box = GetChatBox();
   if (!box) return;
@@ -446,8 +446,8 @@ void SystemBarLayer::SaveScreenshot() {
                                       t.month * 100 + t.day, t.hour * 10000 + t.minute * 100 + t.second);
   const std::string folder = s.GetTempDir();
   if (!folder.empty()) {
-    plat::CreateDirectoryTree(folder);
-    s.SaveScreenJpeg(this, folder + name + ".jpg", kJpegQuality);
+    (void)plat::CreateDirectoryTree(folder);
+    (void)s.SaveScreenJpeg(this, folder + name + ".jpg", kJpegQuality);
   }
   ShowMessage(FormatText(" <z=qp系统通知><c=255> 游戏截图已保存到<url_text=%s,临时目录><c=255>\r\n", folder.c_str()));
 }

@@ -4,6 +4,7 @@
 
 #include "engine/core/util/engine_log.h"
 #include "engine/core/util/format_text.h"
+#include "engine/objects/canvas.h"
 #include "frame/core/app/frame_records.h"
 #include "frame/core/app/game_info_base.h"
 #include "frame/ui/chat/chat_box.h"
@@ -12,6 +13,8 @@
 #include "frame/ui/board/frame_services.h"
 #include "frame/ui/side_panel/side_panel_services.h"
 #include "frame/ui/side_panel/system_bar_layer.h"
+#include "frame/ui/user_list/user_list_bar.h"
+#include "frame/ui/user_list/user_list_block.h"
 #include "platform/text/wire_reader.h"
 
 namespace {
@@ -108,9 +111,13 @@ void SystemBarLayer::ShowWatchNotice(PlayerRecord* player) {
 void SystemBarLayer::ShowUnwatchNotice(PlayerRecord* player) {
   if (!player) return;
   SidePanelServices& s = GetSidePanelServices();
-  if (s.IsEmphasisedUser(player->user_id)) return;
-  const std::string name = NeutraliseChatText(s.GetUserDisplayName(player->user_id));
-  ShowMessage(FormatText(" <c=%d>%s退出旁观 \r\n", kLookerOnColour, name.c_str()));
+  if (!s.IsEmphasisedUser(player->user_id)) {
+    const std::string name = NeutraliseChatText(s.GetUserDisplayName(player->user_id));
+    ShowMessage(FormatText(" <c=%d>%s退出旁观 \r\n", kLookerOnColour, name.c_str()));
+  }
+  // One who comes back to watch must be allowed to see the cards anew, emphasised or not.
+  if (auto* bar = FindBar<UserListBar>(kUserListBarName))
+    if (UserListBlock* rows = bar->GetRowsBlock()) rows->RemoveWatchAllowed(player->user_id);
 }
 
 void SystemBarLayer::ShowSafeBoxNotice(const void* record, size_t length) {

@@ -8,6 +8,7 @@
 #include "engine/objects/canvas.h"
 #include "frame/core/app/frame_helpers.h"
 #include "frame/core/app/table_state_model.h"
+#include "frame/ui/chat/chat_text_guard.h"
 #include "frame/ui/board/frame_services.h"
 #include "frame/ui/board/game_frame_board.h"
 #include "frame/ui/chat/input_bar.h"
@@ -308,7 +309,7 @@ void UserListBlock::CallSelectedPlayer() {
   if (u <= 0 || !table || table->GetChairOfUser(u) == -1 || table->IsRandomTableRoom()) return;
   PlaySound("SndFa", 1, nullptr);
   UserListServices& services = GetUserListServices();
-  services.CallPlayer(u);
+  (void)services.CallPlayer(u);
   const int32_t record[10] = {table->GetMyUserId(), table->GetRoomId(), table->GetMyTableNo(),
                               table->GetMyChairNo(), u, table->GetChairOfUser(u), 0, 0, 0, 0};
   services.ShowOwnCall(record, sizeof record);
@@ -329,8 +330,8 @@ void UserListBlock::ToggleSelectedWatch() {
   }
   char line[256];
   std::snprintf(line, sizeof line, " <c=%d>%s%s%s看牌 \r\n", static_cast<int>(kWatchLineColour),
-                table->GetUserName(table->GetMyUserId()).c_str(), allow ? "允许" : "禁止",
-                table->GetUserName(u).c_str());
+                NeutraliseChatText(table->GetUserName(table->GetMyUserId())).c_str(), allow ? "允许" : "禁止",
+                NeutraliseChatText(table->GetUserName(u)).c_str());
   services.ShowSystemMessage(line);
 }
 

@@ -23,7 +23,7 @@ class UserListServices {
   virtual uint32_t GetHeaderColour();
   virtual uint32_t GetTextColour();
   // Requests 201200 and 229560; 1 when they went out.
-  virtual int CallPlayer(int user_id);
+  [[nodiscard]] virtual int CallPlayer(int user_id);
   virtual int SetWatchCardsAllowed(int user_id, int allow);
   // The own call, shown as if the server had delivered it.
   virtual void ShowOwnCall(const void* record, size_t size);

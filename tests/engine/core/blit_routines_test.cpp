@@ -355,6 +355,62 @@ TEST(BlitRows, VectorRowsGiveTheScalarBytes) {
           if (which == 2) RowAlphaScalar(w8, s8, n, a), RowAlpha(g8, s8, n, a);
           ASSERT_EQ(got, want) << "level " << level << " row " << which << " n " << n << " a " << a;
         }
+        // The loop without the coverage tests gives the same bytes.
+        std::vector<uint32_t> want = d, got = d;
+        RowAlphaScalar(reinterpret_cast<uint8_t*>(want.data()), reinterpret_cast<const uint8_t*>(s.data()), n, a);
+        RowAlpha(reinterpret_cast<uint8_t*>(got.data()), reinterpret_cast<const uint8_t*>(s.data()), n, a, false);
+        ASSERT_EQ(got, want) << "level " << level << " mixed loop n " << n << " a " << a;
+      }
+    }
+  }
+  SetBlitVectorLevel(99);
+}
+
+// Every source alpha against every kind of destination alpha, for every
+// opacity the rows are handed, in both alpha loops and the keyed blend:
+// each source alpha fills a whole vector (the uniform bodies) and is also
+// mixed with its neighbours (the general body).
+TEST(BlitRows, EveryAlphaAndOpacityGivesTheScalarBytes) {
+  struct Row {
+    const char* name;
+    bool uniform;  // one source alpha per row, else all alphas in a row
+  };
+  const Row kRows[] = {{"uniform", true}, {"mixed", false}};
+  const uint32_t kDestAlphas[] = {0, 1, 127, 254, 255};
+  std::vector<uint32_t> opacities;
+  for (uint32_t a = 0; a <= 256; ++a) opacities.push_back(a);
+  for (int level : {1, 2}) {
+    SetBlitVectorLevel(level);
+    if (BlitVectorLevel() != level) continue;
+    for (const Row& row : kRows) {
+      for (uint32_t da : kDestAlphas) {
+        for (uint32_t sa0 = 0; sa0 < 256; sa0 += row.uniform ? 1 : 256) {
+          const int n = row.uniform ? 19 : 256 + 5;
+          std::vector<uint32_t> s(static_cast<size_t>(n)), d(static_cast<size_t>(n));
+          for (int i = 0; i < n; ++i) {
+            const uint32_t sa = row.uniform ? sa0 : uint32_t(i * 37) & 255;
+            // Channels from 0 to 255 and back, so the extremes are met.
+            const uint32_t c = uint32_t(i * 53 + sa * 7) & 255;
+            s[size_t(i)] = c | (255 - c) << 8 | (c ^ 0x5A) << 16 | sa << 24;
+            d[size_t(i)] = (255 - c) | (c * 3 & 255) << 8 | c << 16 | da << 24;
+          }
+          const auto* s8 = reinterpret_cast<const uint8_t*>(s.data());
+          for (uint32_t a : opacities) {
+            for (bool runs : {true, false}) {
+              std::vector<uint32_t> want = d, got = d;
+              RowAlphaScalar(reinterpret_cast<uint8_t*>(want.data()), s8, n, a);
+              RowAlpha(reinterpret_cast<uint8_t*>(got.data()), s8, n, a, runs);
+              ASSERT_EQ(got, want) << "level " << level << " " << row.name << " alpha row, source alpha " << sa0
+                                   << " destination alpha " << da << " opacity " << a << " runs " << runs;
+            }
+            if (a > 255) continue;
+            std::vector<uint32_t> want = d, got = d;
+            RowKeyedBlendScalar(reinterpret_cast<uint8_t*>(want.data()), s8, n, a);
+            RowKeyedBlend(reinterpret_cast<uint8_t*>(got.data()), s8, n, a);
+            ASSERT_EQ(got, want) << "level " << level << " " << row.name << " keyed blend, source alpha " << sa0
+                                 << " destination alpha " << da << " opacity " << a;
+          }
+        }
       }
     }
   }

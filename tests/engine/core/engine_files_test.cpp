@@ -11,8 +11,8 @@ class EngineFilesTest : public EngineTestEnv {};
 TEST_F(EngineFilesTest, AppPathsStartInTheProgramFolder) {
   EXPECT_EQ(GetAppDirectory(), dir_.path());
   EXPECT_EQ(MakeAppPath("res\\a.txt"), dir_.path() + "res\\a.txt");
-  plat::CreateDirectoryTree(dir_.File("res"));
-  plat::WriteWholeFile(dir_.File("res/a.txt"), "hi");
+  (void)plat::CreateDirectoryTree(dir_.File("res"));
+  (void)plat::WriteWholeFile(dir_.File("res/a.txt"), "hi");
   EXPECT_TRUE(AppFileExists("res\\a.txt"));
   EXPECT_TRUE(AppFileExists("res"));       // folders count
   EXPECT_TRUE(AppFileExists("res\\*.TXT"));  // and wildcards match
@@ -22,14 +22,14 @@ TEST_F(EngineFilesTest, AppPathsStartInTheProgramFolder) {
 }
 
 TEST_F(EngineFilesTest, ReadWholeFileKeepsATrailingNul) {
-  plat::CreateDirectoryTree(dir_.File("res"));
-  plat::WriteWholeFile(dir_.File("res/a.txt"), std::string("ab\0c", 4));
+  (void)plat::CreateDirectoryTree(dir_.File("res"));
+  (void)plat::WriteWholeFile(dir_.File("res/a.txt"), std::string("ab\0c", 4));
   auto data = ReadWholeFile(MakeAppPath("res/a.txt"));
   ASSERT_TRUE(data);
   EXPECT_EQ(*data, std::string("ab\0c", 4));
   EXPECT_EQ(data->c_str()[4], '\0');
 
-  plat::WriteWholeFile(dir_.File("empty"), "");
+  (void)plat::WriteWholeFile(dir_.File("empty"), "");
   auto empty = ReadWholeFile(MakeAppPath("empty"));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->size(), 0u);
@@ -64,7 +64,7 @@ TEST_F(EngineFilesTest, MakeDirectoryTreeCollapsesDoubledSeparators) {
 }
 
 TEST_F(EngineFilesTest, MakeDirectoryTreeFailureShowsTheBox) {
-  plat::WriteWholeFile(dir_.File("file"), "x");
+  (void)plat::WriteWholeFile(dir_.File("file"), "x");
   std::string path = dir_.path() + "file\\sub";
   EXPECT_EQ(MakeDirectoryTree(path + "\\deeper", 1), 0);
   ASSERT_EQ(boxes().size(), 1u);

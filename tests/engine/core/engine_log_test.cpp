@@ -61,7 +61,7 @@ TEST_F(EngineLogTest, LastErrorBoxNamesTheSystemMessage) {
 }
 
 TEST_F(EngineLogTest, UnwritableFolderLosesTheLineQuietly) {
-  plat::SetProgramFolder(dir_.File("missing/"));
+  folder_.emplace(dir_.File("missing/"));
   WriteGameLog("lost");
   StartRunLog();
   EXPECT_FALSE(plat::FileExists(dir_.File("missing/GameRun.log")));

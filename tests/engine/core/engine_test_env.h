@@ -3,30 +3,31 @@
 // test's control, and restores both afterwards.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "process_scopes.h"
 #include "engine/core/util/error_box.h"
 #include "platform/messages/clock.h"
 #include "platform/files/files.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 class EngineTestEnv : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     plat::LocalTime t;
     t.year = 2016, t.month = 4, t.day = 19, t.hour = 9, t.minute = 5, t.second = 7;
     clock_.SetNow(t);
-    plat::SetClock(&clock_);
+    clock_scope_.emplace(&clock_);
     boxes().clear();
     SetErrorBoxHandler(&RecordBox);
   }
   void TearDown() override {
     SetErrorBoxHandler(nullptr);
-    plat::SetClock(nullptr);
-    plat::SetProgramFolder(saved_folder_);
+    clock_scope_.reset();
+    folder_.reset();
   }
 
   static std::vector<ErrorBoxRequest>& boxes() {
@@ -50,5 +51,6 @@ class EngineTestEnv : public ::testing::Test {
 
   TempDir dir_;
   plat::ManualClock clock_;
-  std::string saved_folder_;
+  std::optional<qp_test::ClockScope> clock_scope_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
 };

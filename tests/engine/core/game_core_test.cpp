@@ -1,5 +1,7 @@
+#include "process_scopes.h"
 #include "engine/core/modules/game_core.h"
 
+#include <optional>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -387,7 +389,7 @@ class BackwardsClock final : public plat::Clock {
 
 TEST(HiResTimer, FallsBackToTheTickCountWhenTheCounterGoesBack) {
   BackwardsClock clock;
-  plat::SetClock(&clock);
+  qp_test::ClockScope clock_scope(&clock);
   {
     HiResTimer timer;
     clock.counter += 250000000;  // 250 ms
@@ -403,7 +405,6 @@ TEST(HiResTimer, FallsBackToTheTickCountWhenTheCounterGoesBack) {
     clock.counter += 7000000;
     EXPECT_EQ(core.GetTime(), 7u);
   }
-  plat::SetClock(nullptr);
 }
 
 TEST(MakeRect, FillsAndReturnsTheRecord) {

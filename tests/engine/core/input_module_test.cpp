@@ -1,10 +1,12 @@
 // InputModule driven by synthetic window messages on a manual clock; objects
 // route every input code to themselves, so the delivered (code, target)
 // sequence is exactly what the module emitted.
+#include "process_scopes.h"
 #include "engine/core/input/input_module.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,12 +68,12 @@ class InputModuleTest : public ::testing::Test {
  protected:
   InputModuleTest() {
     clock_.SetTick(50000);
-    plat::SetClock(&clock_);
+    clock_scope_.emplace(&clock_);
     core_ = std::make_unique<GameCore>();
   }
   ~InputModuleTest() override {
     core_.reset();
-    plat::SetClock(nullptr);
+    clock_scope_.reset();
     plat::ForgetWindowScreenRect(0);
     plat::SetCursorBackend(nullptr);
   }
@@ -137,6 +139,7 @@ class InputModuleTest : public ::testing::Test {
   std::vector<Delivered> log_;
   std::vector<Delivered> delivered_;
   plat::ManualClock clock_;
+  std::optional<qp_test::ClockScope> clock_scope_;
   std::unique_ptr<GameCore> core_;
   ObjectModule* objects_ = nullptr;
   InputModule* input_ = nullptr;

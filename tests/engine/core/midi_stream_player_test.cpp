@@ -1,7 +1,9 @@
+#include "process_scopes.h"
 #include "engine/core/audio/midi_stream_player.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -53,8 +55,8 @@ class Window : public MidiNotifyWindow {
 
 class MidiPlayerTest : public ::testing::Test {
  protected:
-  void SetUp() override { plat::SetClock(&clock_); }
-  void TearDown() override { plat::SetClock(nullptr); }
+  void SetUp() override { clock_scope_.emplace(&clock_); }
+  void TearDown() override { clock_scope_.reset(); }
   // Moves virtual time on until the player has stopped by itself.
   uint32_t PlayOut(Probe& p, uint32_t limit_ms = 5000) {
     uint32_t t = 0;
@@ -68,6 +70,7 @@ class MidiPlayerTest : public ::testing::Test {
     return t;
   }
   midi_test::SharedClock clock_;
+  std::optional<qp_test::ClockScope> clock_scope_;
   midi_test::Recorder sink_;
 };
 
@@ -239,7 +242,7 @@ TEST_F(MidiPlayerTest, StopPauseAndResume) {
   EXPECT_EQ(p.Pause(), 0);
   EXPECT_FALSE(p.IsPaused());  // not playing: nothing to pause
   ASSERT_EQ(p.Play(0), 1);
-  ASSERT_TRUE(midi_test::WaitFor([&] { return sink_.size() == 1; }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return sink_.size() == 1; }, qp_test::milliseconds(2000)));
   p.Pause();
   EXPECT_TRUE(p.IsPaused());
   clock_.Advance(5000);
@@ -248,7 +251,7 @@ TEST_F(MidiPlayerTest, StopPauseAndResume) {
   EXPECT_EQ(p.Play(0), 1);  // a paused player resumes
   EXPECT_FALSE(p.IsPaused());
   clock_.Advance(260);
-  ASSERT_TRUE(midi_test::WaitFor([&] { return sink_.size() == 2; }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return sink_.size() == 2; }, qp_test::milliseconds(2000)));
 
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(p.Stop(1), 1);

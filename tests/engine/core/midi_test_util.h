@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "pump_until.h"
 #include "platform/messages/clock.h"
 #include "platform/audio/midi_stream.h"
 #include "tests/platform/midi_test_sink.h"
@@ -52,13 +53,5 @@ inline std::vector<StreamEvent> Events(const uint8_t* data, uint32_t bytes) {
   return v;
 }
 
-template <class Pred>
-bool WaitFor(Pred p, int ms = 2000) {
-  for (int i = 0; i < ms; ++i) {
-    if (p()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return p();
-}
 
 }  // namespace midi_test

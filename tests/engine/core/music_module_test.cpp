@@ -1,7 +1,10 @@
+#include "pump_until.h"
+#include "process_scopes.h"
 #include "engine/core/audio/music_module.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,7 +13,7 @@
 #include "engine/core/resources/resource_module.h"
 #include "platform/files/files.h"
 #include "tests/engine/core/midi_test_util.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -47,9 +50,8 @@ constexpr uint32_t kSoundMs = 250;
 class MusicModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
-    plat::SetClock(&clock_);
+    folder_.emplace(dir_.path());
+    clock_scope_.emplace(&clock_);
     plat::SetAudioDevice(&audio_);
     core_ = std::make_unique<GameCore>();
     res_ = new ResourceModule;
@@ -64,8 +66,8 @@ class MusicModuleTest : public ::testing::Test {
   void TearDown() override {
     core_.reset();
     plat::SetAudioDevice(nullptr);
-    plat::SetClock(nullptr);
-    plat::SetProgramFolder(saved_folder_);
+    clock_scope_.reset();
+    folder_.reset();
   }
   void Add(const std::string& name, const std::string& bytes) {
     res_->RegisterMemory(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
@@ -89,8 +91,9 @@ class MusicModuleTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::string saved_folder_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
   midi_test::SharedClock clock_;
+  std::optional<qp_test::ClockScope> clock_scope_;
   plat::NullAudioDevice audio_{kSoundMs};
   std::unique_ptr<GameCore> core_;
   ResourceModule* res_ = nullptr;
@@ -248,17 +251,6 @@ class MusicMidiTest : public MusicModuleTest {
     Add("junk.mid", "MThd but nothing more");
     Add("long.midi", kSong);
   }
-  // Moves virtual time in steps, running the module, until `done`.
-  template <class Pred>
-  bool RunUntil(MusicModule* m, Pred done, uint32_t limit_ms = 5000) {
-    for (uint32_t t = 0; t < limit_ms; t += 10) {
-      m->Run();
-      if (done()) return true;
-      clock_.Advance(10);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
 };
 
 TEST_F(MusicMidiTest, MidiPlaysOnChannelZeroAndIsCounted) {
@@ -270,7 +262,17 @@ TEST_F(MusicMidiTest, MidiPlaysOnChannelZeroAndIsCounted) {
   ASSERT_EQ(m->PlayRecordCount(), 1u);
   EXPECT_EQ(m->FirstPlayRecord()->channel, 0u);
   EXPECT_EQ(m->SoundCount(), 0u);
-  ASSERT_TRUE(RunUntil(m, [&] { return m->PlayRecordCount() == 0; }));
+  // Moves virtual time in steps, running the module, until the song is over.
+  ASSERT_TRUE(qp_test::PumpVirtualUntil(
+      [&] {
+        m->Run();
+        return m->PlayRecordCount() == 0;
+      },
+      [&] {
+        clock_.Advance(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      },
+      5000));
   auto ev = Delivered();
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].code, 80000002u);

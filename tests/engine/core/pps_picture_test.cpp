@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "process_scopes.h"
 #include "engine/core/modules/object_module.h"
 #include "engine/core/paint/paint_module.h"
 #include "engine/core/modules/quill_moss_wnd.h"
@@ -17,7 +18,7 @@
 #include "platform/messages/message_queue.h"
 #include "platform/display/screen_surface.h"
 #include "platform/input/sdl_input_router.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -93,8 +94,7 @@ TEST(HostWindowSmoke, OpensTicksDrawsAndTakesInjectedInput) {
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("QP_DISPLAY", "sdl", 1);
   TempDir dir;
-  std::string saved = plat::ProgramFolder();
-  plat::SetProgramFolder(dir.path());
+  qp_test::ProgramFolderScope folder(dir.path());
   int code = 0;
   bool clicked = false;
   uint32_t pixel = 0;
@@ -105,7 +105,6 @@ TEST(HostWindowSmoke, OpensTicksDrawsAndTakesInjectedInput) {
     pixel = app.pixel;
   }
   unsetenv("QP_DISPLAY");
-  plat::SetProgramFolder(saved);
   EXPECT_TRUE(clicked);
   EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u) << std::hex << pixel;
   EXPECT_EQ(code, 0);

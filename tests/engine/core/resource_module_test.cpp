@@ -79,7 +79,7 @@ TEST_F(ResourceModuleTest, TextBytesEndWithNul) {
 TEST_F(ResourceModuleTest, LooseFilesHoldNoDescriptors) {
   std::string folder = dir_.File("many");
   ASSERT_TRUE(plat::CreateDirectoryTree(folder));
-  for (int i = 0; i < 300; ++i) plat::WriteWholeFile(folder + "/f" + std::to_string(i) + ".txt", "x");
+  for (int i = 0; i < 300; ++i) (void)plat::WriteWholeFile(folder + "/f" + std::to_string(i) + ".txt", "x");
   size_t before = OpenDescriptors();
   EXPECT_EQ(module_->ScanFolder(folder), 300u);
   EXPECT_EQ(OpenDescriptors(), before);
@@ -90,10 +90,10 @@ TEST_F(ResourceModuleTest, LooseFilesHoldNoDescriptors) {
 TEST_F(ResourceModuleTest, ScanFolderSkipsSubfolders) {
   std::string folder = dir_.File("skin");
   ASSERT_TRUE(plat::CreateDirectoryTree(folder + "/sub"));
-  plat::WriteWholeFile(folder + "/a.png", "a");
-  plat::WriteWholeFile(folder + "/b.wav", "b");
-  plat::WriteWholeFile(folder + "/noext", "c");
-  plat::WriteWholeFile(folder + "/sub/deep.png", "d");
+  (void)plat::WriteWholeFile(folder + "/a.png", "a");
+  (void)plat::WriteWholeFile(folder + "/b.wav", "b");
+  (void)plat::WriteWholeFile(folder + "/noext", "c");
+  (void)plat::WriteWholeFile(folder + "/sub/deep.png", "d");
   std::string backslashed = folder;
   for (char& c : backslashed) {
     if (c == '/') c = '\\';

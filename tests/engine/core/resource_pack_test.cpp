@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/core/resources/pack_writer.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -89,6 +89,45 @@ TEST_F(RichTextInputTest, SelectionsCopyWhatTheyCover) {
   }
 }
 
+// The selected cells, and only they, lie under the highlight.
+TEST_F(RichTextInputTest, TheSelectionIsHighlightedOverItsCellsAlone) {
+  PictureView* v = View(0x204, "abcdef\nxyz");
+  Canvas* layer = v->GetSelectionLayer();
+  ASSERT_NE(layer, nullptr);
+  Select(v, 7, 5, 22, 5);  // b to d
+  ASSERT_EQ(v->SelectedText(), "bcd");
+  EXPECT_TRUE(layer->IsShown());
+  struct Spot {
+    int x, y;
+    bool lit;
+  } spots[] = {{3, 5}, {7, 5}, {12, 2}, {17, 9}, {25, 5}, {7, 20}};
+  spots[0].lit = false;  // a
+  spots[1].lit = true;   // b
+  spots[2].lit = true;   // c
+  spots[3].lit = true;   // d
+  spots[4].lit = false;  // e
+  spots[5].lit = false;  // the next line
+  for (const Spot& s : spots) {
+    EXPECT_EQ(layer->GetPixelAlpha(s.x, s.y) != 0, s.lit) << s.x << "," << s.y;
+    if (s.lit) {
+      EXPECT_EQ(layer->GetPixel(s.x, s.y) & 0xFFFFFF, 0x7CA781u) << s.x << "," << s.y;
+    }
+  }
+  v->ClearSelection();
+  EXPECT_FALSE(layer->IsShown());
+  EXPECT_EQ(layer->GetPixelAlpha(7, 5), 0);
+}
+
+// A GBK lead byte is 0x81 to 0xFE: 0x80 is a character of one byte.
+TEST_F(RichTextInputTest, ByteEightyIsACharacterOfItsOwn) {
+  PictureView* v = View(0x204, "\x80" "ab");
+  EXPECT_EQ(v->GetCellCount(), 3);
+  PictureView* w = View(0x204, "\x81\x40" "ab");
+  EXPECT_EQ(w->GetCellCount(), 3);
+  w->SelectAll();
+  EXPECT_EQ(w->SelectedText(), "\x81\x40" "ab");
+}
+
 TEST_F(RichTextInputTest, CopyNeedsASelectionCtrlAndAnUnmaskedView) {
   PictureView* v = View(0x204, "abc");
   v->OnLeftDown(kLeft + 2, kTop + 5);  // a click alone selects nothing
@@ -243,6 +282,27 @@ TEST_F(RichTextCaretTest, ArrowMovesStopAtTheEnds) {
   EXPECT_EQ(v->GetCaretCell(), nullptr);
   v->MoveCaretLeft();
   EXPECT_EQ(Index(v, v->GetCaretCell()), 4);
+}
+
+// A two-byte character is one step of the caret, twice as wide as a letter.
+TEST_F(RichTextCaretTest, TheCaretStepsOverTwoByteCharactersWhole) {
+  PictureView* v = EditView(0, "a中文b");
+  ASSERT_EQ(v->GetCellCount(), 4);
+  v->ShowCaret(v->FirstCell());
+  const int right[] = {6, 18, 30, 36};
+  for (int i = 0; i < 4; ++i) {
+    v->MoveCaretRight();
+    EXPECT_EQ(Index(v, v->GetCaretCell()), i == 3 ? -1 : i + 1) << i;
+    ExpectCaret(v, kLeft + right[i], kTop, 12);
+  }
+  const int left[] = {30, 18, 6, 0};
+  for (int i = 0; i < 4; ++i) {
+    v->MoveCaretLeft();
+    EXPECT_EQ(Index(v, v->GetCaretCell()), 3 - i) << i;
+    ExpectCaret(v, kLeft + left[i], kTop, 12);
+  }
+  // At the end, after a two-byte character.
+  ExpectCaret(EditView(0, "a中"), kLeft + 18, kTop, 12);
 }
 
 TEST_F(RichTextCaretTest, UpAndDownKeepTheColumn) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/richtext/chat_markup_text.h"
 #include "engine/objects/richtext/rich_text_link.h"
 #include "tests/engine/objects/rich_text_picture_view.h"
 
@@ -196,3 +197,13 @@ TEST_F(RichTextMarkupTest, UrlLoadGoesToTheHookOnlyWithItsStyle) {
 }
 
 }  // namespace
+
+// Plain text escaped for a chat line never ends in a lone lead byte: the
+// line's next character would lose its first byte to it.
+TEST(EscapeChatMarkupText, ALoneLeadByteAtTheEndIsDropped) {
+  EXPECT_EQ(EscapeChatMarkup("a<b"), "a#<b");
+  EXPECT_EQ(EscapeChatMarkup("\xD6\xD0\x81"), "\xD6\xD0");
+  EXPECT_EQ(EscapeChatMarkup("\x81"), "");
+  EXPECT_EQ(EscapeChatMarkup("\xD6\xD0"), "\xD6\xD0");
+  EXPECT_EQ(EscapeChatMarkup("x\x81") + "[", "x[");
+}

@@ -2,11 +2,13 @@
 // ObjectModule's runs at chosen times.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "process_scopes.h"
 #include "engine/core/modules/action_steps.h"
 #include "engine/objects/engine_object.h"
 #include "engine/objects/picture.h"
@@ -58,10 +60,10 @@ class TimedActionTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    plat::SetClock(&clock_);
+    clock_scope_.emplace(&clock_);
     board_ = Make<ServiceProbe>();
   }
-  void TearDown() override { plat::SetClock(nullptr); }
+  void TearDown() override { clock_scope_.reset(); }
 
   template <class T>
   T* Make() {
@@ -82,6 +84,8 @@ class TimedActionTest : public SceneTest {
   EngineEvent Done(uint32_t code = COMMAND_BASE + 1) { return EngineEvent{board_->GetID(), code, 0, 0}; }
 
   plat::ManualClock clock_;
+
+  std::optional<qp_test::ClockScope> clock_scope_;
   ServiceProbe* board_ = nullptr;
   uint32_t last_run_ = 0;
 };

@@ -4,12 +4,14 @@
 // and a sound module that records what it is asked to play.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <functional>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "process_scopes.h"
 #include "engine/core/modules/game_core.h"
 #include "engine/core/input/input_module.h"
 #include "engine/core/audio/music_module.h"
@@ -74,13 +76,13 @@ class WidgetTest : public ::testing::Test {
  protected:
   WidgetTest() : image_(40, 20, 4) {
     clock_.SetTick(50000);
-    plat::SetClock(&clock_);
+    clock_scope_.emplace(&clock_);
     plat::SetCursorBackend(nullptr);
     core_ = std::make_unique<GameCore>();
   }
   ~WidgetTest() override {
     core_.reset();
-    plat::SetClock(nullptr);
+    clock_scope_.reset();
     plat::SetCursorBackend(nullptr);
   }
   void SetUp() override {
@@ -147,6 +149,7 @@ class WidgetTest : public ::testing::Test {
 
   FramedImage image_;
   plat::ManualClock clock_;
+  std::optional<qp_test::ClockScope> clock_scope_;
   std::unique_ptr<GameCore> core_;
   ObjectModule* objects_ = nullptr;
   InputModule* input_ = nullptr;

@@ -4,10 +4,12 @@
 // chair as the game would: it leads its lowest card and passes on a follow.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "process_scopes.h"
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/connect/game_frame_notify.h"
@@ -107,7 +109,7 @@ bool PlayOwnTurn(GameApp& app) {
 
 TEST(FrameGame, AWholeRobotGameReachesTheModel) {
   TempDir dir;
-  plat::SetProgramFolder(dir.path());
+  qp_test::ProgramFolderScope folder(dir.path());
   plat::SetSystemFolder(dir.path());
   {
     frame_test::LocalServerProcess server(
@@ -161,7 +163,6 @@ TEST(FrameGame, AWholeRobotGameReachesTheModel) {
     EXPECT_EQ(app.GetChairUserId(0), kUser);
     app.ExitInstance();
   }
-  plat::SetProgramFolder("");
   plat::SetSystemFolder("");
 }
 

@@ -1,9 +1,11 @@
+#include "process_scopes.h"
 #include "frame/core/app/frame_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/messages/clock.h"
 
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -222,7 +224,8 @@ TEST(FrameHelpers, PlaySoundResourcePlaysOneSoundAtATime) {
 
 TEST(FrameHelpers, PlaySoundResourceLoopsAndKeepsAPlayingSoundOnRequest) {
   plat::ManualClock clock;
-  plat::SetClock(&clock);
+  std::optional<qp_test::ClockScope> clock_scope_;
+  clock_scope_.emplace(&clock);
   plat::NullAudioDevice device(500);
   plat::SetAudioDevice(&device);
   static const char kWave[] = "RIFF\x24\0\0\0WAVEfmt ";
@@ -241,7 +244,7 @@ TEST(FrameHelpers, PlaySoundResourceLoopsAndKeepsAPlayingSoundOnRequest) {
   plat::SetProgramResource("sound", kFirstSoundResource, {});
   device.Free();
   plat::SetAudioDevice(nullptr);
-  plat::SetClock(nullptr);
+  clock_scope_.reset();
 }
 
 }  // namespace

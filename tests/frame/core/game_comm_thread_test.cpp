@@ -1,7 +1,10 @@
+#include "pump_until.h"
+#include "process_scopes.h"
 #include "frame/core/connect/game_comm_thread.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -20,13 +23,7 @@
 namespace {
 
 // Waits for a state another thread brings about; fails the test after 10 s.
-bool Eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+constexpr qp_test::milliseconds kWait(10000);
 
 void PostTip(const CGameCommThread& t, const char* text, uint32_t seconds) {
   ASSERT_TRUE(plat::PostThreadMessage(t.thread_id(), CGameCommThread::kShowWaitTip,
@@ -36,10 +33,10 @@ void PostTip(const CGameCommThread& t, const char* text, uint32_t seconds) {
 
 // Sent messages overtake posted ones, so a posted request is seen done by its effect.
 bool TipShows(const WaitTipDlg* tip, const std::string& text) {
-  return Eventually([&] { return tip->IsShown() && tip->Text() == text; });
+  return qp_test::WaitUntil([&] { return tip->IsShown() && tip->Text() == text; }, kWait, qp_test::milliseconds(5));
 }
 bool TipHidden(const WaitTipDlg* tip) {
-  return Eventually([&] { return !tip->IsShown(); });
+  return qp_test::WaitUntil([&] { return !tip->IsShown(); }, kWait, qp_test::milliseconds(5));
 }
 
 TEST(WaitBar, ShadesFromTheForegroundTowardsTheBackgroundAndTurns) {
@@ -83,7 +80,7 @@ class CommThreadTest : public ::testing::Test {
     if (thread_) {
       EXPECT_TRUE(thread_->Stop());
     }
-    plat::SetClock(nullptr);
+    clock_scope_.reset();
   }
   void Start(const std::string& skin_ini = "") {
     thread_ = std::make_unique<CGameCommThread>(skin_ini);
@@ -92,11 +89,14 @@ class CommThreadTest : public ::testing::Test {
     ASSERT_NE(thread_->tip_window(), 0u);
   }
   std::unique_ptr<CGameCommThread> thread_;
+  // Outlives the thread, which reads it until stopped.
+  plat::ManualClock clock_;
+  std::optional<qp_test::ClockScope> clock_scope_;
 };
 
 TEST_F(CommThreadTest, ShowsAndHidesTheTipAndHidesItselfOnTheClock) {
-  plat::ManualClock clock;
-  plat::SetClock(&clock);
+  plat::ManualClock& clock = clock_;
+  clock_scope_.emplace(&clock);
   Start();
   const WaitTipDlg* tip = thread_->tip();
   PostTip(*thread_, nullptr, 0);  // hiding a hidden tip does nothing
@@ -160,7 +160,7 @@ TEST_F(CommThreadTest, TheSkinGivesTheBackgroundAndTheBarColours) {
                                    "WaitBarbg=0 0 0\r\n"));
   Start(dir.File("skin.ini"));
   const WaitTipDlg* tip = thread_->tip();
-  ASSERT_TRUE(Eventually([&] { return tip->HasBackgroundBitmap(); }));
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return tip->HasBackgroundBitmap(); }, kWait, qp_test::milliseconds(5)));
   EXPECT_EQ(tip->BarSnapshot().foreground(), 0x0000FFu);
   EXPECT_EQ(tip->BarSnapshot().background(), 0u);
   PostTip(*thread_, "", 0);
@@ -217,11 +217,11 @@ TEST_F(CommThreadTest, PacketsGoToTheTargetWindowAndAreFreedWithoutOne) {
   ASSERT_TRUE(receiver.CreateMessageOnly());
   ASSERT_TRUE(plat::PostThreadMessage(thread_->thread_id(), CGameCommThread::kSetTargetWnd, receiver.handle(), 0));
   PostPacket(*thread_, 211010, 16);
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(qp_test::WaitUntil([&] {
     plat::Msg m;
     while (plat::PeekMessage(m, plat::PeekMode::kRemove)) plat::DispatchMessage(m);
     return receiver.got == 1;
-  }));
+  }, kWait, qp_test::milliseconds(5)));
   EXPECT_EQ(receiver.last_id, 211010u);
   EXPECT_EQ(thread_->target_window(), receiver.handle());
 
@@ -266,7 +266,7 @@ TEST(CommThreadOnScreen, TheTipStandsAboveTheMainWindowOnceItIsKnown) {
       EXPECT_TRUE(options().box);
       EXPECT_EQ(options().owner, 0u);
       plat::PostThreadMessage(thread.thread_id(), CGameCommThread::kSetTargetWnd, main.handle(), 0);
-      EXPECT_TRUE(Eventually([&] { return options().owner == main.handle(); }));
+      EXPECT_TRUE(qp_test::WaitUntil([&] { return options().owner == main.handle(); }, kWait, qp_test::milliseconds(5)));
     } else {
       ADD_FAILURE() << "no thread or main window";
     }

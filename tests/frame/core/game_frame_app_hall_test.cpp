@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "process_scopes.h"
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/hall/hall_connection.h"
@@ -111,15 +113,14 @@ class HallTestApp : public CGameFrameApp {
 class AppHallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     plat::SetSystemFolder(dir_.path() + "system/");
     QrxLogInit("Frame", 0);
     // The hall's folder with its allow list.
     std::string hall = dir_.path() + "hall/";
     ASSERT_TRUE(plat::CreateDirectoryTree(hall + "Share/advert"));
     ASSERT_TRUE(plat::CreateDirectoryTree(dir_.path() + "system"));
-    plat::WritePrivateProfileString("SYSTEM", "ExePath", (hall + "hall").c_str(), dir_.path() + "system/hkmr.ini");
+    (void)plat::WritePrivateProfileString("SYSTEM", "ExePath", (hall + "hall").c_str(), dir_.path() + "system/hkmr.ini");
     ASSERT_TRUE(plat::WriteWholeFile(hall + "Share/advert/domain.dat", EncodeAllowListRecord("qp.example", kAllowKey)));
 
     HallCommandLine line;
@@ -136,7 +137,7 @@ class AppHallTest : public ::testing::Test {
     app_.CloseHallLink();
     QrxLogTerm();
     plat::SetSystemFolder("");
-    plat::SetProgramFolder(old_folder_);
+    folder_.reset();
   }
   std::string Log() const { return plat::ReadWholeFile(QrxLogFilePath()).value_or(""); }
 
@@ -165,7 +166,7 @@ class AppHallTest : public ::testing::Test {
   void Load(const std::string& data) { ASSERT_EQ(app_.InitGameFromHallData(data.data(), data.size()), 1); }
 
   TempDir dir_;
-  std::string old_folder_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
   HallTestApp app_;
 };
 

@@ -1,5 +1,8 @@
+#include "pump_until.h"
+#include "process_scopes.h"
 #include "frame/core/app/game_frame_app.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,15 +24,10 @@
 
 namespace {
 
-using frame_test::LocalServerProcess;
+// Waits for a state another thread brings about; fails the test after 10 s.
+constexpr qp_test::milliseconds kWait(10000);
 
-bool Eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+using frame_test::LocalServerProcess;
 
 const char kConnecting[] = "正在连接游戏服务器......";
 
@@ -73,7 +71,7 @@ class TestApp : public CGameFrameApp {
     const WaitTipDlg* tip = GetCommThread() ? GetCommThread()->tip() : nullptr;
     std::string text;
     if (tip) {
-      Eventually([&] { return tip->IsShown() && tip->Text() != kConnecting; });
+      qp_test::WaitUntil([&] { return tip->IsShown() && tip->Text() != kConnecting; }, kWait, qp_test::milliseconds(5));
       text = tip->Text();
     }
     log.push_back("sleep " + std::to_string(ms) + " " + text);
@@ -109,13 +107,13 @@ int32_t WordAt(const std::string& bytes, size_t index) {
 class StartUpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     plat::SetSystemFolder(dir_.path());
-    plat::CreateDirectoryTree(dir_.File("hall"));
-    plat::WriteWholeFile(dir_.File("hkmr.ini"), "[SYSTEM]\r\nExePath=" + dir_.File("hall/hall.exe") + "\r\n");
+    (void)plat::CreateDirectoryTree(dir_.File("hall"));
+    (void)plat::WriteWholeFile(dir_.File("hkmr.ini"), "[SYSTEM]\r\nExePath=" + dir_.File("hall/hall.exe") + "\r\n");
   }
   void TearDown() override {
-    plat::SetProgramFolder("");
+    folder_.reset();
     plat::SetSystemFolder("");
   }
   static std::string CommandLine(int port) {
@@ -123,6 +121,7 @@ class StartUpTest : public ::testing::Test {
     return "\"7|127.0.0.1|12|0|0|1001|3|1|0|0|九鸦翎|" + std::to_string(port) + "|4|0|0\"";
   }
   TempDir dir_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
 };
 
 TEST_F(StartUpTest, ConnectsChecksTheVersionOpensTheWindowAndTellsTheHall) {
@@ -137,12 +136,12 @@ TEST_F(StartUpTest, ConnectsChecksTheVersionOpensTheWindowAndTellsTheHall) {
   EXPECT_TRUE(app.GetConnect()->IsConnected());
   EXPECT_EQ(app.GetConnect()->thread_id(), app.GetCommThread()->thread_id()) << "packets go to the comm thread";
   EXPECT_EQ(app.GetVersionReplyMajor(), 0);
-  EXPECT_TRUE(Eventually([&] { return !app.GetCommThread()->tip()->IsShown(); })) << "the tip is hidden";
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return !app.GetCommThread()->tip()->IsShown(); }, kWait, qp_test::milliseconds(5))) << "the tip is hidden";
 
   ASSERT_EQ(app.CreateMainWindow(), 1);
   plat::HWND main = app.GetMainWindowHandle();
   ASSERT_NE(main, 0u);
-  EXPECT_TRUE(Eventually([&] { return app.GetCommThread()->target_window() == main; }));
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return app.GetCommThread()->target_window() == main; }, kWait, qp_test::milliseconds(5)));
   EXPECT_EQ(app.log, (std::vector<std::string>{"post 0x9105 main 3"}));
   app.ExitInstance();
   EXPECT_EQ(app.GetCommThread(), nullptr);
@@ -164,7 +163,7 @@ TEST_F(StartUpTest, ARefusedConnectionShowsItsTextForTwoSecondsAndReportsZero) {
 }
 
 TEST_F(StartUpTest, AFailingProxyNamesItsHost) {
-  plat::WriteWholeFile(dir_.File("hall/VeroVuri.ini"),
+  (void)plat::WriteWholeFile(dir_.File("hall/VeroVuri.ini"),
                        "[PROXY]\r\nNeed=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(frame_test::kClosedPort) +
                            "\r\nSock=3\r\nUser=u\r\npwd=secret\r\n");
   TestApp app(frame_test::ServerSecrets());
@@ -244,14 +243,35 @@ TEST_F(StartUpTest, ATableEntryThatFailsShowsWhyAndClosesTheWindow) {
   app.log.clear();
   // The own player is not in the model yet: nothing goes out.
   EXPECT_EQ(app.EnterTable(), 0);
-  EXPECT_EQ(app.log, (std::vector<std::string>{"sleep 2000 对象不存在。"}));
-  plat::Msg m;
-  bool closed = false;
-  while (plat::PeekMessage(m, plat::PeekMode::kNoRemove) && !closed) {
-    plat::PeekMessage(m, plat::PeekMode::kRemove);
-    closed = m.message == plat::WM_CLOSE && m.hwnd == app.GetMainWindowHandle();
-  }
-  EXPECT_TRUE(closed);
+  // No sleep on the screen thread: the tip shows the reason, a timer closes.
+  EXPECT_TRUE(app.log.empty());
+  const WaitTipDlg* tip = app.GetCommThread() ? app.GetCommThread()->tip() : nullptr;
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return tip->IsShown() && tip->Text() == "对象不存在。"; }, kWait,
+                                 qp_test::milliseconds(5)));
+  EXPECT_EQ(tip->Text(), "对象不存在。");
+  auto close_queued = [&] {
+    plat::Msg m;
+    bool closed = false;
+    while (!closed && plat::PeekMessage(m, plat::PeekMode::kRemove))
+      closed = m.message == plat::WM_CLOSE && m.hwnd == app.GetMainWindowHandle();
+    return closed;
+  };
+  EXPECT_FALSE(close_queued()) << "not before its time";
+  plat::SendMessage(app.GetMainWindowHandle(), plat::WM_TIMER, CGameFrameWnd::kLaterCloseTimer, 0);
+  EXPECT_TRUE(close_queued());
+  EXPECT_TRUE(tip->IsShown()) << "the reason stays while the window closes";
+
+  // The server's own text ending a match entry: shown, then hidden as the window closes.
+  const std::string text = "比赛已结束";
+  app.OnCloseWithText(text.c_str(), static_cast<int32_t>(text.size()));
+  EXPECT_TRUE(app.log.empty());
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return tip->IsShown() && tip->Text() == text; }, kWait,
+                                 qp_test::milliseconds(5)));
+  EXPECT_FALSE(close_queued());
+  plat::SendMessage(app.GetMainWindowHandle(), plat::WM_TIMER, CGameFrameWnd::kLaterCloseTimer, 0);
+  EXPECT_TRUE(close_queued());
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return !tip->IsShown(); }, kWait, qp_test::milliseconds(5)));
 }
 
 TEST_F(StartUpTest, ARelaunchingApplicationReportsNothing) {
@@ -264,9 +284,9 @@ TEST_F(StartUpTest, ARelaunchingApplicationReportsNothing) {
 }
 
 TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
-  plat::CreateDirectoryTree(dir_.File("skins"));
-  plat::WriteWholeFile(dir_.File("skins/skin.ini"), "[CommColors]\r\nAdvText=1 2 3\r\nAdvBk=\r\n");
-  plat::WriteWholeFile(dir_.File("wvbn.ini"), "[Test]\r\nIsMatch=1\r\n[ADVERT]\r\nPay=  http://pay/x  \r\n");
+  (void)plat::CreateDirectoryTree(dir_.File("skins"));
+  (void)plat::WriteWholeFile(dir_.File("skins/skin.ini"), "[CommColors]\r\nAdvText=1 2 3\r\nAdvBk=\r\n");
+  (void)plat::WriteWholeFile(dir_.File("wvbn.ini"), "[Test]\r\nIsMatch=1\r\n[ADVERT]\r\nPay=  http://pay/x  \r\n");
   {
   TestApp app(frame_test::ServerSecrets());
   EXPECT_TRUE(app.IsMatchRoom());
@@ -294,15 +314,15 @@ TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
 
 TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFolder) {
   TempDir program, data;
-  plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://p\r\n");
+  (void)plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://p\r\n");
   const char* old = std::getenv("XDG_DATA_HOME");
   std::string saved = old ? old : "";
   setenv("XDG_DATA_HOME", data.path().c_str(), 1);
   plat::SetSystemFolder(program.path());
 
-  plat::SetProgramFolder(program.path());
+  qp_test::ProgramFolderScope folder(program.path());
   EXPECT_EQ(plat::WritableFolder(), program.path());
-  plat::SetProgramFolderWritable(0);
+  std::optional<qp_test::ProgramFolderWritableScope> writable(std::in_place, 0);
   EXPECT_EQ(plat::WritableFolder(), data.File("wvbn/"));
   {
     TestApp app(frame_test::ServerSecrets());
@@ -313,11 +333,10 @@ TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFold
     // The settings: the program's file copied once, then the user's own.
     EXPECT_EQ(app.GetGameIniPath(), data.File("wvbn/wvbn.ini"));
     EXPECT_EQ(app.GetPayUrl(), "http://p");
-    plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://changed\r\n");
+    (void)plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://changed\r\n");
     EXPECT_EQ(app.GetPayUrl(), "http://p") << "the user's copy stays his";
   }
-  plat::SetProgramFolderWritable(-1);
-  plat::SetProgramFolder("");
+  writable.reset();
   plat::SetSystemFolder("");
   if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
@@ -348,8 +367,8 @@ class RecordingBoard : public FrameBoardHooks {
   void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
                       int style, const char* face) override {
     if (ok) last_ok = *ok;
-    calls.push_back("message " + text + " " + std::to_string(seconds) + " " + std::to_string(style) + " " + face +
-                    (cancel ? " cancel" : ""));
+    calls.push_back("message " + text + " " + std::to_string(seconds) + " " + std::to_string(style) + " " +
+                    (face ? face : "-") + (cancel ? " cancel" : ""));
   }
   void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) override {
     calls.push_back("notice " + text + " " + std::to_string(seconds) + " " + std::to_string(style) + " " + face);
@@ -387,6 +406,20 @@ TEST_F(StartUpTest, SilverLimitsWithoutTheSafeBoxGiveANotice) {
   board.calls.clear();
   app.OnAllowanceClaimReply(1, "", 500);
   EXPECT_EQ(board.calls, (std::vector<std::string>{"message 已赠送银子500两到游戏中! 10 52 qzf财神"}));
+}
+
+// The server's message box is the engine's own, so that it shows on any
+// display, and its text is in the log.
+TEST_F(StartUpTest, AServerMessageBoxIsTheEnginesBoxAndALogLine) {
+  QrxLogInit("Box", 0);
+  TestApp app(frame_test::ServerSecrets());
+  RecordingBoard board;
+  app.hooks = &board;
+  app.NotifyPlainMessageBox("服务器维护");
+  EXPECT_EQ(board.calls, (std::vector<std::string>{"message 服务器维护 0 0 -"}));
+  const std::string log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
+  EXPECT_NE(log.find("server message box: 服务器维护"), std::string::npos) << log;
+  QrxLogTerm();
 }
 
 TEST_F(StartUpTest, EntryRepliesReachTheirHooks) {

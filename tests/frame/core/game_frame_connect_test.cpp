@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "net/qrx_log.h"
 #include "platform/files/files.h"
 #include "record_bytes.h"
+#include "seated_connection.h"
 #include "temp_dir.h"
 #include "tests/net/connection_util.h"
 #include "tests/net/fake_proxy.h"
@@ -78,63 +80,31 @@ std::string MachineId() {
 
 // The application seated at chair 2 of table 6 in room 31, with a partner,
 // and the connection to a scripted local server.
-class ConnectTest : public ::testing::Test {
+class ConnectTest : public qp_test::SeatedConnectionTest<RequestApp, TestConnect> {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
-    QrxLogInit("Frame", 0);
     HallCommandLine line;
     line.game_id = kGame;
     line.user_id = kMe;
     line.table_no = kTable;
     line.chair = kChair;
     line.title = "九鸦翎";
-    app_.SetHallCommandLine(line);
-    SeatIn(kSilverRoom, 0x2 | 0x80 | kSafeBoxType);
-
-    ServerConfig config;
-    config.secrets = secrets_;
-    ASSERT_TRUE(server_.Start(config));
-    connect_.SetThreadId(inbox_.thread());
-    connect_.SelectChannelKey();
-    int proxy_failed = -1;
-    ASSERT_EQ(connect_.ConnectServer("", "127.0.0.1", server_.port(), &proxy_failed), 1);
-    EXPECT_EQ(proxy_failed, 0);
+    ASSERT_NO_FATAL_FAILURE(Seat("Frame", line, HallData(kSilverRoom, 0x2 | 0x80 | kSafeBoxType)));
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(ConnectToServer());
   }
-  void TearDown() override {
-    connect_.Disconnect();
-    server_.Stop();
-    QrxLogTerm();
-    plat::SetProgramFolder(old_folder_);
-  }
-  void SeatIn(uint32_t options, uint32_t type) {
+  static std::string HallData(uint32_t options, uint32_t type) {
     RecordBytes room(444);
     room.Word(0, kRoom).Word(16, static_cast<int32_t>(options)).Word(292, static_cast<int32_t>(type));
     room.Word(296, 740).Word(304, 760);
     RecordBytes table(176);
     table.Word(0, kTable).Word(8, 2);
-    std::string data = room.Str() + table.Str() + HallPlayer(7, 0, "甲") + HallPlayer(kMe, kChair, "我自己");
+    return room.Str() + table.Str() + HallPlayer(7, 0, "甲") + HallPlayer(kMe, kChair, "我自己");
+  }
+  void SeatIn(uint32_t options, uint32_t type) {
+    std::string data = HallData(options, type);
     ASSERT_EQ(app_.InitGameFromHallData(data.data(), data.size()), 1);
   }
-  // The last request the server took, once it has taken `n`.
-  ServerRequest Taken(size_t n) {
-    EXPECT_TRUE(server_.WaitForRequests(n, 10000));
-    std::vector<ServerRequest> all = server_.Requests();
-    return all.size() >= n ? all[n - 1] : ServerRequest{};
-  }
-  void Answer(uint32_t request, uint32_t reply, std::string body = {}, uint32_t delay_ms = 0) {
-    script_.SetReply(request, {reply, std::move(body), delay_ms});
-  }
-
-  TempDir dir_;
-  std::string old_folder_;
-  plat::Secrets secrets_ = conn_test::TestSecrets();
-  RequestScript script_;
-  LocalServer server_{&script_};
-  Inbox inbox_;
-  RequestApp app_;
-  TestConnect connect_{secrets_, &app_};
 };
 
 std::string W(std::initializer_list<int32_t> words, size_t size) {
@@ -194,9 +164,9 @@ TEST_F(ConnectTest, EveryRequestSendsItsRecordAndWaitFlag) {
     uint32_t wait;
     std::string body;
   } cases[] = {
-      {"RefreshRoomOptions", [&] { connect_.RefreshRoomOptions(); }, 201130, 1, seat},
+      {"RefreshRoomOptions", [&] { (void)connect_.RefreshRoomOptions(); }, 201130, 1, seat},
       {"Request201140", [&] { connect_.Request201140(); }, 201140, 1, seat},
-      {"CheckVersion", [&] { int32_t a, b; connect_.CheckVersion(&err, &a, &b); }, 201001, 1, ""},
+      {"CheckVersion", [&] { int32_t a, b; (void)connect_.CheckVersion(&err, &a, &b); }, 201001, 1, ""},
       {"Request201165", [&] { connect_.Request201165(&err); }, 201165, 1, seat},
       {"ClaimSilverReward", [&] { connect_.ClaimSilverReward(&err, 250); }, 201303, 1,
        with(W({kMe, kGame, kRoom, kTable, kChair, 250, 0}, 192), {{28, mid}})},
@@ -204,7 +174,7 @@ TEST_F(ConnectTest, EveryRequestSendsItsRecordAndWaitFlag) {
       {"Request201161", [&] { connect_.Request201161(&err); }, 201161, 0, seat},
       {"RequestLeave", [&] { connect_.RequestLeave(kMe, 5); }, 201120, 0, leave},
       {"RequestLeave of another", [&] { connect_.RequestLeave(7, 5); }, 201120, 0, leave_other},
-      {"RequestLeaveChecked", [&] { connect_.RequestLeaveChecked(&err, kMe, 5); }, 201125, 1, leave},
+      {"RequestLeaveChecked", [&] { (void)connect_.RequestLeaveChecked(&err, kMe, 5); }, 201125, 1, leave},
       {"Request201210", [&] { connect_.Request201210("大家好"); }, 201210, 0, chat},
       {"SendChat cut to 61", [&] { connect_.SendChat(std::string(80, 'x')); }, 201211, 0, long_chat},
       {"CallPlayer", [&] { connect_.CallPlayer(7); }, 201200, 0, seat_then(40, {7, 0})},
@@ -510,7 +480,7 @@ class ProxyConnectTest : public ConnectTest {
  protected:
   void UseProxy(uint16_t port, const std::string& password) {
     std::string ini = dir_.File("hall.ini");
-    plat::WriteWholeFile(ini, "[PROXY]\r\nNeed=1\r\nPort=" + std::to_string(port) +
+    (void)plat::WriteWholeFile(ini, "[PROXY]\r\nNeed=1\r\nPort=" + std::to_string(port) +
                                   "\r\nSock=3\r\nHost=127.0.0.1\r\nUser=player\r\npwd=" + password + "\r\n");
     connect_.LoadProxySettings(ini);
   }

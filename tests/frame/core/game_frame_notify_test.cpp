@@ -1,12 +1,15 @@
+#include "process_scopes.h"
 #include "frame/core/connect/game_frame_notify.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/objects/markup_text_renderer.h"
 #include "net/qrx_log.h"
 #include "notify_doubles.h"
 #include "platform/files/files.h"
@@ -59,13 +62,12 @@ struct Case {
 class NotifyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     QrxLogInit("Frame", 0);
   }
   void TearDown() override {
     QrxLogTerm();
-    plat::SetProgramFolder(old_folder_);
+    folder_.reset();
   }
   std::string Log() const { return plat::ReadWholeFile(QrxLogFilePath()).value_or(""); }
 
@@ -82,7 +84,7 @@ class NotifyTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::string old_folder_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
 };
 
 std::string Standings() {
@@ -218,6 +220,8 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
       {"closed hours with two periods", NOTIFY_GAME_END_CLOSED_HOURS,
        Words({{2, 2}, {7, 830}, {8, 1400}, {15, 1200}, {16, 2205}}, 92),
        {"notice 已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n8点30分 ~ 12点00分\r\n14点00分 ~ 22点05分\r\n 60 1 -"}},
+      {"closed hours with one period", NOTIFY_GAME_END_CLOSED_HOURS, Words({{2, 1}, {7, 905}, {15, 2130}}, 92),
+       {"notice 已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n9点05分 ~ 21点30分\r\n 60 1 -"}},
       {"closed hours short of its periods", NOTIFY_GAME_END_CLOSED_HOURS, Words({{2, 2}}, 88), {}},
       {"a closing text", NOTIFY_GAME_END_TEXT, RecordBytes(20).Text(8, "今日结束").Str(),
        {"notice 今日结束 60 1 -"}},
@@ -248,8 +252,11 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
       {"211200 to the bar", NOTIFY_211200, "abc", {"bar 80000059 3"}},
       {"match cancelled", NOTIFY_MATCH_CANCELLED, "", {"match cancelled"}},
       {"211202 does nothing", NOTIFY_RESERVED_211202, "abc", {}},
-      {"signed up", NOTIFY_MATCH_SIGN_UP_OK, "", {"signed up"}},
-      {"quit the match", NOTIFY_MATCH_QUIT_OK, "", {"quit match"}},
+      {"signed up", NOTIFY_MATCH_SIGN_UP_OK, "", {"signed up"}, [](RecordingNotifyHost& h) { h.model.SetMatchRoom(true); }},
+      {"quit the match", NOTIFY_MATCH_QUIT_OK, "", {"quit match"}, [](RecordingNotifyHost& h) { h.model.SetMatchRoom(true); }},
+      // They would send the match entry from a room that has no match.
+      {"a sign-up outside a match room does nothing", NOTIFY_MATCH_SIGN_UP_OK, "", {}},
+      {"a quit outside a match room does nothing", NOTIFY_MATCH_QUIT_OK, "", {}},
       {"sign-up failed without a text", NOTIFY_MATCH_SIGN_UP_FAILED, std::string(20, '\0'),
        {"system text 报名失败,请重试! ffffff 16"}},
       {"sign-up failed with a text", NOTIFY_MATCH_SIGN_UP_FAILED, RecordBytes(40).Text(16, "名额已满").Str(),
@@ -315,6 +322,9 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
       {"an answerer's name is never mark-up", NOTIFY_EXIT_REQUEST_ANSWERED, Words({{0, 8}, {4, kMe}, {5, 0}}, 24),
        {"line  <c=2906200>#<url=x#>拒绝我的退出请求 \r\n"},
        [](RecordingNotifyHost& h) { std::strcpy(h.model.FindPlayer(8)->name, "<url=x>"); }},
+      {"a caller's name ending in a lone lead byte keeps the line's next character", NOTIFY_PLAYER_CALLED,
+       Words({{0, 8}, {4, kMe}}, 20), {"line  乙呼叫 <c=32768>我\n", "sound SndAhoo 1"},
+       [](RecordingNotifyHost& h) { std::strcpy(h.model.FindPlayer(8)->name, "乙\x81"); }},
       {"an unknown id", 123456, "abc", {}},
   };
   for (const Case& c : cases) {
@@ -328,6 +338,35 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
     notify.DispatchNotification(c.id, body.data(), body.size());
     EXPECT_EQ(host.trace, c.expected);
     if (c.check) c.check(host);
+  }
+}
+
+// Players' names are their own texts: in a notice box they open no tag.
+TEST_F(NotifyTest, NamesInNoticeBoxesAreShownAsText) {
+  const std::string name = "<size=40>乙";
+  const std::string shown = EscapePanelMarkup(name);
+  ASSERT_NE(shown, name);
+  const Case cases[] = {
+      {"no silver", NOTIFY_GAME_END_NO_SILVER, Words({{0, 8}}, 4), {"notice " + shown + "的银子不够了，这一桌游戏结束。 5 1 -"}},
+      {"score low", NOTIFY_GAME_END_SCORE_LOW, Words({{0, 8}}, 4), {"notice " + shown + "的积分不够了，这一桌游戏结束。 5 1 -"}},
+      {"score high", NOTIFY_GAME_END_SCORE_HIGH, Words({{0, 8}}, 4),
+       {"notice " + shown + "的积分超出限制，这一桌游戏结束。 5 1 -"}},
+      {"player rounds", NOTIFY_GAME_END_PLAYER_ROUNDS, Words({{0, 8}, {3, 9}}, 16),
+       {"notice " + shown + "的总局数超出限制(9局)，这一桌游戏结束。 30 1 -"}},
+      {"the player I watch leaves", NOTIFY_PLAYER_LEFT, Words({{0, 8}, {1, 1}, {7, kTable}}, 36),
+       {"notice " + shown + " 已经离开，旁观结束。 10 48 qzf抱歉", "left 8"},
+       [](RecordingNotifyHost& h) { h.model.SetOwnPlayer(9, 1, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingNotifyHost host;
+    SeatTable(host);
+    std::snprintf(host.model.MutableChairPlayer(1)->name, sizeof(PlayerRecord::name), "%s", name.c_str());
+    TracedNotify notify(&host, &host.trace);
+    if (c.setup) c.setup(host);
+    std::vector<char> body(c.body.begin(), c.body.end());
+    notify.DispatchNotification(c.id, body.data(), body.size());
+    EXPECT_EQ(host.trace, c.expected);
   }
 }
 

@@ -1,7 +1,9 @@
+#include "process_scopes.h"
 #include "frame/core/connect/game_frame_wnd.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <array>
 #include <future>
 #include <stdexcept>
@@ -163,10 +165,10 @@ void RunQueued() {
 class FrameWndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     plat::SetSystemFolder(dir_.path());
     QrxLogInit("Frame", 0);
-    plat::SetClock(&clock_);
+    clock_scope_.emplace(&clock_);
     clock_.SetTick(100000);
     app_ = std::make_unique<WndApp>();
     app_->SetOwnPlayer(kMe, 2, 0);
@@ -179,9 +181,9 @@ class FrameWndTest : public ::testing::Test {
   void TearDown() override {
     app_.reset();
     RunQueued();
-    plat::SetClock(nullptr);
+    clock_scope_.reset();
     QrxLogTerm();
-    plat::SetProgramFolder("");
+    folder_.reset();
     plat::SetSystemFolder("");
   }
   void LoadRoom(const std::string& notice_host, uint32_t options = 0, uint32_t type = 0) {
@@ -193,8 +195,9 @@ class FrameWndTest : public ::testing::Test {
         room.Str() + table.Str() + RecordBytes(320).Word(0, kMe).Text(20, "我").Word(140, 6).Word(144, 2).Str();
     ASSERT_EQ(app_->InitGameFromHallData(data.data(), data.size()), 1);
   }
-  // A message as the network library hands it over.
-  void Receive(uint32_t connection, uint32_t id, const std::string& body, int32_t length = -1) {
+  // A message as the network library hands it over; with `event` its closed
+  // or error event.
+  void Receive(uint32_t connection, uint32_t id, const std::string& body, int32_t length = -1, bool event = false) {
     auto* head = new QrxPeerHead{};
     head->connection_id = connection;
     auto* message = new QrxMessage{};
@@ -204,12 +207,19 @@ class FrameWndTest : public ::testing::Test {
       message->body = new uint8_t[body.size()];
       std::memcpy(message->body, body.data(), body.size());
     }
-    app_->wnd()->OnServerPacket(reinterpret_cast<plat::WPARAM>(head), reinterpret_cast<plat::LPARAM>(message));
+    if (event)
+      app_->wnd()->OnConnectionEvent(reinterpret_cast<plat::WPARAM>(head), reinterpret_cast<plat::LPARAM>(message));
+    else
+      app_->wnd()->OnServerPacket(reinterpret_cast<plat::WPARAM>(head), reinterpret_cast<plat::LPARAM>(message));
   }
+  void ReceiveEvent(uint32_t connection, uint32_t id) { Receive(connection, id, "", -1, true); }
   std::string Log() const { return plat::ReadWholeFile(QrxLogFilePath()).value_or(""); }
 
   TempDir dir_;
+
+  std::optional<qp_test::ProgramFolderScope> folder_;
   plat::ManualClock clock_;
+  std::optional<qp_test::ClockScope> clock_scope_;
   std::unique_ptr<WndApp> app_;
   plat::HWND hwnd_ = 0;
 };
@@ -262,12 +272,46 @@ TEST_F(FrameWndTest, DisconnectTexts) {
       app_->SetGamePlaying();
     else
       app_->ClearGamePlaying();
-    Receive(row.connection, row.id, "");
+    ReceiveEvent(row.connection, row.id);
     app_->ReportToHall(1);
     Trace expected = row.expected;
     expected.push_back(row.hall_record == 5 ? "hall record 5 ?" : "hall record 2 ?");
     EXPECT_EQ(app_->trace, expected);
   }
+}
+
+// Ids 1 and 2 are the network library's own events only under their own
+// message: a server message that carries one is a message like any other.
+TEST_F(FrameWndTest, AServerMessageWithAnEventIdIsNoDisconnect) {
+  app_->SetGamePlaying();
+  Receive(kConnection, QRX_EVENT_CLOSED, "");
+  Receive(kConnection, QRX_EVENT_ERROR, "ab");
+  EXPECT_EQ(app_->trace, (Trace{"dispatch 1 0", "done 1 0", "dispatch 2 2", "done 2 2"}));
+}
+
+// Notifications still queued when the window goes away are freed with it
+// (the sanitizer's leak check sees any that are not).
+TEST_F(FrameWndTest, NotificationsQueuedWhenTheWindowClosesAreFreed) {
+  for (uint32_t id : {211025u, 211200u, 211030u}) {
+    auto* head = new QrxPeerHead{};
+    head->connection_id = kConnection;
+    auto* message = new QrxMessage{};
+    message->header[1] = id;
+    message->body_length = 8;
+    message->body = new uint8_t[8]{};
+    ASSERT_TRUE(plat::PostMessage(hwnd_, WM_QRX_PACKET, reinterpret_cast<plat::WPARAM>(head),
+                                  reinterpret_cast<plat::LPARAM>(message)));
+  }
+  auto* head = new QrxPeerHead{};
+  head->connection_id = kConnection;
+  auto* closed = new QrxMessage{};
+  closed->header[1] = QRX_EVENT_CLOSED;
+  ASSERT_TRUE(plat::PostMessage(hwnd_, WM_QRX_EVENT, reinterpret_cast<plat::WPARAM>(head),
+                                reinterpret_cast<plat::LPARAM>(closed)));
+  app_->wnd()->Destroy();
+  EXPECT_FALSE(plat::IsWindow(hwnd_));
+  RunQueued();
+  EXPECT_TRUE(app_->trace.empty()) << "nothing of a closed window is handled";
 }
 
 // The leave checks of a close request, on a clock that moves only when told.

@@ -1,7 +1,9 @@
+#include "process_scopes.h"
 #include "frame/core/hall/hall_records.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -128,13 +130,12 @@ TEST(HallRecords, OutgoingRecordsHaveTheirBytesAtTheirOffsets) {
 class SignRequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     QrxLogInit("Frame", 0);
   }
   void TearDown() override {
     QrxLogTerm();
-    plat::SetProgramFolder(old_folder_);
+    folder_.reset();
   }
   std::string Log() const { return plat::ReadWholeFile(QrxLogFilePath()).value_or(""); }
   static std::string Answer(int user, const std::string& sign, uint32_t cookie, size_t size = 288) {
@@ -144,7 +145,7 @@ class SignRequestsTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::string old_folder_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
   CHallSignRequests requests_;
 };
 

@@ -30,7 +30,7 @@ class LocalServerProcess {
  public:
   // A server that answers requests from a script.
   explicit LocalServerProcess(const std::string& script) {
-    plat::WriteWholeFile(dir_.File("script.txt"), script);
+    (void)plat::WriteWholeFile(dir_.File("script.txt"), script);
     Start({"--script", dir_.File("script.txt")});
   }
   // A server that plays: its WvBnSvr.ini is `ini`.
@@ -38,13 +38,13 @@ class LocalServerProcess {
     std::string ini;
   };
   explicit LocalServerProcess(const Playing& playing) {
-    plat::WriteWholeFile(dir_.File("WvBnSvr.ini"), playing.ini);
+    (void)plat::WriteWholeFile(dir_.File("WvBnSvr.ini"), playing.ini);
     Start({"--dir", dir_.path()});
   }
   ~LocalServerProcess() {
     if (pid_) {
       kill(*pid_, SIGTERM);
-      plat::WaitProcess(*pid_);
+      (void)plat::WaitProcess(*pid_);
     }
   }
   int port() const { return port_; }
@@ -53,7 +53,7 @@ class LocalServerProcess {
 
  private:
   void Start(const std::vector<std::string>& mode) {
-    plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(ServerSecrets()));
+    (void)plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(ServerSecrets()));
     std::vector<std::string> argv{QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir_.File("port"), "--secrets",
                                   dir_.File("secrets.ini")};
     argv.insert(argv.end(), mode.begin(), mode.end());

@@ -4,10 +4,12 @@
 // the time of the clock when it came.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "process_scopes.h"
 #include "engine/core/modules/game_core.h"
 #include "engine/core/modules/object_module.h"
 #include "engine/objects/game_object_factory.h"
@@ -54,7 +56,7 @@ class FakeReplayHost : public ReplayHost {
 class ReplayBoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetClock(&clock_);
+    clock_scope_.emplace(&clock_);
     clock_.SetTick(100000);
     objects_ = new ObjectModule;
     ASSERT_EQ(core_.LoadModule(objects_, 1, 0), QUILLMOSS_RETURN_OK);
@@ -62,7 +64,7 @@ class ReplayBoardTest : public ::testing::Test {
     objects_->SetViewCentre(400, 300);
     objects_->SetViewSize(800, 600);
   }
-  void TearDown() override { plat::SetClock(nullptr); }
+  void TearDown() override { clock_scope_.reset(); }
 
   template <class Board>
   Board* MakeBoard() {
@@ -80,6 +82,8 @@ class ReplayBoardTest : public ::testing::Test {
   }
 
   plat::ManualClock clock_;
+
+  std::optional<qp_test::ClockScope> clock_scope_;
   FakeReplayHost host_;
   GameCore core_;
   ObjectModule* objects_ = nullptr;

@@ -1,7 +1,9 @@
+#include "process_scopes.h"
 #include "frame/core/app/table_state_model.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -48,15 +50,14 @@ constexpr int kMe = 1001;
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     QrxLogInit("Frame", 0);
     m_.SetOwnPlayer(kMe, 2, 0);
     m_.SetGameId(77);
   }
   void TearDown() override {
     QrxLogTerm();
-    plat::SetProgramFolder(old_folder_);
+    folder_.reset();
   }
   std::string Log() const { return plat::ReadWholeFile(QrxLogFilePath()).value_or(""); }
 
@@ -85,7 +86,7 @@ class ModelTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::string old_folder_;
+  std::optional<qp_test::ProgramFolderScope> folder_;
   TestModel m_;
 };
 
@@ -259,6 +260,18 @@ TEST_F(ModelTest, NamesAndTests) {
   EXPECT_EQ(m_.GetUserName(404), "");
   EXPECT_EQ(m_.GetChairOfUser(9), 1) << "a looker-on's watched chair";
   EXPECT_EQ(m_.GetChairName(9), "");
+
+  // A name or nickname that ends in a lone lead byte would take the byte
+  // after it in a line ("\x81[" is one character): that byte is dropped.
+  PlayerRecord* p = m_.FindPlayer(m_.GetChairUserId(0));
+  ASSERT_NE(p, nullptr);
+  std::strcpy(p->name, "\xD6\xD0\x81");
+  std::strcpy(p->nickname, "n\xB0");
+  EXPECT_EQ(m_.GetChairDisplayName(0), "\xD6\xD0[n]");
+  EXPECT_EQ(m_.GetChairName(0), "\xD6\xD0");
+  EXPECT_EQ(m_.GetUserName(p->user_id), "\xD6\xD0");
+  std::strcpy(p->name, "\x81\x30");  // a lead byte before a byte that is no trail stays
+  EXPECT_EQ(m_.GetChairName(0), "\x81\x30");
 }
 
 TEST_F(ModelTest, EmphasisIsDecidedByTheLookerOnRecord) {
@@ -325,7 +338,8 @@ TEST_F(ModelTest, SeatStandLookOnAndRemove) {
 
   wire.chair = 9;
   EXPECT_EQ(m_.SeatWirePlayer(wire), -1);
-  EXPECT_NE(Log().find("sat at chair 9"), std::string::npos);
+  EXPECT_NE(Log().find("player 20 not seated: chair 9 is not one of this table's 4"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("sat at chair"), std::string::npos) << "a refused seat is no seat";
   wire.chair = 3;
   wire.user_id = 0;
   EXPECT_EQ(m_.SeatWirePlayer(wire), -1);

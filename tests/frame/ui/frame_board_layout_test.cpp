@@ -213,7 +213,7 @@ TEST_F(FrameLayoutTest, PortraitsFallBackToCharacterZeroThenToNothing) {
   auto* board = StartBoard();
   TempDir dir;
   const std::string zero = plat::JoinPath(dir.path(), "0/");
-  plat::CreateDirectoryTree(zero);
+  (void)plat::CreateDirectoryTree(zero);
   skin::Bitmap face(48, 48, 0xFF3060A0);
   ASSERT_TRUE(plat::WriteWholeFile(zero + "48x48.png", skin::PngFile(face)));
   services_.character_dirs[0] = zero;

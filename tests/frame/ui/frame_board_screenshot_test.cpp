@@ -53,8 +53,8 @@ class FrameScreenshotTest : public FrameUiTest, public ::testing::WithParamInter
     skin::Bitmap shot(w, h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) shot.At(x, y) = painter_->FrameBuffer()[size_t(y) * w + x] | 0xFF000000u;
-    plat::CreateDirectoryTree(QP_SHOTS_DIR);
-    plat::WriteWholeFile(plat::JoinPath(QP_SHOTS_DIR, name), skin::PngFile(shot));
+    (void)plat::CreateDirectoryTree(QP_SHOTS_DIR);
+    (void)plat::WriteWholeFile(plat::JoinPath(QP_SHOTS_DIR, name), skin::PngFile(shot));
   }
 };
 
@@ -127,8 +127,8 @@ TEST_F(FrameUiTest, BoxesDrawnOverTheFrame) {
   skin::Bitmap shot(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) shot.At(x, y) = painter_->FrameBuffer()[size_t(y) * w + x] | 0xFF000000u;
-  plat::CreateDirectoryTree(QP_SHOTS_DIR);
-  plat::WriteWholeFile(plat::JoinPath(QP_SHOTS_DIR, "frame_boxes.png"), skin::PngFile(shot));
+  (void)plat::CreateDirectoryTree(QP_SHOTS_DIR);
+  (void)plat::WriteWholeFile(plat::JoinPath(QP_SHOTS_DIR, "frame_boxes.png"), skin::PngFile(shot));
   // The message box in the middle is not the table.
   EXPECT_NE(Pixel(512, 350), Pixel(30, 350));
 }

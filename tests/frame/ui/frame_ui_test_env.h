@@ -4,11 +4,13 @@
 // manual clock; and frame services that record what the boards ask for.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "process_scopes.h"
 #include "engine/core/modules/game_core.h"
 #include "engine/core/paint/gdi_paint_module.h"
 #include "engine/core/input/input_module.h"
@@ -187,24 +189,23 @@ class FrameUiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     logs_ = std::make_unique<TempDir>();
-    saved_folder_ = plat::ProgramFolder();
-    plat::SetProgramFolder(logs_->path());
+    folder_.emplace(logs_->path());
   }
   static void TearDownTestSuite() {
-    plat::SetProgramFolder(saved_folder_);
+    folder_.reset();
     logs_.reset();
   }
 
   FrameUiTest() {
     clock_.SetTick(100000);
-    plat::SetClock(&clock_);
+    clock_scope_.emplace(&clock_);
     plat::SetCursorBackend(nullptr);
     SetFrameServices(&services_);
   }
   ~FrameUiTest() override {
     core_.reset();
     SetFrameServices(nullptr);
-    plat::SetClock(nullptr);
+    clock_scope_.reset();
   }
 
   // The engine over a w x h surface, the skin's packs loaded unless `skin` is false.
@@ -285,8 +286,9 @@ class FrameUiTest : public ::testing::Test {
   }
 
   static inline std::unique_ptr<TempDir> logs_;
-  static inline std::string saved_folder_;
+  static inline std::optional<qp_test::ProgramFolderScope> folder_;
   plat::ManualClock clock_;
+  std::optional<qp_test::ClockScope> clock_scope_;
   RecordingServices services_;
   std::unique_ptr<GameCore> core_;
   ResourceModule* resources_ = nullptr;

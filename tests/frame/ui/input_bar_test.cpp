@@ -363,8 +363,8 @@ TEST_F(SidePanelInputBarTest, ThePanelsDrawOverTheSkin) {
   skin::Bitmap shot(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) shot.At(x, y) = painter_->FrameBuffer()[size_t(y) * w + x] | 0xFF000000u;
-  plat::CreateDirectoryTree(QP_SHOTS_DIR);
-  plat::WriteWholeFile(plat::JoinPath(QP_SHOTS_DIR, "safe_box_panels.png"), skin::PngFile(shot));
+  (void)plat::CreateDirectoryTree(QP_SHOTS_DIR);
+  (void)plat::WriteWholeFile(plat::JoinPath(QP_SHOTS_DIR, "safe_box_panels.png"), skin::PngFile(shot));
   // A field's edit and the inside of its frame are one colour.
   InputBox* display = bar->GetKeyPad()->GetDisplay();
   ASSERT_NE(display, nullptr);

@@ -31,7 +31,6 @@ constexpr int kMe = 7;
 class FakeMatch : public MatchServices {
  public:
   CTableStateModel* GetModel() override { return &model; }
-  int GetTurnNumber() override { return turn; }
   int SignUp() override { return Call("201231"); }
   int GiveUp() override { return Call("201232"); }
   int EnterMatch() override { return Call("201220"); }
@@ -43,7 +42,6 @@ class FakeMatch : public MatchServices {
   int Count(const std::string& what) const { return static_cast<int>(std::count(calls.begin(), calls.end(), what)); }
 
   CTableStateModel model;
-  int turn = 0;
   std::vector<std::string> calls;
 };
 
@@ -329,7 +327,10 @@ TEST_F(MatchDisplayTest, TheBeginShowAsksForTheTableAndAGameStartHidesThePanel) 
   EXPECT_TRUE(services_.Has("201221"));
   EXPECT_TRUE(Shows(board_->GetWaitingPicture(), "animation_WaitArrangeTable"));
 
-  match_.turn = 2;
+  // The turn number comes from byte 40 of the match state block.
+  MatchStateBlock block = match_.model.GetMatchStateBlock();
+  block.words[10] = 2;
+  match_.model.SetMatchStateBlock(block);
   board_->OnEliminationTurnStart();
   EXPECT_FALSE(board_->GetWaitingPicture()->IsShown());
   EXPECT_EQ(board_->GetWashTurnShown(), "定局淘汰第2轮");

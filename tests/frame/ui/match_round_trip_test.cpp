@@ -6,9 +6,11 @@
 // player's details come back as the detail board.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <algorithm>
 #include <memory>
 
+#include "process_scopes.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
@@ -75,9 +77,9 @@ class MatchApp : public frame_test::LocalServerApp<> {
 
 TEST(MatchRoundTrip, SignUpGiveUpCountdownBeginAndDetails) {
   TempDir dir;
-  plat::SetProgramFolder(dir.path());
+  qp_test::ProgramFolderScope folder(dir.path());
   plat::SetSystemFolder(dir.path());
-  plat::WritePrivateProfileString("Test", "IsMatch", "1", dir.path() + "wvbn.ini");
+  (void)plat::WritePrivateProfileString("Test", "IsMatch", "1", dir.path() + "wvbn.ini");
   {
     frame_test::LocalServerProcess server(frame_test::LocalServerProcess::Playing{
         "[room]\nKind=match\n[match]\nGames=1\nStartSeconds=3\n[robots]\nJoinMs=0\nMoveMs=60000\nDealMs=0\n"});
@@ -145,7 +147,6 @@ TEST(MatchRoundTrip, SignUpGiveUpCountdownBeginAndDetails) {
     EXPECT_EQ(board->IsDetailPinned(), 1);
     app.ExitInstance();
   }
-  plat::SetProgramFolder("");
   plat::SetSystemFolder("");
 }
 

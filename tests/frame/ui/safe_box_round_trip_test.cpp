@@ -1,8 +1,10 @@
 // The safe box's moves against the local server: the application seated at
 // a silver table, the panels on the test engine and the real connection.
 // Silver goes into the safe box and comes back out behind the keypad.
+#include <optional>
 #include <memory>
 
+#include "process_scopes.h"
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/connect/game_frame_notify.h"
@@ -30,7 +32,7 @@ class SafeBoxRoundTrip : public SafeBoxUiTest {
  protected:
   void SetUp() override {
     SetSafeBoxServices(nullptr);  // the application's, over the connection
-    plat::SetProgramFolder(dir_.path());
+    folder_.emplace(dir_.path());
     plat::SetSystemFolder(dir_.path());
     server_ = std::make_unique<frame_test::LocalServerProcess>(frame_test::LocalServerProcess::Playing{
         std::string("[robots]\nJoinMs=600000\n[safebox]\nStartBalance=5000\nPassword=") + kPassword + "\n"});
@@ -53,9 +55,10 @@ class SafeBoxRoundTrip : public SafeBoxUiTest {
     core_.reset();
     app_.reset();
     server_.reset();
-    plat::SetProgramFolder(logs_->path());
+    folder_.reset();
     plat::SetSystemFolder("");
   }
+  std::optional<qp_test::ProgramFolderScope> folder_;
   std::unique_ptr<frame_test::LocalServerProcess> server_;
   std::unique_ptr<SeatedApp> app_;
   InputBar* bar_ = nullptr;

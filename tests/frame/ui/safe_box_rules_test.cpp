@@ -9,7 +9,7 @@
 #include "platform/files/files.h"
 #include "platform/files/ini_file.h"
 #include "platform/messages/random.h"
-#include "tests/platform/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST(SafeBoxRules, DepositHistoryKeepsSixDistinctAmountsOldestFirst) {
 TEST(SafeBoxRules, QuickAmountsComeFromTheUserFileOrTheDefaults) {
   TempDir dir;
   const std::string file = dir.File("1001.dat");
-  plat::WriteWholeFile(file, "[FIXDEPOSIT]\nFix0=5\nFix1=6\nFix2=7\nFix3=8\nFix4=9\n");
+  (void)plat::WriteWholeFile(file, "[FIXDEPOSIT]\nFix0=5\nFix1=6\nFix2=7\nFix3=8\nFix4=9\n");
   EXPECT_EQ(LoadQuickAmounts(file), kDefaultQuickAmounts) << "no Fix5";
   EXPECT_EQ(LoadQuickAmounts(dir.File("missing.dat")), kDefaultQuickAmounts);
 

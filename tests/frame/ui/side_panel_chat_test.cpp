@@ -148,8 +148,8 @@ TEST_F(SidePanelChatTest, LinksOpenOnlyWebPagesAndTheTemporaryFolders) {
   Start();
   ChatRichText* view = View();
   const std::string shots = panel_.temp_dir + "shots";
-  plat::CreateDirectoryTree(shots);
-  plat::CreateDirectoryTree(temp_.path() + "elsewhere");
+  (void)plat::CreateDirectoryTree(shots);
+  (void)plat::CreateDirectoryTree(temp_.path() + "elsewhere");
   ASSERT_EQ(symlink((temp_.path() + "elsewhere").c_str(), (panel_.temp_dir + "escape").c_str()), 0);
   struct Case {
     std::string address;

@@ -303,4 +303,51 @@ TEST_F(SidePanelNoticesTest, ThePlayerListFollowsPlayersEnteringAndLeaving) {
   EXPECT_EQ(players(), 0);
 }
 
+// A table with the user at chair 1 and a looker-on watching him, who may be allowed to see the cards.
+class WatchedTable : public TableOnlyUserList {
+ public:
+  int SetWatchCardsAllowed(int, int) override { return 1; }
+  void ShowSystemMessage(const char*) override {}
+};
+
+TEST_F(SidePanelNoticesTest, ALookerOnWhoLeavesLosesTheRightToSeeTheCardsEmphasisedOrNot) {
+  WatchedTable list;
+  SetUserListServices(&list);
+  struct Restore {
+    ~Restore() { SetUserListServices(nullptr); }
+  } restore;
+  list.table.SetOwnPlayer(11, 1, 0);
+  PlayerRecord own = Player(11, 0);
+  own.chair = 1;
+  std::snprintf(own.name, sizeof own.name, "自己");
+  *list.table.MutableChairPlayer(1) = own;
+  PlayerRecord looker = Player(100, 0);
+  looker.chair = 1;
+  looker.look_on = 1;
+  std::snprintf(looker.name, sizeof looker.name, "看我");
+  list.table.AddLookerOn(looker);
+  Start();
+  auto* bar = dynamic_cast<UserListBar*>(Layer()->FindObjectByName("UserListBar"));
+  ASSERT_NE(bar, nullptr);
+  UserListBlock* rows = bar->GetRowsBlock();
+  for (bool emphasised : {false, true}) {
+    SCOPED_TRACE(emphasised);
+    if (emphasised) panel_.emphasised[100] = 1;
+    else panel_.emphasised.erase(100);
+    EngineEvent reload{bar->GetID(), UserListBar::kRefreshRows, 0, 0};
+    bar->OnEvent(&reload);
+    int row = -1;
+    for (int i = 0; i < rows->GetRowCount(); ++i)
+      if (rows->GetRowUserId(i) == 100) row = i;
+    ASSERT_GE(row, 0);
+    rows->SelectRow(row);
+    EngineEvent toggle{rows->GetID(), UserListBlock::kToggleWatch, 0, 0};
+    rows->OnEvent(&toggle);
+    ASSERT_EQ(rows->IsWatchAllowed(100), 1);
+    PlayerRecord leaving = looker;
+    Send(CMD_LOOKER_ON_LEFT, reinterpret_cast<uintptr_t>(&leaving));
+    EXPECT_EQ(rows->IsWatchAllowed(100), 0);
+  }
+}
+
 }  // namespace

@@ -72,7 +72,7 @@ class SidePanelTest : public FrameUiTest {
  protected:
   SidePanelTest() {
     panel_.temp_dir = temp_.path() + "temp/";
-    plat::CreateDirectoryTree(panel_.temp_dir);
+    (void)plat::CreateDirectoryTree(panel_.temp_dir);
     SetSidePanelServices(&panel_);
   }
   ~SidePanelTest() override {

@@ -1,6 +1,7 @@
 // The user list over the default skin: its rows per table, filler and
 // stripes, the header widening, the arrow and wheel steps, the drawn rows
 // and the player menu with its entries per player and its actions.
+#include "frame/ui/chat/chat_text_guard.h"
 #include "frame/ui/user_list/user_list_bar.h"
 
 #include <cstring>
@@ -237,6 +238,19 @@ TEST_F(UserListTest, MenuEntriesFollowThePlayer) {
   Send(bar, UserListBar::kReload, 0);
   rows->ShowMenu(1, 300, 300);
   EXPECT_EQ(menu->GetPopupItem(UserListBlock::kEntryWatch)->GetCaption(), "允许旁观看牌");
+
+  // Names are the players' own texts, never mark-up.
+  list_.chat.clear();
+  list_.table.AddLookerOn(Player(102, "<size=40>#x", 1, 1));
+  Send(bar, UserListBar::kRefreshRows, 0);
+  for (int i = 0; i < rows->GetRowCount(); ++i)
+    if (rows->GetRowUserId(i) == 102) rows->SelectRow(i);
+  Send(rows, UserListBlock::kToggleWatch, 0);
+  ASSERT_EQ(list_.chat.size(), 1u);
+  EXPECT_EQ(list_.chat[0], " <c=2906200>自己允许" + NeutraliseChatText("<size=40>#x") + "看牌 \r\n");
+  list_.chat.assign(1, " <c=2906200>自己允许看我看牌 \r\n");
+  for (int i = 0; i < rows->GetRowCount(); ++i)
+    if (rows->GetRowUserId(i) == 100) rows->SelectRow(i);
 
   // A refused request changes nothing.
   list_.watch_ok = 0;

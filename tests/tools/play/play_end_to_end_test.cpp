@@ -93,11 +93,11 @@ class PlayTest : public ::testing::Test {
     fs::copy_file(WVBN_BIN, program_);
     fs::permissions(program_, fs::perms::owner_all);
     secrets_ = work_.File("dist/secrets.ini");
-    plat::WriteWholeFile(secrets_, plat::FormatSecrets(frame_test::ServerSecrets()));
+    (void)plat::WriteWholeFile(secrets_, plat::FormatSecrets(frame_test::ServerSecrets()));
     fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
     if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
       fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
-    plat::WriteWholeFile(work_.File("server/WvBnSvr.ini"), kServerIni);
+    (void)plat::WriteWholeFile(work_.File("server/WvBnSvr.ini"), kServerIni);
     server_log_ = work_.File("server.txt");
     server_ = std::make_unique<Child>(
         std::vector<std::string>{QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", work_.File("port"), "--secrets",
@@ -233,7 +233,7 @@ class XWindowPlayTest : public PlayTest {
     const size_t at = ini.find("GuideRemind=0");
     if (at != std::string::npos) ini.replace(at, 13, "GuideRemind=1");
     else ini += "\n[GAMESET]\nGuideRemind=1\n";
-    plat::WriteWholeFile(work_.File("dist/wvbn.ini"), ini);
+    (void)plat::WriteWholeFile(work_.File("dist/wvbn.ini"), ini);
     // Xvfb picks a free display and names it on its output.
     const std::string out = work_.File("xvfb.txt");
     xvfb_ = std::make_unique<Child>(
@@ -249,7 +249,7 @@ class XWindowPlayTest : public PlayTest {
   // xdotool or xwd against the test's display; its output.
   std::string X(std::vector<std::string> argv) {
     const std::string out = work_.File("x.txt");
-    plat::WriteWholeFile(out, "");
+    (void)plat::WriteWholeFile(out, "");
     Child tool(std::move(argv), {"DISPLAY=" + display_}, out);
     tool.Wait(kStepWait);
     return Read(out);

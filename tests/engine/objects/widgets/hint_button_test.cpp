@@ -128,11 +128,12 @@ TEST_F(HintButtonTest, EnteringFadesInAndLeavingHidesAtOnce) {
   // Leaving in the middle of the fade stops it where it was.
   Move(100, 100);
   EXPECT_EQ(hint->GetAlpha(), 0.0);  // it had been hidden: from 0 again
-  Fade(hint);
-  Move(100, 100);
   clock_.Advance(30);
   step_ += 30;
   core_->RunModule(objects_, step_);
+  ASSERT_GT(hint->GetAlpha(), 0.0);
+  ASSERT_LT(hint->GetAlpha(), 1.0) << "still fading in";
+  ASSERT_GT(objects_->CountPendingActions(), 0u);
   Move(300, 300);
   double left_at = hint->GetAlpha();
   Fade(hint);

@@ -1,0 +1,252 @@
+// Keeps the house rules of the tree: includes point down the layer table only,
+// platform-only headers stay in platform/, and every source file a header names
+// exists. Run by ctest over the source tree; with --self-test it plants each
+// kind of fault in a scratch tree and fails unless every one is caught.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The layers from the bottom up, each with the layers below it that it may
+// include. tools/, tests/, fuzz/ and bench/ may include whatever they test
+// or use, so they are not listed.
+struct Layer {
+  const char* name;
+  std::vector<std::string> may_use;
+};
+
+const std::vector<Layer>& Layers() {
+  static const std::vector<Layer> layers = {
+      {"platform", {}},
+      {"net_base", {"platform"}},
+      {"protocol", {"platform", "net_base"}},
+      {"rules", {"platform", "net_base"}},
+      {"engine/core", {"platform"}},
+      {"engine/objects", {"engine/core", "platform"}},
+      {"net", {"protocol", "net_base", "platform"}},
+      {"frame/core", {"net", "protocol", "net_base", "engine/objects", "engine/core", "platform"}},
+      {"frame/ui",
+       {"frame/core", "net", "protocol", "net_base", "engine/objects", "engine/core", "platform"}},
+      {"game",
+       {"frame/ui", "frame/core", "net", "protocol", "net_base", "engine/objects", "engine/core",
+        "rules", "platform"}},
+      {"app",
+       {"game", "frame/ui", "frame/core", "net", "protocol", "net_base", "engine/objects",
+        "engine/core", "rules", "platform"}},
+  };
+  return layers;
+}
+
+// The files of net/ that make up the base library the rules may call.
+const std::set<std::string> kNetBase = {"qrx_buffer", "qrx_crc32", "base64_codec", "qrx_log",
+                                        "system_helpers"};
+
+// Headers of the libraries only platform/ wraps.
+const std::regex kPlatformOnly(
+    R"(^(SDL[^/]*\.h|SDL2/.*|ft2build\.h|freetype/.*|FT_[A-Z_]+_H|fontconfig/.*|iconv\.h|curl/.*|)"
+    R"(sys/socket\.h|sys/un\.h|netinet/.*|arpa/inet\.h|netdb\.h|gtk/.*|gdk/.*|webkit2?/.*|jsc/.*)$)");
+
+// Places that may reach below platform/ on purpose, with the reason.
+const std::map<std::string, std::string> kPlatformOnlyAllowed = {
+    {"tests/platform/", "the platform's own tests and fixtures"},
+    {"bench/roundtrip_bench.cpp", "measures our sockets against the kernel's own calls"},
+};
+
+std::string Rel(const fs::path& p, const fs::path& root) {
+  return fs::relative(p, root).generic_string();
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The layer a tree path belongs to, or "" where no layer rule applies.
+std::string LayerOf(const std::string& rel) {
+  if (StartsWith(rel, "platform/")) return "platform";
+  if (StartsWith(rel, "protocol/")) return "protocol";
+  if (StartsWith(rel, "rules/")) return "rules";
+  if (StartsWith(rel, "engine/core/")) return "engine/core";
+  if (StartsWith(rel, "engine/objects/")) return "engine/objects";
+  if (StartsWith(rel, "net/")) {
+    std::string stem = fs::path(rel).stem().string();
+    return kNetBase.count(stem) ? "net_base" : "net";
+  }
+  if (StartsWith(rel, "frame/core/")) return "frame/core";
+  if (StartsWith(rel, "frame/ui/")) return "frame/ui";
+  if (StartsWith(rel, "game/")) return "game";
+  if (StartsWith(rel, "app/")) return "app";
+  return "";
+}
+
+bool MayUse(const std::string& from, const std::string& to) {
+  if (from == to) return true;
+  for (const Layer& l : Layers())
+    if (from == l.name) return std::find(l.may_use.begin(), l.may_use.end(), to) != l.may_use.end();
+  return true;
+}
+
+bool IsSource(const fs::path& p) {
+  const std::string e = p.extension().string();
+  return e == ".h" || e == ".hpp" || e == ".cpp" || e == ".cc" || e == ".c" || e == ".inc";
+}
+
+struct Finding {
+  std::string kind;
+  std::string where;
+  std::string what;
+};
+
+std::vector<Finding> Check(const fs::path& root) {
+  std::vector<Finding> out;
+  std::vector<fs::path> files;
+  std::set<std::string> names;  // every file name in the tree
+  const std::set<std::string> skip = {"build", ".git", "third_party"};
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && (skip.count(it->path().filename().string()) ||
+                               StartsWith(it->path().filename().string(), "build"))) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file()) continue;
+    names.insert(it->path().filename().string());
+    if (IsSource(it->path())) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+
+  const std::regex include_re(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+  const std::regex include_macro_re(R"(^\s*#\s*include\s+(FT_[A-Z_]+_H)\b)");
+  const std::regex source_name_re(R"(\b([A-Za-z0-9_]+\.(cpp|cc))\b)");
+  for (const fs::path& file : files) {
+    const std::string rel = Rel(file, root);
+    const std::string from = LayerOf(rel);
+    bool platform_only_ok = StartsWith(rel, "platform/");
+    for (const auto& [place, why] : kPlatformOnlyAllowed)
+      if (StartsWith(rel, place)) platform_only_ok = true;
+    const bool header = file.extension() == ".h" || file.extension() == ".hpp";
+    std::ifstream in(file);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+      ++n;
+      const std::string where = rel + ":" + std::to_string(n);
+      std::smatch m;
+      std::string target;
+      bool quoted = false;
+      const bool directive = line.find("include") != std::string::npos;
+      if (directive && std::regex_search(line, m, include_re)) {
+        target = m[2];
+        quoted = m[1] == "\"";
+      } else if (directive && std::regex_search(line, m, include_macro_re)) {
+        target = m[1];
+      }
+      if (!target.empty()) {
+        if (!platform_only_ok && std::regex_match(target, kPlatformOnly))
+          out.push_back({"platform-only", where, "includes <" + target + ">, which only platform/ may"});
+        if (quoted && !from.empty() && target.find('/') != std::string::npos) {
+          const std::string to = LayerOf(target);
+          if (!to.empty() && !MayUse(from, to))
+            out.push_back({"layer", where, from + " includes " + target + " of " + to + ", a layer above it or beside it"});
+        }
+      }
+      if (header && line.find(".c") != std::string::npos) {
+        const std::string code = line.substr(0, line.find("#include"));
+        for (auto it = std::sregex_iterator(code.begin(), code.end(), source_name_re);
+             it != std::sregex_iterator(); ++it) {
+          const std::string named = (*it)[1];
+          if (!names.count(named)) out.push_back({"missing-source", where, "names " + named + ", which is not in the tree"});
+        }
+      }
+    }
+  }
+  return out;
+}
+
+int Report(const std::vector<Finding>& findings, const std::string& kind) {
+  int n = 0;
+  for (const Finding& f : findings)
+    if (kind == "all" || f.kind == kind) {
+      std::printf("%s: %s: %s\n", f.where.c_str(), f.kind.c_str(), f.what.c_str());
+      ++n;
+    }
+  if (n == 0) std::printf("house %s: clean\n", kind.c_str());
+  return n == 0 ? 0 : 1;
+}
+
+void Write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+// Plants one fault of each kind beside clean files, and checks that exactly
+// the faults are found.
+int SelfTest() {
+  const fs::path root = fs::temp_directory_path() / ("qp_house_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  Write(root / "platform/display/window.h", "#include <SDL.h>\n#include <sys/socket.h>\n");
+  Write(root / "platform/display/window.cpp", "#include \"platform/display/window.h\"\n");
+  Write(root / "engine/core/paint.h", "// Painted in paint.cpp.\n#include \"platform/display/window.h\"\n");
+  Write(root / "engine/core/paint.cpp", "#include \"engine/core/paint.h\"\n");
+  Write(root / "rules/table.cpp", "#include \"net/qrx_log.h\"\n");
+  Write(root / "game/view.cpp", "#include \"frame/ui/board.h\"\n#include \"rules/table.h\"\n");
+  Write(root / "tools/server.cpp", "#include \"game/view.h\"\n");
+  Write(root / "tests/game/view_test.cpp", "#include \"app/main.h\"\n");
+  // The faults.
+  Write(root / "engine/core/upward.cpp", "#include \"frame/core/frame.h\"\n");
+  Write(root / "rules/net_rest.cpp", "#include \"net/qrx_socket.h\"\n");
+  Write(root / "engine/objects/sideways.h", "#include \"net/qrx_buffer.h\"\n");
+  Write(root / "game/sound.cpp", "#include <SDL2/SDL_mixer.h>\n");
+  Write(root / "net/resolve.cpp", "#include <netdb.h>\n#include <arpa/inet.h>\n");
+  Write(root / "frame/ui/font.h", "#include <ft2build.h>\n#include FT_FREETYPE_H\n");
+  Write(root / "frame/core/web.cpp", "#include <curl/curl.h>\n#include <iconv.h>\n");
+  Write(root / "game/view/main_view.h", "// Notices are in main_view_notify.cpp.\n");
+  const std::vector<Finding> found = Check(root);
+  fs::remove_all(root);
+  const std::multiset<std::string> want = {
+      "engine/core/upward.cpp:1 layer",       "rules/net_rest.cpp:1 layer",
+      "engine/objects/sideways.h:1 layer",    "game/sound.cpp:1 platform-only",
+      "net/resolve.cpp:1 platform-only",      "net/resolve.cpp:2 platform-only",
+      "frame/ui/font.h:1 platform-only",      "frame/ui/font.h:2 platform-only",
+      "frame/core/web.cpp:1 platform-only",   "frame/core/web.cpp:2 platform-only",
+      "game/view/main_view.h:1 missing-source",
+  };
+  std::multiset<std::string> got;
+  for (const Finding& f : found) got.insert(f.where + " " + f.kind);
+  if (got == want) {
+    std::printf("house self-test: every planted fault found, nothing else\n");
+    return 0;
+  }
+  for (const std::string& w : want)
+    if (!got.count(w)) std::printf("missed: %s\n", w.c_str());
+  for (const std::string& g : got)
+    if (!want.count(g)) std::printf("found beyond the planted faults: %s\n", g.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--self-test") return SelfTest();
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: house_check <tree> all|layer|platform-only|missing-source\n       house_check --self-test\n");
+    return 2;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(argv[1], ec)) {
+    std::fprintf(stderr, "house_check: %s is not a folder\n", argv[1]);
+    return 2;
+  }
+  return Report(Check(argv[1]), argv[2]);
+}
