@@ -63,6 +63,7 @@ const std::regex kPlatformOnly(
 const std::map<std::string, std::string> kPlatformOnlyAllowed = {
     {"tests/platform/", "the platform's own tests and fixtures"},
     {"bench/roundtrip_bench.cpp", "measures our sockets against the kernel's own calls"},
+    {"tests/tools/play/hostile_server_test.cpp", "a hostile server built apart from the client's own socket layer"},
 };
 
 std::string Rel(const fs::path& p, const fs::path& root) {

@@ -367,12 +367,18 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
   ASSERT_FALSE(window.empty()) << text;
   // The frame fits the window once it knows the table: wait until it stays put.
   auto where = [&] { return Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window})); };
-  std::optional<std::array<int, 4>> before = where(), now;
-  for (int still = 0; still < 5; std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
-    now = where();
-    still = now == before ? still + 1 : 0;
-    before = now;
-  }
+  auto settled = [&] {
+    std::optional<std::array<int, 4>> last = where(), now;
+    const auto until = std::chrono::steady_clock::now() + kStepWait;
+    for (int still = 0; still < 5 && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
+      now = where();
+      still = now == last ? still + 1 : 0;
+      last = now;
+    }
+    return last;
+  };
+  const std::optional<std::array<int, 4>> before = settled();
   ASSERT_TRUE(before) << X({"/usr/bin/xdotool", "getwindowgeometry", window});
 
   // The manager draws no title bar or border of its own around it.
@@ -389,16 +395,16 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
 
   // A drag on the bottom-right corner resizes it by the drag's distance.
   const auto [x0, y0, w0, h0] = *before;
+  // Each step waits until the window has followed the pointer, however slow the machine.
   auto drag = [&](int x, int y, int dx, int dy) {
     X({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "mousedown", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (int step = 0; step < 4; ++step) {
       X({"/usr/bin/xdotool", "mousemove_relative", "--", std::to_string(dx / 4), std::to_string(dy / 4)});
-      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      settled();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     X({"/usr/bin/xdotool", "mouseup", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return where();
+    return settled();
   };
   auto resized = drag(w0 - 2, h0 - 2, -200, -120);
   ASSERT_TRUE(resized);
