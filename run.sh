@@ -13,7 +13,8 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libssl-dev
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
   zbar-tools busybox
-  xvfb xdotool x11-apps x11-utils openbox
+  xvfb xdotool x11-apps x11-utils openbox xdg-utils
+  libwebkit2gtk-4.1-dev
 )
 
 as_root() {

@@ -36,24 +36,36 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# The hall's replay player: the client itself, given the file.
+# The hall's replay player: the client itself, given the file, finding the
+# hall's folder (its pictures, its replays) through the hall's shared ini.
 mkdir -p "$DIST/hall"
-printf '#!/bin/sh\nexec "%s/wvbn" "$@"\n' "$DIST" > "$DIST/hall/Replayer.exe"
+printf '#!/bin/sh\nQP_SYSTEM_FOLDER="%s/hall/system/" exec "%s/wvbn" "$@"\n' "$DIST" "$DIST" > "$DIST/hall/Replayer.exe"
 chmod 755 "$DIST/hall/Replayer.exe"
 
 # The server plays: robots take the free chairs a moment after the user sits.
+# It also serves the platform's pages (advert, ranking, prize exchange) on
+# loopback, which the client shows inside its windows when there is a display.
 mkdir -p "$DIST/server"
 "$BUILD/tools/qp-local-server/qp-local-server" --port 0 --port-file "$WORK/port" --secrets "$DIST/secrets.ini" \
-  --dir "$DIST/server" &
+  --dir "$DIST/server" --page-host-file "$WORK/pages" &
 SERVER_PID=$!
 for _ in $(seq 1 500); do
-  if [ -s "$WORK/port" ]; then break; fi
+  if [ -s "$WORK/port" ] && [ -s "$WORK/pages" ]; then break; fi
   sleep 0.01
 done
 if [ ! -s "$WORK/port" ]; then echo "play: the local server did not start"; exit 1; fi
 PORT=$(cat "$WORK/port")
+PAGES=$(cat "$WORK/pages")
 
-HALL=("$BUILD/tools/qp-local-hall/qp-local-hall" --client "$DIST/wvbn" --port "$PORT" --hall-folder "$DIST/hall/")
+# The game's exchange pages are where the server serves them.
+INI="$DIST/wvbn.ini"
+touch "$INI"
+sed -i '/^ExchangeUrl=/d' "$INI"
+grep -q '^\[SHARE\]' "$INI" || printf '\n[SHARE]\n' >> "$INI"
+sed -i "/^\[SHARE\]/a ExchangeUrl=http://$PAGES/" "$INI"
+
+HALL=("$BUILD/tools/qp-local-hall/qp-local-hall" --client "$DIST/wvbn" --port "$PORT" --hall-folder "$DIST/hall/"
+  --advert-host "$PAGES")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   QP_DISPLAY=sdl "${HALL[@]}" &
 else

@@ -182,7 +182,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void LoadPointCardViews();
   virtual void UpdateArrangeButtons();
   virtual void PlaceStartButtonAndSlogan();
-  virtual void PlaceActionButtons() { PlaceActionRow(); }
+  virtual void PlaceActionButtons();
 
   // Hand grouping, sorting and arranging (main_game_view_sort.cpp). The
   // grouping marks each hand card's `group_number` (see hand_grouping.h).

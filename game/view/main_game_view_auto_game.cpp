@@ -9,6 +9,7 @@
 #include "frame/core/replay/replay_board.h"
 #include "frame/ui/side_panel/side_panel_services.h"
 #include "game/cards/card_view_base.h"
+#include "game/frame/game_guide_board.h"
 #include "game/app/auto_game.h"
 #include "game/view/game_result_lines.h"
 #include "game/view/main_game_view.h"
@@ -83,6 +84,8 @@ void CMainGameView::AutoGameOnEnterTable() {
   CGameFrameApp* app = GetApp();
   if (!m_autoGame.setting.on || !app || app->IsLookOn() || app->IsReplayMode()) return;
   if (m_autoGame.setting.wait_for_clicks) {
+    if (auto* guide = dynamic_cast<CGameGuideBoard*>(FindObjectByName(kGuideBoardName)); guide && guide->IsShown())
+      PrintAutoGameLine("guide close at " + Point(guide->GetCloseButton()));
     PrintAutoGameLine("start button at " + Point(m_pBtnStart));
     return;
   }

@@ -84,6 +84,7 @@ std::string BuildHallRoomData(const LocalHallConfig& c) {
   room.room_id = line.hall_room_id;
   room.options = line.room_options;
   CopyText(room.name, sizeof(room.name), c.room_name);
+  CopyText(room.advert_host, sizeof(room.advert_host), c.advert_host);
   room.type_flags = line.room_type;
   room.extra_options = line.extra_options;
   room.level_names_follow = 1;

@@ -27,6 +27,7 @@ struct LocalHallConfig {
   LocalHallPlayer own;   // the user; chair and look-on as on the command line
   std::vector<LocalHallPlayer> others;
   std::string room_name = "练习房";
+  std::string advert_host;  // where the room's advert page is served; empty: none
   int room_list_head = 2;  // any value but 0 and 1 accepts every neighbour
   std::string sign = "local-hall-sign";
   bool answer_signs = true;

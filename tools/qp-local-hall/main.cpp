@@ -43,6 +43,7 @@ const char kUsage[] =
     "  --system-folder DIR    stands for the system folder (hall folder + system/)\n"
     "  --secrets PATH         key file shared with the client (PROGRAM's folder + secrets.ini)\n"
     "  --allow-host HOST      a host on the web allow list (repeatable; 127.0.0.1 and localhost)\n"
+    "  --advert-host HOST     the room's advert host (host:port), whose page the advert bar opens\n"
     "  --sign TEXT            the sign the hall gives out\n"
     "  --no-sign              leave sign requests unanswered\n"
     "  --no-data              never send the room data\n"
@@ -125,6 +126,10 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v) return Usage("--client needs a program");
       config.client = AbsolutePath(v);
+    } else if (a == "--advert-host") {
+      const char* v = value();
+      if (!v || std::strlen(v) >= sizeof(RoomRecord{}.advert_host)) return Usage("bad --advert-host");
+      config.advert_host = v;
     } else if (a == "--host") {
       const char* v = value();
       if (!v || !CommandLineText(v, HallCommandLine::kMaxHostLength, &line.host)) return Usage("bad --host");

@@ -367,6 +367,19 @@ void GameServer::Enter(Exchange& x) {
   c.entered = true;
   ServerLog("session %u: user %d sits at table %d chair %d", c.session, user, table, chair);
   x.Answer(kEnterWaiting, t.TableInfo());
+  AnnouncePages(c.session);
+}
+
+void GameServer::AnnouncePages(uint32_t session) {
+  if (settings_.page_host.empty()) return;
+  // The ranking page's address after 32 bytes, and exchange activity 1 in word 4.
+  std::string rank(32, '\0');
+  rank += "http://" + settings_.page_host + "/rank/" + std::to_string(settings_.room_id) + ".htm";
+  rank += '\0';
+  Send(session, 211400, rank);
+  std::string activity(20, '\0');
+  activity[16] = 1;
+  Send(session, 400001, activity);
 }
 
 void GameServer::EnterMatch(Exchange& x) {

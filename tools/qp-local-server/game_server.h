@@ -86,6 +86,7 @@ class GameServer : public ServerHandler {
   class Exchange;
 
   void Enter(Exchange& x);
+  void AnnouncePages(uint32_t session);
   void EnterMatch(Exchange& x);
   void MatchTable(Exchange& x);
   void MatchTick();

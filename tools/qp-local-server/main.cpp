@@ -14,6 +14,7 @@
 #include "platform/files/secrets.h"
 #include "tools/qp-local-server/game_server.h"
 #include "tools/qp-local-server/local_server.h"
+#include "tools/qp-local-server/page_server.h"
 #include "tools/qp-local-server/request_script.h"
 #include "tools/qp-local-server/server_log.h"
 
@@ -33,6 +34,7 @@ const char kUsage[] =
     "  --script PATH     answer requests from a script instead of playing\n"
     "  --key-index N     the channel key block, 0..5 (default 2)\n"
     "  --test-control    accept the test requests that inject faults\n"
+    "  --page-host-file PATH  serve the platform's pages on loopback; their host goes to PATH\n"
     "  --help            this text\n"
     "Without a WvBnSvr.ini: room 301, eight tables of four, robots after 3 s, user id,\n"
     "table and chair as the client asks (-1: the first free ones).\n";
@@ -55,7 +57,7 @@ bool ParseInt(const char* s, long lo, long hi, long* out) {
 int main(int argc, char** argv) {
   long port = kDefaultPort, key_index = 2, robot_delay = -1;
   bool no_robots = false, test_control = false;
-  std::string port_file, secrets_path = plat::DefaultSecretsPath(), script_path, dir;
+  std::string port_file, secrets_path = plat::DefaultSecretsPath(), script_path, dir, page_host_file;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
       script_path = v;
     } else if (a == "--dir") {
       dir = v;
+    } else if (a == "--page-host-file") {
+      page_host_file = v;
     } else {
       return Usage();
     }
@@ -108,6 +112,14 @@ int main(int argc, char** argv) {
   if (robot_delay >= 0) settings.robot_join_ms = static_cast<uint32_t>(robot_delay);
   if (no_robots) settings.robots = false;
   settings.test_control = test_control;
+  PageServer pages;
+  if (!page_host_file.empty()) {
+    if (!pages.Start() || !plat::WriteWholeFile(page_host_file, pages.Host() + "\n")) {
+      std::fprintf(stderr, "qp-local-server: cannot serve the pages\n");
+      return 1;
+    }
+    settings.page_host = pages.Host();
+  }
 
   RequestScript script;
   std::unique_ptr<GameServer> game;

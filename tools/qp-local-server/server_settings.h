@@ -44,7 +44,10 @@ struct ServerSettings {
   int64_t start_balance = 10000;
   std::string safe_file;  // the balances, beside the ini unless absolute
 
-  bool chat_bubbles = false;  // seated players' chat as 211200 kind 8 instead of 201210
+  bool chat_bubbles = false;
+  // Where the platform's pages are served ("127.0.0.1:port"); empty: none.
+  // A seated player is then given the ranking page's address and an exchange activity.
+  std::string page_host;  // seated players' chat as 211200 kind 8 instead of 201210
 
   // Listening and test hooks come from the command line, not the ini.
   bool test_control = false;

@@ -138,6 +138,7 @@ void CGameFrameWnd::OnStart() {
     board->OnBoardHook();
   else if (app_)
     app_->EnterTable();
+  if (app_) app_->NavigateAdvert();
 }
 
 void CGameFrameWnd::OnChatLine(const char* markup) {

@@ -370,6 +370,7 @@ void SystemBarLayer::SendChat(const char* text) {
     if (last_chat_time_ != 0 && now - last_chat_time_ < kChatGapMs) return;
     last_chat_time_ = now;
   }
+  if (InputBar* bar = GetInputBar()) bar->ClearInput();
   if (s.GetAuxValue(buffer.c_str())) return;
   (void)s.SendChat(buffer);
   if (!offline) return;

@@ -95,6 +95,10 @@ class PlayTest : public ::testing::Test {
     secrets_ = work_.File("dist/secrets.ini");
     (void)plat::WriteWholeFile(secrets_, plat::FormatSecrets(frame_test::ServerSecrets()));
     fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
+    // The hall's character pictures, as the skin builder lays them out.
+    fs::create_directories(work_.File("dist/hall/Share/Image"));
+    fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/hall/Share/Image/Character",
+                                 work_.File("dist/hall/Share/Image/Character"));
     if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
       fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
     (void)plat::WriteWholeFile(work_.File("server/WvBnSvr.ini"), kServerIni);
@@ -169,7 +173,8 @@ TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
   const std::string replay_log = work_.File("replay.txt");
   Child client({program_, replay},
                {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + replay_shot},
+                "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + replay_shot,
+                "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/")},
                replay_log);
   ASSERT_TRUE(client.started());
   const std::optional<int> replay_status = client.Wait(kReplayWait);
@@ -228,17 +233,17 @@ class XWindowPlayTest : public PlayTest {
       GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
     PlayTest::SetUp();
     if (HasFatalFailure()) return;
-    // A user who has seen the new-player guide: it would hold the clicks.
+    // A new user sees the new-player guide first; one who has seen it does not.
     std::string ini = Read(work_.File("dist/wvbn.ini"));
-    const size_t at = ini.find("GuideRemind=0");
-    if (at != std::string::npos) ini.replace(at, 13, "GuideRemind=1");
-    else ini += "\n[GAMESET]\nGuideRemind=1\n";
+    const char* const from = NewUser() ? "GuideRemind=1" : "GuideRemind=0";
+    const size_t at = ini.find(from);
+    if (at != std::string::npos) ini.replace(at, 13, NewUser() ? "GuideRemind=0" : "GuideRemind=1");
+    else if (!NewUser()) ini += "\n[GAMESET]\nGuideRemind=1\n";
     (void)plat::WriteWholeFile(work_.File("dist/wvbn.ini"), ini);
     // Xvfb picks a free display and names it on its output.
     const std::string out = work_.File("xvfb.txt");
     xvfb_ = std::make_unique<Child>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten",
-                                 "tcp"},
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", Screen(), "-nolisten", "tcp"},
         std::vector<std::string>{}, out);
     std::string text;
     auto m = WaitFor(out, "(?:^|\n)(\\d+)\n", kStepWait, &text);
@@ -259,25 +264,56 @@ class XWindowPlayTest : public PlayTest {
     X({"/usr/bin/xdotool", "mousemove", "--window", window, x, y, "click", "1"});
   }
 
+  // The window as the X server shows it, kept in the build tree's shots as `name`.
+  void Shoot(const std::string& window, const std::string& name) {
+    const std::string xwd = work_.File("shot.xwd"), png = work_.File(name);
+    X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
+    int shown = 0;
+    EXPECT_TRUE(XwdToPng(xwd, png, &shown)) << name;
+    EXPECT_GT(shown, 1000) << name << ": the window showed nothing";
+    KeepInShots(png, name);
+  }
+
+  // The visible window of the process whose pid the pattern's first group names in `log`.
+  std::string WindowOf(const std::string& log, const std::string& pattern) {
+    std::string text;
+    auto pid = WaitFor(log, pattern, kStepWait, &text);
+    if (!pid) return {};
+    std::string window = X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", (*pid)[1]});
+    return window.substr(0, window.find('\n'));
+  }
+
+  virtual bool NewUser() const { return false; }
+  virtual const char* Screen() const { return "1280x1024x24"; }
+
   std::unique_ptr<Child> xvfb_;
   std::string display_;
 };
 
-TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
+// A new user on a 1280 x 800 screen, the whole game looked at.
+class NewUserXWindowPlayTest : public XWindowPlayTest {
+ protected:
+  bool NewUser() const override { return true; }
+  const char* Screen() const override { return "1280x800x24"; }
+};
+
+TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   const std::string shot = work_.File("table.jpg");
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + shot,
                          "QP_AUTO_GAME_CLICKS=1", std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
   ASSERT_TRUE(hall->started());
   std::string text;
-  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
-  ASSERT_TRUE(pid) << text;
+  const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
+  ASSERT_FALSE(window.empty()) << Read(hall_log_);
+  auto guide = WaitFor(hall_log_, "wvbn: guide close at \\((\\d+), (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(guide) << text;
   auto start = WaitFor(hall_log_, "wvbn: start button at \\((\\d+), (\\d+)\\)", kStepWait, &text);
   ASSERT_TRUE(start) << text;
-  std::string window = X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", (*pid)[1]});
-  window = window.substr(0, window.find('\n'));
-  ASSERT_FALSE(window.empty()) << text;
   // The table is drawn a moment after the window shows.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Shoot(window, "play_x11_guide.png");
+  Click(window, (*guide)[1], (*guide)[2]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Click(window, (*start)[1], (*start)[2]);
   std::string server;
   ASSERT_TRUE(WaitFor(server_log_, "game 1 starts", kStepWait, &server)) << server << Read(hall_log_);
@@ -289,7 +325,7 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
       "wvbn: your turn: (leading, card at|following, hint at|following with nothing to beat it, pass at) "
       "\\((\\d+), (\\d+)\\)(, throw at \\((\\d+), (\\d+)\\))?");
   size_t handled = 0;
-  bool thrown = false;
+  bool thrown = false, raised_shot = false;
   const auto deadline = std::chrono::steady_clock::now() + kGameWait;
   while (!thrown && std::chrono::steady_clock::now() < deadline) {
     const std::string hall_text = Read(hall_log_);
@@ -298,9 +334,16 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
     if (turns.size() > handled) {
       const std::smatch& m = turns[handled++];
       const size_t moves = UserMoves(Read(server_log_));
+      if (handled == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shoot(window, "play_x11_dealt.png");
+      }
       Click(window, m[2].str(), m[3].str());
       if (m[4].matched) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The raised cards enable the throw button on the client's next tick, however busy the machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (!raised_shot) Shoot(window, "play_x11_raised.png");
+        raised_shot = true;
         Click(window, m[5].str(), m[6].str());
       }
       // The server hears the user's move before the next turn is looked at.
@@ -308,15 +351,8 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
       while (UserMoves(Read(server_log_)) == moves && std::chrono::steady_clock::now() < step_end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       thrown = Read(server_log_).find("user 1001 plays") != std::string::npos;
-      if (thrown) {
-        // The table as the X window shows it, right after the user's own throw.
-        X({"/usr/bin/xwd", "-id", window, "-silent", "-out", work_.File("table.xwd")});
-        int shown = 0;
-        const std::string png = work_.File("table.png");
-        EXPECT_TRUE(XwdToPng(work_.File("table.xwd"), png, &shown));
-        EXPECT_GT(shown, 1000) << "the window showed nothing";
-        KeepInShots(png, "play_x11_after_throw.png");
-      }
+      // The table as the X window shows it, right after the user's own throw.
+      if (thrown) Shoot(window, "play_x11_after_throw.png");
       continue;
     }
     if (Read(hall_log_).find("wvbn: game over") != std::string::npos) break;
@@ -324,14 +360,43 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   }
   EXPECT_TRUE(thrown) << Read(hall_log_) << Read(server_log_);
 
-  // Auto-play takes the rest of the game; the client closes after it.
+  // Auto-play takes the rest of the game; the result box flies in, and the
+  // client closes after it.
   const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+  if (WaitFor(hall_log_, "wvbn: game over", left, &text)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Shoot(window, "play_x11_result.png");
+  }
   const std::optional<int> status = hall->Wait(std::max(left, kStepWait));
   ASSERT_TRUE(status) << Read(hall_log_) << Read(server_log_);
   EXPECT_EQ(*status, 0) << Read(hall_log_);
   ExpectSameScores("wvbn: game over, scores by chair");
   EXPECT_TRUE(IsJpegFile(shot)) << Read(hall_log_);
   KeepInShots(shot, "play_x11_game_over.jpg");
+
+  // Its replay, as the hall's replayer or a file manager starts it: the
+  // program and the file, no display backend named (SDL's own driver is
+  // named only because the tests run under the offscreen one), the window opens.
+  const std::string replay = FindReplay();
+  ASSERT_FALSE(replay.empty()) << Read(hall_log_);
+  const std::string replay_log = work_.File("replay.txt");
+  Child client({program_, replay},
+               {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + work_.File("data"),
+                "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
+                "QP_AUTO_GAME=" + work_.File("replay.jpg"),
+                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+               replay_log);
+  ASSERT_TRUE(client.started());
+  const std::string replay_window =
+      X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(client.pid())});
+  EXPECT_FALSE(replay_window.empty()) << Read(replay_log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  if (!replay_window.empty() && WaitFor(replay_log, "steps playing", kStepWait, &text)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Shoot(replay_window.substr(0, replay_window.find('\n')), "play_x11_replay.png");
+  }
+  const std::optional<int> replay_status = client.Wait(kReplayWait);
+  ASSERT_TRUE(replay_status) << Read(replay_log);
+  EXPECT_EQ(*replay_status, 0) << Read(replay_log);
 }
 
 // ---- Under a window manager
