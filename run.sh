@@ -13,7 +13,8 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libssl-dev
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
   zbar-tools busybox
-  xvfb xdotool x11-apps x11-utils openbox
+  xvfb xdotool x11-apps x11-utils openbox xdg-utils microsocks
+  libwebkit2gtk-4.1-dev
 )
 
 as_root() {
@@ -90,29 +91,59 @@ cmd_play() {
     echo "There is nothing to play yet: the client program is not built so far."
     exit 0
   fi
-  exec "$ROOT/tools/play.sh" "$ROOT/build/release"
+  exec "$ROOT/tools/play.sh" "$ROOT/build/release" "$@"
+}
+
+# Each stage of the test run: its wall time and the CPU time of what it ran,
+# printed when the run ends however it ends, so that the slow stage is seen.
+STAGES=()
+TEST_START=$SECONDS
+children_cpu() { # CHILDREN_CPU: seconds of user+system time of the finished children so far
+  local t
+  t=$(mktemp)
+  times > "$t"  # not in a pipe or $(...): a subshell has no children of its own yet
+  CHILDREN_CPU=$(tail -1 "$t" | awk '{ n = 0; for (i = 1; i <= 2; ++i) { split($i, p, "m"); n += p[1] * 60 + p[2] } printf "%d", n }')
+  rm -f "$t"
+}
+# A failing stage ends the run as before (set -e), with the stages so far printed.
+stage() { # name, command...
+  local name=$1 t0=$SECONDS c0
+  shift
+  children_cpu
+  c0=$CHILDREN_CPU
+  "$@"
+  children_cpu
+  STAGES+=("$(printf '%-22s %6ds wall %7ds cpu' "$name" $((SECONDS - t0)) $((CHILDREN_CPU - c0)))")
+}
+print_stages() {
+  [ ${#STAGES[@]} -gt 0 ] || return 0
+  echo
+  echo "test: time by stage ($(nproc) cores, jobs $JOBS)"
+  printf '  %s\n' "${STAGES[@]}"
+  printf '  %-22s %6ds wall\n' "total" $((SECONDS - TEST_START))
 }
 
 cmd_test() {
-  setup
-  cmake --build build/asan -j "$JOBS"
+  trap print_stages EXIT
+  stage setup setup
+  stage "asan build" cmake --build build/asan -j "$JOBS"
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   # Tests never need a screen or a sound card.
   export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-  ctest --test-dir build/asan -j "$JOBS" --output-on-failure --timeout 300
+  stage "asan tests" ctest --test-dir build/asan -j "$JOBS" --output-on-failure --timeout 300
   run_optimised
-  run_tsan
-  run_fuzz
+  stage "tsan build+tests" run_tsan
+  stage "fuzz build+runs" run_fuzz
 }
 
 # The same suite optimised and without sanitizers, so that no test passes
 # only at -O0.
 run_optimised() {
   configure build/opt -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build build/opt -j "$JOBS"
+  stage "opt build" cmake --build build/opt -j "$JOBS"
   echo "opt: the suite at RelWithDebInfo"
-  ctest --test-dir build/opt -j "$JOBS" --output-on-failure --timeout 300
+  stage "opt tests" ctest --test-dir build/opt -j "$JOBS" --output-on-failure --timeout 300
 }
 
 # The threaded parts (sockets, the connection and its worker, the proxy and
@@ -185,8 +216,8 @@ cmd_bench() {
 
 case "${1:-}" in
   setup) setup ;;
-  play) cmd_play ;;
+  play) shift; cmd_play "$@" ;;
   test) cmd_test ;;
   bench) cmd_bench ;;
-  *) echo "usage: ./run.sh setup|play|test|bench" >&2; exit 2 ;;
+  *) echo "usage: ./run.sh setup|play [--plain | --match] [--verbose]|test|bench" >&2; exit 2 ;;
 esac

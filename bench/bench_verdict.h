@@ -124,20 +124,24 @@ class Verdicts {
   void AtMostAmount(const char* what, double value, double goal, const char* unit) {
     AtMostAmount(what, Stat{value, 0, 0}, goal, unit);
   }
-  void AtMostAmount(const char* what, const Stat& s, double goal, const char* unit) {
+  void AtMostAmount(const char* what, const Stat& s, double goal, const char* unit, int decimals = 1) {
     const bool held = s.median > 0 && s.median <= goal;
     if (!held) ++missed_;
     if (s.median > 0)
-      std::printf("[%s] %-52s %7.1f %s  (goal <= %.1f %s)%s\n", held ? "HELD" : "MISSED", what, s.median, unit, goal,
-                  unit, Spread(s, "%.1f").c_str());
+      std::printf("[%s] %-52s %7.*f %s  (goal <= %.*f %s)%s\n", held ? "HELD" : "MISSED", what, decimals, s.median, unit,
+                  decimals, goal, unit, Spread(s, decimals == 1 ? "%.1f" : decimals == 2 ? "%.2f" : "%.3f").c_str());
     else
-      std::printf("[MISSED] %-52s not measured  (goal <= %.1f %s)\n", what, goal, unit);
+      std::printf("[MISSED] %-52s not measured  (goal <= %.*f %s)\n", what, decimals, goal, unit);
     std::fflush(stdout);
   }
   // Not a goal: printed beside the verdicts for reference.
   static void Note(const char* what, double value) { std::printf("  [note] %-52s %7.2fx\n", what, value); }
   static void Note(const char* what, const Stat& s) {
     std::printf("  [note] %-52s %7.2fx%s\n", what, s.median, Spread(s, "%.2fx").c_str());
+  }
+
+  static void NoteAmount(const char* what, const Stat& s, const char* unit) {
+    std::printf("  [note] %-52s %7.1f %s%s\n", what, s.median, unit, Spread(s, "%.1f").c_str());
   }
 
   int Missed() const { return missed_; }

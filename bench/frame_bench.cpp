@@ -66,6 +66,8 @@ struct Card {
     image.pixels = reinterpret_cast<uint8_t*>(pixels.data());
     image.byte_size = uint32_t(pixels.size() * 4);
     image.serial = 5;
+    // As the painter's cache holds decoded pictures: summarised on first use.
+    image.alpha_summary.state = AlphaSummary::kPending;
     ImageDesc d;
     d.serial = 5;
     d.image = &image;

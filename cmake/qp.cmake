@@ -9,6 +9,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # table with glibc's iconv) and, unlike GBK, also encodes the U+00B5 that
   # libstdc++'s <chrono> holds, so that header still compiles.
   target_compile_options(qp_flags INTERFACE -finput-charset=UTF-8 -fexec-charset=GB18030)
+  # GCC 12 at -O3 reports overlaps and overflows inside libstdc++'s string and
+  # vector code that cannot happen (GCC bugs 105329, 105651, 106199); every
+  # other warning of a release build is an error, so that there stay none.
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(qp_flags INTERFACE
+                           $<$<CONFIG:Release>:-Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread>)
+  endif()
+  target_compile_options(qp_flags INTERFACE $<$<CONFIG:Release>:-Werror>)
 endif()
 if(QP_SANITIZE)
   target_compile_options(qp_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer

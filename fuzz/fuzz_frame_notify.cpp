@@ -61,6 +61,7 @@ class Host : public FrameNotifyHost {
   void NotifyCloseConnection() override {}
   void NotifyHideWaitTip() override {}
   void NotifySetCloseOnLeave(int) override {}
+  void NotifyOwnLeaveAgreed() override {}
   void NotifyHallForward(int32_t) override {}
   uint32_t NotifyTickCount() override { return 0; }
 };

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ServerSettings settings;
   settings.tables = 2;
   settings.robot_join_ms = settings.robot_move_ms = settings.deal_ms = 0;
-  settings.safe_file.clear();
+  settings.store_folder.clear();
   settings.safe_password = "12345678";
   settings.match = size > 0 && (data[0] & 0x80);
   settings.match_start_seconds = 0;

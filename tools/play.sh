@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
 # Plays from a release build: assembles the program folder, starts the local
 # server and the local hall, and the hall starts the client at a table.
-#   tools/play.sh BUILD_DIR
+#   tools/play.sh BUILD_DIR [--plain | --match] [--verbose]
+# The room is a safe-box room unless --plain (no safe box) or --match (a
+# match against robots). Games are recorded; the replays' folder is named.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=$(cd "${1:?usage: tools/play.sh BUILD_DIR}" && pwd)
+BUILD=$(cd "${1:?usage: tools/play.sh BUILD_DIR [--plain | --match] [--verbose]}" && pwd)
+shift
+ROOM=safebox
+SERVER_OPTIONS=()
+for a in "$@"; do
+  case "$a" in
+    --plain) ROOM=plain ;;
+    --match) ROOM=match ;;
+    --verbose) SERVER_OPTIONS+=(--verbose) ;;
+    *) echo "usage: tools/play.sh BUILD_DIR [--plain | --match] [--verbose]" >&2; exit 2 ;;
+  esac
+done
 # The program folder: the skin builder wrote the skins and the game ini there
 # (an ini the user changed is kept); the program and its keys join them.
 DIST="$BUILD/dist"
@@ -36,24 +49,49 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# The hall's replay player: the client itself, given the file.
+# The hall's replay player: the client itself, given the file, finding the
+# hall's folder (its pictures, its replays) through the hall's shared ini.
 mkdir -p "$DIST/hall"
-printf '#!/bin/sh\nexec "%s/wvbn" "$@"\n' "$DIST" > "$DIST/hall/Replayer.exe"
+printf '#!/bin/sh\nQP_SYSTEM_FOLDER="%s/hall/system/" exec "%s/wvbn" "$@"\n' "$DIST" "$DIST" > "$DIST/hall/Replayer.exe"
 chmod 755 "$DIST/hall/Replayer.exe"
 
 # The server plays: robots take the free chairs a moment after the user sits.
+# It also serves the platform's pages (advert, ranking, prize exchange) on
+# loopback, which the client shows inside its windows when there is a display.
 mkdir -p "$DIST/server"
+# Its folder also holds the users (names, silver, score, safe boxes) that the
+# hall reads: they are kept from one run to the next.
+[ "$ROOM" = match ] && SERVER_OPTIONS+=(--match)
 "$BUILD/tools/qp-local-server/qp-local-server" --port 0 --port-file "$WORK/port" --secrets "$DIST/secrets.ini" \
-  --dir "$DIST/server" &
+  --dir "$DIST/server" --page-host-file "$WORK/pages" "${SERVER_OPTIONS[@]}" &
 SERVER_PID=$!
 for _ in $(seq 1 500); do
-  if [ -s "$WORK/port" ]; then break; fi
+  if [ -s "$WORK/port" ] && [ -s "$WORK/pages" ]; then break; fi
   sleep 0.01
 done
 if [ ! -s "$WORK/port" ]; then echo "play: the local server did not start"; exit 1; fi
 PORT=$(cat "$WORK/port")
+PAGES=$(cat "$WORK/pages")
 
-HALL=("$BUILD/tools/qp-local-hall/qp-local-hall" --client "$DIST/wvbn" --port "$PORT" --hall-folder "$DIST/hall/")
+# The game's exchange pages are where the server serves them.
+INI="$DIST/wvbn.ini"
+touch "$INI"
+sed -i '/^ExchangeUrl=/d' "$INI"
+grep -q '^\[SHARE\]' "$INI" || printf '\n[SHARE]\n' >> "$INI"
+sed -i "/^\[SHARE\]/a ExchangeUrl=http://$PAGES/" "$INI"
+
+# The hall's recording option; the client follows it for the stand-ins.
+HALL=("$BUILD/tools/qp-local-hall/qp-local-hall" --client "$DIST/wvbn" --port "$PORT" --hall-folder "$DIST/hall/"
+  --advert-host "$PAGES" --store "$DIST/server" --extra-options 0x20000)
+case "$ROOM" in
+  safebox) HALL+=(--room-type 0x1000000) ;;
+  match) HALL+=(--match) ;;
+esac
+export QP_LOCAL_RECORDING=1
+REPLAYS="$DIST/hall/replays"
+mkdir -p "$REPLAYS"
+touch "$WORK/started"
+echo "play: a ${ROOM/safebox/safe-box} room; the replays of its games go to $REPLAYS/"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   QP_DISPLAY=sdl "${HALL[@]}" &
 else
@@ -70,4 +108,11 @@ HALL_PID=$!
 STATUS=0
 wait "$HALL_PID" || STATUS=$?
 HALL_PID=
+NEW=$(find "$REPLAYS" -name '*.qprep' -newer "$WORK/started" 2>/dev/null | sort || true)
+if [ -n "$NEW" ]; then
+  echo "play: replays recorded:"
+  printf '  %s\n' $NEW
+else
+  echo "play: no game was finished, so no replay was recorded"
+fi
 exit "$STATUS"

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "engine/core/modules/action_steps.h"
@@ -22,6 +24,14 @@
 #include "engine/objects/system_boards.h"
 
 namespace {
+
+// A missing picture is drawn on every redraw; the log names it once.
+bool FirstTimeMissing(const char* name) {
+  static std::mutex lock;
+  static std::set<std::string> logged;
+  std::lock_guard<std::mutex> guard(lock);
+  return logged.insert(name).second;
+}
 
 template <class M>
 M* Module(GameCore* core, uint32_t id) {
@@ -126,7 +136,7 @@ ImageDesc* EngineObject::GetImageDesc(ImageDesc* out, const char* name, int32_t 
   PaintModule* paint = GetPaintModule();
   if (paint && name) paint->GetImage(&desc, name, frame);
   if (!desc.image) {
-    WriteRunLog("res \"%s\" does not exists!", name ? name : "");
+    if (FirstTimeMissing(name ? name : "")) WriteRunLog("res \"%s\" does not exists!", name ? name : "");
     desc = ImageDesc{};
   }
   *out = desc;

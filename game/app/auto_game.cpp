@@ -15,7 +15,20 @@ AutoGameSetting ReadAutoGameSetting() {
   s.shot_path = plat::IsAscii(shot) ? std::string(shot) : plat::Utf8ToGbk(shot);
   const char* clicks = std::getenv("QP_AUTO_GAME_CLICKS");
   s.wait_for_clicks = clicks && std::strcmp(clicks, "1") == 0;
+  const char* listed = std::getenv("QP_AUTO_GAME_ACTIONS");
+  const std::string actions = "," + std::string(listed ? listed : "") + ",";
+  s.observe = listed && *listed;
+  s.agree = actions.find(",agree,") != std::string::npos;
+  s.ask_cards = actions.find(",ask-cards,") != std::string::npos;
+  s.leave = actions.find(",leave,") != std::string::npos;
+  s.safe_box = actions.find(",safe-box,") != std::string::npos;
+  s.chat = actions.find(",chat,") != std::string::npos;
   return s;
+}
+
+bool LocalRecordingAsked() {
+  const char* v = std::getenv("QP_LOCAL_RECORDING");
+  return v && std::strcmp(v, "1") == 0;
 }
 
 void PrintAutoGameLine(const std::string& gbk_text) {

@@ -6,17 +6,34 @@
 // JPEG file and closes. A replay named on the command line plays to its end
 // the same way. QP_AUTO_GAME_CLICKS=1 leaves the start and the first turn to
 // pointer clicks and prints where they go. Recording follows the hall's
-// recording option only in this mode.
+// recording option only in this mode, or when the local stand-ins ask for it
+// with QP_LOCAL_RECORDING=1 (./run.sh play); a real hall's rooms never record.
 #include <string>
 
+// QP_AUTO_GAME_ACTIONS, a comma-separated list, adds to it: "agree" (every
+// ask to see the hand or to leave is agreed to), "ask-cards" (a looker-on
+// asks to see the watched hand), "leave" (at the first own turn the user
+// closes the window and asks the others to let it go), "safe-box" (before
+// the start, 300 silver typed into the safe box's deposit dialog and put
+// away, then 200 typed into the take-out dialog and taken out).
 struct AutoGameSetting {
   bool on = false;
   std::string shot_path;
   bool wait_for_clicks = false;
+  bool agree = false;
+  bool ask_cards = false;
+  bool leave = false;
+  bool safe_box = false;
+  bool chat = false;  // "chat": a line with mark-up in it is said once seated
+  // Any action list (even "observe" alone) also prints every notice, system
+  // line and chat line the user is shown.
+  bool observe = false;
 };
 
 // Read from the environment at each call.
 AutoGameSetting ReadAutoGameSetting();
+// Whether the stand-ins asked for the hall's recording option to hold.
+bool LocalRecordingAsked();
 
 // One line on standard output, "wvbn: " first, in the terminal's UTF-8.
 void PrintAutoGameLine(const std::string& gbk_text);

@@ -34,7 +34,8 @@ plat::FileTypeAssociation Association(const std::string& type_name) {
 
 }  // namespace
 
-CCardGameApp::CCardGameApp() : CGameFrameApp("wvbn", 21264, 4, 0), auto_game_(ReadAutoGameSetting().on) {}
+CCardGameApp::CCardGameApp() : CGameFrameApp("wvbn", 21264, 4, 0),
+      stand_in_recording_(ReadAutoGameSetting().on || LocalRecordingAsked()) {}
 
 CCardGameApp::~CCardGameApp() = default;
 
@@ -100,7 +101,15 @@ void CCardGameApp::ShowNetworkLost() {
   ShowNoticeBox("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr);
 }
 
-int CCardGameApp::IsRecordingEnabled() { return auto_game_ ? CGameFrameApp::IsRecordingEnabled() : 0; }
+void CCardGameApp::ObserveShown(const char* kind, const std::string& text) {
+  const AutoGameSetting automatic = ReadAutoGameSetting();
+  if (!automatic.on || (!automatic.observe && std::string(kind) != "match result")) return;
+  std::string plain;
+  for (char c : text) plain += c == '\r' || c == '\n' ? ' ' : c;
+  PrintAutoGameLine(std::string(kind) + ": " + plain);
+}
+
+int CCardGameApp::IsRecordingEnabled() { return stand_in_recording_ ? CGameFrameApp::IsRecordingEnabled() : 0; }
 
 void CCardGameApp::PlayResourceSound(int resource_id, uint32_t flags) {
   if (IsSoundEffectOn()) PlaySoundResourceNow(resource_id, flags);

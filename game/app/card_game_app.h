@@ -39,6 +39,8 @@ class CCardGameApp : public CGameFrameApp {
   // the hall's recording option. Asked at every notification, so the
   // environment is read once, when the application is made.
   int IsRecordingEnabled() override;
+  // In the automatic game every notice and system line is printed too.
+  void ObserveShown(const char* kind, const std::string& text) override;
 
   // The table view of the table board, or null.
   GameViewHooks* GetGameView();
@@ -58,5 +60,5 @@ class CCardGameApp : public CGameFrameApp {
 
  private:
   std::string replay_path_;
-  bool auto_game_ = false;
+  bool stand_in_recording_ = false;  // the stand-ins asked for the hall's recording option
 };

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/app/auto_game.h"
+#include "engine/objects/engine_object.h"
+#include "frame/ui/board/frame_commands.h"
 #include "game/app/game_app.h"
 #include "game/app/game_view_hooks.h"
 #include "platform/text/wire_reader.h"
@@ -85,6 +88,19 @@ void CGameNotify::OnTableState(const void* body, size_t size) {
   std::memcpy(game_app_->GetStateBuffer(), body, std::min(size, sizeof(CardTableState)));
   if (game_app_->IsMatchRoom()) game_app_->RefreshMatchList();
   if ((view = View())) view->OnEnterGameInProgress();
+}
+
+void CGameNotify::OnForcedExitRequest(const void* body, size_t size) {
+  CCardGameNotify::OnForcedExitRequest(body, size);
+  const AutoGameSetting automatic = ReadAutoGameSetting();
+  if (!automatic.on || !automatic.agree || !game_app_) return;
+  const int32_t asker = plat::WordAt(body, size, 0);
+  PrintAutoGameLine("asked to let " + game_app_->GetUserName(asker) + " leave; agreeing");
+  // What the reply box's agree button sends.
+  if (EngineObject* board = host()->GetNotifyFrameBoard()) {
+    EngineEvent agree{board->GetID(), CMD_EXIT_REQUEST_ANSWER, static_cast<uintptr_t>(static_cast<uint32_t>(asker)), 1};
+    board->OnEvent(&agree);
+  }
 }
 
 void CGameNotify::OnGameAborted(const void* body, size_t size) {

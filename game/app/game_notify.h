@@ -13,6 +13,8 @@ class CGameNotify : public CCardGameNotify {
 
   void DispatchNotification(NotificationId id, const void* body, size_t size) override;
   void OnGameAborted(const void* body, size_t size) override;
+  // In the automatic game an ask to leave may be agreed to at once.
+  void OnForcedExitRequest(const void* body, size_t size) override;
   void OnNotify211200(const void* body, size_t size) override;
   // The start info that follows the players of 211028.
   void OnTablePlayersTail(const void* body, size_t size) override;

@@ -152,8 +152,25 @@ void CExchangeActDlg::DrawCloseButton() {
   }
 }
 
+void CExchangeActDlg::DrawPage() {
+  if (!web_ || !web_->IsWindowVisible()) return;
+  const plat::WebView* view = web_->view();
+  const int w = view->Width(), h = view->Height();
+  if (view->Pixels().size() != size_t(w) * size_t(h)) return;
+  const CHtmlCtrl::Place& at = web_->GetPlace();
+  for (int y = 0; y < h && at.top + y < kHeight; ++y) {
+    if (at.top + y < 0) continue;
+    const int x0 = std::max(at.left, 0), x1 = std::min(at.left + w, kWidth);
+    if (x1 <= x0) continue;
+    std::copy(view->Pixels().begin() + ptrdiff_t(size_t(y) * size_t(w) + size_t(x0 - at.left)),
+              view->Pixels().begin() + ptrdiff_t(size_t(y) * size_t(w) + size_t(x1 - at.left)),
+              picture_.begin() + ptrdiff_t(size_t(at.top + y) * kWidth + size_t(x0)));
+  }
+}
+
 void CExchangeActDlg::OnPaint() {
   picture_.assign(size_t(kWidth) * kHeight, kPageColour);
+  DrawPage();
   DrawBitmap(top_, 0, 0, 580, 30);
   DrawBitmap(left_, 0, 0, 5, 480);
   DrawBitmap(right_, 575, 0, 580, 480);
@@ -178,11 +195,33 @@ void CExchangeActDlg::OnNavigate() {
   const std::string url = std::move(pending_url_);
   pending_url_.clear();
   web_ = std::make_unique<CGameHtmlCtrl>(make_view_ ? make_view_() : nullptr, host_);
-  (void)web_->Create(handle());
+  const CHtmlCtrl::Place place{kPageX, kPageY, kPageWidth, kPageHeight};
+  if (!web_->AttachToStatic(kPageControlId, handle(), place)) QrxLog("兑奖网页的窗口无法建立");
   web_->EnableUrlCheck(1);
   web_->SetAllowListFile(GetAdvertDomainFile());
   web_->EnableCommandUrls(1);
+  web_->SetOnDrawn([this] { OnPaint(); });
   web_->Navigate2(url);
+  web_->MoveWindow(place);
+  web_->ShowWindow(true);
+  OnPaint();
+}
+
+void CExchangeActDlg::OnChar(uint32_t code) {
+  // A GBK character comes as its lead byte, then its trail byte.
+  const uint8_t byte = static_cast<uint8_t>(code & 0xFF);
+  if (pending_lead_) {
+    const char both[2] = {static_cast<char>(pending_lead_), static_cast<char>(byte)};
+    pending_lead_ = 0;
+    web_->view()->Char(std::string_view(both, 2));
+    return;
+  }
+  if (byte >= 0x81 && byte <= 0xFE) {
+    pending_lead_ = byte;
+    return;
+  }
+  const char one = static_cast<char>(byte);
+  web_->view()->Char(std::string_view(&one, 1));
 }
 
 void CExchangeActDlg::OnHtmlCommand(CGameUrl* url) {
@@ -197,9 +236,34 @@ plat::LRESULT CExchangeActDlg::WindowProc(plat::UINT message, plat::WPARAM wPara
     case plat::WM_CLOSE: OnClose(); return 0;
     case plat::WM_LBUTTONUP: {
       const int x = static_cast<int16_t>(lParam & 0xFFFF), y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
-      if (x >= kCloseX && x < kCloseX + kCloseWidth && y >= kCloseY && y < kCloseY + kCloseHeight) OnClose();
+      if (x >= kCloseX && x < kCloseX + kCloseWidth && y >= kCloseY && y < kCloseY + kCloseHeight)
+        OnClose();
+      else if (web_)
+        web_->OnParentPointer(message, x, y);
       return 0;
     }
+    case plat::WM_MOUSEMOVE:
+    case plat::WM_LBUTTONDOWN:
+    case plat::WM_RBUTTONDOWN:
+    case plat::WM_RBUTTONUP:
+      last_x_ = static_cast<int16_t>(lParam & 0xFFFF);
+      last_y_ = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+      if (web_)
+        web_->OnParentPointer(message, static_cast<int16_t>(lParam & 0xFFFF),
+                              static_cast<int16_t>((lParam >> 16) & 0xFFFF));
+      return 0;
+    case plat::WM_MOUSEWHEEL:
+      // The wheel's point is on the screen; the page takes it where the pointer last was.
+      if (web_ && web_->IsWindowVisible())
+        web_->view()->Wheel(last_x_ - kPageX, last_y_ - kPageY, static_cast<int16_t>(wParam >> 16 & 0xFFFF) / 120);
+      return 0;
+    case plat::WM_KEYDOWN:
+    case plat::WM_KEYUP:
+      if (web_ && web_->IsWindowVisible()) web_->view()->Key(static_cast<uint32_t>(wParam), message == plat::WM_KEYDOWN);
+      return 0;
+    case plat::WM_CHAR:
+      if (web_ && web_->IsWindowVisible()) OnChar(static_cast<uint32_t>(wParam));
+      return 0;
     case WM_EXCHANGE_NAVIGATE: OnNavigate(); return 0;
     case WM_GAME_URL: OnHtmlCommand(reinterpret_cast<CGameUrl*>(wParam)); return 0;
     case plat::WM_DESTROY:

@@ -1,9 +1,10 @@
 #pragma once
 // The prize-exchange dialog: a modeless window of its own, apart from the
 // engine's surface, with a frame of four skin bitmaps, the title and a close
-// button around the page control that shows the platform's exchange page (in
-// the user's browser, after the allow-list check). The page may close it with
-// the platform's member-close command.
+// button around the page control that shows the platform's exchange page
+// (after the allow-list check), drawn into the dialog's picture with the
+// pointer and keys handed to it. The page may close it with the platform's
+// member-close command.
 //
 // UI thread only.
 #include <cstdint>
@@ -26,6 +27,8 @@ class CExchangeActDlg : public plat::Window {
   static constexpr int kCloseX = 540, kCloseY = 0, kCloseWidth = 34, kCloseHeight = 23;
   static constexpr int kTitleX = 8, kTitleY = 7;
   static constexpr int kTitleFontHeight = 13;
+  // The static control the page control takes the place of.
+  static constexpr int kPageControlId = 2010;
 
   using ViewFactory = std::function<std::unique_ptr<plat::WebView>()>;
 
@@ -60,6 +63,7 @@ class CExchangeActDlg : public plat::Window {
   void OnClose();
   void OnNavigate();
   void OnHtmlCommand(CGameUrl* url);
+  void OnChar(uint32_t code);
 
  private:
   struct FrameBitmap {
@@ -70,6 +74,7 @@ class CExchangeActDlg : public plat::Window {
   void DrawBitmap(const FrameBitmap& bitmap, int left, int top, int right, int bottom);
   void DrawTitle();
   void DrawCloseButton();
+  void DrawPage();
 
   plat::HWND parent_;
   ViewFactory make_view_;
@@ -83,4 +88,6 @@ class CExchangeActDlg : public plat::Window {
   int x_ = 0, y_ = 0;
   bool visible_ = false;
   bool on_screen_ = false;
+  int last_x_ = 0, last_y_ = 0;
+  uint8_t pending_lead_ = 0;
 };

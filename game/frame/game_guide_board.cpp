@@ -105,10 +105,10 @@ void CGameGuideBoard::OnCreate() {
     }
   }
 
-  if (Button* close = MakeButton("btn_close", CMD_GUIDE_CLOSE, true)) {
-    close->MoveTo(right - 16, top + 32);
-    close->SetZ(z + 0.1);
-    back->AddChild(close, LINK_FACE_DEFAULT);
+  if ((close_ = MakeButton("btn_close", CMD_GUIDE_CLOSE, true))) {
+    close_->MoveTo(right - 16, top + 32);
+    close_->SetZ(z + 0.1);
+    back->AddChild(close_, LINK_FACE_DEFAULT);
   }
 
   back->Refresh();

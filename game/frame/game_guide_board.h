@@ -50,6 +50,7 @@ class CGameGuideBoard : public Control, public GuideBoardHooks {
   Picture* GetWord() const { return word_; }
   Button* GetNextButton() const { return next_; }
   Button* GetKnowButton() const { return know_; }
+  Button* GetCloseButton() const { return close_; }
   CheckBox* GetCheckBox() const { return check_; }
   Canvas* GetCheckArea() const { return check_area_; }
 
@@ -62,6 +63,7 @@ class CGameGuideBoard : public Control, public GuideBoardHooks {
   int32_t page_ = 0;
   Button* next_ = nullptr;
   Button* know_ = nullptr;
+  Button* close_ = nullptr;
   CheckBox* check_ = nullptr;
   Canvas* check_area_ = nullptr;
 };

@@ -403,5 +403,4 @@ void CCardGameView::HideTurnButtons() {
   ShowAndRefresh(m_pBtnPass, false);
   ShowAndRefresh(m_pBtnThrow, false);
   ShowAndRefresh(m_pBtnHint, false);
-  ShowAndRefresh(m_pPassHint, false);
 }

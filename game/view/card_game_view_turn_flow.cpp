@@ -84,9 +84,11 @@ void CCardGameView::BeginNewGame() {
   else ShowGameInfoBox();
   HideWaitPicture();
   StartDeal();
-  // The advert page would run its "刷新排名" script here; the embedded page
-  // runs no script of ours, so the bar refreshes what it draws itself.
-  if (app && !app->GetAdvertText().empty()) app->PostAdvertRefresh();
+  if (app && !app->GetAdvertText().empty()) {
+    app->PostAdvertRefresh();
+    // The advert page runs its script function of that name.
+    app->RunAdvertPageCommand("刷新排名");
+  }
 }
 
 void CCardGameView::ResetGameView() {

@@ -193,7 +193,8 @@ void CMainGameView::CreateDecorations() {
     m_pAniBigBomb->SetImageDesc(&d, 1);
   }
   // New-player guide, opened at once unless the player asked not to be
-  // reminded. Without the game's application there is no setting to read.
+  // reminded; a replay is watched, not played, so it never opens there.
+  // Without the game's application there is no setting to read.
   auto* guide = new CGameGuideBoard;
   Register(guide);
   if (!guide->IsRegistered()) {
@@ -201,7 +202,7 @@ void CMainGameView::CreateDecorations() {
     return;
   }
   CGameApp* app = GetGameApp();
-  if (app && !app->settings().guide_remind) guide->ShowNextPage();
+  if (app && !app->settings().guide_remind && !app->IsReplayMode()) guide->ShowNextPage();
 }
 
 void CMainGameView::SetCardMetrics(int /*width*/, int /*height*/) {

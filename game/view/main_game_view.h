@@ -40,7 +40,10 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ClearTable() override;
   void RestoreTable() override;
   void ArrangeTable() override { CCardGameView::ArrangeTable(); }
-  void OnEnterGameInProgress() override { CCardGameView::OnEnterGameInProgress(); }
+  void OnEnterGameInProgress() override {
+    CCardGameView::OnEnterGameInProgress();
+    AutoGameOnGameRestored();
+  }
   void RecordNotification(uint32_t id, const void* body, size_t size) override {
     CCardGameView::RecordNotification(id, body, size);
   }
@@ -53,7 +56,10 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // a player's start and drop are the card layer's.
   void OnPlayerStarted(int chair) override { CCardGameView::OnPlayerStarted(chair); }
   void OnPlayerDropped(int32_t user_id) override { CCardGameView::OnPlayerDropped(user_id); }
-  void OnSeeCardsRequest(const void* body, size_t size) override { CCardGameView::OnSeeCardsRequest(body, size); }
+  void OnSeeCardsRequest(const void* body, size_t size) override {
+    CCardGameView::OnSeeCardsRequest(body, size);
+    AutoGameOnSeeCardsAsked(body, size);
+  }
   void OnSeeCardsAnswer(const void* body, size_t size) override { CCardGameView::OnSeeCardsAnswer(body, size); }
   void OnPassNotify(const void* body, size_t size) override;
   void OnPlay(const void* record, size_t size) override;
@@ -63,7 +69,10 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ShowTicketAward(const void* body, size_t size) override;
   bool ShowQRCode(const void* body, size_t size) override;
   void OnGameMessage(const void* body, size_t size) override { CCardGameView::OnGameMessage(body, size); }
-  void OnHandShown(const void* payload, size_t size) override { CCardGameView::OnHandShown(payload, size); }
+  void OnHandShown(const void* payload, size_t size) override {
+    CCardGameView::OnHandShown(payload, size);
+    AutoGameOnHandShown(payload, size);
+  }
   void OnNextTurn(const void* body, size_t size) override { CCardGameView::OnNextTurn(body, size); }
   void OnPlayPhaseStart(const void* body, size_t size) override { CCardGameView::OnPlayPhaseStart(body, size); }
   void OnTableEmptied() override { CCardGameView::OnTableEmptied(); }
@@ -182,7 +191,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   virtual void LoadPointCardViews();
   virtual void UpdateArrangeButtons();
   virtual void PlaceStartButtonAndSlogan();
-  virtual void PlaceActionButtons() { PlaceActionRow(); }
+  virtual void PlaceActionButtons();
 
   // Hand grouping, sorting and arranging (main_game_view_sort.cpp). The
   // grouping marks each hand card's `group_number` (see hand_grouping.h).
@@ -340,6 +349,15 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void AutoGameOnMyTurn();
   void AutoGameOnReplayLoaded(int loaded);
   void AutoGameOnGameOver();
+  // A game entered while it runs (a return after a lost connection): what
+  // the table shows, for the end-to-end tests.
+  void AutoGameOnGameRestored();
+  void AutoGameOnSeeCardsAsked(const void* body, size_t size);
+  void AutoGameOnHandShown(const void* payload, size_t size);
+  void AutoGameOnGameStart();
+  void AutoGameType(const std::string& digits);
+  void AutoGameSafeBoxStep(int step);
+  static void SendTo(GameObject* target, uint32_t code);
   void FinishAutoGame();
 
  private:
@@ -348,5 +366,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
     bool finishing = false;
     std::string turn_key;  // what the table held at the last own turn handled
     int click_hand = -1;  // the hand's size at the last turn left to the pointer
+    bool left = false;    // the leave was asked for
+    bool asked_cards = false;
+    bool said = false;
   } m_autoGame;
 };

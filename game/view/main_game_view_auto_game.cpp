@@ -9,10 +9,19 @@
 #include "frame/core/replay/replay_board.h"
 #include "frame/ui/side_panel/side_panel_services.h"
 #include "game/cards/card_view_base.h"
+#include "game/frame/game_guide_board.h"
 #include "game/app/auto_game.h"
 #include "game/view/game_result_lines.h"
 #include "game/view/main_game_view.h"
 #include "game/view/view_commands.h"
+#include "frame/ui/board/frame_commands.h"
+#include "engine/objects/canvas.h"
+#include "frame/ui/chat/input_bar.h"
+#include "frame/ui/safe_box/combo_input.h"
+#include "frame/ui/safe_box/deposit_move_dlgs.h"
+#include "frame/ui/safe_box/safe_box_dlg.h"
+#include "frame/ui/side_panel/system_bar_layer.h"
+#include "platform/text/wire_reader.h"
 #include "rules/play_types.h"
 #include "rules/rules_helpers.h"
 
@@ -24,6 +33,12 @@ constexpr uint32_t kFinishDelayMs = 1500;
 // A replay in this mode runs without the recorded pauses.
 constexpr uint32_t kReplayStepGapMs = 50;
 constexpr int kShotQuality = 90;
+constexpr uint32_t kLeaveReasonDelayMs = 800;
+constexpr uint32_t kAskCardsDelayMs = 1500;
+constexpr uint32_t kAnswerDelayMs = 300;
+constexpr uint32_t kSignUpDelayMs = 2000;
+constexpr uint32_t kTypingDelayMs = 1000;
+constexpr const char* kChatLine = "看<c=255>红字<>了";
 
 std::string Point(const GameObject* object) {
   if (!object) return "(none)";
@@ -64,6 +79,10 @@ void CMainGameView::AutoGameOnCreate() {
   m_autoGame.setting = ReadAutoGameSetting();
   // Each turn is played at the first clock tick.
   if (m_autoGame.setting.on) m_nAutoPlayTickLimit = 1;
+  if (m_autoGame.setting.on && !m_autoGame.setting.wait_for_clicks) {
+    EngineEvent sign_up{GetID(), CMD_AUTO_GAME_SIGN_UP, 0, 0};
+    StartTimer(kSignUpDelayMs, &sign_up);
+  }
 }
 
 int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
@@ -75,6 +94,30 @@ int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
       }
       return 1;
     case CMD_AUTO_GAME_FINISH: FinishAutoGame(); return 1;
+    case CMD_AUTO_GAME_LEAVE_REASON:
+      // What the forced-exit request box sends once a reason is typed.
+      if (CGameFrameApp* app = GetApp())
+        if (EngineObject* board = app->GetNotifyFrameBoard()) {
+          static const char kReason[] = "有事先走";
+          EngineEvent reason{board->GetID(), CMD_FORCED_EXIT_REASON, reinterpret_cast<uintptr_t>(kReason), 0};
+          PrintAutoGameLine("leave asked of the others");
+          board->OnEvent(&reason);
+        }
+      return 1;
+    case CMD_AUTO_GAME_SIGN_UP:
+      // A match room's waiting panel: its sign-up button.
+      if (CGameFrameApp* app = GetApp(); app && app->IsMatchRoom() && !app->IsReplayMode())
+        if (EngineObject* board = app->GetNotifyFrameBoard()) {
+          PrintAutoGameLine("match sign-up pressed");
+          EngineEvent sign_up{board->GetID(), CMD_MATCH_SIGN_UP, 0, 0};
+          board->OnEvent(&sign_up);
+        }
+      return 1;
+    case CMD_AUTO_GAME_SAFE_BOX: AutoGameSafeBoxStep(static_cast<int>(event->param1)); return 1;
+    case CMD_AUTO_GAME_ASK_CARDS:
+      PrintAutoGameLine("asking to see the hand");
+      AskToSeeCards();
+      return 1;
     default: return 0;
   }
 }
@@ -83,11 +126,81 @@ void CMainGameView::AutoGameOnEnterTable() {
   CGameFrameApp* app = GetApp();
   if (!m_autoGame.setting.on || !app || app->IsLookOn() || app->IsReplayMode()) return;
   if (m_autoGame.setting.wait_for_clicks) {
+    if (auto* guide = dynamic_cast<CGameGuideBoard*>(FindObjectByName(kGuideBoardName)); guide && guide->IsShown())
+      PrintAutoGameLine("guide close at " + Point(guide->GetCloseButton()));
     PrintAutoGameLine("start button at " + Point(m_pBtnStart));
+    return;
+  }
+  if (m_autoGame.setting.safe_box) {
+    EngineEvent open{GetID(), CMD_AUTO_GAME_SAFE_BOX, 0, 0};
+    StartTimer(kStartDelayMs, &open);
     return;
   }
   EngineEvent start{GetID(), CMD_AUTO_GAME_START, 0, 0};
   StartTimer(kStartDelayMs, &start);
+}
+
+// Keys as the window gets them: the first a key of the keyboard's row
+// (down, its character, up), the rest characters alone, as an input method
+// or a paste hands them over.
+void CMainGameView::AutoGameType(const std::string& digits) {
+  CGameFrameApp* app = GetApp();
+  plat::HWND window = app ? app->GetMainWindowHandle() : 0;
+  if (!window || digits.empty()) return;
+  const auto key = static_cast<plat::WPARAM>(digits[0]);
+  plat::PostMessage(window, plat::WM_KEYDOWN, key, 1);
+  plat::PostMessage(window, plat::WM_CHAR, key, 1);
+  plat::PostMessage(window, plat::WM_KEYUP, key, 0xC0000001u);
+  for (size_t i = 1; i < digits.size(); ++i)
+    plat::PostMessage(window, plat::WM_CHAR, static_cast<plat::WPARAM>(digits[i]), 1);
+}
+
+void CMainGameView::AutoGameSafeBoxStep(int step) {
+  auto* bar = dynamic_cast<InputBar*>(FindObjectByName(InputBar::kName));
+  SafeBoxDlg* box = bar ? bar->GetSafeBox() : nullptr;
+  EngineEvent next{GetID(), CMD_AUTO_GAME_SAFE_BOX, static_cast<uintptr_t>(step + 1), 0};
+  switch (step) {
+    case 0:
+      if (!bar) break;
+      bar->OpenSafeBox();
+      box = bar->GetSafeBox();
+      if (!box) break;
+      PrintAutoGameLine("safe box opened: " + std::to_string(box->GetBalance()));
+      SendTo(box, CMD_SAFE_BOX_SAVE);
+      AutoGameType("300");
+      StartTimer(kTypingDelayMs, &next);
+      return;
+    case 1: {
+      SaveDepositDlg* dlg = box ? box->GetSaveDialog() : nullptr;
+      if (!dlg) break;
+      PrintAutoGameLine("deposit typed: " + dlg->GetAmountBox()->GetText());
+      SendTo(dlg, CMD_SAVE_OK);
+      SendTo(dlg, CMD_SAVE_CONFIRMED);  // the confirmation box's OK
+      PrintAutoGameLine("safe box after the deposit: " + std::to_string(box->GetBalance()));
+      SendTo(box, CMD_SAFE_BOX_TAKE);
+      AutoGameType("200");
+      StartTimer(kTypingDelayMs, &next);
+      return;
+    }
+    case 2: {
+      TakeDepositDlg* dlg = box ? box->GetTakeDialog() : nullptr;
+      if (!dlg) break;
+      PrintAutoGameLine("take-out typed: " + dlg->GetAmountBox()->GetText());
+      SendTo(dlg, CMD_TAKE_OK);
+      PrintAutoGameLine("safe box after the take-out: " + std::to_string(box->GetBalance()));
+      break;
+    }
+    default: break;
+  }
+  if (box) box->Hide();
+  EngineEvent start{GetID(), CMD_AUTO_GAME_START, 0, 0};
+  StartTimer(kStartDelayMs, &start);
+}
+
+void CMainGameView::SendTo(GameObject* target, uint32_t code) {
+  if (!target) return;
+  EngineEvent e{target->GetID(), code, 0, 0};
+  target->OnEvent(&e);
 }
 
 void CMainGameView::AutoGameOnMyTurn() {
@@ -131,6 +244,49 @@ void CMainGameView::AutoGameOnMyTurn() {
   }
   PrintAutoGameLine("auto-play on");
   ToggleAutoPlay();
+  if (m_autoGame.setting.leave && !m_autoGame.left) {
+    m_autoGame.left = true;
+    // The title bar's close, then the reason typed into the box it opens.
+    PrintAutoGameLine("close pressed");
+    if (CGameFrameApp* app = GetApp())
+      if (plat::HWND window = app->GetMainWindowHandle()) plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
+    EngineEvent reason{GetID(), CMD_AUTO_GAME_LEAVE_REASON, 0, 0};
+    StartTimer(kLeaveReasonDelayMs, &reason);
+  }
+}
+
+void CMainGameView::AutoGameOnGameStart() {
+  CGameFrameApp* app = GetApp();
+  // Once every chair is taken, so that all at the table hear it.
+  if (m_autoGame.setting.on && m_autoGame.setting.chat && !m_autoGame.said && app)
+    if (auto* layer = dynamic_cast<SystemBarLayer*>(app->GetSystemBarLayer())) {
+      m_autoGame.said = true;
+      // Typed as text: the tags in it are the user's characters, not mark-up.
+      PrintAutoGameLine("saying a line");
+      layer->SendChat(kChatLine);
+    }
+  if (!m_autoGame.setting.on || !m_autoGame.setting.ask_cards || !app || !app->IsLookOn() || m_autoGame.asked_cards)
+    return;
+  m_autoGame.asked_cards = true;
+  EngineEvent ask{GetID(), CMD_AUTO_GAME_ASK_CARDS, 0, 0};
+  StartTimer(kAskCardsDelayMs, &ask);
+}
+
+void CMainGameView::AutoGameOnSeeCardsAsked(const void* body, size_t size) {
+  CGameFrameApp* app = GetApp();
+  if (!m_autoGame.setting.on || !app) return;
+  const int32_t asker = plat::WordAt(body, size, 0);
+  PrintAutoGameLine("asked to show the hand by " + app->GetUserName(asker) +
+                    (m_autoGame.setting.agree ? "; allowing" : ""));
+  if (!m_autoGame.setting.agree) return;
+  EngineEvent agree{GetID(), CMD_SEE_CARDS_ANSWER, static_cast<uintptr_t>(static_cast<uint32_t>(asker)), 1};
+  StartTimer(kAnswerDelayMs, &agree);
+}
+
+void CMainGameView::AutoGameOnHandShown(const void* payload, size_t size) {
+  if (!m_autoGame.setting.on) return;
+  PrintAutoGameLine("hand of chair " + std::to_string(plat::WordAt(payload, size, 1)) + " shown: " +
+                    std::to_string(plat::WordAt(payload, size, 2)) + " cards");
 }
 
 void CMainGameView::AutoGameOnReplayLoaded(int loaded) {
@@ -147,6 +303,18 @@ void CMainGameView::AutoGameOnReplayLoaded(int loaded) {
   if (!replay->IsPlaying()) replay->TogglePlay();
 }
 
+void CMainGameView::AutoGameOnGameRestored() {
+  CGameFrameApp* app = GetApp();
+  if (!m_autoGame.setting.on || !app || app->IsReplayMode()) return;
+  int32_t hand[kMaxIds];
+  FillMinusOne(hand, kMaxIds);
+  std::string line = "game restored: " + std::to_string(GetHandCardIds(hand)) + " cards in hand; chairs";
+  for (int c = 0; c < 4 && c < m_nPlayerCount; ++c) line += " [" + app->GetChairName(c) + "]";
+  PrintAutoGameLine(line);
+  // A looker-on who came while the game ran asks now.
+  AutoGameOnGameStart();
+}
+
 void CMainGameView::AutoGameOnGameOver() {
   CGameFrameApp* app = GetApp();
   const CardPlayInfo* record = GetPlayRecord();
@@ -157,6 +325,12 @@ void CMainGameView::AutoGameOnGameOver() {
   PrintAutoGameLine(std::string(app->IsReplayMode() ? "replay" : "game") + " over, scores by chair" + scores);
   for (int c = 0; c < 4 && c < m_nPlayerCount; ++c)
     PrintAutoGameLine(PlainLine(ResultScoreLine(app->GetChairName(c), record->scoreChange[c], c == MyChair())));
+  // A match goes on to its next game and its result dialog.
+  if (app->IsMatchRoom() && !app->IsReplayMode()) {
+    m_autoGame.finishing = false;
+    m_autoGame.turn_key.clear();
+    return;
+  }
   // The screenshot is of the table and the result, not of the new-player guide.
   if (GameObject* guide = FindObjectByName(kGuideBoardName); guide && guide->IsShown()) {
     guide->Hide();

@@ -158,7 +158,8 @@ void CMainGameView::ArrangeSelectedCards() {
 
 void CMainGameView::UpdateArrangeButtons() {
   CGameFrameApp* app = GetApp();
-  if (!app || app->IsLookOn()) return;
+  // Arranging is the player's, as the other play buttons: not a looker-on's nor a replay's.
+  if (!app || app->IsLookOn() || app->IsReplayMode()) return;
   if (m_pResultBox && m_pResultBox->IsShown()) return;
   int raised = 0, arranged = 0;
   for (int i = 0; i < kCardCount; ++i) {

@@ -2,10 +2,13 @@
 // start of the user's turn, and the turn played for the user when the clock
 // runs out or auto-play is on. Two time-outs in one game put the user on
 // auto-play.
+#include <cmath>
+
 #include "engine/objects/button.h"
 #include "frame/core/app/game_frame_app.h"
 #include "game/app/game_rules.h"
 #include "game/cards/game_card_view.h"
+#include "game/players/card_player_board.h"
 #include "game/view/main_game_view.h"
 #include "rules/play_types.h"
 #include "rules/rules_helpers.h"
@@ -17,9 +20,11 @@ constexpr int kTimeoutsBeforeAutoPlay = 2;
 
 }  // namespace
 
+// The play and turn buttons belong to live play: a replay shows the recorded
+// plays and offers none of its own.
 void CMainGameView::ShowPlayButtons(int on) {
   CGameFrameApp* app = GetApp();
-  if (!app) return;
+  if (!app || app->IsReplayMode()) return;
   if (app->IsLookOn()) {
     ShowAndRefresh(m_pBtnAskCardView, true);
     return;
@@ -31,8 +36,28 @@ void CMainGameView::ShowPlayButtons(int on) {
   for (Button* b : {m_pBtnVoice, m_pBtnKanFen, m_pBtnSortBig, m_pBtnSortType}) ShowAndRefresh(b, show);
 }
 
+void CMainGameView::PlaceActionButtons() {
+  if (!m_pBtnThrow) return;
+  Rect r{};
+  GetRect(&r);
+  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  const double y = std::lround(r.top + h - GetIntParam(kParamCardHeight) - GetIntParam(kParamBoardHeight) - 30 -
+                               m_pBtnThrow->GetHeight() / 2);
+  const double x = r.left + w / 2;
+  int32_t last_chair = -1;
+  ReadLastPlay(&last_chair, nullptr);
+  if (last_chair == -1) {
+    MoveAndRefresh(m_pBtnThrow, x, y);
+    return;
+  }
+  // Hint in the middle, so the pass and throw buttons stand apart.
+  MoveAndRefresh(m_pBtnPass, x - 80, y);
+  MoveAndRefresh(m_pBtnHint, x, y);
+  MoveAndRefresh(m_pBtnThrow, x + 80, y);
+}
+
 void CMainGameView::OnMyTurn() {
-  if (!GetApp() || !IsMyTurn()) return;
+  if (!GetApp() || GetApp()->IsReplayMode() || !IsMyTurn()) return;
   PlayUnit last_play{};
   if (OpenTurnButtons(&last_play)) {
     PlaceActionButtons();

@@ -31,6 +31,7 @@ constexpr int kChairs = 4;
 }  // namespace
 
 void CMainGameView::OnGameStart() {
+  AutoGameOnGameStart();
   CGameFrameApp* app = GetApp();
   const bool look_on = app && app->IsLookOn();
   if (app && !look_on) FlashIfInactive(app->GetMainWindowHandle());

@@ -102,6 +102,10 @@ inline constexpr uint32_t CMD_EXCHANGE = CMD_EXCHANGE_ACT;
 // The automatic game's.
 inline constexpr uint32_t CMD_AUTO_GAME_START = 80000190;
 inline constexpr uint32_t CMD_AUTO_GAME_FINISH = 80000191;
+inline constexpr uint32_t CMD_AUTO_GAME_LEAVE_REASON = 80000192;
+inline constexpr uint32_t CMD_AUTO_GAME_ASK_CARDS = 80000193;
+inline constexpr uint32_t CMD_AUTO_GAME_SIGN_UP = 80000194;
+inline constexpr uint32_t CMD_AUTO_GAME_SAFE_BOX = 80000195;  // param1: the step
 
 // Game messages inside request 229510 and notification 229500.
 inline constexpr uint32_t kGameMessagePlayerBack = 19840324;

@@ -43,6 +43,13 @@ int Application::RunUiThread() {
 
 Application* GetApplication() { return g_app.load(); }
 
+std::string ChooseDisplayBackend(const char* wanted, const char* x_display, const char* wayland_display) {
+  if (wanted && *wanted) return wanted;
+  // A desktop session gets its window whoever started the program.
+  if ((x_display && *x_display) || (wayland_display && *wayland_display)) return "sdl";
+  return "null";
+}
+
 int RunApplication(int argc, char** argv) {
   Application* app = GetApplication();
   if (!app) {
@@ -51,8 +58,8 @@ int RunApplication(int argc, char** argv) {
   }
   app->args_.assign(argv, argv + (argc > 0 ? argc : 0));
 
-  const char* wanted = std::getenv("QP_DISPLAY");
-  std::string name = wanted && *wanted ? wanted : "null";
+  const std::string name =
+      ChooseDisplayBackend(std::getenv("QP_DISPLAY"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
   auto backend = MakeDisplayBackend(name);
   if (!backend) {
     std::fprintf(stderr, "plat: no display backend \"%s\", using null\n", name.c_str());

@@ -42,9 +42,13 @@ class Application {
 // The registered application object, or null.
 Application* GetApplication();
 
+// The display backend to open: the one QP_DISPLAY names, else "sdl" inside a
+// desktop session (DISPLAY or WAYLAND_DISPLAY set), else "null".
+std::string ChooseDisplayBackend(const char* wanted, const char* x_display, const char* wayland_display);
+
 // Runs the registered application: the display service on this thread (the
-// backend named by QP_DISPLAY, "null" when unset), the application on the UI
-// thread. Returns the process's exit code.
+// backend ChooseDisplayBackend names from the environment), the application
+// on the UI thread. Returns the process's exit code.
 int RunApplication(int argc, char** argv);
 
 }  // namespace plat

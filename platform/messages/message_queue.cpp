@@ -169,7 +169,7 @@ bool MessageQueue::SendTo(const std::shared_ptr<MessageQueue>& receiver, HWND hw
   for (;;) {
     // Whoever is waiting for us may be the receiver's own Send.
     HandleSent();
-    bool taken;
+    bool taken = false;
     {
       std::lock_guard<std::mutex> lock(s->mu);
       switch (s->state) {

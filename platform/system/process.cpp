@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -12,7 +13,10 @@ extern char** environ;
 
 namespace plat {
 
-std::optional<int> SpawnProcess(const std::vector<std::string>& argv) {
+namespace {
+
+std::optional<int> Spawn(const std::vector<std::string>& argv, int* error) {
+  *error = EINVAL;
   if (argv.empty() || argv[0].empty()) return std::nullopt;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -22,12 +26,47 @@ std::optional<int> SpawnProcess(const std::vector<std::string>& argv) {
   }
   args.push_back(nullptr);
   pid_t pid = 0;
-  int err = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-  if (err != 0) {
-    std::fprintf(stderr, "plat: cannot start %s: %s\n", args[0], std::strerror(err));
+  *error = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (*error != 0) {
+    std::fprintf(stderr, "plat: cannot start %s: %s\n", args[0], std::strerror(*error));
     return std::nullopt;
   }
   return static_cast<int>(pid);
+}
+
+std::optional<int> StatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return std::nullopt;
+}
+
+}  // namespace
+
+LaunchResult LaunchAndWatch(const std::vector<std::string>& argv, uint32_t wait_ms) {
+  LaunchResult result;
+  const std::optional<int> pid = Spawn(argv, &result.spawn_error);
+  if (!pid) return result;
+  result.started = true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(*pid, &status, WNOHANG);
+    if (r == *pid) {
+      result.exit_status = StatusOf(status);
+      if (!result.exit_status) result.exit_status = -1;
+      return result;
+    }
+    if (r < 0 && errno != EINTR) return result;
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::thread([p = *pid] { (void)WaitProcess(p); }).detach();
+  return result;
+}
+
+std::optional<int> SpawnProcess(const std::vector<std::string>& argv) {
+  int error = 0;
+  return Spawn(argv, &error);
 }
 
 std::optional<int> WaitProcess(int pid) {
@@ -84,5 +123,24 @@ bool OpenUrl(std::string_view url, const ProcessLauncher& launch) {
 }
 
 bool OpenUrl(std::string_view url) { return OpenUrl(url, SpawnDetached); }
+
+std::string DescribeOpenFailure(const LaunchResult& launch) {
+  if (!launch.started) {
+    if (launch.spawn_error == ENOENT) return "找不到打开网页的程序xdg-open，请安装xdg-utils。";
+    return std::string("xdg-open无法启动：") + std::strerror(launch.spawn_error);
+  }
+  if (!launch.exit_status || *launch.exit_status == 0) return {};
+  // The exit codes xdg-open documents.
+  switch (*launch.exit_status) {
+    case 3: return "没有找到可用的浏览器。";
+    case 4: return "浏览器没能打开这个网页。";
+    default: return "xdg-open出错，退出码" + std::to_string(*launch.exit_status) + "。";
+  }
+}
+
+std::string OpenUrlTellingWhy(std::string_view url, uint32_t wait_ms) {
+  if (!IsOpenableUrl(url)) return "只能打开http或https网址。";
+  return DescribeOpenFailure(LaunchAndWatch({"xdg-open", std::string(url)}, wait_ms));
+}
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #pragma once
 // Starting other programs: always with an argument vector, never through a
 // shell, so no text the program passes can become a command.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,16 @@ namespace plat {
 // Starts a process that nobody waits for; it is reaped in the background.
 [[nodiscard]] bool SpawnDetached(const std::vector<std::string>& argv);
 
+// What became of a program started and watched for a moment.
+struct LaunchResult {
+  bool started = false;
+  int spawn_error = 0;             // errno of a start that failed
+  std::optional<int> exit_status;  // set when it ended within the wait
+};
+// Starts argv and waits at most `wait_ms` for it to end; one still running
+// then is reaped in the background.
+LaunchResult LaunchAndWatch(const std::vector<std::string>& argv, uint32_t wait_ms);
+
 using ProcessLauncher = std::function<bool(const std::vector<std::string>& argv)>;
 
 // Only http:// and https:// with a host, made of printable ASCII without
@@ -27,5 +38,11 @@ bool IsOpenableUrl(std::string_view url);
 // Opens the URL in the user's browser (xdg-open, the URL as its one argument).
 [[nodiscard]] bool OpenUrl(std::string_view url);
 bool OpenUrl(std::string_view url, const ProcessLauncher& launch);
+// The same, telling the user why it failed: empty when the browser was
+// started (or xdg-open still runs after `wait_ms`), else a GBK sentence.
+std::string OpenUrlTellingWhy(std::string_view url, uint32_t wait_ms);
+// The sentence for a launch of xdg-open that did not open the page, empty
+// for one that did.
+std::string DescribeOpenFailure(const LaunchResult& launch);
 
 }  // namespace plat

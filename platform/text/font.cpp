@@ -6,6 +6,7 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -46,12 +47,20 @@ struct Match {
   std::string family;
 };
 
+std::atomic<bool>& FontconfigShared() {
+  static std::atomic<bool> shared{false};
+  return shared;
+}
+
 // fontconfig's configuration lives until the process ends; handing it back
-// then keeps leak checkers quiet about it.
+// then keeps leak checkers quiet about it, unless another library still
+// holds its caches (fontconfig asserts on that).
 bool InitFontconfig() {
   static const bool ready = [] {
     if (!FcInit()) return false;
-    std::atexit([] { FcFini(); });
+    std::atexit([] {
+      if (!FontconfigShared()) FcFini();
+    });
     return true;
   }();
   return ready;
@@ -83,6 +92,8 @@ bool MatchPattern(const std::string& pattern_text, Match* out) {
 }
 
 }  // namespace
+
+void ShareFontconfig() { FontconfigShared() = true; }
 
 std::string FontPatternForFace(std::string_view gbk_face, int32_t height) {
   // The Windows names are compared as GBK (narrow literals are GBK here).

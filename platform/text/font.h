@@ -52,6 +52,10 @@ class Font {
   std::string path_;
 };
 
+// Another library of the process (the browser engine) uses fontconfig too:
+// its configuration is then not handed back at exit.
+void ShareFontconfig();
+
 // The fontconfig pattern a Windows face name stands for at a pixel height,
 // UTF-8 (exposed for tests): "宋体" and the default face ask for the sharp
 // WenQuanYi face at small sizes and the smooth one above.

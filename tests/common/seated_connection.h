@@ -36,6 +36,7 @@ class SeatedConnectionTest : public ::testing::Test {
   void StartServer() {
     ServerConfig config;
     config.secrets = secrets_;
+    config.record_requests = true;  // the tests look at what the client sent
     ASSERT_TRUE(server_.Start(config));
     connect_.SetThreadId(inbox_.thread());
     connect_.SelectChannelKey();

@@ -22,6 +22,9 @@
 #include "game/view/view_commands.h"
 #include "platform/display/display_backend.h"
 #include "platform/files/ini_file.h"
+#include "loopback_http_server.h"
+#include "platform/system/page_engine.h"
+#include "private_x_server.h"
 #include "socket_pump.h"
 #include "tests/game/table_view_test_env.h"
 
@@ -196,9 +199,9 @@ class BrowserApp : public TestGameApp {
   explicit BrowserApp(OpenedUrls* urls) : urls_(urls) {}
 
  protected:
-  bool OpenUrlWithBrowser(const std::string& url) override {
+  std::string OpenUrlWithBrowser(const std::string& url) override {
     urls_->Add(url);
-    return true;
+    return {};
   }
 
  private:
@@ -449,6 +452,52 @@ TEST_F(ExchangeTest, TheButtonOpensClosesAndOpensAgain) {
   bool cancelled = dlg->GetWebControl()->OnBeforeNavigate("qpzapp://memberclose/");
   EXPECT_TRUE(cancelled);
   ASSERT_TRUE(plat::test::PumpUntil([&] { return !dlg->handle(); }));
+}
+
+// The exchange page on the browser engine, under an X server of the test's own.
+class ExchangePageTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    ExchangeTest::SetUp();
+    if (HasFatalFailure()) return;
+    CExchangeActDlg::SetDefaultViewFactory(nullptr);
+    ASSERT_FALSE(SharedXDisplay().empty());
+    ASSERT_TRUE(plat::StartPageEngine(SharedXDisplay()));
+    const auto key = app_->GetAllowListKey();
+    ASSERT_TRUE(plat::WriteWholeFile(plat::ToNativePath(GetAdvertDomainFile()),
+                                     EncodeAllowListRecord("qipingzhan.com", key) +
+                                         EncodeAllowListRecord("127.0.0.1", key)));
+  }
+};
+
+TEST_F(ExchangePageTest, ThePageShowsInTheDialogAndItsCloseLinkClosesIt) {
+  LoopbackHttpServer server(LoopbackHttpServer::Answer(
+      200,
+      "<html><head><meta charset=\"gbk\"><style>body{margin:0;background:#3080e0}"
+      "a{display:block;width:80px;height:30px;background:#fff}</style></head>"
+      "<body><a href=\"qpzapp://memberclose/\">关闭</a></body></html>"));
+  ASSERT_TRUE(plat::WritePrivateProfileString("SHARE", "ExchangeUrl", ("http://" + server.Host() + "/").c_str(),
+                                              app_->GetGameIniPath()));
+  CMainGameView* view = Open(1280, 800);
+  Announce(view, 7);
+  Send(CMD_EXCHANGE_ACT);
+  CExchangeActDlg* dlg = view->GetExchangeDlg();
+  ASSERT_TRUE(dlg);
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return dlg->GetWebControl() && dlg->GetWebControl()->IsLoaded(); }, 30000));
+  EXPECT_TRUE(dlg->GetWebControl()->view()->ShowsPages());
+  EXPECT_EQ(server.RequestLines()[0].rfind("GET /Activity/Index?activityId=7&_t=", 0), 0u);
+  // The page inside the dialog's frame.
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return (dlg->Picture()[size_t(200) * 580 + 300] & 0xFFFFFF) == 0x3080E0; },
+                                    30000));
+  EXPECT_EQ(dlg->Picture()[size_t(200) * 580 + 2] & 0xFFFFFF, 0x9C640Cu);  // the left frame stays
+
+  // The user clicks the page's close link.
+  plat::SendMessage(dlg->handle(), plat::WM_MOUSEMOVE, 0, plat::SizeLParam(30, 40));
+  plat::SendMessage(dlg->handle(), plat::WM_LBUTTONDOWN, 0, plat::SizeLParam(30, 40));
+  plat::SendMessage(dlg->handle(), plat::WM_LBUTTONUP, 0, plat::SizeLParam(30, 40));
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return !dlg->handle(); }, 30000));
+  EXPECT_EQ(server.RequestLines().size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "engine/objects/button.h"
+#include "engine/objects/canvas.h"
+#include "engine/objects/picture.h"
+#include "engine/objects/progress_bar_object.h"
 #include "frame/core/replay/replay_board_a.h"
 #include "frame/core/replay/replay_board_b.h"
 #include "game/app/game_app.h"
@@ -84,6 +87,50 @@ TEST_F(ReplayViewTest, ARecordingRoomKeepsTheGameAndReplayModePlaysItBack) {
   Render();
 }
 
+TEST_F(ReplayViewTest, DraggingTheKnobAlongTheBarSeeksThere) {
+  CMainGameView* view = OpenRecordingTable();
+  for (uint32_t id : {211040u, 221170u, 223100u, 221170u, 223100u, 211080u}) {
+    clock_.Advance(1000);
+    view->RecordNotification(id, "body", 4);
+  }
+  std::vector<plat::FoundFile> files = plat::FindFiles(hall_ + "replays\\1001\\九鸦翎\\*.qprep");
+  ASSERT_EQ(files.size(), 1u);
+  app_->recording_enabled = 0;
+  app_->SetReplayMode(1);
+  CMainGameView* player_view = Open(1050, 600);
+  auto* player = dynamic_cast<ReplayBoardA*>(player_view->GetReplayBoard());
+  ASSERT_NE(player, nullptr);
+  player->MoveTo(525, 300);
+  ASSERT_EQ(player->LoadReplayFile(hall_ + "replays\\1001\\九鸦翎\\" + plat::Utf8ToGbk(files[0].name)), 1);
+  ProgressBarObject* bar = player->GetProgressBar();
+  ASSERT_NE(bar, nullptr);
+  Picture* knob = bar->GetKnob();
+  ASSERT_NE(knob, nullptr) << "the default skin has the knob";
+  EXPECT_TRUE(knob->IsShown());
+  EXPECT_EQ(player->GetStepIndex(), 1);
+  Render();
+  uint32_t tick = 300000;
+  auto deliver = [&] { core_->RunModule(objects_, tick += 11); };
+  const int x = static_cast<int>(knob->GetX()), y = static_cast<int>(knob->GetY());
+  input_->OnMouseMove(x, y);
+  deliver();
+  input_->OnLButtonDown(x, y);
+  deliver();
+  const int to = static_cast<int>(bar->GetBarCanvas()->GetLeft() + bar->GetBarCanvas()->GetWidth() * 0.9);
+  for (int at = x + 10; at < to; at += 10) {
+    input_->OnMouseMove(at, y);
+    deliver();
+  }
+  input_->OnMouseMove(to, y);
+  deliver();
+  input_->OnLButtonUp(to, y);
+  deliver();
+  EXPECT_FALSE(bar->IsDragging());
+  // Nine tenths of 5 s: every step before 4.5 s has played.
+  EXPECT_EQ(player->GetStepIndex(), 5);
+  EXPECT_EQ(player->GetCurrentTime(), 4000u);
+}
+
 // The game's application started with a replay file on its command line.
 class CommandLineReplayApp : public CGameApp {
  public:
@@ -116,6 +163,48 @@ TEST_F(ReplayViewTest, AReplayOnTheCommandLinePlaysWhenTheFrameStarts) {
   EXPECT_EQ(player->GetStepCount(), 4u);
   EXPECT_DOUBLE_EQ(player->GetX(), 500.0);
   EXPECT_DOUBLE_EQ(player->GetY(), 300.0);
+}
+
+// What the table offers the user at the start, live or in a replay.
+struct Offered {
+  bool guide, auto_play, arrange, turn;
+};
+
+Offered OfferedAtTheStart(CommandLineReplayApp* game, CMainGameView* view) {
+  game->SetOwnPlayer(1001, 0, 0);
+  Offered o{};
+  auto* guide = view->FindObjectByName("GameGuideBoard");
+  o.guide = guide && guide->IsShown();
+  view->ShowPlayButtons(1);
+  o.auto_play = view->GetAutoPlayButton()->IsShown();
+  view->ShowPlayButtons(0);
+  view->UpdateArrangeButtons();
+  o.arrange = view->GetArrangeButton()->IsShown();
+  game->GetGameInfo()->SetCurrentChair(0);
+  view->OnMyTurn();
+  o.turn = view->GetThrowButton()->IsShown();
+  return o;
+}
+
+TEST_F(ReplayViewTest, LivePlayOpensTheGuideAndOffersTheTurnAndPlayButtons) {
+  auto* game = UseGameApp<CommandLineReplayApp>();
+  game->DetectReplayCommandLine();
+  ASSERT_EQ(game->IsReplayMode(), 0);
+  const Offered o = OfferedAtTheStart(game, Open(1000, 600));
+  EXPECT_TRUE(o.guide);
+  EXPECT_TRUE(o.auto_play);
+  EXPECT_TRUE(o.arrange);
+  EXPECT_TRUE(o.turn);
+}
+
+TEST_F(ReplayViewTest, AReplayOpensNoGuideAndOffersNoTurnOrPlayButtons) {
+  auto* game = UseGameApp<CommandLineReplayApp>();
+  game->SetReplayMode(1);
+  const Offered o = OfferedAtTheStart(game, Open(1000, 600));
+  EXPECT_FALSE(o.guide);
+  EXPECT_FALSE(o.auto_play);
+  EXPECT_FALSE(o.arrange);
+  EXPECT_FALSE(o.turn);
 }
 
 TEST_F(ReplayViewTest, AMatchRoomGetsTheMatchVariant) {

@@ -331,6 +331,36 @@ TEST_F(AutoPlayTest, TheUsersTurnShowsThrowPassAndHintAsTheTrickStands) {
   EXPECT_FALSE(throw_button->IsShown());
 }
 
+TEST_F(AutoPlayTest, FollowingPutsPassHintAndThrowLeftToRightEightyApartAndALeadCentresTheThrow) {
+  app_->SeatPlayers(4, 0);
+  OpenProbe();
+  Rect r{};
+  view_->GetRect(&r);
+  const double cx = r.left + (r.right - r.left) / 2;
+  BeginTurn({2, 3, 57}, 1, 30);
+  EXPECT_EQ(view_->GetPassButton()->GetX(), cx - 80);
+  EXPECT_EQ(view_->GetHintButton()->GetX(), cx);
+  EXPECT_EQ(view_->GetThrowButton()->GetX(), cx + 80);
+  const double y = view_->GetThrowButton()->GetY();
+  EXPECT_EQ(view_->GetPassButton()->GetY(), y);
+  EXPECT_EQ(view_->GetHintButton()->GetY(), y);
+  BeginTurn({2, 3, 57}, -1, 30);
+  EXPECT_EQ(view_->GetThrowButton()->GetX(), cx);
+}
+
+TEST_F(AutoPlayTest, HidingTheTurnButtonsLetsTheNoPassNoticeRunItsCourse) {
+  app_->SeatPlayers(4, 0);
+  OpenProbe();
+  BeginTurn({2, 3, 57}, 1, 30);
+  Picture* notice = view_->GetPassHint();
+  ASSERT_NE(notice, nullptr);
+  view_->ShowNoBeatNotice();
+  ASSERT_TRUE(notice->IsShown());
+  view_->HideTurnButtons();
+  EXPECT_TRUE(notice->IsShown());
+  EXPECT_FALSE(view_->GetPassButton()->IsShown());
+}
+
 TEST_F(AutoPlayTest, TheCardLayerPassesAHopelessHandASecondLaterAndOnlyThen) {
   app_->SeatPlayers(4, 0);
   OpenProbe();

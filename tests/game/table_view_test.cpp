@@ -2,6 +2,8 @@
 // children, layout for several window sizes, buttons, seats and the table hooks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
@@ -194,11 +196,11 @@ TEST_F(TableViewTest, LayoutForEachWindowSize) {
     EXPECT_EQ(view->GetScoreNumber()->GameObject::GetY(), c.h / 2 - 28);
     // Plays are not allowed: the clock is out of sight.
     EXPECT_EQ(view->GetClock()->GameObject::GetX(), -1000.0);
-    // The action row above the own hand and the pass hint under it.
+    // No trick open: the throw button alone, centred above the own hand, and the pass hint under the row.
     const int32_t y0 = c.h - c.card_height - hb - 30;
     const int32_t yb = int32_t(y0 - view->GetPassButton()->GetHeight() / 2);
-    EXPECT_EQ(view->GetPassButton()->GameObject::GetX(), c.w / 2 - 80);
-    EXPECT_EQ(view->GetPassButton()->GameObject::GetY(), yb);
+    EXPECT_EQ(view->GetThrowButton()->GameObject::GetX(), c.w / 2);
+    EXPECT_EQ(view->GetThrowButton()->GameObject::GetY(), std::lround(y0 - view->GetThrowButton()->GetHeight() / 2));
     EXPECT_EQ(view->GetPassHint()->GetY(), yb + 28);
   }
 }

@@ -31,6 +31,7 @@ class Connection : public ::testing::Test {
   void SetUp() override {
     ServerConfig config;
     config.secrets = secrets;
+    config.record_requests = true;
     config.receive_buffer = receive_buffer;
     ASSERT_TRUE(server.Start(config));
     script.SetReply(201001, {10, Words({4, 0})});

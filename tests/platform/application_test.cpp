@@ -1,5 +1,7 @@
 #include "platform/messages/application.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +50,9 @@ char kName[] = "wvbn";
 char kFlag[] = "-x";
 
 TEST(Application, RunsOnTheUiThreadWhileTheMainThreadServesTheDisplay) {
+  // Outside a desktop session, whatever session runs the tests.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   TestApp app;
   char* argv[] = {kName, kFlag, nullptr};
   EXPECT_EQ(RunApplication(2, argv), 107);
@@ -61,6 +66,22 @@ TEST(Application, RunsOnTheUiThreadWhileTheMainThreadServesTheDisplay) {
   EXPECT_EQ(app.surface_pixels, 12u);
   EXPECT_EQ(app.args(), (std::vector<std::string>{"wvbn", "-x"}));
   EXPECT_EQ(GetDisplayService(), nullptr);
+}
+
+TEST(Application, ADesktopSessionGetsAWindowUnlessTheBackendIsNamed) {
+  struct Case {
+    const char* wanted;
+    const char* x;
+    const char* wayland;
+    const char* backend;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "null"}, {"", "", "", "null"},      {nullptr, ":0", nullptr, "sdl"},
+      {nullptr, nullptr, "wayland-0", "sdl"}, {"memory", ":0", nullptr, "memory"}, {"null", ":0", "w", "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.x ? c.x : "-") + " " + (c.wayland ? c.wayland : "-"));
+    EXPECT_EQ(ChooseDisplayBackend(c.wanted, c.x, c.wayland), c.backend);
+  }
 }
 
 TEST(Application, FailedStartSkipsRunButExits) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,40 @@ TEST(OpenUrl, OnlyHttpAndHttpsUrlsReachTheLauncher) {
 
 TEST(OpenUrl, LauncherFailureIsReported) {
   EXPECT_FALSE(OpenUrl("https://example.com", [](const std::vector<std::string>&) { return false; }));
+}
+
+TEST(Process, AWatchedLaunchTellsAFailedStartAnEarlyEndOrAProgramStillRunning) {
+  LaunchResult missing = LaunchAndWatch({"/nonexistent/program"}, 0);
+  EXPECT_FALSE(missing.started);
+  EXPECT_EQ(missing.spawn_error, ENOENT);
+  // A generous wait: it returns as soon as the program ends.
+  LaunchResult ended = LaunchAndWatch({"sh", "-c", "exit 3"}, 60000);
+  EXPECT_TRUE(ended.started);
+  EXPECT_EQ(ended.exit_status, 3);
+  LaunchResult running = LaunchAndWatch({"sleep", "2"}, 0);
+  EXPECT_TRUE(running.started);
+  EXPECT_FALSE(running.exit_status);
+}
+
+TEST(OpenUrl, AFailureIsToldInWords) {
+  struct Case {
+    LaunchResult launch;
+    std::string told;
+  } cases[] = {
+      {{false, ENOENT, std::nullopt}, "找不到打开网页的程序xdg-open，请安装xdg-utils。"},
+      {{true, 0, std::nullopt}, ""},
+      {{true, 0, 0}, ""},
+      {{true, 0, 3}, "没有找到可用的浏览器。"},
+      {{true, 0, 4}, "浏览器没能打开这个网页。"},
+      {{true, 0, 1}, "xdg-open出错，退出码1。"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DescribeOpenFailure(c.launch), c.told);
+  EXPECT_EQ(OpenUrlTellingWhy("file:///etc/passwd", 0), "只能打开http或https网址。");
+}
+
+// The desktop's opener comes with the program's packages.
+TEST(OpenUrl, TheDesktopOpenerIsInstalled) {
+  EXPECT_EQ(LaunchAndWatch({"xdg-open", "--version"}, 60000).exit_status, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/rules/game_driver.h"
 #include "tests/tools/game_client.h"
 #include "tools/qp-local-server/game_server.h"
+#include "tools/qp-local-store/user_store.h"
 
 namespace {
 using namespace server_test;
@@ -402,6 +403,13 @@ TEST(GameServer, AForcedExitEndsTheGameOnceEveryOtherPlayerAgrees) {
   }
   a.Sync();
   EXPECT_EQ(a.Count(211000), 0) << "the asker is not told it left";
+  // It hears of the agreement on its own chair instead.
+  ASSERT_EQ(a.Count(211010), 1);
+  for (const auto& r : a.heard)
+    if (r.id == 211010) {
+      EXPECT_EQ(Word(r.body, 0), 741);
+      EXPECT_EQ(Word(r.body, 8), 1) << "the others agreed";
+    }
   for (const auto& r : b.heard)
     if (r.id == 211000) {
       EXPECT_EQ(Word(r.body, 1), 0);
@@ -581,7 +589,11 @@ TEST(GameServer, SafeBoxRoundTripWithTheProtectionCheck) {
 
   // The balance outlives the server.
   EXPECT_EQ(server.Stop(), 0);
-  EXPECT_EQ(plat::GetPrivateProfileInt("balance", "801", 0, server.dir().File("safebox.dat")), 4300);
+  // In the store the hall reads too.
+  auto stored = UserStore(server.dir().path()).Find(801);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->safe_box, 4300);
+  EXPECT_EQ(stored->silver, 1700);
 }
 
 TEST(GameServer, TheRoomsSilverLimitsHoldForTheSafeBoxAndTheStart) {

@@ -3,6 +3,7 @@
 // picture has the frames, size, delays, alpha and slices its use needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <set>
@@ -65,6 +66,7 @@ const std::vector<std::pair<const char*, int>> kImages = {
     {"char_名", 1},
     {"Rep_bitBoard", 1},
     {"Rep_Rrogressbar", 2},
+    {"Rep_ProgressKnob", 1},
     {"ScrollBar_VertBack", 1},
     {"ScrollBar_VertBtn", 3},
     {"ScrollBar_VertPattern", 1},
@@ -522,7 +524,59 @@ TEST_F(SkinManifest, NoNameIsStoredTwice) {
     }
   }
   // Every name above, the cards, the faces and the voices.
-  EXPECT_EQ(total, 545u);
+  EXPECT_EQ(total, 546u);
+}
+
+// The default skin's sizes leave no overlap where the client places its
+// pictures by fixed positions.
+TEST_F(SkinManifest, SizesLeaveTheFixedPlacesClear) {
+  auto opaque_rows = [&](const ImageDesc& d, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += (At(d, 0, x, y) >> 24) > 0x20;
+    return n;
+  };
+  // The board's name (seven 14-pixel characters, centred) clears the 32-pixel portrait at x = 80.
+  const ImageDesc board = Expect("PlayerBoardSmall", 4);
+  ASSERT_TRUE(board.image);
+  EXPECT_GT(board.width / 2 - 49, 80 + 32);
+  // A side seat's ready mark, centred 200 pixels in from the edge, clears the
+  // 135-pixel figure standing beside the board (h/2 + h/2 - 1 from the edge).
+  const ImageDesc ready = Expect("animation_Ready", -1);
+  ASSERT_TRUE(ready.image);
+  EXPECT_LT(board.height / 2 + (board.height / 2 - 1) + 135, 200 - ready.width / 2);
+  // The result box's rank medal at x = 18 ends before the row portrait centred at x = 55.
+  const ImageDesc medal = Expect("结果框名次", 4);
+  ASSERT_TRUE(medal.image);
+  EXPECT_LE(18 + medal.width, 55 - 16);
+  // The share and OK buttons at the result box's bottom stand under the outcome icon at y 238.
+  const ImageDesc result = Expect("结算框", 1), outcome = Expect("图标_胜败", 2);
+  const ImageDesc share = Expect("分享按钮", 4), ok = Expect("结果框确定", 4);
+  ASSERT_TRUE(result.image && outcome.image && share.image && ok.image);
+  EXPECT_GE(result.height - 32 - share.height / 2, 238 + outcome.height);
+  EXPECT_GE(result.height - 31 - ok.height / 2, 238 + outcome.height);
+  // The right column's buttons stand 25 pixels apart.
+  for (const char* name : {"理牌", "恢复", "btn_KanFen", "语音", "btn_AutoPlay"}) {
+    const ImageDesc b = Expect(name, 4);
+    if (b.image) {
+      EXPECT_LE(b.height, 25) << name;
+    }
+  }
+  // The chat's first line is drawn at the strip's top: no heading in it.
+  const ImageDesc strip = Expect("SystemChatBox1", 1);
+  ASSERT_TRUE(strip.image);
+  for (int y = 0; y < strip.height; ++y)
+    for (int x = 0; x < strip.width; ++x) ASSERT_EQ(At(strip, 0, x, y), At(strip, 0, 0, y)) << x << "," << y;
+  // The title canvas (200 wide) lies over the left title pattern.
+  const ImageDesc pattern = Expect("FramePatternLeft", 1);
+  ASSERT_TRUE(pattern.image);
+  EXPECT_EQ(opaque_rows(pattern, 0, std::min(200, pattern.width), 0, pattern.height), 0);
+  // The logo is centred at 3/7 of the table's height, the decks and trick
+  // points stand 48 pixels above the middle (H/14 = 40 below the logo's
+  // centre on a 560-high table): its words end above its centre.
+  const ImageDesc logo = Expect("logo", 1);
+  ASSERT_TRUE(logo.image);
+  EXPECT_EQ(opaque_rows(logo, 0, logo.width, logo.height / 2 - 8, logo.height), 0);
 }
 
 TEST_F(SkinManifest, LooseFilesBesideThePacks) {
@@ -530,8 +584,8 @@ TEST_F(SkinManifest, LooseFilesBesideThePacks) {
   for (const char* file :
        {"skins/skin.ini", "skins/CommDlgBK.bmp", "skins/skin1/skin.ini", "skins/skin1/ExchAct_Top.bmp",
         "skins/skin1/ExchAct_Bottom.bmp", "skins/skin1/ExchAct_Left.bmp", "skins/skin1/ExchAct_Right.bmp", "wvbn.ini",
-        "Share/Image/Character/0/32x32.png", "Share/Image/Character/0/48x48.png",
-        "Share/Image/Character/0/135x270.png"})
+        "hall/Share/Image/Character/0/32x32.png", "hall/Share/Image/Character/0/48x48.png",
+        "hall/Share/Image/Character/0/135x270.png"})
     EXPECT_TRUE(plat::FileExists(plat::JoinPath(root, file))) << file;
   // The exchange dialog draws its frame bitmaps into fixed rectangles.
   auto top = plat::ReadWholeFile(plat::JoinPath(root, "skins/skin1/ExchAct_Top.bmp"));

@@ -53,7 +53,19 @@ bool WriteHallFiles(const HallFilesConfig& c, std::string* error) {
   if (!c.hall_program.empty() && symlink(c.hall_program.c_str(), exe.c_str()) != 0) return fail(exe);
 
   std::string proxy = plat::JoinPath(c.hall_folder, "VeroVuri.ini");
-  if (!plat::WritePrivateProfileString("PROXY", "Need", "0", proxy)) return fail(proxy);
+  if (c.proxy == HallFilesConfig::Proxy::kUse) {
+    const bool ok = plat::WritePrivateProfileString("PROXY", "Need", "1", proxy) &&
+                    plat::WritePrivateProfileString("PROXY", "Host", c.proxy_host.c_str(), proxy) &&
+                    plat::WritePrivateProfileString("PROXY", "Port", std::to_string(c.proxy_port).c_str(), proxy) &&
+                    plat::WritePrivateProfileString("PROXY", "Sock", std::to_string(c.proxy_kind).c_str(), proxy) &&
+                    plat::WritePrivateProfileString("PROXY", "User", c.proxy_user.c_str(), proxy) &&
+                    plat::WritePrivateProfileString("PROXY", "pwd", c.proxy_password.c_str(), proxy);
+    if (!ok) return fail(proxy);
+  } else if (c.proxy == HallFilesConfig::Proxy::kNone ||
+             plat::GetProfileText("PROXY", "Need", "", proxy).empty()) {
+    // A [PROXY] the user wrote stays as it is.
+    if (!plat::WritePrivateProfileString("PROXY", "Need", "0", proxy)) return fail(proxy);
+  }
 
   std::string user = c.hall_folder + "users/" + std::to_string(c.user_id) + ".dat";
   for (int i = 0; i < 6; ++i) {

@@ -14,6 +14,12 @@ struct HallFilesConfig {
   int user_id = 0;
   std::vector<std::string> allow_hosts;
   std::array<uint8_t, 16> allowlist_key{};
+  // The hall ini's [PROXY]: kept as the user wrote it unless set here.
+  enum class Proxy { kKeep, kNone, kUse } proxy = Proxy::kKeep;
+  std::string proxy_host;
+  int proxy_port = 1080;
+  int proxy_kind = 3;  // 1 SOCKS4, 2 SOCKS4a, 3 SOCKS5, 4 HTTP
+  std::string proxy_user, proxy_password;
 };
 
 // Writes every file; false (with `error`) on the first that fails.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "frame/core/hall/hall_records.h"
@@ -22,6 +23,7 @@
 #include "platform/system/process.h"
 #include "platform/text/text_codec.h"
 #include "platform/messages/window.h"
+#include "tools/qp-local-store/room_roster.h"
 
 using plat::LPARAM;
 using plat::LRESULT;
@@ -31,6 +33,7 @@ using plat::WPARAM;
 namespace {
 
 int g_signal_pipe[2] = {-1, -1};
+constexpr uint32_t kRosterPollMs = 250;
 
 void OnSignal(int signal_number) {
   unsigned char b = static_cast<unsigned char>(signal_number);
@@ -72,10 +75,75 @@ PlayerRecord MakeHallPlayer(const LocalHallPlayer& p, int table_no) {
   CopyText(r.name, sizeof(r.name), p.name);
   r.silver = p.silver;
   r.score = p.score;
+  r.character_id = p.character;
   r.table_no = table_no;
   r.chair = p.chair;
   r.look_on = p.look_on;
   return r;
+}
+
+namespace {
+
+LocalHallPlayer FromStore(UserStore& store, int32_t user_id) {
+  LocalHallPlayer p;
+  p.user_id = user_id;
+  if (auto u = store.Find(user_id)) {
+    p.name = u->name;
+    p.silver = u->silver;
+    p.score = u->score;
+    p.character = u->character;
+  } else {
+    p.name = UserStore::DefaultName(user_id);
+  }
+  return p;
+}
+
+}  // namespace
+
+std::vector<LocalHallPlayer> RosterPlayers(const LocalHallConfig& c) {
+  std::vector<LocalHallPlayer> out;
+  if (c.store_folder.empty()) return out;
+  UserStore store(c.store_folder);
+  for (const RosterEntry& e : RoomRoster(c.store_folder).Read()) {
+    if (e.table != c.line.table_no || e.user_id == c.own.user_id) continue;
+    // The user takes the chair a robot holds outside a game.
+    if (!e.looker && !c.line.look_on && e.chair == c.line.chair) continue;
+    LocalHallPlayer p = FromStore(store, e.user_id);
+    p.chair = e.chair;
+    p.look_on = e.looker ? 1 : 0;
+    out.push_back(p);
+  }
+  return out;
+}
+
+std::string BuildHallMatchData(const LocalHallConfig& c) {
+  const HallCommandLine& line = c.line;
+  RoomRecord room{};
+  room.room_id = line.hall_room_id;
+  room.options = line.room_options;
+  CopyText(room.name, sizeof(room.name), c.room_name);
+  CopyText(room.location, sizeof(room.location), c.location);
+  room.type_flags = line.room_type;
+  room.extra_options = line.extra_options;
+  room.notice_period = 60;
+  TableRecord table{};
+  table.table_no = line.table_no;
+  table.seated_count = 1;
+  LocalHallPlayer own = c.own;
+  own.chair = 0;
+  own.look_on = 0;
+  MatchRecord match{};
+  std::memcpy(match.bytes + kMatchTitleOffset, c.match_title.data(),
+              std::min<size_t>(c.match_title.size(), kMatchAwardUrlOffset - kMatchTitleOffset - 1));
+  std::string data;
+  Append(&data, room);
+  data.resize(kMatchRoomRecordSize, '\0');
+  Append(&data, table);
+  Append(&data, MakeHallPlayer(own, line.table_no));
+  Append(&data, match);
+  // Whole cipher blocks.
+  data.resize((data.size() + 15) / 16 * 16, '\0');
+  return data;
 }
 
 std::string BuildHallRoomData(const LocalHallConfig& c) {
@@ -84,6 +152,8 @@ std::string BuildHallRoomData(const LocalHallConfig& c) {
   room.room_id = line.hall_room_id;
   room.options = line.room_options;
   CopyText(room.name, sizeof(room.name), c.room_name);
+  CopyText(room.advert_host, sizeof(room.advert_host), c.advert_host);
+  CopyText(room.location, sizeof(room.location), c.location);
   room.type_flags = line.room_type;
   room.extra_options = line.extra_options;
   room.level_names_follow = 1;
@@ -95,6 +165,11 @@ std::string BuildHallRoomData(const LocalHallConfig& c) {
   own.look_on = line.look_on;
   (own.look_on ? lookers : seated).push_back(own);
   for (const LocalHallPlayer& p : c.others) (p.look_on ? lookers : seated).push_back(p);
+  for (const LocalHallPlayer& p : RosterPlayers(c)) {
+    bool known = false;
+    for (const LocalHallPlayer& o : c.others) known = known || o.user_id == p.user_id;
+    if (!known) (p.look_on ? lookers : seated).push_back(p);
+  }
 
   TableRecord table{};
   table.table_no = line.table_no;
@@ -246,7 +321,7 @@ class LocalHall::HallWindow : public plat::Window {
     Say("client window %08" PRIx32 " (%s %d)", client_window, match ? "user" : "table", static_cast<int32_t>(word));
     client_window_ = client_window;
     if (!config_.send_data) return;
-    std::string data = BuildHallRoomData(config_);
+    std::string data = config_.match ? BuildHallMatchData(config_) : BuildHallRoomData(config_);
     codec_.Encode(data.size(), data.data(), data.data());
     LRESULT answer = 0;
     bool sent = plat::SendRemoteCopyData(link_->handle(), client_window, link_->handle(), kHallDataRoom, data.data(),
@@ -255,7 +330,34 @@ class LocalHall::HallWindow : public plat::Window {
       Say("room data (%zu bytes) delivered, answer %d", data.size(), static_cast<int>(answer));
     else
       Say("room data (%zu bytes) not delivered", data.size());
-    if (sent) QuitAfter("data");
+    if (sent) {
+      // Lookers-on already there are in the data; later ones are announced.
+      for (const LocalHallPlayer& p : RosterPlayers(config_))
+        if (p.look_on) announced_.insert(p.user_id);
+      if (!config_.store_folder.empty() && !config_.line.look_on && !config_.match)
+        plat::SetTimer(0, 0, kRosterPollMs, [this](plat::HWND, plat::UINT, std::uintptr_t, std::uint32_t) {
+          AnnounceLookers();
+        });
+      QuitAfter("data");
+    }
+  }
+
+  // The hall tells a table's players of a looker-on who came, as the real
+  // hall does; the server tells them when one goes.
+  void AnnounceLookers() {
+    if (!client_window_) return;
+    std::set<int> now;
+    for (const LocalHallPlayer& p : RosterPlayers(config_)) {
+      if (!p.look_on) continue;
+      now.insert(p.user_id);
+      if (announced_.count(p.user_id)) continue;
+      PlayerRecord record = MakeHallPlayer(p, config_.line.table_no);
+      std::string bytes = codec_.EncodeRecord(record);
+      const bool sent = plat::SendRemoteCopyData(link_->handle(), client_window_, link_->handle(), kHallDataLookerOn,
+                                                 bytes.data(), bytes.size(), kHallSendTimeoutMs);
+      Say("looker-on %d at chair %d %s", p.user_id, p.chair, sent ? "announced" : "not announced");
+    }
+    announced_ = now;
   }
 
   void QuitAfter(const char* what) {
@@ -283,7 +385,11 @@ class LocalHall::HallWindow : public plat::Window {
     Say("player detail %d", user_id);
     LocalHallPlayer p;
     p.user_id = user_id;
-    p.name = "玩家" + std::to_string(user_id);
+    p.name = UserStore::DefaultName(user_id);
+    if (!config_.store_folder.empty()) {
+      UserStore store(config_.store_folder);
+      p = FromStore(store, user_id);
+    }
     if (user_id == config_.own.user_id) p = config_.own;
     for (const LocalHallPlayer& o : config_.others)
       if (o.user_id == user_id) p = o;
@@ -338,6 +444,7 @@ class LocalHall::HallWindow : public plat::Window {
   int client_pid_ = 0;
   std::optional<int> client_status_;
   uint32_t client_window_ = 0;
+  std::set<int> announced_;
 };
 
 LocalHall::LocalHall(LocalHallConfig config) : window_(std::make_unique<HallWindow>(std::move(config))) {}

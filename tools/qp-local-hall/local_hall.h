@@ -11,14 +11,16 @@
 
 #include "frame/core/app/frame_records.h"
 #include "frame/core/hall/hall_command_line.h"
+#include "tools/qp-local-store/user_store.h"
 
 struct LocalHallPlayer {
   int user_id = 0;
   int chair = 0;
   std::string name;
   int look_on = 0;
-  int silver = 100000;
-  int score = 500;
+  int silver = kStoreStartSilver;
+  int score = kStoreStartScore;
+  int character = 0;
 };
 
 struct LocalHallConfig {
@@ -27,6 +29,8 @@ struct LocalHallConfig {
   LocalHallPlayer own;   // the user; chair and look-on as on the command line
   std::vector<LocalHallPlayer> others;
   std::string room_name = "练习房";
+  std::string advert_host;  // where the room's advert page is served; empty: none
+  std::string location = "本机";  // where the room is, as the user's position names it
   int room_list_head = 2;  // any value but 0 and 1 accepts every neighbour
   std::string sign = "local-hall-sign";
   bool answer_signs = true;
@@ -35,6 +39,12 @@ struct LocalHallConfig {
   // sign answer), "url" (a URL record), "status" (a status record); empty: never.
   std::string quit_after;
   int client_wait_ms = 10000;  // after going away, how long the client may take to end
+  // The users and the room's roster shared with the server; empty: the
+  // players are the command line's alone.
+  std::string store_folder;
+  // A match room: the match room data instead of the table's.
+  bool match = false;
+  std::string match_title = "九鸦翎积分赛";
   std::array<uint8_t, 128> hall_key{};
 };
 
@@ -42,6 +52,14 @@ struct LocalHallConfig {
 // AES stage): room, table, seated and watching players, level names and a
 // room list of the rooms around the hall's room.
 std::string BuildHallRoomData(const LocalHallConfig& config);
+
+// The hall data of a match room: the longer room record, the table, the own
+// player and the match record.
+std::string BuildHallMatchData(const LocalHallConfig& config);
+
+// The players the server's roster has at the user's table (not the user),
+// named from the store, for the table data; lookers-on with look_on set.
+std::vector<LocalHallPlayer> RosterPlayers(const LocalHallConfig& config);
 
 // A player's record as the hall sends it.
 PlayerRecord MakeHallPlayer(const LocalHallPlayer& player, int table_no);

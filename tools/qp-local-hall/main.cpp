@@ -13,10 +13,12 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/files/ini_file.h"
 #include "platform/files/secrets.h"
 #include "platform/text/text_codec.h"
 #include "tools/qp-local-hall/hall_files.h"
 #include "tools/qp-local-hall/local_hall.h"
+#include "tools/qp-local-store/user_store.h"
 
 namespace {
 
@@ -43,12 +45,23 @@ const char kUsage[] =
     "  --system-folder DIR    stands for the system folder (hall folder + system/)\n"
     "  --secrets PATH         key file shared with the client (PROGRAM's folder + secrets.ini)\n"
     "  --allow-host HOST      a host on the web allow list (repeatable; 127.0.0.1 and localhost)\n"
+    "  --advert-host HOST     the room's advert host (host:port), whose page the advert bar opens\n"
     "  --sign TEXT            the sign the hall gives out\n"
     "  --no-sign              leave sign requests unanswered\n"
     "  --no-data              never send the room data\n"
     "  --quit-after WHAT      go away once the client took the room data (data), a sign\n"
     "                         answer (sign), or sent a URL (url) or a status (status)\n"
     "  --client-wait MS       how long the client may take to follow the hall (10000)\n"
+    "  --store DIR            the users and the room's roster shared with qp-local-server\n"
+    "                         --store: names, silver, score, lookers-on (none: the options')\n"
+    "  --match                a match room: the match room data, and [Test] IsMatch=1 in\n"
+    "                         the client's wvbn.ini\n"
+    "  --proxy HOST:PORT      the client connects through this proxy (the hall ini's [PROXY];\n"
+    "                         without --proxy or --no-proxy the [PROXY] there is kept)\n"
+    "  --proxy-kind KIND      socks5 (default), socks4, socks4a or http\n"
+    "  --proxy-user NAME      the proxy's user name\n"
+    "  --proxy-password TEXT  the proxy's password\n"
+    "  --no-proxy             connect directly\n"
     "  --help                 this text\n"
     "\n"
     "Lines on standard output say what passes between the hall and the client.\n";
@@ -109,6 +122,8 @@ int main(int argc, char** argv) {
   config.own.name = "本机玩家";
   std::string hall_folder, system_folder, secrets_path;
   std::vector<std::string> allow_hosts;
+  bool name_given = false;
+  HallFilesConfig files;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -125,6 +140,10 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v) return Usage("--client needs a program");
       config.client = AbsolutePath(v);
+    } else if (a == "--advert-host") {
+      const char* v = value();
+      if (!v || std::strlen(v) >= sizeof(RoomRecord{}.advert_host)) return Usage("bad --advert-host");
+      config.advert_host = v;
     } else if (a == "--host") {
       const char* v = value();
       if (!v || !CommandLineText(v, HallCommandLine::kMaxHostLength, &line.host)) return Usage("bad --host");
@@ -139,6 +158,7 @@ int main(int argc, char** argv) {
     } else if (a == "--name") {
       const char* v = value();
       if (!v || !CommandLineText(v, 31, &config.own.name)) return Usage("bad --name");
+      name_given = true;
     } else if (a == "--table") {
       if (!number(0, INT_MAX, &line.table_no)) return Usage("bad --table");
     } else if (a == "--chair") {
@@ -190,6 +210,34 @@ int main(int argc, char** argv) {
       std::string what = v ? v : "";
       if (what != "data" && what != "sign" && what != "url" && what != "status") return Usage("bad --quit-after");
       config.quit_after = what;
+    } else if (a == "--store") {
+      const char* v = value();
+      if (!v || !*v) return Usage("--store needs a folder");
+      config.store_folder = v;
+    } else if (a == "--match") {
+      config.match = true;
+    } else if (a == "--proxy") {
+      const char* v = value();
+      std::string hp = v ? v : "";
+      const size_t colon = hp.rfind(':');
+      int port = 0;
+      if (colon == std::string::npos || colon == 0 || hp.size() - colon > 6 ||
+          !ParseInt(hp.c_str() + colon + 1, 1, 65535, &port) || colon > 31)
+        return Usage("bad --proxy (HOST:PORT)");
+      files.proxy = HallFilesConfig::Proxy::kUse;
+      files.proxy_host = hp.substr(0, colon);
+      files.proxy_port = port;
+    } else if (a == "--proxy-kind") {
+      const char* v = value();
+      const std::string k = v ? v : "";
+      files.proxy_kind = k == "socks4" ? 1 : k == "socks4a" ? 2 : k == "socks5" ? 3 : k == "http" ? 4 : 0;
+      if (!files.proxy_kind) return Usage("bad --proxy-kind");
+    } else if (a == "--proxy-user" || a == "--proxy-password") {
+      const char* v = value();
+      if (!v || std::strlen(v) > 31 || std::strpbrk(v, "\r\n")) return Usage(("bad " + a).c_str());
+      (a == "--proxy-user" ? files.proxy_user : files.proxy_password) = v;
+    } else if (a == "--no-proxy") {
+      files.proxy = HallFilesConfig::Proxy::kNone;
     } else if (a == "--client-wait") {
       if (!number(0, 600000, &config.client_wait_ms)) return Usage("bad --client-wait");
     } else {
@@ -198,6 +246,31 @@ int main(int argc, char** argv) {
   }
   if (config.client.empty()) return Usage("--client is needed");
   config.own.user_id = line.user_id;
+  if (!config.store_folder.empty()) {
+    if (!plat::CreateDirectoryTree(config.store_folder)) {
+      std::fprintf(stderr, "qp-local-hall: cannot make %s\n", config.store_folder.c_str());
+      return 1;
+    }
+    // The user as the store knows it; a name given here becomes the store's.
+    UserStore store(config.store_folder);
+    auto known = [&](LocalHallPlayer* p, bool rename) {
+      StoredUser fresh;
+      fresh.user_id = p->user_id;
+      fresh.name = p->name;
+      store.Update(fresh, [&](StoredUser& u) {
+        if (rename) u.name = p->name;
+        return true;
+      });
+      if (auto u = store.Find(p->user_id)) {
+        p->name = u->name;
+        p->silver = u->silver;
+        p->score = u->score;
+        p->character = u->character;
+      }
+    };
+    known(&config.own, name_given);
+    for (LocalHallPlayer& p : config.others) known(&p, true);
+  }
 
   std::string client_folder = FolderOf(config.client);
   if (hall_folder.empty()) hall_folder = client_folder + "hall/";
@@ -213,7 +286,6 @@ int main(int argc, char** argv) {
   }
   config.hall_key = secrets->hall_key;
 
-  HallFilesConfig files;
   files.system_folder = AbsolutePath(system_folder.substr(0, system_folder.size() - 1)) + "/";
   files.hall_folder = hall_folder;
   files.hall_program = AbsolutePath("/proc/self/exe");
@@ -222,6 +294,14 @@ int main(int argc, char** argv) {
   files.allowlist_key = secrets->allowlist_key;
   if (!WriteHallFiles(files, &error)) {
     std::fprintf(stderr, "qp-local-hall: %s\n", error.c_str());
+    return 1;
+  }
+  // The client is in a match room by its own ini.
+  const std::string game_ini = client_folder + "wvbn.ini";
+  const bool was_match = plat::GetProfileText("Test", "IsMatch", "0", game_ini) == "1";
+  if (config.match != was_match &&
+      !plat::WritePrivateProfileString("Test", "IsMatch", config.match ? "1" : "0", game_ini)) {
+    std::fprintf(stderr, "qp-local-hall: cannot write %s\n", game_ini.c_str());
     return 1;
   }
   // The client finds the shared ini where the system folder stands.

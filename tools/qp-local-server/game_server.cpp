@@ -88,6 +88,11 @@ std::string PlayerName(const std::string& wire) {
   return wire.size() >= 68 ? std::string(wire.data() + 36, 31) : std::string();
 }
 
+std::string TrimmedName(const std::string& wire) {
+  const std::string name = PlayerName(wire);
+  return name.substr(0, strnlen(name.data(), name.size()));
+}
+
 }  // namespace
 
 // One request being handled: its bounded reader, and its one reply.
@@ -123,7 +128,7 @@ class GameServer::Exchange {
 
   // A refused request: logged, and answered with `code` when the client waits.
   void Refuse(uint32_t code, const char* why) {
-    ServerLog("session %u: %s %u refused (%s)%s", session_, RequestName(request_.id), request_.id, why,
+    ServerDetail("session %u: %s %u refused (%s)%s", session_, RequestName(request_.id), request_.id, why,
               request_.reply_wanted ? "" : ", not answered");
     Answer(code, code == kServerText ? std::string(why) : std::string());
   }
@@ -137,7 +142,11 @@ class GameServer::Exchange {
 };
 
 GameServer::GameServer(const ServerSettings& settings)
-    : settings_(settings), safe_box_(settings.safe_file, settings.start_balance), random_(std::random_device{}()) {
+    : settings_(settings),
+      store_(settings.store_folder),
+      roster_(settings.store_folder),
+      safe_box_(&store_, settings.start_balance),
+      random_(std::random_device{}()) {
   for (int t = 0; t < settings_.tables; ++t)
     tables_.push_back(std::make_unique<ServerTable>(
         t, settings_, [this](uint32_t session, uint32_t id, const std::string& body) { Send(session, id, body); },
@@ -151,6 +160,61 @@ void GameServer::Bind(LocalServer* server) { server_ = server; }
 void GameServer::Tick() {
   MatchTick();
   for (auto& t : tables_) t->Tick();
+  PublishRoster();
+}
+
+void GameServer::PublishRoster() {
+  std::vector<RosterEntry> roster;
+  for (auto& t : tables_) {
+    for (int chair = 0; chair < 4; ++chair) {
+      const TableSeat& s = t->seat(chair);
+      if (s.kind != TableSeat::Kind::kEmpty) roster.push_back({t->number(), chair, s.user_id, false});
+    }
+    for (const TableLooker& l : t->lookers()) roster.push_back({t->number(), l.chair, l.user_id, true});
+  }
+  if (roster == published_) return;
+  published_ = roster;
+  // The hall shows the robots too: their records go to the store as they sit.
+  for (auto& t : tables_)
+    for (int chair = 0; chair < 4; ++chair) {
+      const TableSeat& s = t->seat(chair);
+      if (s.kind != TableSeat::Kind::kRobot || s.wire.size() < 136) continue;
+      StoredUser robot;
+      robot.user_id = s.user_id;
+      robot.name = TrimmedName(s.wire);
+      robot.silver = std::max(0, t->ChairSilver(chair));
+      robot.score = WireWordAt(s.wire, 92);
+      robot.character = WireWordAt(s.wire, 32);
+      robot.safe_box = 0;
+      store_.Update(robot, [&](StoredUser& u) {
+        u = robot;
+        return true;
+      });
+    }
+  if (!roster_.Write(roster)) ServerLog("cannot write the room's roster in %s", settings_.store_folder.c_str());
+}
+
+GameServer::Profile& GameServer::LoadProfile(int32_t user_id, const std::string& wire) {
+  Profile& p = profiles_[user_id];
+  if (wire.size() >= 136) p.wire = wire;  // looks may change between visits
+  StoredUser fresh;
+  fresh.user_id = user_id;
+  fresh.silver = settings_.start_silver;
+  fresh.score = settings_.start_score;
+  fresh.safe_box = settings_.start_balance;
+  if (p.wire.size() >= 136) {
+    // A user new to the store starts with what the hall's record says.
+    fresh.name = TrimmedName(p.wire);
+    fresh.silver = std::max(0, WireWordAt(p.wire, 84));
+    fresh.score = WireWordAt(p.wire, 92);
+    fresh.character = WireWordAt(p.wire, 32);
+  }
+  const StoredUser u = store_.FindOrAdd(fresh);
+  p.silver = u.silver;
+  p.score = u.score;
+  p.name = u.name;
+  p.character = u.character;
+  return p;
 }
 
 void GameServer::Send(uint32_t session, uint32_t id, const std::string& body) {
@@ -177,6 +241,16 @@ void GameServer::StoreResult(int32_t user_id, int32_t score, int32_t silver) {
   Profile& p = profiles_[user_id];
   p.score = score;
   p.silver = silver;
+  StoredUser fresh;
+  fresh.user_id = user_id;
+  fresh.name = p.name;
+  fresh.character = p.character;
+  fresh.safe_box = settings_.start_balance;
+  store_.Update(fresh, [&](StoredUser& u) {
+    u.score = score;
+    u.silver = silver;
+    return true;
+  });
 }
 
 void GameServer::OnConnected(ServerSession& session) { Connect(session.id()); }
@@ -190,13 +264,13 @@ void GameServer::OnRequest(ServerSession& session, const ServerRequest& request)
 
 void GameServer::Connect(uint32_t session) {
   clients_[session].session = session;
-  ServerLog("session %u: connected", session);
+  ServerDetail("session %u: connected", session);
 }
 
 void GameServer::Disconnect(uint32_t session) {
   Client* c = FindClient(session);
   if (!c) return;
-  ServerLog("session %u: closed (user %d)", session, c->user_id);
+  ServerDetail("session %u: closed (user %d)", session, c->user_id);
   if (ServerTable* t = TableOf(*c)) {
     if (c->looker) {
       t->RemoveLooker(c->session);
@@ -207,6 +281,7 @@ void GameServer::Disconnect(uint32_t session) {
     }
   }
   clients_.erase(session);
+  PublishRoster();
 }
 
 void GameServer::HandleRequest(uint32_t session, const ServerRequest& request, const ReplyFn& reply) {
@@ -266,6 +341,7 @@ void GameServer::HandleRequest(uint32_t session, const ServerRequest& request, c
   }
   // Requests that never wait by design are still answered when a client waits.
   if (!x.answered() && request.reply_wanted) x.Answer(kOk);
+  PublishRoster();
 }
 
 std::string GameServer::PlayerWire(const Client& c) {
@@ -275,9 +351,12 @@ std::string GameServer::PlayerWire(const Client& c) {
   wire.user_id = c.user_id;
   wire.table_no = c.table;
   wire.chair = c.chair;
+  wire.character_id = p.character;
   wire.silver = p.silver;
   wire.score = p.score;
-  if (wire.name[0] == '\0') proto::PutText(wire.name, "玩家" + std::to_string(c.user_id));
+  // The store's name, as the hall shows it.
+  std::memset(wire.name, 0, sizeof wire.name);
+  proto::PutText(wire.name, p.name.empty() ? UserStore::DefaultName(c.user_id) : p.name);
   return proto::RecordBytes(wire);
 }
 
@@ -309,7 +388,7 @@ void GameServer::Enter(Exchange& x) {
     c.chair = at;
     c.looker = false;
     t->Rejoin(c.session, at);
-    ServerLog("session %u: user %d returns to table %d chair %d", c.session, user, c.table, at);
+    ServerDetail("session %u: user %d returns to table %d chair %d", c.session, user, c.table, at);
     return x.Answer(kEnterRunning, t->State(at, false));
   }
   if (looker) {
@@ -322,7 +401,7 @@ void GameServer::Enter(Exchange& x) {
     if (lookers >= kMaxLookers) return x.Refuse(kNoLookerPlace, "no looker-on place");
     c = Client{c.session, true, user, table, chair, true};
     t.AddLooker(c.session, user, chair);
-    ServerLog("session %u: user %d watches table %d chair %d", c.session, user, table, chair);
+    ServerDetail("session %u: user %d watches table %d chair %d", c.session, user, table, chair);
     if (t.Playing()) return x.Answer(kEnterRunning, t.State(chair, true));
     return x.Answer(kEnterWaiting, t.TableInfo());
   }
@@ -339,34 +418,34 @@ void GameServer::Enter(Exchange& x) {
   if (chair < 0) chair = t.FreeChair();
   if (!t.TakesPlayer(chair)) return x.Refuse(kObjectExists, "the chair is taken");
 
-  // The own wire record after the entry record, when the room sends one.
+  // The hall's record of the player, when the request carries it: its looks.
   constexpr size_t entered_wire_end = proto::kEnterGameWireAt + sizeof(WirePlayerRecord);
-  WirePlayerRecord entered{};
-  if (x.body().size() >= entered_wire_end)
-    proto::ReadRecord(std::string_view(x.body()).substr(proto::kEnterGameWireAt), &entered);
-  auto it = profiles_.find(user);
-  if (it == profiles_.end()) {
-    Profile p{settings_.start_score, settings_.start_silver, std::string()};
-    if (x.body().size() >= entered_wire_end) {
-      // The hall's record of the player: its name, looks and purse.
-      p.wire = x.body().substr(proto::kEnterGameWireAt, sizeof(WirePlayerRecord));
-      p.silver = std::max(0, entered.silver);
-      p.score = entered.score;
-    }
-    it = profiles_.emplace(user, p).first;
-  } else if (x.body().size() >= entered_wire_end) {
-    // Looks may change between visits; the purse is the server's.
-    it->second.wire = x.body().substr(proto::kEnterGameWireAt, sizeof(WirePlayerRecord));
-  }
+  const Profile& profile =
+      LoadProfile(user, x.body().size() >= entered_wire_end
+                            ? x.body().substr(proto::kEnterGameWireAt, sizeof(WirePlayerRecord))
+                            : std::string());
   c.user_id = user;
   c.table = table;
   c.chair = chair;
   c.looker = false;
-  if (!t.Sit(c.session, user, chair, PlayerWire(c), it->second.score, it->second.silver))
+  if (!t.Sit(c.session, user, chair, PlayerWire(c), profile.score, profile.silver))
     return x.Refuse(kObjectExists, "the table refused the player");
   c.entered = true;
-  ServerLog("session %u: user %d sits at table %d chair %d", c.session, user, table, chair);
+  ServerDetail("session %u: user %d sits at table %d chair %d", c.session, user, table, chair);
   x.Answer(kEnterWaiting, t.TableInfo());
+  AnnouncePages(c.session);
+}
+
+void GameServer::AnnouncePages(uint32_t session) {
+  if (settings_.page_host.empty()) return;
+  // The ranking page's address after 32 bytes, and exchange activity 1 in word 4.
+  std::string rank(32, '\0');
+  rank += "http://" + settings_.page_host + "/rank/" + std::to_string(settings_.room_id) + ".htm";
+  rank += '\0';
+  Send(session, 211400, rank);
+  std::string activity(20, '\0');
+  activity[16] = 1;
+  Send(session, 400001, activity);
 }
 
 void GameServer::EnterMatch(Exchange& x) {
@@ -381,12 +460,12 @@ void GameServer::EnterMatch(Exchange& x) {
   if (c.user_id != 0 && c.user_id != user) return x.Refuse(kBadArgument, "another user");
   if (c.user_id == 0 && FindUser(user)) return x.Refuse(kObjectExists, "the user is in the match");
   c.user_id = user;
-  Profile& p = profiles_.try_emplace(c.user_id, Profile{settings_.start_score, settings_.start_silver, {}}).first->second;
+  Profile& p = LoadProfile(c.user_id, std::string());
   if (x.id() == 201231) {
     if (c.match_started) return Send(c.session, 211205, WireWords({}, 16) + "比赛已经开始" + std::string(1, '\0'));
     c.signed_up = true;
     c.match_due = plat::GetTickCount() + static_cast<uint32_t>(settings_.match_start_seconds) * 1000u;
-    ServerLog("session %u: user %d signs up for the match", c.session, c.user_id);
+    ServerDetail("session %u: user %d signs up for the match", c.session, c.user_id);
     Send(c.session, 211203, std::string());
     return SendSignUpCounts();
   }
@@ -401,7 +480,7 @@ void GameServer::EnterMatch(Exchange& x) {
   // The player's own result record (its first 260 bytes), then the match state block.
   ResultRecord result{};
   result.user_id = c.user_id;
-  if (p.wire.size() >= 68) std::memcpy(result.name, &p.wire[offsetof(WirePlayerRecord, name)], 31);
+  std::memcpy(result.name, p.name.data(), std::min<size_t>(p.name.size(), 31));
   result.rank_points = p.rank_points;
   result.match_score = match_scores_[c.user_id];
   result.match_silver = p.silver;
@@ -445,7 +524,9 @@ bool GameServer::FindMatchPlayer(int32_t user_id, std::string* name, int32_t* ch
   if (!wire) {
     auto it = profiles_.find(user_id);
     if (it == profiles_.end()) return false;
-    wire = &it->second.wire;
+    *name = it->second.name;
+    *character = it->second.character;
+    return true;
   }
   WirePlayerRecord r{};
   std::memcpy(&r, wire->data(), std::min(wire->size(), sizeof r));
@@ -484,7 +565,7 @@ void GameServer::MatchTick() {
     if (!c.signed_up || c.match_started || static_cast<int32_t>(plat::GetTickCount() - c.match_due) < 0) continue;
     c.match_started = true;
     match_scores_[c.user_id] = 0;
-    ServerLog("session %u: the match of user %d begins", c.session, c.user_id);
+    ServerDetail("session %u: the match of user %d begins", c.session, c.user_id);
     Send(c.session, 211199, std::string(16, '\0'));
   }
 }
@@ -544,7 +625,7 @@ void GameServer::MatchTable(Exchange& x) {
     t->FillRobots();
     for (int chair = 1; chair < 4; ++chair) match_scores_[t->seat(chair).user_id] = 0;
   }
-  ServerLog("session %u: user %d plays match game %d at table %d", c.session, c.user_id, c.match_played + 1,
+  ServerDetail("session %u: user %d plays match game %d at table %d", c.session, c.user_id, c.match_played + 1,
             c.table);
   Send(c.session, 211150, MatchPlayers(*t));
   t->SetReady(c.chair);
@@ -664,7 +745,7 @@ void GameServer::Throw(Exchange& x) {
     return x.Refuse(kBadArgument, "not the own seat");
   if (!t->CheckThrow(c->chair, &r)) {
     const CardTableState* state = t->rules().GetStateRecord();
-    ServerLog("table %d: chair %d may not play %d cards of type %u (turn: chair %d, last play: chair %d)", c->table,
+    ServerDetail("table %d: chair %d may not play %d cards of type %u (turn: chair %d, last play: chair %d)", c->table,
               c->chair, n, r.play.type, t->rules().GetCurrentChair(), state ? state->lastPlayChair : -1);
     return x.Refuse(kServerText, "play refused");
   }
@@ -712,7 +793,7 @@ void GameServer::Leave(Exchange& x, bool checked) {
     return x.Refuse(kBadArgument, "not the own user");
   }
   x.Answer(kOk);
-  ServerLog("session %u: user %d leaves table %d", c->session, c->user_id, c->table);
+  ServerDetail("session %u: user %d leaves table %d", c->session, c->user_id, c->table);
   LeaveTable(*c);
 }
 
@@ -903,8 +984,8 @@ void GameServer::SafeBoxMove(Exchange& x, bool take) {
     now_silver = silver - amount;
   }
   t->SetChairSilver(c->chair, now_silver);
-  profiles_[c->user_id].silver = now_silver;
-  ServerLog("session %u: user %d %s %d silver, now %d in the game", c->session, c->user_id,
+  StoreResult(c->user_id, profiles_[c->user_id].score, now_silver);
+  ServerDetail("session %u: user %d %s %d silver, now %d in the game", c->session, c->user_id,
             take ? "takes out" : "puts away", amount, now_silver);
   x.Answer(kOk);
   t->Broadcast(211600, proto::RecordBytes(proto::MoneyNotice{c->user_id, c->chair, take ? 1 : 2, amount, now_silver,

@@ -17,6 +17,8 @@
 #include "tools/qp-local-server/safe_box_store.h"
 #include "tools/qp-local-server/server_handler.h"
 #include "tools/qp-local-server/server_settings.h"
+#include "tools/qp-local-store/room_roster.h"
+#include "tools/qp-local-store/user_store.h"
 
 class LocalServer;
 class ServerTable;
@@ -73,11 +75,14 @@ class GameServer : public ServerHandler {
     uint32_t match_due = 0;
     int match_played = 0;
   };
+  // A user as this run knows it; name, purse and character come from the store.
   struct Profile {
     int32_t score = 0;
     int32_t silver = 0;
     std::string wire;
     int32_t rank_points = 0;
+    std::string name;
+    int32_t character = 0;
   };
   // A player's games of the match, robots included.
   struct MatchFigures {
@@ -86,6 +91,7 @@ class GameServer : public ServerHandler {
   class Exchange;
 
   void Enter(Exchange& x);
+  void AnnouncePages(uint32_t session);
   void EnterMatch(Exchange& x);
   void MatchTable(Exchange& x);
   void MatchTick();
@@ -122,6 +128,11 @@ class GameServer : public ServerHandler {
   void LeaveTable(Client& c);
   std::string PlayerWire(const Client& c);
   void StoreResult(int32_t user_id, int32_t score, int32_t silver);
+  // The user's profile read afresh from the store (made from `wire`, the
+  // hall's record, when the store has no such user).
+  Profile& LoadProfile(int32_t user_id, const std::string& wire);
+  // Who sits and watches where, for the hall; written when it changed.
+  void PublishRoster();
 
   ServerSettings settings_;
   LocalServer* server_ = nullptr;
@@ -130,6 +141,9 @@ class GameServer : public ServerHandler {
   std::map<int32_t, Profile> profiles_;
   std::map<int32_t, int32_t> match_scores_;  // by user id, robots included
   std::map<int32_t, MatchFigures> match_figures_;
+  UserStore store_;
+  RoomRoster roster_;
+  std::vector<RosterEntry> published_;
   SafeBoxStore safe_box_;
   std::mt19937 random_;
   bool skip_next_reply_ = false;

@@ -32,7 +32,10 @@ struct ServerConfig {
   uint32_t cipher_flags = 0x100;
   uint32_t compress_flags = 0;
   int receive_buffer = 0;  // kernel buffer of each session, 0 for the default
-  bool record_requests = true;  // keep every request for Requests(); off for long runs
+  bool record_requests = false;  // keep every request for Requests() (tests that look at them)
+  // What may wait unsent for one client that does not read; past it the
+  // connection is closed.
+  size_t max_queued_bytes = 4u << 20;
 };
 
 // Misbehaviour for the next message the server sends (to any session).

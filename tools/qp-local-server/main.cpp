@@ -14,6 +14,7 @@
 #include "platform/files/secrets.h"
 #include "tools/qp-local-server/game_server.h"
 #include "tools/qp-local-server/local_server.h"
+#include "tools/qp-local-server/page_server.h"
 #include "tools/qp-local-server/request_script.h"
 #include "tools/qp-local-server/server_log.h"
 
@@ -27,12 +28,17 @@ const char kUsage[] =
     "  --port-file PATH  write the port there once listening\n"
     "  --secrets PATH    the channel keys and greeting (default: secrets.ini beside the program)\n"
     "  --dir DIR         the server's folder: WvBnSvr.ini (room, robots, safe box, chat, turn times)\n"
-    "                    and the safe box file (default: the program's folder)\n"
+    "                    (default: the program's folder)\n"
+    "  --store DIR       the users (names, purses, safe boxes) and the room's roster,\n"
+    "                    shared with qp-local-hall --store (default: the server's folder)\n"
     "  --robot-delay MS  robots take free chairs this long after a player sits (default 3000)\n"
     "  --no-robots       leave empty chairs empty\n"
+    "  --match           a match room, whatever WvBnSvr.ini says\n"
     "  --script PATH     answer requests from a script instead of playing\n"
     "  --key-index N     the channel key block, 0..5 (default 2)\n"
     "  --test-control    accept the test requests that inject faults\n"
+    "  --page-host-file PATH  serve the platform's pages on loopback; their host goes to PATH\n"
+    "  --verbose         a line for every entry, play and connection (default: one a game)\n"
     "  --help            this text\n"
     "Without a WvBnSvr.ini: room 301, eight tables of four, robots after 3 s, user id,\n"
     "table and chair as the client asks (-1: the first free ones).\n";
@@ -54,8 +60,8 @@ bool ParseInt(const char* s, long lo, long hi, long* out) {
 
 int main(int argc, char** argv) {
   long port = kDefaultPort, key_index = 2, robot_delay = -1;
-  bool no_robots = false, test_control = false;
-  std::string port_file, secrets_path = plat::DefaultSecretsPath(), script_path, dir;
+  bool no_robots = false, test_control = false, verbose = false, match = false;
+  std::string port_file, secrets_path = plat::DefaultSecretsPath(), script_path, dir, store, page_host_file;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -68,6 +74,14 @@ int main(int argc, char** argv) {
     }
     if (a == "--test-control") {
       test_control = true;
+      continue;
+    }
+    if (a == "--verbose") {
+      verbose = true;
+      continue;
+    }
+    if (a == "--match") {
+      match = true;
       continue;
     }
     if (i + 1 >= argc) return Usage();
@@ -86,6 +100,10 @@ int main(int argc, char** argv) {
       script_path = v;
     } else if (a == "--dir") {
       dir = v;
+    } else if (a == "--page-host-file") {
+      page_host_file = v;
+    } else if (a == "--store") {
+      store = v;
     } else {
       return Usage();
     }
@@ -107,7 +125,18 @@ int main(int argc, char** argv) {
   }
   if (robot_delay >= 0) settings.robot_join_ms = static_cast<uint32_t>(robot_delay);
   if (no_robots) settings.robots = false;
+  if (match) settings.match = true;
   settings.test_control = test_control;
+  PageServer pages;
+  if (!page_host_file.empty()) {
+    if (!pages.Start() || !plat::WriteWholeFile(page_host_file, pages.Host() + "\n")) {
+      std::fprintf(stderr, "qp-local-server: cannot serve the pages\n");
+      return 1;
+    }
+    settings.page_host = pages.Host();
+  }
+  settings.store_folder = store.empty() ? plat::ProgramFolder() : store;
+  SetServerLogVerbose(verbose);
 
   RequestScript script;
   std::unique_ptr<GameServer> game;

@@ -1,14 +1,15 @@
 #pragma once
-// The balances of the users' safe boxes, kept in a small ini file
-// ([balance] <user id>=<amount>) that is rewritten after every change.
+// The balances of the users' safe boxes, kept in the user store the hall
+// shares, so that a balance outlives the server's run.
 #include <cstdint>
-#include <map>
 #include <string>
+
+class UserStore;
 
 class SafeBoxStore {
  public:
-  // An empty path keeps the balances in memory only.
-  SafeBoxStore(std::string path, int64_t start_balance);
+  // A user the store does not know yet starts with `start_balance`.
+  SafeBoxStore(UserStore* store, int64_t start_balance);
 
   int64_t Balance(int32_t user_id);
   // Moves `amount` (> 0) in or out; false, with nothing changed, when the box
@@ -17,9 +18,8 @@ class SafeBoxStore {
   bool Withdraw(int32_t user_id, int64_t amount);
 
  private:
-  void Save(int32_t user_id);
+  bool Move(int32_t user_id, int64_t amount);
 
-  std::string path_;
+  UserStore* store_;
   int64_t start_balance_;
-  std::map<int32_t, int64_t> balances_;
 };

@@ -6,6 +6,7 @@
 #include "net/qrx_log.h"
 #include "net/qrx_packet.h"
 #include "tools/qp-local-server/local_server.h"
+#include "tools/qp-local-server/server_log.h"
 
 namespace {
 constexpr size_t kGreetingFrame = 4 + 21;  // the word 21, 20 characters and their zero
@@ -160,6 +161,11 @@ bool ServerSession::SendRecord(uint32_t type, uint32_t message_id, uint32_t id, 
 
 void ServerSession::Write(const std::string& bytes) {
   if (closed_) return;
+  if (out_.size() + bytes.size() > server_.config().max_queued_bytes) {
+    ServerLog("session %u: the client reads nothing and %zu bytes wait for it; closing", id_, out_.size());
+    Close();
+    return;
+  }
   out_ += bytes;
   Flush();
 }

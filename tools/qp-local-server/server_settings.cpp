@@ -66,6 +66,7 @@ bool LoadServerSettings(const std::string& folder, ServerSettings* out, std::str
       Read(ini, "robots", "JoinMs", 0, 600000, &s.robot_join_ms, error) &&
       Read(ini, "robots", "MoveMs", 0, 60000, &s.robot_move_ms, error) &&
       Read(ini, "robots", "DealMs", 0, 60000, &s.deal_ms, error) &&
+      Read(ini, "robots", "Players", 1, 4, &s.robot_players, error) &&
       Read(ini, "deal", "FirstChair", -1, 3, &s.first_chair, error) &&
       Read(ini, "safebox", "StartBalance", 0, INT64_MAX, &s.start_balance, error) &&
       Read(ini, "chat", "Bubbles", 0, 1, &bubbles, error);
@@ -81,8 +82,6 @@ bool LoadServerSettings(const std::string& folder, ServerSettings* out, std::str
       return false;
     }
   }
-  s.safe_file = plat::GetProfileText("safebox", "File", "safebox.dat", ini);
-  if (!s.safe_file.empty() && s.safe_file[0] != '/') s.safe_file = plat::JoinPath(folder, s.safe_file);
   *out = s;
   return true;
 }

@@ -91,6 +91,12 @@ int ServerTable::FreeChair() const {
   return -1;
 }
 
+int ServerTable::ClientCount() const {
+  int n = 0;
+  for (const TableSeat& s : seats_) n += s.kind == TableSeat::Kind::kClient;
+  return n;
+}
+
 bool ServerTable::HasClients() const {
   for (const TableSeat& s : seats_)
     if (s.kind == TableSeat::Kind::kClient) return true;
@@ -139,7 +145,7 @@ bool ServerTable::Sit(uint32_t session, int32_t user_id, int chair, std::string 
   s.user_id = user_id;
   s.wire = std::move(wire);
   Broadcast(kNotifyPlayerSat, s.wire, session);
-  if (session && settings_.robots && FreeChair() >= 0 && !join_armed_) {
+  if (session && settings_.robots && FreeChair() >= 0 && !join_armed_ && ClientCount() >= settings_.robot_players) {
     join_armed_ = true;
     join_due_ = Now() + settings_.robot_join_ms;
   }
@@ -303,7 +309,7 @@ void ServerTable::TryStart() {
     rules_->SetStartChair(settings_.first_chair);
     rules_->StartChairTurn(settings_.first_chair, rules_->GetFirstTurnSeconds() + 3);
   }
-  ServerLog("table %d: game %d starts at chair %d", number_, rules_->GetGameNumber(), rules_->GetCurrentChair());
+  ServerDetail("table %d: game %d starts at chair %d", number_, rules_->GetGameNumber(), rules_->GetCurrentChair());
   for (int c = 0; c < 4; ++c) {
     if (seats_[c].kind != TableSeat::Kind::kClient) continue;
     CardStartInfo info{};
@@ -332,7 +338,7 @@ void ServerTable::ApplyThrow(ThrowRecord* record) {
   record->tableNumber = number_;
   rules_->ApplyPlay(record);
   if (seats_[chair].kind != TableSeat::Kind::kRobot)
-    ServerLog("table %d: user %d plays %d cards", number_, record->userId, record->play.count);
+    ServerDetail("table %d: user %d plays %d cards", number_, record->userId, record->play.count);
   const bool over = rules_->AfterPlay(record) == 1;
   if (over) {
     record->nextChair = -1;
@@ -362,7 +368,7 @@ void ServerTable::ApplyPass(int chair) {
   p.tableNumber = number_;
   p.nextChair = rules_->GetStateRecord()->lastPlayChair;
   rules_->OnPass(&p);
-  if (seats_[chair].kind != TableSeat::Kind::kRobot) ServerLog("table %d: user %d passes", number_, p.userId);
+  if (seats_[chair].kind != TableSeat::Kind::kRobot) ServerDetail("table %d: user %d passes", number_, p.userId);
   Broadcast(kNotifyPass, Bytes(p));
   move_due_ = Now() + settings_.robot_move_ms;
 }
@@ -426,7 +432,7 @@ void ServerTable::FillRobots() {
     const int32_t score = r.I32();
     if (!Sit(0, id, c, wire, score, silver)) continue;
     if (CTableUser* p = rules_->GetChairPlayer(c)) p->flags |= kUserRobot;
-    ServerLog("table %d: a robot takes chair %d", number_, c);
+    ServerDetail("table %d: a robot takes chair %d", number_, c);
     SetReady(c);
   }
 }
@@ -449,7 +455,7 @@ void ServerTable::Tick() {
   const TableSeat& s = seats_[chair];
   if (s.kind == TableSeat::Kind::kClient) {
     if (!rules_->IsTurnTimeUp()) return;
-    ServerLog("table %d: user %d let the turn time run out; the server plays for chair %d", number_, s.user_id,
+    ServerDetail("table %d: user %d let the turn time run out; the server plays for chair %d", number_, s.user_id,
               chair);
     AutoMove(chair);
   } else if (Due(move_due_)) {
@@ -492,6 +498,10 @@ void ServerTable::AnswerForcedExit(int chair, int32_t asker_id, int32_t answer, 
   ended.chair = asker;
   Broadcast(kNotifyGameEnded, proto::RecordBytes(ended), a.session);
   StopGame();
+  // The asker hears of the agreement on its own chair; its close then finds
+  // no game and leaves.
+  if (a.kind == TableSeat::Kind::kClient)
+    send_(a.session, kNotifyPlayerLeft, WireWords({a.user_id, asker, 0, 0, 0, 0, 0, number_, 1}, 40));
 }
 
 void ServerTable::AskToSeeCards(const TableLooker& looker) {

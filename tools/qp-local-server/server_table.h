@@ -57,7 +57,9 @@ class ServerTable {
   int FreeChair() const;
   bool TakesPlayer(int chair) const;
   bool HasClients() const;
+  int ClientCount() const;
   const TableLooker* FindLooker(uint32_t session) const;
+  const std::vector<TableLooker>& lookers() const { return lookers_; }
 
   // Entry, return and leave.
   bool Sit(uint32_t session, int32_t user_id, int chair, std::string wire, int32_t score, int32_t silver);

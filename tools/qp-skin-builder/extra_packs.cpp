@@ -73,7 +73,7 @@ SkinPack ChatPack(SkinArt& art) {
   Bitmap top(260, 24);
   top.VerticalGradient(0, 0, 260, 24, Rgb(0xE8F1E8), Rgb(0xD2E4D2));
   top.FillRect(0, 23, 260, 1, Rgb(0xA8C4A8));
-  art.Text().Draw(top, "聊天", 8, 5, TextStyle{12, true, Rgb(0x1F5A3A)});
+  // No heading: the chat's first line is drawn from the top of the strip.
   p.AddImage("SystemChatBox1", SkinArt::Single(top));
   Bitmap tile(260, 32);
   tile.Fill(Rgb(0xFFFFFF));

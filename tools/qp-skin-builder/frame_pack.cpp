@@ -62,11 +62,12 @@ SkinImage BoxTemplate(bool title, uint32_t colour) {
 }
 
 // The title bar's pattern: left (0), middle (1) or right (2) part.
+// The left pattern keeps its diamonds right of the title canvas (200 wide).
 SkinImage FramePattern(SkinArt&, int part) {
-  const int w = part == 1 ? 160 : 120;
+  const int w = part == 1 ? 160 : part == 0 ? 290 : 120;
   Bitmap b(w, 25);
   for (int i = 0; i < 5; ++i) {
-    const double x = part == 0 ? 40 + i * 16 : part == 2 ? w - 40 - i * 16 : w / 2.0 + (i - 2) * 22;
+    const double x = part == 0 ? 216 + i * 16 : part == 2 ? w - 40 - i * 16 : w / 2.0 + (i - 2) * 22;
     b.FillPolygon({{x, 6}, {x + 5, 12.5}, {x, 19}, {x - 5, 12.5}}, Argb(0xB0 - i * 0x10, 0xE8C66A));
   }
   if (part == 1) b.FillRect(10, 12, w - 20, 1, Argb(0x60, 0xE8C66A));
@@ -248,6 +249,15 @@ SkinImage ReplayProgress(SkinArt&, int) {
   fill.FillRect(4, 1, 192, 2, Argb(0x80, 0xFFFFFF));
   bar.frames = {back, fill};
   return bar;
+}
+
+// The knob at the end of the fill, taller than the bar so it is easy to take.
+SkinImage ReplayKnob(SkinArt&, int) {
+  Bitmap knob(12, 18);
+  knob.FillRoundRect(0, 0, 12, 18, 4, Rgb(0xD0D8E0));
+  knob.FillRoundRect(1, 1, 10, 16, 3, Rgb(0xFFFFFF));
+  knob.FillRect(5, 4, 2, 10, Rgb(0x3FBF7F));
+  return SkinArt::Single(knob);
 }
 
 // Scroll bars: tracks and thumbs stretch around a cap of 4 / 5 pixels.
@@ -453,6 +463,7 @@ SkinPack FramePack(SkinArt& art) {
       Drawn("Rep_btnNextStep", ReplayButton, kNextStep),
       Drawn("Rep_btnOpenFile", ReplayButton, kOpenFile),
       Drawn("Rep_Rrogressbar", ReplayProgress),
+      Drawn("Rep_ProgressKnob", ReplayKnob),
 
       // Scroll bars.
       Drawn("ScrollBar_VertBack", ScrollTrack, 1),

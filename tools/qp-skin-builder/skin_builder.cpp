@@ -140,8 +140,10 @@ BuildResult WriteProgramFolder(std::string_view folder, unsigned threads) {
   if (!plat::FileExists(game_ini) && !Write(game_ini, kGameIni, &result.error)) return result;
 
   // Portraits of the first characters (character 0 is every missing one's).
+  // They are the hall's: the program reads them from the hall's folder, which
+  // for the stand-in hall is "hall/" in the program folder.
   for (int c = 0; c < 4; ++c) {
-    const std::string dir = plat::JoinPath(root, "Share/Image/Character/" + std::to_string(c));
+    const std::string dir = plat::JoinPath(root, "hall/Share/Image/Character/" + std::to_string(c));
     if (!plat::CreateDirectoryTree(dir)) {
       result.error = "cannot create " + dir;
       return result;

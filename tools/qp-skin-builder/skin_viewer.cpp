@@ -108,9 +108,9 @@ bool DrawTablePreview(SkinViewer& v, int w, int h) {
   v.Draw("TableCornerRB", 0, w - 48, h - 48);
 
   // The other seats: boards and backs.
-  v.Draw("PlayerBoardSmall", 0, (w - 220) / 2, 8);
+  v.Draw("PlayerBoardSmall", 0, (w - 340) / 2, 8);
   v.Draw("PlayerBoardSmall", 2, 8, h / 2 - 150);
-  v.Draw("PlayerBoardSmall", 2, w - 228, h / 2 - 150);
+  v.Draw("PlayerBoardSmall", 2, w - 348, h / 2 - 150);
   for (int i = 0; i < 8; ++i) {
     v.Draw("牌背面50x68", 0, w / 2 - 110 + i * 14, 54);
     v.Draw("牌背面50x68", 0, 20, h / 2 - 100 + i * 12, 90);
@@ -135,7 +135,7 @@ bool DrawTablePreview(SkinViewer& v, int w, int h) {
     const bool raised = i == 4 || i == 5;
     v.Draw("牌正面98x132", hand[i], left + i * step, h - 190 - (raised ? 18 : 0));
   }
-  v.Draw("PlayerBoardSmall", 1, (w - 220) / 2, h - 48);
+  v.Draw("PlayerBoardSmall", 1, (w - 340) / 2, h - 48);
 
   // Buttons: throw in its hover frame, the others normal; the sort row.
   v.Draw("btnThrow", 1, w / 2 - 120, h - 250);

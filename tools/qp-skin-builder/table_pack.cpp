@@ -38,8 +38,11 @@ Bitmap Medal(SkinArt& art, int w, int h, std::string_view word, uint32_t colour)
 }
 
 
+// Drawn in the upper half of a taller picture: the picture is centred at 3/7
+// of the table's height, and the decks, the trick points and the auto-play
+// banner stand around the middle, below the words.
 SkinImage Logo(SkinArt& art, int) {
-  Bitmap logo(260, 90);
+  Bitmap logo(260, 200);
   TextStyle big{56, true, Rgb(0xFFE08A), Argb(0xFF, 0x5A2E00)};
   art.Text().DrawCentred(logo, "九鸦翎", 0, 2, 260, 64, big);
   art.Text().DrawCentred(logo, "琪坪栈 · 四人对战", 0, 66, 260, 20, TextStyle{14, false, Argb(0xD0, 0xFFF4C0)});
@@ -116,7 +119,8 @@ SkinImage BlinkingTag(SkinArt& art, int mark) {
   };
   static constexpr Look kLooks[3] = {{28, 24, "托", Rgb(0x1B4F72), Rgb(0x2E86C1)},
                                      {28, 24, "断", Rgb(0x566573), Rgb(0x7F8C8D)},
-                                     {56, 30, "准备", Rgb(0x1E8449), Rgb(0x27AE60)}};
+                                     // Narrow enough to stand 200 pixels in from a side edge clear of the figure there.
+                                     {46, 26, "准备", Rgb(0x1E8449), Rgb(0x27AE60)}};
   const Look& l = kLooks[mark];
   SkinImage tag;
   for (int f = 0; f < 2; ++f) tag.frames.push_back(Tag(art, l.w, l.h, l.word, f ? l.bright : l.dim));
@@ -128,7 +132,8 @@ SkinImage PassTag(SkinArt& art, int) { return SkinArt::Single(Tag(art, 56, 30, "
 
 // The four places' medals: on the table (0) and in the result box (1).
 SkinImage Medals(SkinArt& art, int result_box) {
-  const int w = result_box ? 36 : 40, h = result_box ? 38 : 40;
+  // The result box's medals, at x 18, end before its row portraits centred at x 55.
+  const int w = result_box ? 20 : 40, h = result_box ? 30 : 40;
   return SkinArt::Stack({Medal(art, w, h, "1", Rgb(0xD4AC0D)), Medal(art, w, h, "2", Rgb(0xA6ACAF)),
                          Medal(art, w, h, "3", Rgb(0xCA6F1E)), Medal(art, w, h, "4", Rgb(0x5D6D7E))});
 }
@@ -154,7 +159,8 @@ SkinImage ChatBubble(SkinArt&, int) {
 SkinImage ResultBox(SkinArt& art, int) {
   // Dark, as the names (light for other players) and the white pen digits
   // drawn on it need.
-  Bitmap box = art.Board(540, 310, "本局结算", kBoard, Rgb(0x3B2412), Rgb(0x24160B));
+  // Tall enough that the buttons at its bottom stand under the outcome icon at y 238.
+  Bitmap box = art.Board(540, 330, "本局结算", kBoard, Rgb(0x3B2412), Rgb(0x24160B));
   TextStyle head{12, true, kResultInk};
   art.Text().Draw(box, "名次", 14, 62, head);
   art.Text().Draw(box, "玩家", 74, 62, head);
@@ -233,9 +239,11 @@ SkinImage QrPanel(SkinArt& art, int) {
 
 Bitmap PlayerBoard(int frame) {
   const bool side = frame >= 2, hover = frame % 2 == 1;
-  Bitmap b(220, 40);
+  // Wide enough that a seven-character name centred on the board clears the
+  // portrait, and the score right of the name still fits.
+  Bitmap b(340, 40);
   const uint32_t base = side ? Rgb(0x7B3F8F) : Rgb(0x2C4F7C);
-  b.Panel(0, 0, 220, 40, 8, Rgb(0x101820), Shade(base, hover ? 0.45 : 0.2), Shade(base, hover ? 0.0 : -0.3));
+  b.Panel(0, 0, 340, 40, 8, Rgb(0x101820), Shade(base, hover ? 0.45 : 0.2), Shade(base, hover ? 0.0 : -0.3));
   // The portrait's well at (80, h - 33).
   b.FillRoundRect(79, 6, 34, 34, 3, Argb(0xA0, 0x000000));
   if (side) b.FillPolygon({{6, 6}, {20, 6}, {13, 14}}, Rgb(0xFFD84A));
@@ -274,8 +282,9 @@ SkinPack TablePack(SkinArt& art) {
       Vertical("btn_SortBig", 26, 34, "大小", kWood),
       Vertical("btn_SortSmall", 26, 34, "小大", kWood),
       Vertical("btn_SortType", 26, 34, "张数", kWood),
-      Vertical("理牌", 26, 34, "理牌", kArrangeGreen),
-      Vertical("恢复", 26, 34, "恢复", kArrangeGreen),
+      // In the right column with 语音, 看分 and 托管, 25 pixels apart: as low as they are.
+      Caption("理牌", 70, 23, "理牌", kArrangeGreen, 12),
+      Caption("恢复", 70, 23, "恢复", kArrangeGreen, 12),
       Caption("btn_AutoPlay", 70, 23, "托管", kBlue, 12),
       Caption("btn_CancelAutoPlay", 70, 23, "取消托管", kRedButton, 12),
       Caption("btn_CheckResult", 70, 23, "查看结果", kBlue, 12),

@@ -95,27 +95,33 @@ void SetBlitVectorLevel(int level) {
   Level() = level < 0 ? 0 : level > best ? best : level;
 }
 
-void RowKeyedCopy(uint8_t* d, const uint8_t* s, int32_t n) {
+void RowsKeyedCopy(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows) {
 #ifdef QP_BLIT_X86
-  if (Level() >= 2) return RowKeyedCopyAvx2(d, s, n);
-  if (Level() == 1) return KeyedCopyRow<Sse2>(d, s, n);
+  if (Level() >= 2) return RowsKeyedCopyAvx2(d, ds, s, ss, n, rows);
+  if (Level() == 1) return KeyedCopyRows<Sse2>(d, ds, s, ss, n, rows);
 #endif
-  RowKeyedCopyScalar(d, s, n);
+  for (int32_t r = 0; r < rows; ++r) RowKeyedCopyScalar(d + size_t(r) * ds, s + size_t(r) * ss, n);
 }
 
-void RowKeyedBlend(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
+void RowsKeyedBlend(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
 #ifdef QP_BLIT_X86
-  if (Level() >= 2) return RowKeyedBlendAvx2(d, s, n, a);
-  if (Level() == 1) return KeyedBlendRow<Sse2>(d, s, n, a);
+  if (Level() >= 2) return RowsKeyedBlendAvx2(d, ds, s, ss, n, rows, a);
+  if (Level() == 1) return KeyedBlendRows<Sse2>(d, ds, s, ss, n, rows, a);
 #endif
-  RowKeyedBlendScalar(d, s, n, a);
+  for (int32_t r = 0; r < rows; ++r) RowKeyedBlendScalar(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
 }
 
-void RowAlpha(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
+void RowsAlpha(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a, bool runs) {
 #ifdef QP_BLIT_X86
-  if (Level() >= 2) return RowAlphaAvx2(d, s, n, a, runs);
-  if (Level() == 1) return AlphaRow<Sse2>(d, s, n, a, runs);
+  if (Level() >= 2) return RowsAlphaAvx2(d, ds, s, ss, n, rows, a, runs);
+  if (Level() == 1) return AlphaRows<Sse2>(d, ds, s, ss, n, rows, a, runs);
 #endif
   (void)runs;
-  RowAlphaScalar(d, s, n, a);
+  for (int32_t r = 0; r < rows; ++r) RowAlphaScalar(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
+}
+
+void RowKeyedCopy(uint8_t* d, const uint8_t* s, int32_t n) { RowsKeyedCopy(d, 0, s, 0, n, 1); }
+void RowKeyedBlend(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) { RowsKeyedBlend(d, 0, s, 0, n, 1, a); }
+void RowAlpha(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
+  RowsAlpha(d, 0, s, 0, n, 1, a, runs);
 }

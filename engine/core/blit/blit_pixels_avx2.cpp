@@ -48,9 +48,14 @@ struct Avx2 {
 
 #include "engine/core/blit/blit_row_kernels.h"
 
-void RowKeyedCopyAvx2(uint8_t* d, const uint8_t* s, int32_t n) { KeyedCopyRow<Avx2>(d, s, n); }
-void RowKeyedBlendAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) { KeyedBlendRow<Avx2>(d, s, n, a); }
-void RowAlphaAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
-  AlphaRow<Avx2>(d, s, n, a, runs);
+void RowsKeyedCopyAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows) {
+  KeyedCopyRows<Avx2>(d, ds, s, ss, n, rows);
+}
+void RowsKeyedBlendAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
+  KeyedBlendRows<Avx2>(d, ds, s, ss, n, rows, a);
+}
+void RowsAlphaAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
+                   bool runs) {
+  AlphaRows<Avx2>(d, ds, s, ss, n, rows, a, runs);
 }
 #endif

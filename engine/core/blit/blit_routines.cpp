@@ -185,6 +185,16 @@ void DrawRows32(const BlitArgs& a, Row row) {
         span.w);
 }
 
+// The same with a loop that takes all the rows in one call.
+template <class Rows>
+void DrawRowBlock32(const BlitArgs& a, Rows rows) {
+  UnrotatedSpan span;
+  if (!SourceInside(a, 4) || !ClipUnrotated(a, &span)) return;
+  Source32 source(a);
+  rows(TargetAt(a, span.x0, span.y0), size_t(a.target_width) * 4,
+       source.origin + size_t(span.sy) * source.row + size_t(span.sx) * 4, size_t(source.row), span.w, span.h);
+}
+
 // Cosine and sine of the angle times `one`, exact at the right angles.
 void Turn(double angle, int64_t one, int64_t* c, int64_t* s) {
   if (angle == 0 || !std::isfinite(angle)) {
@@ -284,10 +294,12 @@ void SoftBlitter::BlitOpaqueCopy32(const BlitArgs& a) {
 
 void SoftBlitter::BlitKeyed32(const BlitArgs& a) {
   if (!(a.alpha > 0) || !SourceInside(a, 4)) return;
-  if (a.alpha >= 1.0) return DrawRows32(a, RowKeyedCopy);
+  if (a.alpha >= 1.0) return DrawRowBlock32(a, RowsKeyedCopy);
   const uint32_t alpha = AlphaByte(a.alpha);
   if (!HasMatte(a))
-    return DrawRows32(a, [alpha](uint8_t* d, const uint8_t* s, int32_t n) { RowKeyedBlend(d, s, n, alpha); });
+    return DrawRowBlock32(a, [alpha](uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t h) {
+      RowsKeyedBlend(d, ds, s, ss, n, h, alpha);
+    });
   DrawUnrotated(a, Source32(a), KeyedRule<Source32>(a));
 }
 
@@ -305,7 +317,9 @@ void SoftBlitter::BlitAlpha32(const BlitArgs& a) {
     if (!(a.alpha > 0)) return;
     const uint32_t alpha = full ? 256 : AlphaByte(a.alpha);
     const bool runs = a.alpha_runs;
-    return DrawRows32(a, [alpha, runs](uint8_t* d, const uint8_t* s, int32_t n) { RowAlpha(d, s, n, alpha, runs); });
+    return DrawRowBlock32(a, [alpha, runs](uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t h) {
+      RowsAlpha(d, ds, s, ss, n, h, alpha, runs);
+    });
   }
   DrawUnrotated(a, Source32(a), AlphaRule<Source32, false>(a, full));
 }

@@ -11,10 +11,12 @@ void RowKeyedCopyScalar(uint8_t* d, const uint8_t* s, int32_t n);
 void RowKeyedBlendScalar(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
 void RowAlphaScalar(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
 
-// Built in their own file with AVX2 enabled; run only when the processor has it.
-void RowKeyedCopyAvx2(uint8_t* d, const uint8_t* s, int32_t n);
-void RowKeyedBlendAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
-void RowAlphaAvx2(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs);
+// Built in their own file with AVX2 enabled; run only when the processor
+// has it. `rows` rows of n pixels, each `ds` and `ss` bytes after the last.
+void RowsKeyedCopyAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows);
+void RowsKeyedBlendAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a);
+void RowsAlphaAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
+                   bool runs);
 
 namespace {
 
@@ -159,6 +161,21 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
   }
   RowTail<K>(d + i * 4, s + i * 4, n - i, step,
              [a](uint8_t* dp, const uint8_t* sp, int32_t k) { RowAlphaScalar(dp, sp, k, a); });
+}
+
+// Many rows in one call: narrow pieces (what is left of a card under the
+// cards above it) would otherwise pay a call and a dispatch per short row.
+template <class K>
+void KeyedCopyRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows) {
+  for (int32_t r = 0; r < rows; ++r) KeyedCopyRow<K>(d + size_t(r) * ds, s + size_t(r) * ss, n);
+}
+template <class K>
+void KeyedBlendRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
+  for (int32_t r = 0; r < rows; ++r) KeyedBlendRow<K>(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
+}
+template <class K>
+void AlphaRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a, bool runs) {
+  for (int32_t r = 0; r < rows; ++r) AlphaRow<K>(d + size_t(r) * ds, s + size_t(r) * ss, n, a, runs);
 }
 
 }  // namespace

@@ -376,7 +376,8 @@ void InputModule::RemoveListenerRoutes(uint32_t input_code) {
 }
 
 uint32_t InputModule::IdleFor(uint32_t now) const {
-  if (HasMessages()) return 0;
+  // A drag follows the pointer on every run.
+  if (HasMessages() || Has(INPUT_LBUTTON_HELD | INPUT_RBUTTON_HELD | INPUT_MBUTTON_HELD)) return 0;
   if (last_run_time_ == 0 || Has(INPUT_POINTER_RESTING)) return kNoDeadline;
   const int64_t left = int64_t(rest_delay_) - rest_elapsed_ - (now - last_run_time_);
   return left <= 0 ? 0 : static_cast<uint32_t>(left);

@@ -29,8 +29,8 @@ class InputModule : public EngineModule {
   int Initial() override;
   void Release() override;
   int Run() override;
-  // Until the pointer counts as resting; the pointer leaving the window is
-  // seen at the host's slowest tick.
+  // Busy while a button is held; otherwise until the pointer counts as
+  // resting. The pointer leaving the window is seen at the host's slowest tick.
   uint32_t IdleFor(uint32_t now) const override;
   uint32_t GetID() const override { return kInputModuleId; }
   const char* GetName() const override { return "InputModule"; }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 
+#include "engine/core/modules/action_steps.h"
 #include "engine/core/modules/game_core.h"
 #include "engine/core/modules/object_module.h"
 
@@ -280,7 +281,13 @@ uint32_t TimedActionList::IdleFor(uint32_t now) const {
     // A waiting action starts when its stage does, from another's end.
     if (a->waiting) continue;
     if (a->cancelled || !a->started) return 0;
-    const int64_t left = int64_t(a->last) + a->interval - now;
+    int64_t left = int64_t(a->last) + a->interval - now;
+    // A timer is stepped on every run but knows when it ends.
+    if (a->step == &TimerStep) {
+      const auto* p = ActionParams<TimerParams>(const_cast<TimedAction*>(a));
+      const uint32_t elapsed = now - p->start;
+      left = elapsed > p->duration ? 0 : int64_t(p->duration) + 1 - elapsed;
+    }
     if (left <= 0) return 0;
     wait = std::min<uint32_t>(wait, static_cast<uint32_t>(left));
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/blit/alpha_summary.h"
 #include "engine/core/util/engine_log.h"
 #include "engine/core/modules/game_core.h"
 #include "engine/core/blit/render_geometry.h"
@@ -94,6 +95,7 @@ void GdiPaintModule::SetScreenSize(int32_t width, int32_t height) {
   width_ = width;
   height_ = height;
   FreeBuffers();
+  background_filled_ = false;
   const size_t pixels = size_t(width) * size_t(height);
   background_.assign(pixels, 0);
   compose_.assign(pixels, 0);
@@ -128,12 +130,110 @@ void GdiPaintModule::Render(RenderList* list) {
   // buffer already holds the scene, records above this one included.
   clip_pieces_ = DisjointRects(list->rects, size_t(std::max(list->rect_count, 0)));
   clip_to_pieces_ = true;
-  for (::DrawRecord* r = list->first; r; r = r->next) DrawRecord(r, r->image);
+  CullOverdraw(list->first);
+  drawing_ = 0;
+  for (::DrawRecord* r = list->first; r; r = r->next, ++drawing_) DrawRecord(r, r->image);
   clip_to_pieces_ = false;
+  record_order_.clear();
+  record_pieces_.clear();
   for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], compose_.data(), frame_.data());
   (void)UploadRects(list->rects, size_t(std::max(list->rect_count, 0)));
   for (int32_t i = 0; i < list->rect_count; ++i) Invalidate(list->rects[i]);
   FreeRenderList(list);
+}
+
+bool GdiPaintModule::MayClearAlpha(const ::DrawRecord& record) {
+  ImageFrame* frame = record.image;
+  if (!frame) return false;
+  // A frame refreshed at its draw may take any picture.
+  if (!frame->IsCurrent()) return true;
+  const ImageData* image = frame->GetImage();
+  if (!image || (image->flags & (IMAGE_TRANSPARENT | IMAGE_ALPHA | IMAGE_PALETTE | IMAGE_PPS_BLOCK))) return false;
+  // A plain copy brings the picture's own alpha along.
+  const AlphaSummary& s = SummariseAlpha(*image);
+  return !(s.state == AlphaSummary::kKnown && s.no_clear);
+}
+
+void GdiPaintModule::CoverOf(const ::DrawRecord& record, bool onto_filled, Rect out[2]) const {
+  out[0] = out[1] = Rect{};
+  ImageFrame* frame = record.image;
+  if (!frame || !frame->IsCurrent() || frame->SkipDraw()) return;
+  const ImageData* image = frame->GetImage();
+  if (!image || !image->pixels || image->width == 0 || image->height == 0) return;
+  if (image->flags & (IMAGE_PALETTE | IMAGE_PPS_BLOCK)) return;
+  if ((image->flags & IMAGE_ALPHA) && !onto_filled) return;
+  ImageDesc desc;
+  frame->GetDesc(&desc);
+  if (desc.matte_color != kNoColor || !(record.transform.alpha >= 1.0)) return;
+  BlitPlacement p;
+  MakeBlitParams(&p, record);
+  if (p.angle != 0 || (p.flags & (BLIT_INVERT | BLIT_ONTO_OPAQUE))) return;
+  if (desc.width <= 0 || desc.height <= 0 || p.width != desc.width || p.height != desc.height) return;
+  const AlphaSummary& s = SummariseAlpha(*image);
+  if (s.state != AlphaSummary::kKnown) return;
+  // The whole source rectangle must be there: one cut short is drawn
+  // differently or not at all.
+  const int64_t sx = desc.left, sy = int64_t(desc.top) + int64_t(desc.frame) * image->height;
+  const int64_t rows = std::min<int64_t>(int64_t(image->height) * std::max<int64_t>(image->frame_count, 1),
+                                         int64_t(image->byte_size) / (int64_t(image->width) * 4));
+  if (sx < 0 || sy < 0 || sx + desc.width > image->width || sy + desc.height > rows) return;
+  const int64_t x0 = int64_t(p.centre_x) - (p.width + 1) / 2 - sx, y0 = int64_t(p.centre_y) - (p.height + 1) / 2 - sy;
+  const int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  auto fit = [&](int64_t v) { return int32_t(std::clamp(v, lo, hi)); };
+  const BlitTarget screen{nullptr, width_, height_, 4, kNoColor};
+  const Rect limit = (p.flags & BLIT_CLIP) ? BlitObjectClip(screen, p) : Rect{0, 0, width_, height_};
+  for (int k = 0; k < 2; ++k) {
+    const AlphaSummary::Box& box = s.opaque[k];
+    const int64_t l = std::max<int64_t>(sx, box.left), t = std::max<int64_t>(sy, box.top);
+    const int64_t r = std::min<int64_t>(sx + desc.width, box.right), b = std::min<int64_t>(sy + desc.height, box.bottom);
+    if (r <= l || b <= t) continue;
+    out[k] = IntersectRects(Rect{fit(l + x0), fit(t + y0), fit(r + x0), fit(b + y0)}, limit);
+  }
+}
+
+void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
+  record_order_.clear();
+  for (::DrawRecord* r = first; r; r = r->next) record_order_.push_back(r);
+  const size_t n = record_order_.size();
+  record_pieces_.assign(n, {});
+  culled_.assign(n, 0);
+  std::vector<Rect> cover(n * 2);
+  bool any = false;
+  bool cleared_below = false;
+  for (size_t i = 0; i < n; ++i) {
+    CoverOf(*record_order_[i], background_filled_ && !cleared_below, &cover[i * 2]);
+    any |= cover[i * 2].right > cover[i * 2].left || cover[i * 2 + 1].right > cover[i * 2 + 1].left;
+    cleared_below |= MayClearAlpha(*record_order_[i]);
+  }
+  if (!any) return;
+  std::vector<Rect> next;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const ::DrawRecord& record = *record_order_[i];
+    // Turned and inverting records draw within their rotation square: they
+    // are drawn as they come.
+    if (record.transform.angle != 0 || (record.transform.flags & BLIT_INVERT)) continue;
+    BlitPlacement p;
+    MakeBlitParams(&p, record);
+    const Rect bounds = BlitDestRect(&p);
+    std::vector<Rect>& pieces = record_pieces_[i];
+    for (size_t j = (i + 1) * 2; j < n * 2; ++j) {
+      const Rect& c = cover[j];
+      if (c.right <= c.left || c.bottom <= c.top || c.left >= bounds.right || c.right <= bounds.left ||
+          c.top >= bounds.bottom || c.bottom <= bounds.top)
+        continue;
+      if (!culled_[i]) {
+        culled_[i] = 1;
+        for (const Rect& piece : clip_pieces_) {
+          const Rect cut = IntersectRects(piece, bounds);
+          if (cut.right > cut.left) pieces.push_back(cut);
+        }
+      }
+      next.clear();
+      for (const Rect& piece : pieces) Subtract(piece, cover[j], &next);
+      pieces.swap(next);
+      if (pieces.empty()) break;
+    }
+  }
 }
 
 void GdiPaintModule::Invalidate(const Rect& rect) {
@@ -167,9 +267,12 @@ void GdiPaintModule::Blit(::DrawRecord* record, ImageFrame* frame) {
   const int64_t source_y = int64_t(desc.top) + int64_t(desc.frame) * image->height;
   if (source_y < std::numeric_limits<int32_t>::min() || source_y > std::numeric_limits<int32_t>::max()) return;
   if (clip_to_pieces_) {
-    if (clip_pieces_.empty()) return;
+    const std::vector<Rect>* pieces = &clip_pieces_;
+    if (drawing_ < record_order_.size() && record_order_[drawing_] == record && culled_[drawing_])
+      pieces = &record_pieces_[drawing_];
+    if (pieces->empty()) return;
     SoftBlitter::Blit(target, &placement, *image, desc.left, int32_t(source_y), desc.width, desc.height,
-                      record->transform.alpha, desc.matte_color, clip_pieces_.data(), clip_pieces_.size());
+                      record->transform.alpha, desc.matte_color, pieces->data(), pieces->size());
     return;
   }
   SoftBlitter::Blit(target, &placement, *image, desc.left, int32_t(source_y), desc.width, desc.height,
@@ -268,12 +371,20 @@ void GdiPaintModule::Present(uintptr_t window) {
 PaintModule* GdiPaintModule::FillBackground(uint32_t colour) {
   const uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
   std::fill(background_.begin(), background_.end(), 0xFF000000u | r << 16 | g << 8 | b);
+  background_filled_ = true;
   return this;
 }
 
 void GdiPaintModule::DrawToBackground(const ImageDesc& desc, int32_t x, int32_t y, int32_t width, int32_t height,
                                       double angle) {
   if (!desc.image || background_.empty()) return;
+  // Only a plain copy of a picture with clear pixels can leave them clear.
+  const ImageData& image = *desc.image;
+  if (!(image.flags & (IMAGE_TRANSPARENT | IMAGE_ALPHA | IMAGE_PALETTE | IMAGE_PPS_BLOCK))) {
+    const AlphaSummary& s = SummariseAlpha(image);
+    if (!(s.state == AlphaSummary::kKnown && s.no_clear && width == desc.width && height == desc.height))
+      background_filled_ = false;
+  }
   BlitTarget target{Bytes(background_), width_, height_, GetDisplayDepth() / 8, kNoColor};
   BlitPlacement placement;
   placement.centre_x = x + width / 2;
@@ -288,6 +399,8 @@ void GdiPaintModule::DrawToBackground(const ImageDesc& desc, int32_t x, int32_t 
 }
 
 void GdiPaintModule::GetTarget(BlitTarget* out) {
+  // Whoever asks may draw anything into the background.
+  background_filled_ = false;
   *out = BlitTarget{Bytes(background_), width_, height_, GetDisplayDepth(), kNoColor};
 }
 

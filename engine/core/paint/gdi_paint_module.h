@@ -80,6 +80,17 @@ class GdiPaintModule : public PaintModule {
  private:
   void FreeBuffers();
   void Invalidate(const Rect& rect);
+  // Where on the screen the record is sure to replace what lies below it
+  // with pixels of its own that do not depend on what was there (only on
+  // whether it was empty when `onto_filled`: the alpha rule copies onto
+  // empty pixels), as up to two rectangles (empty ones where there is less).
+  void CoverOf(const ::DrawRecord& record, bool onto_filled, Rect out[2]) const;
+  // Whether drawing the record may leave a pixel with alpha 0 over one that
+  // had more.
+  static bool MayClearAlpha(const ::DrawRecord& record);
+  // For each record of the list, the pieces it is drawn in: the dirty
+  // pieces less what records above cover there.
+  void CullOverdraw(::DrawRecord* first);
   // `count` pixels of the bitmap from `first` on, from `bytes` at `depth` bits
   // (24 or 16).
   void SetBitmapBits(const uint8_t* bytes, int depth, size_t first, size_t count);
@@ -95,4 +106,13 @@ class GdiPaintModule : public PaintModule {
   // clipped to.
   std::vector<Rect> clip_pieces_;
   bool clip_to_pieces_ = false;
+  // Per record of the list being drawn, in order: its own pieces where
+  // culled_ says so, else all of clip_pieces_.
+  std::vector<std::vector<Rect>> record_pieces_;
+  std::vector<const ::DrawRecord*> record_order_;
+  std::vector<uint8_t> culled_;
+  size_t drawing_ = 0;
+  // Every pixel of the background has alpha above 0 (so does the compose
+  // buffer where it was just copied), as after FillBackground.
+  bool background_filled_ = false;
 };

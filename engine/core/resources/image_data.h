@@ -31,13 +31,17 @@ struct AlphaSummary {
   uint8_t runs = 1;
   // No pixel has alpha 0.
   uint8_t no_clear = 0;
-  // A rectangle of the whole picture (single-frame ones only) every pixel of
-  // which covers: alpha 255 with an alpha channel, else alpha not 0. Empty
-  // when there is none.
-  uint16_t opaque_left = 0;
-  uint16_t opaque_top = 0;
-  uint16_t opaque_right = 0;
-  uint16_t opaque_bottom = 0;
+  // Rectangles of the whole picture (single-frame ones only) every pixel of
+  // which covers: alpha 255 with an alpha channel, else alpha not 0. The
+  // largest, then the one adding most to it (a card with round corners: a
+  // wide one and a tall one). Empty when there is none.
+  struct Box {
+    uint16_t left = 0;
+    uint16_t top = 0;
+    uint16_t right = 0;
+    uint16_t bottom = 0;
+  };
+  Box opaque[2];
 };
 
 struct ImageData {

@@ -508,6 +508,15 @@ void CGameFrameApp::OnHallPlayerDetail(const PlayerRecord& player) {
 
 void CGameFrameApp::PostAdvertRefresh() { SendToBar("AdvertBar", CMD_ADVERT_REFRESH); }
 
+void CGameFrameApp::NavigateAdvert() { SendToBar("AdvertBar", CMD_ADVERT_START_PAGE); }
+
+void CGameFrameApp::RunAdvertPageCommand(const char* text) {
+  if (EngineObject* bar = FindBar("AdvertBar")) {
+    EngineEvent event{0, CMD_ADVERT_PAGE_COMMAND, reinterpret_cast<uintptr_t>(text), 0};
+    bar->OnEvent(&event);
+  }
+}
+
 void CGameFrameApp::PostUserListRefresh() { SendToBar("UserListBar", CMD_USER_LIST_REFRESH); }
 
 void CGameFrameApp::PostUserListReload() { SendToBar("UserListBar", CMD_USER_LIST_RELOAD); }
@@ -534,6 +543,7 @@ void CGameFrameApp::OnHallLookerOnEntered(const PlayerRecord& player) {
 }
 
 void CGameFrameApp::ShowSystemMessage(const std::string& markup) {
+  ObserveShown("line", markup);
   EngineObject* layer = GetSystemBarLayer();
   if (!layer) return;
   EngineEvent event{};
@@ -547,6 +557,7 @@ void CGameFrameApp::ShowMessageBox(const std::string& text, const EngineEvent* o
 }
 
 void CGameFrameApp::ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) {
+  ObserveShown("notice", text);
   if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->ShowNoticeBox(text, seconds, style, face);
 }
 

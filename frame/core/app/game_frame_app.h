@@ -52,6 +52,9 @@ constexpr uint32_t CMD_ADVERT_REFRESH = 80000054;
 constexpr uint32_t CMD_USER_LIST_REFRESH = 80000055;
 constexpr uint32_t CMD_USER_LIST_RELOAD = 80000056;
 constexpr uint32_t CMD_CHAT_APPEND_LINE = 80000057;
+// To the advert bar: open its start page; give its page a command (parameter 1: the text).
+constexpr uint32_t CMD_ADVERT_START_PAGE = 19840406;
+constexpr uint32_t CMD_ADVERT_PAGE_COMMAND = 19840407;
 constexpr uint32_t CMD_OFFER_SAFE_BOX = 80000082;
 // To the side-panel layer and the table board: the standings were sorted.
 constexpr uint32_t CMD_STANDINGS_CHANGED = 80000022;
@@ -132,6 +135,9 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
 
   // The side-panel bars' refresh commands.
   void PostAdvertRefresh() override;
+  // The advert bar opens its start page; its page runs a command.
+  void NavigateAdvert();
+  void RunAdvertPageCommand(const char* text);
   void PostUserListRefresh() override;
   void PostUserListReload() override;
   // The model's changes passed on to the frame board.
@@ -164,6 +170,9 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
 
   // The frame's boxes and the chat's system lines.
   void ShowSystemMessage(const std::string& markup);
+  // What the user is shown in a notice box or a system line: nothing here;
+  // the game reports it in its automatic mode.
+  virtual void ObserveShown(const char* /*kind*/, const std::string& /*text*/) {}
   void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
                       int style, const char* face);
   void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face);
@@ -210,8 +219,11 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void DecodeHallData(size_t length, const void* input, void* output) const;
   // A record the hall copied to the main window, still encoded; 1 when taken.
   plat::LRESULT OnHallRecord(uint32_t kind, const void* data, size_t size);
-  // The browser worker is done with its context (0x8618).
+  // The browser worker is done with its context (0x8618): the wait tip goes,
+  // and a page that did not open is told to the user with its address.
   void OnUrlOpened(plat::LPARAM context);
+  // A message box with the address (never signed) and why it did not open.
+  void TellUrlNotOpened(const std::string& url, const std::string& why);
   // The frame board's part of a looker-on the hall announced and of a
   // player's details the hall sent.
   virtual void OnHallLookerOnEntered(const PlayerRecord& player);
@@ -242,6 +254,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void NotifyCloseConnection() override { CloseConnection(); }
   void NotifyHideWaitTip() override { ShowWaitTip("", 0); }
   void NotifySetCloseOnLeave(int flag) override { SetCloseOnLeave(flag); }
+  void NotifyOwnLeaveAgreed() override;
   void NotifyHallForward(int32_t user_id) override;
   uint32_t NotifyTickCount() override;
   int IsCloseOnLeave() const { return close_on_leave_; }
@@ -289,9 +302,10 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   [[nodiscard]] virtual bool PostToHallWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
   virtual bool SendRecordToHall(uint32_t kind, plat::WPARAM wParam, const void* data, size_t size,
                                 uint32_t timeout_ms);
-  // Starting programs and opening the browser.
+  // Starting programs and opening the browser; the browser's answer is why
+  // the page did not open (GBK), empty when it did.
   [[nodiscard]] virtual bool LaunchProgram(const std::vector<std::string>& argv);
-  virtual bool OpenUrlWithBrowser(const std::string& url);
+  virtual std::string OpenUrlWithBrowser(const std::string& url);
   // The hall window went away: the program ends.
   virtual void OnHallGone();
   // Makes the main window; the game's application makes its own class.

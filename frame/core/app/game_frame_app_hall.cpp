@@ -8,6 +8,7 @@
 #include "frame/core/app/frame_helpers.h"
 #include "frame/core/connect/game_comm_thread.h"
 #include "frame/core/app/game_frame_app.h"
+#include "frame/core/app/game_info_base.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/connect/game_frame_wnd.h"
 #include "frame/core/hall/hall_connection.h"
@@ -26,12 +27,18 @@ namespace {
 
 constexpr size_t kUrlTextSize = 256;
 constexpr size_t kTipUrlChars = 32;
+constexpr size_t kShownUrlBytes = 200;
 
 // What the browser worker gets and hands back.
 struct UrlContext {
   plat::HWND main_window = 0;
-  std::string url;
+  std::string url;    // as opened, perhaps signed
+  std::string shown;  // as the user may see it: never the sign
+  std::string failure;
 };
+
+// Long enough for xdg-open to find no browser, short enough not to hold the exit.
+constexpr uint32_t kBrowserWatchMs = 2000;
 
 // The record in a buffer of its own length, zero-extended to the struct.
 template <class T>
@@ -116,7 +123,9 @@ void CGameFrameApp::DecodeHallData(size_t length, const void* input, void* outpu
 
 bool CGameFrameApp::LaunchProgram(const std::vector<std::string>& argv) { return plat::SpawnDetached(argv); }
 
-bool CGameFrameApp::OpenUrlWithBrowser(const std::string& url) { return plat::OpenUrl(url); }
+std::string CGameFrameApp::OpenUrlWithBrowser(const std::string& url) {
+  return plat::OpenUrlTellingWhy(url, kBrowserWatchMs);
+}
 
 // ---- Records and messages to the hall
 
@@ -174,6 +183,7 @@ void CGameFrameApp::OpenUrlInBrowser(const std::string& url, int sign) {
     std::string shown(plat::GbkTruncate(url, kTipUrlChars));
     ShowWaitTipStyled("正在打开" + shown + "...", 15);
     context->main_window = GetMainWindowHandle();
+    context->shown = url;
     context->url = MakeSignedUrl(url, sign);
   }
   {
@@ -181,7 +191,8 @@ void CGameFrameApp::OpenUrlInBrowser(const std::string& url, int sign) {
     ++url_opens_;
   }
   std::thread([this, ctx = context.release()] {
-    if (!OpenUrlWithBrowser(ctx->url)) QrxLog("浏览器无法打开网址");
+    ctx->failure = OpenUrlWithBrowser(ctx->url);
+    if (!ctx->failure.empty()) QrxLog("浏览器无法打开网址: %s", ctx->failure.c_str());
     if (!ctx->main_window ||
         !plat::PostMessage(ctx->main_window, WM_FRAME_URL_OPENED, 0, reinterpret_cast<plat::LPARAM>(ctx)))
       delete ctx;
@@ -191,8 +202,15 @@ void CGameFrameApp::OpenUrlInBrowser(const std::string& url, int sign) {
 }
 
 void CGameFrameApp::OnUrlOpened(plat::LPARAM context) {
-  delete reinterpret_cast<UrlContext*>(context);
+  std::unique_ptr<UrlContext> ctx(reinterpret_cast<UrlContext*>(context));
   ShowWaitTip("", 0);
+  if (ctx) TellUrlNotOpened(ctx->shown, ctx->failure);
+}
+
+void CGameFrameApp::TellUrlNotOpened(const std::string& url, const std::string& why) {
+  if (why.empty()) return;
+  ShowMessageBox("网页没有打开：\r\n" + std::string(plat::GbkTruncate(url, kShownUrlBytes)) + "\r\n" + why, nullptr,
+                 nullptr, 0, 48, "qzf抱歉");
 }
 
 int CGameFrameApp::PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
@@ -326,4 +344,10 @@ void CGameFrameApp::OnHallPlayerLeft(const HallLeaveRecord& record) {
     if (CGameFrameConnect* connect = GetConnect()) connect->RequestLeave(record.user_id, record.chair);
   // The main window shows it and closes itself 3 s later.
   if (main_window_) main_window_->OnPlayerLeftByHall(record);
+}
+
+void CGameFrameApp::NotifyOwnLeaveAgreed() {
+  ClearGamePlaying();
+  if (CGameInfoBase* info = GetGameInfo()) info->ClearForcedExitState();
+  if (main_window_) main_window_->CloseSoon();
 }

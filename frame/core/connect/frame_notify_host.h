@@ -38,6 +38,9 @@ class FrameNotifyHost {
   virtual void NotifyCloseConnection() = 0;
   virtual void NotifyHideWaitTip() = 0;
   virtual void NotifySetCloseOnLeave(int flag) = 0;
+  // The others agreed to the user's leaving the running game: the game is
+  // over for the user, and the window closes through the normal close path.
+  virtual void NotifyOwnLeaveAgreed() = 0;
   // Message 0x9107 to the hall window: the main window and the user.
   virtual void NotifyHallForward(int32_t user_id) = 0;
   virtual uint32_t NotifyTickCount() = 0;

@@ -298,11 +298,14 @@ void CGameFrameNotify::OnPlayerSat(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnPlayerLeft(const void* body, size_t size) {
-  if (SeatingFrozen()) return;
   proto::PlayerLeftNotice notice{};
   if (!ReadNotice(body, size, NOTIFY_PLAYER_LEFT, &notice)) return;
   const int32_t user = notice.user_id, chair = notice.chair, table = notice.table_number, agreed = notice.agreed;
   CTableStateModel* m = host_->GetNotifyModel();
+  // The user's own agreed leave ends the user's game: it is taken while the
+  // game runs, or the window would stay on a table that plays on without it.
+  const bool own_agreed = agreed && !m->IsLookOn() && user == m->GetMyUserId() && chair == m->GetMyChairNo();
+  if (SeatingFrozen() && !own_agreed) return;
   const PlayerRecord* found = m->FindLeavingPlayer(user, chair, table);
   if (!found) return;
   PlayerRecord leaving = *found;
@@ -315,6 +318,7 @@ void CGameFrameNotify::OnPlayerLeft(const void* body, size_t size) {
   }
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->ForwardPlayerLeft(leaving);
   m->LeaveChair(user, chair, table);
+  if (own_agreed) host_->NotifyOwnLeaveAgreed();
 }
 
 void CGameFrameNotify::OnLookerOnLeft(const void* body, size_t size) {

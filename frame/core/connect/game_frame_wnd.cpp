@@ -91,9 +91,14 @@ void CGameFrameWnd::OnDisconnected() {
   app_->SetLostDuringGame(app_->IsGamePlaying());
   app_->CloseConnection();
   std::string text = "与服务器连接断开。";
-  if (app_->IsGamePlaying() && !app_->IsLookOn())
+  if (app_->IsGamePlaying() && !app_->IsLookOn()) {
+    // A hall that gives no location text still leaves the user a place to
+    // come back to: the table.
+    std::string place = app_->GetLocationName();
+    if (place.empty()) place = FormatText("第%d桌", app_->GetTableNo() + 1);
     text = FormatText("断线了！请尽快重入房间续玩。\r\n\r\n您的位置【%s_%s】。", app_->GetRoomName().c_str(),
-                      app_->GetLocationName().c_str());
+                      place.c_str());
+  }
   QrxLog("%s", text.c_str());
   if (app_->GetMainWindow()) app_->ShowNoticeBox(text, 30, 49, "qzf大哭");
 }
@@ -128,6 +133,10 @@ plat::LRESULT CGameFrameWnd::OnCopyData(plat::WPARAM from, plat::LPARAM data) {
 void CGameFrameWnd::OnPlayerLeftByHall(const HallLeaveRecord& record) {
   if (!app_) return;
   app_->ShowWaitTipStyled(FormatText("%s已经退出,游戏结束。", app_->GetChairDisplayName(record.chair).c_str()), 3);
+  CloseSoon();
+}
+
+void CGameFrameWnd::CloseSoon() {
   if (close_timer_) plat::KillTimer(handle(), close_timer_);
   close_timer_ = plat::SetTimer(handle(), kCloseTimer, kCloseDelayMs);
 }
@@ -138,6 +147,7 @@ void CGameFrameWnd::OnStart() {
     board->OnBoardHook();
   else if (app_)
     app_->EnterTable();
+  if (app_) app_->NavigateAdvert();
 }
 
 void CGameFrameWnd::OnChatLine(const char* markup) {

@@ -60,6 +60,9 @@ class CGameFrameWnd : public CQuillMossWnd {
   void MarkLeftTable() { left_table_ = true; }
   // The hall says a player of the table left: the game ends in 3 s.
   virtual void OnPlayerLeftByHall(const HallLeaveRecord& record);
+  // Closes through the normal close path a moment from now (the user's leave
+  // was agreed; the notice is read first).
+  void CloseSoon();
   // Received server messages; the records are ours to free.
   virtual void OnServerPacket(plat::WPARAM head, plat::LPARAM message);
   // The connection's closed or error event (WM_QRX_EVENT).

@@ -4,9 +4,10 @@
 
 #include "frame/core/pages/url_helpers.h"
 #include "net/qrx_log.h"
+#include "platform/system/page_engine.h"
 
 CFixHtmlView::CFixHtmlView(std::unique_ptr<plat::WebView> view, WebPageHost* host)
-    : view_(view ? std::move(view) : std::make_unique<plat::BrowserWebView>()), host_(host ? host : &app_host_) {
+    : view_(view ? std::move(view) : plat::CreatePageView()), host_(host ? host : &app_host_) {
   view_->SetSink(this);
 }
 
@@ -54,3 +55,7 @@ bool CFixHtmlView::OnBeforeNavigate(const std::string& url) {
 void CFixHtmlView::OnDocumentComplete(const std::string& url) { OnDocumentComplete2(url); }
 
 void CFixHtmlView::OnNavigateError(const std::string& url, int status) { OnNavigateError2(url, status); }
+
+void CFixHtmlView::OnPageDrawn() {
+  if (on_drawn_) on_drawn_();
+}

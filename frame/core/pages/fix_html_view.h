@@ -1,8 +1,10 @@
 #pragma once
 // A page view with navigation (headers and post data), page refresh and an
 // optional check of every navigation against the platform's allow list of
-// hosts. The page itself is shown by a platform WebView.
+// hosts. The page itself is shown by a platform WebView: by default the
+// browser engine's, or its notice where there is no display.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +14,7 @@
 
 class CFixHtmlView : public plat::WebViewSink {
  public:
-  // A null view shows pages in the user's browser; a null host is the application.
+  // A null view is the platform's page view; a null host is the application.
   explicit CFixHtmlView(std::unique_ptr<plat::WebView> view = nullptr, WebPageHost* host = nullptr);
   ~CFixHtmlView() override;
   CFixHtmlView(const CFixHtmlView&) = delete;
@@ -37,11 +39,14 @@ class CFixHtmlView : public plat::WebViewSink {
 
   plat::WebView* view() const { return view_.get(); }
   WebPageHost* host() const { return host_; }
+  // Called whenever the page's picture changed (the owner draws it).
+  void SetOnDrawn(std::function<void()> on_drawn) { on_drawn_ = std::move(on_drawn); }
 
   // plat::WebViewSink.
   bool OnBeforeNavigate(const std::string& url) override;
   void OnDocumentComplete(const std::string& url) override;
   void OnNavigateError(const std::string& url, int status) override;
+  void OnPageDrawn() override;
 
  protected:
   virtual void OnDocumentComplete2(const std::string& /*url*/) {}
@@ -49,6 +54,7 @@ class CFixHtmlView : public plat::WebViewSink {
 
  private:
   std::unique_ptr<plat::WebView> view_;
+  std::function<void()> on_drawn_;
   AppWebPageHost app_host_;
   WebPageHost* host_;
   int url_check_ = 0;

@@ -14,6 +14,8 @@ std::string Lower(std::string s) {
 
 void CGameHtmlCtrl::ClickLinkByText(const std::string& text) { view()->ClickLinksByText(text); }
 
+void CGameHtmlCtrl::RunPageFunction(const std::string& name) { view()->RunFunction(name); }
+
 void CGameHtmlCtrl::OnBeforeNavigate2(const std::string& url, bool* cancel) {
   auto game_url = std::make_unique<CGameUrl>(this, url);
   switch (game_url->Intercept()) {
@@ -22,6 +24,8 @@ void CGameHtmlCtrl::OnBeforeNavigate2(const std::string& url, bool* cancel) {
       if (Lower(url).find("navcancl.") != std::string::npos) failed_ = 1;
       game_url.reset();
       CHtmlCtrl::OnBeforeNavigate2(url, cancel);
+      // A page the allow list refused ends where the browser's cancel page would.
+      if (*cancel) failed_ = 1;
       return;
     case CGameUrl::Route::kOpen: {
       uintptr_t ticket = next_ticket_++;

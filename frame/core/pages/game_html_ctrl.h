@@ -24,6 +24,8 @@ class CGameHtmlCtrl : public CHtmlCtrl {
   void EnableCommandUrls(int flag) { command_urls_ = flag; }
   // Clicks every link of the page whose text is exactly `text`.
   void ClickLinkByText(const std::string& text);
+  // A command for the page: its script function of that name runs.
+  void RunPageFunction(const std::string& name);
 
   void OnBeforeNavigate2(const std::string& url, bool* cancel) override;
   virtual void OnNavigateError(const std::string& url, const std::string& frame, int status, bool* cancel);

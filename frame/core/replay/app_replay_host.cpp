@@ -6,6 +6,7 @@
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/connect/game_frame_notify.h"
 #include "net/qrx_log.h"
+#include "platform/system/file_chooser.h"
 
 namespace {
 
@@ -52,7 +53,6 @@ void AppReplayHost::OnReplayLoaded(ReplayVariant variant) {
   }
 }
 
-std::string AppReplayHost::ChooseReplayFile(const std::string& /*folder*/) {
-  QrxLog("没有选择录像文件的对话框");
-  return {};
+std::optional<std::string> AppReplayHost::ChooseReplayFile(const std::string& folder) {
+  return plat::ChooseFileWithDesktop({"选择录像", folder, "Rep file", "*.qprep"});
 }

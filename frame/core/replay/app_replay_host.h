@@ -23,7 +23,7 @@ class AppReplayHost final : public ReplayHost {
   void OnReplayLoaded(ReplayVariant variant) override;
   // The platform has no file-open dialog: a replay is opened from the file
   // manager or named on the command line.
-  std::string ChooseReplayFile(const std::string& folder) override;
+  std::optional<std::string> ChooseReplayFile(const std::string& folder) override;
 
  private:
   CGameFrameApp* app_;

@@ -9,6 +9,7 @@
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/progress_bar_object.h"
+#include "frame/core/replay/replay_file_list.h"
 #include "frame/core/replay/replay_host.h"
 #include "frame/core/replay/replay_records.h"
 #include "frame/core/replay/replay_file_names.h"
@@ -22,6 +23,7 @@ constexpr uint32_t kColourKey = 0xff00ff;
 constexpr uint32_t kTipKey = 0xffffff;
 constexpr char kFace[] = "宋体";
 constexpr int kMessageSeconds = 10;
+constexpr char kKnobImage[] = "Rep_ProgressKnob";
 
 }  // namespace
 
@@ -81,6 +83,10 @@ void ReplayBoard::OnCreate() {
   bar->Create(bar0, bar1, 0.0);
   bar->MoveTo(forward->GetRight() + bar0.width / 2.0 + 10, GetY());
   bar->SetZ(GetZ() + 0.01);
+  // Seeking needs the knob; a skin without one leaves the bar for show.
+  ImageDesc knob{};
+  GetImageDesc(&knob, kKnobImage, 0);
+  if (knob.image) bar->SetKnob(knob, GetID());
   if (GameObject* face = GetFace(); face != this) face->AddChild(bar, LINK_FACE_DEFAULT);
   if (IsShown()) bar->Show();
   progress_id_ = bar->GetID();
@@ -99,6 +105,14 @@ int ReplayBoard::OnEvent(const EngineEvent* e) {
     case kCmdStepBack: StepBackward(); break;
     case kCmdStepForward: StepForward(); break;
     case kCmdOpenFile: OpenReplayFileDialog(); break;
+    case kCmdPickListed:
+      if (ReplayFileList* list = GetReplayFileList()) {
+        const std::string path = list->PathAt(static_cast<size_t>(e->param1));
+        list->Hide();
+        list->Refresh();
+        if (!path.empty()) (void)LoadReplayFile(path);
+      }
+      break;
     case kCmdTipShow: ShowButtonTip(static_cast<uint32_t>(e->param1)); return 1;
     case kCmdTipHide:
       if (Canvas* tip = GetTooltip()) {
@@ -216,8 +230,50 @@ int ReplayBoard::LoadReplayFile(const std::string& path) {
 }
 
 void ReplayBoard::OpenReplayFileDialog() {
-  std::string path = host_->ChooseReplayFile(GetAppDirectory() + "replays\\");
-  if (!path.empty()) (void)LoadReplayFile(path);
+  const std::string folder = GetReplayFolder();
+  const std::optional<std::string> chosen = host_->ChooseReplayFile(folder);
+  if (!chosen) {
+    ShowReplayFileList(folder);
+    return;
+  }
+  if (!chosen->empty()) (void)LoadReplayFile(*chosen);
+}
+
+std::string ReplayBoard::GetReplayFolder() {
+  CTableStateModel* model = host_->GetReplayModel();
+  const std::string hall = host_->GetReplayHallPath();
+  if (model && !hall.empty()) {
+    const ReplayFileNames names(hall, model->GetMyUserId(), model->GetAppTitle(), model->GetAppTitle());
+    if (const std::string own = names.Folder(); !own.empty() && FileExists(own)) return own;
+    if (FileExists(hall + "replays")) return hall + "replays\\";
+  }
+  return GetAppDirectory() + "replays\\";
+}
+
+ReplayFileList* ReplayBoard::GetReplayFileList() { return FindObjectAs<ReplayFileList>(file_list_id_); }
+
+void ReplayBoard::ShowReplayFileList(const std::string& folder) {
+  const std::vector<std::string> paths = ListReplayFiles(folder);
+  if (paths.empty()) {
+    host_->ShowReplayMessage("录像目录里没有录像文件。", kMessageSeconds);
+    return;
+  }
+  // Made afresh, so the rows are the folder as it is now.
+  if (ReplayFileList* old = GetReplayFileList()) DestroyObject(old, 1);
+  auto* list = new ReplayFileList;
+  Register(list);
+  if (!list->IsRegistered()) {
+    delete list;
+    file_list_id_ = 0;
+    return;
+  }
+  file_list_id_ = list->GetID();
+  list->Fill(paths, GetID(), kCmdPickListed);
+  list->SetZ(GetZ() + 1);
+  list->MoveTo(GetX(), GetTop() - list->GetHeight() / 2 - 4);
+  list->Show();
+  list->Refresh();
+  SetFocus(list->GetID());
 }
 
 void ReplayBoard::AfterLoadFailed() {

@@ -20,6 +20,7 @@
 class Button;
 class Canvas;
 class ProgressBarObject;
+class ReplayFileList;
 class ReplayHost;
 
 class ReplayBoard : public Control, public ReplayRecorder {
@@ -32,6 +33,7 @@ class ReplayBoard : public Control, public ReplayRecorder {
   static constexpr uint32_t kCmdOpenFile = COMMAND_BASE + 5;
   static constexpr uint32_t kCmdTipShow = COMMAND_BASE + 6;
   static constexpr uint32_t kCmdTipHide = COMMAND_BASE + 7;
+  static constexpr uint32_t kCmdPickListed = COMMAND_BASE + 8;
   static constexpr uint32_t kDefaultStepGapCap = 10000;
   static constexpr int64_t kNoStep = -1;
 
@@ -50,6 +52,12 @@ class ReplayBoard : public Control, public ReplayRecorder {
   // Reads, checks and restores the file, then stands at its first step; 1 when loaded.
   [[nodiscard]] virtual int LoadReplayFile(const std::string& path);
   virtual void OpenReplayFileDialog();
+  // The folder the open button starts in: the hall's replays of this user and
+  // game where the recorder writes them, else "replays\" beside the program.
+  virtual std::string GetReplayFolder();
+  // The engine's own list of the folder's replays, for a desktop without a dialog.
+  virtual void ShowReplayFileList(const std::string& folder);
+  ReplayFileList* GetReplayFileList();
   virtual void ResetPlayback();
   virtual void OnPlayTimer();
   virtual void SetStepGapCap(uint32_t ms) { step_gap_cap_ = ms; }
@@ -131,7 +139,7 @@ class ReplayBoard : public Control, public ReplayRecorder {
   ReplayHost* host_;
   uint32_t step_gap_cap_ = kDefaultStepGapCap;
   uint32_t play_id_ = 0, back_id_ = 0, forward_id_ = 0, reset_id_ = 0, open_id_ = 0;
-  uint32_t progress_id_ = 0, tooltip_id_ = 0, face_id_ = 0;
+  uint32_t progress_id_ = 0, tooltip_id_ = 0, face_id_ = 0, file_list_id_ = 0;
   uint32_t timer_ = 0;
   uint32_t scheduled_time_ = 0;
   ReplayImage image_;

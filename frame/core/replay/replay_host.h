@@ -6,6 +6,7 @@
 // doubles in its place.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "frame/core/replay/replay_file.h"
@@ -35,6 +36,8 @@ class ReplayHost {
   virtual void DispatchReplayStep(uint32_t id, const void* data, size_t length) = 0;
   // The records are restored: the table board (A) or the match display (B) follows.
   virtual void OnReplayLoaded(ReplayVariant variant) = 0;
-  // A replay file the user picks, under `folder`; empty when none.
-  virtual std::string ChooseReplayFile(const std::string& folder) = 0;
+  // A replay file the user picks under `folder` in the desktop's own dialog:
+  // its path, empty when the user cancelled; nullopt when the desktop has no
+  // dialog (the board then lists the folder's files itself).
+  virtual std::optional<std::string> ChooseReplayFile(const std::string& folder) = 0;
 };

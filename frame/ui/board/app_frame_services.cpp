@@ -30,6 +30,10 @@ int AppFrameServices::IsMatchRoom() { APP_OR(0); return app->IsMatchRoom() ? 1 :
 int AppFrameServices::IsMatchBeforeStart() { APP_OR(0); return app->IsMatchBeforeStart() ? 1 : 0; }
 int AppFrameServices::IsLookOn() { APP_OR(0); return app->IsLookOn(); }
 int AppFrameServices::IsGamePlaying() { APP_OR(0); return app->IsGamePlaying(); }
+void AppFrameServices::ObserveShown(const char* kind, const std::string& text) {
+  APP_OR();
+  app->ObserveShown(kind, text);
+}
 int AppFrameServices::IsSilverRoom() { APP_OR(0); return app->IsSilverRoom() ? 1 : 0; }
 uint32_t AppFrameServices::GetRoomOptions() { APP_OR(0); return app->GetRoomOptions(); }
 uint32_t AppFrameServices::GetRoomTypeFlags() { APP_OR(0); return app->GetRoomTypeFlags(); }

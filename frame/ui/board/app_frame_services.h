@@ -20,6 +20,7 @@ class AppFrameServices : public FrameServices {
   int IsLookOn() override;
   int IsGamePlaying() override;
   int IsSilverRoom() override;
+  void ObserveShown(const char* kind, const std::string& text) override;
   uint32_t GetRoomOptions() override;
   uint32_t GetRoomTypeFlags() override;
   int CanRequestForcedExit() override;

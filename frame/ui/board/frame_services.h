@@ -61,6 +61,8 @@ class FrameServices {
   virtual void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
                               int style, const char* face);
   virtual void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face);
+  // What the user is shown in a dialog of its own (the application's ObserveShown).
+  virtual void ObserveShown(const char* /*kind*/, const std::string& /*text*/) {}
 
   // Server requests, with the connection's reply conventions: 1 done, 0 not.
   // The room options' reply id (1030 time-out, 1031 no connection, 0 when

@@ -35,6 +35,7 @@ class PopupMenuItem : public MenuItemObject {
   int IsBold() const { return bold_; }
   int HasSeparator() const { return separator_; }
   uint32_t GetItemTextColour() const { return text_colour_; }
+  const ImageDesc& GetIcon() const { return icon_; }
 
  private:
   int32_t inset_ = 4;

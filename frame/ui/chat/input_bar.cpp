@@ -11,6 +11,7 @@
 #include "engine/objects/widgets/menu_item_object.h"
 #include "engine/objects/widgets/menu_object.h"
 #include "frame/ui/board/frame_services.h"
+#include "frame/ui/board/popup_menu.h"
 #include "frame/ui/safe_box/input_box.h"
 #include "frame/ui/safe_box/num_key_pad_dlg.h"
 #include "frame/ui/safe_box/safe_box_dlg.h"
@@ -244,7 +245,7 @@ void InputBar::ToggleQuickChat() {
 
 void InputBar::CreateMoveSilverMenu(int32_t width, int32_t item_height) {
   if (GetMoveSilverMenu()) return;
-  auto* menu = new MenuObject;
+  auto* menu = new PopupMenu;
   Register(menu);
   if (!menu->IsRegistered()) {
     delete menu;
@@ -256,16 +257,31 @@ void InputBar::CreateMoveSilverMenu(int32_t width, int32_t item_height) {
   menu->SetTopLayer();
   menu->SetZ(GetZ() + 100);
   for (int i = 0; i < 6; ++i) {
-    char caption[32];
-    std::snprintf(caption, sizeof caption, "%d 两", quick_amounts_[static_cast<size_t>(i)]);
+    const std::string caption = QuickAmountCaption(quick_amounts_[static_cast<size_t>(i)]);
     EngineEvent click{GetID(), CMD_MOVE_SILVER_AMOUNT, static_cast<uintptr_t>(i), 0};
-    menu->AddItem(caption, &click, 0);
+    menu->AddItem(caption.c_str(), &click, 0);
+    menu->AddSeparator();
   }
   EngineEvent quick{GetID(), CMD_MOVE_SILVER_QUICK_SET, 0, 0};
   menu->AddItem("快速设银", &quick, 0);
+  menu->AddSeparator();
   EngineEvent box{GetID(), CMD_MOVE_SILVER_SAFE_BOX, 0, 0};
   menu->AddItem("保 险 箱", &box, 0);
+  menu->DrawBorder(0x0A503C);
+  menu->SetItemBackColours(0xBEDCD2, 0x55C8E1, 0x6000);
+  menu->CentreCaptions();
+  menu->SetSeparatorColours(0xAFC8BE, 0xC8E6DC);
+  menu->SetItemInset(1);
   menu->RouteEvent(EVENT_KILL_FOCUS, GetID(), CMD_MOVE_SILVER_FOCUS_LOST, 0, 0);
+  const char* const icons[2] = {"快速设银图标", "保险箱图标"};
+  for (int i = 0; i < 2; ++i) {
+    PopupMenuItem* item = menu->GetPopupItem(6 + i);
+    if (!item) continue;
+    ImageDesc icon{};
+    GetImageDesc(&icon, icons[i], 0);
+    item->SetIcon(icon);
+    item->DrawState(0);
+  }
 }
 
 void InputBar::ShowMoveSilverMenu(int flag) {
@@ -297,6 +313,14 @@ void InputBar::ShowMoveSilverMenu(int flag) {
   menu->Refresh();
 }
 
+// A pick brings the game's silver to the amount (a deposit or a take-out of
+// the difference), so the caption says "set to", not a sum to move.
+std::string InputBar::QuickAmountCaption(int32_t amount) {
+  char caption[32];
+  std::snprintf(caption, sizeof caption, "设为 %d 两", amount);
+  return caption;
+}
+
 void InputBar::LoadQuickDepositAmounts() { quick_amounts_ = LoadQuickAmounts(GetSafeBoxServices().GetUserDataPath()); }
 
 void InputBar::RefreshQuickAmounts() {
@@ -306,9 +330,8 @@ void InputBar::RefreshQuickAmounts() {
   for (int i = 0; i < 6; ++i) {
     MenuItemObject* item = menu->GetItem(i);
     if (!item) continue;
-    char caption[32];
-    std::snprintf(caption, sizeof caption, "%d 两", quick_amounts_[static_cast<size_t>(i)]);
-    item->SetCaption(caption);
+    const std::string caption = QuickAmountCaption(quick_amounts_[static_cast<size_t>(i)]);
+    item->SetCaption(caption.c_str());
     item->DrawState(0);
     if (!offer) item->Enable(0);
   }

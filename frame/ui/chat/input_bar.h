@@ -52,6 +52,8 @@ class InputBar : public Control {
   virtual void ShowKeyPad(int show, int32_t n, uint32_t mode);
   virtual void QuickTakeOut(int32_t target, int32_t check_value);
   virtual int32_t GetKeyPadCheckValue();
+  // The move-silver menu's caption of a quick amount.
+  static std::string QuickAmountCaption(int32_t amount);
   virtual void LoadQuickDepositAmounts();
   virtual void RefreshQuickAmounts();
   virtual void QuickSet(int32_t target);

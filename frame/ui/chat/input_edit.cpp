@@ -17,7 +17,10 @@ void InputEdit::AppendText(const char* text) {
 }
 
 void InputEdit::OnChar(const InputSnapshot* input) {
-  if (!input || !(edit_flags_ & kAcceptKeys) || !IsDigitKey(input->key_down)) return;
+  if (!input || !(edit_flags_ & kAcceptKeys)) return;
+  // A character may come after its key went up (an input method, text typed
+  // or pasted in one go): with no key held, the character alone decides.
+  if (input->key_down != 0 && !IsDigitKey(input->key_down)) return;
   const uint32_t c = input->character & 0xFF;
   if (c < '0' || c > '9') return;
   RichTextEdit::OnChar(input);

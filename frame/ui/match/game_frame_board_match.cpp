@@ -515,6 +515,7 @@ void GameFrameBoard::ShowMatchResult(const void* record, size_t length) {
     match_result_text_->SetZ(dialog->GetZ() + 0.01);
   }
   ShowAndRefresh(dialog, true);
+  GetFrameServices().ObserveShown("match result", FormatText("第%d名", r.rank));
   // The close button once; the award or the exchange button as the result has it.
   auto add_button = [&](const char* image, uint32_t code, const char* name) -> Button* {
     if (auto* b = dynamic_cast<Button*>(FindObjectByName(name))) return b;

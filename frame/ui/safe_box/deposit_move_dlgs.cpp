@@ -50,12 +50,31 @@ void MoveSilverDlg::CreateAmountBox() {
   (body ? static_cast<GameObject*>(body) : this)->AddChild(box, LINK_FACE_DEFAULT);
   box->SetComboWidth(100);
   box->SetMaxLength(8);
-  if (body) box->MoveTo(body->GetLeft() + 80, body->GetTop() + body->GetWidth() / 3 - 3);
+  if (body) {
+    int32_t x = 0, y = 0;
+    AmountBoxCentre(body->GetWidth(), body->GetHeight(), &x, &y);
+    box->MoveTo(body->GetLeft() + x, body->GetTop() + y);
+  }
   box->Layout();
   box->Refresh();
   const std::string ini = GetSafeBoxServices().GetGameIniPath();
   history_ = ParseDepositHistory(ini.empty() ? std::string() : plat::GetProfileText(kHistorySection, HistoryKey(), "", ini));
   for (int32_t v : history_) box->AddHistory(std::to_string(v).c_str());
+}
+
+void MoveSilverDlg::AmountBoxCentre(int32_t w, int32_t, int32_t* x, int32_t* y) const {
+  // Between "划出" and "两存入保险箱" on the second line.
+  *x = 80;
+  *y = w / 3 - 3;
+}
+
+// The first line reads "从保险箱中取出", the box, "两"; the second line, "到"
+// and the game title, stays clear of it.
+void TakeDepositDlg::AmountBoxCentre(int32_t w, int32_t h, int32_t* x, int32_t* y) const {
+  constexpr int32_t kTextWidth = 7 * 12;  // the seven characters of the line's start
+  constexpr int32_t kUnitWidth = 26;      // "两" at the right
+  *x = (kTextWidth + w - kUnitWidth) / 2;
+  *y = h / 7 + 6;
 }
 
 bool MoveSilverDlg::ReadAmount() {

@@ -37,6 +37,9 @@ class MoveSilverDlg : public SafeBoxPanel {
   virtual const char* HistoryKey() const = 0;
   virtual uint32_t OkCode() const = 0;
   virtual uint32_t CancelCode() const = 0;
+  // Where the amount box's centre lies on the body canvas of `w` × `h`: on
+  // the line that names the amount.
+  virtual void AmountBoxCentre(int32_t w, int32_t h, int32_t* x, int32_t* y) const;
   // The amount of the box; false (and the box asks for one) when not positive.
   [[nodiscard]] bool ReadAmount();
   // After a successful move: the amount joins the history and the ini.
@@ -81,4 +84,5 @@ class TakeDepositDlg : public MoveSilverDlg {
   const char* HistoryKey() const override { return "Take"; }
   uint32_t OkCode() const override { return CMD_TAKE_OK; }
   uint32_t CancelCode() const override { return CMD_TAKE_CANCEL; }
+  void AmountBoxCentre(int32_t w, int32_t h, int32_t* x, int32_t* y) const override;
 };

@@ -2,21 +2,37 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/blit/render_geometry.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
+#include "frame/core/app/frame_helpers.h"
+#include "frame/core/app/game_frame_app.h"
+#include "frame/core/pages/game_html_ctrl.h"
 #include "frame/core/app/table_state_model.h"
 #include "frame/ui/board/frame_commands.h"
 #include "frame/ui/board/frame_services.h"
 #include "frame/ui/side_panel/list_scroll_bar.h"
+#include "net/qrx_log.h"
 #include "frame/ui/user_list/user_list_services.h"
 
 namespace {
 
 constexpr uint32_t kKey = 0xFF00FF;
+constexpr uint32_t kPageBackground = 0xFFFFFF;
 constexpr uint32_t kScrollLinks = 0x180021;
 constexpr int kMaxGameColumns = 30;
+
+// The input on the page's picture that goes to the page.
+constexpr uint32_t kPageInputs[] = {EVENT_MOUSE_MOVE, EVENT_LBUTTON_DOWN, EVENT_LBUTTON_UP, EVENT_LBUTTON_DRAG,
+                                    EVENT_RBUTTON_DOWN, EVENT_RBUTTON_UP, EVENT_WHEEL_UP, EVENT_WHEEL_DOWN,
+                                    EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_CHAR};
+
+AdvertBar::ViewFactory& DefaultViewFactory() {
+  static AdvertBar::ViewFactory factory;
+  return factory;
+}
 
 ImageDesc Image(EngineObject* any, const char* name) {
   ImageDesc d;
@@ -25,6 +41,13 @@ ImageDesc Image(EngineObject* any, const char* name) {
 }
 
 }  // namespace
+
+void AdvertBar::SetDefaultViewFactory(ViewFactory make_view) { DefaultViewFactory() = std::move(make_view); }
+
+AdvertBar::AdvertBar() = default;
+AdvertBar::~AdvertBar() = default;
+
+Canvas* AdvertBar::GetPage() { return FindObjectAs<Canvas>(page_id_); }
 
 Button* AdvertBar::GetAdvertTab() { return FindObjectAs<Button>(advert_tab_id_); }
 Button* AdvertBar::GetScoreTab() { return FindObjectAs<Button>(score_tab_id_); }
@@ -52,6 +75,21 @@ int AdvertBar::GetColumnCount() {
 void AdvertBar::OnCreate() {
   SetName(kName);
   page_window_shown_ = 0;
+  // The page control, with the host check of every page it goes to.
+  const ViewFactory& make_view = DefaultViewFactory();
+  html_ = std::make_unique<CGameHtmlCtrl>(make_view ? make_view() : nullptr);
+  CGameFrameApp* app = GetApp();
+  if (!html_->Create(app ? app->GetMainWindowHandle() : 0)) QrxLog("广告栏网页的窗口无法建立");
+  html_->MoveWindow({0, 0, 10, 10});
+  html_->EnableUrlCheck(1);
+  html_->SetAllowListFile(GetAdvertDomainFile());
+  if (auto* page = dynamic_cast<Canvas*>(NewCanvas(10, 10, kKey))) {
+    page_id_ = page->GetID();
+    page->Hide();
+    page->SetInputEnabled(1);
+    for (uint32_t code : kPageInputs) page->RouteEvent(code, GetID(), kPageInput, code, 0);
+  }
+  html_->SetOnDrawn([this] { DrawPage(); });
   const auto make_tab = [&](const char* name, uint32_t code) {
     auto* tab = new Button;
     Register(tab);
@@ -98,7 +136,70 @@ void AdvertBar::NavigateAdvert() {
   NavigateTo(url);
 }
 
-void AdvertBar::NavigateTo(const std::string& url) { page_url_ = url; }
+void AdvertBar::NavigateTo(const std::string& url) {
+  page_url_ = url;
+  if (html_) html_->Navigate2(url);
+}
+
+void AdvertBar::RunPageCommand(const std::string& text) {
+  if (html_ && html_->handle()) html_->RunPageFunction(text);
+}
+
+void AdvertBar::RefreshPage() {
+  if (html_ && html_->handle()) html_->Refresh2(3);
+}
+
+void AdvertBar::DrawPage() {
+  Canvas* page = GetPage();
+  if (!page || !html_) return;
+  const plat::WebView* view = html_->view();
+  const int w = view->Width(), h = view->Height();
+  if (w <= 0 || h <= 0 || view->Pixels().size() != size_t(w) * size_t(h)) return;
+  if (page->GetWidth() != w || page->GetHeight() != h) page->Create(w, h, kPageBackground, nullptr);
+  uint8_t* pixels = page->GetPixels();
+  if (!pixels) return;
+  std::memcpy(pixels, view->Pixels().data(), view->Pixels().size() * 4);
+  if (ImageFrame* frame = page->GetImage()) frame->MarkChanged();
+  page->Refresh();
+}
+
+void AdvertBar::ShowPageWindow(bool shown) {
+  page_window_shown_ = shown ? 1 : 0;
+  if (html_) html_->ShowWindow(shown);
+  if (Canvas* page = GetPage()) {
+    if (shown)
+      page->Show();
+    else
+      page->Hide();
+    page->Refresh();
+  }
+}
+
+void AdvertBar::OnPageInput(const EngineEvent* event) {
+  Canvas* page = GetPage();
+  const auto* input = reinterpret_cast<const InputSnapshot*>(event->param2);
+  if (!page || !html_ || !input || !page_window_shown_) return;
+  plat::WebView* view = html_->view();
+  const int x = input->pointer_x - TruncToInt(page->GetLeft()), y = input->pointer_y - TruncToInt(page->GetTop());
+  switch (event->param1) {
+    case EVENT_MOUSE_MOVE:
+    case EVENT_LBUTTON_DRAG: view->PointerMove(x, y); break;
+    case EVENT_LBUTTON_DOWN: view->PointerButton(x, y, 1, true); break;
+    case EVENT_LBUTTON_UP: view->PointerButton(x, y, 1, false); break;
+    case EVENT_RBUTTON_DOWN: view->PointerButton(x, y, 3, true); break;
+    case EVENT_RBUTTON_UP: view->PointerButton(x, y, 3, false); break;
+    case EVENT_WHEEL_UP: view->Wheel(x, y, 1); break;
+    case EVENT_WHEEL_DOWN: view->Wheel(x, y, -1); break;
+    case EVENT_KEY_DOWN: view->Key(input->key_down, true); break;
+    case EVENT_KEY_UP: view->Key(input->key_up, false); break;
+    case EVENT_CHAR: {
+      const char typed[2] = {static_cast<char>(input->character & 0xFF), static_cast<char>(input->character >> 8 & 0xFF)};
+      if (typed[0]) view->Char(std::string_view(typed, static_cast<uint8_t>(typed[0]) >= 0x81 && typed[1] ? 2 : 1));
+      break;
+    }
+    default: break;
+  }
+}
 
 void AdvertBar::Layout() {
   const int32_t left = TruncToInt(GetLeft()), top = TruncToInt(GetTop()), width = TruncToInt(GetWidth());
@@ -114,6 +215,15 @@ void AdvertBar::Layout() {
     tab->MoveTo(next_left + tab->GetWidth() / 2, y);
     tab->Refresh();
     next_left = tab->GetRight() + 1;
+  }
+  if (html_) {
+    const int32_t height = g + Param(kParamScrollBarHeight, 16);
+    html_->MoveWindow({left, top + strip, width, height});
+    if (Canvas* page = GetPage()) {
+      if (page->GetWidth() != width || page->GetHeight() != height) page->Create(width, height, kPageBackground, nullptr);
+      page->MoveTo(left + width / 2.0, top + strip + height / 2.0);
+      DrawPage();
+    }
   }
   if (Canvas* grid = GetHistory()) {
     grid->SetClipRect(left, top + strip, TruncToInt(GetRight()), TruncToInt(GetBottom()));
@@ -242,7 +352,7 @@ void AdvertBar::ShowAdvertTab() {
   if (OnlyPage()) return;
   if (Button* tab = GetAdvertTab()) tab->SetDown(1);
   if (Button* tab = GetScoreTab()) tab->SetDown(0);
-  page_window_shown_ = 1;
+  ShowPageWindow(true);
   if (Canvas* grid = GetHistory()) {
     grid->Hide();
     grid->Refresh();
@@ -285,10 +395,10 @@ int AdvertBar::IsAdvertPageShown() {
   return tab && tab->IsShown() && !history_shown_ ? 1 : 0;
 }
 
-void AdvertBar::HideWebPage() { page_window_shown_ = 0; }
+void AdvertBar::HideWebPage() { ShowPageWindow(false); }
 
 void AdvertBar::RestoreWebPage() {
-  if (IsAdvertPageShown()) page_window_shown_ = 1;
+  if (IsAdvertPageShown()) ShowPageWindow(true);
 }
 
 int AdvertBar::OnEvent(const EngineEvent* event) {
@@ -302,6 +412,11 @@ int AdvertBar::OnEvent(const EngineEvent* event) {
     case kAutoReturn: AutoReturn(); break;
     case kGridPressed: auto_returns_left_ = 0; break;
     case kRefresh: RefreshScoreHistory(); break;
+    case CMD_ADVERT_START_PAGE: NavigateAdvert(); break;
+    case CMD_ADVERT_PAGE_COMMAND:
+      if (event->param1) RunPageCommand(reinterpret_cast<const char*>(event->param1));
+      break;
+    case kPageInput: OnPageInput(event); break;
     default: break;
   }
   return GameObject::OnEvent(event);

@@ -20,6 +20,10 @@ std::string AppSidePanelServices::GetRoomName() {
   return app ? app->GetRoomName() : std::string();
 }
 
+void AppSidePanelServices::ObserveShown(const char* kind, const std::string& text) {
+  if (CGameFrameApp* app = GetApp()) app->ObserveShown(kind, text);
+}
+
 std::string AppSidePanelServices::GetLocationName() {
   CGameFrameApp* app = GetApp();
   return app ? app->GetLocationName() : std::string();

@@ -9,6 +9,7 @@ class AppSidePanelServices : public SidePanelServices {
   int GetTableNo() override;
   std::string GetRoomName() override;
   std::string GetLocationName() override;
+  void ObserveShown(const char* kind, const std::string& text) override;
   int GetMyUserId() override;
   int GetGameId() override;
   int GetChairCount() override;

@@ -27,6 +27,8 @@ class SidePanelServices {
   virtual int IsEmphasisedUser(int /*user_id*/) { return 0; }
   virtual std::string GetUserName(int /*user_id*/) { return {}; }
   virtual std::string GetUserDisplayName(int /*user_id*/) { return {}; }
+  // A chat line as the chat box shows it (the application's ObserveShown).
+  virtual void ObserveShown(const char* /*kind*/, const std::string& /*text*/) {}
   virtual std::string GetGameShortName() { return {}; }
   // Ends with a separator; made when missing.
   virtual std::string GetTempDir() { return {}; }

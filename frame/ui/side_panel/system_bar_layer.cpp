@@ -370,6 +370,7 @@ void SystemBarLayer::SendChat(const char* text) {
     if (last_chat_time_ != 0 && now - last_chat_time_ < kChatGapMs) return;
     last_chat_time_ = now;
   }
+  if (InputBar* bar = GetInputBar()) bar->ClearInput();
   if (s.GetAuxValue(buffer.c_str())) return;
   (void)s.SendChat(buffer);
   if (!offline) return;
@@ -380,6 +381,7 @@ void SystemBarLayer::SendChat(const char* text) {
   const std::string line = FormatText("%s<c=%d>我说: %s%s<><>\r\n", mark.c_str(), GetIntParam(kParamChatColour1),
                                       tone.c_str(), NeutraliseChatText(buffer).c_str());
   box->AppendLine(line.c_str());
+  GetSidePanelServices().ObserveShown("chat", line);
 }
 
 void SystemBarLayer::ShowPlayerChat(const void* record, size_t length) {
@@ -400,6 +402,7 @@ void SystemBarLayer::ShowPlayerChat(const void* record, size_t length) {
   const std::string line = FormatText("%s%s说: %s%s\n", mark.c_str(), NeutraliseChatText(s.GetUserName(speaker)).c_str(),
                                       tone.c_str(), NeutraliseChatText(text).c_str());
   view->AppendText(line.c_str());
+  s.ObserveShown("chat", line);
 }
 
 void SystemBarLayer::ShowChatNotice(const void* record, size_t length) {

@@ -41,16 +41,33 @@ TEST(AlphaSummary, LargestCoveringRectangleAndRuns) {
                                                c.alpha_channel, true);
     EXPECT_EQ(s.state, AlphaSummary::kKnown);
     if (c.right > c.left) {
-      EXPECT_EQ(int(s.opaque_left), c.left);
-      EXPECT_EQ(int(s.opaque_top), c.top);
-      EXPECT_EQ(int(s.opaque_right), c.right);
-      EXPECT_EQ(int(s.opaque_bottom), c.bottom);
+      EXPECT_EQ(int(s.opaque[0].left), c.left);
+      EXPECT_EQ(int(s.opaque[0].top), c.top);
+      EXPECT_EQ(int(s.opaque[0].right), c.right);
+      EXPECT_EQ(int(s.opaque[0].bottom), c.bottom);
     } else {
-      EXPECT_LE(s.opaque_right, s.opaque_left);
+      EXPECT_LE(s.opaque[0].right, s.opaque[0].left);
     }
     EXPECT_EQ(s.runs != 0, c.runs);
     EXPECT_EQ(s.no_clear != 0, c.no_clear);
   }
+}
+
+// The second rectangle adds what the first leaves: the wide band of a card
+// with round corners beside its tall one.
+TEST(AlphaSummary, TheSecondRectangleAddsMostToTheFirst) {
+  const std::vector<uint8_t> px = Pixels({".######.", "########", "########", ".######."});
+  const AlphaSummary s = ComputeAlphaSummary(px.data(), 8, 4, true, true);
+  EXPECT_EQ(s.opaque[0].left, 1);
+  EXPECT_EQ(s.opaque[0].right, 7);
+  EXPECT_EQ(s.opaque[1].left, 0);
+  EXPECT_EQ(s.opaque[1].top, 1);
+  EXPECT_EQ(s.opaque[1].right, 8);
+  EXPECT_EQ(s.opaque[1].bottom, 3);
+  // Nothing to add: no second one.
+  const std::vector<uint8_t> full = Pixels({"####", "####"});
+  EXPECT_LE(ComputeAlphaSummary(full.data(), 4, 2, true, true).opaque[1].right,
+            ComputeAlphaSummary(full.data(), 4, 2, true, true).opaque[1].left);
 }
 
 // Only pictures marked as never rewritten are looked at, and once.
@@ -66,14 +83,14 @@ TEST(AlphaSummary, OnlyPendingPicturesAreSummarisedAndTheResultIsKept) {
   image.byte_size = uint32_t(px.size());
   // A canvas-like picture: nothing assumed.
   EXPECT_EQ(SummariseAlpha(image).state, AlphaSummary::kNever);
-  EXPECT_EQ(SummariseAlpha(image).opaque_right, 0);
+  EXPECT_EQ(SummariseAlpha(image).opaque[0].right, 0);
   image.alpha_summary.state = AlphaSummary::kPending;
   EXPECT_EQ(SummariseAlpha(image).state, AlphaSummary::kKnown);
-  EXPECT_EQ(SummariseAlpha(image).opaque_right, 0);
+  EXPECT_EQ(SummariseAlpha(image).opaque[0].right, 0);
   // Pixels changed behind its back are not looked at again.
   px = Pixels({"########", "########"});
   image.pixels = px.data();
-  EXPECT_EQ(SummariseAlpha(image).opaque_right, 0);
+  EXPECT_EQ(SummariseAlpha(image).opaque[0].right, 0);
   // A plain picture covers whole whatever its alpha.
   ImageData plain = image;
   plain.flags = 0;
@@ -82,8 +99,8 @@ TEST(AlphaSummary, OnlyPendingPicturesAreSummarisedAndTheResultIsKept) {
   px = Pixels({"........", "........"});
   plain.pixels = px.data();
   const AlphaSummary& s = SummariseAlpha(plain);
-  EXPECT_EQ(s.opaque_right, 8);
-  EXPECT_EQ(s.opaque_bottom, 2);
+  EXPECT_EQ(s.opaque[0].right, 8);
+  EXPECT_EQ(s.opaque[0].bottom, 2);
   EXPECT_EQ(s.no_clear, 0);
 }
 

@@ -57,6 +57,24 @@ struct Picture : FramedPicture {
         }) {}
 };
 
+// Pictures for the overdraw cases: `hole` puts a clear pixel in the middle
+// (a plain picture then copies alpha 0 over what is below).
+struct CoverPicture : FramedPicture {
+  CoverPicture(int w, int h, uint32_t flags, uint32_t tint, bool summarised, bool hole = false)
+      : FramedPicture(w, h, flags, 7, [=](int x, int y) {
+          const int dx = std::max({3 - x, x - (w - 4), 0}), dy = std::max({3 - y, y - (h - 4), 0});
+          const int d2 = dx * dx + dy * dy;
+          uint32_t a = d2 <= 4 ? 255 : ((flags & IMAGE_ALPHA) && d2 <= 9 ? 90 : 0);
+          if (!(flags & (IMAGE_ALPHA | IMAGE_TRANSPARENT))) a = 255;
+          if (hole && x == w / 2 && y == h / 2) a = 0;
+          return ((tint + uint32_t(x * 9 + y * 5) * 0x010203u) & 0xFFFFFFu) | a << 24;
+        }) {
+    // As the painter's cache holds decoded pictures; the others are never
+    // summarised and so never hide what is below them.
+    if (summarised) data.alpha_summary.state = AlphaSummary::kPending;
+  }
+};
+
 struct Placed {
   ObjectTransform transform;
   ImageFrame* frame;
@@ -167,6 +185,96 @@ TEST(ClippedRedraw, DirtyRectanglesGiveTheFullRedrawsPixels) {
     full.Render(scene, whole, true);
     ASSERT_EQ(partial.window, full.window) << "step " << step;
     ASSERT_EQ(partial.Compose(), full.Compose()) << "step " << step;
+  }
+}
+
+// Records hidden under opaque ones are drawn only where they show: the
+// painter must give the pixels of one that draws everything (the same
+// pictures, never summarised), in the window and in the compose buffer,
+// after a full redraw and after every move, with the background filled or
+// left empty (where the alpha rule copies rather than blends).
+TEST(ClippedRedraw, OpaqueOverdrawLeftOutGivesThePlainPaintersPixels) {
+  struct Kind {
+    uint32_t flags;
+    bool hole;
+    double angle, alpha, width, height;
+    uint32_t blit_flags;
+    uint32_t matte;
+  };
+  const Kind kinds[] = {
+      {IMAGE_TRANSPARENT, false, 0, 1.0, 30, 40, 0, kNoColor},                       // keyed, opaque inside
+      {IMAGE_TRANSPARENT | IMAGE_ALPHA, false, 0, 1.0, 30, 40, 0, kNoColor},         // alpha, opaque inside
+      {0, false, 0, 1.0, 30, 40, 0, kNoColor},                                       // plain copy
+      {0, true, 0, 1.0, 30, 40, 0, kNoColor},                                        // plain copy, a clear pixel
+      {IMAGE_TRANSPARENT | IMAGE_ALPHA, false, 0, 0.5, 30, 40, 0, kNoColor},         // half opacity
+      {IMAGE_TRANSPARENT, false, 25, 1.0, 30, 40, 0, kNoColor},                      // turned
+      {IMAGE_TRANSPARENT | IMAGE_ALPHA, false, 40, 1.0, 30, 40, BLIT_SMOOTH_ROTATE, kNoColor},
+      {IMAGE_TRANSPARENT, false, 0, 1.0, 36, 30, 0, kNoColor},                       // scaled
+      {IMAGE_TRANSPARENT, false, 0, 1.0, 30, 40, BLIT_CLIP, kNoColor},               // clipped
+      {IMAGE_TRANSPARENT | IMAGE_ALPHA, false, 0, 1.0, 30, 40, BLIT_ONTO_OPAQUE, kNoColor},
+      {IMAGE_TRANSPARENT, false, 0, 1.0, 30, 40, BLIT_INVERT, kNoColor},
+      {IMAGE_TRANSPARENT | IMAGE_ALPHA, false, 0, 1.0, 30, 40, 0, 0x80102030u},      // against a matte
+  };
+  std::vector<std::unique_ptr<CoverPicture>> culled, plain;
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    const uint32_t tint = 0x101010u * uint32_t(i + 1);
+    culled.push_back(std::make_unique<CoverPicture>(30, 40, kinds[i].flags, tint, true, kinds[i].hole));
+    plain.push_back(std::make_unique<CoverPicture>(30, 40, kinds[i].flags, tint, false, kinds[i].hole));
+  }
+  for (bool filled : {true, false}) {
+    SCOPED_TRACE(filled ? "background filled" : "background empty");
+    std::mt19937 rng(filled ? 54 : 55);
+    std::vector<Placed> scene_culled, scene_plain;
+    for (int i = 0; i < 42; ++i) {
+      // On top, an alpha picture right over a plain one with a clear pixel.
+      const size_t k = i == 40 ? 3 : i == 41 ? 1 : rng() % std::size(kinds);
+      Placed p{};
+      p.transform.x = i >= 40 ? 80 : 10 + double(rng() % (kW - 20));
+      p.transform.y = i >= 40 ? 60 : 10 + double(rng() % (kH - 20));
+      p.transform.angle = kinds[k].angle;
+      p.transform.alpha = kinds[k].alpha;
+      p.transform.width = kinds[k].width;
+      p.transform.height = kinds[k].height;
+      p.transform.flags = kinds[k].blit_flags;
+      p.transform.clip = Rect{5, 5, 25, 30};
+      p.transform.shown = 1;
+      ImageDesc d;
+      culled[k]->frame.GetDesc(&d);
+      d.matte_color = kinds[k].matte;
+      culled[k]->frame.SetDesc(d);
+      plain[k]->frame.GetDesc(&d);
+      d.matte_color = kinds[k].matte;
+      plain[k]->frame.SetDesc(d);
+      p.frame = &culled[k]->frame;
+      scene_culled.push_back(p);
+      p.frame = &plain[k]->frame;
+      scene_plain.push_back(p);
+    }
+    Painter a, b;
+    if (!filled) {
+      a.painter->SetScreenSize(0, 0), a.painter->SetScreenSize(kW, kH);
+      b.painter->SetScreenSize(0, 0), b.painter->SetScreenSize(kW, kH);
+    }
+    const std::vector<Rect> whole{Rect{0, 0, kW, kH}};
+    a.Render(scene_culled, whole, true);
+    b.Render(scene_plain, whole, true);
+    ASSERT_EQ(a.window, b.window);
+    ASSERT_EQ(a.Compose(), b.Compose());
+    const Rect view{0, 0, kW, kH};
+    for (int step = 0; step < 60; ++step) {
+      DirtyRectList dirty;
+      const size_t which = rng() % scene_culled.size();
+      ObjectTransform& t = scene_culled[which].transform;
+      dirty.Add(RotatedBounds(t), view);
+      t.x += double(int(rng() % 41) - 20);
+      t.y += double(int(rng() % 31) - 15);
+      dirty.Add(RotatedBounds(t), view);
+      scene_plain[which].transform = t;
+      a.Render(scene_culled, dirty.Rects(), false);
+      b.Render(scene_plain, dirty.Rects(), false);
+      ASSERT_EQ(a.window, b.window) << "step " << step;
+      ASSERT_EQ(a.Compose(), b.Compose()) << "step " << step;
+    }
   }
 }
 

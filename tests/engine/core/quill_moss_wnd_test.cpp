@@ -283,6 +283,17 @@ TEST_F(HostWindowTest, WithNothingToDoTheEngineSleepsAndAnyMessageWakesItAtOnce)
   }
 }
 
+TEST_F(HostWindowTest, WhileAButtonIsHeldTheEngineKeepsTheFastTick) {
+  Start(64, 48);
+  ASSERT_TRUE(TickUntilIdle(*window_, clock_, 300));
+  Send(plat::WM_LBUTTONDOWN, 1, Point(10, 10));
+  // A drag follows the pointer on every tick, with or without moves.
+  EXPECT_FALSE(TickUntilIdle(*window_, clock_, 300));
+  EXPECT_EQ(window_->GetTickPeriod(), CQuillMossWnd::kTickMs);
+  Send(plat::WM_LBUTTONUP, 0, Point(10, 10));
+  EXPECT_TRUE(TickUntilIdle(*window_, clock_, 300));
+}
+
 TEST_F(HostWindowTest, ASleepingEngineWakesWhenItsNextTimedActionIsDue) {
   Start(64, 48);
   ASSERT_TRUE(TickUntilIdle(*window_, clock_, 300));

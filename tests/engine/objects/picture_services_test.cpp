@@ -146,6 +146,11 @@ TEST_F(ServiceTest, MissingImageIsLoggedAndAllZero) {
   auto lines = Lines("GameRun.log");
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("res \"nothing_here\" does not exists!"), std::string::npos);
+  // Asked again on every redraw, it is named once.
+  for (int i = 0; i < 3; ++i) board_->GetImageDesc(&d, "nothing_here", 0);
+  size_t named = 0;
+  for (const std::string& line : Lines("GameRun.log")) named += line.find("\"nothing_here\"") != std::string::npos;
+  EXPECT_EQ(named, 1u);
   EXPECT_EQ(board_->SaveImageAsPps("nothing_here", dir_.File("x.pps").c_str()), 0);
   EXPECT_EQ(board_->GetResourceBytes("nothing_here.png"), nullptr);
 }

@@ -100,7 +100,7 @@ TEST_F(RichTextInputTest, TheSelectionIsHighlightedOverItsCellsAlone) {
   struct Spot {
     int x, y;
     bool lit;
-  } spots[] = {{3, 5}, {7, 5}, {12, 2}, {17, 9}, {25, 5}, {7, 20}};
+  } spots[] = {{3, 5, false}, {7, 5, false}, {12, 2, false}, {17, 9, false}, {25, 5, false}, {7, 20, false}};
   spots[0].lit = false;  // a
   spots[1].lit = true;   // b
   spots[2].lit = true;   // c

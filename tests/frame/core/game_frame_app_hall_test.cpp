@@ -102,10 +102,10 @@ class HallTestApp : public CGameFrameApp {
     launched.push_back(argv);
     return true;
   }
-  bool OpenUrlWithBrowser(const std::string& url) override {
+  std::string OpenUrlWithBrowser(const std::string& url) override {
     std::lock_guard<std::mutex> lock(mu);
     opened.push_back(url);
-    return true;
+    return {};
   }
   void SleepMs(uint32_t) override {}
 };
@@ -400,10 +400,10 @@ class SlowBrowserApp : public CGameFrameApp {
   SlowBrowserApp() : CGameFrameApp("wvbn", 21264, 1, 0) {}
 
  protected:
-  bool OpenUrlWithBrowser(const std::string&) override {
+  std::string OpenUrlWithBrowser(const std::string&) override {
     g_launch_entered = true;
     while (!g_launch_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
+    return {};
   }
 };
 

@@ -422,6 +422,17 @@ TEST_F(StartUpTest, AServerMessageBoxIsTheEnginesBoxAndALogLine) {
   QrxLogTerm();
 }
 
+TEST_F(StartUpTest, APageThatDidNotOpenIsToldWithItsAddressAndWhy) {
+  TestApp app(frame_test::ServerSecrets());
+  RecordingBoard board;
+  app.hooks = &board;
+  app.TellUrlNotOpened("http://qp.example/shop", "");
+  EXPECT_TRUE(board.calls.empty()) << "an opened page says nothing";
+  app.TellUrlNotOpened("http://qp.example/shop", "没有找到可用的浏览器。");
+  EXPECT_EQ(board.calls,
+            (std::vector<std::string>{"message 网页没有打开：\r\nhttp://qp.example/shop\r\n没有找到可用的浏览器。 0 48 qzf抱歉"}));
+}
+
 TEST_F(StartUpTest, EntryRepliesReachTheirHooks) {
   TestApp app(frame_test::ServerSecrets());
   RecordingBoard board;

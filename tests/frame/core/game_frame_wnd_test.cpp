@@ -186,9 +186,10 @@ class FrameWndTest : public ::testing::Test {
     folder_.reset();
     plat::SetSystemFolder("");
   }
-  void LoadRoom(const std::string& notice_host, uint32_t options = 0, uint32_t type = 0) {
+  void LoadRoom(const std::string& notice_host, uint32_t options = 0, uint32_t type = 0,
+                const char* location = "湖南") {
     RecordBytes room(444);
-    room.Word(0, 31).Word(16, options).Text(20, "新手房").Text(148, notice_host).Text(212, "湖南").Word(292, type);
+    room.Word(0, 31).Word(16, options).Text(20, "新手房").Text(148, notice_host).Text(212, location).Word(292, type);
     RecordBytes table(176);
     table.Word(0, 6).Word(8, 1);
     std::string data =
@@ -278,6 +279,16 @@ TEST_F(FrameWndTest, DisconnectTexts) {
     expected.push_back(row.hall_record == 5 ? "hall record 5 ?" : "hall record 2 ?");
     EXPECT_EQ(app_->trace, expected);
   }
+}
+
+TEST_F(FrameWndTest, ADisconnectInARoomWithoutALocationNamesTheTable) {
+  LoadRoom("", 0, 0, "");
+  app_->trace.clear();
+  app_->SetOwnPlayer(kMe, 2, 0);
+  app_->SetGamePlaying();
+  ReceiveEvent(kConnection, QRX_EVENT_CLOSED);
+  ASSERT_FALSE(app_->trace.empty());
+  EXPECT_EQ(app_->trace[0], "notice 断线了！请尽快重入房间续玩。\r\n\r\n您的位置【新手房_第7桌】。 30 49 qzf大哭");
 }
 
 // Ids 1 and 2 are the network library's own events only under their own

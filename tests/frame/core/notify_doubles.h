@@ -126,6 +126,7 @@ class RecordingNotifyHost : public FrameNotifyHost {
   void NotifyCloseConnection() override { trace.push_back("close connection"); }
   void NotifyHideWaitTip() override { trace.push_back("hide tip"); }
   void NotifySetCloseOnLeave(int flag) override { trace.push_back("close on leave " + std::to_string(flag)); }
+  void NotifyOwnLeaveAgreed() override { trace.push_back("own leave agreed"); }
   void NotifyHallForward(int32_t user) override { trace.push_back("hall 0x9107 " + std::to_string(user)); }
   uint32_t NotifyTickCount() override { return tick; }
 };

@@ -10,6 +10,8 @@
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "frame/core/replay/replay_file.h"
+#include "engine/objects/widgets/menu_item_object.h"
+#include "frame/core/replay/replay_file_list.h"
 #include "frame/core/replay/replay_file_names.h"
 #include "frame/core/replay/replay_records.h"
 #include "platform/files/files.h"
@@ -427,6 +429,56 @@ TEST_F(ReplayPlayTest, StopTipAndSnapshot) {
   ASSERT_NE(board->GetTooltip(), nullptr);
   EXPECT_TRUE(board->GetTooltip()->IsShown());
   EXPECT_EQ(board->GetTooltip()->GetWidth(), 4 * 6 + 6);  // "停止" is four GBK bytes
+}
+
+
+// ---- Choosing a file
+
+TEST_F(ReplayPlayTest, TheOpenButtonTakesTheDesktopsChoiceOrListsTheFolderItself) {
+  TempDir hall;
+  host_.hall = hall.path();
+  ASSERT_TRUE(plat::CreateDirectoryTree(hall.File("replays/11/old")));
+  // Paths are the program's own (GBK), as the recorder names its files.
+  const std::string older = hall.File("replays/11/old/九鸦翎_2026年1月1日9时0分0秒.qprep");
+  const std::string newer = hall.File("replays/九鸦翎_2026年2月1日9时0分0秒.qprep");
+  ASSERT_TRUE(plat::WriteWholeFile(older, File(Stream(ReplayVariant::kA, Evenly(3, 100)), ReplayVariant::kA)));
+  ASSERT_TRUE(plat::WriteWholeFile(newer, File(Stream(ReplayVariant::kA, Evenly(5, 100)), ReplayVariant::kA)));
+  ASSERT_TRUE(plat::WriteWholeFile(hall.File("replays/notes.txt"), "x"));
+  auto* board = MakeBoard<ReplayBoardA>();
+
+  // The desktop's dialog: cancelled, nothing happens; a file chosen is loaded.
+  host_.chosen = std::string();
+  board->OpenReplayFileDialog();
+  EXPECT_FALSE(board->IsLoaded());
+  EXPECT_EQ(board->GetReplayFileList(), nullptr);
+  ASSERT_EQ(host_.asked_in.size(), 1u);
+  EXPECT_EQ(host_.asked_in[0], plat::Utf8ToGbk(hall.path()) + "replays\\") << "where the recorder writes";
+  host_.chosen = older;
+  board->OpenReplayFileDialog();
+  EXPECT_EQ(board->GetStepCount(), 3u);
+
+  // No dialog on this desktop: the board lists the folder's replays, the last game first.
+  host_.chosen = std::nullopt;
+  board->OpenReplayFileDialog();
+  ReplayFileList* list = board->GetReplayFileList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->IsShown());
+  ASSERT_EQ(list->GetPathCount(), 2u);
+  EXPECT_EQ(list->GetItemCount(), 2);
+  EXPECT_EQ(plat::ToNativePath(list->PathAt(0)), plat::ToNativePath(newer));
+  EXPECT_EQ(plat::ToNativePath(list->PathAt(1)), plat::ToNativePath(older));
+  EXPECT_EQ(list->GetItem(0)->GetCaption(), "九鸦翎_2026年2月1日9时0分0秒.qprep");
+  const EngineEvent pick{board->GetID(), ReplayBoard::kCmdPickListed, 0, 0};
+  board->OnEvent(&pick);
+  EXPECT_FALSE(list->IsShown());
+  EXPECT_EQ(board->GetStepCount(), 5u);
+
+  // An empty folder says so.
+  TempDir empty;
+  host_.hall = empty.path();
+  host_.messages.clear();
+  board->OpenReplayFileDialog();
+  EXPECT_EQ(host_.messages, std::vector<std::string>{"录像目录里没有录像文件。"});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,17 @@ class FakeReplayHost : public ReplayHost {
     if (on_step) on_step(id, data, length);
   }
   void OnReplayLoaded(ReplayVariant) override { ++loaded; }
-  std::string ChooseReplayFile(const std::string&) override { return chosen; }
+  std::optional<std::string> ChooseReplayFile(const std::string& folder) override {
+    asked_in.push_back(folder);
+    return chosen;
+  }
 
   CTableStateModel model;
   int major = 4, minor = 0;
-  std::string hall, chosen;
+  std::string hall;
+  // The desktop's dialog answers this: nullopt when there is none.
+  std::optional<std::string> chosen;
+  std::vector<std::string> asked_in;
   std::vector<std::string> messages;
   std::vector<PlayedStep> played;
   std::function<void(uint32_t, const void*, size_t)> on_step;

@@ -2,7 +2,9 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/richtext/rich_text_edit.h"
+#include "engine/objects/widgets/menu_item_object.h"
 #include "engine/objects/widgets/menu_object.h"
+#include "frame/ui/board/popup_menu.h"
 #include "frame/ui/safe_box/combo_input.h"
 #include "frame/ui/safe_box/deposit_move_dlgs.h"
 #include "frame/ui/safe_box/input_box.h"
@@ -217,6 +219,15 @@ TEST_F(InputBarTest, QuickAmountsComeFromTheFileAndTheDialogSavesThem) {
   MenuObject* menu = bar->GetMoveSilverMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->GetItemCount(), 8);
+  // A quick amount is the silver the game is set to, and says so.
+  MenuItemObject* item = menu->FindItem("设为 500 两");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(menu->FindItem("500 两"), nullptr);
+  safe_.silver = 1000;
+  safe_.calls.clear();
+  EngineEvent pick{bar->GetID(), CMD_MOVE_SILVER_AMOUNT, 2, 0};
+  bar->OnEvent(&pick);
+  EXPECT_EQ(safe_.calls, std::vector<std::string>{"deposit 500"}) << "1000 set to 500: the difference goes";
   bar->ShowQuickSetDialog();
   SetDepositDlg* dlg = bar->GetQuickSetDialog();
   ASSERT_NE(dlg, nullptr);
@@ -237,6 +248,28 @@ TEST_F(InputBarTest, QuickAmountsComeFromTheFileAndTheDialogSavesThem) {
   dlg->OnEvent(&ok);
   EXPECT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_TRUE(dlg->IsShown());
+}
+
+TEST_F(InputBarTest, TheMoveSilverMenuIsTheFramesPopupMenuWithItsLook) {
+  InputBar* bar = StartBar();
+  bar->CreateMoveSilverMenu(100, 20);
+  auto* menu = dynamic_cast<PopupMenu*>(bar->GetMoveSilverMenu());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->GetItemCount(), 8);
+  ImageDesc quick{}, box{};
+  bar->GetImageDesc(&quick, "快速设银图标", 0);
+  bar->GetImageDesc(&box, "保险箱图标", 0);
+  ASSERT_NE(quick.image, nullptr);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    PopupMenuItem* item = menu->GetPopupItem(i);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->HasSeparator(), i < 7 ? 1 : 0) << "a line under every row but the last";
+    // Centred: each byte of the caption half a 12-pixel cell in the 102-pixel row.
+    const int32_t bytes = static_cast<int32_t>(item->GetCaption().size());
+    EXPECT_EQ(item->GetTextX(), (102 - 6 * bytes) / 2) << item->GetCaption();
+    EXPECT_EQ(item->GetIcon().image, i == 6 ? quick.image : i == 7 ? box.image : nullptr);
+  }
 }
 
 TEST_F(InputBarTest, TwentyButtonsFitAndTheTwentyFirstIsRefused) {

@@ -90,6 +90,29 @@ TEST_F(SidePanelChatTest, TheChatGapOnTheClockAndWhoHasNone) {
   EXPECT_EQ(Shown(View()), "");
 }
 
+TEST_F(SidePanelChatTest, ASentLineLeavesTheInputEmptySoEnterSendsNothingMore) {
+  Start();
+  InputBar* bar = Layer()->GetInputBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->GetEdit(), nullptr);
+  clock_.Advance(SystemBarLayer::kChatGapMs);
+  bar->AppendInput("hello");
+  bar->SubmitInput();
+  EXPECT_EQ(panel_.sent, (std::vector<std::string>{"hello"}));
+  EXPECT_EQ(bar->GetEdit()->GetText(), "");
+  clock_.Advance(SystemBarLayer::kChatGapMs);
+  bar->SubmitInput();
+  EXPECT_EQ(panel_.sent.size(), 1u);
+  // A line held back by the gap stays for the user to send again.
+  bar->AppendInput("again");
+  bar->SubmitInput();
+  clock_.Advance(10);
+  bar->AppendInput("!");
+  bar->SubmitInput();
+  EXPECT_EQ(panel_.sent, (std::vector<std::string>{"hello", "again"}));
+  EXPECT_EQ(bar->GetEdit()->GetText(), "!");
+}
+
 TEST_F(SidePanelChatTest, ChatAttributesSizesBoldRunsAndLinkRuns) {
   Start();
   ChatRichText* view = View();

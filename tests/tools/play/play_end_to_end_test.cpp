@@ -3,146 +3,10 @@
 // ./run.sh play runs them. Offscreen the client plays one game on automatic
 // play and its replay is played back; in an X window (Xvfb) the start and the
 // first throw are pointer clicks sent to the window.
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <array>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <optional>
-#include <regex>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "platform/files/files.h"
-#include "platform/files/secrets.h"
-#include "child_process.h"
-#include "temp_dir.h"
-#include "tests/frame/core/local_server_process.h"
-#include "tools/qp-skin-builder/image_files.h"
-#include "tools/qp-skin-builder/skin_bitmap.h"
-
-namespace fs = std::filesystem;
+#include "play_fixture.h"
 
 namespace {
-
-// Waits that end a stuck run well inside ctest's own time limit, so that the
-// processes are still stopped by the test (a game takes under a minute).
-constexpr auto kGameWait = std::chrono::seconds(150);
-constexpr auto kReplayWait = std::chrono::seconds(90);
-constexpr auto kStepWait = std::chrono::seconds(30);
-
-// Fast robots and a deal that does not hold the game up; turn times long
-// enough that the client's own auto-play, never the server's time-out, plays
-// the user's turns.
-constexpr const char* kServerIni =
-    "[robots]\nJoinMs=200\nMoveMs=60\nDealMs=500\n[throwwait]\nthrowtime=15\nfirstthrowtime=15\n";
-
-using Child = ChildProcess;
-
-std::string Read(const std::string& path) { return plat::ReadWholeFile(path).value_or(""); }
-
-// Waits until `path` holds a match of `pattern`; the match and its groups, or nothing.
-std::optional<std::vector<std::string>> WaitFor(const std::string& path, const std::string& pattern, std::chrono::seconds wait,
-                                   std::string* text) {
-  const std::regex re(pattern);
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    *text = Read(path);
-    std::smatch m;
-    if (std::regex_search(*text, m, re)) return std::vector<std::string>(m.begin(), m.end());
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
-
-// The scores of the first game's end as a line gives them.
-std::string Scores(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  const std::regex re(pattern + " (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)");
-  if (!std::regex_search(text, m, re)) return "(none)";
-  return m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str();
-}
-
-bool IsJpegFile(const std::string& path) {
-  const std::string bytes = Read(path);
-  return bytes.size() > 1000 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-         static_cast<unsigned char>(bytes[1]) == 0xD8;
-}
-
-// What the run keeps for whoever looks at it afterwards: build/<type>/shots/.
-std::string KeepInShots(const std::string& from, const std::string& name) {
-  std::error_code ec;
-  fs::create_directories(QP_SHOTS_DIR, ec);
-  const std::string to = std::string(QP_SHOTS_DIR) + "/" + name;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  return ec ? std::string() : to;
-}
-
-// The program folder as play.sh assembles it, the server's folder, and the
-// server running in it.
-class PlayTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    program_ = work_.File("dist/wvbn");
-    fs::create_directories(work_.File("dist/hall"));
-    fs::create_directories(work_.File("server"));
-    fs::copy_file(WVBN_BIN, program_);
-    fs::permissions(program_, fs::perms::owner_all);
-    secrets_ = work_.File("dist/secrets.ini");
-    (void)plat::WriteWholeFile(secrets_, plat::FormatSecrets(frame_test::ServerSecrets()));
-    fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
-    if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
-      fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
-    (void)plat::WriteWholeFile(work_.File("server/WvBnSvr.ini"), kServerIni);
-    server_log_ = work_.File("server.txt");
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", work_.File("port"), "--secrets",
-                                 secrets_, "--dir", work_.File("server")},
-        std::vector<std::string>{}, server_log_);
-    ASSERT_TRUE(server_->started());
-    std::string text;
-    ASSERT_TRUE(WaitFor(work_.File("port"), "\\d+\n", kStepWait, &text)) << Read(server_log_);
-    port_ = text.substr(0, text.find('\n'));
-  }
-
-  // The hall starting the client at table 0, chair 0 of a room that records.
-  std::unique_ptr<Child> StartHall(const std::vector<std::string>& env) {
-    std::vector<std::string> all = {"QP_DISPLAY=sdl", "SDL_AUDIODRIVER=dummy",
-                                    "QP_HALL_LINK_DIR=" + work_.File("link"),
-                                    "XDG_DATA_HOME=" + work_.File("data")};
-    all.insert(all.end(), env.begin(), env.end());
-    return std::make_unique<Child>(
-        std::vector<std::string>{QP_LOCAL_HALL_BIN, "--client", program_, "--port", port_, "--hall-folder",
-                                 work_.File("dist/hall/"), "--secrets", secrets_, "--extra-options", "0x20000"},
-        all, hall_log_);
-  }
-
-  // The one replay file written under the program folder, or empty.
-  std::string FindReplay() {
-    for (const auto& entry : fs::recursive_directory_iterator(work_.File("dist")))
-      if (entry.path().extension() == ".qprep") return entry.path().string();
-    return {};
-  }
-
-  // The game's end as the server's rules computed it and as the client showed it.
-  void ExpectSameScores(const std::string& client_line) {
-    const std::string server = Read(server_log_), hall = Read(hall_log_);
-    const std::string computed = Scores(server, "game 1 ends, scores");
-    EXPECT_NE(computed, "(none)") << server;
-    EXPECT_EQ(Scores(hall, client_line), computed) << hall;
-    // Every turn of the user was the client's own: none ran out on the server.
-    EXPECT_NE(server.find("user 1001 plays"), std::string::npos) << server;
-    EXPECT_EQ(server.find("let the turn time run out"), std::string::npos) << server;
-  }
-
-  TempDir work_;
-  std::string program_, secrets_, port_, server_log_, hall_log_ = work_.File("hall.txt");
-  std::unique_ptr<Child> server_;
-};
+using namespace play_test;
 
 TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
   const std::string shot = work_.File("table.jpg");
@@ -169,7 +33,8 @@ TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
   const std::string replay_log = work_.File("replay.txt");
   Child client({program_, replay},
                {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + replay_shot},
+                "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + replay_shot,
+                "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/")},
                replay_log);
   ASSERT_TRUE(client.started());
   const std::optional<int> replay_status = client.Wait(kReplayWait);
@@ -228,17 +93,17 @@ class XWindowPlayTest : public PlayTest {
       GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
     PlayTest::SetUp();
     if (HasFatalFailure()) return;
-    // A user who has seen the new-player guide: it would hold the clicks.
+    // A new user sees the new-player guide first; one who has seen it does not.
     std::string ini = Read(work_.File("dist/wvbn.ini"));
-    const size_t at = ini.find("GuideRemind=0");
-    if (at != std::string::npos) ini.replace(at, 13, "GuideRemind=1");
-    else ini += "\n[GAMESET]\nGuideRemind=1\n";
+    const char* const from = NewUser() ? "GuideRemind=1" : "GuideRemind=0";
+    const size_t at = ini.find(from);
+    if (at != std::string::npos) ini.replace(at, 13, NewUser() ? "GuideRemind=0" : "GuideRemind=1");
+    else if (!NewUser()) ini += "\n[GAMESET]\nGuideRemind=1\n";
     (void)plat::WriteWholeFile(work_.File("dist/wvbn.ini"), ini);
     // Xvfb picks a free display and names it on its output.
     const std::string out = work_.File("xvfb.txt");
     xvfb_ = std::make_unique<Child>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten",
-                                 "tcp"},
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", Screen(), "-nolisten", "tcp"},
         std::vector<std::string>{}, out);
     std::string text;
     auto m = WaitFor(out, "(?:^|\n)(\\d+)\n", kStepWait, &text);
@@ -259,25 +124,56 @@ class XWindowPlayTest : public PlayTest {
     X({"/usr/bin/xdotool", "mousemove", "--window", window, x, y, "click", "1"});
   }
 
+  // The window as the X server shows it, kept in the build tree's shots as `name`.
+  void Shoot(const std::string& window, const std::string& name) {
+    const std::string xwd = work_.File("shot.xwd"), png = work_.File(name);
+    X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
+    int shown = 0;
+    EXPECT_TRUE(XwdToPng(xwd, png, &shown)) << name;
+    EXPECT_GT(shown, 1000) << name << ": the window showed nothing";
+    KeepInShots(png, name);
+  }
+
+  // The visible window of the process whose pid the pattern's first group names in `log`.
+  std::string WindowOf(const std::string& log, const std::string& pattern) {
+    std::string text;
+    auto pid = WaitFor(log, pattern, kStepWait, &text);
+    if (!pid) return {};
+    std::string window = X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", (*pid)[1]});
+    return window.substr(0, window.find('\n'));
+  }
+
+  virtual bool NewUser() const { return false; }
+  virtual const char* Screen() const { return "1280x1024x24"; }
+
   std::unique_ptr<Child> xvfb_;
   std::string display_;
 };
 
-TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
+// A new user on a 1280 x 800 screen, the whole game looked at.
+class NewUserXWindowPlayTest : public XWindowPlayTest {
+ protected:
+  bool NewUser() const override { return true; }
+  const char* Screen() const override { return "1280x800x24"; }
+};
+
+TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   const std::string shot = work_.File("table.jpg");
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + shot,
                          "QP_AUTO_GAME_CLICKS=1", std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
   ASSERT_TRUE(hall->started());
   std::string text;
-  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
-  ASSERT_TRUE(pid) << text;
+  const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
+  ASSERT_FALSE(window.empty()) << Read(hall_log_);
+  auto guide = WaitFor(hall_log_, "wvbn: guide close at \\((\\d+), (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(guide) << text;
   auto start = WaitFor(hall_log_, "wvbn: start button at \\((\\d+), (\\d+)\\)", kStepWait, &text);
   ASSERT_TRUE(start) << text;
-  std::string window = X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", (*pid)[1]});
-  window = window.substr(0, window.find('\n'));
-  ASSERT_FALSE(window.empty()) << text;
   // The table is drawn a moment after the window shows.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Shoot(window, "play_x11_guide.png");
+  Click(window, (*guide)[1], (*guide)[2]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Click(window, (*start)[1], (*start)[2]);
   std::string server;
   ASSERT_TRUE(WaitFor(server_log_, "game 1 starts", kStepWait, &server)) << server << Read(hall_log_);
@@ -289,7 +185,7 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
       "wvbn: your turn: (leading, card at|following, hint at|following with nothing to beat it, pass at) "
       "\\((\\d+), (\\d+)\\)(, throw at \\((\\d+), (\\d+)\\))?");
   size_t handled = 0;
-  bool thrown = false;
+  bool thrown = false, raised_shot = false;
   const auto deadline = std::chrono::steady_clock::now() + kGameWait;
   while (!thrown && std::chrono::steady_clock::now() < deadline) {
     const std::string hall_text = Read(hall_log_);
@@ -298,9 +194,16 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
     if (turns.size() > handled) {
       const std::smatch& m = turns[handled++];
       const size_t moves = UserMoves(Read(server_log_));
+      if (handled == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shoot(window, "play_x11_dealt.png");
+      }
       Click(window, m[2].str(), m[3].str());
       if (m[4].matched) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The raised cards enable the throw button on the client's next tick, however busy the machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (!raised_shot) Shoot(window, "play_x11_raised.png");
+        raised_shot = true;
         Click(window, m[5].str(), m[6].str());
       }
       // The server hears the user's move before the next turn is looked at.
@@ -308,15 +211,8 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
       while (UserMoves(Read(server_log_)) == moves && std::chrono::steady_clock::now() < step_end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       thrown = Read(server_log_).find("user 1001 plays") != std::string::npos;
-      if (thrown) {
-        // The table as the X window shows it, right after the user's own throw.
-        X({"/usr/bin/xwd", "-id", window, "-silent", "-out", work_.File("table.xwd")});
-        int shown = 0;
-        const std::string png = work_.File("table.png");
-        EXPECT_TRUE(XwdToPng(work_.File("table.xwd"), png, &shown));
-        EXPECT_GT(shown, 1000) << "the window showed nothing";
-        KeepInShots(png, "play_x11_after_throw.png");
-      }
+      // The table as the X window shows it, right after the user's own throw.
+      if (thrown) Shoot(window, "play_x11_after_throw.png");
       continue;
     }
     if (Read(hall_log_).find("wvbn: game over") != std::string::npos) break;
@@ -324,14 +220,43 @@ TEST_F(XWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   }
   EXPECT_TRUE(thrown) << Read(hall_log_) << Read(server_log_);
 
-  // Auto-play takes the rest of the game; the client closes after it.
+  // Auto-play takes the rest of the game; the result box flies in, and the
+  // client closes after it.
   const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+  if (WaitFor(hall_log_, "wvbn: game over", left, &text)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Shoot(window, "play_x11_result.png");
+  }
   const std::optional<int> status = hall->Wait(std::max(left, kStepWait));
   ASSERT_TRUE(status) << Read(hall_log_) << Read(server_log_);
   EXPECT_EQ(*status, 0) << Read(hall_log_);
   ExpectSameScores("wvbn: game over, scores by chair");
   EXPECT_TRUE(IsJpegFile(shot)) << Read(hall_log_);
   KeepInShots(shot, "play_x11_game_over.jpg");
+
+  // Its replay, as the hall's replayer or a file manager starts it: the
+  // program and the file, no display backend named (SDL's own driver is
+  // named only because the tests run under the offscreen one), the window opens.
+  const std::string replay = FindReplay();
+  ASSERT_FALSE(replay.empty()) << Read(hall_log_);
+  const std::string replay_log = work_.File("replay.txt");
+  Child client({program_, replay},
+               {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + work_.File("data"),
+                "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
+                "QP_AUTO_GAME=" + work_.File("replay.jpg"),
+                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+               replay_log);
+  ASSERT_TRUE(client.started());
+  const std::string replay_window =
+      X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(client.pid())});
+  EXPECT_FALSE(replay_window.empty()) << Read(replay_log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  if (!replay_window.empty() && WaitFor(replay_log, "steps playing", kStepWait, &text)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Shoot(replay_window.substr(0, replay_window.find('\n')), "play_x11_replay.png");
+  }
+  const std::optional<int> replay_status = client.Wait(kReplayWait);
+  ASSERT_TRUE(replay_status) << Read(replay_log);
+  EXPECT_EQ(*replay_status, 0) << Read(replay_log);
 }
 
 // ---- Under a window manager

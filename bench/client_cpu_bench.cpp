@@ -1,0 +1,184 @@
+// What the client costs a user in CPU: the real program (server, hall and the
+// client it starts, offscreen) sitting idle at a table, then playing a whole
+// game against the robots on auto-play. The client's utime+stime and context
+// switches come from /proc; the share of one core is CPU time over wall time.
+// QP_BENCH_IDLE_SECONDS shortens the idle phase (default 30).
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_verdict.h"
+#include "bench/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace bench;
+
+constexpr double kWaitSeconds = 20;
+constexpr double kGameSeconds = 600;
+constexpr int kRuns = 3;
+
+struct Usage {
+  double cpu_s = 0;
+  long switches = 0;
+  bool ok = false;
+};
+
+// utime+stime of every thread and the context switches of the main one.
+Usage UsageOf(pid_t pid) {
+  Usage u;
+  const std::string base = "/proc/" + std::to_string(pid);
+  const std::string stat = ReadFile(base + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return u;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  u.cpu_s = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+  // Every thread's switches: the display thread's count as much as the main one's.
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator(base + "/task", ec)) {
+    std::istringstream status(ReadFile(task.path() / "status"));
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        u.switches += std::atol(line.c_str() + line.find(':') + 1);
+    }
+  }
+  u.ok = true;
+  return u;
+}
+
+struct Figures {
+  double idle_percent = 0, idle_switches = 0, game_percent = 0, game_switches = 0, game_seconds = 0;
+};
+
+double IdleSeconds() {
+  const char* s = std::getenv("QP_BENCH_IDLE_SECONDS");
+  const double v = s ? std::atof(s) : 0;
+  return v > 0 ? v : 30;
+}
+
+std::optional<pid_t> StartSeated(const fs::path& work, std::unique_ptr<Child>& server, std::unique_ptr<Child>& hall,
+                                 std::vector<std::string> server_args, std::vector<std::string> env) {
+  if (!PrepareFolder(work, "client_cpu")) return std::nullopt;
+  const std::string port = StartServer(work, server, std::move(server_args));
+  if (port.empty()) {
+    std::fprintf(stderr, "client_cpu: the server did not start\n");
+    return std::nullopt;
+  }
+  env.insert(env.end(), {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                         "QP_HALL_LINK_DIR=" + (work / "link").string()});
+  hall = std::make_unique<Child>(
+      std::vector<std::string>{QP_HALL_BIN, "--client", (work / "wvbn").string(), "--port", port, "--hall-folder",
+                               (work / "hall").string() + "/", "--secrets", (work / "secrets.ini").string()},
+      env, (work / "hall.out").string());
+  const int64_t start = NowNs();
+  while (ReadFile(work / "server.out").find("sits at table") == std::string::npos) {
+    if (NowNs() - start > int64_t(kWaitSeconds * 1e9)) {
+      std::fprintf(stderr, "client_cpu: the user was not seated within %.0f s\n%s", kWaitSeconds,
+                   ReadFile(work / "hall.out").c_str());
+      return std::nullopt;
+    }
+    usleep(10000);
+  }
+  const pid_t client = ChildOf(hall->pid());
+  if (client == 0) return std::nullopt;
+  return client;
+}
+
+// Seated with nobody else at the table: nothing happens until the user acts.
+bool MeasureIdle(const fs::path& work, Figures& f) {
+  std::unique_ptr<Child> server, hall;
+  std::optional<pid_t> client = StartSeated(work, server, hall, {"--no-robots"}, {});
+  if (!client) return false;
+  // The table is drawn and its first timers have run.
+  sleep(2);
+  const Usage a = UsageOf(*client);
+  const int64_t t0 = NowNs();
+  usleep(static_cast<useconds_t>(IdleSeconds() * 1e6));
+  const Usage b = UsageOf(*client);
+  const double wall = (NowNs() - t0) / 1e9;
+  if (!a.ok || !b.ok) return false;
+  f.idle_percent = 100.0 * (b.cpu_s - a.cpu_s) / wall;
+  f.idle_switches = (b.switches - a.switches) / wall;
+  return true;
+}
+
+// A whole game on auto-play against three robots, from the moment the user
+// sits until the client closes itself at the end. The last reading before the
+// client goes is the figure.
+bool MeasureGame(const fs::path& work, Figures& f) {
+  std::unique_ptr<Child> server, hall;
+  std::optional<pid_t> client = StartSeated(work, server, hall, {"--robot-delay", "0"},
+                                            {"QP_AUTO_GAME=" + (work / "end.jpg").string()});
+  if (!client) return false;
+  const Usage a = UsageOf(*client);
+  const int64_t t0 = NowNs();
+  Usage last = a;
+  int64_t last_at = t0;
+  for (;;) {
+    const Usage u = UsageOf(*client);
+    if (!u.ok || ReadFile("/proc/" + std::to_string(*client) + "/stat").find(") Z") != std::string::npos) break;
+    last = u;
+    last_at = NowNs();
+    if (last_at - t0 > int64_t(kGameSeconds * 1e9)) {
+      std::fprintf(stderr, "client_cpu: the game did not end within %.0f s\n", kGameSeconds);
+      return false;
+    }
+    usleep(20000);
+  }
+  if (!fs::exists(work / "end.jpg")) {
+    std::fprintf(stderr, "client_cpu: the client ended without finishing the game\n%s",
+                 ReadFile(work / "hall.out").c_str());
+    return false;
+  }
+  const double wall = (last_at - t0) / 1e9;
+  f.game_seconds = wall;
+  f.game_percent = 100.0 * (last.cpu_s - a.cpu_s) / wall;
+  f.game_switches = (last.switches - a.switches) / wall;
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  bench::WorkFolder folder("qp-client-cpu");
+  bench::PrintMachine();
+  std::vector<double> idle, idle_switches, game, game_switches;
+  for (int i = 0; i < kRuns; ++i) {
+    Figures f;
+    if (MeasureIdle(folder.path, f)) {
+      std::printf("run %d: idle at the table %.3f%% of a core, %.1f switches/s\n", i + 1, f.idle_percent,
+                  f.idle_switches);
+      idle.push_back(f.idle_percent);
+      idle_switches.push_back(f.idle_switches);
+    }
+    if (MeasureGame(folder.path, f)) {
+      std::printf("run %d: robot game %.1f s, %.3f%% of a core, %.1f switches/s\n", i + 1, f.game_seconds,
+                  f.game_percent, f.game_switches);
+      game.push_back(f.game_percent);
+      game_switches.push_back(f.game_switches);
+    }
+  }
+  std::printf("\n");
+  bench::PrintMachine();
+  bench::Verdicts verdicts;
+  verdicts.AtMostAmount("client idle at a table (% of one core)", bench::StatOf(idle), 0.3, "%", 3);
+  verdicts.AtMostAmount("client through a robot game (% of one core)", bench::StatOf(game), 2.0, "%", 3);
+  bench::Verdicts::NoteAmount("context switches a second, idle", bench::StatOf(idle_switches), "/s");
+  bench::Verdicts::NoteAmount("context switches a second, robot game", bench::StatOf(game_switches), "/s");
+  return verdicts.ExitCode();
+}

@@ -1,0 +1,139 @@
+#pragma once
+// What the benches that run the whole program share: the program's folder
+// with its own keys, and the figures of a running process read from /proc.
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/platform/child_process.h"
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+using Child = ChildProcess;
+
+inline int64_t NowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The first child process of `parent`, or 0.
+inline pid_t ChildOf(pid_t parent) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    const std::string stat = ReadFile(entry.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) return static_cast<pid_t>(std::stol(name));
+  }
+  return 0;
+}
+
+// VmRSS of a process in MB (10^6 bytes), 0 when unknown.
+inline double ResidentMB(pid_t pid) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024.0 / 1e6;
+  return 0;
+}
+
+// Keys of the bench's own, random, as ./run.sh setup makes them.
+inline bool WriteSecrets(const fs::path& path) {
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  auto hex = [&](int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+      char b = 0;
+      random.read(&b, 1);
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(b));
+      out += two;
+    }
+    return out;
+  };
+  std::ofstream out(path);
+  out << "[channel]\n";
+  for (int i = 0; i < 6; ++i) out << "Key" << i << "=" << hex(128) << "\n";
+  out << "Greeting=" << hex(10) << "\n[hall]\nKey=" << hex(128) << "\n[allowlist]\nKey=" << hex(16) << "\n";
+  out.close();
+  std::error_code ec;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ec);
+  return random && out && !ec;
+}
+
+// A fresh program folder as the installer leaves it: the client, its own
+// keys, the skins and the settings file.
+inline bool PrepareFolder(const fs::path& work, const char* who) {
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  fs::create_directories(work / "hall", ec);
+  const fs::path program = work / "wvbn";
+  fs::copy_file(QP_WVBN_BIN, program, ec);
+  if (ec) {
+    std::fprintf(stderr, "%s: %s\n", who, ec.message().c_str());
+    return false;
+  }
+  if (!WriteSecrets(work / "secrets.ini")) {
+    std::fprintf(stderr, "%s: no keys file could be written in %s\n", who, work.c_str());
+    return false;
+  }
+  fs::create_directory_symlink(fs::path(QP_SKIN_DIST) / "skins", work / "skins", ec);
+  if (fs::exists(fs::path(QP_SKIN_DIST) / "wvbn.ini", ec))
+    fs::copy_file(fs::path(QP_SKIN_DIST) / "wvbn.ini", work / "wvbn.ini", ec);
+  return true;
+}
+
+// The local server on a free port of its own; the port, or "" when it did
+// not start.
+inline std::string StartServer(const fs::path& work, std::unique_ptr<Child>& server,
+                               std::vector<std::string> extra_args = {}) {
+  std::vector<std::string> args{QP_SERVER_BIN, "--port", "0", "--port-file", (work / "port").string(), "--secrets",
+                                (work / "secrets.ini").string(), "--dir", work.string()};
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  server = std::make_unique<Child>(args, std::vector<std::string>{}, (work / "server.out").string());
+  std::string port;
+  for (int i = 0; i < 500 && port.empty(); ++i) {
+    usleep(10000);
+    port = ReadFile(work / "port");
+  }
+  while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
+  return port;
+}
+
+// The bench's own folder, gone when the bench ends however it ends.
+struct WorkFolder {
+  explicit WorkFolder(const std::string& name)
+      : path(fs::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {}
+  ~WorkFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+}  // namespace bench

@@ -1,0 +1,140 @@
+#include "platform/system/file_chooser.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files/files.h"
+#include "platform/text/text_codec.h"
+
+extern char** environ;
+
+namespace plat {
+
+namespace {
+
+bool IsExecutable(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string InPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return IsExecutable(name) ? name : std::string();
+  const char* path = std::getenv("PATH");
+  std::string rest = path && *path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= rest.size()) {
+    const size_t end = rest.find(':', start);
+    std::string dir = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!dir.empty()) {
+      const std::string candidate = dir + "/" + name;
+      if (IsExecutable(candidate)) return candidate;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return {};
+}
+
+bool InDesktopSession() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+const std::vector<std::string>& DesktopChooserPrograms() {
+  static const std::vector<std::string> programs = {"zenity", "kdialog"};
+  return programs;
+}
+
+std::vector<std::string> DesktopChooserCommand(const std::string& program, const FileChooserRequest& request) {
+  const std::string title = GbkToUtf8(request.title);
+  std::string folder = ToNativePath(request.folder);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::string name = GbkToUtf8(request.filter_name);
+  if (BaseName(program) == "kdialog")
+    return {program, "--title", title, "--getopenfilename", folder, request.pattern + "|" + name};
+  return {program, "--file-selection", "--title=" + title, "--filename=" + folder,
+          "--file-filter=" + name + " | " + request.pattern};
+}
+
+std::string FindDesktopChooser(const std::vector<std::string>& programs) {
+  if (!InDesktopSession()) return {};
+  for (const std::string& p : programs)
+    if (std::string found = InPath(p); !found.empty()) return found;
+  return {};
+}
+
+std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out) {
+  if (out) out->clear();
+  if (argv.empty() || argv[0].empty()) return std::nullopt;
+  std::vector<char*> args;
+  for (const std::string& a : argv) {
+    if (a.find('\0') != std::string::npos) return std::nullopt;
+    args.push_back(const_cast<char*>(a.c_str()));
+  }
+  args.push_back(nullptr);
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  pid_t pid = 0;
+  const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (err != 0) {
+    close(fds[0]);
+    return std::nullopt;
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      // A path is short; anything past a generous bound is not kept.
+      if (out && out->size() < (1u << 16)) out->append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  close(fds[0]);
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid) return std::nullopt;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+std::optional<std::string> ChooseFileWithDesktop(const FileChooserRequest& request,
+                                                 const std::vector<std::string>& programs) {
+  const std::string program = FindDesktopChooser(programs);
+  if (program.empty()) return std::nullopt;
+  std::string out;
+  const std::optional<int> status = RunCapturingOutput(DesktopChooserCommand(program, request), &out);
+  if (!status) return std::nullopt;
+  // Both programs answer 0 with the path on a line, 1 when the user cancelled.
+  if (*status != 0) return std::string();
+  const size_t end = out.find('\n');
+  if (end != std::string::npos) out.resize(end);
+  if (out.empty() || out[0] != '/') return std::string();
+  return Utf8ToGbk(out);
+}
+
+}  // namespace plat

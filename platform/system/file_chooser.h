@@ -1,0 +1,35 @@
+#pragma once
+// The desktop's own file-open dialog, as a program of the desktop (zenity or
+// kdialog) started with an argument vector. Texts are GBK and paths the
+// program's own (GBK, '\' or '/'); the dialog's UTF-8 answer comes back GBK.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct FileChooserRequest {
+  std::string title;        // e.g. "选择录像"
+  std::string folder;       // where the dialog opens
+  std::string filter_name;  // e.g. "Rep file"
+  std::string pattern;      // e.g. "*.qprep"
+};
+
+// The dialog programs tried, in order.
+const std::vector<std::string>& DesktopChooserPrograms();
+// The command line of `program` (a name of DesktopChooserPrograms) for the request.
+std::vector<std::string> DesktopChooserCommand(const std::string& program, const FileChooserRequest& request);
+// The first of `programs` found in PATH (full path), or empty. Only inside a
+// desktop session (DISPLAY or WAYLAND_DISPLAY set).
+std::string FindDesktopChooser(const std::vector<std::string>& programs = DesktopChooserPrograms());
+
+// What the user chose: the path (empty when the user cancelled), or nullopt
+// when the desktop has no dialog program. Blocks until the dialog closes.
+std::optional<std::string> ChooseFileWithDesktop(const FileChooserRequest& request,
+                                                 const std::vector<std::string>& programs = DesktopChooserPrograms());
+
+// Runs argv with its standard output read into `out`; the exit status, or
+// nullopt when it could not be started.
+std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out);
+
+}  // namespace plat

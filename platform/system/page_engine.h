@@ -1,0 +1,38 @@
+#pragma once
+// The browser engine (WebKitGTK) that shows pages inside the program's
+// windows. It runs on the thread that starts it, the UI thread, whose message
+// loop pumps GTK's main context with a short thread timer while views live;
+// no second UI thread. Its pages are drawn off screen and handed to the views'
+// owners as pictures (WebView::Pixels).
+//
+// Without a display (none named, or SDL's offscreen or dummy video driver) or
+// without the engine, it says so once in the log and the views are notices.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/system/web_view.h"
+
+namespace plat {
+
+// Starts the engine on the calling thread, once; later calls answer the first
+// result. `display` names the X display; empty takes the environment's, unless
+// SDL's video driver is offscreen or dummy (there is no screen then).
+bool StartPageEngine(const std::string& display = {});
+bool PageEngineRunning();
+
+// A view on the engine (started here when it has not been), or a notice view
+// when it cannot run or this is not its thread.
+std::unique_ptr<WebView> CreatePageView();
+
+// Runs the engine's pending work now (the loop's timer does it by itself).
+void PumpPageEngine();
+size_t PageEngineViewCount();
+
+// For benchmarks: `url` loaded by a bare engine view of that size, with none
+// of the views' checks or pictures: milliseconds until it finished, or -1.
+// `loaded` runs while the loaded view still stands.
+double TimeBareEngineLoad(const std::string& url, int width, int height, int timeout_ms,
+                          const std::function<void()>& loaded = {});
+
+}  // namespace plat

@@ -1,0 +1,192 @@
+// The page views on the browser engine, under an X server of the test's own:
+// the load and error events, the navigation policy that sees every link
+// before it is followed, clicks by link text and forwarded from the pointer,
+// reloads, headers and posted data, the page's script functions and its
+// picture; and the notice view where there is no display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loopback_http_server.h"
+#include "platform/sockets/sockets.h"
+#include "platform/system/notice_web_view.h"
+#include "platform/system/page_engine.h"
+#include "private_x_server.h"
+#include "socket_pump.h"
+
+namespace {
+
+constexpr int kWait = 30000;  // a safety net for a stuck engine, not a timing check
+
+struct Sink : plat::WebViewSink {
+  bool OnBeforeNavigate(const std::string& url) override {
+    asked.push_back(url);
+    return url.rfind("qpzapp:", 0) == 0 || url.find("refused") != std::string::npos;
+  }
+  void OnDocumentComplete(const std::string& url) override { done.push_back(url); }
+  void OnNavigateError(const std::string& url, int status) override { failed.push_back({url, status}); }
+  void OnPageDrawn() override { ++drawn; }
+  std::vector<std::string> asked, done;
+  std::vector<std::pair<std::string, int>> failed;
+  int drawn = 0;
+};
+
+std::string Page(const std::string& body) {
+  return LoopbackHttpServer::Answer(
+      200, "<!DOCTYPE html><html><head><meta charset=\"gbk\"><style>body{margin:0;background:#2060c0}"
+           "a{display:block;width:120px;height:40px;background:#fff}</style></head><body>" +
+               body + "</body></html>");
+}
+
+class PageViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(SharedXDisplay().empty());
+    ASSERT_TRUE(plat::StartPageEngine(SharedXDisplay()));
+  }
+
+  std::unique_ptr<plat::WebView> View(Sink* sink) {
+    auto view = plat::CreatePageView();
+    EXPECT_TRUE(view->ShowsPages());
+    view->SetSink(sink);
+    view->SetSize(200, 120);
+    return view;
+  }
+
+};
+
+TEST_F(PageViewTest, APageLoadsWithItsHeadersAndIsDrawn) {
+  LoopbackHttpServer server(Page("<a href=\"/x\">页面</a>"));
+  Sink sink;
+  auto view = View(&sink);
+  const std::string url = "http://" + server.Host() + "/advert.htm";
+  view->Navigate(url, "X-Qp-Test: 7\r\nReferer: http://qp.local/\r\n", "");
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return !sink.done.empty() || !sink.failed.empty(); }, kWait));
+  EXPECT_EQ(sink.done, std::vector<std::string>{url});
+  EXPECT_EQ(view->CurrentUrl(), url);
+  // The sink was asked once, before the request went out.
+  EXPECT_EQ(sink.asked, std::vector<std::string>{url});
+  ASSERT_FALSE(server.Requests().empty());
+  EXPECT_NE(server.Requests()[0].find("X-Qp-Test: 7\r\n"), std::string::npos) << server.Requests()[0];
+
+  // The picture: the page's blue with the white link in the corner.
+  ASSERT_TRUE(plat::test::PumpUntil(
+      [&] { return view->Pixels().size() == 200u * 120u && (view->Pixels()[199 + 119 * 200] & 0xFFFFFF) == 0x2060C0; },
+      kWait));
+  EXPECT_GT(sink.drawn, 0);
+  EXPECT_EQ(view->Pixels()[110 + 35 * 200], 0xFFFFFFFFu);
+}
+
+TEST_F(PageViewTest, UnreachablePagesAndHttpErrorsFail) {
+  Sink sink;
+  auto view = View(&sink);
+  // A port nobody listens on.
+  plat::SOCKET s = plat::SocketCreate();
+  plat::SocketBind(s, plat::LoopbackAddress(0));
+  plat::SocketAddress a;
+  plat::SocketGetName(s, &a);
+  plat::SocketClose(s);
+  const std::string dead = "http://127.0.0.1:" + std::to_string(a.port) + "/";
+  view->Navigate(dead, "", "");
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return !sink.failed.empty(); }, kWait));
+  EXPECT_EQ(sink.failed[0].first, dead);
+  EXPECT_EQ(sink.failed[0].second, static_cast<int>(0x800C0005u));
+
+  LoopbackHttpServer missing(LoopbackHttpServer::Answer(404, "<html>gone</html>"));
+  view->Navigate("http://" + missing.Host() + "/gone", "", "");
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return sink.failed.size() == 2; }, kWait));
+  EXPECT_EQ(sink.failed[1].second, 404);
+  EXPECT_TRUE(sink.done.empty());
+
+  // Other schemes never load; a refused navigation sends nothing.
+  view->Navigate("file:///etc/passwd", "", "");
+  EXPECT_EQ(sink.failed.size(), 3u);
+  LoopbackHttpServer unseen(Page("x"));
+  view->Navigate("http://" + unseen.Host() + "/refused", "", "");
+  plat::test::PumpFor(200);
+  EXPECT_TRUE(unseen.Requests().empty());
+}
+
+TEST_F(PageViewTest, LinksGoThroughThePolicyAndCommandsAreCancelled) {
+  LoopbackHttpServer server(Page("<a id=\"c\" href=\"qpzapp://memberclose/\">关闭</a><a href=\"/more\">关闭窗口</a>"
+                                 "<a href=\"qpzapp://changeclothing/\">关闭</a><script>function 刷新排名(){"
+                                 "location.href='qpzapp://ranked/';}</script>"));
+  Sink sink;
+  auto view = View(&sink);
+  const std::string url = "http://" + server.Host() + "/page";
+  view->Navigate(url, "", "");
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return !sink.done.empty(); }, kWait));
+
+  // Exactly the two links whose text is the text.
+  EXPECT_EQ(view->ClickLinksByText("关闭"), 2);
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return sink.asked.size() == 3; }, kWait));
+  EXPECT_EQ(sink.asked[1], "qpzapp://memberclose/");
+  EXPECT_EQ(sink.asked[2], "qpzapp://changeclothing/");
+
+  // The page's own script function, by its name.
+  view->RunFunction("刷新排名");
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return sink.asked.size() == 4; }, kWait));
+  EXPECT_EQ(sink.asked[3], "qpzapp://ranked/");
+
+  // A click of the pointer on the first link.
+  view->PointerMove(20, 20);
+  view->PointerButton(20, 20, 1, true);
+  view->PointerButton(20, 20, 1, false);
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return sink.asked.size() == 5; }, kWait));
+  EXPECT_EQ(sink.asked[4], "qpzapp://memberclose/");
+
+  // The commands were cancelled: the page stayed, the server saw it once.
+  plat::test::PumpFor(200);
+  EXPECT_EQ(view->CurrentUrl(), url);
+  EXPECT_EQ(server.RequestLines().size(), 1u);
+  EXPECT_EQ(sink.done.size(), 1u);
+}
+
+TEST_F(PageViewTest, RefreshReloadsAndPostedDataIsSent) {
+  LoopbackHttpServer server(Page("x"));
+  Sink sink;
+  auto view = View(&sink);
+  const std::string url = "http://" + server.Host() + "/rank";
+  view->Navigate(url, "", "");
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return sink.done.size() == 1; }, kWait));
+  view->Refresh(3);
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return sink.done.size() == 2; }, kWait));
+  EXPECT_EQ(server.RequestLines().size(), 2u);
+  EXPECT_EQ(sink.asked.size(), 1u);  // a reload is no new navigation
+
+  view->Navigate(url, "", "id=7&name=%CE%D2");
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return sink.done.size() == 3; }, kWait));
+  ASSERT_EQ(server.Requests().size(), 3u);
+  const std::string post = server.Requests()[2];
+  EXPECT_EQ(post.rfind("POST /rank ", 0), 0u) << post;
+  EXPECT_NE(post.find("id=7&name=%CE%D2"), std::string::npos) << post;
+}
+
+TEST(PageViewFallback, WithoutADisplayTheViewIsANotice) {
+  if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine already runs in this process";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  testing::internal::CaptureStderr();
+  auto view = plat::CreatePageView();
+  auto second = plat::CreatePageView();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(view->ShowsPages());
+  EXPECT_NE(log.find("pages are shown as a notice only"), std::string::npos) << log;
+  EXPECT_EQ(log.find("notice only"), log.rfind("notice only"));  // said once
+
+  Sink sink;
+  view->SetSink(&sink);
+  view->SetSize(160, 60);
+  ASSERT_EQ(view->Pixels().size(), 160u * 60u);
+  int text = 0;
+  for (uint32_t p : view->Pixels()) text += (p & 0xFF) < 0xB0;
+  EXPECT_GT(text, 20);  // the notice's strokes
+  view->Navigate("http://127.0.0.1:1/", "", "");
+  ASSERT_EQ(sink.failed.size(), 1u);
+  EXPECT_TRUE(sink.done.empty());
+}
+
+}  // namespace

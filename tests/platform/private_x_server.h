@@ -1,0 +1,55 @@
+#pragma once
+// An X server of the test's own (Xvfb on a display it picks itself, so that
+// parallel tests never meet), for the tests of what needs a display.
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "child_process.h"
+
+class PrivateXServer {
+ public:
+  static bool Installed() { return access("/usr/bin/Xvfb", X_OK) == 0; }
+
+  // `log` receives the server's output, the display number on a line of its own among it.
+  explicit PrivateXServer(const std::string& log) {
+    if (!Installed()) return;
+    server_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        std::vector<std::string>{}, log);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && server_->started()) {
+      std::ifstream in(log);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string line;
+      while (std::getline(text, line)) {
+        if (!text.eof() && !line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+          display_ = ":" + line;
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  // Empty when the server did not start.
+  const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<ChildProcess> server_;
+  std::string display_;
+};
+
+// One server for the whole test program: the browser engine, once started on
+// a display, stays on it. Empty when Xvfb is missing or did not start.
+inline const std::string& SharedXDisplay() {
+  static const std::string log = "/tmp/qp-xvfb-" + std::to_string(getpid()) + ".txt";
+  static PrivateXServer server(log);
+  return server.display();
+}

@@ -1,0 +1,261 @@
+// A user's journeys end to end, each with real processes: the local server,
+// a local hall for every client and the clients they start, offscreen, all
+// sharing one user store as the real platform's hall and server share theirs.
+#include <signal.h>
+
+#include "play_fixture.h"
+#include "platform/sockets/sockets.h"
+
+namespace {
+using namespace play_test;
+
+std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// Two players at a table need both before the robots come.
+class TwoPlayersTest : public PlayTest {
+ protected:
+  std::string ServerIni() const override {
+    return "[robots]\nJoinMs=200\nMoveMs=60\nDealMs=500\nPlayers=2\n[throwwait]\nthrowtime=15\nfirstthrowtime=15\n";
+  }
+};
+
+TEST_F(TwoPlayersTest, TwoClientsPlayAWholeGameSeeEachOthersNamesAndAgreeWithTheServer) {
+  const std::string other_log = work_.File("hall2.txt");
+  auto first = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")});
+  ASSERT_TRUE(first->started());
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  auto second = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")},
+                          {"--user", "1002", "--chair", "1", "--name", Utf8(u8"小明")}, other_log);
+  ASSERT_TRUE(second->started());
+  const std::optional<int> a = first->Wait(kGameWait), b = second->Wait(kGameWait);
+  ASSERT_TRUE(a && b) << Read(hall_log_) << Read(other_log) << Read(server_log_);
+  EXPECT_EQ(*a, 0) << Read(hall_log_);
+  EXPECT_EQ(*b, 0) << Read(other_log);
+  const std::string server = Read(server_log_), one = Read(hall_log_), two = Read(other_log);
+  const std::string computed = Scores(server, "game 1 ends, scores");
+  ASSERT_NE(computed, "(none)") << server;
+  EXPECT_EQ(Scores(one, "wvbn: game over, scores by chair"), computed) << one;
+  EXPECT_EQ(Scores(two, "wvbn: game over, scores by chair"), computed) << two;
+  // Each screen names both players and never a player without a name.
+  for (const std::string* log : {&one, &two}) {
+    EXPECT_NE(log->find(Utf8(u8"[本机玩家]")), std::string::npos) << *log;
+    EXPECT_NE(log->find(Utf8(u8"[小明]")), std::string::npos) << *log;
+    EXPECT_EQ(log->find("wvbn:  []"), std::string::npos) << *log;
+  }
+  // Both purses are the store's, after the game as the server settled it.
+  const std::string users = Read(work_.File("server/users.txt"));
+  EXPECT_NE(users.find(Utf8(u8"\t小明")), std::string::npos) << users;
+}
+
+TEST_F(TwoPlayersTest, ChatCrossesBothWaysWithItsMarkUpShownAsText) {
+  const std::string other_log = work_.File("hall2.txt");
+  auto first = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"), "QP_AUTO_GAME_ACTIONS=chat"});
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  auto second = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
+                           "QP_AUTO_GAME_ACTIONS=chat"},
+                          {"--user", "1002", "--chair", "1", "--name", Utf8(u8"小明")}, other_log);
+  // The tags the users typed reach the chat box escaped: shown, never obeyed.
+  const std::string said = Utf8(u8"看#<c=255#>红字#<#>了");
+  ASSERT_TRUE(WaitFor(hall_log_, Utf8(u8"wvbn: chat: .*小明说: .*") + said, kGameWait, &text)) << text;
+  ASSERT_TRUE(WaitFor(other_log, Utf8(u8"wvbn: chat: .*本机玩家说: .*") + said, kGameWait, &text)) << text;
+  EXPECT_EQ(text.find(Utf8(u8"<c=255>红字")), std::string::npos) << text;
+  const std::optional<int> a = first->Wait(kGameWait), b = second->Wait(kGameWait);
+  ASSERT_TRUE(a && b) << Read(hall_log_) << Read(other_log);
+  EXPECT_EQ(*a, 0);
+  EXPECT_EQ(*b, 0);
+}
+
+TEST_F(TwoPlayersTest, ALeaveMidGameWithTheOthersConsentEndsBothSidesCleanly) {
+  const std::string other_log = work_.File("hall2.txt");
+  auto asker = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
+                          "QP_AUTO_GAME_ACTIONS=leave"});
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  auto partner = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
+                            "QP_AUTO_GAME_ACTIONS=agree"},
+                           {"--user", "1002", "--chair", "1", "--name", Utf8(u8"小明")}, other_log);
+  // The asker's window goes by itself once the others agreed.
+  const std::optional<int> gone = asker->Wait(kGameWait);
+  ASSERT_TRUE(gone) << Read(hall_log_) << Read(other_log) << Read(server_log_);
+  EXPECT_EQ(*gone, 0) << Read(hall_log_);
+  const std::string one = Read(hall_log_);
+  EXPECT_NE(one.find("wvbn: leave asked of the others"), std::string::npos) << one;
+  EXPECT_NE(one.find(Utf8(u8"wvbn: notice: 其他玩家同意您退出游戏！")), std::string::npos) << one;
+  EXPECT_NE(one.find("hall: status "), std::string::npos) << "the leave is reported to the hall\n" << one;
+  const std::string server = Read(server_log_);
+  EXPECT_NE(server.find("the others let user 1001 leave; the game ends"), std::string::npos) << server;
+  EXPECT_NE(server.find("user 1001 leaves table 0"), std::string::npos) << server;
+  // The partner agreed and was told the game is over.
+  ASSERT_TRUE(WaitFor(other_log, Utf8(u8"wvbn: notice: 本机玩家 已经离开，游戏结束。"), kStepWait, &text)) << text;
+  EXPECT_NE(text.find(Utf8(u8"asked to let 本机玩家 leave; agreeing")), std::string::npos) << text;
+  kill(partner->pid(), SIGTERM);
+  const std::optional<int> after = partner->Wait(kStepWait);
+  ASSERT_TRUE(after) << Read(other_log);
+  EXPECT_EQ(*after, 0) << Read(other_log);
+}
+
+TEST_F(PlayTest, ALookerOnAsksToSeeAHandAndThePlayerAllowsIt) {
+  const std::string looker_log = work_.File("hall2.txt");
+  auto player = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
+                           "QP_AUTO_GAME_ACTIONS=agree"});
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  auto looker = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
+                           "QP_AUTO_GAME_ACTIONS=ask-cards"},
+                          {"--user", "1003", "--look-on", "--name", Utf8(u8"旁观者")}, looker_log);
+  // The player's hall announces the looker-on; the player's client then knows who asks.
+  ASSERT_TRUE(WaitFor(hall_log_, "looker-on 1003 at chair 0 announced", kStepWait, &text)) << text;
+  ASSERT_TRUE(WaitFor(looker_log, "wvbn: hand of chair 0 shown: (\\d+) cards", kGameWait, &text))
+      << text << Read(hall_log_) << Read(server_log_);
+  EXPECT_NE(Read(hall_log_).find(Utf8(u8"wvbn: asked to show the hand by 旁观者; allowing")), std::string::npos)
+      << Read(hall_log_);
+  const std::optional<int> a = player->Wait(kGameWait), b = looker->Wait(kGameWait);
+  ASSERT_TRUE(a && b) << Read(hall_log_) << Read(looker_log);
+  EXPECT_EQ(*a, 0) << Read(hall_log_);
+  EXPECT_EQ(*b, 0) << Read(looker_log);
+}
+
+// A match room of two games that begins two seconds after the sign-up.
+class MatchTest : public PlayTest {
+ protected:
+  std::string ServerIni() const override {
+    return std::string(kServerIni) + "[match]\nGames=2\nStartSeconds=2\n";
+  }
+  std::vector<std::string> ServerArgs() const override { return {"--match"}; }
+};
+
+TEST_F(MatchTest, AMatchAgainstRobotsRunsFromTheSignUpToItsResultDialog) {
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")}, {"--match"});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  auto result = WaitFor(hall_log_, Utf8(u8"wvbn: match result: 第(\\d+)名"), 2 * kGameWait, &text);
+  ASSERT_TRUE(result) << text << Read(server_log_);
+  EXPECT_NE(text.find("wvbn: match sign-up pressed"), std::string::npos) << text;
+  const std::string server = Read(server_log_);
+  EXPECT_NE(server.find("user 1001 signs up for the match"), std::string::npos) << server;
+  EXPECT_NE(server.find("the match of user 1001 begins"), std::string::npos) << server;
+  EXPECT_NE(server.find("the match of user 1001 ends at rank " + (*result)[1]), std::string::npos) << server;
+  const std::regex game_over("wvbn: game over, scores by chair");
+  EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), game_over), std::sregex_iterator()), 2)
+      << text;
+  EXPECT_EQ(text.find(Utf8(u8"比赛程序初始化失败")), std::string::npos) << text;
+  kill(hall->pid(), SIGTERM);
+  const std::optional<int> status = hall->Wait(kStepWait);
+  ASSERT_TRUE(status) << Read(hall_log_);
+  EXPECT_EQ(*status, 0) << Read(hall_log_);
+}
+
+TEST_F(PlayTest, TypedAmountsGoIntoTheSafeBoxAndComeBackOut) {
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
+                         "QP_AUTO_GAME_ACTIONS=safe-box"},
+                        {"--room-type", "0x1000000"});
+  const std::optional<int> status = hall->Wait(kGameWait);
+  ASSERT_TRUE(status) << Read(hall_log_) << Read(server_log_);
+  EXPECT_EQ(*status, 0) << Read(hall_log_);
+  const std::string text = Read(hall_log_), server = Read(server_log_);
+  EXPECT_NE(text.find("wvbn: safe box opened: 10000"), std::string::npos) << text;
+  EXPECT_NE(text.find("wvbn: deposit typed: 300"), std::string::npos) << text;
+  EXPECT_NE(text.find("wvbn: safe box after the deposit: 10300"), std::string::npos) << text;
+  EXPECT_NE(text.find("wvbn: take-out typed: 200"), std::string::npos) << text;
+  EXPECT_NE(text.find("wvbn: safe box after the take-out: 10100"), std::string::npos) << text;
+  EXPECT_NE(server.find("user 1001 puts away 300 silver"), std::string::npos) << server;
+  EXPECT_NE(server.find("user 1001 takes out 200 silver"), std::string::npos) << server;
+  EXPECT_NE(server.find("game 1 ends"), std::string::npos) << server;
+  // The balance is the store's, for the next run and for the hall.
+  EXPECT_NE(Read(work_.File("server/users.txt")).find("\t10100\t"), std::string::npos)
+      << Read(work_.File("server/users.txt"));
+}
+
+// Robots slow enough that a game outlasts a client's restart.
+class RejoinTest : public PlayTest {
+ protected:
+  std::string ServerIni() const override {
+    return "[robots]\nJoinMs=200\nMoveMs=400\nDealMs=500\n[throwwait]\nthrowtime=15\nfirstthrowtime=15\n";
+  }
+};
+
+TEST_F(RejoinTest, AClientKilledMidGameRejoinsWithItsHandAndEveryName) {
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(pid) << text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 plays", kGameWait, &text)) << text << Read(hall_log_);
+  ASSERT_EQ(kill(std::stoi((*pid)[1]), SIGKILL), 0);
+  const std::optional<int> killed = hall->Wait(kStepWait);
+  ASSERT_TRUE(killed) << Read(hall_log_);
+  EXPECT_EQ(*killed, 128 + SIGKILL) << "the hall ends with its client's status";
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 dropped out of the game", kStepWait, &text)) << text;
+
+  const std::string again_log = work_.File("hall2.txt");
+  auto again = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")}, {}, again_log);
+  ASSERT_TRUE(again->started());
+  auto restored = WaitFor(again_log, "game restored: (\\d+) cards in hand; chairs \\[([^\\]]*)\\] \\[([^\\]]*)\\] "
+                                     "\\[([^\\]]*)\\] \\[([^\\]]*)\\]",
+                          kGameWait, &text);
+  ASSERT_TRUE(restored) << text << Read(server_log_);
+  const int cards = std::stoi((*restored)[1]);
+  EXPECT_GT(cards, 0);
+  EXPECT_LT(cards, 27) << "the hand as it was, less what was played";
+  for (int c = 2; c <= 5; ++c) EXPECT_FALSE((*restored)[static_cast<size_t>(c)].empty()) << "chair " << c - 2 << "\n" << text;
+  EXPECT_EQ((*restored)[2], Utf8(u8"本机玩家"));
+  const std::optional<int> status = again->Wait(kGameWait);
+  ASSERT_TRUE(status) << Read(again_log) << Read(server_log_);
+  EXPECT_EQ(*status, 0) << Read(again_log);
+  EXPECT_NE(Read(server_log_).find("user 1001 returns to table 0 chair 0"), std::string::npos);
+  EXPECT_EQ(Scores(Read(again_log), "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores"));
+}
+
+// A port nobody listens on just now.
+uint16_t FreePort() {
+  plat::SOCKET s = plat::SocketCreate();
+  plat::SocketAddress a = plat::LoopbackAddress(0);
+  uint16_t port = 0;
+  if (s != plat::kInvalidSocket && plat::SocketBind(s, a) && plat::SocketGetName(s, &a)) port = a.port;
+  if (s != plat::kInvalidSocket) plat::SocketClose(s);
+  return port;
+}
+
+// A real SOCKS5 proxy from the system between the client and the server.
+TEST_F(RejoinTest, AGameThroughASocksProxyThatStopsGivesTheDisconnectNoticeAndARejoin) {
+  const char* kProxy = "/usr/bin/microsocks";
+  if (access(kProxy, X_OK) != 0) GTEST_SKIP() << "microsocks is not installed";
+  const uint16_t port = FreePort();
+  ASSERT_NE(port, 0);
+  const std::vector<std::string> proxy_argv{kProxy, "-i", "127.0.0.1", "-p", std::to_string(port)};
+  auto proxy = std::make_unique<Child>(proxy_argv, std::vector<std::string>{}, work_.File("proxy.txt"));
+  ASSERT_TRUE(proxy->started());
+  const std::vector<std::string> through{"--proxy", "127.0.0.1:" + std::to_string(port)};
+  // The proxy may take a moment to listen: the client's own connect waits for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"), "QP_AUTO_GAME_ACTIONS=observe"},
+                        through);
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 plays", kGameWait, &text)) << text << Read(hall_log_);
+  EXPECT_NE(Read(work_.File("dist/hall/VeroVuri.ini")).find("Need=1"), std::string::npos);
+
+  // The proxy goes away mid-game: the user is told where to come back to.
+  proxy.reset();
+  ASSERT_TRUE(WaitFor(hall_log_, Utf8(u8"wvbn: notice: 断线了！请尽快重入房间续玩。\\s+您的位置【练习房_本机】。"),
+                      kStepWait, &text))
+      << text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 dropped out of the game", kStepWait, &text)) << text;
+  kill(hall->pid(), SIGTERM);
+  ASSERT_TRUE(hall->Wait(kStepWait)) << Read(hall_log_);
+
+  // Back through the proxy, started again: the game goes on to its end.
+  proxy = std::make_unique<Child>(proxy_argv, std::vector<std::string>{}, work_.File("proxy2.txt"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string again_log = work_.File("hall2.txt");
+  auto again = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")}, through, again_log);
+  ASSERT_TRUE(WaitFor(again_log, "wvbn: game restored: \\d+ cards in hand", kGameWait, &text))
+      << text << Read(server_log_);
+  const std::optional<int> status = again->Wait(kGameWait);
+  ASSERT_TRUE(status) << Read(again_log);
+  EXPECT_EQ(*status, 0) << Read(again_log);
+  EXPECT_EQ(Scores(Read(again_log), "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores"));
+}
+
+}  // namespace
