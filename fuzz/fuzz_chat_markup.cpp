@@ -104,7 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* v = scene.Keep<ChatView>(config & 0x7F, [&] {
     auto* view = new ChatView;
     scene.root->Register(view);
-    view->Create(120 + (config & 0x3F), 60,
+    // Narrow and short: the wrapping and the layout are those of any width,
+    // and every pixel is drawn under the sanitizers.
+    view->Create(40 + (config & 0x3F), 32,
                  0x40F | RTV_URL_LOAD | ((config & 0x40) ? uint32_t(RTV_SINGLE_LINE) : 0u), 0x200);
     view->MoveTo(300, 300);
     return view;
@@ -116,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* e = scene.Keep<RichTextEdit>(0x100 | (config & 0x80), [&] {
     auto* edit = new RichTextEdit;
     scene.root->Register(edit);
-    edit->Create(100, 14, RTV_SINGLE_LINE | RTE_HISTORY | ((config & 0x80) ? uint32_t(RTV_MASKED) : 0u));
+    edit->Create(48, 14, RTV_SINGLE_LINE | RTE_HISTORY | ((config & 0x80) ? uint32_t(RTV_MASKED) : 0u));
     edit->MoveTo(300, 500);
     edit->SetSubmitTarget(scene.root->GetID(), kUnusedCode, 0);
     return edit;

@@ -95,14 +95,27 @@ void Canvas::PutPixel(int32_t x, int32_t y, uint32_t pixel) {
   p[3] = pixel >> 24;
 }
 
+// Columns left..right-1 of row y, already held to the surface: the first
+// pixel written, then copied onto the rest in doubling runs.
+void Canvas::FillRow(int32_t y, int32_t left, int32_t right, uint32_t pixel) {
+  if (!pixels_ || right <= left) return;
+  uint8_t* row = pixels_ + (size_t(y) * W() + left) * 4;
+  PutPixel(left, y, pixel);
+  const size_t n = size_t(right - left);
+  for (size_t done = 1; done < n;) {
+    const size_t k = std::min(done, n - done);
+    std::memcpy(row + done * 4, row, k * 4);
+    done += k;
+  }
+}
+
 void Canvas::FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, W());
   bottom = std::min(bottom, H());
   const uint32_t pixel = ToPixel(background_, Key());
-  for (int32_t y = top; y < bottom; ++y)
-    for (int32_t x = left; x < right; ++x) PutPixel(x, y, pixel);
+  for (int32_t y = top; y < bottom; ++y) FillRow(y, left, right, pixel);
 }
 
 void Canvas::Clear() {
@@ -156,8 +169,11 @@ void Canvas::DrawBorder(uint32_t colour, int32_t thickness) {
   const uint32_t pixel = ToPixel(colour, Key());
   const int32_t t = std::clamp(thickness, 0, std::max(W(), H()));
   for (int32_t y = 0; y < H(); ++y) {
-    for (int32_t x = 0; x < W(); ++x) {
-      if (y < t || x < t || x >= W() - t || y >= H() - t) PutPixel(x, y, pixel);
+    if (y < t || y >= H() - t) {
+      FillRow(y, 0, W(), pixel);
+    } else {
+      FillRow(y, 0, std::min(t, W()), pixel);
+      FillRow(y, std::max(W() - t, 0), W(), pixel);
     }
   }
   frame_.MarkChanged();
@@ -234,8 +250,11 @@ void Canvas::DrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int filled
   if (ClampRect(&x1, &y1, &x2, &y2)) {
     const uint32_t pixel = ToPixel(style_.colour, Key());
     for (int32_t y = y1; y <= y2; ++y) {
-      for (int32_t x = x1; x <= x2; ++x) {
-        if (filled || y == y1 || y == y2 || x == x1 || x == x2) PutPixel(x, y, pixel);
+      if (filled || y == y1 || y == y2) {
+        FillRow(y, x1, x2 + 1, pixel);
+      } else {
+        PutPixel(x1, y, pixel);
+        PutPixel(x2, y, pixel);
       }
     }
   }
@@ -444,6 +463,12 @@ void Canvas::Resize(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || !image_) return;
   width = std::min(width, kMaxSide);
   height = std::min(height, kMaxSide);
+  // The same size keeps the pixels as they are; a copy would only cost.
+  if (pixels_ && width == W() && height == H()) {
+    frame_.MarkChanged();
+    Refresh();
+    return;
+  }
   uint8_t* resized = pixels_ ? ResizeImage32(pixels_, W(), H(), 0, 0, W(), H(), width, height)
                              : new (std::nothrow) uint8_t[size_t(width) * height * 4]();
   if (!resized) return;

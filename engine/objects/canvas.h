@@ -94,6 +94,7 @@ class Canvas : public GameObject {
   int64_t RunWidth(std::string_view s) const;
   void SetImageRecord(uint8_t* pixels, int32_t width, int32_t height);
   void PutPixel(int32_t x, int32_t y, uint32_t pixel);
+  void FillRow(int32_t y, int32_t left, int32_t right, uint32_t pixel);
   // Orders and clamps a rectangle to the surface; false when it is empty.
   bool ClampRect(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) const;
   uint32_t Key() { return frame_.GetColorKey(); }

@@ -168,6 +168,7 @@ void ScrollBarObject::SetScroll(double value, double page, double total, double 
   if (!(length <= track_length)) length = track_length;
   if (length < min_thumb_length_) length = min_thumb_length_;
   const double thickness = IsVertical() ? thumb->GameObject::GetWidth() : thumb->GameObject::GetHeight();
+  const int32_t old_width = thumb->GetWidth(), old_height = thumb->GetHeight();
   if (IsVertical()) {
     thumb->Resize(TruncToInt(thickness), TruncToInt(length));
     thumb->SetSize(thickness, length);
@@ -175,7 +176,9 @@ void ScrollBarObject::SetScroll(double value, double page, double total, double 
     thumb->Resize(TruncToInt(length), TruncToInt(thickness));
     thumb->SetSize(length, thickness);
   }
-  Redraw();
+  // A thumb of the same pixels drawn before is still right; the text views
+  // set the numbers on every change of their content.
+  if (!drawn_ || thumb->GetWidth() != old_width || thumb->GetHeight() != old_height || !thumb->GetPixels()) Redraw();
 
   const double half = length / 2;
   const double start = Start(track), end = End(track);
@@ -211,6 +214,7 @@ void ScrollBarObject::Fill(Canvas* canvas, const ImageDesc& image) {
 }
 
 void ScrollBarObject::Redraw() {
+  drawn_ = true;
   if (Canvas* track = GetTrack()) Fill(track, track_image_);
   if (Canvas* thumb = GetThumb()) Fill(thumb, thumb_image_);
 }
@@ -283,6 +287,7 @@ void ScrollBarObject::SetSize(double width, double height) {
   if (Button* b = GetStartButton()) length = TruncToInt(length - Length(b));
   if (Button* b = GetEndButton()) length = TruncToInt(length - Length(b));
   if (length <= 0) return;
+  const int32_t old_width = track->GetWidth(), old_height = track->GetHeight();
   if (IsVertical()) {
     track->Resize(TruncToInt(width), length);
     track->SetSize(width, length);
@@ -291,6 +296,8 @@ void ScrollBarObject::SetSize(double width, double height) {
     track->SetSize(length, height);
   }
   track->Refresh();
+  // A track of new pixels is filled again.
+  if (track->GetWidth() != old_width || track->GetHeight() != old_height) drawn_ = false;
   SetScroll(value_, page_, total_, -1.0);
   if (total_ == 0) PlaceButtons();
 }

@@ -102,6 +102,8 @@ class ScrollBarObject : public Control {
   double min_thumb_length_ = kDefaultMinThumbLength;
   double step_ = 0;
   int thumb_state_ = kThumbNormal;
+  // Set once the track and the thumb have been filled.
+  bool drawn_ = false;
   uint32_t thumb_id_ = 0;
   uint32_t grip_id_ = 0;
   uint32_t start_button_id_ = 0;
