@@ -6,9 +6,8 @@
 
 namespace plat {
 
-// Call before any other thread starts (the signals are blocked in every
-// thread and taken by one of ours). `on_signal` runs on that thread, once per
-// signal.
+// Once, early in main. `on_signal` runs on a thread of ours, once per
+// signal, whichever thread the signal was delivered to.
 bool HandleTerminationSignals(std::function<void(int signal)> on_signal);
 
 }  // namespace plat
