@@ -6,7 +6,7 @@ ROOT=$(pwd)
 JOBS=$(nproc)
 
 PACKAGES=(
-  g++ cmake ninja-build ccache pkg-config clang
+  g++ cmake ninja-build ccache pkg-config clang lld
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev libtiff-dev libqrencode-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfluidsynth-dev
