@@ -40,6 +40,9 @@ check_linker_flag(CXX -fuse-ld=lld QP_HAVE_LLD)
 if(QP_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+# Every test is a process of its own: a program that does not load the browser
+# engine's two hundred libraries starts in a third of the time.
+add_link_options(-Wl,--as-needed)
 
 # The standard headers most sources include, parsed once per library instead
 # of once per source; tests add GoogleTest, which costs more than most tests.
