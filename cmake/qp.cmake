@@ -46,11 +46,19 @@ add_link_options(-Wl,--as-needed)
 
 # The standard headers most sources include, parsed once per library instead
 # of once per source; tests add GoogleTest, which costs more than most tests.
+# Not in Release, where warnings are errors: through a precompiled header GCC 12
+# reports its false warnings on libstdc++ code inlined into ours as our own.
 set(QP_PCH_HEADERS <cstdint> <cstddef> <cstring> <cstdio> <cstdlib> <string> <string_view> <vector> <algorithm>
                    <memory> <optional> <functional> <map> <mutex> <atomic>)
 set(QP_TEST_PCH_HEADERS <gtest/gtest.h> ${QP_PCH_HEADERS} <thread> <chrono>)
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(QP_PCH_HEADERS "")
+  set(QP_TEST_PCH_HEADERS "")
+endif()
 function(qp_pch name)
-  target_precompile_headers(${name} PRIVATE ${QP_PCH_HEADERS})
+  if(QP_PCH_HEADERS)
+    target_precompile_headers(${name} PRIVATE ${QP_PCH_HEADERS})
+  endif()
 endfunction()
 
 # qp_library(<target> [DEPS <targets...>])
@@ -85,7 +93,9 @@ function(qp_test name prefix)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE qp_flags ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  target_precompile_headers(${name} PRIVATE ${QP_TEST_PCH_HEADERS})
+  if(QP_TEST_PCH_HEADERS)
+    target_precompile_headers(${name} PRIVATE ${QP_TEST_PCH_HEADERS})
+  endif()
   # Helpers shared by several test binaries.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${name} PRIVATE QP_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
