@@ -192,6 +192,15 @@ TEST(SdlAudio, OutputRunsOnlyWhileSoundsPlay) {
     ASSERT_TRUE(qp_test::WaitUntil([] { return MixerThreads() == 0; }, wait)) << "round " << round;
     EXPECT_EQ(dev->IsActive(s), plat::kAudioStopped);
   }
+  // Music holds the output open while its stream is open, and lets it go with it.
+  plat::SetAudioDevice(dev.get());
+  std::unique_ptr<plat::MidiStream> midi;
+  ASSERT_EQ(plat::MidiStream::Open(&midi, nullptr, nullptr), plat::kMidiOk);
+  EXPECT_TRUE(qp_test::WaitUntil([] { return MixerThreads() == 1; }, wait)) << "the music has no output";
+  EXPECT_EQ(midi->Close(), plat::kMidiOk);
+  EXPECT_TRUE(qp_test::WaitUntil([] { return MixerThreads() == 0; }, wait)) << "the closed music holds the output";
+  midi.reset();
+  plat::SetAudioDevice(nullptr);
   // A sound decoded while the output is closed still plays.
   plat::AudioStream t = dev->StreamCreate(wav.data(), wav.size());
   ASSERT_NE(t, 0u);
