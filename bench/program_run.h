@@ -109,11 +109,13 @@ inline bool PrepareFolder(const fs::path& work, const char* who) {
 }
 
 // The local server on a free port of its own; the port, or "" when it did
-// not start. Verbose: the benches watch its log for the user sitting down.
+// not start.
 inline std::string StartServer(const fs::path& work, std::unique_ptr<Child>& server,
                                std::vector<std::string> extra_args = {}) {
   std::vector<std::string> args{QP_SERVER_BIN, "--port", "0", "--port-file", (work / "port").string(), "--secrets",
-                                (work / "secrets.ini").string(), "--dir", work.string(), "--verbose"};
+                                (work / "secrets.ini").string(), "--dir", work.string(),
+                                // the benches wait for its seat lines
+                                "--verbose"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   server = std::make_unique<Child>(args, std::vector<std::string>{}, (work / "server.out").string());
   std::string port;
