@@ -347,15 +347,15 @@ bool MessageQueue::Wait(std::uint32_t timeout_ms) {
     HandleSent();
     if (HasWork()) return true;
     if (deadline && SteadyClock::now() >= *deadline) return false;
-    std::optional<TimePoint> until = deadline;
-    if (auto t = NextTimerDue(); t && (!until || *t < *until)) until = t;
     if (before_sleep_) {
-      // The hook may post to this thread or drop itself; it stays alive for this call.
+      // The hook may post to this thread, set timers or drop itself; it stays alive for this call.
       std::shared_ptr<std::function<void()>> hook = before_sleep_;
       (*hook)();
       HandleSent();
       if (HasWork()) return true;
     }
+    std::optional<TimePoint> until = deadline;
+    if (auto t = NextTimerDue(); t && (!until || *t < *until)) until = t;
     PollOnce(until, true);
   }
 }
