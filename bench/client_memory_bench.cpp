@@ -91,17 +91,7 @@ std::string RollupOf(pid_t pid) {
   return out;
 }
 
-// The client's own accounting lines ("wvbn: memory ...") printed since `from`.
-std::string OwnAccounting(const std::string& log, size_t from) {
-  std::string out;
-  std::istringstream in(log.substr(std::min(from, log.size())));
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("wvbn: memory", 0) == 0) out += "    " + line + "\n";
-  return out;
-}
-
-void PrintBreakdown(const char* when, pid_t pid, const std::string& program, const std::string& own) {
+void PrintBreakdown(const char* when, pid_t pid, const std::string& program) {
   const Breakdown b = BreakdownOf(pid, program);
   std::vector<std::pair<long, std::string>> rows;
   for (const auto& [kind, kb] : b) rows.emplace_back(kb, kind);
@@ -127,7 +117,6 @@ void PrintBreakdown(const char* when, pid_t pid, const std::string& program, con
       ++shown_libs;
     }
   std::printf("    %-52s %7.1f MB\n", "the rest", rest / 1000.0);
-  std::printf("%s", own.c_str());
   std::fflush(stdout);
 }
 
@@ -169,7 +158,7 @@ bool StartSeated(const fs::path& work, const std::string& display, Run& run, std
     return false;
   }
   env.insert(env.end(), {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=x11", "DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
-                         "QP_MEMORY_REPORT=1", "GDK_BACKEND=none", "QP_HALL_LINK_DIR=" + (work / "link").string()});
+                         "GDK_BACKEND=none", "QP_HALL_LINK_DIR=" + (work / "link").string()});
   run.hall = std::make_unique<Child>(
       std::vector<std::string>{QP_HALL_BIN, "--client", (work / "wvbn").string(), "--port", port, "--hall-folder",
                                (work / "hall").string() + "/", "--secrets", (work / "secrets.ini").string()},
@@ -194,7 +183,7 @@ std::optional<double> AtTable(const fs::path& work, const std::string& display, 
   sleep(3);
   const double mb = ResidentMB(run.client);
   if (show)
-    PrintBreakdown("at the table", run.client, (work / "wvbn").string(), OwnAccounting(ReadFile(work / "hall.out"), 0));
+    PrintBreakdown("at the table", run.client, (work / "wvbn").string());
   return mb > 0 ? std::optional<double>(mb) : std::nullopt;
 }
 
@@ -218,8 +207,7 @@ std::optional<double> AfterGame(const fs::path& work, const std::string& display
   usleep(700000);
   const double mb = ResidentMB(run.client);
   if (show)
-    PrintBreakdown("after a game, its result shown", run.client, (work / "wvbn").string(),
-                   OwnAccounting(ReadFile(work / "hall.out"), over));
+    PrintBreakdown("after a game, its result shown", run.client, (work / "wvbn").string());
   return mb > 0 ? std::optional<double>(mb) : std::nullopt;
 }
 
