@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
   zbar-tools busybox
   xvfb xdotool x11-apps x11-utils openbox xdg-utils microsocks
-  libwebkit2gtk-4.1-dev
+  libwebkit2gtk-4.1-dev libglib2.0-dev dbus-daemon
 )
 
 as_root() {
