@@ -5,8 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/files/files.h"
 #include "platform/text/text_codec.h"
@@ -85,20 +89,70 @@ GVariant* CallPortal(GDBusConnection* bus, GMainContext* context, const char* wh
   return reply;
 }
 
-GDBusConnection* Connect(const std::string& address, GMainContext* context, int ms) {
-  Pending pending;
-  GCancellable* cancel = g_cancellable_new();
-  g_dbus_connection_new_for_address(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancel, KeepResult, &pending);
-  Await(context, pending, cancel, ms);
-  g_object_unref(cancel);
+// What a connection attempt left: shared with its thread, which may outlive the wait.
+struct ConnectJob {
+  std::mutex mutex;
+  std::condition_variable done_cv;
+  bool done = false, abandoned = false;
+  GDBusConnection* bus = nullptr;
+  GMainContext* home = nullptr;  // where the connection tells of its own end
   GError* error = nullptr;
-  GDBusConnection* bus = g_dbus_connection_new_for_address_finish(pending.result, &error);
-  if (!bus) SayError("no session bus", error);
-  return bus;
+};
+
+void Drain(GMainContext* context) {
+  while (g_main_context_pending(context)) g_main_context_iteration(context, FALSE);
+}
+
+void CloseConnection(GDBusConnection* bus, GMainContext* home) {
+  if (bus) {
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+  }
+  // Its last callbacks, which hold it, run before the context goes.
+  Drain(home);
+  g_main_context_unref(home);
+}
+
+// GDBus's greeting to the bus (Hello) takes no cancellation and waits its own
+// 25 s, so the connection is made on a thread of its own: past the deadline
+// the caller goes on, and the thread closes what it got whenever it gets it.
+GDBusConnection* Connect(const std::string& address, int ms, GMainContext** home) {
+  auto job = std::make_shared<ConnectJob>();
+  std::thread([job, address] {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_main_context_pop_thread_default(context);
+    std::lock_guard<std::mutex> lk(job->mutex);
+    if (job->abandoned) {
+      CloseConnection(bus, context);
+      if (error) g_error_free(error);
+      return;
+    }
+    job->bus = bus;
+    job->home = context;
+    job->error = error;
+    job->done = true;
+    job->done_cv.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lk(job->mutex);
+  if (!job->done_cv.wait_for(lk, std::chrono::milliseconds(ms), [&] { return job->done; })) {
+    job->abandoned = true;
+    SayError("no session bus", nullptr);
+    return nullptr;
+  }
+  if (!job->bus) {
+    SayError("no session bus", job->error);
+    g_main_context_unref(job->home);
+    return nullptr;
+  }
+  *home = job->home;
+  return job->bus;
 }
 
 // The path the portal gives the request: it is known before the call, so the
@@ -185,12 +239,9 @@ class PortalSession {
   explicit PortalSession() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
   ~PortalSession() {
     if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-    if (bus_) {
-      g_dbus_connection_close_sync(bus_, nullptr, nullptr);
-      g_object_unref(bus_);
-    }
-    // What the connection still handed to the context (its last callbacks) is run before it goes.
-    while (g_main_context_pending(context_)) g_main_context_iteration(context_, FALSE);
+    if (bus_) CloseConnection(bus_, home_);
+    // What the connection still handed to this context (a subscription's end) is run before it goes.
+    Drain(context_);
     g_main_context_pop_thread_default(context_);
     g_main_context_unref(context_);
   }
@@ -209,13 +260,14 @@ class PortalSession {
 
   GMainContext* context_;
   GDBusConnection* bus_ = nullptr;
+  GMainContext* home_ = nullptr;
   guint subscription_ = 0;
   Answer answer_;
 };
 
 std::optional<std::string> PortalSession::Choose(const FileChooserRequest& request, const std::string& address,
                                                  const PortalWaits& waits) {
-  bus_ = Connect(address, context_, waits.call_ms);
+  bus_ = Connect(address, waits.call_ms, &home_);
   if (!bus_) return std::nullopt;
   // Asking the interface's version both finds the portal (starting it when
   // the bus can) and tells whether it has a file chooser at all.

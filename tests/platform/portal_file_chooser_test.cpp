@@ -1,10 +1,18 @@
 #include "platform/system/portal_file_chooser.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_desktop_portal.h"
@@ -132,6 +140,71 @@ TEST_F(PortalChooserTest, WithoutAPortalFileChooserTheNextIsTried) {
   FakeDesktopPortal portal(bus_.address(), {FakeDesktopPortal::Manner::kNoChooser, 0, {}, 3});
   ASSERT_TRUE(portal.ready());
   EXPECT_EQ(ChooseFileWithPortal(request_, bus_.address(), quick_), std::nullopt);
+}
+
+// A bus that lets the client in (the exchange of credentials) and then never
+// says a word, so the greeting that ends a connection's set-up waits.
+class MuteBus {
+ public:
+  explicit MuteBus(const std::string& path) {
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener_, 4) != 0)
+      return;
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~MuteBus() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) close(listener_);
+  }
+  MuteBus(const MuteBus&) = delete;
+  MuteBus& operator=(const MuteBus&) = delete;
+
+ private:
+  static void Say(int fd, const std::string& line) { (void)!write(fd, line.data(), line.size()); }
+  void Serve() {
+    int client = -1;
+    std::string text;
+    while (!stop_) {
+      pollfd fds[2] = {{listener_, POLLIN, 0}, {client, POLLIN, 0}};
+      if (poll(fds, 2, 20) <= 0) continue;
+      if ((fds[0].revents & POLLIN) && client < 0) client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0 || !(fds[1].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[512];
+      const ssize_t n = read(client, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(client);
+        client = -1;
+        continue;
+      }
+      text.append(buffer, static_cast<size_t>(n));
+      for (size_t end; (end = text.find("\r\n")) != std::string::npos;) {
+        std::string line = text.substr(0, end);
+        text.erase(0, end + 2);
+        if (!line.empty() && line[0] == '\0') line.erase(0, 1);  // the credentials byte
+        if (line == "AUTH") Say(client, "REJECTED EXTERNAL\r\n");
+        if (line.rfind("AUTH EXTERNAL", 0) == 0) Say(client, "OK 0123456789abcdef0123456789abcdef\r\n");
+        if (line.rfind("NEGOTIATE_UNIX_FD", 0) == 0) Say(client, "AGREE_UNIX_FD\r\n");
+      }
+    }
+    if (client >= 0) close(client);
+  }
+
+  int listener_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
+TEST_F(PortalChooserTest, ABusThatNeverGreetsBackIsLeftAtTheDeadline) {
+  MuteBus mute(dir_.File("mute"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ChooseFileWithPortal(request_, "unix:path=" + dir_.File("mute"), {300, 300}), std::nullopt);
+  // Not a speed goal: the bus library's own wait for the greeting is 25 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 // A stand-in zenity that notes it was started and answers with a path.
