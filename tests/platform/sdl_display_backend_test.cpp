@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/display/screen_surface.h"
 #include "platform/messages/window.h"
 #include "pump_until.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 #include "tests/platform/child_process.h"
 
@@ -40,23 +40,6 @@ class SizeWindow : public Window {
     if (message == WM_SIZE && wParam == SIZE_RESTORED && lParam == want) heard = true;
     return Window::WindowProc(message, wParam, lParam);
   }
-};
-
-// An environment variable set for the test and put back after it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 // On a real X server the display thread sleeps on the connection: once the
