@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
   zbar-tools busybox
   xvfb xdotool x11-apps x11-utils openbox xdg-utils microsocks
-  libwebkit2gtk-4.1-dev
+  libwebkit2gtk-4.1-dev libglib2.0-dev dbus-daemon
 )
 
 as_root() {
@@ -157,8 +157,8 @@ run_tsan() {
   cmake --build build/tsan -j "$JOBS" --target plat_tests net_tests tools_tests frame_core_tests
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}
   # Each program runs its tests one after another; the four run side by side.
-  tsan_one "events, sockets, hall link, image decoding, disk audio, downloads" tests/platform/plat_tests \
-    'Sync.*:Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*:HttpClient.*' &
+  tsan_one "events, sockets, hall link, image decoding, disk audio, downloads, desktop portal" tests/platform/plat_tests \
+    'Sync.*:Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*:HttpClient.*:PortalChooserTest.*' &
   tsan_one "connection, proxy" tests/net/net_tests \
     'Connection.*:SlowReader.*:ConnectionSetup.*:ConnectionLifetime.*:ProxySocket.*:ProxyConnect.*' &
   tsan_one "the local server at play" tests/tools/tools_tests 'GameServer.*' &
@@ -169,8 +169,16 @@ run_tsan() {
 }
 
 tsan_one() { # what, program under build/tsan, gtest filter
-  local log rc=0
+  local log rc=0 pattern
   log="build/tsan/$(basename "$2").log"
+  # The program holds only the THREADED sources of its test folder: a filter
+  # that matches nothing would pass with nothing run.
+  for pattern in ${3//:/ }; do
+    if ! "build/tsan/$2" --gtest_list_tests --gtest_filter="$pattern" | grep -q '^  '; then
+      echo "tsan: no test of $2 matches $pattern (is its source among the THREADED ones?)"
+      return 1
+    fi
+  done
   (cd "$(dirname "build/tsan/$2")" && "$ROOT/build/tsan/$2" --gtest_brief=1 --gtest_filter="$3") > "$log" 2>&1 || rc=$?
   echo "tsan: $1"
   cat "$log"
