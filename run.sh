@@ -169,11 +169,12 @@ run_tsan() {
 }
 
 tsan_one() { # what, program under build/tsan, gtest filter
-  local log rc=0 pattern
+  local log rc=0 pattern patterns
   log="build/tsan/$(basename "$2").log"
   # The program holds only the THREADED sources of its test folder: a filter
   # that matches nothing would pass with nothing run.
-  for pattern in ${3//:/ }; do
+  IFS=: read -ra patterns <<< "$3"
+  for pattern in "${patterns[@]}"; do
     if ! "build/tsan/$2" --gtest_list_tests --gtest_filter="$pattern" | grep -q '^  '; then
       echo "tsan: no test of $2 matches $pattern (is its source among the THREADED ones?)"
       return 1
