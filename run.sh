@@ -175,7 +175,7 @@ tsan_one() { # what, program under build/tsan, gtest filter
   # that matches nothing would pass with nothing run.
   IFS=: read -ra patterns <<< "$3"
   for pattern in "${patterns[@]}"; do
-    if ! "build/tsan/$2" --gtest_list_tests --gtest_filter="$pattern" | grep -q '^  '; then
+    if ! "build/tsan/$2" --gtest_list_tests --gtest_filter="$pattern" | grep -c '^  ' >/dev/null; then
       echo "tsan: no test of $2 matches $pattern (is its source among the THREADED ones?)"
       return 1
     fi
