@@ -13,8 +13,6 @@
 
 namespace plat {
 
-ReadWait::ReadWait() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
 ReadWait::~ReadWait() {
   if (fd_ >= 0) close(fd_);
 }
@@ -27,7 +25,10 @@ void ReadWait::End() {
 }
 
 void ReadWait::Reset() {
-  if (fd_ < 0) return;
+  if (fd_ < 0) {
+    fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return;
+  }
   std::uint64_t count;
   [[maybe_unused]] ssize_t n = read(fd_, &count, sizeof count);
 }
