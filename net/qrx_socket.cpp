@@ -460,8 +460,6 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
   std::shared_ptr<QrxPeer> peer = FindPeer(host, port);
   if (!peer || peer->closing.load() > 0 || quitting_.load()) return 0;
   uint32_t wait = head.reply_wanted;
-  // Taken before the request leaves, so that its reply cannot wake the worker.
-  if (wait) TakeReads();
   struct GiveBack {
     CQrxSocket* self;
     ~GiveBack() { self->GiveBackReads(); }
@@ -469,6 +467,9 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
   {
     std::lock_guard<std::mutex> lock(send_lock_);
     if (peer->closing.load() > 0) return 0;
+    // Taken before the request leaves, so that its reply cannot wake the
+    // worker; a sender still waiting for its turn to send holds none.
+    if (wait) TakeReads();
     // A message of several packets leaves in one go, so the server wakes
     // once for it rather than once a packet: held back by a cork when it is
     // sent packet by packet.
