@@ -4,7 +4,11 @@
 // the socket's notifications through a hidden window, takes packets off the
 // stream and hands every received message to its owner as WM_QRX_PACKET. On
 // the caller's thread it sends requests and, when asked, waits for the reply,
-// a time-out or the connection's quit event.
+// a time-out or the connection's quit event. While it waits and the worker is
+// not reading, the caller reads the stream itself (the worker is not woken
+// for it meanwhile): the receiving operations run on whichever of the two
+// holds the reads, one at a time and in stream order, and every message other
+// than the reply still goes to the owner as WM_QRX_PACKET.
 //
 // Close may be called from any thread but the worker's (a handler that wants
 // to close posts to its owner instead); Connect and Attach run on the caller's
