@@ -173,7 +173,8 @@ void ServerSession::Write(const std::string& bytes) {
   // Nothing waits before these bytes: they go straight from the caller's
   // buffer, and only what the socket does not take is queued.
   while (out_.empty() && sent < bytes.size()) {
-    int n = plat::SocketSend(socket_, bytes.data() + sent, static_cast<int>(std::min<size_t>(bytes.size() - sent, 1 << 20)));
+    const size_t piece = std::min<size_t>(bytes.size() - sent, 1 << 20);
+    int n = plat::SocketSend(socket_, bytes.data() + sent, static_cast<int>(piece));
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;
