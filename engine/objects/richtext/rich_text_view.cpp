@@ -135,13 +135,11 @@ void RichTextView::ResizeView(int32_t width, int32_t height) {
     text_height_ = height;
     s->MoveTo(GetX() + offset_x_, GetY() + offset_y_);
   }
-  s->Resize(text_width_, text_height_);
   s->SetSize(text_width_, text_height_);
-  s->Clear();
+  s->ResizeAndClear(text_width_, text_height_);
   if (auto* layer = dynamic_cast<Canvas*>(selection_id_ ? FindObject(selection_id_) : nullptr)) {
-    layer->Resize(text_width_, text_height_);
     layer->SetSize(text_width_, text_height_);
-    layer->Clear();
+    layer->ResizeAndClear(text_width_, text_height_);
   }
   RefreshItemSizes();
   Relayout();
