@@ -16,7 +16,9 @@ namespace {
 constexpr uint32_t kFaceBackground = 0xFFFFFF;
 constexpr uint32_t kTransparent = 0xFF00FF;
 constexpr uint32_t kSurfaceLink = 0x1980A3;
-constexpr uint32_t kSelectionLink = 0x19C0A2;
+// Destroyed with the surface, and the caret with it: a removed view would
+// otherwise leave both canvases registered, their pixels held.
+constexpr uint32_t kSelectionLink = 0x19C0A3;
 constexpr uint32_t kSelectionColour = 0x7CA781;
 constexpr uint32_t kInvertUnder = 0x800;
 constexpr uint32_t kTopLayerFlag = 0x40;
