@@ -43,9 +43,9 @@ class ChatView : public RichTextView {
   void OpenUrl(const char*) override {}
 };
 
-// An edit whose typed keys are drawn once, after the last of them: each
-// key's own redraw would draw pixels nothing reads before the next key, and
-// the last one draws the cells they leave.
+// An edit whose typed keys and the paste after them are drawn once, after
+// the last of them: each one's own redraw would draw pixels nothing reads
+// before the next, and the last one draws the cells they leave.
 class TypedEdit : public RichTextEdit {
  public:
   void RequestRedraw() override {
@@ -178,9 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       if (e->GetMaxLength() > 0) Check(e->GetLength() <= e->GetMaxLength());
     }
-    e->EndTyping();
     plat::SetClipboardText(text);
     e->PastePlain(text);
+    e->EndTyping();
     if (e->GetMaxLength() > 0) Check(e->GetLength() <= e->GetMaxLength());
     CheckChain(e);
 
