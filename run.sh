@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
   zbar-tools busybox
   xvfb xdotool x11-apps x11-utils openbox xdg-utils microsocks
-  libwebkit2gtk-4.1-dev
+  libwebkit2gtk-4.1-dev libglib2.0-dev dbus-daemon
 )
 
 as_root() {
@@ -153,9 +153,9 @@ run_tsan() {
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DQP_TSAN=ON
   cmake --build build/tsan -j "$JOBS" --target plat_tests net_tests tools_tests frame_core_tests
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}
-  echo "tsan: events, sockets, hall link, connection, proxy, image decoding, disk audio"
+  echo "tsan: events, sockets, hall link, connection, proxy, image decoding, disk audio, desktop portal"
   build/tsan/tests/platform/plat_tests --gtest_brief=1 \
-    --gtest_filter='Sync.*:Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*:HttpClient.*'
+    --gtest_filter='Sync.*:Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*:HttpClient.*:PortalChooserTest.*'
   build/tsan/tests/net/net_tests --gtest_brief=1 \
     --gtest_filter='Connection.*:SlowReader.*:ConnectionSetup.*:ConnectionLifetime.*:ProxySocket.*:ProxyConnect.*'
   echo "tsan: the local server at play"

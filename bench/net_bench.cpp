@@ -149,7 +149,8 @@ void BM_FramingOverhead(benchmark::State& state) {
 }
 
 // Medians of several runs, so that a busy machine does not decide a ratio.
-#define QRX_BENCH(f) BENCHMARK(f)->Repetitions(9)->ReportAggregatesOnly(true)
+// The reporter shows the aggregates alone but needs every run for the medians.
+#define QRX_BENCH(f) BENCHMARK(f)->Repetitions(9)
 QRX_BENCH(BM_QrxAes);
 QRX_BENCH(BM_QrxAesTables)->Repetitions(3);
 QRX_BENCH(BM_OpenSslAes);

@@ -113,7 +113,9 @@ inline bool PrepareFolder(const fs::path& work, const char* who) {
 inline std::string StartServer(const fs::path& work, std::unique_ptr<Child>& server,
                                std::vector<std::string> extra_args = {}) {
   std::vector<std::string> args{QP_SERVER_BIN, "--port", "0", "--port-file", (work / "port").string(), "--secrets",
-                                (work / "secrets.ini").string(), "--dir", work.string()};
+                                (work / "secrets.ini").string(), "--dir", work.string(),
+                                // the benches wait for its seat lines
+                                "--verbose"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   server = std::make_unique<Child>(args, std::vector<std::string>{}, (work / "server.out").string());
   std::string port;

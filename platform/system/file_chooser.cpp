@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/files/files.h"
+#include "platform/system/portal_file_chooser.h"
 #include "platform/text/text_codec.h"
 
 extern char** environ;
@@ -124,6 +125,9 @@ std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std:
 
 std::optional<std::string> ChooseFileWithDesktop(const FileChooserRequest& request,
                                                  const std::vector<std::string>& programs) {
+  if (!InDesktopSession()) return std::nullopt;
+  // The portal first: it is the desktop's own dialog, and the only one inside a sandbox.
+  if (std::optional<std::string> chosen = ChooseFileWithPortal(request)) return chosen;
   const std::string program = FindDesktopChooser(programs);
   if (program.empty()) return std::nullopt;
   std::string out;

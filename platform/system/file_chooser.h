@@ -1,7 +1,8 @@
 #pragma once
-// The desktop's own file-open dialog, as a program of the desktop (zenity or
-// kdialog) started with an argument vector. Texts are GBK and paths the
-// program's own (GBK, '\' or '/'); the dialog's UTF-8 answer comes back GBK.
+// The desktop's own file-open dialog: the desktop portal's over the session
+// bus, else a program of the desktop (zenity or kdialog) started with an
+// argument vector. Texts are GBK and paths the program's own (GBK, '\' or
+// '/'); the dialog's UTF-8 answer comes back GBK.
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ std::vector<std::string> DesktopChooserCommand(const std::string& program, const
 std::string FindDesktopChooser(const std::vector<std::string>& programs = DesktopChooserPrograms());
 
 // What the user chose: the path (empty when the user cancelled), or nullopt
-// when the desktop has no dialog program. Blocks until the dialog closes.
+// when the desktop has neither the portal's dialog nor a dialog program.
+// Blocks until the dialog closes. Only inside a desktop session.
 std::optional<std::string> ChooseFileWithDesktop(const FileChooserRequest& request,
                                                  const std::vector<std::string>& programs = DesktopChooserPrograms());
 

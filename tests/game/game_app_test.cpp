@@ -20,6 +20,7 @@
 #include "platform/files/ini_file.h"
 #include "platform/display/message_box.h"
 #include "platform/files/user_folders.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace {
@@ -84,25 +85,6 @@ class GameAppTest : public ::testing::Test {
   std::optional<qp_test::ProgramFolderScope> folder_;
 
   std::optional<qp_test::ProgramFolderWritableScope> writable_;
-};
-
-// Sets an environment variable for the scope (unset for nullopt) and puts
-// back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_); }
-
- private:
-  void Set(const std::optional<std::string>& v) {
-    if (v) setenv(name_, v->c_str(), 1);
-    else unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 TEST_F(GameAppTest, ReplayStartRunsTheStepsInOrder) {

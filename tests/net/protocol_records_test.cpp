@@ -366,7 +366,8 @@ TEST(ProtocolRecords, APrefixReadKeepsWhatCameAndZeroesTheRest) {
   EXPECT_EQ(n.chair, 3);
   EXPECT_EQ(n.silver, 2000);
   EXPECT_EQ(n.base_silver, 0);
-  EXPECT_TRUE(proto::ReadPrefix((hand + std::string(4, '\0')).data(), 24, &n));
+  const std::string whole = hand + std::string(4, '\0');
+  EXPECT_TRUE(proto::ReadPrefix(whole.data(), whole.size(), &n));
   EXPECT_FALSE(proto::ReadPrefix(nullptr, 24, &n));
 }
 

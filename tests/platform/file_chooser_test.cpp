@@ -9,6 +9,7 @@
 
 #include "platform/files/files.h"
 #include "platform/text/text_codec.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace plat {
@@ -45,6 +46,9 @@ class DesktopChooserTest : public ::testing::Test {
   }
   TempDir dir_;
   std::string saved_;
+  // No session bus: a desktop portal of the machine's must not answer here.
+  ScopedEnv no_bus_{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+  ScopedEnv no_runtime_bus_{"XDG_RUNTIME_DIR", dir_.path()};
   const FileChooserRequest request_{"选择录像", "/tmp", "Rep file", "*.qprep"};
 };
 

@@ -31,7 +31,9 @@ TEST(PageServer, EachPageByItsPath) {
     std::string body;
     EXPECT_EQ(PageServer::Answer(c.path, &body, 3), c.status);
     EXPECT_NE(body.find(c.holds), std::string::npos) << body;
-    if (c.path.find(".txt") == std::string::npos) EXPECT_NE(body.find("charset=\"gbk\""), std::string::npos);
+    if (c.path.find(".txt") == std::string::npos) {
+      EXPECT_NE(body.find("charset=\"gbk\""), std::string::npos);
+    }
   }
 }
 

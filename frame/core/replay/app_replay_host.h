@@ -21,8 +21,8 @@ class AppReplayHost final : public ReplayHost {
   void EnterReplayMode() override;
   void DispatchReplayStep(uint32_t id, const void* data, size_t length) override;
   void OnReplayLoaded(ReplayVariant variant) override;
-  // The platform has no file-open dialog: a replay is opened from the file
-  // manager or named on the command line.
+  // The desktop's own file-open dialog (its portal's, else zenity's or
+  // kdialog's); without one the board lists the replay folder itself.
   std::optional<std::string> ChooseReplayFile(const std::string& folder) override;
 
  private:

@@ -76,10 +76,10 @@ struct Request {
 struct Send {
   uint32_t id;
   Bytes body;
-  std::optional<int64_t> told_length;  // the message's body-length word, when it lies
+  std::optional<int64_t> told_length = std::nullopt;  // the message's body-length word, when it lies
   bool bad_crc = false;
   bool cut_after_header = false;  // the connection goes mid-packet
-  std::optional<uint32_t> packet_length;  // the packet's length word, when it lies
+  std::optional<uint32_t> packet_length = std::nullopt;  // the packet's length word, when it lies
 };
 
 class HostileServer {

@@ -3,6 +3,8 @@
 // ./run.sh play runs them. Offscreen the client plays one game on automatic
 // play and its replay is played back; in an X window (Xvfb) the start and the
 // first throw are pointer clicks sent to the window.
+#include <sstream>
+
 #include "play_fixture.h"
 
 namespace {
@@ -139,8 +141,24 @@ class XWindowPlayTest : public PlayTest {
     std::string text;
     auto pid = WaitFor(log, pattern, kStepWait, &text);
     if (!pid) return {};
-    std::string window = X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", (*pid)[1]});
-    return window.substr(0, window.find('\n'));
+    return MainWindowOf((*pid)[1]);
+  }
+
+  // The program's main window: while it connects, a slow machine shows the small
+  // waiting box, a window of its own of the same process, for some seconds first.
+  std::string MainWindowOf(const std::string& pid) {
+    static const std::regex size("Geometry: (\\d+)x(\\d+)");
+    const auto until = std::chrono::steady_clock::now() + kStepWait;
+    do {
+      std::istringstream windows(X({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", pid}));
+      for (std::string window; std::getline(windows, window);) {
+        const std::string geometry = X({"/usr/bin/xdotool", "getwindowgeometry", window});
+        std::smatch m;
+        if (std::regex_search(geometry, m, size) && std::stoi(m[1]) >= 640 && std::stoi(m[2]) >= 480) return window;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < until);
+    return {};
   }
 
   virtual bool NewUser() const { return false; }
@@ -158,10 +176,6 @@ class NewUserXWindowPlayTest : public XWindowPlayTest {
 };
 
 TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
-  // Known fault: after the guide is closed on this screen, the click on the
-  // throw button is not taken (the hint's raised card stays and the turn runs
-  // out). Skipped so that the rest of the suite guards main until it is found.
-  GTEST_SKIP() << "the throw button does not take the click after the new-player guide is closed";
   const std::string shot = work_.File("table.jpg");
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + shot,
                          "QP_AUTO_GAME_CLICKS=1", std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
@@ -205,7 +219,10 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
       Click(window, m[2].str(), m[3].str());
       if (m[4].matched) {
         // The raised cards enable the throw button on the client's next tick, however busy the machine.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        // A user also takes a while between choosing and throwing: longer than
+        // the client's deal (27 rounds of 60 ms and a second's pause), so that a
+        // choice made before the deal's end and lost at it is seen.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         if (!raised_shot) Shoot(window, "play_x11_raised.png");
         raised_shot = true;
         Click(window, m[5].str(), m[6].str());
@@ -251,12 +268,11 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
                 std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
                replay_log);
   ASSERT_TRUE(client.started());
-  const std::string replay_window =
-      X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(client.pid())});
+  const std::string replay_window = MainWindowOf(std::to_string(client.pid()));
   EXPECT_FALSE(replay_window.empty()) << Read(replay_log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
   if (!replay_window.empty() && WaitFor(replay_log, "steps playing", kStepWait, &text)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Shoot(replay_window.substr(0, replay_window.find('\n')), "play_x11_replay.png");
+    Shoot(replay_window, "play_x11_replay.png");
   }
   const std::optional<int> replay_status = client.Wait(kReplayWait);
   ASSERT_TRUE(replay_status) << Read(replay_log);
@@ -291,9 +307,8 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
   std::string text;
   auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
   ASSERT_TRUE(pid) << text;
-  std::string window = X({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", (*pid)[1]});
-  window = window.substr(0, window.find('\n'));
-  ASSERT_FALSE(window.empty()) << text;
+  const std::string window = MainWindowOf((*pid)[1]);
+  ASSERT_FALSE(window.empty()) << text << X({"/usr/bin/xwininfo", "-root", "-tree"});
   // The frame fits the window once it knows the table: wait until it stays put.
   auto where = [&] { return Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window})); };
   auto settled = [&] {
