@@ -43,6 +43,30 @@ class ChatView : public RichTextView {
   void OpenUrl(const char*) override {}
 };
 
+// An edit whose typed keys and the paste after them are drawn once, after
+// the last of them: each one's own redraw would draw pixels nothing reads
+// before the next, and the last one draws the cells they leave.
+class TypedEdit : public RichTextEdit {
+ public:
+  void RequestRedraw() override {
+    if (typing_) {
+      wanted_ = true;
+      return;
+    }
+    RichTextEdit::RequestRedraw();
+  }
+  void BeginTyping() { typing_ = true; }
+  void EndTyping() {
+    typing_ = false;
+    if (wanted_) RequestRedraw();
+    wanted_ = false;
+  }
+
+ private:
+  bool typing_ = false;
+  bool wanted_ = false;
+};
+
 void CheckChain(RichTextView* v) {
   int32_t n = 0;
   RichTextCell* last = nullptr;
@@ -115,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   v->SetMaxFontSize(30);
   v->SetMaxLines(8);
   v->Show();
-  auto* e = scene.Keep<RichTextEdit>(0x100 | (config & 0x80), [&] {
-    auto* edit = new RichTextEdit;
+  auto* e = scene.Keep<TypedEdit>(0x100 | (config & 0x80), [&] {
+    auto* edit = new TypedEdit;
     scene.root->Register(edit);
     edit->Create(48, 14, RTV_SINGLE_LINE | RTE_HISTORY | ((config & 0x80) ? uint32_t(RTV_MASKED) : 0u));
     edit->MoveTo(300, 500);
@@ -141,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckChain(v);
 
     // The same bytes typed, some as keys, and pasted.
+    e->BeginTyping();
     for (size_t k = 0; k < text.size() && k < 24; ++k) {
       const auto b = static_cast<uint8_t>(text[k]);
       if (b < 16) {
@@ -155,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     plat::SetClipboardText(text);
     e->PastePlain(text);
+    e->EndTyping();
     if (e->GetMaxLength() > 0) Check(e->GetLength() <= e->GetMaxLength());
     CheckChain(e);
 
@@ -174,11 +200,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckChain(v);
   v->ClearSelection();
   v->Clear();
+  // Hidden views leave the draw list only when refreshed, as on screen.
   v->Hide();
+  v->Refresh();
   e->Clear();
   e->WipeHistory();
   e->HideCaret();
   e->Hide();
-  scene.Run();
+  e->Refresh();
+  scene.Settle();
   return 0;
 }

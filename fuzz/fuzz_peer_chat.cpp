@@ -132,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     v->ClearSelection();
     v->Clear();
     v->Hide();
-    scene.Run();
+    v->Refresh();
+    scene.Settle();
   }
   return 0;
 }

@@ -136,7 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckView(v);
   v->Clear();
   if (resized) v->ResizeView(width, height);
+  // A hidden view leaves the draw list only when refreshed, as on screen.
   v->Hide();
-  scene.Run();
+  v->Refresh();
+  scene.Settle();
   return 0;
 }

@@ -33,6 +33,15 @@ struct RichTextFuzzScene {
     now += 20;
     core.RunModule(objects, now);
   }
+  // What an input destroyed goes in the ticks after it: objects are removed
+  // a tick after their destroy step posts the removal. Run until nothing is
+  // due, so that the next input starts with what the last one made gone.
+  void Settle() {
+    for (int i = 0; i < 8; ++i) {
+      Run();
+      if (core.GetPendingCount() == 0 && objects->IdleFor(now) != 0) return;
+    }
+  }
   // For LLVMFuzzerInitialize: libFuzzer's entropic schedule books every
   // feature an input reaches, and these inputs reach so many that the
   // booking costs more than the input; the plain schedule is the default

@@ -480,6 +480,21 @@ void Canvas::Resize(int32_t width, int32_t height) {
   Refresh();
 }
 
+void Canvas::ResizeAndClear(int32_t width, int32_t height) {
+  width = std::min(width, kMaxSide);
+  height = std::min(height, kMaxSide);
+  if (width > 0 && height > 0 && image_ && (!pixels_ || width != W() || height != H())) {
+    if (auto* fresh = new (std::nothrow) uint8_t[size_t(width) * height * 4]()) {
+      uint8_t* old = pixels_;
+      SetImageRecord(fresh, width, height);
+      frame_.SetSize(width, height);
+      delete[] old;
+    }
+  }
+  Clear();
+  Refresh();
+}
+
 void Canvas::FitHeightToText(const char* text, int32_t width) {
   const int32_t h = MeasureText(text, width);
   SetSize(width, h);

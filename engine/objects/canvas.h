@@ -46,6 +46,9 @@ class Canvas : public GameObject {
   // The surface resampled to a new size; the object's own size stays.
   using GameObject::Resize;
   virtual void Resize(int32_t width, int32_t height);
+  // A surface of the new size, cleared: for a surface drawn again from
+  // nothing, whose old pixels a resample would only copy to be wiped.
+  void ResizeAndClear(int32_t width, int32_t height);
   virtual void ApplyColourKey();
   virtual void Tint(uint32_t colour, double amount);
   virtual void MaskByImage(const ImageDesc* desc);

@@ -372,15 +372,20 @@ void MarkupTextRenderer::DrawGlyph(std::string_view ch) {
     pen_x_ += advance;
     return;
   }
-  if (Drawing() && buffer_ && glyph_ && font_ && size > 0) {
-    font_->DrawChar(ch, glyph_.get(), kGlyphCell, kGlyphCell, kGlyphCell);
+  // Only the rows and columns of the character's own cell are read, so the
+  // glyph is drawn into those alone and only they are cleared afterwards: the
+  // whole bitmap is 90,000 bytes, a 12-pixel Chinese character uses 144.
+  const int32_t rows = static_cast<int32_t>(std::min<int64_t>(size, kGlyphCell));
+  const int32_t columns = static_cast<int32_t>(std::clamp<int64_t>(advance, 0, kGlyphCell));
+  if (Drawing() && buffer_ && glyph_ && font_ && rows > 0 && columns > 0) {
+    font_->DrawChar(ch, glyph_.get(), columns, rows, kGlyphCell);
     const int64_t top = line_bottom_ - size;
     const int32_t alpha = style_.alpha;
-    for (int64_t r = 0; r < size && r < kGlyphCell; ++r) {
+    for (int64_t r = 0; r < rows; ++r) {
       const int64_t ty = top + r;
       if (ty < 0 || ty >= height_) continue;
       const uint8_t* cell = glyph_.get() + r * kGlyphCell;
-      for (int64_t c = 0; c < advance && c < kGlyphCell; ++c) {
+      for (int64_t c = 0; c < columns; ++c) {
         const int64_t tx = pen_x_ + c;
         if (tx < 0 || tx >= width_ || cell[c] == 0) continue;
         uint32_t a = cell[c];
@@ -399,7 +404,7 @@ void MarkupTextRenderer::DrawGlyph(std::string_view ch) {
         }
       }
     }
-    std::memset(glyph_.get(), 0, size_t(kGlyphCell) * kGlyphCell);
+    for (int32_t r = 0; r < rows; ++r) std::memset(glyph_.get() + size_t(r) * kGlyphCell, 0, size_t(columns));
   }
   pen_x_ += advance;
 }

@@ -232,7 +232,11 @@ Font::~Font() = default;
 int32_t Font::DrawChar(std::string_view gbk_char, uint8_t* cell, int32_t cell_width, int32_t cell_height,
                        int32_t stride) const {
   if (gbk_char.empty()) return 0;
-  std::u32string code = GbkToUtf32(gbk_char);
+  // GBK's single bytes below 0x80 are the code points themselves: the
+  // converter is only needed for its pairs.
+  const auto first = static_cast<unsigned char>(gbk_char[0]);
+  const std::u32string code =
+      gbk_char.size() == 1 && first < 0x80 ? std::u32string(1, char32_t(first)) : GbkToUtf32(gbk_char);
   FT_Face face = impl_->face;
   int32_t advance = 0;
   const bool draw = cell && cell_width > 0 && cell_height > 0 && stride >= cell_width;

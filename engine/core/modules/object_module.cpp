@@ -358,7 +358,11 @@ void ObjectModule::ObjectChanged(SceneObject* object) {
     if (!SameGeometry(rec->transform, t)) AddDirtyRect(ObjectBounds(rec->transform));
     AddDirtyRect(n);
   }
+  // Drawn before and now at the same layer and depth: its place in the draw
+  // order stands, and taking it out to put it back would only cost.
+  const bool same_place = rec->drawn && in_view && rec->transform.layer == t.layer && rec->transform.z == t.z;
   rec->transform = t;
+  if (same_place) return;
   if (rec->drawn) RemoveFromDrawList(rec);
   if (in_view) InsertIntoDrawList(rec);
 }

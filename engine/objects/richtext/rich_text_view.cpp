@@ -16,7 +16,9 @@ namespace {
 constexpr uint32_t kFaceBackground = 0xFFFFFF;
 constexpr uint32_t kTransparent = 0xFF00FF;
 constexpr uint32_t kSurfaceLink = 0x1980A3;
-constexpr uint32_t kSelectionLink = 0x19C0A2;
+// Destroyed with the surface, and the caret with it: a removed view would
+// otherwise leave both canvases registered, their pixels held.
+constexpr uint32_t kSelectionLink = 0x19C0A3;
 constexpr uint32_t kSelectionColour = 0x7CA781;
 constexpr uint32_t kInvertUnder = 0x800;
 constexpr uint32_t kTopLayerFlag = 0x40;
@@ -135,13 +137,11 @@ void RichTextView::ResizeView(int32_t width, int32_t height) {
     text_height_ = height;
     s->MoveTo(GetX() + offset_x_, GetY() + offset_y_);
   }
-  s->Resize(text_width_, text_height_);
   s->SetSize(text_width_, text_height_);
-  s->Clear();
+  s->ResizeAndClear(text_width_, text_height_);
   if (auto* layer = dynamic_cast<Canvas*>(selection_id_ ? FindObject(selection_id_) : nullptr)) {
-    layer->Resize(text_width_, text_height_);
     layer->SetSize(text_width_, text_height_);
-    layer->Clear();
+    layer->ResizeAndClear(text_width_, text_height_);
   }
   RefreshItemSizes();
   Relayout();

@@ -381,4 +381,31 @@ TEST_F(RichTextCaretTest, TheCaretBlinksAndTheInputMethodFollowsIt) {
   EXPECT_EQ(v->GetCaretCell(), nullptr);
 }
 
+// The selection layer and the caret hang under the text surface: removing
+// the view takes them along with every other object it made.
+TEST_F(RichTextInputTest, ARemovedViewLeavesNoObjectBehind) {
+  const struct {
+    const char* name;
+    uint32_t style;
+  } kCases[] = {
+      {"plain", 0x200},
+      {"selectable", 0x204},
+      {"selectable with a caret", 0x4204},
+      {"chat box with a bar", 0x40F},
+      {"single line with a bar and a caret", 0x6205},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t before = objects_->GetObjectCount();
+    PictureView* v = View(c.style, "some text\nand more");
+    if (c.style & RTV_CARET) v->ShowCaret(nullptr);
+    v->SelectAll();
+    Settle();
+    ASSERT_GT(objects_->GetObjectCount(), before);
+    objects_->RemoveObject(v->GetID());
+    Settle();
+    EXPECT_EQ(objects_->GetObjectCount(), before);
+  }
+}
+
 }  // namespace
