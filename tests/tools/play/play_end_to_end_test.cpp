@@ -161,6 +161,19 @@ class XWindowPlayTest : public PlayTest {
     return {};
   }
 
+  // Openbox on the test's display, once it names itself on the root window.
+  std::unique_ptr<Child> StartManager() {
+    auto manager = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                           std::vector<std::string>{"DISPLAY=" + display_, "HOME=" + work_.File("")},
+                                           work_.File("openbox.txt"));
+    const auto deadline = std::chrono::steady_clock::now() + kStepWait;
+    while (manager->started() &&
+           X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return manager;
+  }
+
   virtual bool NewUser() const { return false; }
   virtual const char* Screen() const { return "1280x1024x24"; }
 
@@ -293,14 +306,8 @@ std::optional<std::array<int, 4>> Geometry(const std::string& xdotool_output) {
 TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAndEdgesThatResizeIt) {
   if (!HaveProgram("/usr/bin/openbox") || !HaveProgram("/usr/bin/xprop"))
     GTEST_SKIP() << "openbox or xprop is not installed";
-  Child manager({"/usr/bin/openbox", "--sm-disable"}, {"DISPLAY=" + display_, "HOME=" + work_.File("")},
-                work_.File("openbox.txt"));
-  ASSERT_TRUE(manager.started());
-  // The manager is up when it names itself on the root window.
-  const auto manager_deadline = std::chrono::steady_clock::now() + kStepWait;
-  while (X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos &&
-         std::chrono::steady_clock::now() < manager_deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::unique_ptr<Child> manager = StartManager();
+  ASSERT_TRUE(manager->started());
 
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
                          std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
@@ -372,5 +379,78 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
   EXPECT_GT(shown, 1000) << "the window showed nothing";
   KeepInShots(png, "play_x11_window_manager.png");
 }
+
+// What is drawn and where clicks land agree on the screens a user has: the
+// window fits the screen, the picture fills it (a picture squeezed into part
+// of the window leaves the rest black), and a click on the start button where
+// the program drew it starts the game.
+class ScreenUnderAWindowManagerTest : public XWindowPlayTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* Screen() const override { return GetParam(); }
+};
+
+// Of the window's pixels in columns [from, to), the share that is not black.
+double ShownShare(const std::string& xwd, int from, int to) {
+  const std::string d = Read(xwd);
+  auto word = [&](size_t i) -> uint32_t {
+    if (d.size() < 4 * i + 4) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(d.data() + 4 * i);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  };
+  const uint32_t header = word(0), width = word(4), height = word(5), byte_order = word(7);
+  const uint32_t bpp = word(11), line = word(12);
+  const size_t start = size_t(header) + size_t(word(19)) * 12;
+  if (bpp != 32 || from < 0 || to > int(width) || from >= to || d.size() < start + size_t(line) * height) return 0;
+  size_t shown = 0;
+  for (uint32_t y = 0; y < height; ++y)
+    for (int x = from; x < to; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(d.data() + start + size_t(y) * line + 4 * size_t(x));
+      if (byte_order == 0 ? (p[0] | p[1] | p[2]) : (p[1] | p[2] | p[3])) ++shown;
+    }
+  return double(shown) / (double(height) * (to - from));
+}
+
+TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDrawnStartButtonStartsTheGame) {
+  if (!HaveProgram("/usr/bin/openbox") || !HaveProgram("/usr/bin/xprop"))
+    GTEST_SKIP() << "openbox or xprop is not installed";
+  const std::unique_ptr<Child> manager = StartManager();
+  ASSERT_TRUE(manager->started());
+  auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + work_.File("table.jpg"),
+                         "QP_AUTO_GAME_CLICKS=1", std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
+  ASSERT_FALSE(window.empty()) << Read(hall_log_) << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  auto start = WaitFor(hall_log_, "wvbn: start button at \\((\\d+), (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(start) << text;
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+
+  int screen_w = 0, screen_h = 0;
+  ASSERT_EQ(std::sscanf(GetParam(), "%dx%d", &screen_w, &screen_h), 2);
+  const auto where = Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window}));
+  ASSERT_TRUE(where);
+  const auto [x, y, w, h] = *where;
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(x + w, screen_w);
+  EXPECT_LE(y + h, screen_h);
+
+  const std::string xwd = work_.File("table.xwd");
+  X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
+  int shown = 0;
+  const std::string png = work_.File("table.png");
+  EXPECT_TRUE(XwdToPng(xwd, png, &shown));
+  KeepInShots(png, std::string("play_x11_window_manager_") + GetParam() + ".png");
+  // The side panel and the title bar's buttons reach the right edge.
+  EXPECT_GT(ShownShare(xwd, w * 3 / 4, w), 0.9) << "the right quarter of the window is not drawn";
+  EXPECT_GT(ShownShare(xwd, 0, w / 4), 0.9);
+
+  Click(window, (*start)[1], (*start)[2]);
+  std::string server;
+  EXPECT_TRUE(WaitFor(server_log_, "game 1 starts", kStepWait, &server)) << server << Read(hall_log_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenUnderAWindowManagerTest, ::testing::Values("1280x800x24", "1024x768x24"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('x', 5)); });
 
 }  // namespace
