@@ -410,6 +410,22 @@ double ShownShare(const std::string& xwd, int from, int to) {
   return double(shown) / (double(height) * (to - from));
 }
 
+// The red, green and blue of the window's pixel (x, y); black outside.
+std::array<int, 3> PixelAt(const std::string& xwd, int x, int y) {
+  const std::string d = Read(xwd);
+  auto word = [&](size_t i) -> uint32_t {
+    if (d.size() < 4 * i + 4) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(d.data() + 4 * i);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  };
+  const uint32_t header = word(0), width = word(4), height = word(5), byte_order = word(7);
+  const uint32_t bpp = word(11), line = word(12);
+  const size_t at = size_t(header) + size_t(word(19)) * 12 + size_t(y) * line + 4 * size_t(x);
+  if (bpp != 32 || x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height || d.size() < at + 4) return {0, 0, 0};
+  const auto* p = reinterpret_cast<const unsigned char*>(d.data() + at);
+  return byte_order == 0 ? std::array<int, 3>{p[2], p[1], p[0]} : std::array<int, 3>{p[1], p[2], p[3]};
+}
+
 TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDrawnStartButtonStartsTheGame) {
   if (!HaveProgram("/usr/bin/openbox") || !HaveProgram("/usr/bin/xprop"))
     GTEST_SKIP() << "openbox or xprop is not installed";
@@ -444,6 +460,10 @@ TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
   // The side panel and the title bar's buttons reach the right edge.
   EXPECT_GT(ShownShare(xwd, w * 3 / 4, w), 0.9) << "the right quarter of the window is not drawn";
   EXPECT_GT(ShownShare(xwd, 0, w / 4), 0.9);
+
+  // Where the click goes the start button is drawn: orange and its light caption, not the green felt.
+  const auto [r, g, b] = PixelAt(xwd, std::stoi((*start)[1]), std::stoi((*start)[2]));
+  EXPECT_TRUE(r > g && r > b) << "at the start button's place: " << r << ", " << g << ", " << b;
 
   Click(window, (*start)[1], (*start)[2]);
   std::string server;
