@@ -380,15 +380,6 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
   KeepInShots(png, "play_x11_window_manager.png");
 }
 
-// What is drawn and where clicks land agree on the screens a user has: the
-// window fits the screen, the picture fills it (a picture squeezed into part
-// of the window leaves the rest black), and a click on the start button where
-// the program drew it starts the game.
-class ScreenUnderAWindowManagerTest : public XWindowPlayTest, public ::testing::WithParamInterface<const char*> {
- protected:
-  const char* Screen() const override { return GetParam(); }
-};
-
 // Of the window's pixels in columns [from, to), the share that is not black.
 double ShownShare(const std::string& xwd, int from, int to) {
   const std::string d = Read(xwd);
@@ -426,6 +417,39 @@ std::array<int, 3> PixelAt(const std::string& xwd, int x, int y) {
   return byte_order == 0 ? std::array<int, 3>{p[2], p[1], p[0]} : std::array<int, 3>{p[1], p[2], p[3]};
 }
 
+// What is drawn and where clicks land agree on the screens a user has: the
+// window fits the screen, the picture fills it (a picture squeezed into part
+// of the window leaves the rest black), and a click on the start button where
+// the program drew it starts the game.
+class ScreenUnderAWindowManagerTest : public XWindowPlayTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* Screen() const override { return GetParam(); }
+
+  // The window lies within the screen and its picture fills it; the dump is
+  // kept as `xwd` and among the shots as `name`. The window's width, 0 when unknown.
+  int ExpectFillsWindowOnScreen(const std::string& window, const std::string& xwd, const std::string& name) {
+    int screen_w = 0, screen_h = 0;
+    EXPECT_EQ(std::sscanf(Screen(), "%dx%d", &screen_w, &screen_h), 2);
+    const auto where = Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window}));
+    EXPECT_TRUE(where);
+    if (!where) return 0;
+    const auto [x, y, w, h] = *where;
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + w, screen_w);
+    EXPECT_LE(y + h, screen_h);
+    X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
+    int shown = 0;
+    const std::string png = work_.File("window.png");
+    EXPECT_TRUE(XwdToPng(xwd, png, &shown));
+    KeepInShots(png, name);
+    // The side panel and the title bar's buttons reach the right edge.
+    EXPECT_GT(ShownShare(xwd, w * 3 / 4, w), 0.9) << "the right quarter of the window is not drawn";
+    EXPECT_GT(ShownShare(xwd, 0, w / 4), 0.9);
+    return w;
+  }
+};
+
 TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDrawnStartButtonStartsTheGame) {
   if (!HaveProgram("/usr/bin/openbox") || !HaveProgram("/usr/bin/xprop"))
     GTEST_SKIP() << "openbox or xprop is not installed";
@@ -441,25 +465,8 @@ TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
   ASSERT_TRUE(start) << text;
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
-  int screen_w = 0, screen_h = 0;
-  ASSERT_EQ(std::sscanf(GetParam(), "%dx%d", &screen_w, &screen_h), 2);
-  const auto where = Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window}));
-  ASSERT_TRUE(where);
-  const auto [x, y, w, h] = *where;
-  EXPECT_GE(x, 0);
-  EXPECT_GE(y, 0);
-  EXPECT_LE(x + w, screen_w);
-  EXPECT_LE(y + h, screen_h);
-
   const std::string xwd = work_.File("table.xwd");
-  X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
-  int shown = 0;
-  const std::string png = work_.File("table.png");
-  EXPECT_TRUE(XwdToPng(xwd, png, &shown));
-  KeepInShots(png, std::string("play_x11_window_manager_") + GetParam() + ".png");
-  // The side panel and the title bar's buttons reach the right edge.
-  EXPECT_GT(ShownShare(xwd, w * 3 / 4, w), 0.9) << "the right quarter of the window is not drawn";
-  EXPECT_GT(ShownShare(xwd, 0, w / 4), 0.9);
+  ASSERT_GT(ExpectFillsWindowOnScreen(window, xwd, std::string("play_x11_window_manager_") + GetParam() + ".png"), 0);
 
   // Where the click goes the start button is drawn: orange and its light caption, not the green felt.
   const auto [r, g, b] = PixelAt(xwd, std::stoi((*start)[1]), std::stoi((*start)[2]));
@@ -471,6 +478,49 @@ TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenUnderAWindowManagerTest, ::testing::Values("1280x800x24", "1024x768x24"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('x', 5)); });
+
+// The replay window, as the hall's replayer starts it, under the manager on a 1280 x 800 screen.
+class ReplayUnderAWindowManagerTest : public ScreenUnderAWindowManagerTest {};
+
+TEST_P(ReplayUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDrawnCloseButtonClosesIt) {
+  if (!HaveProgram("/usr/bin/openbox") || !HaveProgram("/usr/bin/xprop"))
+    GTEST_SKIP() << "openbox or xprop is not installed";
+  // A game played offscreen leaves its replay.
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("table.jpg")});
+  ASSERT_TRUE(hall->started());
+  const std::optional<int> status = hall->Wait(kGameWait);
+  ASSERT_TRUE(status && *status == 0) << Read(hall_log_) << Read(server_log_);
+  const std::string replay = FindReplay();
+  ASSERT_FALSE(replay.empty()) << Read(hall_log_);
+
+  const std::unique_ptr<Child> manager = StartManager();
+  ASSERT_TRUE(manager->started());
+  const std::string replay_log = work_.File("replay.txt");
+  Child client({program_, replay},
+               {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                "XDG_DATA_HOME=" + work_.File("data"), "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
+                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+               replay_log);
+  ASSERT_TRUE(client.started());
+  const std::string window = MainWindowOf(std::to_string(client.pid()));
+  ASSERT_FALSE(window.empty()) << Read(replay_log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::string xwd = work_.File("replay.xwd");
+  const int w = ExpectFillsWindowOnScreen(window, xwd, std::string("play_x11_replay_window_manager_") + GetParam() + ".png");
+  ASSERT_GT(w, 0);
+
+  // The title bar's close button is drawn red at the window's top-right corner, and a click there closes it.
+  const int close_x = w - 10, close_y = 18;
+  const auto [r, g, b] = PixelAt(xwd, close_x, close_y);
+  EXPECT_TRUE(r > g + 40 && r > b + 40) << "at the close button's place: " << r << ", " << g << ", " << b;
+  Click(window, std::to_string(close_x), std::to_string(close_y));
+  const std::optional<int> replay_status = client.Wait(kStepWait);
+  ASSERT_TRUE(replay_status) << "the click on the close button did not close the replay\n" << Read(replay_log);
+  EXPECT_EQ(*replay_status, 0) << Read(replay_log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ReplayUnderAWindowManagerTest, ::testing::Values("1280x800x24"),
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('x', 5)); });
 
 }  // namespace
