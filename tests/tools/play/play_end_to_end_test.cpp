@@ -60,15 +60,18 @@ size_t UserMoves(const std::string& server_log) {
 
 bool HaveProgram(const char* path) { return access(path, X_OK) == 0; }
 
+// Header word `i` of an XWD dump (big-endian), 0 past its end.
+uint32_t XwdWord(const std::string& d, size_t i) {
+  if (d.size() < 4 * i + 4) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(d.data() + 4 * i);
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
 // An XWD window dump (ZPixmap, 32 bits a pixel) as a PNG file; false when the
 // dump is of another kind.
 bool XwdToPng(const std::string& xwd, const std::string& png, int* shown_pixels) {
   const std::string d = Read(xwd);
-  auto word = [&](size_t i) -> uint32_t {
-    if (d.size() < 4 * i + 4) return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(d.data() + 4 * i);
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-  };
+  auto word = [&](size_t i) { return XwdWord(d, i); };
   const uint32_t header = word(0), format = word(2), width = word(4), height = word(5), byte_order = word(7);
   const uint32_t bpp = word(11), line = word(12), colours = word(19);
   if (format != 2 || bpp != 32 || width == 0 || height == 0 || width > 8192 || height > 8192 || line < 4 * width)
@@ -383,11 +386,7 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
 // Of the window's pixels in columns [from, to), the share that is not black.
 double ShownShare(const std::string& xwd, int from, int to) {
   const std::string d = Read(xwd);
-  auto word = [&](size_t i) -> uint32_t {
-    if (d.size() < 4 * i + 4) return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(d.data() + 4 * i);
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-  };
+  auto word = [&](size_t i) { return XwdWord(d, i); };
   const uint32_t header = word(0), width = word(4), height = word(5), byte_order = word(7);
   const uint32_t bpp = word(11), line = word(12);
   const size_t start = size_t(header) + size_t(word(19)) * 12;
@@ -404,11 +403,7 @@ double ShownShare(const std::string& xwd, int from, int to) {
 // The red, green and blue of the window's pixel (x, y); black outside.
 std::array<int, 3> PixelAt(const std::string& xwd, int x, int y) {
   const std::string d = Read(xwd);
-  auto word = [&](size_t i) -> uint32_t {
-    if (d.size() < 4 * i + 4) return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(d.data() + 4 * i);
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-  };
+  auto word = [&](size_t i) { return XwdWord(d, i); };
   const uint32_t header = word(0), width = word(4), height = word(5), byte_order = word(7);
   const uint32_t bpp = word(11), line = word(12);
   const size_t at = size_t(header) + size_t(word(19)) * 12 + size_t(y) * line + 4 * size_t(x);
