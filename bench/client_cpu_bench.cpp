@@ -2,12 +2,15 @@
 // client it starts, offscreen) sitting idle at a table, then playing a whole
 // game against the robots on auto-play. The client's utime+stime and context
 // switches come from /proc; the share of one core is CPU time over wall time.
-// QP_BENCH_IDLE_SECONDS shortens the idle phase (default 30).
+// Idle is judged as the goal puts it, with nothing animating: a user who has
+// seen the new-player guide (its film plays while it is open, measured once
+// beside it). QP_BENCH_IDLE_SECONDS shortens the idle phase (default 30).
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -71,9 +74,20 @@ double IdleSeconds() {
   return v > 0 ? v : 30;
 }
 
+// The settings of a user who has seen the new-player guide, or of a new one.
+void SetGuideSeen(const fs::path& work, bool seen) {
+  std::string ini = ReadFile(work / "wvbn.ini");
+  const std::string from = seen ? "GuideRemind=0" : "GuideRemind=1", to = seen ? "GuideRemind=1" : "GuideRemind=0";
+  if (const size_t at = ini.find(from); at != std::string::npos) ini.replace(at, from.size(), to);
+  else if (ini.find(to) == std::string::npos) ini += "\n[GAMESET]\n" + to + "\n";
+  std::ofstream(work / "wvbn.ini", std::ios::binary | std::ios::trunc) << ini;
+}
+
 std::optional<pid_t> StartSeated(const fs::path& work, std::unique_ptr<Child>& server, std::unique_ptr<Child>& hall,
-                                 std::vector<std::string> server_args, std::vector<std::string> env) {
+                                 std::vector<std::string> server_args, std::vector<std::string> env,
+                                 bool guide_seen = true) {
   if (!PrepareFolder(work, "client_cpu")) return std::nullopt;
+  SetGuideSeen(work, guide_seen);
   const std::string port = StartServer(work, server, std::move(server_args));
   if (port.empty()) {
     std::fprintf(stderr, "client_cpu: the server did not start\n");
@@ -100,9 +114,9 @@ std::optional<pid_t> StartSeated(const fs::path& work, std::unique_ptr<Child>& s
 }
 
 // Seated with nobody else at the table: nothing happens until the user acts.
-bool MeasureIdle(const fs::path& work, Figures& f) {
+bool MeasureIdle(const fs::path& work, Figures& f, bool guide_seen = true) {
   std::unique_ptr<Child> server, hall;
-  std::optional<pid_t> client = StartSeated(work, server, hall, {"--no-robots"}, {});
+  std::optional<pid_t> client = StartSeated(work, server, hall, {"--no-robots"}, {}, guide_seen);
   if (!client) return false;
   // The table is drawn and its first timers have run.
   sleep(2);
@@ -157,7 +171,15 @@ bool MeasureGame(const fs::path& work, Figures& f) {
 int main() {
   bench::WorkFolder folder("qp-client-cpu");
   bench::PrintMachine();
-  std::vector<double> idle, idle_switches, game, game_switches;
+  std::vector<double> idle, idle_switches, game, game_switches, guide;
+  {
+    Figures f;
+    if (MeasureIdle(folder.path, f, false)) {
+      std::printf("idle with the new-player guide open %.3f%% of a core, %.1f switches/s\n", f.idle_percent,
+                  f.idle_switches);
+      guide.push_back(f.idle_percent);
+    }
+  }
   for (int i = 0; i < kRuns; ++i) {
     Figures f;
     if (MeasureIdle(folder.path, f)) {
@@ -179,6 +201,7 @@ int main() {
   verdicts.AtMostAmount("client idle at a table (% of one core)", bench::StatOf(idle), 0.3, "%", 3);
   verdicts.AtMostAmount("client through a robot game (% of one core)", bench::StatOf(game), 2.0, "%", 3);
   bench::Verdicts::NoteAmount("context switches a second, idle", bench::StatOf(idle_switches), "/s");
+  bench::Verdicts::NoteAmount("idle with the new-player guide's film (% of one core)", bench::StatOf(guide), "%");
   bench::Verdicts::NoteAmount("context switches a second, robot game", bench::StatOf(game_switches), "/s");
   return verdicts.ExitCode();
 }

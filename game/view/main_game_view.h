@@ -317,6 +317,9 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   GameObject* m_pScoreGainCanvas = nullptr;
   ImageNumberObject* m_pScoreGainNumber = nullptr;
   int32_t m_bDealing = 0;
+  // From the deal's first round until its play phase begins (OnBeginPlay),
+  // the pause after the last round included.
+  int32_t m_bDealUnfinished = 0;
   uint64_t m_nWatchdogActionId = 0;
   int32_t m_nWatchdogCount = 0;
   plat::CriticalSection m_csClock;

@@ -58,6 +58,11 @@ void CMainGameView::PlaceActionButtons() {
 
 void CMainGameView::OnMyTurn() {
   if (!GetApp() || GetApp()->IsReplayMode() || !IsMyTurn()) return;
+  // The server may hand the user the turn while the cards are still being
+  // dealt. The hand is not whole then, and the deal's end clears what was
+  // raised and shows the table's other play buttons: the turn opens with the
+  // play phase (OnBeginPlay), not before.
+  if (m_bDealUnfinished) return;
   PlayUnit last_play{};
   if (OpenTurnButtons(&last_play)) {
     PlaceActionButtons();

@@ -53,6 +53,7 @@ void CMainGameView::OnGameStart() {
 
 void CMainGameView::ResetGameView() {
   m_bDealing = 0;
+  m_bDealUnfinished = 0;
   m_nPlayerCount = kChairs;
   ResetGameFields();
   for (int i = 0; i < kCardCount; ++i)
@@ -100,6 +101,7 @@ int DealRounds(const CardTableState* state) {
 void CMainGameView::StartDeal() {
   m_nDealRound = 0;
   m_bDealing = 1;
+  m_bDealUnfinished = 1;
   EngineEvent step{GetID(), CMD_DEAL_STEP, 0, 0};
   StartRepeatEvent(kDealPeriodMs, DealRounds(GetTableState()), &step);
 }
@@ -231,6 +233,7 @@ void CMainGameView::OnDealDone() {
 }
 
 void CMainGameView::OnBeginPlay() {
+  m_bDealUnfinished = 0;
   CCardGameView::OnBeginPlay();
   StartClockWatchdog();
 }

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/messages/clock.h"
@@ -158,6 +161,8 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kFirstChannels = 16;
+constexpr int kChunkFrames = 1024;
+constexpr Uint32 kIdleCloseMs = 3000;
 
 class SdlAudioDevice final : public AudioDevice {
  public:
@@ -168,20 +173,21 @@ class SdlAudioDevice final : public AudioDevice {
     if (open_) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
       Mix_Quit();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &channels);
+    Mix_QuerySpec(&freq_, &format_, &channels_);
     // The PCM source renders 16-bit stereo; any other format gets no source.
-    rate_ = (format == AUDIO_S16SYS && channels == 2) ? freq : 0;
+    rate_ = (format_ == AUDIO_S16SYS && channels_ == 2) ? freq_ : 0;
     owners_.assign(Mix_AllocateChannels(kFirstChannels), 0);
     open_ = true;
+    output_open_ = true;
     running_ = true;
     ApplyVolume();
+    last_use_ = SDL_GetTicks();
+    closer_ = std::thread([this] { CloseWhenIdle(); });
     return true;
   }
 
@@ -191,7 +197,7 @@ class SdlAudioDevice final : public AudioDevice {
     if (!running_) {
       running_ = true;
       for (auto& [h, s] : streams_)
-        if (Owns(h, s) && !s.user_paused) Mix_Resume(s.channel);
+        if (output_open_ && Owns(h, s) && !s.user_paused) Mix_Resume(s.channel);
     }
     return true;
   }
@@ -200,23 +206,31 @@ class SdlAudioDevice final : public AudioDevice {
     std::lock_guard<std::mutex> lk(m_);
     if (!open_) return false;
     running_ = false;
-    Mix_Pause(-1);
+    if (output_open_) Mix_Pause(-1);
     return true;
   }
 
   void Free() override {
-    std::lock_guard<std::mutex> lk(m_);
+    std::unique_lock<std::mutex> lk(m_);
     if (!open_) return;
-    Mix_HookMusic(nullptr, nullptr);
+    open_ = false;
+    idle_.notify_all();
+    std::thread closer = std::move(closer_);
+    lk.unlock();
+    if (closer.joinable()) closer.join();
+    lk.lock();
     source_ = nullptr;
-    Mix_HaltChannel(-1);
+    if (output_open_) {
+      Mix_HookMusic(nullptr, nullptr);
+      Mix_HaltChannel(-1);
+    }
     for (auto& [h, s] : streams_) Mix_FreeChunk(s.chunk);
     streams_.clear();
     owners_.clear();
-    Mix_CloseAudio();
+    if (output_open_) Mix_CloseAudio();
+    output_open_ = false;
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    open_ = false;
     running_ = false;
     rate_ = 0;
   }
@@ -238,7 +252,7 @@ class SdlAudioDevice final : public AudioDevice {
 
   AudioStream StreamCreate(const void* data, size_t size) override {
     std::lock_guard<std::mutex> lk(m_);
-    if (!open_ || !data || size == 0 || size > 0x7FFFFFFF) return 0;
+    if (!open_ || !data || size == 0 || size > 0x7FFFFFFF || !OpenOutput()) return 0;
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) return 0;
     Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
@@ -252,7 +266,7 @@ class SdlAudioDevice final : public AudioDevice {
     std::lock_guard<std::mutex> lk(m_);
     auto it = streams_.find(stream);
     if (it == streams_.end()) return false;
-    if (Owns(stream, it->second)) {
+    if (output_open_ && Owns(stream, it->second)) {
       Mix_HaltChannel(it->second.channel);
       owners_[it->second.channel] = 0;
     }
@@ -264,8 +278,9 @@ class SdlAudioDevice final : public AudioDevice {
   bool Play(AudioStream stream, bool restart) override {
     std::lock_guard<std::mutex> lk(m_);
     auto it = streams_.find(stream);
-    if (it == streams_.end() || !running_) return false;
+    if (it == streams_.end() || !running_ || !OpenOutput()) return false;
     Stream& s = it->second;
+    last_use_ = SDL_GetTicks();
     if (Owns(stream, s) && Mix_Playing(s.channel)) {
       if (!restart) {
         if (Mix_Paused(s.channel)) Mix_Resume(s.channel);
@@ -301,8 +316,7 @@ class SdlAudioDevice final : public AudioDevice {
   bool Pause(AudioStream stream) override {
     std::lock_guard<std::mutex> lk(m_);
     auto it = streams_.find(stream);
-    if (it == streams_.end() || !Owns(stream, it->second) || !Mix_Playing(it->second.channel))
-      return false;
+    if (it == streams_.end() || !Playing(stream, it->second)) return false;
     Mix_Pause(it->second.channel);
     it->second.user_paused = true;
     return true;
@@ -312,7 +326,7 @@ class SdlAudioDevice final : public AudioDevice {
     std::lock_guard<std::mutex> lk(m_);
     auto it = streams_.find(stream);
     if (it == streams_.end()) return false;
-    if (Owns(stream, it->second)) {
+    if (output_open_ && Owns(stream, it->second)) {
       Mix_HaltChannel(it->second.channel);
       owners_[it->second.channel] = 0;
       it->second.channel = -1;
@@ -324,8 +338,7 @@ class SdlAudioDevice final : public AudioDevice {
   uint32_t IsActive(AudioStream stream) override {
     std::lock_guard<std::mutex> lk(m_);
     auto it = streams_.find(stream);
-    if (it == streams_.end() || !Owns(stream, it->second) || !Mix_Playing(it->second.channel))
-      return kAudioStopped;
+    if (it == streams_.end() || !Playing(stream, it->second)) return kAudioStopped;
     return Mix_Paused(it->second.channel) ? kAudioPaused : kAudioPlaying;
   }
 
@@ -336,7 +349,12 @@ class SdlAudioDevice final : public AudioDevice {
 
   bool SetPcmSource(PcmSource* source) override {
     std::lock_guard<std::mutex> lk(m_);
-    if (!open_ || rate_ == 0) return false;
+    if (!open_ || rate_ == 0 || (source && !OpenOutput())) return false;
+    last_use_ = SDL_GetTicks();
+    if (!output_open_) {  // nothing renders the old source
+      source_ = source;
+      return true;
+    }
     // Mix_HookMusic takes the audio lock, so the old source is out of use
     // once it returns; the hook may read source_ until then.
     if (source) {
@@ -357,11 +375,52 @@ class SdlAudioDevice final : public AudioDevice {
     bool loop = false;
   };
 
+  bool Playing(AudioStream h, const Stream& s) const { return output_open_ && Owns(h, s) && Mix_Playing(s.channel); }
+
+  // The output again as it was first opened, when it was closed while idle:
+  // the same format, so the streams decoded for it still fit.
+  bool OpenOutput() {
+    if (output_open_) return true;
+    if (Mix_OpenAudioDevice(freq_, format_, channels_, kChunkFrames, nullptr, 0) != 0) return false;
+    output_open_ = true;
+    const int n = Mix_AllocateChannels(static_cast<int>(std::max<size_t>(owners_.size(), kFirstChannels)));
+    owners_.assign(n, 0);
+    for (auto& [h, s] : streams_) s.channel = -1;
+    ApplyVolume();
+    if (!running_) Mix_Pause(-1);
+    if (source_) Mix_HookMusic(&SdlAudioDevice::Hook, this);
+    last_use_ = SDL_GetTicks();
+    idle_.notify_all();
+    return true;
+  }
+
+  // The mixer's thread runs as long as the output is open, silent or not: it
+  // is closed once nothing has played for a while, and opened again by the
+  // next sound.
+  void CloseWhenIdle() {
+    std::unique_lock<std::mutex> lk(m_);
+    while (open_) {
+      if (!output_open_) {
+        idle_.wait(lk);
+        continue;
+      }
+      idle_.wait_for(lk, std::chrono::milliseconds(kIdleCloseMs));
+      if (!open_ || !output_open_ || source_ || Mix_Playing(-1) > 0) continue;
+      if (SDL_GetTicks() - last_use_ < kIdleCloseMs) continue;
+      Mix_CloseAudio();
+      output_open_ = false;
+      for (auto& [h, s] : streams_) s.channel = -1;
+      std::fill(owners_.begin(), owners_.end(), 0);
+    }
+  }
+
   bool Owns(AudioStream h, const Stream& s) const {
     return s.channel >= 0 && static_cast<size_t>(s.channel) < owners_.size() && owners_[s.channel] == h;
   }
   int VolumeLevel() const { return static_cast<int>(volume_.load() * MIX_MAX_VOLUME + 0.5f); }
-  void ApplyVolume() { Mix_Volume(-1, VolumeLevel()); }
+  void ApplyVolume() {
+    if (output_open_) Mix_Volume(-1, VolumeLevel());
+  }
 
   static void SDLCALL Hook(void* self, Uint8* stream, int len) {
     auto* d = static_cast<SdlAudioDevice*>(self);
@@ -379,7 +438,13 @@ class SdlAudioDevice final : public AudioDevice {
   }
 
   mutable std::mutex m_;
+  std::condition_variable idle_;
+  std::thread closer_;
   bool open_ = false;
+  bool output_open_ = false;
+  int freq_ = 0, channels_ = 0;
+  Uint16 format_ = 0;
+  Uint32 last_use_ = 0;  // SDL ticks of the last sound started
   std::atomic<bool> running_{false};
   std::atomic<float> volume_{1.0f};
   int rate_ = 0;

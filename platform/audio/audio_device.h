@@ -45,8 +45,9 @@ class AudioDevice {
   virtual float GetVolume() const = 0;
   virtual bool SetVolume(float volume) = 0;
 
-  // A stream over `size` bytes at `data`. The bytes belong to the caller and
-  // must stay alive until StreamFree. 0 when they cannot be decoded.
+  // A stream of the sound in `size` bytes at `data`, decoded at once: the
+  // device keeps what it plays, so the caller may free the bytes when the
+  // call returns. 0 when they cannot be decoded.
   virtual AudioStream StreamCreate(const void* data, size_t size) = 0;
   virtual bool StreamFree(AudioStream stream) = 0;
 

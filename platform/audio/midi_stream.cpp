@@ -75,26 +75,45 @@ class Synth final : public MidiSink, public PcmSource {
   int rate_;
 };
 
-// The synth when the current audio device renders PCM; null (silence) when it
-// does not or no sound font is installed.
+struct SharedSynthState {
+  std::mutex m;
+  std::unique_ptr<Synth> synth;
+  bool font_missing = false;
+  int users = 0;  // open streams playing into it
+};
+
+SharedSynthState& Shared() {
+  static SharedSynthState state;
+  return state;
+}
+
+// The synth when the current audio device renders PCM, for one more stream;
+// null (silence) when it does not or no sound font is installed.
 MidiSink* SharedSynth() {
-  static std::mutex m;
-  static std::unique_ptr<Synth> synth;
-  static bool font_missing = false;
-  std::lock_guard<std::mutex> lk(m);
+  SharedSynthState& s = Shared();
+  std::lock_guard<std::mutex> lk(s.m);
   AudioDevice& dev = GetAudioDevice();
   int rate = dev.OutputRate();
-  if (rate <= 0 || font_missing) return nullptr;
-  if (!synth || synth->rate() != rate) {
+  if (rate <= 0 || s.font_missing) return nullptr;
+  if (!s.synth || s.synth->rate() != rate) {
     dev.SetPcmSource(nullptr);
-    synth.reset(Synth::Create(rate));
-    if (!synth) {
-      font_missing = true;
+    s.synth.reset(Synth::Create(rate));
+    if (!s.synth) {
+      s.font_missing = true;
       return nullptr;
     }
   }
-  if (!dev.SetPcmSource(synth.get())) return nullptr;
-  return synth.get();
+  if (!dev.SetPcmSource(s.synth.get())) return nullptr;
+  ++s.users;
+  return s.synth.get();
+}
+
+// A stream on the shared synth has closed: with none left the device renders
+// it no more, so an idle output can close.
+void ReleaseSharedSynth() {
+  SharedSynthState& s = Shared();
+  std::lock_guard<std::mutex> lk(s.m);
+  if (s.users > 0 && --s.users == 0) GetAudioDevice().SetPcmSource(nullptr);
 }
 
 uint32_t ReadU32(const uint8_t* p) {
@@ -113,8 +132,10 @@ MidiStream::MidiStream(MidiCallback cb, void* instance, MidiSink* sink)
 MidiResult MidiStream::Open(std::unique_ptr<MidiStream>* out, MidiCallback callback, void* instance,
                             MidiSink* sink) {
   if (!out) return kMidiErrInvalidParam;
+  const bool shared = !sink;
   if (!sink) sink = SharedSynth();
   std::unique_ptr<MidiStream> s(new MidiStream(callback, instance, sink));
+  s->uses_shared_ = shared && sink;
   s->last_now_us_ = s->NowMicros();
   s->callbacks_.push_back({kMidiOpen, nullptr});
   s->thread_ = std::thread([p = s.get()] { p->Thread(); });
@@ -245,6 +266,10 @@ MidiResult MidiStream::Close() {
     cv_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
+  if (uses_shared_) {
+    uses_shared_ = false;
+    ReleaseSharedSynth();
+  }
   return kMidiOk;
 }
 

@@ -112,6 +112,7 @@ class MidiStream {
   MidiCallback callback_;
   void* instance_;
   MidiSink* sink_;
+  bool uses_shared_ = false;  // the process's synth, released at Close
 
   mutable std::mutex m_;
   std::condition_variable cv_;

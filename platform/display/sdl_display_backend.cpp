@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 
+#include <poll.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/display/sdl_connection_fd.h"
 #include "platform/messages/message_queue.h"
 #include "platform/text/text_codec.h"
 #include "platform/messages/window.h"
@@ -16,7 +18,13 @@ namespace plat {
 
 namespace {
 constexpr int kMaxSide = 16384;
+// Where the connection cannot be waited on, and for a while after an event:
+// some replies come on other channels (an input method's) or are settled by
+// SDL a moment later (focus changes).
 constexpr std::uint32_t kPumpMs = 10;
+constexpr std::uint32_t kSettleMs = 500;
+// Otherwise a slow pump keeps SDL's own duties going (the screen saver held off).
+constexpr std::uint32_t kSlowPumpMs = 5000;
 
 bool SaneSize(int width, int height) { return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide; }
 
@@ -83,14 +91,47 @@ bool SdlDisplayBackend::Open() {
   }
   open_ = true;
   input_.Install();
-  pump_timer_ = SetTimer(0, 0, kPumpMs, [this](HWND, UINT, std::uintptr_t, std::uint32_t) { PumpEvents(); });
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  // Offscreen and dummy windows get events only from our own calls, taken
+  // before the thread sleeps; X brings them on its connection, waited on once
+  // the first window gives it; any other driver is polled.
+  wake_ = name == "offscreen" || name == "dummy" ? Wake::kOwnCalls : name == "x11" ? Wake::kConnection : Wake::kPoll;
+  MessageQueue::Current().SetBeforeSleep([this] { PumpEvents(); });
+  if (wake_ == Wake::kPoll) SetPumpPeriod(kPumpMs);
   return true;
+}
+
+void SdlDisplayBackend::SetPumpPeriod(std::uint32_t ms) {
+  if (pump_timer_ && pump_period_ == ms) return;
+  if (pump_timer_) KillTimer(0, pump_timer_);
+  pump_period_ = ms;
+  pump_timer_ = SetTimer(0, 0, ms, [this](HWND, UINT, std::uintptr_t, std::uint32_t) {
+    PumpEvents();
+    if (wake_ == Wake::kConnection && pump_period_ == kPumpMs && MessageTick() - last_event_tick_ >= kSettleMs)
+      SetPumpPeriod(kSlowPumpMs);
+  });
+}
+
+void SdlDisplayBackend::WaitOnConnection(SDL_Window* window) {
+  if (wake_ != Wake::kConnection || connection_fd_ >= 0) return;
+  const int fd = SdlConnectionFd(window);
+  if (fd < 0 || !MessageQueue::Current().AddWaitFd(fd, POLLIN, [this](short) { PumpEvents(); })) {
+    wake_ = Wake::kPoll;
+    SetPumpPeriod(kPumpMs);
+    return;
+  }
+  connection_fd_ = fd;
+  SetPumpPeriod(kSlowPumpMs);
 }
 
 void SdlDisplayBackend::Close() {
   if (!open_) return;
   if (pump_timer_) KillTimer(0, pump_timer_);
   pump_timer_ = 0;
+  MessageQueue::Current().SetBeforeSleep(nullptr);
+  if (connection_fd_ >= 0) MessageQueue::Current().RemoveWaitFd(connection_fd_);
+  connection_fd_ = -1;
   input_.Uninstall();
   for (auto& [hwnd, e] : windows_) SDL_DestroyWindow(e.window);
   windows_.clear();
@@ -160,6 +201,7 @@ bool SdlDisplayBackend::CreateSurface(HWND hwnd, int width, int height, const Su
   windows_[hwnd] = Entry{w, ShowState::kNormal, SIZE_RESTORED, SizeLParam(width, height), options.own_frame};
   by_sdl_id_[SDL_GetWindowID(w)] = hwnd;
   input_.AddWindow(hwnd, w);
+  WaitOnConnection(w);
   return true;
 }
 
@@ -321,6 +363,10 @@ void SdlDisplayBackend::PumpEvents() {
   if (!open_) return;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
+    if (wake_ == Wake::kConnection) {
+      last_event_tick_ = MessageTick();
+      SetPumpPeriod(kPumpMs);
+    }
     if (input_.Route(ev)) continue;
     if (ev.type != SDL_WINDOWEVENT) continue;
     auto id = by_sdl_id_.find(ev.window.windowID);

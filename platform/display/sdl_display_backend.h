@@ -2,9 +2,11 @@
 // Real windows through SDL2, on the process's main thread only (the display
 // service's thread). Each surface is an SDL window; presenting copies dirty
 // rectangles of the caller's BGRA buffer to the window surface. Window events
-// are pumped by a timer on the display thread and come back to the owning
-// windows as WM_SIZE and WM_CLOSE. With SDL_VIDEODRIVER=offscreen it runs
-// without a screen.
+// are taken on the display thread before it sleeps and when the window
+// system's connection brings some (a timer polls drivers whose connection we
+// cannot wait on), and come back to the owning windows as WM_SIZE and
+// WM_CLOSE. An idle display thread wakes only for them. With
+// SDL_VIDEODRIVER=offscreen it runs without a screen.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -38,8 +40,10 @@ class SdlDisplayBackend final : public DisplayBackend {
   bool ReadSurface(HWND hwnd, MemorySurface& out) const override;
 
   // Takes SDL's pending events and turns window events into messages; the
-  // pump timer calls it, tests may too.
+  // display thread calls it before it sleeps, tests may too.
   void PumpEvents();
+  // The period of the pump timer, 0 when there is none (tests).
+  std::uint32_t PumpPeriodMs() const { return pump_timer_ ? pump_period_ : 0; }
 
  private:
   struct Entry {
@@ -55,9 +59,19 @@ class SdlDisplayBackend final : public DisplayBackend {
   // Tells the window its state and size with WM_SIZE, when they changed since it was last told.
   void Tell(HWND hwnd, Entry& e, int width, int height);
   void ChangeState(HWND hwnd, Entry& e, ShowState state);
+  void SetPumpPeriod(std::uint32_t ms);
+  // Adds the window system's connection under `window` to the thread's wait.
+  void WaitOnConnection(SDL_Window* window);
+
+  // How events reach us: only from our own calls, on the connection, or by polling.
+  enum class Wake { kOwnCalls, kConnection, kPoll };
 
   bool open_ = false;
+  Wake wake_ = Wake::kPoll;
+  int connection_fd_ = -1;
   std::uintptr_t pump_timer_ = 0;
+  std::uint32_t pump_period_ = 0;
+  std::uint32_t last_event_tick_ = 0;
   std::map<HWND, Entry> windows_;
   std::map<std::uint32_t, HWND> by_sdl_id_;
   // Input events of our windows become their window messages.

@@ -347,6 +347,13 @@ bool MessageQueue::Wait(std::uint32_t timeout_ms) {
     HandleSent();
     if (HasWork()) return true;
     if (deadline && SteadyClock::now() >= *deadline) return false;
+    if (before_sleep_) {
+      // The hook may post to this thread, set timers or drop itself; it stays alive for this call.
+      std::shared_ptr<std::function<void()>> hook = before_sleep_;
+      (*hook)();
+      HandleSent();
+      if (HasWork()) return true;
+    }
     std::optional<TimePoint> until = deadline;
     if (auto t = NextTimerDue(); t && (!until || *t < *until)) until = t;
     PollOnce(until, true);
@@ -388,6 +395,10 @@ TimerCallback MessageQueue::FindTimerCallback(HWND hwnd, std::uintptr_t id) cons
   for (const Timer& t : timers_)
     if (t.hwnd == hwnd && t.id == id) return t.callback;
   return nullptr;
+}
+
+void MessageQueue::SetBeforeSleep(std::function<void()> hook) {
+  before_sleep_ = hook ? std::make_shared<std::function<void()>>(std::move(hook)) : nullptr;
 }
 
 bool MessageQueue::AddWaitFd(int fd, short events, WaitFdHandler handler) {

@@ -97,6 +97,11 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // (the wake-up's among them). One wait per wake-up instead of a poll and an
   // epoll_wait. Cleared by RemoveWaitFd of the set.
   bool SetEpollWait(int epoll_fd, EpollHandler handler);
+  // Runs on this thread each time it is about to sleep in GetMessage or Wait
+  // (null: nothing). For a layer whose library reads its descriptor into a
+  // queue of its own (the window system's connection): what that read left
+  // queued is taken before the descriptor is waited on. One at a time.
+  void SetBeforeSleep(std::function<void()> hook);
 
   // Sends to a window of `receiver`'s thread and waits for the answer, handling
   // messages sent to this thread meanwhile. `timeout_ms` counts until the
@@ -157,6 +162,7 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   std::vector<WaitFd> wait_fds_;
   int epoll_fd_ = -1;
   std::shared_ptr<EpollHandler> epoll_handler_;
+  std::shared_ptr<std::function<void()>> before_sleep_;
 };
 
 // How to free what a posted message carries when it is dropped unread (its

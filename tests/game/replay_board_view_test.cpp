@@ -168,6 +168,8 @@ TEST_F(ReplayViewTest, AReplayOnTheCommandLinePlaysWhenTheFrameStarts) {
 // What the table offers the user at the start, live or in a replay.
 struct Offered {
   bool guide, auto_play, arrange, turn;
+  // Of the play buttons beside the hand: voice, point cards, auto-play and the sorts.
+  int play_buttons, play_buttons_shown;
 };
 
 Offered OfferedAtTheStart(CommandLineReplayApp* game, CMainGameView* view) {
@@ -177,6 +179,12 @@ Offered OfferedAtTheStart(CommandLineReplayApp* game, CMainGameView* view) {
   o.guide = guide && guide->IsShown();
   view->ShowPlayButtons(1);
   o.auto_play = view->GetAutoPlayButton()->IsShown();
+  for (Button* b : {view->GetVoiceButton(), view->GetKanFenButton(), view->GetAutoPlayButton(),
+                    view->GetSortButton(1), view->GetSortButton(2), view->GetSortButton(4), view->GetSortButton(5),
+                    view->GetSortButton(6)}) {
+    ++o.play_buttons;
+    if (b && b->IsShown()) ++o.play_buttons_shown;
+  }
   view->ShowPlayButtons(0);
   view->UpdateArrangeButtons();
   o.arrange = view->GetArrangeButton()->IsShown();
@@ -193,6 +201,7 @@ TEST_F(ReplayViewTest, LivePlayOpensTheGuideAndOffersTheTurnAndPlayButtons) {
   const Offered o = OfferedAtTheStart(game, Open(1000, 600));
   EXPECT_TRUE(o.guide);
   EXPECT_TRUE(o.auto_play);
+  EXPECT_EQ(o.play_buttons_shown, o.play_buttons);
   EXPECT_TRUE(o.arrange);
   EXPECT_TRUE(o.turn);
 }
@@ -203,6 +212,7 @@ TEST_F(ReplayViewTest, AReplayOpensNoGuideAndOffersNoTurnOrPlayButtons) {
   const Offered o = OfferedAtTheStart(game, Open(1000, 600));
   EXPECT_FALSE(o.guide);
   EXPECT_FALSE(o.auto_play);
+  EXPECT_EQ(o.play_buttons_shown, 0);
   EXPECT_FALSE(o.arrange);
   EXPECT_FALSE(o.turn);
 }

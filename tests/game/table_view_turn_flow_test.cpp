@@ -1,9 +1,11 @@
 // The table view's command dispatch, game messages and turn flow: every
 // command reaching its handler, malformed game messages refused, the deal on
 // the test clock and the turns with the clock and its watchdog.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,66 @@ TEST_F(TurnFlowTest, TheDealGivesOneCardToEachChairARoundAndMarksTheFirstPlayer)
   EXPECT_EQ(view->GetClock()->GetNumber(), 30);
   // Chair 2 and the chair opposite lead the first game.
   for (int c = 0; c < 4; ++c) EXPECT_EQ(view->GetGameBoardAtSeat(view->GetSeat(c))->side_mark, c % 2 == 0 ? 1 : 0);
+}
+
+// The server may hand the user the turn while the cards are still being
+// dealt (a robot before the user throws at once). The turn opens when the deal
+// is done, with the table's play buttons beside it, so that what the user
+// raises stays raised and the throw button takes the click.
+TEST_F(TurnFlowTest, ATurnHandedOverDuringTheDealOpensWithThePlayButtonsWhenTheDealIsDone) {
+  app_->SeatPlayers(4, 0);
+  SendingView* view = OpenSending(1024, 720);
+  ASSERT_NE(view, nullptr);
+  StartGame(1);
+  view->OnGameStart();
+  // What a user sees at the table: the turn's buttons and the play buttons beside the hand.
+  auto shown = [](Button* b) { return b && b->IsShown() && b->GetFace()->IsShown(); };
+  auto play_buttons_shown = [&] {
+    for (Button* b : {view->GetVoiceButton(), view->GetKanFenButton(), view->GetAutoPlayButton(),
+                      view->GetArrangeButton(), view->GetSortButton(1), view->GetSortButton(2),
+                      view->GetSortButton(4), view->GetSortButton(5), view->GetSortButton(6)})
+      if (!shown(b)) return false;
+    return true;
+  };
+  auto hand_card = [&] {
+    for (int i = 0; i < 108; ++i)
+      if (CCardViewBase* card = view->GetCardView(i); card && card->owner_chair == 0 && card->state == CARD_HAND)
+        return card;
+    return static_cast<CCardViewBase*>(nullptr);
+  };
+  // Mid-deal and in the pause after its last round, the turn comes to the user.
+  struct Moment {
+    const char* name;
+    std::function<bool()> reached;
+  };
+  const Moment moments[] = {
+      {"mid-deal", [&] { return view->GetDealRound() >= 10; }},
+      {"pause after the deal", [&] { return view->GetDealRound() == 27 && !view->IsDealing(); }},
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(RunUntil(m.reached, 60 * 28));
+    ASSERT_EQ(app_->info.state_word, 0);
+    app_->info.current_chair = 0;
+    view->OnPlayPhaseStart(nullptr, 0);
+    EXPECT_FALSE(shown(view->GetThrowButton()));
+    // Whatever is pressed meanwhile is not thrown.
+    if (CCardViewBase* card = hand_card()) card->Raise();
+    view->UpdateThrowButton();
+    EXPECT_FALSE(shown(view->GetThrowButton()) && view->GetThrowButton()->IsInputEnabled());
+  }
+  ASSERT_TRUE(RunUntil([&] { return app_->info.state_word == 0x101; }, 1200));
+  EXPECT_TRUE(shown(view->GetThrowButton()));
+  EXPECT_TRUE(play_buttons_shown());
+  // A card raised now enables the throw button, and it stays so.
+  CCardViewBase* card = hand_card();
+  ASSERT_NE(card, nullptr);
+  card->Raise();
+  view->UpdateThrowButton();
+  Run(500);
+  EXPECT_TRUE(card->raised);
+  EXPECT_TRUE(view->GetThrowButton()->IsInputEnabled());
+  EXPECT_TRUE(play_buttons_shown());
 }
 
 // The chat header of a game: a match round under way gives its round line in

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,57 @@ TEST(SdlAudio, ChannelStatesAndFreedHandles) {
   EXPECT_FALSE(dev->IsInitialized());
   EXPECT_EQ(dev->IsActive(many[0]), plat::kAudioStopped);
   EXPECT_EQ(dev->StreamCreate(wav.data(), wav.size()), 0u);
+}
+
+// SDL's mixer threads of this process (SDL names them SDLAudio...).
+int MixerThreads() {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    auto comm = plat::ReadWholeFile((task.path() / "comm").string());
+    if (comm && std::string(comm->begin(), comm->end()).rfind("SDLAudio", 0) == 0) ++n;
+  }
+  return n;
+}
+
+// An open output keeps the mixer's thread waking to render silence: it is
+// closed once nothing plays, and the next sound opens it again and is heard.
+TEST(SdlAudio, OutputRunsOnlyWhileSoundsPlay) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto dev = plat::MakeSdlAudioDevice();
+  ASSERT_TRUE(dev->Init());
+  std::string wav = MakeWav(100);
+  plat::AudioStream s = dev->StreamCreate(wav.data(), wav.size());
+  ASSERT_NE(s, 0u);
+  ASSERT_TRUE(dev->SetVolume(0.5f));
+  const auto wait = qp_test::milliseconds(15000);
+  ASSERT_TRUE(qp_test::WaitUntil([] { return MixerThreads() == 0; }, wait)) << "the idle output stays open";
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(dev->Play(s, true));
+    EXPECT_EQ(dev->IsActive(s), plat::kAudioPlaying);
+    // The thread names itself once it runs.
+    EXPECT_TRUE(qp_test::WaitUntil([] { return MixerThreads() == 1; }, wait));
+    EXPECT_FLOAT_EQ(dev->GetVolume(), 0.5f);
+    ASSERT_TRUE(qp_test::WaitUntil([&] { return dev->IsActive(s) == plat::kAudioStopped; }, wait));
+    ASSERT_TRUE(qp_test::WaitUntil([] { return MixerThreads() == 0; }, wait)) << "round " << round;
+    EXPECT_EQ(dev->IsActive(s), plat::kAudioStopped);
+  }
+  // Music holds the output open while its stream is open, and lets it go with it.
+  plat::SetAudioDevice(dev.get());
+  std::unique_ptr<plat::MidiStream> midi;
+  ASSERT_EQ(plat::MidiStream::Open(&midi, nullptr, nullptr), plat::kMidiOk);
+  EXPECT_TRUE(qp_test::WaitUntil([] { return MixerThreads() == 1; }, wait)) << "the music has no output";
+  EXPECT_EQ(midi->Close(), plat::kMidiOk);
+  EXPECT_TRUE(qp_test::WaitUntil([] { return MixerThreads() == 0; }, wait)) << "the closed music holds the output";
+  midi.reset();
+  plat::SetAudioDevice(nullptr);
+  // A sound decoded while the output is closed still plays.
+  plat::AudioStream t = dev->StreamCreate(wav.data(), wav.size());
+  ASSERT_NE(t, 0u);
+  ASSERT_TRUE(dev->Play(t, false));
+  EXPECT_EQ(dev->IsActive(t), plat::kAudioPlaying);
+  dev->Free();
+  EXPECT_EQ(MixerThreads(), 0);
 }
 
 // SDL's disk driver writes what the mixer outputs into a file.

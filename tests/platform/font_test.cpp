@@ -2,6 +2,8 @@
 // and characters land in the cell where the mark-up renderer copies them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,32 @@ TEST(Font, ExtentsAddUpTheAdvances) {
   EXPECT_EQ(three.height, 16);
   EXPECT_LT(font->MeasureText("ab").width, font->MeasureText("中中").width);
   EXPECT_EQ(font->MeasureText("").width, 0);
+}
+
+// Every mapping of a file counts its pages again in the resident memory: the
+// fonts opened on one file map it once, and it goes with the last of them.
+TEST(Font, FontsOfOneFileMapItOnce) {
+  auto mappings = [](const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int n = 0;
+    while (std::getline(maps, line))
+      if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) ++n;
+    return n;
+  };
+  std::vector<std::unique_ptr<plat::Font>> fonts;
+  for (int height : {12, 13, 16, 24}) {
+    for (int weight : {400, 700}) {
+      fonts.push_back(plat::Font::Create(height, weight, false, false, "黑体"));
+      ASSERT_NE(fonts.back(), nullptr);
+    }
+  }
+  const std::string path = fonts[0]->FilePath();
+  std::vector<std::string> files;
+  for (const auto& f : fonts) files.push_back(f->FilePath());
+  for (const std::string& file : files) EXPECT_LE(mappings(file), 1) << file;
+  fonts.clear();
+  EXPECT_EQ(mappings(path), 0) << path;
 }
 
 }  // namespace

@@ -195,5 +195,43 @@ TEST(MessageQueue, WaitFdHandlerRunsOnTheOwningThread) {
   close(fds[1]);
 }
 
+// A library that reads its descriptor into a queue of its own (the window
+// system's connection) leaves events there that no descriptor announces: a
+// call another thread sent in is answered inside the wait, then the thread
+// must take them before it sleeps.
+TEST(MessageQueue, BeforeSleepHookTakesWhatASentCallLeftQueued) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  ThreadId me = GetCurrentThreadId();
+  std::vector<int> library_queue;  // this thread only
+  w.on_message = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_USER + 4) library_queue.push_back(7);
+    return 1;
+  };
+  int hook_runs = 0;
+  MessageQueue& q = MessageQueue::Current();
+  q.SetBeforeSleep([&] {
+    ++hook_runs;
+    for (int item : library_queue) PostThreadMessage(me, WM_USER + 5, static_cast<WPARAM>(item), 0);
+    library_queue.clear();
+  });
+  std::thread caller([&] {
+    EXPECT_EQ(SendMessage(w.handle(), WM_USER + 4, 0, 0), 1);
+  });
+  Msg m;
+  // Bounded only so that a missing hook fails instead of hanging.
+  const bool woke = WaitMessage(10000);
+  caller.join();
+  q.SetBeforeSleep(nullptr);
+  ASSERT_TRUE(woke) << "what the sent call left queued was never taken";
+  ASSERT_TRUE(PeekMessage(m, PeekMode::kRemove));
+  EXPECT_EQ(m.message, WM_USER + 5u);
+  EXPECT_EQ(m.wParam, 7u);
+  EXPECT_GE(hook_runs, 1);
+  // Without a hook the thread sleeps as before.
+  EXPECT_FALSE(WaitMessage(20));
+  EXPECT_EQ(w.count(WM_USER + 4), 1);
+}
+
 }  // namespace
 }  // namespace plat

@@ -35,7 +35,6 @@ int MusicModule::Initial() {
 }
 
 void MusicModule::FreeSounds() {
-  // A stream reads its bytes until it is freed, so streams go first.
   if (audio_)
     for (auto& [key, entry] : sounds_) audio_->StreamFree(entry.stream);
   sounds_.clear();
@@ -164,8 +163,6 @@ int MusicModule::LoadSound(const NameHashKey& key, uint32_t* channel) {
     return 1;
   }
   it->second.stream = stream;
-  // Moving the vector keeps its block where the stream reads it.
-  it->second.bytes = std::move(bytes);
   *channel = stream;
   return 1;
 }

@@ -19,8 +19,7 @@
 #include "platform/audio/audio_device.h"
 
 struct SoundEntry {
-  plat::AudioStream stream = 0;
-  std::vector<uint8_t> bytes;  // the stream plays from these
+  plat::AudioStream stream = 0;  // holds the decoded sound; the file's bytes are not kept
 };
 
 struct SoundPlayRecord {

@@ -192,10 +192,6 @@ class NewUserXWindowPlayTest : public XWindowPlayTest {
 };
 
 TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
-  // Known fault: after the guide is closed on this screen, the click on the
-  // throw button is not taken (the hint's raised card stays and the turn runs
-  // out). Skipped so that the rest of the suite guards main until it is found.
-  GTEST_SKIP() << "the throw button does not take the click after the new-player guide is closed";
   const std::string shot = work_.File("table.jpg");
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + shot,
                          "QP_AUTO_GAME_CLICKS=1", std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
@@ -239,7 +235,10 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
       Click(window, m[2].str(), m[3].str());
       if (m[4].matched) {
         // The raised cards enable the throw button on the client's next tick, however busy the machine.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        // A user also takes a while between choosing and throwing: longer than
+        // the client's deal (27 rounds of 60 ms and a second's pause), so that a
+        // choice made before the deal's end and lost at it is seen.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         if (!raised_shot) Shoot(window, "play_x11_raised.png");
         raised_shot = true;
         Click(window, m[5].str(), m[6].str());
