@@ -60,15 +60,18 @@ size_t UserMoves(const std::string& server_log) {
 
 bool HaveProgram(const char* path) { return access(path, X_OK) == 0; }
 
+// Header word `i` of an XWD dump (big-endian), 0 past its end.
+uint32_t XwdWord(const std::string& d, size_t i) {
+  if (d.size() < 4 * i + 4) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(d.data() + 4 * i);
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
 // An XWD window dump (ZPixmap, 32 bits a pixel) as a PNG file; false when the
 // dump is of another kind.
 bool XwdToPng(const std::string& xwd, const std::string& png, int* shown_pixels) {
   const std::string d = Read(xwd);
-  auto word = [&](size_t i) -> uint32_t {
-    if (d.size() < 4 * i + 4) return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(d.data() + 4 * i);
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-  };
+  auto word = [&](size_t i) { return XwdWord(d, i); };
   const uint32_t header = word(0), format = word(2), width = word(4), height = word(5), byte_order = word(7);
   const uint32_t bpp = word(11), line = word(12), colours = word(19);
   if (format != 2 || bpp != 32 || width == 0 || height == 0 || width > 8192 || height > 8192 || line < 4 * width)
@@ -159,6 +162,19 @@ class XWindowPlayTest : public PlayTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     } while (std::chrono::steady_clock::now() < until);
     return {};
+  }
+
+  // Openbox on the test's display, once it names itself on the root window.
+  std::unique_ptr<Child> StartManager() {
+    auto manager = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                           std::vector<std::string>{"DISPLAY=" + display_, "HOME=" + work_.File("")},
+                                           work_.File("openbox.txt"));
+    const auto deadline = std::chrono::steady_clock::now() + kStepWait;
+    while (manager->started() &&
+           X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return manager;
   }
 
   virtual bool NewUser() const { return false; }
@@ -292,14 +308,8 @@ std::optional<std::array<int, 4>> Geometry(const std::string& xdotool_output) {
 TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAndEdgesThatResizeIt) {
   if (!HaveProgram("/usr/bin/openbox") || !HaveProgram("/usr/bin/xprop"))
     GTEST_SKIP() << "openbox or xprop is not installed";
-  Child manager({"/usr/bin/openbox", "--sm-disable"}, {"DISPLAY=" + display_, "HOME=" + work_.File("")},
-                work_.File("openbox.txt"));
-  ASSERT_TRUE(manager.started());
-  // The manager is up when it names itself on the root window.
-  const auto manager_deadline = std::chrono::steady_clock::now() + kStepWait;
-  while (X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos &&
-         std::chrono::steady_clock::now() < manager_deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::unique_ptr<Child> manager = StartManager();
+  ASSERT_TRUE(manager->started());
 
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
                          std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
@@ -371,5 +381,140 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
   EXPECT_GT(shown, 1000) << "the window showed nothing";
   KeepInShots(png, "play_x11_window_manager.png");
 }
+
+// Of the window's pixels in columns [from, to), the share that is not black.
+double ShownShare(const std::string& xwd, int from, int to) {
+  const std::string d = Read(xwd);
+  auto word = [&](size_t i) { return XwdWord(d, i); };
+  const uint32_t header = word(0), width = word(4), height = word(5), byte_order = word(7);
+  const uint32_t bpp = word(11), line = word(12);
+  const size_t start = size_t(header) + size_t(word(19)) * 12;
+  if (bpp != 32 || from < 0 || to > int(width) || from >= to || d.size() < start + size_t(line) * height) return 0;
+  size_t shown = 0;
+  for (uint32_t y = 0; y < height; ++y)
+    for (int x = from; x < to; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(d.data() + start + size_t(y) * line + 4 * size_t(x));
+      if (byte_order == 0 ? (p[0] | p[1] | p[2]) : (p[1] | p[2] | p[3])) ++shown;
+    }
+  return double(shown) / (double(height) * (to - from));
+}
+
+// The red, green and blue of the window's pixel (x, y); black outside.
+std::array<int, 3> PixelAt(const std::string& xwd, int x, int y) {
+  const std::string d = Read(xwd);
+  auto word = [&](size_t i) { return XwdWord(d, i); };
+  const uint32_t header = word(0), width = word(4), height = word(5), byte_order = word(7);
+  const uint32_t bpp = word(11), line = word(12);
+  const size_t at = size_t(header) + size_t(word(19)) * 12 + size_t(y) * line + 4 * size_t(x);
+  if (bpp != 32 || x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height || d.size() < at + 4) return {0, 0, 0};
+  const auto* p = reinterpret_cast<const unsigned char*>(d.data() + at);
+  return byte_order == 0 ? std::array<int, 3>{p[2], p[1], p[0]} : std::array<int, 3>{p[1], p[2], p[3]};
+}
+
+// What is drawn and where clicks land agree on the screens a user has: the
+// window fits the screen, the picture fills it (a picture squeezed into part
+// of the window leaves the rest black), and a click on the start button where
+// the program drew it starts the game.
+class ScreenUnderAWindowManagerTest : public XWindowPlayTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* Screen() const override { return GetParam(); }
+
+  // The window lies within the screen and its picture fills it; the dump is
+  // kept as `xwd` and among the shots as `name`. The window's width, 0 when unknown.
+  int ExpectFillsWindowOnScreen(const std::string& window, const std::string& xwd, const std::string& name) {
+    int screen_w = 0, screen_h = 0;
+    EXPECT_EQ(std::sscanf(Screen(), "%dx%d", &screen_w, &screen_h), 2);
+    const auto where = Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window}));
+    EXPECT_TRUE(where);
+    if (!where) return 0;
+    const auto [x, y, w, h] = *where;
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + w, screen_w);
+    EXPECT_LE(y + h, screen_h);
+    X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
+    int shown = 0;
+    const std::string png = work_.File("window.png");
+    EXPECT_TRUE(XwdToPng(xwd, png, &shown));
+    KeepInShots(png, name);
+    // The side panel and the title bar's buttons reach the right edge.
+    EXPECT_GT(ShownShare(xwd, w * 3 / 4, w), 0.9) << "the right quarter of the window is not drawn";
+    EXPECT_GT(ShownShare(xwd, 0, w / 4), 0.9);
+    return w;
+  }
+};
+
+TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDrawnStartButtonStartsTheGame) {
+  if (!HaveProgram("/usr/bin/openbox") || !HaveProgram("/usr/bin/xprop"))
+    GTEST_SKIP() << "openbox or xprop is not installed";
+  const std::unique_ptr<Child> manager = StartManager();
+  ASSERT_TRUE(manager->started());
+  auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + work_.File("table.jpg"),
+                         "QP_AUTO_GAME_CLICKS=1", std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
+  ASSERT_FALSE(window.empty()) << Read(hall_log_) << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  auto start = WaitFor(hall_log_, "wvbn: start button at \\((\\d+), (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(start) << text;
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+
+  const std::string xwd = work_.File("table.xwd");
+  ASSERT_GT(ExpectFillsWindowOnScreen(window, xwd, std::string("play_x11_window_manager_") + GetParam() + ".png"), 0);
+
+  // Where the click goes the start button is drawn: orange and its light caption, not the green felt.
+  const auto [r, g, b] = PixelAt(xwd, std::stoi((*start)[1]), std::stoi((*start)[2]));
+  EXPECT_TRUE(r > g && r > b) << "at the start button's place: " << r << ", " << g << ", " << b;
+
+  Click(window, (*start)[1], (*start)[2]);
+  std::string server;
+  EXPECT_TRUE(WaitFor(server_log_, "game 1 starts", kStepWait, &server)) << server << Read(hall_log_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenUnderAWindowManagerTest, ::testing::Values("1280x800x24", "1024x768x24"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('x', 5)); });
+
+// The replay window, as the hall's replayer starts it, under the manager on a 1280 x 800 screen.
+class ReplayUnderAWindowManagerTest : public ScreenUnderAWindowManagerTest {};
+
+TEST_P(ReplayUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDrawnCloseButtonClosesIt) {
+  if (!HaveProgram("/usr/bin/openbox") || !HaveProgram("/usr/bin/xprop"))
+    GTEST_SKIP() << "openbox or xprop is not installed";
+  // A game played offscreen leaves its replay.
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("table.jpg")});
+  ASSERT_TRUE(hall->started());
+  const std::optional<int> status = hall->Wait(kGameWait);
+  ASSERT_TRUE(status && *status == 0) << Read(hall_log_) << Read(server_log_);
+  const std::string replay = FindReplay();
+  ASSERT_FALSE(replay.empty()) << Read(hall_log_);
+
+  const std::unique_ptr<Child> manager = StartManager();
+  ASSERT_TRUE(manager->started());
+  const std::string replay_log = work_.File("replay.txt");
+  Child client({program_, replay},
+               {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                "XDG_DATA_HOME=" + work_.File("data"), "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
+                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+               replay_log);
+  ASSERT_TRUE(client.started());
+  const std::string window = MainWindowOf(std::to_string(client.pid()));
+  ASSERT_FALSE(window.empty()) << Read(replay_log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::string xwd = work_.File("replay.xwd");
+  const int w = ExpectFillsWindowOnScreen(window, xwd, std::string("play_x11_replay_window_manager_") + GetParam() + ".png");
+  ASSERT_GT(w, 0);
+
+  // The title bar's close button is drawn red at the window's top-right corner, and a click there closes it.
+  const int close_x = w - 10, close_y = 18;
+  const auto [r, g, b] = PixelAt(xwd, close_x, close_y);
+  EXPECT_TRUE(r > g + 40 && r > b + 40) << "at the close button's place: " << r << ", " << g << ", " << b;
+  Click(window, std::to_string(close_x), std::to_string(close_y));
+  const std::optional<int> replay_status = client.Wait(kStepWait);
+  ASSERT_TRUE(replay_status) << "the click on the close button did not close the replay\n" << Read(replay_log);
+  EXPECT_EQ(*replay_status, 0) << Read(replay_log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ReplayUnderAWindowManagerTest, ::testing::Values("1280x800x24"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('x', 5)); });
 
 }  // namespace
