@@ -2,10 +2,12 @@
 // What the engine's views share with the engine, inside the platform layer.
 #include <functional>
 
+#include "platform/system/page_engine_api.h"
+
 namespace plat::page_engine {
 
-// The engine's web context (a WebKitWebContext), null when it does not run.
-void* Context();
+// The engine module's table, null when the engine does not run.
+const QpPageEngineApi* Api();
 // A live view: `after_pump` runs after each pump of the engine (takes the picture).
 void AddView(void* key, std::function<void()> after_pump);
 void RemoveView(void* key);
