@@ -52,6 +52,22 @@ bool NoScreenDriver() {
   return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+void PumpTimer(HWND, UINT, std::uintptr_t, std::uint32_t) { PumpPageEngine(); }
+
+void UpdateTimer() {
+  EngineState& s = State();
+  if (!s.views.empty() && !s.timer) {
+    s.timer = SetTimer(0, 0, kPumpMs, PumpTimer);
+  } else if (s.views.empty() && s.timer) {
+    KillTimer(0, s.timer);
+    s.timer = 0;
+  }
+}
+
+}  // namespace
+
+namespace page_engine {
+
 // The module lies beside the executable; a program of the build tree that is
 // not in its executables' folder (a test) takes the build's own.
 std::string ModulePath() {
@@ -71,8 +87,7 @@ std::string ModulePath() {
 }
 
 // Never closed: GTK cannot be unloaded once started.
-const QpPageEngineApi* OpenModule() {
-  const std::string path = ModulePath();
+const QpPageEngineApi* OpenModule(const std::string& path) {
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     const char* error = dlerror();
@@ -82,28 +97,12 @@ const QpPageEngineApi* OpenModule() {
   auto entry = reinterpret_cast<QpPageEngineEntry>(dlsym(module, QP_PAGE_ENGINE_ENTRY));
   const QpPageEngineApi* api = entry ? entry(QP_PAGE_ENGINE_VERSION) : nullptr;
   if (!api || api->version != QP_PAGE_ENGINE_VERSION || api->size < sizeof(QpPageEngineApi)) {
-    std::fprintf(stderr, "plat: the browser engine's module %s is not of this program's version\n", path.c_str());
+    std::fprintf(stderr, "plat: the browser engine's module %s holds no engine of this program's version\n", path.c_str());
     dlclose(module);
     return nullptr;
   }
   return api;
 }
-
-void PumpTimer(HWND, UINT, std::uintptr_t, std::uint32_t) { PumpPageEngine(); }
-
-void UpdateTimer() {
-  EngineState& s = State();
-  if (!s.views.empty() && !s.timer) {
-    s.timer = SetTimer(0, 0, kPumpMs, PumpTimer);
-  } else if (s.views.empty() && s.timer) {
-    KillTimer(0, s.timer);
-    s.timer = 0;
-  }
-}
-
-}  // namespace
-
-namespace page_engine {
 
 const QpPageEngineApi* Api() { return State().running ? State().api : nullptr; }
 
@@ -138,7 +137,7 @@ bool StartPageEngine(const std::string& display) {
   }
   // The engine's page process finds the display where GTK does.
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-  const QpPageEngineApi* api = OpenModule();
+  const QpPageEngineApi* api = page_engine::OpenModule(page_engine::ModulePath());
   if (!api) {
     SayUnavailable("the browser engine is not installed");
     return false;

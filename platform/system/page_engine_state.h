@@ -1,10 +1,17 @@
 #pragma once
 // What the engine's views share with the engine, inside the platform layer.
 #include <functional>
+#include <string>
 
 #include "platform/system/page_engine_api.h"
 
 namespace plat::page_engine {
+
+// Opens the engine's module at `path` and answers its table, or null after a
+// log line saying why.
+const QpPageEngineApi* OpenModule(const std::string& path);
+// Where the program finds the module: beside its executable, else the build's.
+std::string ModulePath();
 
 // The engine module's table, null when the engine does not run.
 const QpPageEngineApi* Api();
