@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,23 @@ void SayUnavailable(const char* why) {
 bool NoScreenDriver() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// GTK opens only the backends GDK_BACKEND lists, when it is set; naming none
+// it has keeps the engine out, and then it is not even loaded.
+bool NoEngineBackend() {
+  const char* list = std::getenv("GDK_BACKEND");
+  if (!list) return false;
+  const std::string_view all = list;
+  size_t at = 0;
+  while (at <= all.size()) {
+    size_t end = all.find(',', at);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view name = all.substr(at, end - at);
+    if (name == "*" || name == "x11" || name == "wayland" || name == "broadway") return false;
+    at = end + 1;
+  }
+  return true;
 }
 
 void PumpTimer(HWND, UINT, std::uintptr_t, std::uint32_t) { PumpPageEngine(); }
@@ -133,6 +151,10 @@ bool StartPageEngine(const std::string& display) {
   }
   if (display.empty() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     SayUnavailable("there is no display");
+    return false;
+  }
+  if (NoEngineBackend()) {
+    SayUnavailable("GDK_BACKEND names no backend the browser engine can open");
     return false;
   }
   // The engine's page process finds the display where GTK does.

@@ -1,8 +1,9 @@
 // The browser engine's module: not in the process until the first page view
-// starts the engine, and a module that cannot be used is told in the log and
-// turned down.
+// starts the engine, not at all when GTK is told to open no backend it has,
+// and a module that cannot be used is told in the log and turned down.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -30,6 +31,22 @@ TEST(PageEngineModule, TheEngineIsLoadedWithTheFirstViewOnly) {
   EXPECT_TRUE(view->ShowsPages());
   EXPECT_TRUE(Mapped("libwebkit2gtk"));
   EXPECT_TRUE(Mapped("qp_page_engine"));
+}
+
+TEST(PageEngineModule, ABackendGtkCannotOpenKeepsTheEngineOut) {
+  if (plat::PageEngineRunning() || Mapped("qp_page_engine")) GTEST_SKIP() << "the engine was opened before";
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(SharedXDisplay().empty());
+  setenv("GDK_BACKEND", "none", 1);
+  testing::internal::CaptureStderr();
+  const bool started = plat::StartPageEngine(SharedXDisplay());
+  auto view = plat::CreatePageView();
+  const std::string log = testing::internal::GetCapturedStderr();
+  unsetenv("GDK_BACKEND");
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(view->ShowsPages());
+  EXPECT_NE(log.find("GDK_BACKEND names no backend"), std::string::npos) << log;
+  for (const char* library : {"libwebkit2gtk", "libgtk-3", "qp_page_engine"}) EXPECT_FALSE(Mapped(library)) << library;
 }
 
 TEST(PageEngineModule, OnlyAModuleOfThisVersionIsTaken) {
