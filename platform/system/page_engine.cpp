@@ -16,6 +16,14 @@
 #include "platform/system/page_engine_state.h"
 #include "platform/text/font.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker's record of the thread-local blocks that libraries opened
+// with dlopen get (through __tls_get_addr) is wrong on this glibc for the
+// engine's libraries: its tracer reads a made-up range and crashes at exit.
+// Without the record, a pointer held only there would be reported, not missed.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace plat {
 
 namespace {
