@@ -6,7 +6,7 @@ ROOT=$(pwd)
 JOBS=$(nproc)
 
 PACKAGES=(
-  g++ cmake ninja-build ccache pkg-config clang
+  g++ cmake ninja-build ccache pkg-config clang lld
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev libtiff-dev libqrencode-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfluidsynth-dev
@@ -140,7 +140,10 @@ cmd_test() {
 # The same suite optimised and without sanitizers, so that no test passes
 # only at -O0.
 run_optimised() {
-  configure build/opt -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # Line tables are enough for the backtrace of a failure, and full debug
+  # information costs a third of the compile at -O2.
+  configure build/opt -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
   stage "opt build" cmake --build build/opt -j "$JOBS"
   echo "opt: the suite at RelWithDebInfo"
   stage "opt tests" ctest --test-dir build/opt -j "$JOBS" --output-on-failure --timeout 300
@@ -153,15 +156,34 @@ run_tsan() {
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DQP_TSAN=ON
   cmake --build build/tsan -j "$JOBS" --target plat_tests net_tests tools_tests frame_core_tests
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}
-  echo "tsan: events, sockets, hall link, connection, proxy, image decoding, disk audio, desktop portal"
-  build/tsan/tests/platform/plat_tests --gtest_brief=1 \
-    --gtest_filter='Sync.*:Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*:HttpClient.*:PortalChooserTest.*'
-  build/tsan/tests/net/net_tests --gtest_brief=1 \
-    --gtest_filter='Connection.*:SlowReader.*:ConnectionSetup.*:ConnectionLifetime.*:ProxySocket.*:ProxyConnect.*'
-  echo "tsan: the local server at play"
-  build/tsan/tests/tools/tools_tests --gtest_brief=1 --gtest_filter='GameServer.*'
-  echo "tsan: the frame window's notice download"
-  build/tsan/tests/frame/core/frame_core_tests --gtest_brief=1 --gtest_filter='FrameWndTest.*'
+  # Each program runs its tests one after another; the four run side by side.
+  tsan_one "events, sockets, hall link, image decoding, disk audio, downloads, desktop portal" tests/platform/plat_tests \
+    'Sync.*:Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*:HttpClient.*:PortalChooserTest.*' &
+  tsan_one "connection, proxy" tests/net/net_tests \
+    'Connection.*:SlowReader.*:ConnectionSetup.*:ConnectionLifetime.*:ProxySocket.*:ProxyConnect.*' &
+  tsan_one "the local server at play" tests/tools/tools_tests 'GameServer.*' &
+  tsan_one "the frame window's notice download" tests/frame/core/frame_core_tests 'FrameWndTest.*' &
+  local failed=0 i
+  for i in 1 2 3 4; do wait -n || failed=1; done
+  [ "$failed" -eq 0 ] || { echo "tsan: a program failed"; exit 1; }
+}
+
+tsan_one() { # what, program under build/tsan, gtest filter
+  local log rc=0 pattern patterns
+  log="build/tsan/$(basename "$2").log"
+  # The program holds only the THREADED sources of its test folder: a filter
+  # that matches nothing would pass with nothing run.
+  IFS=: read -ra patterns <<< "$3"
+  for pattern in "${patterns[@]}"; do
+    if ! "build/tsan/$2" --gtest_list_tests --gtest_filter="$pattern" | grep -c '^  ' >/dev/null; then
+      echo "tsan: no test of $2 matches $pattern (is its source among the THREADED ones?)"
+      return 1
+    fi
+  done
+  (cd "$(dirname "build/tsan/$2")" && "$ROOT/build/tsan/$2" --gtest_brief=1 --gtest_filter="$3") > "$log" 2>&1 || rc=$?
+  echo "tsan: $1"
+  cat "$log"
+  return "$rc"
 }
 
 run_fuzz() {
@@ -169,19 +191,34 @@ run_fuzz() {
   configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build/fuzz -j "$JOBS" --target fuzz_all
-  local secs=${FUZZ_SECONDS:-5}
+  local secs=${FUZZ_SECONDS:-5} running=0 failed=0 f
+  # A run is one process on one core for a fixed time, so runs side by side,
+  # one a core, each try as many inputs as they would one after another.
   for f in build/fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
-    local name corpus
-    name=$(basename "$f")
-    corpus="build/fuzz/corpus/$name"
-    mkdir -p "$corpus"
-    seeds=()
-    [ -d "tests/data/fuzz/${name#fuzz_}" ] && seeds=("tests/data/fuzz/${name#fuzz_}")
-    echo "fuzz: $name for ${secs}s"
-    "$f" -max_total_time="$secs" -print_final_stats=0 "$corpus" "${seeds[@]}" > "build/fuzz/$name.log" 2>&1 ||
-      { tail -40 "build/fuzz/$name.log"; echo "fuzz: $name failed"; exit 1; }
+    if [ "$running" -ge "$JOBS" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
+    fuzz_one "$f" "$secs" &
+    running=$((running + 1))
   done
+  while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+  done
+  [ "$failed" -eq 0 ] || { echo "fuzz: a target failed"; exit 1; }
+}
+
+fuzz_one() { # binary, seconds
+  local f=$1 secs=$2 name corpus seeds=()
+  name=$(basename "$f")
+  corpus="build/fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  [ -d "tests/data/fuzz/${name#fuzz_}" ] && seeds=("tests/data/fuzz/${name#fuzz_}")
+  echo "fuzz: $name for ${secs}s"
+  "$f" -max_total_time="$secs" -print_final_stats=0 "$corpus" "${seeds[@]}" > "build/fuzz/$name.log" 2>&1 ||
+    { tail -40 "build/fuzz/$name.log"; echo "fuzz: $name failed"; return 1; }
 }
 
 # Every benchmark runs, whatever the others gave; each prints its goals as

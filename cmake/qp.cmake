@@ -33,6 +33,34 @@ if(QP_FUZZ)
   target_compile_definitions(qp_flags INTERFACE QP_FUZZING=1)
 endif()
 
+# Each test run links every program four times over; lld does it several times
+# faster than ld.bfd, and in parallel.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QP_HAVE_LLD)
+if(QP_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+# Every test is a process of its own: a program that does not load the browser
+# engine's two hundred libraries starts in a third of the time.
+add_link_options(-Wl,--as-needed)
+
+# The standard headers most sources include, parsed once per library instead
+# of once per source; tests add GoogleTest, which costs more than most tests.
+# Not in Release, where warnings are errors: through a precompiled header GCC 12
+# reports its false warnings on libstdc++ code inlined into ours as our own.
+set(QP_PCH_HEADERS <cstdint> <cstddef> <cstring> <cstdio> <cstdlib> <string> <string_view> <vector> <algorithm>
+                   <memory> <optional> <functional> <map> <mutex> <atomic>)
+set(QP_TEST_PCH_HEADERS <gtest/gtest.h> ${QP_PCH_HEADERS} <thread> <chrono>)
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(QP_PCH_HEADERS "")
+  set(QP_TEST_PCH_HEADERS "")
+endif()
+function(qp_pch name)
+  if(QP_PCH_HEADERS)
+    target_precompile_headers(${name} PRIVATE ${QP_PCH_HEADERS})
+  endif()
+endfunction()
+
 # qp_library(<target> [DEPS <targets...>] [SKIP <sub-folders...>])
 # Builds every .cpp of the current folder and its family sub-folders into one library, but those of the
 # SKIP sub-folders, which build targets of their own. A folder with no sources yet becomes an interface
@@ -46,26 +74,40 @@ function(qp_library name)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC qp_flags ${ARG_DEPS})
+    qp_pch(${name})
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE qp_flags ${ARG_DEPS})
   endif()
 endfunction()
 
-# qp_test(<target> <ctest prefix> [DEPS <targets...>])
+# qp_test(<target> <ctest prefix> [DEPS <targets...>] [THREADED <sources...>] [COST <n>])
 # One test binary per library, made of every .cpp of the current test folder.
+# Under ThreadSanitizer run.sh runs only the tests of the threaded parts, so
+# that build makes the binary of just their THREADED sources. A parallel ctest
+# starts tests of a higher COST first, so that a long one does not start last.
 function(qp_test name prefix)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "DEPS;THREADED" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
+  if(QP_TSAN AND ARG_THREADED)
+    list(TRANSFORM ARG_THREADED PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE qp_flags ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  if(QP_TEST_PCH_HEADERS)
+    target_precompile_headers(${name} PRIVATE ${QP_TEST_PCH_HEADERS})
+  endif()
   # Helpers shared by several test binaries.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${name} PRIVATE QP_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST)
+  if(ARG_COST)
+    gtest_discover_tests(${name} TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST PROPERTIES COST ${ARG_COST})
+  else()
+    gtest_discover_tests(${name} TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()
 
 # qp_fuzz(<target> <source> [DEPS <targets...>])

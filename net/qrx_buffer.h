@@ -47,6 +47,10 @@ class CQrxBuffer {
   [[nodiscard]] bool Reserve(size_t n);
   // Grows by n bytes left for the caller to fill; null when storage cannot be had.
   uint8_t* Extend(size_t n);
+  // Keeps the first min(n, size) bytes.
+  void Truncate(size_t n) {
+    if (n < Size()) end_ = begin_ + n;
+  }
   // Replaces the contents with n bytes.
   size_t Assign(const void* bytes, size_t n);
 

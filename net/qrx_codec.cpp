@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/qrx_aes.h"
 #include "net/qrx_log.h"
 #include "platform/files/files.h"
 #include "platform/files/secure_wipe.h"
@@ -136,16 +137,13 @@ int CQrxCodec::CipherStage(CQrxBuffer& buffer, int mode) {
     return 0;
   }
   if (!has_key_) return 0;
-  size_t out_len = 0;
-  if (!CQrxAesTransform::Transform(key_, key_bits_, buffer.Data(kStageHeader), rest, nullptr,
-                                   &out_len, h.flags | QRX_DECODE) ||
-      out_len == 0)
-    return 0;
-  std::vector<uint8_t> plain(out_len);
-  if (!CQrxAesTransform::Transform(key_, key_bits_, buffer.Data(kStageHeader), rest, plain.data(),
-                                   &out_len, h.flags | QRX_DECODE))
-    return 0;
-  buffer.Assign(plain.data(), h.input_length);
+  // Whole blocks decrypt in place; the stage header then goes and the
+  // padding with it.
+  const CQrxAes* schedule = CQrxAes::ForKey(key_, key_bits_);
+  if (!schedule) return 0;
+  schedule->DecryptBlocks(buffer.Data(kStageHeader), buffer.Data(kStageHeader), rest / CQrxAes::kBlock);
+  buffer.Erase(kStageHeader);
+  buffer.Truncate(h.input_length);
   return 1;
 }
 

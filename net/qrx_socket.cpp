@@ -1,5 +1,6 @@
 #include "net/qrx_socket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -35,6 +36,24 @@ class InFlight {
 
  private:
   std::atomic<int32_t>& n_;
+};
+
+// The connection whose reads this thread holds, if any: a handler that
+// sends and waits from inside the reading must not take the reads again.
+thread_local const void* t_reading = nullptr;
+// The connection whose reads this thread's sender took before its request
+// left and gives back after the reply.
+thread_local const void* t_taken = nullptr;
+
+class Reading {
+ public:
+  explicit Reading(const void* connection) : saved_(t_reading) { t_reading = connection; }
+  ~Reading() { t_reading = saved_; }
+  Reading(const Reading&) = delete;
+  Reading& operator=(const Reading&) = delete;
+
+ private:
+  const void* saved_;
 };
 
 }  // namespace
@@ -92,6 +111,7 @@ int CQrxSocket::Create(plat::SOCKET socket, plat::HWND owner_window, plat::Threa
   owner_thread_ = owner_thread;
   wait_first_ = wait_first;
   quit_event_.Reset();
+  read_wait_.Reset();
   quitting_ = false;
   write_event_.Reset();
   ready_event_.Reset();
@@ -166,6 +186,8 @@ void CQrxSocket::StorePeer(const std::string& key, std::shared_ptr<QrxPeer> peer
 
 std::shared_ptr<QrxPeer> CQrxSocket::FindPeer(const char* host, int port) {
   plat::ScopedLock lock(peers_lock_);
+  // A sole peer is the answer whatever the key.
+  if (peers_.size() == 1) return peers_.begin()->second;
   auto it = peers_.find(MakePeerKey(host, port));
   if (it != peers_.end()) return it->second;
   return peers_.empty() ? nullptr : peers_.begin()->second;
@@ -233,9 +255,12 @@ void CQrxSocket::WorkerMain() {
         continue;
       }
       switch (plat::SelectEvent(m.lParam)) {
-        case plat::FD_READ:
+        case plat::FD_READ: {
+          std::lock_guard<std::mutex> reading(read_lock_);
+          Reading mine(this);
           if (!OnReadable()) OnError();
           break;
+        }
         case plat::FD_WRITE: OnWritable(); break;
         case plat::FD_CLOSE: OnClosed(); break;
         default: break;
@@ -251,16 +276,80 @@ void CQrxSocket::WorkerMain() {
 
 int CQrxSocket::OnReadable() {
   uint32_t notification = read_notifications_.fetch_add(1) + 1;
-  std::vector<std::shared_ptr<QrxPeer>> got;
-  bytes_received_.fetch_add(ReceiveAvailable(got));
-  for (auto& peer : got) {
+  got_.clear();
+  bytes_received_.fetch_add(ReceiveAvailable(got_));
+  int ok = 1;
+  for (auto& peer : got_) {
     if (notification == 1 && OnFirstMessage(*peer)) {
       peer->receive_buffer.Erase(peer->receive_buffer.Size());
       continue;
     }
-    if (TakePackets(*peer) == Take::kError) return 0;
+    if (TakePackets(*peer) == Take::kError) {
+      ok = 0;
+      break;
+    }
   }
-  return 1;
+  got_.clear();
+  return ok;
+}
+
+bool CQrxSocket::TakeReads() {
+  // The worker is reading (the reply may be in what it reads), or the
+  // connection's first data is still the worker's to judge.
+  if (t_reading == this || (wait_first_ && read_notifications_.load() == 0) || !read_lock_.try_lock()) return false;
+  if (t_taken || !plat::SocketHoldReads(socket_.load(), true)) {
+    read_lock_.unlock();
+    return false;
+  }
+  t_taken = this;
+  return true;
+}
+
+void CQrxSocket::GiveBackReads() {
+  if (t_taken != this) return;
+  t_taken = nullptr;
+  plat::SocketHoldReads(socket_.load(), false);
+  read_lock_.unlock();
+}
+
+CQrxSocket::ReadHere CQrxSocket::ReadReplyHere(QrxPeer& peer, uint32_t timeout_ms) {
+  const int s = socket_.load();
+  Reading mine(this);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  ReadHere result = ReadHere::kElsewhere;
+  for (;;) {
+    if (peer.reply_event.Poll()) {
+      result = ReadHere::kReply;
+      break;
+    }
+    if (quitting_.load()) {
+      result = ReadHere::kEnded;
+      break;
+    }
+    uint32_t left = plat::kInfinite;
+    if (timeout_ms != plat::kInfinite) {
+      auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      left = static_cast<uint32_t>(std::clamp<decltype(ms)>(ms, 0, plat::kInfinite - 1));
+    }
+    plat::ReadWait::Result waited = read_wait_.Until(s, left);
+    if (waited == plat::ReadWait::Result::kEnded || waited == plat::ReadWait::Result::kTimeout) {
+      result = peer.reply_event.Poll() ? ReadHere::kReply : ReadHere::kEnded;
+      break;
+    }
+    if (waited != plat::ReadWait::Result::kReadable) break;
+    got_.clear();
+    const size_t n = ReceiveAvailable(got_);
+    bytes_received_.fetch_add(n);
+    bool bad = false;
+    for (auto& p : got_) bad = bad || TakePackets(*p) == Take::kError;
+    got_.clear();
+    if (bad) OnError();
+    // The end of the stream, an error or a bad packet: the worker reports
+    // it once the reads are its own again, and the wait goes on as usual.
+    if (bad || n == 0) break;
+  }
+  return result;
 }
 
 size_t CQrxSocket::ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got) {
@@ -371,9 +460,16 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
   std::shared_ptr<QrxPeer> peer = FindPeer(host, port);
   if (!peer || peer->closing.load() > 0 || quitting_.load()) return 0;
   uint32_t wait = head.reply_wanted;
+  struct GiveBack {
+    CQrxSocket* self;
+    ~GiveBack() { self->GiveBackReads(); }
+  } give_back{this};
   {
     std::lock_guard<std::mutex> lock(send_lock_);
     if (peer->closing.load() > 0) return 0;
+    // Taken before the request leaves, so that its reply cannot wake the
+    // worker; a sender still waiting for its turn to send holds none.
+    if (wait) TakeReads();
     // A message of several packets leaves in one go, so the server wakes
     // once for it rather than once a packet: held back by a cork when it is
     // sent packet by packet.
@@ -387,8 +483,20 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
     if (!sent) return 0;
   }
   if (!wait) return 1;
+  const auto started = std::chrono::steady_clock::now();
+  // A send that had to wait for room gave the reads back first.
+  ReadHere read = t_taken == this ? ReadReplyHere(*peer, timeout_ms) : ReadHere::kElsewhere;
+  GiveBackReads();
+  if (read == ReadHere::kEnded) {
+    if (timed_out) *timed_out = 1;
+    return 0;
+  }
+  if (read == ReadHere::kElsewhere && timeout_ms != plat::kInfinite) {
+    auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    timeout_ms = spent.count() >= timeout_ms ? 0 : timeout_ms - static_cast<uint32_t>(spent.count());
+  }
   plat::Event* events[] = {&quit_event_, &peer->reply_event};
-  if (plat::WaitForEvents(events, 2, false, timeout_ms) != 1) {
+  if (read != ReadHere::kReply && plat::WaitForEvents(events, 2, false, timeout_ms) != 1) {
     if (timed_out) *timed_out = 1;
     return 0;
   }
@@ -412,6 +520,8 @@ int CQrxSocket::SendRaw(const void* data, int length) {
 
 bool CQrxSocket::WaitForRoom(int sent) {
   if (sent >= 0 || plat::GetLastSocketError() != plat::WSAEWOULDBLOCK) return false;
+  // The peer may wait for us to read before it reads again.
+  GiveBackReads();
   plat::Event* events[] = {&quit_event_, &write_event_};
   return plat::WaitForEvents(events, 2, false, 1000) == 1;
 }
@@ -487,6 +597,7 @@ void CQrxSocket::Close() {
   // Everything that waits on this connection wakes up now; new sends fail.
   quitting_ = true;
   quit_event_.Set();
+  read_wait_.End();
   MarkPeersClosing();
   if (worker_.joinable()) {
     // The worker ends at its next message; post until its queue takes it

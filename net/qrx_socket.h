@@ -4,7 +4,11 @@
 // the socket's notifications through a hidden window, takes packets off the
 // stream and hands every received message to its owner as WM_QRX_PACKET. On
 // the caller's thread it sends requests and, when asked, waits for the reply,
-// a time-out or the connection's quit event.
+// a time-out or the connection's quit event. While it waits and the worker is
+// not reading, the caller reads the stream itself (the worker is not woken
+// for it meanwhile): the receiving operations run on whichever of the two
+// holds the reads, one at a time and in stream order, and every message other
+// than the reply still goes to the owner as WM_QRX_PACKET.
 //
 // Close may be called from any thread but the worker's (a handler that wants
 // to close posts to its owner instead); Connect and Attach run on the caller's
@@ -25,6 +29,7 @@
 
 #include "net/qrx_packet_core.h"
 #include "platform/messages/message_queue.h"
+#include "platform/sockets/read_wait.h"
 #include "platform/sockets/sockets.h"
 #include "platform/messages/sync.h"
 #include "platform/messages/window.h"
@@ -137,6 +142,16 @@ class CQrxSocket : public CQrxPacketCore {
   virtual int WaitFirstMessage(uint32_t timeout_ms, const char* host, int port);
   // 1 when the first data only answers a wait-first connect (it is dropped).
   virtual int OnFirstMessage(QrxPeer& peer);
+  // While no other thread reads, a sender waiting for its reply reads the
+  // socket itself, so that one thread wakes per reply rather than the
+  // worker and then the sender; whatever else arrives meanwhile goes where
+  // the worker would have sent it.
+  // TakeReads makes the calling thread the reader, or answers false;
+  // ReadReplyHere then waits with the reads taken.
+  enum class ReadHere { kReply, kEnded, kElsewhere };
+  virtual bool TakeReads();
+  virtual void GiveBackReads();
+  virtual ReadHere ReadReplyHere(QrxPeer& peer, uint32_t timeout_ms);
   // Joins frames back with the connection's maximum fragment length.
   virtual size_t Unframe(const CQrxBuffer& input, CQrxBuffer& out);
 
@@ -173,7 +188,11 @@ class CQrxSocket : public CQrxPacketCore {
   // One message's packets at a time, so that concurrent senders cannot
   // interleave them on the stream.
   std::mutex send_lock_;
-  std::vector<uint8_t> chunk_;  // worker only
+  // Whoever reads the socket (the worker, or a waiting sender) holds it.
+  std::mutex read_lock_;
+  plat::ReadWait read_wait_;  // ended by Close
+  std::vector<uint8_t> chunk_;  // under read_lock_
+  std::vector<std::shared_ptr<QrxPeer>> got_;  // under read_lock_
 };
 
 // A connection of class T: the worker is stopped (Close) before any part of

@@ -128,6 +128,7 @@ struct Entry {
   UINT message = 0;
   long events = 0;
   bool read_armed = true;
+  bool read_held = false;  // another thread reads meanwhile (SocketHoldReads)
   bool write_armed = false;
   bool accept_armed = true;
   bool close_sent = false;
@@ -195,7 +196,7 @@ constexpr std::uint32_t kIn = EPOLLIN;
 constexpr std::uint32_t kOut = EPOLLOUT;
 
 std::uint32_t WantedMaskLocked(const Entry& e) {
-  bool read = (e.events & FD_READ) && e.read_armed;
+  bool read = (e.events & FD_READ) && e.read_armed && !e.read_held;
   switch (e.state) {
     case State::kConnecting:
       return (e.events & (FD_CONNECT | FD_WRITE | FD_READ | FD_CLOSE)) ? kOut : 0u;
@@ -688,6 +689,30 @@ int SocketPending(SOCKET s) {
   int n = PendingBytes(s);
   if (n < 0) FailErrno();
   return n;
+}
+
+bool SocketHoldReads(SOCKET s, bool hold) {
+  std::lock_guard<std::mutex> lock(Reg().mu);
+  auto e = FindLocked(s);
+  if (!e) {
+    t_last_error = WSAENOTSOCK;
+    return false;
+  }
+  if (e->read_held == hold) return true;
+  e->read_held = hold;
+  if (!hold) {
+    ArmLocked(*e);
+    return true;
+  }
+  // Only a watch that would report a read needs changing; one that fired
+  // and waits for its receive already reports nothing.
+  if (!(e->armed_mask & (EPOLLIN | EPOLLRDHUP)) || !e->in_epoll || !e->hub || !e->hub->alive) return true;
+  std::uint32_t mask = WantedMaskLocked(*e);
+  epoll_event ev{};
+  ev.events = mask | EPOLLONESHOT;
+  ev.data.u64 = e->tag;
+  if (epoll_ctl(e->hub->epfd, EPOLL_CTL_MOD, e->fd, &ev) == 0) e->armed_mask = mask;
+  return true;
 }
 
 bool SocketWait(SOCKET s, bool for_write, std::uint32_t timeout_ms) {

@@ -130,6 +130,11 @@ bool SocketSetCork(SOCKET s, bool on);
 bool SocketSetAbortiveClose(SOCKET s);
 // Bytes that a receive would return now, or -1.
 int SocketPending(SOCKET s);
+// The calling thread reads the socket itself for a while (a request waiting
+// for its reply): FD_READ, and the FD_CLOSE that waits for the reads, are
+// held back meanwhile, so that the select's thread is not woken for bytes
+// another thread takes. Letting go reports what holds then, as usual.
+bool SocketHoldReads(SOCKET s, bool hold);
 // Waits on the calling thread until the socket can be read (`for_write`
 // false) or written, for at most `timeout_ms`: for peers that have no
 // message loop (tests, benchmarks, simple tools).

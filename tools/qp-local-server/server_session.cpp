@@ -118,20 +118,23 @@ bool ServerSession::SendRecord(uint32_t type, uint32_t message_id, uint32_t id, 
   m.header[1] = id;
   m.body_length = static_cast<int32_t>(body.size());
   m.body = body.empty() ? nullptr : reinterpret_cast<uint8_t*>(const_cast<char*>(body.data()));
-  CQrxBuffer encoded;
+  // Reused for every message, so that sending does not allocate.
+  thread_local CQrxBuffer encoded;
+  thread_local CQrxBuffer packet;
+  thread_local std::string wire;
   if (!EncodeRecord(m, 0, 0, encoded)) {
     QrxLog("local server: message %u cannot be encoded", id);
     return false;
   }
   // Fragments of the maximum length, the last one holding the rest.
-  std::vector<std::pair<const uint8_t*, uint32_t>> pieces;
+  thread_local std::vector<std::pair<const uint8_t*, uint32_t>> pieces;
+  pieces.clear();
   for (size_t pos = 0; pos < encoded.Size(); pos += MaxFragment()) {
     size_t n = std::min(MaxFragment(), encoded.Size() - pos);
     pieces.emplace_back(encoded.Data(pos), static_cast<uint32_t>(n));
   }
-  std::string wire;
+  wire.clear();
   wire.reserve(encoded.Size() + pieces.size() * kQrxOffFragment);
-  CQrxBuffer packet;
   for (size_t i = 0; i < pieces.size(); ++i) {
     QrxPacketHeader h{};
     h.type = type;
@@ -151,7 +154,7 @@ bool ServerSession::SendRecord(uint32_t type, uint32_t message_id, uint32_t id, 
   }
   bool close_after = fault == ServerFault::kCloseMidMessage;
   if (delay_ms > 0) {
-    server_.SendLater(id_, std::move(wire), delay_ms, close_after);
+    server_.SendLater(id_, wire, delay_ms, close_after);
     return true;
   }
   Write(wire);
@@ -166,7 +169,22 @@ void ServerSession::Write(const std::string& bytes) {
     Close();
     return;
   }
-  out_ += bytes;
+  size_t sent = 0;
+  // Nothing waits before these bytes: they go straight from the caller's
+  // buffer, and only what the socket does not take is queued.
+  while (out_.empty() && sent < bytes.size()) {
+    const size_t piece = std::min<size_t>(bytes.size() - sent, 1 << 20);
+    int n = plat::SocketSend(socket_, bytes.data() + sent, static_cast<int>(piece));
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && plat::GetLastSocketError() == plat::WSAEWOULDBLOCK) break;  // FD_WRITE goes on
+    QrxLog("local server: session %u send failed (error %d), closing", id_, plat::GetLastSocketError());
+    Close();
+    return;
+  }
+  out_.append(bytes, sent, std::string::npos);
   Flush();
 }
 
