@@ -61,12 +61,16 @@ function(qp_pch name)
   endif()
 endfunction()
 
-# qp_library(<target> [DEPS <targets...>])
-# Builds every .cpp of the current folder and its family sub-folders into one library. A folder with no
-# sources yet becomes an interface library so that dependants still link.
+# qp_library(<target> [DEPS <targets...>] [SKIP <sub-folders...>])
+# Builds every .cpp of the current folder and its family sub-folders into one library, but those of the
+# SKIP sub-folders, which build targets of their own. A folder with no sources yet becomes an interface
+# library so that dependants still link.
 function(qp_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SKIP" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(skip ${ARG_SKIP})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${skip}/")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC qp_flags ${ARG_DEPS})

@@ -25,6 +25,9 @@ mkdir -p "$DIST"
 # Replaced, not overwritten, so that a client still running keeps its file.
 cp "$BUILD/app/wvbn" "$DIST/wvbn.new"
 mv -f "$DIST/wvbn.new" "$DIST/wvbn"
+# The browser engine's module, which the program opens beside itself.
+cp "$BUILD/app/qp_page_engine.so" "$DIST/qp_page_engine.so.new"
+mv -f "$DIST/qp_page_engine.so.new" "$DIST/qp_page_engine.so"
 cp "$ROOT/secrets.ini" "$DIST/secrets.ini"
 chmod 600 "$DIST/secrets.ini"
 

@@ -1,12 +1,12 @@
 #include "platform/system/page_engine.h"
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +15,14 @@
 #include "platform/system/notice_web_view.h"
 #include "platform/system/page_engine_state.h"
 #include "platform/text/font.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker's record of the thread-local blocks that libraries opened
+// with dlopen get (through __tls_get_addr) is wrong on this glibc for the
+// engine's libraries: its tracer reads a made-up range and crashes at exit.
+// Without the record, a pointer held only there would be reported, not missed.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
 
 namespace plat {
 
@@ -30,7 +38,7 @@ struct EngineState {
   bool tried = false;
   bool running = false;
   ThreadId thread = 0;
-  WebKitWebContext* context = nullptr;
+  const QpPageEngineApi* api = nullptr;
   std::uintptr_t timer = 0;
   std::vector<std::pair<void*, std::function<void()>>> views;
   bool said_unavailable = false;
@@ -53,6 +61,23 @@ bool NoScreenDriver() {
   return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+// GTK opens only the backends GDK_BACKEND lists, when it is set; naming none
+// it has keeps the engine out, and then it is not even loaded.
+bool NoEngineBackend() {
+  const char* list = std::getenv("GDK_BACKEND");
+  if (!list) return false;
+  const std::string_view all = list;
+  size_t at = 0;
+  while (at <= all.size()) {
+    size_t end = all.find(',', at);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view name = all.substr(at, end - at);
+    if (name == "*" || name == "x11" || name == "wayland" || name == "broadway") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 void PumpTimer(HWND, UINT, std::uintptr_t, std::uint32_t) { PumpPageEngine(); }
 
 void UpdateTimer() {
@@ -69,7 +94,43 @@ void UpdateTimer() {
 
 namespace page_engine {
 
-void* Context() { return State().running ? State().context : nullptr; }
+// The module lies beside the executable; a program of the build tree that is
+// not in its executables' folder (a test) takes the build's own.
+std::string ModulePath() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string exe(buf, static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    std::string path = exe.substr(0, slash + 1) + QP_PAGE_ENGINE_FILE;
+    if (access(path.c_str(), F_OK) == 0) return path;
+  }
+#ifdef QP_PAGE_ENGINE_BUILT
+  return QP_PAGE_ENGINE_BUILT;
+#else
+  return QP_PAGE_ENGINE_FILE;
+#endif
+}
+
+// Never closed: GTK cannot be unloaded once started.
+const QpPageEngineApi* OpenModule(const std::string& path) {
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    const char* error = dlerror();
+    std::fprintf(stderr, "plat: the browser engine's module cannot be opened: %s\n", error ? error : path.c_str());
+    return nullptr;
+  }
+  auto entry = reinterpret_cast<QpPageEngineEntry>(dlsym(module, QP_PAGE_ENGINE_ENTRY));
+  const QpPageEngineApi* api = entry ? entry(QP_PAGE_ENGINE_VERSION) : nullptr;
+  if (!api || api->version != QP_PAGE_ENGINE_VERSION || api->size < sizeof(QpPageEngineApi)) {
+    std::fprintf(stderr, "plat: the browser engine's module %s holds no engine of this program's version\n", path.c_str());
+    dlclose(module);
+    return nullptr;
+  }
+  return api;
+}
+
+const QpPageEngineApi* Api() { return State().running ? State().api : nullptr; }
 
 void AddView(void* key, std::function<void()> after_pump) {
   State().views.emplace_back(key, std::move(after_pump));
@@ -100,28 +161,24 @@ bool StartPageEngine(const std::string& display) {
     SayUnavailable("there is no display");
     return false;
   }
+  if (NoEngineBackend()) {
+    SayUnavailable("GDK_BACKEND names no backend the browser engine can open");
+    return false;
+  }
   // The engine's page process finds the display where GTK does.
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  const QpPageEngineApi* api = page_engine::OpenModule(page_engine::ModulePath());
+  if (!api) {
+    SayUnavailable("the browser engine is not installed");
+    return false;
+  }
   ShareFontconfig();
-  // The program keeps its own locale; GTK must not set the process's.
-  gtk_disable_setlocale();
-  std::string program = "wvbn", flag = "--display", name = display;
-  char* args[] = {program.data(), flag.data(), name.data(), nullptr};
-  int argc = display.empty() ? 1 : 3;
-  char** argv = args;
-  if (!gtk_init_check(&argc, &argv)) {
-    SayUnavailable("the browser engine cannot open the display");
+  const char* why = nullptr;
+  if (!api->start(display.c_str(), &why)) {
+    SayUnavailable(why ? why : "the browser engine did not start");
     return false;
   }
-  // Nothing a page stores outlives the program: no cookies, cache or local
-  // storage on disk. The web process runs in the engine's sandbox.
-  s.context = webkit_web_context_new_ephemeral();
-  if (!s.context) {
-    SayUnavailable("the browser engine did not start");
-    return false;
-  }
-  webkit_web_context_set_sandbox_enabled(s.context, TRUE);
-  webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  s.api = api;
   s.thread = GetCurrentThreadId();
   s.running = true;
   return true;
@@ -140,7 +197,7 @@ std::unique_ptr<WebView> CreatePageView() {
 void PumpPageEngine() {
   EngineState& s = State();
   if (!s.running || s.thread != GetCurrentThreadId()) return;
-  for (int i = 0; i < kMaxDispatches && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+  s.api->pump(kMaxDispatches);
   // A view may go while its picture is taken.
   std::vector<std::function<void()>> after;
   after.reserve(s.views.size());
@@ -150,41 +207,13 @@ void PumpPageEngine() {
 
 size_t PageEngineViewCount() { return State().views.size(); }
 
-namespace {
-
-struct BareLoad {
-  bool done = false;
-};
-
-void OnBareLoad(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<BareLoad*>(data)->done = true;
-}
-
-}  // namespace
-
 double TimeBareEngineLoad(const std::string& url, int width, int height, int timeout_ms,
                           const std::function<void()>& loaded) {
   EngineState& s = State();
   if (!s.running || s.thread != GetCurrentThreadId()) return -1;
-  GtkWidget* window = gtk_offscreen_window_new();
-  GtkWidget* view = webkit_web_view_new_with_context(s.context);
-  gtk_widget_set_size_request(view, width, height);
-  gtk_container_add(GTK_CONTAINER(window), view);
-  gtk_widget_show_all(window);
-  BareLoad load;
-  g_signal_connect(view, "load-changed", G_CALLBACK(OnBareLoad), &load);
-  const auto start = std::chrono::steady_clock::now();
-  const auto deadline = start + std::chrono::milliseconds(timeout_ms);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
-  // A wake-up now and then, so that a page that never finishes ends the wait.
-  const guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!load.done && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
-  if (load.done && loaded) loaded();
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  g_signal_handlers_disconnect_by_data(view, &load);
-  gtk_widget_destroy(window);
-  return load.done ? ms : -1;
+  auto run = [](void* f) { (*static_cast<const std::function<void()>*>(f))(); };
+  return s.api->time_bare_load(url.c_str(), width, height, timeout_ms, loaded ? +run : nullptr,
+                               const_cast<std::function<void()>*>(&loaded));
 }
 
 }  // namespace plat

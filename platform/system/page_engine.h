@@ -5,8 +5,10 @@
 // no second UI thread. Its pages are drawn off screen and handed to the views'
 // owners as pictures (WebView::Pixels).
 //
+// The engine is a module of its own (page_engine_api.h), opened when it is
+// started, so that it and GTK are not in the process while no page is shown.
 // Without a display (none named, or SDL's offscreen or dummy video driver) or
-// without the engine, it says so once in the log and the views are notices.
+// without the engine's module, it says so once in the log and the views are notices.
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,11 +1,20 @@
 #pragma once
 // What the engine's views share with the engine, inside the platform layer.
 #include <functional>
+#include <string>
+
+#include "platform/system/page_engine_api.h"
 
 namespace plat::page_engine {
 
-// The engine's web context (a WebKitWebContext), null when it does not run.
-void* Context();
+// Opens the engine's module at `path` and answers its table, or null after a
+// log line saying why.
+const QpPageEngineApi* OpenModule(const std::string& path);
+// Where the program finds the module: beside its executable, else the build's.
+std::string ModulePath();
+
+// The engine module's table, null when the engine does not run.
+const QpPageEngineApi* Api();
 // A live view: `after_pump` runs after each pump of the engine (takes the picture).
 void AddView(void* key, std::function<void()> after_pump);
 void RemoveView(void* key);

@@ -1,0 +1,437 @@
+// The browser engine's module: everything that calls WebKitGTK and GTK, behind
+// the table of page_engine_api.h. The program keeps the views' rules (which
+// pages load, texts in GBK); this side only drives the engine.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/system/page_engine_api.h"
+
+namespace {
+
+WebKitWebContext* g_context = nullptr;
+
+guint KeyvalOfVk(uint32_t vk) {
+  switch (vk) {
+    case 0x08: return GDK_KEY_BackSpace;
+    case 0x09: return GDK_KEY_Tab;
+    case 0x0D: return GDK_KEY_Return;
+    case 0x1B: return GDK_KEY_Escape;
+    case 0x21: return GDK_KEY_Page_Up;
+    case 0x22: return GDK_KEY_Page_Down;
+    case 0x23: return GDK_KEY_End;
+    case 0x24: return GDK_KEY_Home;
+    case 0x25: return GDK_KEY_Left;
+    case 0x26: return GDK_KEY_Up;
+    case 0x27: return GDK_KEY_Right;
+    case 0x28: return GDK_KEY_Down;
+    case 0x2E: return GDK_KEY_Delete;
+    default: return 0;
+  }
+}
+
+struct ScriptAnswer {
+  bool done = false;
+  int value = 0;
+};
+
+}  // namespace
+
+struct QpPageView {
+  const QpPageViewEvents* events = nullptr;
+  GtkWidget* window = nullptr;
+  GtkWidget* widget = nullptr;
+  WebKitWebView* view = nullptr;
+  GCancellable* cancellable = nullptr;
+  cairo_surface_t* picture = nullptr;
+  bool dirty = false;
+  bool focused = false;
+
+  // ---- the engine's signals
+
+  static gboolean OnDamage(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<QpPageView*>(data)->dirty = true;
+    return FALSE;
+  }
+
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer data) {
+    auto* self = static_cast<QpPageView*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const int own = webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                    !webkit_navigation_action_is_user_gesture(action);
+    const int answer = self->events->decide(self->events->owner, uri ? uri : "", own,
+                                            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+    if (answer == QP_PAGE_REFUSE) {
+      webkit_policy_decision_ignore(decision);
+    } else if (answer == QP_PAGE_OPEN_HERE) {
+      webkit_policy_decision_ignore(decision);
+      webkit_web_view_load_request(self->view, request);
+    } else {
+      webkit_policy_decision_use(decision);
+    }
+    return TRUE;
+  }
+
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<QpPageView*>(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+      self->events->load_started(self->events->owner);
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+      const char* uri = webkit_web_view_get_uri(view);
+      WebKitWebResource* main = webkit_web_view_get_main_resource(view);
+      WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
+      const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
+      self->events->load_finished(self->events->owner, uri ? uri : "", status);
+    }
+  }
+
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+    auto* self = static_cast<QpPageView*>(data);
+    // A navigation stopped by the policy or by a newer one is no failure of a page.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+      return FALSE;
+    self->events->load_failed(self->events->owner, failing_uri ? failing_uri : "");
+    // No error page of the engine's: it would load after the owner may have
+    // moved on, over the next page. The owner knows from the failure.
+    return TRUE;
+  }
+
+  static void OnWebProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* self = static_cast<QpPageView*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    self->events->process_gone(self->events->owner, uri ? uri : "");
+  }
+
+  // ---- the picture
+
+  void TakePicture(int w, int h) {
+    if (!dirty || !window) return;
+    dirty = false;
+    if (w <= 0 || h <= 0) return;
+    cairo_surface_t* shown = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(window));
+    if (!shown) return;
+    if (!picture || cairo_image_surface_get_width(picture) != w || cairo_image_surface_get_height(picture) != h) {
+      if (picture) cairo_surface_destroy(picture);
+      picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    }
+    cairo_t* cr = cairo_create(picture);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, shown, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+    events->drawn(events->owner, cairo_image_surface_get_data(picture), w, h, cairo_image_surface_get_stride(picture));
+  }
+
+  // ---- input
+
+  GdkDevice* Pointer() const {
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+    return seat ? gdk_seat_get_pointer(seat) : nullptr;
+  }
+  GdkDevice* Keyboard() const {
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+    return seat ? gdk_seat_get_keyboard(seat) : nullptr;
+  }
+
+  // The window of an off-screen widget has no X window of its own; what GDK
+  // asks the X server about it while an event is handled is answered with an
+  // error that must not end the program.
+  void Deliver(GdkEvent* event, GdkDevice* device) {
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    if (device) gdk_event_set_device(event, device);
+    gdk_x11_display_error_trap_push(display);
+    gtk_main_do_event(event);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    gdk_event_free(event);
+  }
+
+  void Focus() {
+    if (focused || !window) return;
+    focused = true;
+    GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
+    e->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    e->focus_change.send_event = TRUE;
+    e->focus_change.in = TRUE;
+    Deliver(e, Keyboard());
+    gtk_widget_grab_focus(widget);
+  }
+
+  GdkWindow* Target() const {
+    GdkWindow* w = gtk_widget_get_window(widget);
+    return w ? GDK_WINDOW(g_object_ref(w)) : nullptr;
+  }
+
+  void Motion(int x, int y) {
+    GdkWindow* target = Target();
+    if (!target) return;
+    GdkEvent* e = gdk_event_new(GDK_MOTION_NOTIFY);
+    e->motion.window = target;
+    e->motion.time = GDK_CURRENT_TIME;
+    e->motion.x = e->motion.x_root = x;
+    e->motion.y = e->motion.y_root = y;
+    Deliver(e, Pointer());
+  }
+
+  void Button(int x, int y, int button, bool down) {
+    GdkWindow* target = Target();
+    if (!target) return;
+    if (down) Focus();
+    GdkEvent* e = gdk_event_new(down ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
+    e->button.window = target;
+    e->button.time = GDK_CURRENT_TIME;
+    e->button.x = e->button.x_root = x;
+    e->button.y = e->button.y_root = y;
+    e->button.button = static_cast<guint>(button);
+    if (!down) e->button.state = button == 1 ? GDK_BUTTON1_MASK : button == 2 ? GDK_BUTTON2_MASK : GDK_BUTTON3_MASK;
+    Deliver(e, Pointer());
+  }
+
+  void Scroll(int x, int y, int steps) {
+    GdkWindow* target = Target();
+    if (!target || steps == 0) return;
+    for (int i = 0; i < (steps < 0 ? -steps : steps); ++i) {
+      GdkEvent* e = gdk_event_new(GDK_SCROLL);
+      e->scroll.window = GDK_WINDOW(g_object_ref(target));
+      e->scroll.time = GDK_CURRENT_TIME;
+      e->scroll.x = e->scroll.x_root = x;
+      e->scroll.y = e->scroll.y_root = y;
+      e->scroll.direction = steps > 0 ? GDK_SCROLL_UP : GDK_SCROLL_DOWN;
+      Deliver(e, Pointer());
+    }
+    g_object_unref(target);
+  }
+
+  void KeyEvent(guint keyval, bool down, const char* utf8) {
+    GdkWindow* target = Target();
+    if (!target || !keyval) return;
+    Focus();
+    GdkEvent* e = gdk_event_new(down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    e->key.window = target;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.keyval = keyval;
+    e->key.string = g_strdup(utf8);
+    e->key.length = static_cast<gint>(std::char_traits<char>::length(utf8));
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(widget)), keyval, &keys,
+                                          &n) &&
+        n > 0) {
+      e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      e->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+    Deliver(e, Keyboard());
+  }
+
+  // ---- scripts
+
+  static void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<ScriptAnswer>> answer(static_cast<std::shared_ptr<ScriptAnswer>*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value) {
+      if (jsc_value_is_number(value)) (*answer)->value = jsc_value_to_int32(value);
+      g_object_unref(value);
+    }
+    if (error) g_error_free(error);
+    (*answer)->done = true;
+  }
+
+  int RunAndWait(const char* script, unsigned wait_ms) {
+    auto answer = std::make_shared<ScriptAnswer>();
+    webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, cancellable, OnScriptDone,
+                                        new std::shared_ptr<ScriptAnswer>(answer));
+    auto timed_out = std::make_shared<bool>(false);
+    const guint timer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, wait_ms,
+        [](gpointer flag) -> gboolean {
+          **static_cast<std::shared_ptr<bool>*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<bool>(timed_out), [](gpointer flag) { delete static_cast<std::shared_ptr<bool>*>(flag); });
+    while (!answer->done && !*timed_out) g_main_context_iteration(nullptr, TRUE);
+    if (!*timed_out) g_source_remove(timer);
+    if (!answer->done) std::fprintf(stderr, "plat: the page did not answer in time\n");
+    return answer->done ? answer->value : 0;
+  }
+};
+
+namespace {
+
+int Start(const char* display, const char** why) {
+  // The program keeps its own locale; GTK must not set the process's.
+  gtk_disable_setlocale();
+  std::string program = "wvbn", flag = "--display", name = display ? display : "";
+  char* args[] = {program.data(), flag.data(), name.data(), nullptr};
+  int argc = name.empty() ? 1 : 3;
+  char** argv = args;
+  if (!gtk_init_check(&argc, &argv)) {
+    *why = "the browser engine cannot open the display";
+    return 0;
+  }
+  // Nothing a page stores outlives the program: no cookies, cache or local
+  // storage on disk. The web process runs in the engine's sandbox.
+  g_context = webkit_web_context_new_ephemeral();
+  if (!g_context) {
+    *why = "the browser engine did not start";
+    return 0;
+  }
+  webkit_web_context_set_sandbox_enabled(g_context, TRUE);
+  webkit_web_context_set_cache_model(g_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return 1;
+}
+
+void Pump(int max_dispatches) {
+  for (int i = 0; i < max_dispatches && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+}
+
+QpPageView* ViewNew(const QpPageViewEvents* events) {
+  auto* d = new QpPageView;
+  d->events = events;
+  d->cancellable = g_cancellable_new();
+  d->window = gtk_offscreen_window_new();
+  d->widget = g_context ? webkit_web_view_new_with_context(g_context) : webkit_web_view_new();
+  d->view = WEBKIT_WEB_VIEW(d->widget);
+  WebKitSettings* settings = webkit_web_view_get_settings(d->view);
+  // Drawn by the CPU into the off-screen window, whose picture is read back.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_default_charset(settings, "GBK");
+  gtk_container_add(GTK_CONTAINER(d->window), d->widget);
+  g_signal_connect(d->window, "damage-event", G_CALLBACK(QpPageView::OnDamage), d);
+  g_signal_connect(d->view, "decide-policy", G_CALLBACK(QpPageView::OnDecidePolicy), d);
+  g_signal_connect(d->view, "load-changed", G_CALLBACK(QpPageView::OnLoadChanged), d);
+  g_signal_connect(d->view, "load-failed", G_CALLBACK(QpPageView::OnLoadFailed), d);
+  g_signal_connect(d->view, "web-process-terminated", G_CALLBACK(QpPageView::OnWebProcessGone), d);
+  gtk_widget_set_size_request(d->widget, 1, 1);
+  gtk_window_resize(GTK_WINDOW(d->window), 1, 1);
+  d->dirty = true;
+  gtk_widget_show_all(d->window);
+  return d;
+}
+
+void ViewFree(QpPageView* d) {
+  g_cancellable_cancel(d->cancellable);
+  g_signal_handlers_disconnect_by_data(d->view, d);
+  g_signal_handlers_disconnect_by_data(d->window, d);
+  webkit_web_view_stop_loading(d->view);
+  gtk_widget_destroy(d->window);
+  g_object_unref(d->cancellable);
+  if (d->picture) cairo_surface_destroy(d->picture);
+  delete d;
+}
+
+void Load(QpPageView* d, const char* uri, const char* headers) {
+  WebKitURIRequest* request = webkit_uri_request_new(uri);
+  if (SoupMessageHeaders* fields = webkit_uri_request_get_http_headers(request)) {
+    const std::string all = headers ? headers : "";
+    size_t at = 0;
+    while (at < all.size()) {
+      size_t end = all.find('\n', at);
+      if (end == std::string::npos) end = all.size();
+      std::string line = all.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos && colon > 0) {
+        std::string name = line.substr(0, colon), value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
+        soup_message_headers_replace(fields, name.c_str(), value.c_str());
+      }
+      at = end + 1;
+    }
+  }
+  webkit_web_view_load_request(d->view, request);
+  g_object_unref(request);
+}
+
+void LoadHtml(QpPageView* d, const char* html, const char* base_uri) { webkit_web_view_load_html(d->view, html, base_uri); }
+
+int HasPage(QpPageView* d) { return webkit_web_view_get_uri(d->view) != nullptr; }
+
+void Reload(QpPageView* d, int bypass_cache) {
+  if (bypass_cache)
+    webkit_web_view_reload_bypass_cache(d->view);
+  else
+    webkit_web_view_reload(d->view);
+}
+
+int RunScriptAndWait(QpPageView* d, const char* script, unsigned wait_ms) { return d->RunAndWait(script, wait_ms); }
+
+void RunScript(QpPageView* d, const char* script) {
+  webkit_web_view_evaluate_javascript(d->view, script, -1, nullptr, nullptr, d->cancellable, nullptr, nullptr);
+}
+
+void SetSize(QpPageView* d, int w, int h) {
+  gtk_widget_set_size_request(d->widget, w, h);
+  gtk_window_resize(GTK_WINDOW(d->window), w, h);
+  d->dirty = true;
+}
+
+void TakePicture(QpPageView* d, int w, int h) { d->TakePicture(w, h); }
+void PointerMove(QpPageView* d, int x, int y) { d->Motion(x, y); }
+void PointerButton(QpPageView* d, int x, int y, int button, int down) { d->Button(x, y, button, down != 0); }
+void Wheel(QpPageView* d, int x, int y, int steps) { d->Scroll(x, y, steps); }
+void Key(QpPageView* d, uint32_t vk, int down) { d->KeyEvent(KeyvalOfVk(vk), down != 0, ""); }
+
+void Text(QpPageView* d, const char* utf8) {
+  const gunichar c = g_utf8_get_char_validated(utf8, -1);
+  if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || c < 0x20) return;
+  const guint keyval = gdk_unicode_to_keyval(c);
+  d->KeyEvent(keyval, true, utf8);
+  d->KeyEvent(keyval, false, utf8);
+}
+
+struct BareLoad {
+  bool done = false;
+};
+
+void OnBareLoad(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<BareLoad*>(data)->done = true;
+}
+
+double TimeBareLoad(const char* uri, int width, int height, int timeout_ms, void (*loaded)(void*), void* data) {
+  GtkWidget* window = gtk_offscreen_window_new();
+  GtkWidget* view = webkit_web_view_new_with_context(g_context);
+  gtk_widget_set_size_request(view, width, height);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show_all(window);
+  BareLoad load;
+  g_signal_connect(view, "load-changed", G_CALLBACK(OnBareLoad), &load);
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::milliseconds(timeout_ms);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
+  // A wake-up now and then, so that a page that never finishes ends the wait.
+  const guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!load.done && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+  if (load.done && loaded) loaded(data);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  g_signal_handlers_disconnect_by_data(view, &load);
+  gtk_widget_destroy(window);
+  return load.done ? ms : -1;
+}
+
+const QpPageEngineApi kApi = {
+    QP_PAGE_ENGINE_VERSION, sizeof(QpPageEngineApi), Start, Pump, ViewNew, ViewFree, Load, LoadHtml, HasPage, Reload,
+    RunScriptAndWait, RunScript, SetSize, TakePicture, PointerMove, PointerButton, Wheel, Key, Text, TimeBareLoad,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const QpPageEngineApi* qp_page_engine_entry(uint32_t version) {
+  return version == QP_PAGE_ENGINE_VERSION ? &kApi : nullptr;
+}

@@ -1,0 +1,79 @@
+// The browser engine's module: not in the process until the first page view
+// starts the engine, not at all when GTK is told to open no backend it has,
+// and a module that cannot be used is told in the log and turned down.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/system/page_engine.h"
+#include "platform/system/page_engine_state.h"
+#include "private_x_server.h"
+
+namespace {
+
+bool Mapped(const std::string& library) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(library) != std::string::npos) return true;
+  return false;
+}
+
+TEST(PageEngineModule, TheEngineIsLoadedWithTheFirstViewOnly) {
+  if (plat::PageEngineRunning() || Mapped("qp_page_engine")) GTEST_SKIP() << "the engine was opened before";
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(SharedXDisplay().empty());
+  for (const char* library : {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "qp_page_engine"})
+    EXPECT_FALSE(Mapped(library)) << library;
+  ASSERT_TRUE(plat::StartPageEngine(SharedXDisplay()));
+  auto view = plat::CreatePageView();
+  EXPECT_TRUE(view->ShowsPages());
+  EXPECT_TRUE(Mapped("libwebkit2gtk"));
+  EXPECT_TRUE(Mapped("qp_page_engine"));
+}
+
+TEST(PageEngineModule, ABackendGtkCannotOpenKeepsTheEngineOut) {
+  if (plat::PageEngineRunning() || Mapped("qp_page_engine")) GTEST_SKIP() << "the engine was opened before";
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(SharedXDisplay().empty());
+  setenv("GDK_BACKEND", "none", 1);
+  testing::internal::CaptureStderr();
+  const bool started = plat::StartPageEngine(SharedXDisplay());
+  auto view = plat::CreatePageView();
+  const std::string log = testing::internal::GetCapturedStderr();
+  unsetenv("GDK_BACKEND");
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(view->ShowsPages());
+  EXPECT_NE(log.find("GDK_BACKEND names no backend"), std::string::npos) << log;
+  for (const char* library : {"libwebkit2gtk", "libgtk-3", "qp_page_engine"}) EXPECT_FALSE(Mapped(library)) << library;
+}
+
+TEST(PageEngineModule, OnlyAModuleOfThisVersionIsTaken) {
+  struct Case {
+    std::string path;
+    bool taken;
+    const char* said;
+  };
+  const Case cases[] = {
+      {plat::page_engine::ModulePath(), true, ""},
+      {"/nonexistent/" QP_PAGE_ENGINE_FILE, false, "cannot be opened"},
+      // A library, but not the engine's.
+      {"libm.so.6", false, "holds no engine of this program's version"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    const QpPageEngineApi* api = plat::page_engine::OpenModule(c.path);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(api != nullptr, c.taken) << c.path;
+    if (c.taken) {
+      ASSERT_NE(api, nullptr);
+      EXPECT_EQ(api->version, QP_PAGE_ENGINE_VERSION);
+      EXPECT_TRUE(log.empty()) << log;
+    } else {
+      EXPECT_NE(log.find(c.said), std::string::npos) << c.path << ": " << log;
+    }
+  }
+}
+
+}  // namespace
