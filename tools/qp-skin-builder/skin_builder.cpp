@@ -46,7 +46,9 @@ constexpr const char* kGameIni =
 Bitmap Portrait(int character, int w, int h) {
   static const uint32_t kColours[4] = {Rgb(0x5D6D7E), Rgb(0x2E86C1), Rgb(0xC0392B), Rgb(0x28B463)};
   const uint32_t c = kColours[character % 4];
-  Bitmap b(w, h, Shade(c, 0.7));
+  // The full figure stands on the table with nothing around it; the small
+  // portraits fill their square.
+  Bitmap b(w, h, h > w ? 0u : Shade(c, 0.7));
   const double s = std::min(double(w), h * 0.5);
   const double head = s * 0.22, cx = w / 2.0, cy = h > w ? h * 0.2 : h * 0.38;
   b.FillEllipse(cx, cy + head * 2.6, s * 0.42, head * 1.8, c);

@@ -432,7 +432,13 @@ class ScreenUnderAWindowManagerTest : public XWindowPlayTest, public ::testing::
     EXPECT_GE(y, 0);
     EXPECT_LE(x + w, screen_w);
     EXPECT_LE(y + h, screen_h);
-    X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
+    // A loaded machine draws the first picture late: dump until both sides are drawn or the step's time is up.
+    const auto until = std::chrono::steady_clock::now() + kStepWait;
+    do {
+      X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
+      if (ShownShare(xwd, w * 3 / 4, w) > 0.9 && ShownShare(xwd, 0, w / 4) > 0.9) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    } while (std::chrono::steady_clock::now() < until);
     int shown = 0;
     const std::string png = work_.File("window.png");
     EXPECT_TRUE(XwdToPng(xwd, png, &shown));
