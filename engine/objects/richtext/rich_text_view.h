@@ -291,6 +291,7 @@ class RichTextView : public Control {
   void LayoutAll();
   ScrollBarObject* MakeBar(bool vertical);
   void SyncBar(ScrollBarObject* bar, bool vertical);
+  bool BarsDue() const;
   // Cell positions or looks changed in place.
   void ForgetDrawing();
   // The picture, animation and button item tags.

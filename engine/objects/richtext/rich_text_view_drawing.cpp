@@ -41,6 +41,13 @@ void RichTextView::Redraw(int reuse) {
   rendered_cells_ = 0;
   Canvas* s = Surface();
   if (!s) return;
+  // A bar about to come or go resizes the view, which draws it anew: the
+  // pixels drawn here first would be thrown away.
+  if (!in_bar_resize_ && BarsDue()) {
+    const int drawn = redraw_count_;
+    UpdateScrollBars();
+    if (redraw_count_ != drawn) return;
+  }
   if (IsCaretShown()) ShowCaret(caret_);
   const int32_t sw = s->GetWidth(), sh = s->GetHeight();
   // The cache is only good for the same horizontal scroll and a vertical

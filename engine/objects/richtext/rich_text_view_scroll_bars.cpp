@@ -70,6 +70,12 @@ void RichTextView::CreateScrollBars() {
   }
 }
 
+bool RichTextView::BarsDue() const {
+  if (!(style_ & RTV_SCROLL_BARS) || bar_sync_depth_ >= kMaxBarSyncDepth) return false;
+  if (vbar_id_ && GetVerticalBar() && (content_height_ > text_height_) != vbar_shown_) return true;
+  return hbar_id_ && GetHorizontalBar() && (content_width_ > text_width_) != hbar_shown_;
+}
+
 void RichTextView::UpdateScrollBars() {
   if (!(style_ & RTV_SCROLL_BARS)) return;
   // Showing or hiding a bar resizes the view, which syncs the bars again: a
