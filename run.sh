@@ -124,47 +124,88 @@ print_stages() {
 }
 
 cmd_test() {
-  trap print_stages EXIT
+  trap 'stop_builds; print_stages' EXIT
   stage setup setup
   stage "asan build" cmake --build build/asan -j "$JOBS"
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   # Tests never need a screen or a sound card.
   export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  # The test stages mostly wait on their programs: the next stage's build
+  # takes what they leave idle, at the lowest priority so the tests keep theirs.
+  configure_optimised
+  build_behind opt cmake --build build/opt -j "$JOBS"
   stage "asan tests" ctest --test-dir build/asan -j "$JOBS" --output-on-failure --timeout 300
-  run_optimised
-  stage "tsan build+tests" run_tsan
-  stage "fuzz build+runs" run_fuzz
+  stage "opt build" wait_build opt
+  configure_tsan
+  configure_fuzz
+  build_behind tsan cmake --build build/tsan -j "$JOBS" --target "${TSAN_TARGETS[@]}"
+  build_behind fuzz cmake --build build/fuzz -j "$JOBS" --target fuzz_all
+  echo "opt: the suite at RelWithDebInfo"
+  stage "opt tests" ctest --test-dir build/opt -j "$JOBS" --output-on-failure --timeout 300
+  stage "tsan build+tests" tsan_stage
+  stage "fuzz build+runs" fuzz_stage
+}
+tsan_stage() {
+  wait_build tsan
+  run_tsan
+}
+fuzz_stage() {
+  wait_build fuzz
+  run_fuzz
+}
+
+# Builds started behind a test stage: name -> pid; their output in build/NAME.build.log.
+declare -A BUILDS=()
+build_behind() { # name, command...
+  local name=$1
+  shift
+  nice -n 19 "$@" > "build/$name.build.log" 2>&1 &
+  BUILDS[$name]=$!
+}
+wait_build() { # name: its build's end; its output when it failed
+  local name=$1 rc=0
+  wait "${BUILDS[$name]}" || rc=$?
+  unset "BUILDS[$name]"
+  [ "$rc" -eq 0 ] || { tail -60 "build/$name.build.log"; echo "$name build failed"; return "$rc"; }
+}
+stop_builds() { # a run that ends early leaves no build behind it
+  local pid
+  for pid in "${BUILDS[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 
 # The same suite optimised and without sanitizers, so that no test passes
 # only at -O0.
-run_optimised() {
+configure_optimised() {
   # Line tables are enough for the backtrace of a failure, and full debug
   # information costs a third of the compile at -O2.
   configure build/opt -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-  stage "opt build" cmake --build build/opt -j "$JOBS"
-  echo "opt: the suite at RelWithDebInfo"
-  stage "opt tests" ctest --test-dir build/opt -j "$JOBS" --output-on-failure --timeout 300
 }
 
 # The threaded parts (sockets, the connection and its worker, the proxy and
 # the local server) once more under ThreadSanitizer, in a small build of
 # just their test programs.
+TSAN_TARGETS=(plat_tests net_tests tools_tests frame_core_tests)
+configure_tsan() { configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DQP_TSAN=ON; }
 run_tsan() {
-  configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DQP_TSAN=ON
-  cmake --build build/tsan -j "$JOBS" --target plat_tests net_tests tools_tests frame_core_tests
+  configure_tsan
+  cmake --build build/tsan -j "$JOBS" --target "${TSAN_TARGETS[@]}"
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}
   # Each program runs its tests one after another; the four run side by side.
   tsan_one "events, sockets, hall link, image decoding, disk audio, downloads, desktop portal" tests/platform/plat_tests \
     'Sync.*:Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*:HttpClient.*:PortalChooserTest.*' &
+  local pids=($!)
   tsan_one "connection, proxy" tests/net/net_tests \
     'Connection.*:SlowReader.*:ConnectionSetup.*:ConnectionLifetime.*:ProxySocket.*:ProxyConnect.*' &
+  pids+=($!)
   tsan_one "the local server at play" tests/tools/tools_tests 'GameServer.*' &
+  pids+=($!)
   tsan_one "the frame window's notice download" tests/frame/core/frame_core_tests 'FrameWndTest.*' &
-  local failed=0 i
-  for i in 1 2 3 4; do wait -n || failed=1; done
+  pids+=($!)
+  # By their pids: a build behind this stage is a child of the shell too.
+  local failed=0 pid
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   [ "$failed" -eq 0 ] || { echo "tsan: a program failed"; exit 1; }
 }
 
@@ -186,10 +227,13 @@ tsan_one() { # what, program under build/tsan, gtest filter
   return "$rc"
 }
 
-run_fuzz() {
-  if ! ls fuzz/*.cpp >/dev/null 2>&1; then return 0; fi
+configure_fuzz() {
   configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+}
+run_fuzz() {
+  if ! ls fuzz/*.cpp >/dev/null 2>&1; then return 0; fi
+  configure_fuzz
   cmake --build build/fuzz -j "$JOBS" --target fuzz_all
   local secs=${FUZZ_SECONDS:-5} running=0 failed=0 f
   # A run is one process on one core for a fixed time, so runs side by side,
