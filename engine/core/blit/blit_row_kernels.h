@@ -14,7 +14,8 @@ void RowAlphaScalar(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
 // Built in their own file with AVX2 enabled; run only when the processor
 // has it. `rows` rows of n pixels, each `ds` and `ss` bytes after the last.
 void RowsKeyedCopyAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows);
-void RowsKeyedBlendAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a);
+void RowsKeyedBlendAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
+                        bool runs);
 void RowsAlphaAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
                    bool runs);
 
@@ -31,23 +32,31 @@ inline typename K::V Select(typename K::V mask, typename K::V a, typename K::V b
 // is 256 y + t with t = (x - y) * w - y, so the result is y + floor(t / 256),
 // and modulo 256 that is y plus the high byte of t: t is worked out modulo
 // 2^16 on the even (B, R) and odd (G, A) bytes, one multiply per half, and
-// the high bytes of B, G, R are added to y bytewise.
+// the high bytes of B, G, R are added to y bytewise. xo and yo are the odd
+// bytes, x and y shifted down by 8 in each 16-bit lane, which callers also
+// test alphas by.
 template <class K>
-inline typename K::V MixBytes(typename K::V x, typename K::V y, typename K::V w16) {
+inline typename K::V MixHalves(typename K::V x, typename K::V y, typename K::V w16, typename K::V xo,
+                               typename K::V yo) {
   using V = typename K::V;
   const V even = K::Set32(0x00FF00FFu);
   const V xe = K::And(x, even), ye = K::And(y, even);
-  const V xo = K::Shr16(x, 8), yo = K::Shr16(y, 8);
   const V te = K::Sub16(K::Mul16(K::Sub16(xe, ye), w16), ye);
   const V to = K::Sub16(K::Mul16(K::Sub16(xo, yo), w16), yo);
-  return K::Add8(y, K::Or(K::Shr16(te, 8), K::And(to, K::Set32(0x0000FF00u))));
+  return K::Add8(y, K::JoinGreen(K::Shr16(te, 8), to));
 }
 
-// B, G, R mixed with w per pixel in the top byte of each 32-bit lane (the
-// other bytes of w_top are not looked at); A is y's.
 template <class K>
-inline typename K::V Mix(typename K::V x, typename K::V y, typename K::V w_top) {
-  return MixBytes<K>(x, y, K::Weights2(w_top));
+inline typename K::V MixBytes(typename K::V x, typename K::V y, typename K::V w16) {
+  return MixHalves<K>(x, y, w16, K::Shr16(x, 8), K::Shr16(y, 8));
+}
+
+// Per pixel: the sign of mask's lane ? a : b. The top 16 bits of the odd
+// halves xo and yo above are a pixel's alpha, so Eq16 on them gives that
+// sign exactly where the alpha is 0.
+template <class K>
+inline typename K::V SelectBySign(typename K::V mask, typename K::V a, typename K::V b) {
+  return K::BlendBySign(b, a, mask);
 }
 
 // Mix with one weight for every pixel: w16 holds w in every 16-bit lane.
@@ -72,6 +81,15 @@ inline void RowTail(uint8_t* d, const uint8_t* s, int32_t n, const Step& step, c
   }
 }
 
+// How far ahead of the loop rows are fetched: with three streams (source,
+// destination read and written back) the loop otherwise waits on memory at
+// many of its lines. A fetch past the end of a buffer is harmless; its
+// address is worked out as a number, not as a pointer past the buffer.
+constexpr uintptr_t kFetchAhead = 4096;
+inline void FetchAhead(const uint8_t* p) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + kFetchAhead));
+}
+
 // One row of n pixels through step(source, destination, &out), which says
 // whether to store out. Each pixel's result depends on its own source and
 // destination alone, so a row longer than a vector ends on the vector of
@@ -87,8 +105,11 @@ inline void RowLoop(uint8_t* d, const uint8_t* s, int32_t n, const Step& step, c
   const V ls = K::Load(s + size_t(last) * 4), ld = K::Load(d + size_t(last) * 4);
   int32_t i = 0;
   // Two vectors a turn: each one's work is a long chain of dependent steps,
-  // and the pair keeps more of them in flight.
+  // and the pair keeps more of them in flight; a pair is one line of each
+  // stream, fetched once.
   for (; i + kP < last; i += 2 * kP) {
+    FetchAhead(s + size_t(i) * 4);
+    FetchAhead(d + size_t(i) * 4);
     const V s0 = K::Load(s + size_t(i) * 4), d0 = K::Load(d + size_t(i) * 4);
     const V s1 = K::Load(s + size_t(i + kP) * 4), d1 = K::Load(d + size_t(i + kP) * 4);
     V out0, out1;
@@ -116,14 +137,20 @@ void KeyedCopyRow(uint8_t* d, const uint8_t* s, int32_t n) {
   RowLoop<K>(d, s, n, step, RowKeyedCopyScalar);
 }
 
-template <class K>
+// With kRuns (see AlphaRow) wholly clear vectors are skipped: neither mixed
+// nor written.
+template <class K, bool kRuns>
 void KeyedBlendRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   using V = typename K::V;
   const V amask = K::Set32(0xFF000000u);
   const V w16 = K::Set16(uint16_t(a));
   auto step = [&](V sv, V dv, V* out) {
-    const V empty = K::Eq32(K::And(sv, amask), K::Zero());
-    *out = Select<K>(empty, dv, K::Or(MixConst<K>(sv, dv, w16), amask));
+    if constexpr (kRuns) {
+      if (K::AllZero(K::And(sv, amask))) return false;
+    }
+    const V xo = K::Shr16(sv, 8);
+    const V empty = K::Eq16(xo, K::Zero());
+    *out = SelectBySign<K>(empty, dv, K::Or(MixHalves<K>(sv, dv, w16, xo, K::Shr16(dv, 8)), amask));
     return true;
   };
   RowLoop<K>(d, s, n, step,
@@ -163,7 +190,7 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
         return true;
       }
     }
-    const V da = K::And(dv, amask);
+    const V xo = K::Shr16(sv, 8), yo = K::Shr16(dv, 8);
     V ca, copy;
     if constexpr (kFull) {
       // The weight is the source's own alpha, and onto an empty pixel the
@@ -174,8 +201,9 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
       ca = K::And(K::MulHiU16(sa, amul), amask);
       copy = Select<K>(amask, ca, sv);
     }
-    const V blend = K::MaxU8(Mix<K>(sv, dv, ca), ca);
-    *out = Select<K>(K::Eq32(sa, K::Zero()), dv, Select<K>(K::Eq32(da, K::Zero()), copy, blend));
+    const V blend = K::MaxU8(MixHalves<K>(sv, dv, K::Weights2(ca), xo, yo), ca);
+    const V clear = K::Eq16(xo, K::Zero()), empty = K::Eq16(yo, K::Zero());
+    *out = SelectBySign<K>(clear, dv, SelectBySign<K>(empty, copy, blend));
     return true;
   };
   RowLoop<K>(d, s, n, step, [a](uint8_t* dp, const uint8_t* sp, int32_t k) { RowAlphaScalar(dp, sp, k, a); });
@@ -187,9 +215,15 @@ template <class K>
 void KeyedCopyRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows) {
   for (int32_t r = 0; r < rows; ++r) KeyedCopyRow<K>(d + size_t(r) * ds, s + size_t(r) * ss, n);
 }
+template <class K, bool kRuns>
+void KeyedBlendRowsOf(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
+  for (int32_t r = 0; r < rows; ++r) KeyedBlendRow<K, kRuns>(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
+}
 template <class K>
-void KeyedBlendRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
-  for (int32_t r = 0; r < rows; ++r) KeyedBlendRow<K>(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
+void KeyedBlendRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
+                    bool runs) {
+  if (runs) return KeyedBlendRowsOf<K, true>(d, ds, s, ss, n, rows, a);
+  KeyedBlendRowsOf<K, false>(d, ds, s, ss, n, rows, a);
 }
 template <class K, bool kFull, bool kRuns>
 void AlphaRowsOf(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {

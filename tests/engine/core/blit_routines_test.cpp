@@ -376,9 +376,10 @@ TEST(BlitRows, BlocksOfRowsGiveTheScalarBytesRowByRow) {
     uint32_t a;
     bool runs;
   };
-  const Loop kLoops[] = {{"keyed copy", 0, 0, false},    {"keyed blend", 1, 127, false},
-                         {"alpha full runs", 2, 256, true}, {"alpha full mixed", 2, 256, false},
-                         {"alpha half runs", 2, 127, true}, {"alpha half mixed", 2, 127, false}};
+  const Loop kLoops[] = {{"keyed copy", 0, 0, false},         {"keyed blend runs", 1, 127, true},
+                         {"keyed blend mixed", 1, 127, false}, {"alpha full runs", 2, 256, true},
+                         {"alpha full mixed", 2, 256, false},  {"alpha half runs", 2, 127, true},
+                         {"alpha half mixed", 2, 127, false}};
   const int kWidths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 25, 31, 40, 67};
   constexpr int kRows = 5, kSourceRoom = 3, kTargetRoom = 6;
   std::mt19937 rng(11);
@@ -410,7 +411,7 @@ TEST(BlitRows, BlocksOfRowsGiveTheScalarBytesRowByRow) {
         auto* g8 = reinterpret_cast<uint8_t*>(got.data());
         auto* s8 = reinterpret_cast<const uint8_t*>(s.data());
         if (loop.kind == 0) RowsKeyedCopy(g8, ds * 4, s8, ss * 4, n, kRows);
-        if (loop.kind == 1) RowsKeyedBlend(g8, ds * 4, s8, ss * 4, n, kRows, loop.a);
+        if (loop.kind == 1) RowsKeyedBlend(g8, ds * 4, s8, ss * 4, n, kRows, loop.a, loop.runs);
         if (loop.kind == 2) RowsAlpha(g8, ds * 4, s8, ss * 4, n, kRows, loop.a, loop.runs);
         ASSERT_EQ(got, want) << "level " << level << " " << loop.name << " width " << n;
       }
@@ -456,11 +457,13 @@ TEST(BlitRows, EveryAlphaAndOpacityGivesTheScalarBytes) {
                                    << " destination alpha " << da << " opacity " << a << " runs " << runs;
             }
             if (a > 255) continue;
-            std::vector<uint32_t> want = d, got = d;
-            RowKeyedBlendScalar(reinterpret_cast<uint8_t*>(want.data()), s8, n, a);
-            RowKeyedBlend(reinterpret_cast<uint8_t*>(got.data()), s8, n, a);
-            ASSERT_EQ(got, want) << "level " << level << " " << row.name << " keyed blend, source alpha " << sa0
-                                 << " destination alpha " << da << " opacity " << a;
+            for (bool runs : {true, false}) {
+              std::vector<uint32_t> want = d, got = d;
+              RowKeyedBlendScalar(reinterpret_cast<uint8_t*>(want.data()), s8, n, a);
+              RowKeyedBlend(reinterpret_cast<uint8_t*>(got.data()), s8, n, a, runs);
+              ASSERT_EQ(got, want) << "level " << level << " " << row.name << " keyed blend, source alpha " << sa0
+                                   << " destination alpha " << da << " opacity " << a << " runs " << runs;
+            }
           }
         }
       }
