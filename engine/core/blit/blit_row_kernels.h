@@ -201,7 +201,9 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
       ca = K::And(K::MulHiU16(sa, amul), amask);
       copy = Select<K>(amask, ca, sv);
     }
-    const V blend = K::MaxU8(MixHalves<K>(sv, dv, K::Weights2(ca), xo, yo), ca);
+    // At full opacity the weights come straight from the source (Weights2
+    // looks at the top byte alone), one step sooner.
+    const V blend = K::MaxU8(MixHalves<K>(sv, dv, K::Weights2(kFull ? sv : ca), xo, yo), ca);
     const V clear = K::Eq16(xo, K::Zero()), empty = K::Eq16(yo, K::Zero());
     *out = SelectBySign<K>(clear, dv, SelectBySign<K>(empty, copy, blend));
     return true;
