@@ -354,24 +354,32 @@ CQrxSocket::ReadHere CQrxSocket::ReadReplyHere(QrxPeer& peer, uint32_t timeout_m
 
 size_t CQrxSocket::ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got) {
   size_t total = 0;
-  chunk_.resize(ChunkSize());
+  const size_t chunk = ChunkSize();
   for (;;) {
-    int n = Recv(chunk_.data(), static_cast<int>(chunk_.size()), nullptr, 0);
-    if (n <= 0) break;
     std::shared_ptr<QrxPeer> peer = FindPeer(nullptr, 0);
     if (!peer) break;
-    total += static_cast<size_t>(n);
-    if (FilterReceived(*peer, chunk_.data(), static_cast<size_t>(n)) != 0) continue;
-    if (peer->receive_buffer.Append(chunk_.data(), static_cast<size_t>(n)) != static_cast<size_t>(n)) {
+    // Received straight behind what the peer's buffer holds: no copy on the way.
+    CQrxBuffer& in = peer->receive_buffer;
+    const size_t had = in.Size();
+    uint8_t* room = in.Extend(chunk);
+    if (!room) {
       QrxLog("connection: receive buffer cannot grow");
       break;
+    }
+    int n = Recv(room, static_cast<int>(chunk), nullptr, 0);
+    in.Truncate(had + static_cast<size_t>(n > 0 ? n : 0));
+    if (n <= 0) break;
+    total += static_cast<size_t>(n);
+    if (FilterReceived(*peer, room, static_cast<size_t>(n)) != 0) {
+      in.Truncate(had);
+      continue;
     }
     bool noted = false;
     for (auto& p : got) noted = noted || p == peer;
     if (!noted) got.push_back(peer);
     // A short read took what was there; had more come meanwhile, the
     // receive just made re-enabled FD_READ and it is reported again.
-    if (static_cast<size_t>(n) < chunk_.size()) break;
+    if (static_cast<size_t>(n) < chunk) break;
   }
   return total;
 }

@@ -136,7 +136,9 @@ class CQrxSocket : public CQrxPacketCore {
   // Reads what is there and returns the byte count; the peers that got data
   // are noted in `got`.
   virtual size_t ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got);
-  virtual size_t ChunkSize() { return 4096; }
+  // Room made for one receive: a message of several packets (a reply with
+  // its pages, a burst of notifications) in one call.
+  virtual size_t ChunkSize() { return 64 * 1024; }
   // 0 keeps the bytes for the packet path.
   virtual int FilterReceived(QrxPeer& peer, const uint8_t* bytes, size_t n);
   virtual int WaitFirstMessage(uint32_t timeout_ms, const char* host, int port);
@@ -191,7 +193,6 @@ class CQrxSocket : public CQrxPacketCore {
   // Whoever reads the socket (the worker, or a waiting sender) holds it.
   std::mutex read_lock_;
   plat::ReadWait read_wait_;  // ended by Close
-  std::vector<uint8_t> chunk_;  // under read_lock_
   std::vector<std::shared_ptr<QrxPeer>> got_;  // under read_lock_
 };
 
