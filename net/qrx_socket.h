@@ -19,6 +19,7 @@
 // derived class: the class is abstract, and only QrxConnection<T> (final,
 // its destructor stops the worker first) makes a connection that can exist.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -153,7 +154,8 @@ class CQrxSocket : public CQrxPacketCore {
   enum class ReadHere { kReply, kEnded, kElsewhere };
   virtual bool TakeReads();
   virtual void GiveBackReads();
-  virtual ReadHere ReadReplyHere(QrxPeer& peer, uint32_t timeout_ms);
+  // `started`: when the request left, the time-out counted from it.
+  virtual ReadHere ReadReplyHere(QrxPeer& peer, uint32_t timeout_ms, std::chrono::steady_clock::time_point started);
   // Joins frames back with the connection's maximum fragment length.
   virtual size_t Unframe(const CQrxBuffer& input, CQrxBuffer& out);
 
