@@ -164,22 +164,19 @@ size_t CQrxPacketCore::Frame(const CQrxBuffer& input, CQrxBuffer& out) {
 }
 
 template <class NextPiece, class SendOne>
-int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, size_t packets,
-                               NextPiece next, SendOne send) {
+int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next, SendOne send) {
   QrxPacketHeader h{};
   h.type = kQrxTypeMessage;
   h.reply_wanted = wait_flag;
   h.message_id = peer.message_counter.fetch_add(1) + 1;
   if (wait_flag) ResetReply(peer, h.message_id);
-  // With the count known, the message's serials are taken at once.
-  uint32_t serial = packets ? peer.serial_counter.fetch_add(static_cast<uint32_t>(packets)) : 0;
   uint32_t index = 0;
   uint8_t* piece = nullptr;
   size_t n = 0;
   bool more = false;
   int got;
   while ((got = next(&piece, &n, &more)) > 0) {
-    h.serial = packets ? ++serial : peer.serial_counter.fetch_add(1) + 1;
+    h.serial = peer.serial_counter.fetch_add(1) + 1;
     h.fragment_index = ++index;
     h.last_flag = more ? 0 : 1;
     if (!send(h, piece, n, crc_flag || always_crc_)) return 0;
@@ -192,7 +189,7 @@ int CQrxPacketCore::SendMessage(QrxPeer& peer, const CQrxBuffer& frames, uint32_
                                 int crc_flag) {
   plat::WireReader r(frames.Data(), frames.Size());
   return SendFrames(
-      peer, wait_flag, crc_flag, 0,
+      peer, wait_flag, crc_flag,
       [&](uint8_t** piece, size_t* n, bool* more) {
         if (r.Remaining() == 0) return 0;
         uint32_t len = r.U32();
@@ -212,7 +209,7 @@ int CQrxPacketCore::SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_
                                int crc_flag) {
   size_t pos = 0, size = encoded.Size();
   return SendFrames(
-      peer, wait_flag, crc_flag, 0,
+      peer, wait_flag, crc_flag,
       [&](uint8_t** piece, size_t* n, bool* more) {
         if (pos >= size) return 0;
         *n = size - pos < max_fragment_ ? size - pos : max_fragment_;

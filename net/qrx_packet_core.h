@@ -148,11 +148,9 @@ class CQrxPacketCore {
   // Fills in the heads of those packets from `h` (index, last flag and serial
   // from `serial` + 1 on each its own) and, with `crc`, their sums.
   void WriteHeads(CQrxBuffer& wire, QrxPacketHeader h, uint32_t serial, bool crc) const;
-  // Sends the pieces (frames) of one message, filling one header for all;
-  // `packets` is their count where known, else 0.
+  // Sends the pieces (frames) of one message, filling one header for all.
   template <class NextPiece, class SendOne>
-  int SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, size_t packets, NextPiece next,
-                 SendOne send);
+  int SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next, SendOne send);
 
   int socket_ = -1;
   std::atomic<uint32_t> connection_id_{0};
