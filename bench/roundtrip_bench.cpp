@@ -68,7 +68,7 @@ class Echo : public ServerHandler {
 class WireWork {
  public:
   WireWork(size_t n, bool work) : work_(work) {
-    const size_t record = 48 + n;
+    const size_t record = CQrxCodec::kStageHeader + kQrxMessageHeaderSize + n;
     payload_ = record - record % CQrxAes::kBlock + CQrxAes::kBlock;
     const size_t encoded = CQrxCodec::kStageHeader + payload_;
     packets_ = (encoded + kQrxMaxFragment - 1) / kQrxMaxFragment;
@@ -292,8 +292,8 @@ void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
               "CPU per trip\n");
   for (const char* size : {"64", "4096"}) {
     const std::string name = std::string("BM_RoundTripOverPingPong/") + size;
-    const std::string wall = std::string("round trip / plain ping-pong, ") + size + "-byte body";
-    const std::string cpu = std::string("CPU per trip / plain ping-pong's, ") + size + "-byte body";
+    const std::string wall = std::string("round trip / same-work ping-pong, ") + size + "-byte body";
+    const std::string cpu = std::string("CPU per trip / same-work ping-pong's, ") + size + "-byte body";
     verdicts.AtMost(wall.c_str(), times.CounterStat(name, "ratio"), 1.5);
     verdicts.AtMost(cpu.c_str(), times.CounterStat(name, "cpu_ratio"), 1.3);
     const std::string bare = std::string("round trip / bare-body ping-pong, ") + size + " B";
