@@ -3,14 +3,15 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include FT_SYNTHESIS_H
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -34,42 +35,78 @@ FT_Library Library() {
   return library;
 }
 
-// A font file mapped once for every face opened on it: each face mapping the
-// file itself counts the same pages again in the process's resident memory
-// (one CJK collection, seven fonts: 16 MB instead of 6).
-class MappedFontFile {
+// Guards the library: faces are opened and closed under it.
+std::mutex& LibraryLock() {
+  static std::mutex m;
+  return m;
+}
+
+// A face opened once for every font of its file and index, each font with a
+// size of its own on it. The file is read as FreeType asks, never mapped: a
+// CJK collection is 16 MB, and mapped, every glyph drawn from it left 64 kB
+// or more of it in the process's resident memory (6 MB after a table's
+// texts). Read, only the tables FreeType keeps stay (under 1 MB). The face's
+// glyph slot is shared by its fonts, so they draw under its lock.
+class SharedFace {
  public:
-  ~MappedFontFile() {
-    if (base_) munmap(base_, size_);
+  ~SharedFace() {
+    {
+      std::lock_guard<std::mutex> lk(LibraryLock());
+      if (face_) FT_Done_Face(face_);
+    }
+    if (fd_ >= 0) ::close(fd_);
   }
-  static std::shared_ptr<const MappedFontFile> Open(const std::string& path) {
+  static std::shared_ptr<SharedFace> Open(FT_Library library, const std::string& path, int index) {
     static std::mutex m;
-    static std::map<std::string, std::weak_ptr<const MappedFontFile>> open;
+    static std::map<std::pair<std::string, int>, std::weak_ptr<SharedFace>> open;
     std::lock_guard<std::mutex> lk(m);
-    if (auto known = open[path].lock()) return known;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    std::weak_ptr<SharedFace>& slot = open[{path, index}];
+    if (auto known = slot.lock()) return known;
+    std::shared_ptr<SharedFace> shared(new SharedFace);
+    shared->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    std::shared_ptr<MappedFontFile> file;
-    if (fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<unsigned long long>(st.st_size) <= LONG_MAX) {
-      void* base = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (base != MAP_FAILED) {
-        file.reset(new MappedFontFile);
-        file->base_ = base;
-        file->size_ = static_cast<size_t>(st.st_size);
+    if (shared->fd_ < 0 || fstat(shared->fd_, &st) != 0 || st.st_size <= 0 ||
+        static_cast<unsigned long long>(st.st_size) > ULONG_MAX)
+      return nullptr;
+    shared->stream_.size = static_cast<unsigned long>(st.st_size);
+    shared->stream_.descriptor.value = shared->fd_;
+    shared->stream_.read = Read;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &shared->stream_;
+    {
+      std::lock_guard<std::mutex> library_lock(LibraryLock());
+      if (FT_Open_Face(library, &args, index, &shared->face_) != 0) {
+        shared->face_ = nullptr;
+        return nullptr;
       }
     }
-    ::close(fd);
-    if (file) open[path] = file;
-    return file;
+    FT_Select_Charmap(shared->face_, FT_ENCODING_UNICODE);
+    slot = shared;
+    return shared;
   }
-  const FT_Byte* bytes() const { return static_cast<const FT_Byte*>(base_); }
-  FT_Long size() const { return static_cast<FT_Long>(size_); }
+  FT_Face face() const { return face_; }
+  std::mutex& lock() { return lock_; }
 
  private:
-  MappedFontFile() = default;
-  void* base_ = nullptr;
-  size_t size_ = 0;
+  SharedFace() = default;
+  // FreeType's stream read: `count` 0 is a seek, answered 0 when it lies in the file.
+  static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    if (count == 0) return offset <= stream->size ? 0 : 1;
+    const int fd = static_cast<int>(stream->descriptor.value);
+    unsigned long done = 0;
+    while (done < count) {
+      const ssize_t n = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<unsigned long>(n);
+    }
+    return done;
+  }
+  int fd_ = -1;
+  FT_StreamRec stream_{};
+  FT_Face face_ = nullptr;
+  std::mutex lock_;
 };
 
 std::mutex& FontconfigLock() {
@@ -162,14 +199,21 @@ std::string FontPatternForFace(std::string_view gbk_face, int32_t height) {
 }
 
 struct Font::Impl {
-  std::shared_ptr<const MappedFontFile> file;  // outlives the face that reads it
-  FT_Face face = nullptr;
+  std::shared_ptr<SharedFace> shared;  // outlives the size made on its face
+  FT_Size size = nullptr;
   int32_t weight = 400;
   bool italic = false;
   bool underline = false;
   int32_t baseline = 0;  // rows from the cell top
   ~Impl() {
-    if (face) FT_Done_Face(face);
+    if (!size) return;
+    std::lock_guard<std::mutex> lk(shared->lock());
+    FT_Done_Size(size);
+  }
+  // The face, set to this font's size; call with the face's lock held.
+  FT_Face Face() const {
+    FT_Activate_Size(size);
+    return shared->face();
   }
 };
 
@@ -185,29 +229,32 @@ std::unique_ptr<Font> Font::Create(int32_t height, int32_t weight, bool italic, 
   bool opened = false;
   for (const std::string& pattern : {FontPatternForFace(face, height), std::string("sans-serif")}) {
     if (!MatchPattern(pattern, &match)) continue;
-    impl.file = MappedFontFile::Open(match.path);
-    if (impl.file &&
-        FT_New_Memory_Face(library, impl.file->bytes(), impl.file->size(), match.index, &impl.face) == 0) {
+    impl.shared = SharedFace::Open(library, match.path, match.index);
+    if (impl.shared) {
       opened = true;
       break;
     }
-    impl.face = nullptr;
-    impl.file.reset();
   }
   if (!opened) return nullptr;
-  FT_Select_Charmap(impl.face, FT_ENCODING_UNICODE);
+  std::lock_guard<std::mutex> lk(impl.shared->lock());
+  FT_Face ft = impl.shared->face();
+  if (FT_New_Size(ft, &impl.size) != 0) {
+    impl.size = nullptr;
+    return nullptr;
+  }
+  FT_Activate_Size(impl.size);
   // The height is the character's em height, as a negative height asked of
   // the Windows call.
-  if (FT_Set_Pixel_Sizes(impl.face, 0, static_cast<FT_UInt>(height)) != 0 && impl.face->num_fixed_sizes > 0)
-    FT_Select_Size(impl.face, 0);
+  if (FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(height)) != 0 && ft->num_fixed_sizes > 0)
+    FT_Select_Size(ft, 0);
   font->height_ = height;
   font->family_ = match.family;
   font->path_ = match.path;
   impl.weight = weight;
   impl.italic = italic;
   impl.underline = underline;
-  double ascender = impl.face->ascender;
-  double descender = -static_cast<double>(impl.face->descender);
+  double ascender = ft->ascender;
+  double descender = -static_cast<double>(ft->descender);
   double share = (ascender > 0 && descender >= 0) ? ascender / (ascender + descender) : 0.8;
   impl.baseline = std::clamp(static_cast<int32_t>(std::lround(height * share)), 1, height);
   // CJK faces draw their ideographs higher than the ascender share puts them
@@ -215,8 +262,8 @@ std::unique_ptr<Font> Font::Create(int32_t height, int32_t weight, bool italic, 
   // strokes off ("不" came out as "个"). Lower the baseline until a full-height
   // ideograph, emboldened as it will be, fits the cell, as long as its foot
   // still does.
-  if (FT_Load_Char(impl.face, U'国', FT_LOAD_DEFAULT) == 0) {
-    FT_GlyphSlot slot = impl.face->glyph;
+  if (FT_Load_Char(ft, U'国', FT_LOAD_DEFAULT) == 0) {
+    FT_GlyphSlot slot = ft->glyph;
     if (weight >= 600) FT_GlyphSlot_Embolden(slot);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.rows > 0) {
       const int32_t top = slot->bitmap_top;
@@ -237,7 +284,8 @@ int32_t Font::DrawChar(std::string_view gbk_char, uint8_t* cell, int32_t cell_wi
   const auto first = static_cast<unsigned char>(gbk_char[0]);
   const std::u32string code =
       gbk_char.size() == 1 && first < 0x80 ? std::u32string(1, char32_t(first)) : GbkToUtf32(gbk_char);
-  FT_Face face = impl_->face;
+  std::lock_guard<std::mutex> lk(impl_->shared->lock());
+  FT_Face face = impl_->Face();
   int32_t advance = 0;
   const bool draw = cell && cell_width > 0 && cell_height > 0 && stride >= cell_width;
   const bool blank = code.empty() || code[0] == U' ' || code[0] < 0x20;
