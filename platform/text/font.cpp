@@ -16,9 +16,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/text/text_codec.h"
 
@@ -57,11 +60,13 @@ class SharedFace {
     if (fd_ >= 0) ::close(fd_);
   }
   static std::shared_ptr<SharedFace> Open(FT_Library library, const std::string& path, int index) {
+    // Faces stay open once opened (a few, under 1 MB each): a text drawn
+    // with a font made for it would else read the face's tables again.
     static std::mutex m;
-    static std::map<std::pair<std::string, int>, std::weak_ptr<SharedFace>> open;
+    static auto* open = new std::map<std::pair<std::string, int>, std::shared_ptr<SharedFace>>;
     std::lock_guard<std::mutex> lk(m);
-    std::weak_ptr<SharedFace>& slot = open[{path, index}];
-    if (auto known = slot.lock()) return known;
+    std::shared_ptr<SharedFace>& slot = (*open)[{path, index}];
+    if (slot) return slot;
     std::shared_ptr<SharedFace> shared(new SharedFace);
     shared->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
@@ -69,7 +74,7 @@ class SharedFace {
         static_cast<unsigned long long>(st.st_size) > ULONG_MAX)
       return nullptr;
     shared->stream_.size = static_cast<unsigned long>(st.st_size);
-    shared->stream_.descriptor.value = shared->fd_;
+    shared->stream_.descriptor.pointer = shared.get();
     shared->stream_.read = Read;
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
@@ -90,20 +95,77 @@ class SharedFace {
 
  private:
   SharedFace() = default;
+  // A glyph takes FreeType many small reads close together (its metrics,
+  // its location, its bytes): they are served from the last blocks of the
+  // file read, kept here, instead of a system call each.
+  static constexpr unsigned long kBlockSize = 4096;
+  static constexpr size_t kBlocks = 128;
+  struct Block {
+    unsigned long start = ULONG_MAX;
+    unsigned long size = 0;
+    uint64_t used = 0;
+    unsigned char* bytes = nullptr;  // in bytes_, whose pages are used only as blocks fill
+  };
+
   // FreeType's stream read: `count` 0 is a seek, answered 0 when it lies in the file.
   static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
     if (count == 0) return offset <= stream->size ? 0 : 1;
-    const int fd = static_cast<int>(stream->descriptor.value);
+    auto* self = static_cast<SharedFace*>(stream->descriptor.pointer);
+    // Whole tables go straight into FreeType's buffer.
+    if (count > 2 * kBlockSize) return self->ReadFile(offset, buffer, count);
     unsigned long done = 0;
     while (done < count) {
-      const ssize_t n = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+      const unsigned long at = offset + done;
+      const Block* block = self->BlockAt(at - at % kBlockSize);
+      if (!block || at - block->start >= block->size) break;
+      const unsigned long n = std::min(count - done, block->size - (at - block->start));
+      std::memcpy(buffer + done, block->bytes + (at - block->start), n);
+      done += n;
+    }
+    return done;
+  }
+  unsigned long ReadFile(unsigned long offset, unsigned char* buffer, unsigned long count) const {
+    unsigned long done = 0;
+    while (done < count) {
+      const ssize_t n = pread(fd_, buffer + done, count - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += static_cast<unsigned long>(n);
     }
     return done;
   }
+  // The block starting at `start`, read now unless it is kept; the least
+  // recently used one makes room.
+  const Block* BlockAt(unsigned long start) {
+    if (last_ && last_->start == start) return last_;
+    auto found = index_.find(start);
+    Block* block = nullptr;
+    if (found != index_.end()) {
+      block = found->second;
+    } else {
+      block = &blocks_[0];
+      for (Block& b : blocks_)
+        if (b.used < block->used) block = &b;
+      if (block->start != ULONG_MAX) index_.erase(block->start);
+      block->start = start;
+      block->size = ReadFile(start, block->bytes, kBlockSize);
+      index_[start] = block;
+    }
+    block->used = ++clock_;
+    last_ = block;
+    return block;
+  }
+
   int fd_ = -1;
+  std::unique_ptr<unsigned char[]> bytes_{new unsigned char[kBlocks * kBlockSize]};
+  std::vector<Block> blocks_ = [this] {
+    std::vector<Block> blocks(kBlocks);
+    for (size_t i = 0; i < kBlocks; ++i) blocks[i].bytes = bytes_.get() + i * kBlockSize;
+    return blocks;
+  }();
+  std::unordered_map<unsigned long, Block*> index_;
+  Block* last_ = nullptr;
+  uint64_t clock_ = 0;
   FT_StreamRec stream_{};
   FT_Face face_ = nullptr;
   std::mutex lock_;
