@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -48,8 +48,9 @@ std::mutex& LibraryLock() {
 // size of its own on it. The file is read as FreeType asks, never mapped: a
 // CJK collection is 16 MB, and mapped, every glyph drawn from it left 64 kB
 // or more of it in the process's resident memory (6 MB after a table's
-// texts). Read, only the tables FreeType keeps stay (under 1 MB). The face's
-// glyph slot is shared by its fonts, so they draw under its lock.
+// texts). Read, only the tables FreeType keeps stay (under 1 MB) and the last
+// blocks read (half a MB at most). The face's glyph slot is shared by its
+// fonts, so they draw under its lock.
 class SharedFace {
  public:
   ~SharedFace() {
