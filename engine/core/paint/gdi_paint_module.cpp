@@ -46,6 +46,45 @@ std::vector<Rect> DisjointRects(const Rect* rects, size_t count) {
   return pieces;
 }
 
+// What the covers leave of the disjoint pieces, appended to `out`. Swept in
+// bands between the covers' top and bottom edges: cutting rectangle by
+// rectangle splinters a screen under a hundred cards into thousands.
+void Uncovered(const std::vector<Rect>& pieces, const std::vector<Rect>& covers, std::vector<Rect>* out) {
+  std::vector<Rect> hits;
+  std::vector<int32_t> edges;
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  for (const Rect& piece : pieces) {
+    hits.clear();
+    edges.assign({piece.top, piece.bottom});
+    for (const Rect& c : covers) {
+      const Rect cut = IntersectRects(piece, c);
+      if (cut.right <= cut.left || cut.bottom <= cut.top) continue;
+      hits.push_back(cut);
+      edges.push_back(cut.top);
+      edges.push_back(cut.bottom);
+    }
+    if (hits.empty()) {
+      out->push_back(piece);
+      continue;
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    for (size_t e = 0; e + 1 < edges.size(); ++e) {
+      const int32_t top = edges[e], bottom = edges[e + 1];
+      spans.clear();
+      for (const Rect& h : hits)
+        if (h.top <= top && h.bottom >= bottom) spans.emplace_back(h.left, h.right);
+      std::sort(spans.begin(), spans.end());
+      int32_t x = piece.left;
+      for (const auto& [left, right] : spans) {
+        if (left > x) out->push_back(Rect{x, top, left, bottom});
+        x = std::max(x, right);
+      }
+      if (x < piece.right) out->push_back(Rect{x, top, piece.right, bottom});
+    }
+  }
+}
+
 }  // namespace
 
 GdiPaintModule::GdiPaintModule(std::unique_ptr<WindowPresenter> presenter)
@@ -77,7 +116,6 @@ int32_t GdiPaintModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t 
 
 void GdiPaintModule::FreeBuffers() {
   std::vector<uint32_t>().swap(background_);
-  std::vector<uint32_t>().swap(compose_);
   std::vector<uint32_t>().swap(frame_);
   std::vector<uint8_t>().swap(conversion_);
   std::vector<uint32_t>().swap(bitmap_);
@@ -96,9 +134,9 @@ void GdiPaintModule::SetScreenSize(int32_t width, int32_t height) {
   height_ = height;
   FreeBuffers();
   background_filled_ = false;
+  frame_filled_ = false;
   const size_t pixels = size_t(width) * size_t(height);
   background_.assign(pixels, 0);
-  compose_.assign(pixels, 0);
   frame_.assign(pixels, 0);
   if (GetDisplayDepth() != 32) {
     if (GetDisplayDepth() == 24 || GetDisplayDepth() == 16) conversion_.assign(pixels * size_t(GetDisplayDepth() / 8), 0);
@@ -106,13 +144,17 @@ void GdiPaintModule::SetScreenSize(int32_t width, int32_t height) {
   }
 }
 
-void GdiPaintModule::CopyRect(Rect* r, const uint32_t* from, uint32_t* to) const {
+void GdiPaintModule::ClipToScreen(Rect* r) const {
   if (r->left < 0) r->left = 0;
   if (r->right > width_) r->right = width_;
   if (r->top < 0) r->top = 0;
   if (r->bottom > height_) r->bottom = height_;
   if (r->left > r->right) r->left = r->right;
   if (r->top > r->bottom) r->top = r->bottom;
+}
+
+void GdiPaintModule::CopyRect(Rect* r, const uint32_t* from, uint32_t* to) const {
+  ClipToScreen(r);
   const size_t n = size_t(r->right - r->left) * sizeof(uint32_t);
   if (n == 0 || !from || !to) return;
   for (int32_t y = r->top; y < r->bottom; ++y) {
@@ -125,20 +167,27 @@ void GdiPaintModule::Render(RenderList* list) {
   if (!list) return;
   view_centre_x_ = list->view_centre_x;
   view_centre_y_ = list->view_centre_y;
-  for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], background_.data(), compose_.data());
-  // Each record only within the dirty rectangles: outside them the compose
-  // buffer already holds the scene, records above this one included.
-  clip_pieces_ = DisjointRects(list->rects, size_t(std::max(list->rect_count, 0)));
+  const size_t count = size_t(std::max(list->rect_count, 0));
+  for (size_t i = 0; i < count; ++i) ClipToScreen(&list->rects[i]);
+  // Each record only within the dirty rectangles: outside them the frame
+  // already holds the scene, records above this one included.
+  clip_pieces_ = DisjointRects(list->rects, count);
   clip_to_pieces_ = true;
   CullOverdraw(list->first);
+  if (!frame_.empty())
+    for (Rect& piece : background_pieces_) CopyRect(&piece, background_.data(), frame_.data());
   drawing_ = 0;
   for (::DrawRecord* r = list->first; r; r = r->next, ++drawing_) DrawRecord(r, r->image);
   clip_to_pieces_ = false;
   record_order_.clear();
   record_pieces_.clear();
-  for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], compose_.data(), frame_.data());
-  (void)UploadRects(list->rects, size_t(std::max(list->rect_count, 0)));
-  for (int32_t i = 0; i < list->rect_count; ++i) Invalidate(list->rects[i]);
+  int64_t area = 0;
+  for (const Rect& piece : clip_pieces_) area += int64_t(piece.right - piece.left) * (piece.bottom - piece.top);
+  // Every pixel drawn is filled when the background is and nothing drawn
+  // may clear one; the rest of the frame is as it was.
+  frame_filled_ = keeps_filled_ && (frame_filled_ || area == int64_t(width_) * height_);
+  (void)UploadRects(list->rects, count);
+  for (size_t i = 0; i < count; ++i) Invalidate(list->rects[i]);
   FreeRenderList(list);
 }
 
@@ -198,12 +247,32 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
   record_pieces_.assign(n, {});
   culled_.assign(n, 0);
   std::vector<Rect> cover(n * 2);
+  // The background is left out where a record replaces it with pixels that
+  // do not depend on what was below. The alpha rule's do depend on whether
+  // that was filled: what the frame held there when every pixel of it is.
+  std::vector<Rect> hides_background;
   bool any = false;
   bool cleared_below = false;
   for (size_t i = 0; i < n; ++i) {
-    CoverOf(*record_order_[i], background_filled_ && !cleared_below, &cover[i * 2]);
-    any |= cover[i * 2].right > cover[i * 2].left || cover[i * 2 + 1].right > cover[i * 2 + 1].left;
+    const bool onto_filled = background_filled_ && !cleared_below;
+    Rect* c = &cover[i * 2];
+    CoverOf(*record_order_[i], onto_filled, c);
+    // Only the alpha rule's covers need the pixels below filled.
+    const ImageData* image = record_order_[i]->image ? record_order_[i]->image->GetImage() : nullptr;
+    const bool independent = frame_filled_ || (image && !(image->flags & IMAGE_ALPHA));
+    for (int k = 0; k < 2; ++k)
+      if (c[k].right > c[k].left && c[k].bottom > c[k].top) {
+        any = true;
+        if (independent) hides_background.push_back(c[k]);
+      }
     cleared_below |= MayClearAlpha(*record_order_[i]);
+  }
+  keeps_filled_ = background_filled_ && !cleared_below;
+  background_pieces_.clear();
+  if (hides_background.empty()) {
+    background_pieces_ = clip_pieces_;
+  } else {
+    Uncovered(clip_pieces_, hides_background, &background_pieces_);
   }
   if (!any) return;
   std::vector<Rect> next;
@@ -256,8 +325,10 @@ void GdiPaintModule::DrawRecord(::DrawRecord* record, ImageFrame* frame) {
 }
 
 void GdiPaintModule::Blit(::DrawRecord* record, ImageFrame* frame) {
-  if (compose_.empty()) return;
-  BlitTarget target{Bytes(compose_), width_, height_, GetDisplayDepth() / 8, kNoColor};
+  if (frame_.empty()) return;
+  // Outside a render the record lands in the frame as it is.
+  if (!clip_to_pieces_ && MayClearAlpha(*record)) frame_filled_ = false;
+  BlitTarget target{Bytes(frame_), width_, height_, GetDisplayDepth() / 8, kNoColor};
   ImageDesc desc;
   frame->GetDesc(&desc);
   ImageData* image = frame->GetImage();

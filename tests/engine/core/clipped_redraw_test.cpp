@@ -1,6 +1,6 @@
 // Redrawing only the dirty rectangles, with every record clipped to them,
 // against redrawing the whole scene: what reaches the window must be the same
-// pixels after every move, and the compose buffer must hold the scene
+// pixels after every move, and the frame buffer must hold the scene
 // everywhere (a record drawn whole would paint over objects above it outside
 // the dirty rectangles).
 #include <gtest/gtest.h>
@@ -114,8 +114,8 @@ struct Painter {
     painter->OnMessage(module_msg::kRender, reinterpret_cast<uintptr_t>(list), 0);
     painter->OnMessage(module_msg::kPresent, 0, 0);
   }
-  std::vector<uint32_t> Compose() const {
-    return std::vector<uint32_t>(painter->ComposeBuffer(), painter->ComposeBuffer() + kW * kH);
+  std::vector<uint32_t> Frame() const {
+    return std::vector<uint32_t>(painter->FrameBuffer(), painter->FrameBuffer() + kW * kH);
   }
 
   std::vector<uint32_t> window;
@@ -184,13 +184,13 @@ TEST(ClippedRedraw, DirtyRectanglesGiveTheFullRedrawsPixels) {
     partial.Render(scene, dirty.Rects(), false);
     full.Render(scene, whole, true);
     ASSERT_EQ(partial.window, full.window) << "step " << step;
-    ASSERT_EQ(partial.Compose(), full.Compose()) << "step " << step;
+    ASSERT_EQ(partial.Frame(), full.Frame()) << "step " << step;
   }
 }
 
 // Records hidden under opaque ones are drawn only where they show: the
 // painter must give the pixels of one that draws everything (the same
-// pictures, never summarised), in the window and in the compose buffer,
+// pictures, never summarised), in the window and in the frame buffer,
 // after a full redraw and after every move, with the background filled or
 // left empty (where the alpha rule copies rather than blends).
 TEST(ClippedRedraw, OpaqueOverdrawLeftOutGivesThePlainPaintersPixels) {
@@ -259,7 +259,7 @@ TEST(ClippedRedraw, OpaqueOverdrawLeftOutGivesThePlainPaintersPixels) {
     a.Render(scene_culled, whole, true);
     b.Render(scene_plain, whole, true);
     ASSERT_EQ(a.window, b.window);
-    ASSERT_EQ(a.Compose(), b.Compose());
+    ASSERT_EQ(a.Frame(), b.Frame());
     const Rect view{0, 0, kW, kH};
     for (int step = 0; step < 60; ++step) {
       DirtyRectList dirty;
@@ -273,7 +273,7 @@ TEST(ClippedRedraw, OpaqueOverdrawLeftOutGivesThePlainPaintersPixels) {
       a.Render(scene_culled, dirty.Rects(), false);
       b.Render(scene_plain, dirty.Rects(), false);
       ASSERT_EQ(a.window, b.window) << "step " << step;
-      ASSERT_EQ(a.Compose(), b.Compose()) << "step " << step;
+      ASSERT_EQ(a.Frame(), b.Frame()) << "step " << step;
     }
   }
 }
