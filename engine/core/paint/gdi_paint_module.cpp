@@ -18,9 +18,16 @@ uint8_t* Bytes(std::vector<uint32_t>& pixels) { return reinterpret_cast<uint8_t*
 // Widens a channel of `bits` to 8 bits the way a display of that depth shows it.
 uint32_t Widen(uint32_t v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); }
 
+// IntersectRects where it runs for every piece and cover: inlined.
+inline Rect Overlap(const Rect& a, const Rect& b) {
+  const Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  return r.left < r.right && r.top < r.bottom ? r : Rect{};
+}
+
 // What `cover` leaves of `r`, as up to four rectangles appended to `out`.
 void Subtract(const Rect& r, const Rect& cover, std::vector<Rect>* out) {
-  const Rect cut = IntersectRects(r, cover);
+  const Rect cut = Overlap(r, cover);
   if (cut.right <= cut.left || cut.bottom <= cut.top) return out->push_back(r);
   if (r.top < cut.top) out->push_back(Rect{r.left, r.top, r.right, cut.top});
   if (cut.bottom < r.bottom) out->push_back(Rect{r.left, cut.bottom, r.right, r.bottom});
@@ -52,13 +59,12 @@ std::vector<Rect> DisjointRects(const Rect* rects, size_t count) {
 void Uncovered(const std::vector<Rect>& pieces, const std::vector<Rect>& covers, std::vector<Rect>* out) {
   std::vector<Rect> hits;
   std::vector<int32_t> edges;
-  std::vector<std::pair<int32_t, int32_t>> spans;
   for (const Rect& piece : pieces) {
     hits.clear();
     edges.assign({piece.top, piece.bottom});
     for (const Rect& c : covers) {
-      const Rect cut = IntersectRects(piece, c);
-      if (cut.right <= cut.left || cut.bottom <= cut.top) continue;
+      const Rect cut = Overlap(piece, c);
+      if (cut.right <= cut.left) continue;
       hits.push_back(cut);
       edges.push_back(cut.top);
       edges.push_back(cut.bottom);
@@ -69,16 +75,15 @@ void Uncovered(const std::vector<Rect>& pieces, const std::vector<Rect>& covers,
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    // Sorted by the left edge once, so each band meets its covers in order.
+    std::sort(hits.begin(), hits.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
     for (size_t e = 0; e + 1 < edges.size(); ++e) {
       const int32_t top = edges[e], bottom = edges[e + 1];
-      spans.clear();
-      for (const Rect& h : hits)
-        if (h.top <= top && h.bottom >= bottom) spans.emplace_back(h.left, h.right);
-      std::sort(spans.begin(), spans.end());
       int32_t x = piece.left;
-      for (const auto& [left, right] : spans) {
-        if (left > x) out->push_back(Rect{x, top, left, bottom});
-        x = std::max(x, right);
+      for (const Rect& h : hits) {
+        if (h.top > top || h.bottom < bottom) continue;
+        if (h.left > x) out->push_back(Rect{x, top, h.left, bottom});
+        x = std::max(x, h.right);
       }
       if (x < piece.right) out->push_back(Rect{x, top, piece.right, bottom});
     }
@@ -180,7 +185,6 @@ void GdiPaintModule::Render(RenderList* list) {
   for (::DrawRecord* r = list->first; r; r = r->next, ++drawing_) DrawRecord(r, r->image);
   clip_to_pieces_ = false;
   record_order_.clear();
-  record_pieces_.clear();
   int64_t area = 0;
   for (const Rect& piece : clip_pieces_) area += int64_t(piece.right - piece.left) * (piece.bottom - piece.top);
   // Every pixel drawn is filled when the background is and nothing drawn
@@ -244,39 +248,62 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
   record_order_.clear();
   for (::DrawRecord* r = first; r; r = r->next) record_order_.push_back(r);
   const size_t n = record_order_.size();
-  record_pieces_.assign(n, {});
+  // The pieces' vectors are kept from render to render with their room.
+  if (record_pieces_.size() < n) record_pieces_.resize(n);
+  for (size_t i = 0; i < n; ++i) record_pieces_[i].clear();
   culled_.assign(n, 0);
-  std::vector<Rect> cover(n * 2);
-  // The background is left out where a record replaces it with pixels that
-  // do not depend on what was below. The alpha rule's do depend on whether
-  // that was filled: what the frame held there when every pixel of it is.
-  std::vector<Rect> hides_background;
-  bool any = false;
-  bool cleared_below = false;
+  covers_.clear();
+  cover_owner_.clear();
+  // The background is left out where the topmost record covering a pixel
+  // replaces it with a pixel of its own that does not depend on what was
+  // below. The alpha rule's do depend on whether that was filled: they hide
+  // the background where the frame held is filled, that is when all of it is.
+  cover_dependent_.clear();
+  bool cleared_below = false, any_dependent = false;
   for (size_t i = 0; i < n; ++i) {
-    const bool onto_filled = background_filled_ && !cleared_below;
-    Rect* c = &cover[i * 2];
-    CoverOf(*record_order_[i], onto_filled, c);
-    // Only the alpha rule's covers need the pixels below filled.
+    Rect c[2];
+    CoverOf(*record_order_[i], background_filled_ && !cleared_below, c);
     const ImageData* image = record_order_[i]->image ? record_order_[i]->image->GetImage() : nullptr;
-    const bool independent = frame_filled_ || (image && !(image->flags & IMAGE_ALPHA));
-    for (int k = 0; k < 2; ++k)
-      if (c[k].right > c[k].left && c[k].bottom > c[k].top) {
-        any = true;
-        if (independent) hides_background.push_back(c[k]);
+    const bool dependent = !frame_filled_ && (!image || (image->flags & IMAGE_ALPHA));
+    for (const Rect& k : c)
+      if (k.right > k.left && k.bottom > k.top) {
+        covers_.push_back(k);
+        cover_owner_.push_back(uint32_t(i));
+        cover_dependent_.push_back(dependent);
+        any_dependent |= dependent;
       }
     cleared_below |= MayClearAlpha(*record_order_[i]);
   }
   keeps_filled_ = background_filled_ && !cleared_below;
+  hides_background_.clear();
+  std::vector<Rect> rest, next;
+  for (size_t j = 0; j < covers_.size(); ++j) {
+    if (cover_dependent_[j]) continue;
+    if (!any_dependent) {
+      hides_background_.push_back(covers_[j]);
+      continue;
+    }
+    // Less what alpha-rule covers above it take over.
+    rest.assign(1, covers_[j]);
+    for (size_t k = j + 1; k < covers_.size() && !rest.empty(); ++k) {
+      if (!cover_dependent_[k] || cover_owner_[k] == cover_owner_[j]) continue;
+      next.clear();
+      for (const Rect& piece : rest) Subtract(piece, covers_[k], &next);
+      rest.swap(next);
+    }
+    hides_background_.insert(hides_background_.end(), rest.begin(), rest.end());
+  }
   background_pieces_.clear();
-  if (hides_background.empty()) {
+  if (hides_background_.empty()) {
     background_pieces_ = clip_pieces_;
   } else {
-    Uncovered(clip_pieces_, hides_background, &background_pieces_);
+    Uncovered(clip_pieces_, hides_background_, &background_pieces_);
   }
-  if (!any) return;
-  std::vector<Rect> next;
+  hit_.resize(covers_.size());
+  size_t above = 0;  // the first cover of a record above the one culled
   for (size_t i = 0; i + 1 < n; ++i) {
+    while (above < covers_.size() && cover_owner_[above] <= i) ++above;
+    if (above == covers_.size()) break;
     const ::DrawRecord& record = *record_order_[i];
     // Turned and inverting records draw within their rotation square: they
     // are drawn as they come.
@@ -284,21 +311,32 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
     BlitPlacement p;
     MakeBlitParams(&p, record);
     const Rect bounds = BlitDestRect(&p);
+    // Most covers miss: found first in a tight loop, without a branch per
+    // side.
+    const Rect* c = covers_.data();
+    size_t hits = 0;
+    for (size_t j = above, end = covers_.size(); j < end; ++j) {
+      hit_[hits] = uint32_t(j);
+      hits += (c[j].left < bounds.right) & (c[j].right > bounds.left) & (c[j].top < bounds.bottom) &
+              (c[j].bottom > bounds.top);
+    }
+    if (hits == 0) continue;
+    culled_[i] = 1;
     std::vector<Rect>& pieces = record_pieces_[i];
-    for (size_t j = (i + 1) * 2; j < n * 2; ++j) {
-      const Rect& c = cover[j];
-      if (c.right <= c.left || c.bottom <= c.top || c.left >= bounds.right || c.right <= bounds.left ||
-          c.top >= bounds.bottom || c.bottom <= bounds.top)
-        continue;
-      if (!culled_[i]) {
-        culled_[i] = 1;
-        for (const Rect& piece : clip_pieces_) {
-          const Rect cut = IntersectRects(piece, bounds);
-          if (cut.right > cut.left) pieces.push_back(cut);
-        }
-      }
+    for (const Rect& piece : clip_pieces_) {
+      const Rect cut = Overlap(piece, bounds);
+      if (cut.right > cut.left) pieces.push_back(cut);
+    }
+    for (size_t h = 0; h < hits; ++h) {
+      // A cover over what is already cut away changes nothing.
+      const Rect& cv = c[hit_[h]];
+      bool overlaps = false;
+      for (const Rect& piece : pieces)
+        overlaps |= (cv.left < piece.right) & (cv.right > piece.left) & (cv.top < piece.bottom) &
+                    (cv.bottom > piece.top);
+      if (!overlaps) continue;
       next.clear();
-      for (const Rect& piece : pieces) Subtract(piece, cover[j], &next);
+      for (const Rect& piece : pieces) Subtract(piece, cv, &next);
       pieces.swap(next);
       if (pieces.empty()) break;
     }

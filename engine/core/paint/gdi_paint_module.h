@@ -112,6 +112,12 @@ class GdiPaintModule : public PaintModule {
   std::vector<const ::DrawRecord*> record_order_;
   std::vector<uint8_t> culled_;
   std::vector<Rect> background_pieces_;
+  // The covers there are, in the records' order, with the record each is of.
+  std::vector<Rect> covers_, hides_background_;
+  std::vector<uint32_t> cover_owner_;
+  std::vector<uint8_t> cover_dependent_;
+  // Room for the covers a record meets, one per cover.
+  std::vector<uint32_t> hit_;
   size_t drawing_ = 0;
   // Every pixel of the background has alpha above 0, as after FillBackground.
   bool background_filled_ = false;
