@@ -300,6 +300,17 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
     Uncovered(clip_pieces_, hides_background_, &background_pieces_);
   }
   hit_.resize(covers_.size());
+  meets_.resize(covers_.size());
+  edge_left_.resize(covers_.size());
+  edge_top_.resize(covers_.size());
+  edge_right_.resize(covers_.size());
+  edge_bottom_.resize(covers_.size());
+  for (size_t j = 0; j < covers_.size(); ++j) {
+    edge_left_[j] = covers_[j].left;
+    edge_top_[j] = covers_[j].top;
+    edge_right_[j] = covers_[j].right;
+    edge_bottom_[j] = covers_[j].bottom;
+  }
   size_t above = 0;  // the first cover of a record above the one culled
   for (size_t i = 0; i + 1 < n; ++i) {
     while (above < covers_.size() && cover_owner_[above] <= i) ++above;
@@ -311,14 +322,28 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
     BlitPlacement p;
     MakeBlitParams(&p, record);
     const Rect bounds = BlitDestRect(&p);
-    // Most covers miss: found first in a tight loop, without a branch per
-    // side.
+    // Most covers miss: tested side by side over the edges, a byte each, and
+    // the few that meet the record (neighbours in the list) picked from the
+    // bytes eight at a time.
     const Rect* c = covers_.data();
+    const size_t end = covers_.size();
+    const int32_t *l = edge_left_.data(), *t = edge_top_.data(), *r = edge_right_.data(), *b = edge_bottom_.data();
+    uint8_t* meets = meets_.data();
+    for (size_t j = above; j < end; ++j)
+      meets[j] = uint8_t((l[j] < bounds.right) & (r[j] > bounds.left) & (t[j] < bounds.bottom) & (b[j] > bounds.top));
     size_t hits = 0;
-    for (size_t j = above, end = covers_.size(); j < end; ++j) {
-      hit_[hits] = uint32_t(j);
-      hits += (c[j].left < bounds.right) & (c[j].right > bounds.left) & (c[j].top < bounds.bottom) &
-              (c[j].bottom > bounds.top);
+    for (size_t j = above; j < end;) {
+      uint64_t eight = 0;
+      if (j + 8 <= end) std::memcpy(&eight, meets + j, 8);
+      if (j + 8 <= end && eight == 0) {
+        j += 8;
+        continue;
+      }
+      const size_t stop = std::min(j + 8, end);
+      for (; j < stop; ++j) {
+        hit_[hits] = uint32_t(j);
+        hits += meets[j];
+      }
     }
     if (hits == 0) continue;
     culled_[i] = 1;

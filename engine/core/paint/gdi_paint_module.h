@@ -116,7 +116,9 @@ class GdiPaintModule : public PaintModule {
   std::vector<Rect> covers_, hides_background_;
   std::vector<uint32_t> cover_owner_;
   std::vector<uint8_t> cover_dependent_;
-  // Room for the covers a record meets, one per cover.
+  // The covers' edges apart, and room for the covers a record meets.
+  std::vector<int32_t> edge_left_, edge_top_, edge_right_, edge_bottom_;
+  std::vector<uint8_t> meets_;
   std::vector<uint32_t> hit_;
   size_t drawing_ = 0;
   // Every pixel of the background has alpha above 0, as after FillBackground.
