@@ -365,22 +365,6 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
       pieces.swap(next);
       if (pieces.empty()) break;
     }
-    // A row a whole number of vector steps long ends without the masked
-    // tail, which is slow on some processors: pieces are widened into what
-    // a single cover above replaces anyway, within the dirty pieces. The
-    // pieces stay apart, as the covers are apart from all of them.
-    for (Rect& piece : pieces) {
-      const int32_t width = piece.right - piece.left, grow = (kRowStep - width % kRowStep) % kRowStep;
-      if (grow == 0 || width < kRowStep || piece.right + grow > bounds.right) continue;
-      const Rect more{piece.right, piece.top, piece.right + grow, piece.bottom};
-      auto holds = [&more](const Rect& r) {
-        return r.left <= more.left && r.right >= more.right && r.top <= more.top && r.bottom >= more.bottom;
-      };
-      bool covered = false, dirty = false;
-      for (size_t h = 0; h < hits && !covered; ++h) covered = holds(c[hit_[h]]);
-      for (size_t k = 0; k < clip_pieces_.size() && covered && !dirty; ++k) dirty = holds(clip_pieces_[k]);
-      if (covered && dirty) piece.right = more.right;
-    }
   }
 }
 

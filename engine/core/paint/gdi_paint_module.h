@@ -20,8 +20,6 @@ class GdiPaintModule : public PaintModule {
   // More invalid rectangles than this waiting for a paint become their union.
   static constexpr size_t kMaxInvalidRects = 32;
   static constexpr int32_t kDrawModeParam = 18;
-  // Pixels in the widest vector step of the blitter's rows.
-  static constexpr int32_t kRowStep = 8;
 
   // Without a presenter the screen's own (ScreenPresenter) is used.
   explicit GdiPaintModule(std::unique_ptr<WindowPresenter> presenter = nullptr);
