@@ -381,13 +381,15 @@ void MarkupTextRenderer::DrawGlyph(std::string_view ch) {
     font_->DrawChar(ch, glyph_.get(), columns, rows, kGlyphCell);
     const int64_t top = line_bottom_ - size;
     const int32_t alpha = style_.alpha;
-    for (int64_t r = 0; r < rows; ++r) {
+    // The rows and columns of the cell that fall on the buffer.
+    const int64_t r0 = std::max<int64_t>(0, -top), r1 = std::min<int64_t>(rows, int64_t(height_) - top);
+    const int64_t c0 = std::max<int64_t>(0, -pen_x_), c1 = std::min<int64_t>(columns, int64_t(width_) - pen_x_);
+    for (int64_t r = r0; r < r1; ++r) {
       const int64_t ty = top + r;
-      if (ty < 0 || ty >= height_) continue;
       const uint8_t* cell = glyph_.get() + r * kGlyphCell;
-      for (int64_t c = 0; c < columns; ++c) {
+      for (int64_t c = c0; c < c1; ++c) {
         const int64_t tx = pen_x_ + c;
-        if (tx < 0 || tx >= width_ || cell[c] == 0) continue;
+        if (cell[c] == 0) continue;
         uint32_t a = cell[c];
         if (alpha != 255) a = (a * static_cast<uint32_t>(std::clamp(alpha, 0, 255))) >> 8;
         uint8_t* p = buffer_ + (ty * width_ + tx) * 4;

@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/text/text_codec.h"
 
@@ -161,6 +163,17 @@ std::string FontPatternForFace(std::string_view gbk_face, int32_t height) {
   return families + ",WenQuanYi Micro Hei,sans-serif:lang=zh-cn";
 }
 
+// A character as the face gave it: its coverage rows, where they stand in
+// the cell, and its advance (0: the face has none for it).
+struct RenderedGlyph {
+  int32_t advance = 0;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t rows = 0;
+  std::vector<uint8_t> coverage;
+};
+
 struct Font::Impl {
   std::shared_ptr<const MappedFontFile> file;  // outlives the face that reads it
   FT_Face face = nullptr;
@@ -168,10 +181,50 @@ struct Font::Impl {
   bool italic = false;
   bool underline = false;
   int32_t baseline = 0;  // rows from the cell top
+  // Every redraw draws the same few characters again: each is converted,
+  // loaded and rendered once. Keyed by its GBK bytes; emptied when full.
+  static constexpr size_t kMaxGlyphBytes = size_t(1) << 20;
+  std::mutex glyphs_lock;
+  std::unordered_map<uint32_t, RenderedGlyph> glyphs;
+  size_t glyph_bytes = 0;
   ~Impl() {
     if (face) FT_Done_Face(face);
   }
+  RenderedGlyph Render(std::string_view gbk_char) const;
 };
+
+RenderedGlyph Font::Impl::Render(std::string_view gbk_char) const {
+  RenderedGlyph g;
+  // GBK's single bytes below 0x80 are the code points themselves: the
+  // converter is only needed for its pairs.
+  const auto first = static_cast<unsigned char>(gbk_char[0]);
+  const std::u32string code =
+      gbk_char.size() == 1 && first < 0x80 ? std::u32string(1, char32_t(first)) : GbkToUtf32(gbk_char);
+  if (code.empty() || FT_Load_Char(face, code[0], FT_LOAD_DEFAULT) != 0) return g;
+  FT_GlyphSlot slot = face->glyph;
+  if (weight >= 600) FT_GlyphSlot_Embolden(slot);
+  if (italic && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
+  g.advance = static_cast<int32_t>(slot->advance.x >> 6);
+  const bool blank = code[0] == U' ' || code[0] < 0x20;
+  if (blank || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return g;
+  g.top = baseline - slot->bitmap_top;
+  g.left = slot->bitmap_left;
+  g.width = static_cast<int32_t>(bitmap.width);
+  g.rows = static_cast<int32_t>(bitmap.rows);
+  g.coverage.resize(size_t(g.width) * size_t(g.rows));
+  for (int32_t r = 0; r < g.rows; ++r) {
+    const uint8_t* src = bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch;
+    uint8_t* dst = g.coverage.data() + size_t(r) * size_t(g.width);
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      std::copy(src, src + g.width, dst);
+    } else {
+      for (int32_t c = 0; c < g.width; ++c) dst[c] = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
+    }
+  }
+  return g;
+}
 
 std::unique_ptr<Font> Font::Create(int32_t height, int32_t weight, bool italic, bool underline,
                                    std::string_view face) {
@@ -232,39 +285,43 @@ Font::~Font() = default;
 int32_t Font::DrawChar(std::string_view gbk_char, uint8_t* cell, int32_t cell_width, int32_t cell_height,
                        int32_t stride) const {
   if (gbk_char.empty()) return 0;
-  // GBK's single bytes below 0x80 are the code points themselves: the
-  // converter is only needed for its pairs.
-  const auto first = static_cast<unsigned char>(gbk_char[0]);
-  const std::u32string code =
-      gbk_char.size() == 1 && first < 0x80 ? std::u32string(1, char32_t(first)) : GbkToUtf32(gbk_char);
-  FT_Face face = impl_->face;
-  int32_t advance = 0;
   const bool draw = cell && cell_width > 0 && cell_height > 0 && stride >= cell_width;
-  const bool blank = code.empty() || code[0] == U' ' || code[0] < 0x20;
-  if (!code.empty() && FT_Load_Char(face, code[0], FT_LOAD_DEFAULT) == 0) {
-    FT_GlyphSlot slot = face->glyph;
-    if (impl_->weight >= 600) FT_GlyphSlot_Embolden(slot);
-    if (impl_->italic && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
-    advance = static_cast<int32_t>(slot->advance.x >> 6);
-    if (draw && !blank && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
-      const FT_Bitmap& bitmap = slot->bitmap;
-      const int32_t top = impl_->baseline - slot->bitmap_top;
-      const int32_t left = slot->bitmap_left;
-      for (int32_t r = 0; r < static_cast<int32_t>(bitmap.rows); ++r) {
-        const int32_t y = top + r;
-        if (y < 0 || y >= cell_height) continue;
-        const uint8_t* src = bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch;
-        for (int32_t c = 0; c < static_cast<int32_t>(bitmap.width); ++c) {
-          const int32_t x = left + c;
-          if (x < 0 || x >= cell_width) continue;
-          uint8_t a = 0;
-          if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-            a = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
-          else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-            a = src[c];
-          uint8_t& dst = cell[static_cast<ptrdiff_t>(y) * stride + x];
-          dst = std::max(dst, a);
+  int32_t advance = 0;
+  {
+    // One or two bytes are a character; anything longer is converted each time.
+    const bool keyed = gbk_char.size() <= 2;
+    const uint32_t key = keyed ? (uint32_t(static_cast<unsigned char>(gbk_char[0])) |
+                                  (gbk_char.size() == 2 ? uint32_t(static_cast<unsigned char>(gbk_char[1])) << 8 | 0x10000u : 0u))
+                               : 0;
+    std::lock_guard<std::mutex> lk(impl_->glyphs_lock);
+    RenderedGlyph uncached;
+    const RenderedGlyph* g = nullptr;
+    if (keyed) {
+      auto it = impl_->glyphs.find(key);
+      if (it == impl_->glyphs.end()) {
+        RenderedGlyph made = impl_->Render(gbk_char);
+        const size_t bytes = made.coverage.size() + sizeof(RenderedGlyph);
+        if (impl_->glyph_bytes + bytes > Impl::kMaxGlyphBytes) {
+          impl_->glyphs.clear();
+          impl_->glyph_bytes = 0;
         }
+        impl_->glyph_bytes += bytes;
+        it = impl_->glyphs.emplace(key, std::move(made)).first;
+      }
+      g = &it->second;
+    } else {
+      uncached = impl_->Render(gbk_char);
+      g = &uncached;
+    }
+    advance = g->advance;
+    if (draw && !g->coverage.empty()) {
+      // Only the part of the glyph inside the cell.
+      const int32_t r0 = std::max(0, -g->top), r1 = std::min(g->rows, cell_height - g->top);
+      const int32_t c0 = std::max(0, -g->left), c1 = std::min(g->width, cell_width - g->left);
+      for (int32_t r = r0; r < r1; ++r) {
+        const uint8_t* src = g->coverage.data() + size_t(r) * size_t(g->width);
+        uint8_t* dst = cell + static_cast<ptrdiff_t>(g->top + r) * stride;
+        for (int32_t c = c0; c < c1; ++c) dst[g->left + c] = std::max(dst[g->left + c], src[c]);
       }
     }
   }
