@@ -18,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/text/text_codec.h"
@@ -182,33 +181,41 @@ struct Font::Impl {
   bool underline = false;
   int32_t baseline = 0;  // rows from the cell top
   // Every redraw draws the same few characters again: each is converted,
-  // loaded and rendered once. Keyed by its GBK bytes; emptied when full.
-  static constexpr size_t kMaxGlyphBytes = size_t(1) << 20;
+  // loaded and rendered once, into a slot chosen by its GBK bytes that a
+  // later character may take over. The slots keep their buffers, so that
+  // a drawing after the first allocates nothing.
+  static constexpr size_t kGlyphSlots = 256;
+  static constexpr int32_t kMaxCachedHeight = 64;
+  struct GlyphSlot {
+    uint32_t key = 0;  // 0: empty
+    RenderedGlyph glyph;
+  };
   std::mutex glyphs_lock;
-  std::unordered_map<uint32_t, RenderedGlyph> glyphs;
-  size_t glyph_bytes = 0;
+  std::unique_ptr<GlyphSlot[]> glyphs;
   ~Impl() {
     if (face) FT_Done_Face(face);
   }
-  RenderedGlyph Render(std::string_view gbk_char) const;
+  void Render(std::string_view gbk_char, RenderedGlyph* out) const;
 };
 
-RenderedGlyph Font::Impl::Render(std::string_view gbk_char) const {
-  RenderedGlyph g;
+void Font::Impl::Render(std::string_view gbk_char, RenderedGlyph* out) const {
+  RenderedGlyph& g = *out;
+  g.advance = g.left = g.top = g.width = g.rows = 0;
+  g.coverage.clear();
   // GBK's single bytes below 0x80 are the code points themselves: the
   // converter is only needed for its pairs.
   const auto first = static_cast<unsigned char>(gbk_char[0]);
   const std::u32string code =
       gbk_char.size() == 1 && first < 0x80 ? std::u32string(1, char32_t(first)) : GbkToUtf32(gbk_char);
-  if (code.empty() || FT_Load_Char(face, code[0], FT_LOAD_DEFAULT) != 0) return g;
+  if (code.empty() || FT_Load_Char(face, code[0], FT_LOAD_DEFAULT) != 0) return;
   FT_GlyphSlot slot = face->glyph;
   if (weight >= 600) FT_GlyphSlot_Embolden(slot);
   if (italic && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
   g.advance = static_cast<int32_t>(slot->advance.x >> 6);
   const bool blank = code[0] == U' ' || code[0] < 0x20;
-  if (blank || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
+  if (blank || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
   const FT_Bitmap& bitmap = slot->bitmap;
-  if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return g;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
   g.top = baseline - slot->bitmap_top;
   g.left = slot->bitmap_left;
   g.width = static_cast<int32_t>(bitmap.width);
@@ -223,7 +230,6 @@ RenderedGlyph Font::Impl::Render(std::string_view gbk_char) const {
       for (int32_t c = 0; c < g.width; ++c) dst[c] = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
     }
   }
-  return g;
 }
 
 std::unique_ptr<Font> Font::Create(int32_t height, int32_t weight, bool italic, bool underline,
@@ -288,30 +294,24 @@ int32_t Font::DrawChar(std::string_view gbk_char, uint8_t* cell, int32_t cell_wi
   const bool draw = cell && cell_width > 0 && cell_height > 0 && stride >= cell_width;
   int32_t advance = 0;
   {
-    // One or two bytes are a character; anything longer is converted each time.
-    const bool keyed = gbk_char.size() <= 2;
-    const uint32_t key = keyed ? (uint32_t(static_cast<unsigned char>(gbk_char[0])) |
-                                  (gbk_char.size() == 2 ? uint32_t(static_cast<unsigned char>(gbk_char[1])) << 8 | 0x10000u : 0u))
-                               : 0;
+    // One or two bytes are a character; anything longer, or of a height
+    // whose slots would hold megabytes, is rendered each time.
+    const bool keyed = gbk_char.size() <= 2 && height_ <= Impl::kMaxCachedHeight;
+    const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(gbk_char[i])); };
+    const uint32_t key = !keyed ? 0 : gbk_char.size() == 2 ? 0x20000u | byte(0) | byte(1) << 8 : 0x10000u | byte(0);
     std::lock_guard<std::mutex> lk(impl_->glyphs_lock);
     RenderedGlyph uncached;
-    const RenderedGlyph* g = nullptr;
+    const RenderedGlyph* g = &uncached;
     if (keyed) {
-      auto it = impl_->glyphs.find(key);
-      if (it == impl_->glyphs.end()) {
-        RenderedGlyph made = impl_->Render(gbk_char);
-        const size_t bytes = made.coverage.size() + sizeof(RenderedGlyph);
-        if (impl_->glyph_bytes + bytes > Impl::kMaxGlyphBytes) {
-          impl_->glyphs.clear();
-          impl_->glyph_bytes = 0;
-        }
-        impl_->glyph_bytes += bytes;
-        it = impl_->glyphs.emplace(key, std::move(made)).first;
+      if (!impl_->glyphs) impl_->glyphs = std::make_unique<Impl::GlyphSlot[]>(Impl::kGlyphSlots);
+      Impl::GlyphSlot& slot = impl_->glyphs[(key * 2654435761u >> 16) % Impl::kGlyphSlots];
+      if (slot.key != key) {
+        impl_->Render(gbk_char, &slot.glyph);
+        slot.key = key;
       }
-      g = &it->second;
+      g = &slot.glyph;
     } else {
-      uncached = impl_->Render(gbk_char);
-      g = &uncached;
+      impl_->Render(gbk_char, &uncached);
     }
     advance = g->advance;
     if (draw && !g->coverage.empty()) {
