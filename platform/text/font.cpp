@@ -113,7 +113,31 @@ bool InitFontconfig() {
   return ready;
 }
 
+bool MatchPatternNow(const std::string& pattern_text, Match* out);
+
+// A font of a new size or style asks fontconfig again for the same few
+// patterns, and its matching costs more than the rest of the font: each
+// answer is kept (a bounded number of them, the names being the texts').
 bool MatchPattern(const std::string& pattern_text, Match* out) {
+  static constexpr size_t kKeptAnswers = 256;
+  static std::map<std::string, std::pair<bool, Match>, std::less<>> answers;
+  {
+    std::lock_guard<std::mutex> lock(FontconfigLock());
+    if (auto it = answers.find(pattern_text); it != answers.end()) {
+      if (it->second.first) *out = it->second.second;
+      return it->second.first;
+    }
+  }
+  Match match;
+  const bool ok = MatchPatternNow(pattern_text, &match);
+  std::lock_guard<std::mutex> lock(FontconfigLock());
+  if (answers.size() >= kKeptAnswers) answers.clear();
+  answers.emplace(pattern_text, std::make_pair(ok, match));
+  if (ok) *out = match;
+  return ok;
+}
+
+bool MatchPatternNow(const std::string& pattern_text, Match* out) {
   std::lock_guard<std::mutex> lock(FontconfigLock());
   if (!InitFontconfig()) return false;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text.c_str()));
