@@ -267,25 +267,49 @@ fuzz_one() { # binary, seconds
 
 # Every benchmark runs, whatever the others gave; each prints its goals as
 # [HELD] or [MISSED] lines, gathered at the end. Non-zero if any goal was
-# missed or a benchmark failed.
+# missed or a benchmark failed. The whole-client benches judge the client's
+# own CPU time and memory, not how fast a core runs, and take most of the
+# time: with cores to spare they run beside the timed ones, on cores of
+# their own.
 cmd_bench() {
   setup
   configure build/bench -DCMAKE_BUILD_TYPE=Release -DQP_BENCH=ON
   cmake --build build/bench -j "$JOBS"
-  local any=0 failed=0 log out rc
+  local any=0 failed=0 log b rc side=() timed=() pin_side=() pin_timed=() outs=() pids=() i
   log=$(mktemp)
-  out=$(mktemp)
   for b in build/bench/bench/bench_*; do
     [ -x "$b" ] || continue
     any=1
-    echo "bench: $(basename "$b") (load $(cut -d' ' -f1-3 /proc/loadavg))" | tee -a "$log"
-    rc=0
-    "$b" | tee "$out" || rc=$?
-    grep -E '^\[(HELD|MISSED)\]' "$out" >> "$log" || echo "[MISSED] $(basename "$b") printed no verdict" >> "$log"
-    [ "$rc" -eq 0 ] || { failed=1; echo "bench: $(basename "$b") exited with $rc" >> "$log"; }
+    case "$(basename "$b")" in
+      bench_client_cpu_bench|bench_client_memory_bench) side+=("$b") ;;
+      *) timed+=("$b") ;;
+    esac
   done
-  rm -f "$out"
   if [ $any -eq 0 ]; then echo "No benchmarks yet."; rm -f "$log"; return 0; fi
+  if [ "$JOBS" -ge 8 ] && command -v taskset >/dev/null; then
+    pin_side=(taskset -c "0-$((JOBS / 2 - 1))")
+    pin_timed=(taskset -c "$((JOBS / 2))-$((JOBS - 1))")
+  else
+    timed=("${side[@]}" "${timed[@]}")
+    side=()
+  fi
+  for b in "${side[@]}"; do
+    outs+=("$(mktemp)")
+    echo "bench: $(basename "$b") started beside the others (${pin_side[*]})"
+    "${pin_side[@]}" "$b" > "${outs[-1]}" 2>&1 &
+    pids+=($!)
+  done
+  for b in "${timed[@]}"; do
+    bench_one "$log" "${pin_timed[@]}" "$b" || failed=1
+  done
+  for i in "${!side[@]}"; do
+    rc=0
+    wait "${pids[$i]}" || rc=$?
+    echo "bench: $(basename "${side[$i]}") (ran beside the others)"
+    cat "${outs[$i]}"
+    bench_verdicts "$log" "${side[$i]}" "${outs[$i]}" "$rc" || failed=1
+    rm -f "${outs[$i]}"
+  done
   echo
   echo "Goals:"
   cat "$log"
@@ -293,6 +317,23 @@ cmd_bench() {
   rm -f "$log"
   if [ $failed -ne 0 ]; then echo "bench: a goal was missed or a benchmark failed"; exit 1; fi
   echo "bench: every goal held"
+}
+
+bench_one() { # log, command...
+  local log=$1 out rc=0
+  shift
+  out=$(mktemp)
+  echo "bench: $(basename "${@: -1}") (load $(cut -d' ' -f1-3 /proc/loadavg))" | tee -a "$log"
+  "$@" | tee "$out" || rc=$?
+  bench_verdicts "$log" "${@: -1}" "$out" "$rc"
+  rc=$?
+  rm -f "$out"
+  return $rc
+}
+
+bench_verdicts() { # log, bench, its output, its exit code
+  grep -E '^\[(HELD|MISSED)\]' "$3" >> "$1" || echo "[MISSED] $(basename "$2") printed no verdict" >> "$1"
+  [ "$4" -eq 0 ] || { echo "bench: $(basename "$2") exited with $4" >> "$1"; return 1; }
 }
 
 case "${1:-}" in

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "net/qrx_aes.h"
 #include "net/qrx_codec.h"
 #include "net/qrx_crc32.h"
 #include "net/qrx_log.h"
@@ -143,23 +144,154 @@ int BuildPacket(const QrxPacketHeader& header, const uint8_t* fragment, size_t l
   return 1;
 }
 
-int ParsePacket(const uint8_t* bytes, size_t length, QrxPeerHead** head, QrxMessage** message,
-                const uint8_t* key, int key_bits, uint32_t cipher_flags, uint32_t compress_flags,
-                size_t maximum) {
-  if (!head || !message) return 0;
-  *head = nullptr;
+namespace {
+
+// Reads the bytes of length-prefixed frames in order as if they were joined,
+// without joining them. The frames are those UnframePackets would join: it
+// stops where fewer than five bytes are left.
+class FrameCursor {
+ public:
+  FrameCursor(const uint8_t* frames, size_t length) : next_(frames), end_(frames + length) { Advance(); }
+  // The bytes left of the current frame (none only at the end).
+  const uint8_t* Here() const { return here_; }
+  size_t HereSize() const { return left_; }
+  void Skip(size_t n) {
+    here_ += n;
+    left_ -= n;
+    if (left_ == 0) Advance();
+  }
+  // Copies n bytes on across frames; false when fewer are left.
+  bool Read(uint8_t* out, size_t n) {
+    while (n) {
+      if (left_ == 0) return false;
+      const size_t take = n < left_ ? n : left_;
+      std::memcpy(out, here_, take);
+      out += take;
+      n -= take;
+      Skip(take);
+    }
+    return true;
+  }
+
+ private:
+  void Advance() {
+    while (left_ == 0 && end_ - next_ >= 5) {
+      uint32_t n;
+      std::memcpy(&n, next_, 4);
+      here_ = next_ + 4;
+      left_ = n;
+      next_ = here_ + n;
+    }
+  }
+  const uint8_t* next_;
+  const uint8_t* end_;
+  const uint8_t* here_ = nullptr;
+  size_t left_ = 0;
+};
+
+// The frames' joined length, with UnframePackets' checks and log lines;
+// false where it would fail.
+bool MeasureFrames(const uint8_t* input, size_t length, size_t maximum, size_t* total) {
+  plat::WireReader r(input, length);
+  size_t frames = 0, bytes = 0;
+  while (r.Remaining() >= 5) {
+    int32_t n = r.I32();
+    if (n > 0 && static_cast<size_t>(n) > maximum) {
+      QrxLog("packet length error! len = %ld", static_cast<long>(n));
+      return false;
+    }
+    if (n < 0 || (n > 0 && !r.Skip(static_cast<size_t>(n)))) {
+      QrxLog("packet decompose error! len = %ld", static_cast<long>(n));
+      return false;
+    }
+    bytes += static_cast<size_t>(n);
+    ++frames;
+  }
+  *total = bytes;
+  return frames > 0;
+}
+
+// The game channel's case, a cipher stage over a stored compression stage:
+// the headers are decrypted on their own and the body straight from the
+// frames into its own storage. False, with nothing made, for anything else
+// (the general path then decodes it, or tells why it cannot).
+bool DecodeEncrypted(const uint8_t* frames, size_t length, size_t total, const uint8_t* key, int key_bits,
+                     QrxMessage** message) {
+  constexpr size_t kBlock = CQrxAes::kBlock;
+  constexpr size_t kStage = CQrxCodec::kStageHeader;
+  constexpr size_t kHeads = kStage + kQrxMessageHeaderSize;  // the inner stage's and the record's: three blocks
+  static_assert(kHeads == 3 * kBlock);
+  if (!key || (key_bits != 128 && key_bits != 192 && key_bits != 256) || total < kStage) return false;
+  FrameCursor c(frames, length);
+  uint8_t outer[kStage];
+  if (!c.Read(outer, sizeof outer)) return false;
+  plat::WireReader o(outer, sizeof outer);
+  const uint32_t flags = o.U32(), input_length = o.U32();
+  o.Skip(8);
+  const uint32_t payload = o.U32();
+  if (!(flags & QRX_CIPHER_AES) || total - kStage != payload || payload % kBlock != 0 || input_length > payload ||
+      input_length < kHeads)
+    return false;
+  const CQrxAes* aes = CQrxAes::ForKey(key, key_bits);
+  if (!aes) return false;
+  uint8_t heads[kHeads];
+  if (!c.Read(heads, sizeof heads)) return false;
+  aes->DecryptBlocks(heads, heads, kHeads / kBlock);
+  plat::WireReader r(heads, sizeof heads);
+  if (r.U32() != 0) return false;  // compressed: the general path inflates it
+  r.Skip(kStage - 4);
+  auto* m = new QrxMessage{};
+  for (uint32_t& word : m->header) word = r.U32();
+  m->body_length = r.I32();
+  if (m->body_length < 0 || static_cast<size_t>(m->body_length) > input_length - kHeads) {
+    delete m;
+    return false;
+  }
+  const size_t body = static_cast<size_t>(m->body_length);
+  if (body > 0) {
+    m->body = new uint8_t[body];
+    uint8_t* out = m->body;
+    // Whole blocks in runs as long as a frame holds them; a block across two
+    // frames, and the last part block, through a block of their own.
+    for (size_t blocks = body / kBlock; blocks > 0;) {
+      size_t run = c.HereSize() / kBlock;
+      if (run > blocks) run = blocks;
+      if (run > 0) {
+        aes->DecryptBlocks(c.Here(), out, run);
+        c.Skip(run * kBlock);
+      } else {
+        run = 1;
+        uint8_t block[kBlock];
+        if (!c.Read(block, kBlock)) break;  // cannot happen: the payload is whole blocks
+        aes->DecryptBlocks(block, out, 1);
+      }
+      out += run * kBlock;
+      blocks -= run;
+    }
+    if (const size_t rest = body % kBlock) {
+      uint8_t block[kBlock] = {};
+      c.Read(block, kBlock);
+      aes->DecryptBlocks(block, block, 1);
+      std::memcpy(out, block, rest);
+    }
+  }
+  *message = m;
+  return true;
+}
+
+}  // namespace
+
+int DecodeMessage(const uint8_t* frames, size_t length, QrxMessage** message, const uint8_t* key, int key_bits,
+                  uint32_t cipher_flags, uint32_t compress_flags, size_t maximum) {
+  if (!message) return 0;
   *message = nullptr;
-  if (!bytes || length < sizeof(QrxPeerHead)) return 0;
-  auto* h = new QrxPeerHead;
-  std::memcpy(h, bytes, sizeof(*h));
+  size_t total = 0;
+  if (!frames || !MeasureFrames(frames, length, maximum, &total)) return 0;
+  if (DecodeEncrypted(frames, length, total, key, key_bits, message)) return 1;
 
   CQrxBuffer joined;
   CQrxCodec codec(key, key_bits, cipher_flags, compress_flags);
-  if (UnframePackets(bytes + sizeof(*h), length - sizeof(*h), joined, maximum) == 0 ||
-      !codec.Process(joined, 2)) {
-    delete h;
-    return 0;
-  }
+  if (UnframePackets(frames, length, joined, maximum) == 0 || !codec.Process(joined, 2)) return 0;
   plat::WireReader r(joined.Data(), joined.Size());
   auto* m = new QrxMessage{};
   for (uint32_t& word : m->header) word = r.U32();
@@ -172,14 +304,28 @@ int ParsePacket(const uint8_t* bytes, size_t length, QrxPeerHead** head, QrxMess
     else
       QrxLog("message %u: body length %d, but %zu bytes follow: dropped", m->Id(), m->body_length, r.Remaining());
     delete m;
-    delete h;
     return 0;
   }
   if (m->body_length > 0) {
     m->body = new uint8_t[static_cast<size_t>(m->body_length)];
     r.Bytes(m->body, static_cast<size_t>(m->body_length));
   }
-  *head = h;
   *message = m;
+  return 1;
+}
+
+int ParsePacket(const uint8_t* bytes, size_t length, QrxPeerHead** head, QrxMessage** message,
+                const uint8_t* key, int key_bits, uint32_t cipher_flags, uint32_t compress_flags,
+                size_t maximum) {
+  if (!head || !message) return 0;
+  *head = nullptr;
+  *message = nullptr;
+  if (!bytes || length < sizeof(QrxPeerHead)) return 0;
+  if (!DecodeMessage(bytes + sizeof(QrxPeerHead), length - sizeof(QrxPeerHead), message, key, key_bits, cipher_flags,
+                     compress_flags, maximum))
+    return 0;
+  auto* h = new QrxPeerHead;
+  std::memcpy(h, bytes, sizeof(*h));
+  *head = h;
   return 1;
 }

@@ -99,6 +99,11 @@ uint32_t PacketCrc(const uint8_t* packet, size_t length);
 int BuildPacket(const QrxPacketHeader& header, const uint8_t* fragment, size_t length, bool crc,
                 CQrxBuffer& out);
 
+// Decodes one message from its length-prefixed fragments where they lie (a
+// packet's own, from its fragment length word on, or a reassembly's): 1 with
+// a new message, or 0 with none.
+int DecodeMessage(const uint8_t* frames, size_t length, QrxMessage** message, const uint8_t* key, int key_bits,
+                  uint32_t cipher_flags, uint32_t compress_flags, size_t maximum);
 // Parses reassembled bytes (the head record, then length-prefixed fragments):
 // 1 with a new head and a new message, or 0 with neither.
 int ParsePacket(const uint8_t* bytes, size_t length, QrxPeerHead** head, QrxMessage** message,

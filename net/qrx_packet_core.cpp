@@ -1,5 +1,6 @@
 #include "net/qrx_packet_core.h"
 
+#include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -163,22 +164,19 @@ size_t CQrxPacketCore::Frame(const CQrxBuffer& input, CQrxBuffer& out) {
 }
 
 template <class NextPiece, class SendOne>
-int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, size_t packets,
-                               NextPiece next, SendOne send) {
+int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next, SendOne send) {
   QrxPacketHeader h{};
   h.type = kQrxTypeMessage;
   h.reply_wanted = wait_flag;
   h.message_id = peer.message_counter.fetch_add(1) + 1;
   if (wait_flag) ResetReply(peer, h.message_id);
-  // With the count known, the message's serials are taken at once.
-  uint32_t serial = packets ? peer.serial_counter.fetch_add(static_cast<uint32_t>(packets)) : 0;
   uint32_t index = 0;
   uint8_t* piece = nullptr;
   size_t n = 0;
   bool more = false;
   int got;
   while ((got = next(&piece, &n, &more)) > 0) {
-    h.serial = packets ? ++serial : peer.serial_counter.fetch_add(1) + 1;
+    h.serial = peer.serial_counter.fetch_add(1) + 1;
     h.fragment_index = ++index;
     h.last_flag = more ? 0 : 1;
     if (!send(h, piece, n, crc_flag || always_crc_)) return 0;
@@ -191,7 +189,7 @@ int CQrxPacketCore::SendMessage(QrxPeer& peer, const CQrxBuffer& frames, uint32_
                                 int crc_flag) {
   plat::WireReader r(frames.Data(), frames.Size());
   return SendFrames(
-      peer, wait_flag, crc_flag, 0,
+      peer, wait_flag, crc_flag,
       [&](uint8_t** piece, size_t* n, bool* more) {
         if (r.Remaining() == 0) return 0;
         uint32_t len = r.U32();
@@ -211,7 +209,7 @@ int CQrxPacketCore::SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_
                                int crc_flag) {
   size_t pos = 0, size = encoded.Size();
   return SendFrames(
-      peer, wait_flag, crc_flag, 0,
+      peer, wait_flag, crc_flag,
       [&](uint8_t** piece, size_t* n, bool* more) {
         if (pos >= size) return 0;
         *n = size - pos < max_fragment_ ? size - pos : max_fragment_;
@@ -279,38 +277,60 @@ void WriteHead(uint8_t* packet, const QrxPacketHeader& h, size_t n) {
 // message leaves in one go.
 int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_flag,
                                 int crc_flag) {
-  const size_t size = wire.Size(), step = max_fragment_ + kQrxOffFragment;
+  const size_t size = wire.Size();
   if (size <= kQrxOffFragment) return 0;
-  const size_t packets = (size + step - 1) / step;
-  size_t pos = 0;  // where the next packet begins
-  const CQrxCrc32& crc32 = QrxCrc32();
-  int framed = SendFrames(
-      peer, wait_flag, crc_flag, packets,
-      [&](uint8_t** piece, size_t* n, bool* more) {
-        if (pos + kQrxOffFragment >= size) return 0;
-        *piece = wire.Data(pos + kQrxOffFragment);
-        *n = size - pos - kQrxOffFragment < max_fragment_ ? size - pos - kQrxOffFragment : max_fragment_;
-        pos += kQrxOffFragment + *n;
-        *more = pos < size;
-        return 1;
-      },
-      [&](const QrxPacketHeader& header, uint8_t* piece, size_t n, int crc) {
-        uint8_t* packet = piece - kQrxOffFragment;
-        WriteHead(packet, header, n);
-        if (crc) {
-          // Summed with both words still 0.
-          const uint32_t value = crc32.Compute(packet, n + kQrxOffFragment), one = 1;
-          std::memcpy(packet + kQrxOffCrcFlag, &one, 4);
-          std::memcpy(packet + kQrxOffCrc, &value, 4);
-        }
-        return 1;
-      });
-  if (!framed) return 0;
+  const size_t packets = PacketsIn(size);
+  QrxPacketHeader h{};
+  h.type = kQrxTypeMessage;
+  h.reply_wanted = wait_flag;
+  h.message_id = peer.message_counter.fetch_add(1) + 1;
+  if (wait_flag) ResetReply(peer, h.message_id);
+  // The message's serials are taken at once.
+  WriteHeads(wire, h, peer.serial_counter.fetch_add(static_cast<uint32_t>(packets)), crc_flag || always_crc_);
   if (packets == 1) return SendAll(peer, wire.Data(), size) == size ? 1 : 0;
   // Several packets as one gathered piece: an owner that looks at what it is
   // handed packet by packet still finds them by their length words.
   const plat::SocketSlice all{wire.Data(), size};
   return SendAllGather(peer, &all, 1) == size ? 1 : 0;
+}
+
+size_t CQrxPacketCore::PacketsIn(size_t wire) const {
+  const size_t step = max_fragment_ + kQrxOffFragment;
+  return (wire + step - 1) / step;
+}
+
+void CQrxPacketCore::WriteHeads(CQrxBuffer& wire, QrxPacketHeader h, uint32_t serial, bool crc) const {
+  const size_t size = wire.Size();
+  const CQrxCrc32& crc32 = QrxCrc32();
+  h.fragment_index = 0;
+  for (size_t pos = 0; pos + kQrxOffFragment < size;) {
+    uint8_t* packet = wire.Data(pos);
+    const size_t n = std::min(size - pos - kQrxOffFragment, max_fragment_);
+    pos += kQrxOffFragment + n;
+    h.serial = ++serial;
+    ++h.fragment_index;
+    h.last_flag = pos < size ? 0 : 1;
+    WriteHead(packet, h, n);
+    if (crc) {
+      // Summed with both words still 0.
+      const uint32_t value = crc32.Compute(packet, n + kQrxOffFragment), one = 1;
+      std::memcpy(packet + kQrxOffCrcFlag, &one, 4);
+      std::memcpy(packet + kQrxOffCrc, &value, 4);
+    }
+  }
+}
+
+size_t CQrxPacketCore::EncodePackets(const QrxMessage& message, uint32_t type, uint32_t message_id,
+                                     uint32_t reply_wanted, uint32_t serial, bool crc, CQrxBuffer& wire) {
+  if (!SendsInOneCall(0, 0) || !EncryptRecord(message, CipherFlags(), wire, max_fragment_) ||
+      wire.Size() <= kQrxOffFragment)
+    return 0;
+  QrxPacketHeader h{};
+  h.type = type;
+  h.message_id = message_id;
+  h.reply_wanted = reply_wanted;
+  WriteHeads(wire, h, serial, crc);
+  return PacketsIn(wire.Size());
 }
 
 int CQrxPacketCore::SendFragment(QrxPeer& peer, const QrxPacketHeader& header,
@@ -440,18 +460,24 @@ int CQrxPacketCore::HandleRequestFragment(QrxPeer& peer, const QrxPacketHeader& 
     abandon();
     return 1;
   }
-  switch (AddFragment(peer.request_buffer, peer.request_last, h, fragment, length, "message")) {
-    case Assembly::kOverflow:
-      abandon();
-      return 0;
-    case Assembly::kMore:
-      return 1;
-    case Assembly::kWhole:
-      break;
-  }
   QrxPeerHead* out_head = nullptr;
   QrxMessage* out_message = nullptr;
-  if (ParseAssembled(peer.request_buffer, &out_head, &out_message)) {
+  if (h.fragment_index == 1 && h.last_flag) {
+    // A message in one packet is decoded where it lies.
+    if (DecodeOne(fragment, length, &out_message)) out_head = new QrxPeerHead(MakeHead(h));
+  } else {
+    switch (AddFragment(peer.request_buffer, peer.request_last, h, fragment, length, "message")) {
+      case Assembly::kOverflow:
+        abandon();
+        return 0;
+      case Assembly::kMore:
+        return 1;
+      case Assembly::kWhole:
+        break;
+    }
+    ParseAssembled(peer.request_buffer, &out_head, &out_message);
+  }
+  if (out_message) {
     if (IsQrxEventId(out_message->Id())) {
       // The owner would take it for the library's own closed or error event.
       QrxLog("message %u with id %u from the wire: the library's own event id, dropped", h.message_id,
@@ -491,18 +517,22 @@ int CQrxPacketCore::HandleReplyFragment(QrxPeer& peer, const QrxPacketHeader& h,
       reset();
       return 0;
     }
-    switch (AddFragment(peer.reply_buffer, peer.reply_last, h, fragment, length, "reply")) {
-      case Assembly::kOverflow:
-        reset();
-        return 0;
-      case Assembly::kMore:
-        return 1;
-      case Assembly::kWhole:
-        break;
+    if (h.fragment_index == 1 && h.last_flag) {
+      DecodeOne(fragment, length, &reply);
+    } else {
+      switch (AddFragment(peer.reply_buffer, peer.reply_last, h, fragment, length, "reply")) {
+        case Assembly::kOverflow:
+          reset();
+          return 0;
+        case Assembly::kMore:
+          return 1;
+        case Assembly::kWhole:
+          break;
+      }
+      QrxPeerHead* out_head = nullptr;
+      ParseAssembled(peer.reply_buffer, &out_head, &reply);
+      delete out_head;
     }
-    QrxPeerHead* out_head = nullptr;
-    ParseAssembled(peer.reply_buffer, &out_head, &reply);
-    delete out_head;
     reset();
   }
   if (reply) OnReply(peer, reply);
@@ -518,6 +548,13 @@ CQrxPacketCore::Assembly CQrxPacketCore::AddFragment(CQrxBuffer& buffer, uint32_
   }
   last = h.fragment_index;
   return h.last_flag ? Assembly::kWhole : Assembly::kMore;
+}
+
+int CQrxPacketCore::DecodeOne(const uint8_t* fragment, uint32_t length, QrxMessage** message) {
+  // The fragment's length word lies right before it in its packet: the
+  // packet's tail is a frame of its own.
+  return DecodeMessage(fragment - 4, size_t{length} + 4, message, Key(), KeyBits(), CipherFlags(), CompressFlags(),
+                       max_fragment_);
 }
 
 int CQrxPacketCore::ParseAssembled(const CQrxBuffer& buffer, QrxPeerHead** head, QrxMessage** message) {

@@ -61,6 +61,13 @@ class CQrxPacketCore {
   // Whether SendEncoded hands a message of several packets to the socket in
   // one call with these flags (AES alone); else it sends packet by packet.
   [[nodiscard]] bool SendsInOneCall(uint32_t cipher_flags, uint32_t compress_flags) const;
+  // Lays out and encodes a message with the default flags, where they are
+  // AES alone, as its whole packets ready to send: heads of `type` with the
+  // message id and reply flag given, serials from `serial` + 1 on, and each
+  // packet summed when `crc`. The count of packets; 0 (nothing laid out)
+  // with other flags or when the message cannot be encoded.
+  size_t EncodePackets(const QrxMessage& message, uint32_t type, uint32_t message_id, uint32_t reply_wanted,
+                       uint32_t serial, bool crc, CQrxBuffer& wire);
   // Lays out and encodes a message into frames.
   int EncodeMessage(const QrxMessage& message, uint32_t cipher_flags, uint32_t compress_flags,
                     CQrxBuffer& frames);
@@ -128,16 +135,22 @@ class CQrxPacketCore {
   Assembly AddFragment(CQrxBuffer& buffer, uint32_t& last, const QrxPacketHeader& h, const uint8_t* fragment,
                        uint32_t length, const char* what);
   int ParseAssembled(const CQrxBuffer& buffer, QrxPeerHead** head, QrxMessage** message);
+  // A message whole in one packet, from the fragment where it lies in the
+  // packet (its length word just before it).
+  int DecodeOne(const uint8_t* fragment, uint32_t length, QrxMessage** message);
   // With `fragment` 0 the record alone; else the record cut into fragments of
   // that size, each behind room for its packet's head.
   int EncryptRecord(const QrxMessage& message, uint32_t cipher_flags, CQrxBuffer& out,
                     size_t fragment);
   int SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_flag, int crc_flag);
-  // Sends the pieces (frames) of one message, filling one header for all;
-  // `packets` is their count where known, else 0.
+  // The packets of an encoded message laid out as EncryptRecord cuts it.
+  size_t PacketsIn(size_t wire) const;
+  // Fills in the heads of those packets from `h` (index, last flag and serial
+  // from `serial` + 1 on each its own) and, with `crc`, their sums.
+  void WriteHeads(CQrxBuffer& wire, QrxPacketHeader h, uint32_t serial, bool crc) const;
+  // Sends the pieces (frames) of one message, filling one header for all.
   template <class NextPiece, class SendOne>
-  int SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, size_t packets, NextPiece next,
-                 SendOne send);
+  int SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next, SendOne send);
 
   int socket_ = -1;
   std::atomic<uint32_t> connection_id_{0};

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include "net/qrx_log.h"
 #include "net/system_helpers.h"
@@ -312,11 +313,15 @@ void CQrxSocket::GiveBackReads() {
   read_lock_.unlock();
 }
 
-CQrxSocket::ReadHere CQrxSocket::ReadReplyHere(QrxPeer& peer, uint32_t timeout_ms) {
+CQrxSocket::ReadHere CQrxSocket::ReadReplyHere(QrxPeer& peer, uint32_t timeout_ms,
+                                               std::chrono::steady_clock::time_point started) {
   const int s = socket_.load();
   Reading mine(this);
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  // The clock is read only once a wait has ended without the reply: most
+  // replies come in the first.
+  std::optional<Clock::time_point> deadline;
+  uint32_t left = timeout_ms;
   ReadHere result = ReadHere::kElsewhere;
   for (;;) {
     if (peer.reply_event.Poll()) {
@@ -327,11 +332,11 @@ CQrxSocket::ReadHere CQrxSocket::ReadReplyHere(QrxPeer& peer, uint32_t timeout_m
       result = ReadHere::kEnded;
       break;
     }
-    uint32_t left = plat::kInfinite;
-    if (timeout_ms != plat::kInfinite) {
-      auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (deadline) {
+      auto ms = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
       left = static_cast<uint32_t>(std::clamp<decltype(ms)>(ms, 0, plat::kInfinite - 1));
     }
+    if (!deadline && timeout_ms != plat::kInfinite) deadline = started + std::chrono::milliseconds(timeout_ms);
     plat::ReadWait::Result waited = read_wait_.Until(s, left);
     if (waited == plat::ReadWait::Result::kEnded || waited == plat::ReadWait::Result::kTimeout) {
       result = peer.reply_event.Poll() ? ReadHere::kReply : ReadHere::kEnded;
@@ -354,24 +359,32 @@ CQrxSocket::ReadHere CQrxSocket::ReadReplyHere(QrxPeer& peer, uint32_t timeout_m
 
 size_t CQrxSocket::ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got) {
   size_t total = 0;
-  chunk_.resize(ChunkSize());
+  const size_t chunk = ChunkSize();
   for (;;) {
-    int n = Recv(chunk_.data(), static_cast<int>(chunk_.size()), nullptr, 0);
-    if (n <= 0) break;
     std::shared_ptr<QrxPeer> peer = FindPeer(nullptr, 0);
     if (!peer) break;
-    total += static_cast<size_t>(n);
-    if (FilterReceived(*peer, chunk_.data(), static_cast<size_t>(n)) != 0) continue;
-    if (peer->receive_buffer.Append(chunk_.data(), static_cast<size_t>(n)) != static_cast<size_t>(n)) {
+    // Received straight behind what the peer's buffer holds: no copy on the way.
+    CQrxBuffer& in = peer->receive_buffer;
+    const size_t had = in.Size();
+    uint8_t* room = in.Extend(chunk);
+    if (!room) {
       QrxLog("connection: receive buffer cannot grow");
       break;
+    }
+    int n = Recv(room, static_cast<int>(chunk), nullptr, 0);
+    in.Truncate(had + static_cast<size_t>(n > 0 ? n : 0));
+    if (n <= 0) break;
+    total += static_cast<size_t>(n);
+    if (FilterReceived(*peer, room, static_cast<size_t>(n)) != 0) {
+      in.Truncate(had);
+      continue;
     }
     bool noted = false;
     for (auto& p : got) noted = noted || p == peer;
     if (!noted) got.push_back(peer);
     // A short read took what was there; had more come meanwhile, the
     // receive just made re-enabled FD_READ and it is reported again.
-    if (static_cast<size_t>(n) < chunk_.size()) break;
+    if (static_cast<size_t>(n) < chunk) break;
   }
   return total;
 }
@@ -485,7 +498,7 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
   if (!wait) return 1;
   const auto started = std::chrono::steady_clock::now();
   // A send that had to wait for room gave the reads back first.
-  ReadHere read = t_taken == this ? ReadReplyHere(*peer, timeout_ms) : ReadHere::kElsewhere;
+  ReadHere read = t_taken == this ? ReadReplyHere(*peer, timeout_ms, started) : ReadHere::kElsewhere;
   GiveBackReads();
   if (read == ReadHere::kEnded) {
     if (timed_out) *timed_out = 1;

@@ -19,6 +19,7 @@
 // derived class: the class is abstract, and only QrxConnection<T> (final,
 // its destructor stops the worker first) makes a connection that can exist.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -136,7 +137,9 @@ class CQrxSocket : public CQrxPacketCore {
   // Reads what is there and returns the byte count; the peers that got data
   // are noted in `got`.
   virtual size_t ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got);
-  virtual size_t ChunkSize() { return 4096; }
+  // Room made for one receive: a message of several packets (a reply with
+  // its pages, a burst of notifications) in one call.
+  virtual size_t ChunkSize() { return 64 * 1024; }
   // 0 keeps the bytes for the packet path.
   virtual int FilterReceived(QrxPeer& peer, const uint8_t* bytes, size_t n);
   virtual int WaitFirstMessage(uint32_t timeout_ms, const char* host, int port);
@@ -151,7 +154,8 @@ class CQrxSocket : public CQrxPacketCore {
   enum class ReadHere { kReply, kEnded, kElsewhere };
   virtual bool TakeReads();
   virtual void GiveBackReads();
-  virtual ReadHere ReadReplyHere(QrxPeer& peer, uint32_t timeout_ms);
+  // `started`: when the request left, the time-out counted from it.
+  virtual ReadHere ReadReplyHere(QrxPeer& peer, uint32_t timeout_ms, std::chrono::steady_clock::time_point started);
   // Joins frames back with the connection's maximum fragment length.
   virtual size_t Unframe(const CQrxBuffer& input, CQrxBuffer& out);
 
@@ -191,7 +195,6 @@ class CQrxSocket : public CQrxPacketCore {
   // Whoever reads the socket (the worker, or a waiting sender) holds it.
   std::mutex read_lock_;
   plat::ReadWait read_wait_;  // ended by Close
-  std::vector<uint8_t> chunk_;  // under read_lock_
   std::vector<std::shared_ptr<QrxPeer>> got_;  // under read_lock_
 };
 

@@ -36,15 +36,19 @@ void ReadWait::Reset() {
 ReadWait::Result ReadWait::Until(SOCKET s, std::uint32_t timeout_ms) {
   if (fd_ < 0 || s < 0) return Result::kFailed;
   pollfd p[2] = {{fd_, POLLIN, 0}, {s, POLLIN, 0}};
+  // The first wait takes the whole time-out; the clock is read again only
+  // when a signal cut it short.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int wait = timeout_ms == kInfinite ? -1 : static_cast<int>(std::min<std::uint32_t>(timeout_ms, INT_MAX));
   for (;;) {
-    int wait = -1;
-    if (timeout_ms != kInfinite) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-      wait = static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
-    }
     int n = poll(p, 2, wait);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (timeout_ms != kInfinite) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        wait = static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+      }
+      continue;
+    }
     if (n < 0) return Result::kFailed;
     if (n == 0) return Result::kTimeout;
     if (p[0].revents) return Result::kEnded;

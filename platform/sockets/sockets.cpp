@@ -153,6 +153,27 @@ struct Post {
   LPARAM reply;
 };
 
+// The notifications one round of events makes, posted once the registry
+// lock is let go: a round's few fit in place, so that no round allocates.
+class Posts {
+ public:
+  void push_back(const Post& p) {
+    if (count_ < kInPlace) in_place_[count_++] = p;
+    else more_.push_back(p);
+  }
+  template <class F>
+  void ForEach(F f) const {
+    for (size_t i = 0; i < count_; ++i) f(in_place_[i]);
+    for (const Post& p : more_) f(p);
+  }
+
+ private:
+  static constexpr size_t kInPlace = 8;
+  Post in_place_[kInPlace];
+  size_t count_ = 0;
+  std::vector<Post> more_;
+};
+
 struct Registry {
   std::mutex mu;
   std::unordered_map<int, std::shared_ptr<Entry>> by_fd;
@@ -245,12 +266,12 @@ void ArmLocked(Entry& e) {
   }
 }
 
-void AddPost(std::vector<Post>& posts, const Entry& e, long event, int error) {
+void AddPost(Posts& posts, const Entry& e, long event, int error) {
   if (!(e.events & event) || e.hwnd == 0) return;
   posts.push_back(Post{e.hwnd, e.message, static_cast<WPARAM>(e.fd), MakeSelectReply(event, error)});
 }
 
-void FinishConnectLocked(Entry& e, int err, std::vector<Post>& posts) {
+void FinishConnectLocked(Entry& e, int err, Posts& posts) {
   DropTimerLocked(e);
   if (err != 0) {
     e.state = State::kFailed;
@@ -263,7 +284,7 @@ void FinishConnectLocked(Entry& e, int err, std::vector<Post>& posts) {
   AddPost(posts, e, FD_CONNECT, 0);
 }
 
-void HandleSocketEventLocked(Entry& e, std::uint32_t r, std::vector<Post>& posts) {
+void HandleSocketEventLocked(Entry& e, std::uint32_t r, Posts& posts) {
   e.armed_mask = 0;  // one-shot: it fired
   if (e.state == State::kConnecting) {
     int err = PendingSocketError(e.fd);
@@ -312,7 +333,7 @@ void HandleSocketEventLocked(Entry& e, std::uint32_t r, std::vector<Post>& posts
   }
 }
 
-void HandleTimerLocked(Entry& e, std::vector<Post>& posts) {
+void HandleTimerLocked(Entry& e, Posts& posts) {
   std::uint64_t expirations;
   [[maybe_unused]] ssize_t n = read(e.timer_fd, &expirations, sizeof expirations);
   if (e.state != State::kConnecting) {
@@ -326,14 +347,14 @@ void HandleTimerLocked(Entry& e, std::vector<Post>& posts) {
   e.armed_mask = 0;
 }
 
-void Deliver(const std::vector<Post>& posts) {
-  for (const Post& p : posts) PostMessage(p.hwnd, p.message, p.socket, p.reply);
+void Deliver(const Posts& posts) {
+  posts.ForEach([](const Post& p) { PostMessage(p.hwnd, p.message, p.socket, p.reply); });
 }
 
 // What epoll reported for the hub's sockets and timers. Data 0 is the message
 // queue's own wake-up, which the queue handles.
 void HubEvents(const std::shared_ptr<Hub>& hub, const epoll_event* evs, int n) {
-  std::vector<Post> posts;
+  Posts posts;
   {
     std::lock_guard<std::mutex> lock(Reg().mu);
     if (!hub->alive) return;

@@ -15,6 +15,7 @@
 #include "net/qrx_log.h"
 #include "platform/messages/clock.h"
 #include "platform/files/files.h"
+#include "platform/text/wire_reader.h"
 #include "temp_dir.h"
 
 namespace {
@@ -463,6 +464,89 @@ TEST(QrxPacket, SendingInOneGoGivesThePacketsOfTheGeneralPath) {
       EXPECT_EQ(WordAt(fast.sent.back(), 4 + 4), 2 * general.sent.size());
     }
   }
+}
+
+TEST(QrxPacket, PacketsLaidOutAtOnceAreThoseOfTheGeneralPath) {
+  // A server's reply or notification: its own type, message id and serials.
+  std::mt19937 rng(11);
+  for (size_t fragment : {1u, 37u, 4000u}) {
+    for (size_t n : {0u, 1u, 16u, 17u, 3952u, 4000u, 4096u, 8001u}) {
+      Bytes body(n);
+      for (auto& b : body) b = static_cast<uint8_t>(rng());
+      QrxMessage m = Message(10, &body);
+      TestLink link(kKey16, 128, QRX_CIPHER_AES, 0, 1, fragment);
+      CQrxBuffer wire, record, frames;
+      const size_t packets = link.EncodePackets(m, kQrxTypeReply, 77, 0, 5, true, wire);
+      ASSERT_EQ(LayoutMessage(m, record), 1);
+      ASSERT_EQ(CQrxCodec(kKey16, 128, QRX_CIPHER_AES, 0).Process(record, 1), 1);
+      ASSERT_GT(FramePackets(record.Data(), record.Size(), frames, fragment), 0u);
+      Bytes general;
+      plat::WireReader r(frames.Data(), frames.Size());
+      uint32_t index = 0;
+      while (r.Remaining() > 0) {
+        ++index;
+        const uint32_t len = r.U32();
+        HandPacket h;
+        h.type = kQrxTypeReply;
+        h.serial = 5 + index;
+        h.id = 77;
+        h.index = index;
+        std::string_view bytes = r.View(len);
+        h.fragment.assign(bytes.begin(), bytes.end());
+        h.last = r.Remaining() == 0 ? 1 : 0;
+        Bytes p = h.Build();
+        general.insert(general.end(), p.begin(), p.end());
+      }
+      ASSERT_EQ(packets, index) << fragment << " " << n;
+      ASSERT_EQ(ToHex(wire.Data(), wire.Size()), ToHex(general.data(), general.size())) << fragment << " " << n;
+    }
+  }
+  // Other flags are not laid out this way.
+  TestLink zipped(kKey16, 128, QRX_CIPHER_AES, QRX_COMPRESS_ZLIB, 1, 4000);
+  CQrxBuffer wire;
+  QrxMessage m = Message(10);
+  EXPECT_EQ(zipped.EncodePackets(m, kQrxTypeReply, 1, 0, 0, true, wire), 0u);
+}
+
+TEST(QrxPacket, MessagesDecodeWhereTheyLieAsTheGeneralPathDecodesThem) {
+  // Blocks across fragments, fragments shorter than a block, and a stage
+  // that is not the plain one (compressed) all give the joined decode's message.
+  std::mt19937 rng(5);
+  for (uint32_t zip : {0u, QRX_COMPRESS_ZLIB}) {
+    for (size_t fragment : {1u, 16u, 37u, 100u, 4000u}) {
+      for (size_t n : {0u, 1u, 15u, 16u, 17u, 100u, 3953u, 8001u}) {
+        Bytes body(n);
+        for (size_t i = 0; i < n; ++i) body[i] = static_cast<uint8_t>(zip ? i % 7 : rng());
+        QrxMessage m = Message(229510, &body);
+        CQrxBuffer record, frames;
+        ASSERT_EQ(LayoutMessage(m, record), 1);
+        ASSERT_EQ(CQrxCodec(kKey16, 128, QRX_CIPHER_AES, zip).Process(record, 1), 1);
+        ASSERT_GT(FramePackets(record.Data(), record.Size(), frames, fragment), 0u);
+        QrxMessage* got = nullptr;
+        ASSERT_EQ(DecodeMessage(frames.Data(), frames.Size(), &got, kKey16, 128, 0, 0, fragment), 1)
+            << zip << " " << fragment << " " << n;
+        EXPECT_EQ(got->Id(), 229510u);
+        ASSERT_EQ(static_cast<size_t>(got->body_length), n);
+        EXPECT_TRUE(std::equal(body.begin(), body.end(), got->body)) << zip << " " << fragment << " " << n;
+        FreeMessageBody(got);
+        delete got;
+      }
+    }
+  }
+  // A body length beyond the decrypted bytes, or a cipher stage cut short, is refused as before.
+  Bytes body(40, 3);
+  QrxMessage m = Message(5, &body);
+  CQrxBuffer record, frames;
+  ASSERT_EQ(LayoutMessage(m, record), 1);
+  record.Data()[24] = 200;  // the body length word
+  ASSERT_EQ(CQrxCodec(kKey16, 128, QRX_CIPHER_AES, 0).Process(record, 1), 1);
+  ASSERT_GT(FramePackets(record.Data(), record.Size(), frames, 4000), 0u);
+  QrxMessage* got = nullptr;
+  EXPECT_EQ(DecodeMessage(frames.Data(), frames.Size(), &got, kKey16, 128, 0, 0, 4000), 0);
+  EXPECT_EQ(got, nullptr);
+  CQrxBuffer cut;
+  ASSERT_GT(FramePackets(record.Data(), record.Size() - 16, cut, 4000), 0u);
+  EXPECT_EQ(DecodeMessage(cut.Data(), cut.Size(), &got, kKey16, 128, 0, 0, 4000), 0);
 }
 
 TEST(QrxPacket, CopyAndFreeMessages) {

@@ -159,10 +159,17 @@ void LocalServer::SetFault(ServerFault fault, uint32_t param) {
   std::lock_guard<std::mutex> lock(fault_mu_);
   fault_ = fault;
   fault_param_ = param;
+  fault_armed_ = fault != ServerFault::kNone;
 }
 
 ServerFault LocalServer::TakeFault(uint32_t* param) {
+  // Every message asks; hardly any finds one armed.
+  if (!fault_armed_.load()) {
+    *param = 0;
+    return ServerFault::kNone;
+  }
   std::lock_guard<std::mutex> lock(fault_mu_);
+  fault_armed_ = false;
   ServerFault f = fault_;
   *param = fault_param_;
   fault_ = ServerFault::kNone;

@@ -118,6 +118,7 @@ class LocalServer {
   std::mutex fault_mu_;
   ServerFault fault_ = ServerFault::kNone;
   uint32_t fault_param_ = 0;
+  std::atomic<bool> fault_armed_{false};  // fault_ is not kNone
 
   mutable std::mutex log_mu_;
   mutable std::condition_variable log_cv_;

@@ -1,6 +1,7 @@
 #include "tools/qp-local-server/server_session.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "net/qrx_log.h"
@@ -63,24 +64,36 @@ void ServerSession::TakeGreeting(const uint8_t*& data, size_t& n) {
 
 void ServerSession::OnReadable() {
   if (closed_ || !server_.reading()) return;
-  static thread_local std::vector<uint8_t> buf(65536);
+  constexpr size_t kChunk = 64 * 1024;
+  CQrxBuffer& in = peer_.receive_buffer;
   for (;;) {
-    int r = plat::SocketRecv(socket_, buf.data(), static_cast<int>(buf.size()));
+    // Received straight behind the part packet the buffer may hold.
+    const size_t had = in.Size();
+    uint8_t* room = in.Extend(kChunk);
+    if (!room) {
+      QrxLog("local server: session %u cannot buffer what it receives, closing", id_);
+      Close();
+      return;
+    }
+    int r = plat::SocketRecv(socket_, room, static_cast<int>(kChunk));
+    in.Truncate(had + static_cast<size_t>(r > 0 ? r : 0));
     if (r <= 0) return;
-    const uint8_t* data = buf.data();
-    size_t n = static_cast<size_t>(r);
     if (!greeted_) {
+      // Nothing is kept before the greeting is whole, so it starts the buffer.
+      const uint8_t* data = in.Data();
+      size_t n = in.Size();
       TakeGreeting(data, n);
       if (closed_) return;
+      in.Erase(in.Size() - n);
       if (!greeted_) continue;
     }
-    if (n && ReceiveBytes(peer_, data, n) == Take::kError) {
+    if (in.Size() && TakePackets(peer_) == Take::kError) {
       QrxLog("local server: bad packet from session %u, closing", id_);
       Close();
       return;
     }
     if (closed_ || !server_.reading()) return;
-    if (static_cast<size_t>(r) < buf.size()) return;  // drained; FD_READ tells of more
+    if (static_cast<size_t>(r) < kChunk) return;  // drained; FD_READ tells of more
   }
 }
 
@@ -120,6 +133,15 @@ bool ServerSession::SendRecord(uint32_t type, uint32_t message_id, uint32_t id, 
   m.body = body.empty() ? nullptr : reinterpret_cast<uint8_t*>(const_cast<char*>(body.data()));
   // Reused for every message, so that sending does not allocate.
   thread_local CQrxBuffer encoded;
+  if (fault == ServerFault::kNone && delay_ms == 0) {
+    // Encrypted straight into its packets and sent from there.
+    const size_t packets = EncodePackets(m, type, message_id, 0, serial_, true, encoded);
+    if (packets > 0) {
+      serial_ += static_cast<uint32_t>(packets);
+      Write(encoded.Data(), encoded.Size());
+      return true;
+    }
+  }
   thread_local CQrxBuffer packet;
   thread_local std::string wire;
   if (!EncodeRecord(m, 0, 0, encoded)) {
@@ -162,8 +184,11 @@ bool ServerSession::SendRecord(uint32_t type, uint32_t message_id, uint32_t id, 
   return true;
 }
 
-void ServerSession::Write(const std::string& bytes) {
+void ServerSession::Write(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
+
+void ServerSession::Write(const void* data, size_t size) {
   if (closed_) return;
+  const std::string_view bytes(static_cast<const char*>(data), size);
   if (out_.size() + bytes.size() > server_.config().max_queued_bytes) {
     ServerLog("session %u: the client reads nothing and %zu bytes wait for it; closing", id_, out_.size());
     Close();

@@ -36,6 +36,7 @@ class ServerSession : public CQrxPacketCore {
   void OnPeerClosed(int error);
   // Queues raw bytes and sends what the socket takes.
   void Write(const std::string& bytes);
+  void Write(const void* data, size_t size);
 
   // What the table logic keeps about this client (not owned).
   void* context = nullptr;

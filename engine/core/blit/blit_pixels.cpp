@@ -51,6 +51,7 @@ struct Sse2 {
   static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
   static V SubSatU8(V a, V b) { return _mm_subs_epu8(a, b); }
   static V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+  static V Eq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
   static V Shr16(V a, int n) { return _mm_srli_epi16(a, n); }
   static V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
   static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
@@ -62,6 +63,8 @@ struct Sse2 {
   static V Add8(V a, V b) { return _mm_add_epi8(a, b); }
   static V MulHiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
   static V Blend(V a, V b, V mask) { return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a)); }
+  static V BlendBySign(V a, V b, V mask) { return Blend(a, b, _mm_srai_epi32(mask, 31)); }
+  static V JoinGreen(V e, V o) { return _mm_or_si128(e, _mm_and_si128(o, Set32(0x0000FF00u))); }
   static V MaxU8(V a, V b) { return _mm_max_epu8(a, b); }
   static bool AllZero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, Zero())) == 0xFFFF; }
 };
@@ -103,11 +106,13 @@ void RowsKeyedCopy(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n
   for (int32_t r = 0; r < rows; ++r) RowKeyedCopyScalar(d + size_t(r) * ds, s + size_t(r) * ss, n);
 }
 
-void RowsKeyedBlend(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
+void RowsKeyedBlend(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
+                    bool runs) {
 #ifdef QP_BLIT_X86
-  if (Level() >= 2) return RowsKeyedBlendAvx2(d, ds, s, ss, n, rows, a);
-  if (Level() == 1) return KeyedBlendRows<Sse2>(d, ds, s, ss, n, rows, a);
+  if (Level() >= 2) return RowsKeyedBlendAvx2(d, ds, s, ss, n, rows, a, runs);
+  if (Level() == 1) return KeyedBlendRows<Sse2>(d, ds, s, ss, n, rows, a, runs);
 #endif
+  (void)runs;
   for (int32_t r = 0; r < rows; ++r) RowKeyedBlendScalar(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
 }
 
@@ -121,7 +126,9 @@ void RowsAlpha(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, in
 }
 
 void RowKeyedCopy(uint8_t* d, const uint8_t* s, int32_t n) { RowsKeyedCopy(d, 0, s, 0, n, 1); }
-void RowKeyedBlend(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) { RowsKeyedBlend(d, 0, s, 0, n, 1, a); }
+void RowKeyedBlend(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
+  RowsKeyedBlend(d, 0, s, 0, n, 1, a, runs);
+}
 void RowAlpha(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
   RowsAlpha(d, 0, s, 0, n, 1, a, runs);
 }

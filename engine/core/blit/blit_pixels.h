@@ -68,15 +68,16 @@ void RowKeyedBlendScalar(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
 void RowAlphaScalar(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
 
 void RowKeyedCopy(uint8_t* d, const uint8_t* s, int32_t n);
-void RowKeyedBlend(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
 // `runs`: the source is mostly wholly clear or wholly opaque stretches (see
 // AlphaSummary); either way gives the same bytes, only the speed differs.
+void RowKeyedBlend(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs = true);
 void RowAlpha(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs = true);
 
 // The same over `rows` rows, each `ds` (destination) and `ss` (source)
 // bytes after the last.
 void RowsKeyedCopy(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows);
-void RowsKeyedBlend(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a);
+void RowsKeyedBlend(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
+                    bool runs);
 void RowsAlpha(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a, bool runs);
 
 // Which row loops run: 0 scalar, 1 SSE2, 2 AVX2. Tests may lower it.

@@ -28,6 +28,7 @@ struct Avx2 {
   static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
   static V SubSatU8(V a, V b) { return _mm256_subs_epu8(a, b); }
   static V Eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+  static V Eq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
   static V Shr16(V a, int n) { return _mm256_srli_epi16(a, n); }
   static V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
   static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
@@ -40,6 +41,15 @@ struct Avx2 {
   static V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
   // Per byte: mask ? b : a.
   static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
+  // Per pixel by the sign of mask's lane: the float blend, which more cores
+  // run at once than the byte blend.
+  static V BlendBySign(V a, V b, V mask) {
+    return _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _mm256_castsi256_ps(mask)));
+  }
+  // Bytes 0 and 2 of each pixel from e, byte 1 from o, byte 3 zero (e has
+  // zeros in its odd bytes).
+  static V JoinGreen(V e, V o) { return _mm256_blendv_epi8(e, o, Set32(0x0000FF00u)); }
   static V MaxU8(V a, V b) { return _mm256_max_epu8(a, b); }
   static bool AllZero(V a) { return _mm256_testz_si256(a, a) != 0; }
 };
@@ -51,8 +61,9 @@ struct Avx2 {
 void RowsKeyedCopyAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows) {
   KeyedCopyRows<Avx2>(d, ds, s, ss, n, rows);
 }
-void RowsKeyedBlendAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
-  KeyedBlendRows<Avx2>(d, ds, s, ss, n, rows, a);
+void RowsKeyedBlendAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
+                        bool runs) {
+  KeyedBlendRows<Avx2>(d, ds, s, ss, n, rows, a, runs);
 }
 void RowsAlphaAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
                    bool runs) {

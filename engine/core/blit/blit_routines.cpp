@@ -296,9 +296,10 @@ void SoftBlitter::BlitKeyed32(const BlitArgs& a) {
   if (!(a.alpha > 0) || !SourceInside(a, 4)) return;
   if (a.alpha >= 1.0) return DrawRowBlock32(a, RowsKeyedCopy);
   const uint32_t alpha = AlphaByte(a.alpha);
+  const bool runs = a.alpha_runs;
   if (!HasMatte(a))
-    return DrawRowBlock32(a, [alpha](uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t h) {
-      RowsKeyedBlend(d, ds, s, ss, n, h, alpha);
+    return DrawRowBlock32(a, [alpha, runs](uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t h) {
+      RowsKeyedBlend(d, ds, s, ss, n, h, alpha, runs);
     });
   DrawUnrotated(a, Source32(a), KeyedRule<Source32>(a));
 }

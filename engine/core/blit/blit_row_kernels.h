@@ -14,7 +14,8 @@ void RowAlphaScalar(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a);
 // Built in their own file with AVX2 enabled; run only when the processor
 // has it. `rows` rows of n pixels, each `ds` and `ss` bytes after the last.
 void RowsKeyedCopyAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows);
-void RowsKeyedBlendAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a);
+void RowsKeyedBlendAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
+                        bool runs);
 void RowsAlphaAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
                    bool runs);
 
@@ -26,28 +27,36 @@ inline typename K::V Select(typename K::V mask, typename K::V a, typename K::V b
   return K::Blend(b, a, mask);
 }
 
-// Each byte of (x * w + y * (255 - w)) >> 8, w in the 16-bit lanes of w16
-// (the same weight for a pixel's even and odd bytes). The sum is 256 y + t
-// with t = (x - y) * w - y, so the result is y + floor(t / 256), and modulo
-// 256 that is y plus the high byte of t: t is worked out modulo 2^16 on the
-// even (B, R) and odd (G, A) bytes, one multiply per half, and the high
-// bytes are added to y bytewise.
+// Each of B, G, R: (x * w + y * (255 - w)) >> 8, w in the 16-bit lanes of
+// w16 (the same weight for a pixel's even and odd bytes); A is y's. The sum
+// is 256 y + t with t = (x - y) * w - y, so the result is y + floor(t / 256),
+// and modulo 256 that is y plus the high byte of t: t is worked out modulo
+// 2^16 on the even (B, R) and odd (G, A) bytes, one multiply per half, and
+// the high bytes of B, G, R are added to y bytewise. xo and yo are the odd
+// bytes, x and y shifted down by 8 in each 16-bit lane, which callers also
+// test alphas by.
 template <class K>
-inline typename K::V MixBytes(typename K::V x, typename K::V y, typename K::V w16) {
+inline typename K::V MixHalves(typename K::V x, typename K::V y, typename K::V w16, typename K::V xo,
+                               typename K::V yo) {
   using V = typename K::V;
   const V even = K::Set32(0x00FF00FFu);
   const V xe = K::And(x, even), ye = K::And(y, even);
-  const V xo = K::Shr16(x, 8), yo = K::Shr16(y, 8);
   const V te = K::Sub16(K::Mul16(K::Sub16(xe, ye), w16), ye);
   const V to = K::Sub16(K::Mul16(K::Sub16(xo, yo), w16), yo);
-  return K::Add8(y, K::Or(K::Shr16(te, 8), K::AndNot(even, to)));
+  return K::Add8(y, K::JoinGreen(K::Shr16(te, 8), to));
 }
 
-// B, G, R mixed with w per pixel in the top byte of each 32-bit lane; A
-// comes out as garbage for the caller to replace.
 template <class K>
-inline typename K::V Mix(typename K::V x, typename K::V y, typename K::V w_top) {
-  return MixBytes<K>(x, y, K::Weights2(w_top));
+inline typename K::V MixBytes(typename K::V x, typename K::V y, typename K::V w16) {
+  return MixHalves<K>(x, y, w16, K::Shr16(x, 8), K::Shr16(y, 8));
+}
+
+// Per pixel: the sign of mask's lane ? a : b. The top 16 bits of the odd
+// halves xo and yo above are a pixel's alpha, so Eq16 on them gives that
+// sign exactly where the alpha is 0.
+template <class K>
+inline typename K::V SelectBySign(typename K::V mask, typename K::V a, typename K::V b) {
+  return K::BlendBySign(b, a, mask);
 }
 
 // Mix with one weight for every pixel: w16 holds w in every 16-bit lane.
@@ -60,7 +69,7 @@ inline typename K::V MixConst(typename K::V x, typename K::V y, typename K::V w1
 // and stores, one more vector step on them, else the scalar rule. Lanes
 // past the row load as 0, an empty source pixel, and are never stored.
 template <class K, class Step, class Scalar>
-inline void RowTail(uint8_t* d, const uint8_t* s, int32_t n, Step step, Scalar scalar) {
+inline void RowTail(uint8_t* d, const uint8_t* s, int32_t n, const Step& step, const Scalar& scalar) {
   if (n <= 0) return;
   if constexpr (K::kMasked) {
     const auto mask = K::TailMask(n);
@@ -72,6 +81,50 @@ inline void RowTail(uint8_t* d, const uint8_t* s, int32_t n, Step step, Scalar s
   }
 }
 
+// How far ahead of the loop rows are fetched: with three streams (source,
+// destination read and written back) the loop otherwise waits on memory at
+// many of its lines. A fetch past the end of a buffer is harmless; its
+// address is worked out as a number, not as a pointer past the buffer.
+constexpr uintptr_t kFetchAhead = 4096;
+inline void FetchAhead(const uint8_t* p) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + kFetchAhead));
+}
+
+// One row of n pixels through step(source, destination, &out), which says
+// whether to store out. Each pixel's result depends on its own source and
+// destination alone, so a row longer than a vector ends on the vector of
+// its last kPixels pixels, read before the loop writes any of them: the
+// pixels it shares with the loop's last vector come out the same twice, and
+// no masked or scalar tail is needed (masked stores are slow on some cores).
+template <class K, class Step, class Scalar>
+inline void RowLoop(uint8_t* d, const uint8_t* s, int32_t n, const Step& step, const Scalar& scalar) {
+  using V = typename K::V;
+  constexpr int32_t kP = K::kPixels;
+  if (n < kP) return RowTail<K>(d, s, n, step, scalar);
+  const int32_t last = n - kP;
+  const V ls = K::Load(s + size_t(last) * 4), ld = K::Load(d + size_t(last) * 4);
+  int32_t i = 0;
+  // Two vectors a turn: each one's work is a long chain of dependent steps,
+  // and the pair keeps more of them in flight; a pair is one line of each
+  // stream, fetched once.
+  for (; i + kP < last; i += 2 * kP) {
+    FetchAhead(s + size_t(i) * 4);
+    FetchAhead(d + size_t(i) * 4);
+    const V s0 = K::Load(s + size_t(i) * 4), d0 = K::Load(d + size_t(i) * 4);
+    const V s1 = K::Load(s + size_t(i + kP) * 4), d1 = K::Load(d + size_t(i + kP) * 4);
+    V out0, out1;
+    const bool store0 = step(s0, d0, &out0), store1 = step(s1, d1, &out1);
+    if (store0) K::Store(d + size_t(i) * 4, out0);
+    if (store1) K::Store(d + size_t(i + kP) * 4, out1);
+  }
+  if (i < last) {
+    V out;
+    if (step(K::Load(s + size_t(i) * 4), K::Load(d + size_t(i) * 4), &out)) K::Store(d + size_t(i) * 4, out);
+  }
+  V out;
+  if (step(ls, ld, &out)) K::Store(d + size_t(last) * 4, out);
+}
+
 template <class K>
 void KeyedCopyRow(uint8_t* d, const uint8_t* s, int32_t n) {
   using V = typename K::V;
@@ -81,86 +134,81 @@ void KeyedCopyRow(uint8_t* d, const uint8_t* s, int32_t n) {
     *out = Select<K>(K::Eq32(K::And(sv, amask), K::Zero()), dv, sv);
     return true;
   };
-  int32_t i = 0;
-  for (; i + K::kPixels <= n; i += K::kPixels) {
-    V out;
-    step(K::Load(s + i * 4), K::Load(d + i * 4), &out);
-    K::Store(d + i * 4, out);
-  }
-  RowTail<K>(d + i * 4, s + i * 4, n - i, step, RowKeyedCopyScalar);
+  RowLoop<K>(d, s, n, step, RowKeyedCopyScalar);
 }
 
-template <class K>
+// With kRuns (see AlphaRow) wholly clear vectors are skipped: neither mixed
+// nor written.
+template <class K, bool kRuns>
 void KeyedBlendRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   using V = typename K::V;
   const V amask = K::Set32(0xFF000000u);
   const V w16 = K::Set16(uint16_t(a));
   auto step = [&](V sv, V dv, V* out) {
-    const V empty = K::Eq32(K::And(sv, amask), K::Zero());
-    *out = Select<K>(empty, dv, K::Or(MixConst<K>(sv, dv, w16), amask));
+    if constexpr (kRuns) {
+      if (K::AllZero(K::And(sv, amask))) return false;
+    }
+    const V xo = K::Shr16(sv, 8);
+    const V empty = K::Eq16(xo, K::Zero());
+    *out = SelectBySign<K>(empty, dv, K::Or(MixHalves<K>(sv, dv, w16, xo, K::Shr16(dv, 8)), amask));
     return true;
   };
-  int32_t i = 0;
-  for (; i + K::kPixels <= n; i += K::kPixels) {
-    V out;
-    step(K::Load(s + i * 4), K::Load(d + i * 4), &out);
-    K::Store(d + i * 4, out);
-  }
-  RowTail<K>(d + i * 4, s + i * 4, n - i, step,
+  RowLoop<K>(d, s, n, step,
              [a](uint8_t* dp, const uint8_t* sp, int32_t k) { RowKeyedBlendScalar(dp, sp, k, a); });
 }
 
-// Each pixel's weight c is the source alpha at full opacity (a = 256), else
-// source alpha * a >> 8. With `runs` (pictures mostly made of wholly clear
-// and wholly opaque stretches) each vector is first tested for those two,
-// which skip the per-pixel weights; without, every vector takes the general
-// body, which is cheaper than the tests where coverage changes all the time.
-template <class K>
-void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs) {
+// Each pixel's weight c is the source alpha at full opacity (kFull, a =
+// 256), else source alpha * a >> 8. With kRuns (pictures mostly made of
+// wholly clear and wholly opaque stretches) each vector is first tested for
+// those two, which skip the per-pixel weights; without, every vector takes
+// the general body, which is cheaper than the tests where coverage changes
+// all the time. Both are fixed for a whole picture, so they are chosen once.
+template <class K, bool kFull, bool kRuns>
+void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   using V = typename K::V;
   const V amask = K::Set32(0xFF000000u);
-  const bool full = a >= 256;
   // (sa << 8) * (a << 8) >> 16 in the top half of each lane is sa * a; its
   // top byte is c.
-  const V amul = K::Set32(full ? 0u : a << 24);
-  const uint32_t opaque_c = full ? 255 : (255 * a) >> 8;
+  const V amul = K::Set32(kFull ? 0u : a << 24);
+  const uint32_t opaque_c = kFull ? 255 : (255 * a) >> 8;
   const V opaque_w = K::Set16(uint16_t(opaque_c));
   const V opaque_ca = K::Set32(opaque_c << 24);
-  auto mixed = [&](V sv, V dv, V sa) {
-    const V da = K::And(dv, amask);
-    const V ca = full ? sa : K::And(K::MulHiU16(sa, amul), amask);
-    const V blend = Select<K>(amask, K::MaxU8(da, ca), Mix<K>(sv, dv, ca));
-    // At full opacity ca is the source's own alpha.
-    const V copy = full ? sv : Select<K>(amask, ca, sv);
-    return Select<K>(K::Eq32(sa, K::Zero()), dv, Select<K>(K::Eq32(da, K::Zero()), copy, blend));
-  };
   auto step = [&](V sv, V dv, V* out) {
     const V sa = K::And(sv, amask);
-    if (runs) {
+    if constexpr (kRuns) {
       if (K::AllZero(sa)) return false;
       if (K::AllZero(K::Xor(sa, amask))) {
-        const V da = K::And(dv, amask);
-        const V onto_empty = K::Eq32(da, K::Zero());
-        if (full) {
+        const V onto_empty = K::Eq32(K::And(dv, amask), K::Zero());
+        if constexpr (kFull) {
           // (s * 255) >> 8 is s - 1 for s >= 1.
           *out = Select<K>(onto_empty, sv, K::Or(K::SubSatU8(sv, K::Set32(0x00010101u)), amask));
         } else {
-          const V over = Select<K>(amask, K::MaxU8(da, opaque_ca), MixConst<K>(sv, dv, opaque_w));
+          // The mix keeps the destination's alpha: the larger one wins.
+          const V over = K::MaxU8(MixConst<K>(sv, dv, opaque_w), opaque_ca);
           *out = Select<K>(onto_empty, Select<K>(amask, opaque_ca, sv), over);
         }
         return true;
       }
     }
-    *out = mixed(sv, dv, sa);
+    const V xo = K::Shr16(sv, 8), yo = K::Shr16(dv, 8);
+    V ca, copy;
+    if constexpr (kFull) {
+      // The weight is the source's own alpha, and onto an empty pixel the
+      // source goes as it is.
+      ca = sa;
+      copy = sv;
+    } else {
+      ca = K::And(K::MulHiU16(sa, amul), amask);
+      copy = Select<K>(amask, ca, sv);
+    }
+    // At full opacity the weights come straight from the source (Weights2
+    // looks at the top byte alone), one step sooner.
+    const V blend = K::MaxU8(MixHalves<K>(sv, dv, K::Weights2(kFull ? sv : ca), xo, yo), ca);
+    const V clear = K::Eq16(xo, K::Zero()), empty = K::Eq16(yo, K::Zero());
+    *out = SelectBySign<K>(clear, dv, SelectBySign<K>(empty, copy, blend));
     return true;
   };
-  int32_t i = 0;
-  for (; i + K::kPixels <= n; i += K::kPixels) {
-    V out;
-    if (step(K::Load(s + i * 4), K::Load(d + i * 4), &out)) K::Store(d + i * 4, out);
-  }
-  RowTail<K>(d + i * 4, s + i * 4, n - i, step,
-             [a](uint8_t* dp, const uint8_t* sp, int32_t k) { RowAlphaScalar(dp, sp, k, a); });
+  RowLoop<K>(d, s, n, step, [a](uint8_t* dp, const uint8_t* sp, int32_t k) { RowAlphaScalar(dp, sp, k, a); });
 }
 
 // Many rows in one call: narrow pieces (what is left of a card under the
@@ -169,13 +217,27 @@ template <class K>
 void KeyedCopyRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows) {
   for (int32_t r = 0; r < rows; ++r) KeyedCopyRow<K>(d + size_t(r) * ds, s + size_t(r) * ss, n);
 }
+template <class K, bool kRuns>
+void KeyedBlendRowsOf(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
+  for (int32_t r = 0; r < rows; ++r) KeyedBlendRow<K, kRuns>(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
+}
 template <class K>
-void KeyedBlendRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
-  for (int32_t r = 0; r < rows; ++r) KeyedBlendRow<K>(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
+void KeyedBlendRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
+                    bool runs) {
+  if (runs) return KeyedBlendRowsOf<K, true>(d, ds, s, ss, n, rows, a);
+  KeyedBlendRowsOf<K, false>(d, ds, s, ss, n, rows, a);
+}
+template <class K, bool kFull, bool kRuns>
+void AlphaRowsOf(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
+  for (int32_t r = 0; r < rows; ++r) AlphaRow<K, kFull, kRuns>(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
 }
 template <class K>
 void AlphaRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a, bool runs) {
-  for (int32_t r = 0; r < rows; ++r) AlphaRow<K>(d + size_t(r) * ds, s + size_t(r) * ss, n, a, runs);
+  const bool full = a >= 256;
+  if (full && runs) return AlphaRowsOf<K, true, true>(d, ds, s, ss, n, rows, a);
+  if (full) return AlphaRowsOf<K, true, false>(d, ds, s, ss, n, rows, a);
+  if (runs) return AlphaRowsOf<K, false, true>(d, ds, s, ss, n, rows, a);
+  AlphaRowsOf<K, false, false>(d, ds, s, ss, n, rows, a);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ struct BlitArgs {
   double angle = 0;
   double alpha = 1.0;
   uint32_t matte = kNoColor;  // 0xTTBBGGRR
-  bool alpha_runs = true;     // which alpha row loop suits the source (AlphaSummary::runs)
+  bool alpha_runs = true;     // which alpha or keyed blend row loop suits the source (AlphaSummary::runs)
   // Palette sources only.
   uint32_t color_key = kNoColorKeyIndex;
   const uint8_t* palette = nullptr;  // R, G, B per entry

@@ -366,6 +366,59 @@ TEST(BlitRows, VectorRowsGiveTheScalarBytes) {
   SetBlitVectorLevel(99);
 }
 
+// Blocks of rows with room between them, as a piece of a picture is drawn
+// onto a wider target: each row ends where it should (the last vector of a
+// row overlaps the one before it) and the room between rows stays untouched.
+TEST(BlitRows, BlocksOfRowsGiveTheScalarBytesRowByRow) {
+  struct Loop {
+    const char* name;
+    int kind;  // 0 keyed copy, 1 keyed blend, 2 alpha
+    uint32_t a;
+    bool runs;
+  };
+  const Loop kLoops[] = {{"keyed copy", 0, 0, false},         {"keyed blend runs", 1, 127, true},
+                         {"keyed blend mixed", 1, 127, false}, {"alpha full runs", 2, 256, true},
+                         {"alpha full mixed", 2, 256, false},  {"alpha half runs", 2, 127, true},
+                         {"alpha half mixed", 2, 127, false}};
+  const int kWidths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 25, 31, 40, 67};
+  constexpr int kRows = 5, kSourceRoom = 3, kTargetRoom = 6;
+  std::mt19937 rng(11);
+  auto pixel = [&]() {
+    const uint32_t p = rng();
+    switch (rng() % 4) {
+      case 0: return p & 0x00FFFFFFu;
+      case 1: return p | 0xFF000000u;
+      default: return p;
+    }
+  };
+  for (int level : {1, 2}) {
+    SetBlitVectorLevel(level);
+    if (BlitVectorLevel() != level) continue;
+    for (const Loop& loop : kLoops)
+      for (int n : kWidths) {
+        const size_t ss = size_t(n + kSourceRoom), ds = size_t(n + kTargetRoom);
+        std::vector<uint32_t> s(ss * kRows), d(ds * kRows);
+        for (auto& p : s) p = pixel();
+        for (auto& p : d) p = pixel();
+        std::vector<uint32_t> want = d, got = d;
+        for (int r = 0; r < kRows; ++r) {
+          auto* w8 = reinterpret_cast<uint8_t*>(want.data() + size_t(r) * ds);
+          auto* s8 = reinterpret_cast<const uint8_t*>(s.data() + size_t(r) * ss);
+          if (loop.kind == 0) RowKeyedCopyScalar(w8, s8, n);
+          if (loop.kind == 1) RowKeyedBlendScalar(w8, s8, n, loop.a);
+          if (loop.kind == 2) RowAlphaScalar(w8, s8, n, loop.a);
+        }
+        auto* g8 = reinterpret_cast<uint8_t*>(got.data());
+        auto* s8 = reinterpret_cast<const uint8_t*>(s.data());
+        if (loop.kind == 0) RowsKeyedCopy(g8, ds * 4, s8, ss * 4, n, kRows);
+        if (loop.kind == 1) RowsKeyedBlend(g8, ds * 4, s8, ss * 4, n, kRows, loop.a, loop.runs);
+        if (loop.kind == 2) RowsAlpha(g8, ds * 4, s8, ss * 4, n, kRows, loop.a, loop.runs);
+        ASSERT_EQ(got, want) << "level " << level << " " << loop.name << " width " << n;
+      }
+  }
+  SetBlitVectorLevel(99);
+}
+
 // Every source alpha against every kind of destination alpha, for every
 // opacity the rows are handed, in both alpha loops and the keyed blend:
 // each source alpha fills a whole vector (the uniform bodies) and is also
@@ -404,11 +457,13 @@ TEST(BlitRows, EveryAlphaAndOpacityGivesTheScalarBytes) {
                                    << " destination alpha " << da << " opacity " << a << " runs " << runs;
             }
             if (a > 255) continue;
-            std::vector<uint32_t> want = d, got = d;
-            RowKeyedBlendScalar(reinterpret_cast<uint8_t*>(want.data()), s8, n, a);
-            RowKeyedBlend(reinterpret_cast<uint8_t*>(got.data()), s8, n, a);
-            ASSERT_EQ(got, want) << "level " << level << " " << row.name << " keyed blend, source alpha " << sa0
-                                 << " destination alpha " << da << " opacity " << a;
+            for (bool runs : {true, false}) {
+              std::vector<uint32_t> want = d, got = d;
+              RowKeyedBlendScalar(reinterpret_cast<uint8_t*>(want.data()), s8, n, a);
+              RowKeyedBlend(reinterpret_cast<uint8_t*>(got.data()), s8, n, a, runs);
+              ASSERT_EQ(got, want) << "level " << level << " " << row.name << " keyed blend, source alpha " << sa0
+                                   << " destination alpha " << da << " opacity " << a << " runs " << runs;
+            }
           }
         }
       }
