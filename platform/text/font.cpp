@@ -220,7 +220,29 @@ struct Font::Impl {
     if (face) FT_Done_Face(face);
   }
   void Render(std::string_view gbk_char, RenderedGlyph* out) const;
+  // The character as kept, or rendered into `scratch` when it is not kept;
+  // under glyphs_lock.
+  const RenderedGlyph& Find(std::string_view gbk_char, int32_t height, RenderedGlyph* scratch);
 };
+
+const RenderedGlyph& Font::Impl::Find(std::string_view gbk_char, int32_t height, RenderedGlyph* scratch) {
+  // One or two bytes are a character; anything longer, or of a height
+  // whose slots would hold megabytes, is rendered each time.
+  const bool keyed = gbk_char.size() <= 2 && height <= kMaxCachedHeight;
+  if (!keyed) {
+    Render(gbk_char, scratch);
+    return *scratch;
+  }
+  const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(gbk_char[i])); };
+  const uint32_t key = gbk_char.size() == 2 ? 0x20000u | byte(0) | byte(1) << 8 : 0x10000u | byte(0);
+  if (!glyphs) glyphs = std::make_unique<GlyphSlot[]>(kGlyphSlots);
+  GlyphSlot& slot = glyphs[(key * 2654435761u >> 16) % kGlyphSlots];
+  if (slot.key != key) {
+    Render(gbk_char, &slot.glyph);
+    slot.key = key;
+  }
+  return slot.glyph;
+}
 
 void Font::Impl::Render(std::string_view gbk_char, RenderedGlyph* out) const {
   RenderedGlyph& g = *out;
@@ -318,25 +340,9 @@ int32_t Font::DrawChar(std::string_view gbk_char, uint8_t* cell, int32_t cell_wi
   const bool draw = cell && cell_width > 0 && cell_height > 0 && stride >= cell_width;
   int32_t advance = 0;
   {
-    // One or two bytes are a character; anything longer, or of a height
-    // whose slots would hold megabytes, is rendered each time.
-    const bool keyed = gbk_char.size() <= 2 && height_ <= Impl::kMaxCachedHeight;
-    const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(gbk_char[i])); };
-    const uint32_t key = !keyed ? 0 : gbk_char.size() == 2 ? 0x20000u | byte(0) | byte(1) << 8 : 0x10000u | byte(0);
     std::lock_guard<std::mutex> lk(impl_->glyphs_lock);
-    RenderedGlyph uncached;
-    const RenderedGlyph* g = &uncached;
-    if (keyed) {
-      if (!impl_->glyphs) impl_->glyphs = std::make_unique<Impl::GlyphSlot[]>(Impl::kGlyphSlots);
-      Impl::GlyphSlot& slot = impl_->glyphs[(key * 2654435761u >> 16) % Impl::kGlyphSlots];
-      if (slot.key != key) {
-        impl_->Render(gbk_char, &slot.glyph);
-        slot.key = key;
-      }
-      g = &slot.glyph;
-    } else {
-      impl_->Render(gbk_char, &uncached);
-    }
+    RenderedGlyph scratch;
+    const RenderedGlyph* g = &impl_->Find(gbk_char, height_, &scratch);
     advance = g->advance;
     if (draw && !g->coverage.empty()) {
       // Only the part of the glyph inside the cell.
@@ -359,6 +365,21 @@ int32_t Font::DrawChar(std::string_view gbk_char, uint8_t* cell, int32_t cell_wi
       std::fill(cell + static_cast<ptrdiff_t>(y) * stride, cell + static_cast<ptrdiff_t>(y) * stride +
                 std::min(span, cell_width), uint8_t{255});
   }
+  return advance;
+}
+
+int32_t Font::ViewChar(std::string_view gbk_char, void (*use)(const GlyphView& glyph, void* context),
+                       void* context) const {
+  if (gbk_char.empty()) return 0;
+  int32_t advance = 0;
+  {
+    std::lock_guard<std::mutex> lk(impl_->glyphs_lock);
+    RenderedGlyph scratch;
+    const RenderedGlyph& g = impl_->Find(gbk_char, height_, &scratch);
+    advance = g.advance;
+    if (use && !g.coverage.empty()) use(GlyphView{g.coverage.data(), g.left, g.top, g.width, g.rows}, context);
+  }
+  if (advance <= 0) advance = (gbk_char.size() >= 2) ? height_ : (height_ + 1) / 2;
   return advance;
 }
 
