@@ -28,6 +28,9 @@ class Synth final : public MidiSink, public PcmSource {
     if (!settings) return nullptr;
     fluid_settings_setnum(settings, "synth.sample-rate", rate);
     fluid_settings_setint(settings, "synth.threadsafe-api", 1);
+    // The samples of an instrument are read when a channel selects it, not
+    // the whole font's at once: a game's music uses a few of its 128.
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (!synth) {
       delete_fluid_settings(settings);

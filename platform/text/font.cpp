@@ -3,21 +3,24 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include FT_SYNTHESIS_H
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/text_codec.h"
@@ -35,42 +38,138 @@ FT_Library Library() {
   return library;
 }
 
-// A font file mapped once for every face opened on it: each face mapping the
-// file itself counts the same pages again in the process's resident memory
-// (one CJK collection, seven fonts: 16 MB instead of 6).
-class MappedFontFile {
+// Guards the library: faces are opened and closed under it.
+std::mutex& LibraryLock() {
+  static std::mutex m;
+  return m;
+}
+
+// A face opened once for every font of its file and index, each font with a
+// size of its own on it. The file is read as FreeType asks, never mapped: a
+// CJK collection is 16 MB, and mapped, every glyph drawn from it left 64 kB
+// or more of it in the process's resident memory (6 MB after a table's
+// texts). Read, only the tables FreeType keeps stay (under 1 MB) and the last
+// blocks read (half a MB at most). The face's glyph slot is shared by its
+// fonts, so they draw under its lock.
+class SharedFace {
  public:
-  ~MappedFontFile() {
-    if (base_) munmap(base_, size_);
+  ~SharedFace() {
+    {
+      std::lock_guard<std::mutex> lk(LibraryLock());
+      if (face_) FT_Done_Face(face_);
+    }
+    if (fd_ >= 0) ::close(fd_);
   }
-  static std::shared_ptr<const MappedFontFile> Open(const std::string& path) {
+  static std::shared_ptr<SharedFace> Open(FT_Library library, const std::string& path, int index) {
+    // Faces stay open once opened (a few, under 1 MB each): a text drawn
+    // with a font made for it would else read the face's tables again.
     static std::mutex m;
-    static std::map<std::string, std::weak_ptr<const MappedFontFile>> open;
+    static auto* open = new std::map<std::pair<std::string, int>, std::shared_ptr<SharedFace>>;
     std::lock_guard<std::mutex> lk(m);
-    if (auto known = open[path].lock()) return known;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    std::shared_ptr<SharedFace>& slot = (*open)[{path, index}];
+    if (slot) return slot;
+    std::shared_ptr<SharedFace> shared(new SharedFace);
+    shared->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    std::shared_ptr<MappedFontFile> file;
-    if (fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<unsigned long long>(st.st_size) <= LONG_MAX) {
-      void* base = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (base != MAP_FAILED) {
-        file.reset(new MappedFontFile);
-        file->base_ = base;
-        file->size_ = static_cast<size_t>(st.st_size);
+    if (shared->fd_ < 0 || fstat(shared->fd_, &st) != 0 || st.st_size <= 0 ||
+        static_cast<unsigned long long>(st.st_size) > ULONG_MAX)
+      return nullptr;
+    shared->stream_.size = static_cast<unsigned long>(st.st_size);
+    shared->stream_.descriptor.pointer = shared.get();
+    shared->stream_.read = Read;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &shared->stream_;
+    {
+      std::lock_guard<std::mutex> library_lock(LibraryLock());
+      if (FT_Open_Face(library, &args, index, &shared->face_) != 0) {
+        shared->face_ = nullptr;
+        return nullptr;
       }
     }
-    ::close(fd);
-    if (file) open[path] = file;
-    return file;
+    FT_Select_Charmap(shared->face_, FT_ENCODING_UNICODE);
+    slot = shared;
+    return shared;
   }
-  const FT_Byte* bytes() const { return static_cast<const FT_Byte*>(base_); }
-  FT_Long size() const { return static_cast<FT_Long>(size_); }
+  FT_Face face() const { return face_; }
+  std::mutex& lock() { return lock_; }
 
  private:
-  MappedFontFile() = default;
-  void* base_ = nullptr;
-  size_t size_ = 0;
+  SharedFace() = default;
+  // A glyph takes FreeType many small reads close together (its metrics,
+  // its location, its bytes): they are served from the last blocks of the
+  // file read, kept here, instead of a system call each.
+  static constexpr unsigned long kBlockSize = 4096;
+  static constexpr size_t kBlocks = 128;
+  struct Block {
+    unsigned long start = ULONG_MAX;
+    unsigned long size = 0;
+    uint64_t used = 0;
+    unsigned char* bytes = nullptr;  // in bytes_, whose pages are used only as blocks fill
+  };
+
+  // FreeType's stream read: `count` 0 is a seek, answered 0 when it lies in the file.
+  static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    if (count == 0) return offset <= stream->size ? 0 : 1;
+    auto* self = static_cast<SharedFace*>(stream->descriptor.pointer);
+    // Whole tables go straight into FreeType's buffer.
+    if (count > 2 * kBlockSize) return self->ReadFile(offset, buffer, count);
+    unsigned long done = 0;
+    while (done < count) {
+      const unsigned long at = offset + done;
+      const Block* block = self->BlockAt(at - at % kBlockSize);
+      if (!block || at - block->start >= block->size) break;
+      const unsigned long n = std::min(count - done, block->size - (at - block->start));
+      std::memcpy(buffer + done, block->bytes + (at - block->start), n);
+      done += n;
+    }
+    return done;
+  }
+  unsigned long ReadFile(unsigned long offset, unsigned char* buffer, unsigned long count) const {
+    unsigned long done = 0;
+    while (done < count) {
+      const ssize_t n = pread(fd_, buffer + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<unsigned long>(n);
+    }
+    return done;
+  }
+  // The block starting at `start`, read now unless it is kept; the least
+  // recently used one makes room.
+  const Block* BlockAt(unsigned long start) {
+    if (last_ && last_->start == start) return last_;
+    auto found = index_.find(start);
+    Block* block = nullptr;
+    if (found != index_.end()) {
+      block = found->second;
+    } else {
+      block = &blocks_[0];
+      for (Block& b : blocks_)
+        if (b.used < block->used) block = &b;
+      if (block->start != ULONG_MAX) index_.erase(block->start);
+      block->start = start;
+      block->size = ReadFile(start, block->bytes, kBlockSize);
+      index_[start] = block;
+    }
+    block->used = ++clock_;
+    last_ = block;
+    return block;
+  }
+
+  int fd_ = -1;
+  std::unique_ptr<unsigned char[]> bytes_{new unsigned char[kBlocks * kBlockSize]};
+  std::vector<Block> blocks_ = [this] {
+    std::vector<Block> blocks(kBlocks);
+    for (size_t i = 0; i < kBlocks; ++i) blocks[i].bytes = bytes_.get() + i * kBlockSize;
+    return blocks;
+  }();
+  std::unordered_map<unsigned long, Block*> index_;
+  Block* last_ = nullptr;
+  uint64_t clock_ = 0;
+  FT_StreamRec stream_{};
+  FT_Face face_ = nullptr;
+  std::mutex lock_;
 };
 
 std::mutex& FontconfigLock() {
@@ -198,8 +297,8 @@ struct RenderedGlyph {
 };
 
 struct Font::Impl {
-  std::shared_ptr<const MappedFontFile> file;  // outlives the face that reads it
-  FT_Face face = nullptr;
+  std::shared_ptr<SharedFace> shared;  // outlives the size made on its face
+  FT_Size size = nullptr;
   int32_t weight = 400;
   bool italic = false;
   bool underline = false;
@@ -217,7 +316,14 @@ struct Font::Impl {
   std::mutex glyphs_lock;
   std::unique_ptr<GlyphSlot[]> glyphs;
   ~Impl() {
-    if (face) FT_Done_Face(face);
+    if (!size) return;
+    std::lock_guard<std::mutex> lk(shared->lock());
+    FT_Done_Size(size);
+  }
+  // The face, set to this font's size; call with the face's lock held.
+  FT_Face Face() const {
+    FT_Activate_Size(size);
+    return shared->face();
   }
   void Render(std::string_view gbk_char, RenderedGlyph* out) const;
   // The character as kept, or rendered into `scratch` when it is not kept;
@@ -253,6 +359,8 @@ void Font::Impl::Render(std::string_view gbk_char, RenderedGlyph* out) const {
   const auto first = static_cast<unsigned char>(gbk_char[0]);
   const std::u32string code =
       gbk_char.size() == 1 && first < 0x80 ? std::u32string(1, char32_t(first)) : GbkToUtf32(gbk_char);
+  std::lock_guard<std::mutex> lk(shared->lock());
+  FT_Face face = Face();
   if (code.empty() || FT_Load_Char(face, code[0], FT_LOAD_DEFAULT) != 0) return;
   FT_GlyphSlot slot = face->glyph;
   if (weight >= 600) FT_GlyphSlot_Embolden(slot);
@@ -290,29 +398,32 @@ std::unique_ptr<Font> Font::Create(int32_t height, int32_t weight, bool italic, 
   bool opened = false;
   for (const std::string& pattern : {FontPatternForFace(face, height), std::string("sans-serif")}) {
     if (!MatchPattern(pattern, &match)) continue;
-    impl.file = MappedFontFile::Open(match.path);
-    if (impl.file &&
-        FT_New_Memory_Face(library, impl.file->bytes(), impl.file->size(), match.index, &impl.face) == 0) {
+    impl.shared = SharedFace::Open(library, match.path, match.index);
+    if (impl.shared) {
       opened = true;
       break;
     }
-    impl.face = nullptr;
-    impl.file.reset();
   }
   if (!opened) return nullptr;
-  FT_Select_Charmap(impl.face, FT_ENCODING_UNICODE);
+  std::lock_guard<std::mutex> lk(impl.shared->lock());
+  FT_Face ft = impl.shared->face();
+  if (FT_New_Size(ft, &impl.size) != 0) {
+    impl.size = nullptr;
+    return nullptr;
+  }
+  FT_Activate_Size(impl.size);
   // The height is the character's em height, as a negative height asked of
   // the Windows call.
-  if (FT_Set_Pixel_Sizes(impl.face, 0, static_cast<FT_UInt>(height)) != 0 && impl.face->num_fixed_sizes > 0)
-    FT_Select_Size(impl.face, 0);
+  if (FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(height)) != 0 && ft->num_fixed_sizes > 0)
+    FT_Select_Size(ft, 0);
   font->height_ = height;
   font->family_ = match.family;
   font->path_ = match.path;
   impl.weight = weight;
   impl.italic = italic;
   impl.underline = underline;
-  double ascender = impl.face->ascender;
-  double descender = -static_cast<double>(impl.face->descender);
+  double ascender = ft->ascender;
+  double descender = -static_cast<double>(ft->descender);
   double share = (ascender > 0 && descender >= 0) ? ascender / (ascender + descender) : 0.8;
   impl.baseline = std::clamp(static_cast<int32_t>(std::lround(height * share)), 1, height);
   // CJK faces draw their ideographs higher than the ascender share puts them
@@ -320,8 +431,8 @@ std::unique_ptr<Font> Font::Create(int32_t height, int32_t weight, bool italic, 
   // strokes off ("不" came out as "个"). Lower the baseline until a full-height
   // ideograph, emboldened as it will be, fits the cell, as long as its foot
   // still does.
-  if (FT_Load_Char(impl.face, U'国', FT_LOAD_DEFAULT) == 0) {
-    FT_GlyphSlot slot = impl.face->glyph;
+  if (FT_Load_Char(ft, U'国', FT_LOAD_DEFAULT) == 0) {
+    FT_GlyphSlot slot = ft->glyph;
     if (weight >= 600) FT_GlyphSlot_Embolden(slot);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.rows > 0) {
       const int32_t top = slot->bitmap_top;

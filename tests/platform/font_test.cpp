@@ -2,7 +2,10 @@
 // and characters land in the cell where the mark-up renderer copies them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <iterator>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,9 +157,10 @@ TEST(Font, ExtentsAddUpTheAdvances) {
   EXPECT_EQ(font->MeasureText("").width, 0);
 }
 
-// Every mapping of a file counts its pages again in the resident memory: the
-// fonts opened on one file map it once, and it goes with the last of them.
-TEST(Font, FontsOfOneFileMapItOnce) {
+// A mapped font file leaves every page a glyph was read from in the resident
+// memory: the fonts read their file instead, and many fonts on one file and
+// many characters drawn map none of it.
+TEST(Font, FontFilesAreReadNotMapped) {
   auto mappings = [](const std::string& path) {
     std::ifstream maps("/proc/self/maps");
     std::string line;
@@ -172,12 +176,52 @@ TEST(Font, FontsOfOneFileMapItOnce) {
       ASSERT_NE(fonts.back(), nullptr);
     }
   }
+  std::vector<uint8_t> cell(64 * 64);
+  for (const auto& f : fonts)
+    for (const char* ch : {"国", "不", "中", "a"}) EXPECT_GT(f->DrawChar(ch, cell.data(), 64, 64, 64), 0);
   const std::string path = fonts[0]->FilePath();
   std::vector<std::string> files;
   for (const auto& f : fonts) files.push_back(f->FilePath());
-  for (const std::string& file : files) EXPECT_LE(mappings(file), 1) << file;
+  for (const std::string& file : files) EXPECT_EQ(mappings(file), 0) << file;
   fonts.clear();
   EXPECT_EQ(mappings(path), 0) << path;
+}
+
+// Fonts of one file share its face: drawn from several threads at once, each
+// still draws its own size and weight.
+TEST(Font, FontsOfOneFileDrawAtOnceFromSeveralThreads) {
+  struct Sample {
+    std::unique_ptr<plat::Font> font;
+    std::vector<std::vector<uint8_t>> cells;
+  };
+  const char* const chars[] = {"国", "不", "中", "鸦", "翎", "a", "W", "9"};
+  std::vector<Sample> samples;
+  for (int height : {12, 14, 16, 24}) {
+    for (int weight : {400, 700}) {
+      Sample s;
+      s.font = plat::Font::Create(height, weight, false, false, "黑体");
+      ASSERT_NE(s.font, nullptr);
+      for (const char* ch : chars) {
+        s.cells.emplace_back(Cell::kSize * Cell::kSize, 0);
+        s.font->DrawChar(ch, s.cells.back().data(), Cell::kSize, Cell::kSize, Cell::kSize);
+      }
+      samples.push_back(std::move(s));
+    }
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (const Sample& s : samples)
+    threads.emplace_back([&s, &chars, &wrong] {
+      std::vector<uint8_t> cell(Cell::kSize * Cell::kSize);
+      for (int round = 0; round < 50; ++round)
+        for (size_t i = 0; i < std::size(chars); ++i) {
+          std::fill(cell.begin(), cell.end(), 0);
+          s.font->DrawChar(chars[i], cell.data(), Cell::kSize, Cell::kSize, Cell::kSize);
+          if (cell != s.cells[i]) ++wrong;
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -1,10 +1,37 @@
 #include "platform/sockets/http_client.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "loopback_http_server.h"
 
 namespace {
+
+bool Mapped(const std::string& library) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(library) != std::string::npos) return true;
+  return false;
+}
+
+// In a process of its own (the test program started again for this test
+// alone), so that no earlier test has made a request.
+TEST(HttpClient, CurlIsOpenedWithTheFirstRequestOnly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool before = Mapped("libcurl");
+        LoopbackHttpServer server(LoopbackHttpServer::Answer(200, "<notify>hello"));
+        const bool ok = plat::HttpGet("http://" + server.Host() + "/a.txt").ok;
+        std::fprintf(stderr, "mapped before %d, after %d, answered %d\n", before, Mapped("libcurl"), ok);
+        std::fflush(stderr);
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "mapped before 0, after 1, answered 1");
+}
 
 TEST(HttpClient, GetsAPageWhole) {
   LoopbackHttpServer server(LoopbackHttpServer::Answer(200, "<notify>hello"));
