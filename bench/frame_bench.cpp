@@ -4,8 +4,9 @@
 // on a window held in memory. A full redraw, and a typical frame in which one
 // card moves by a few pixels (its old and new places are dirty, and every
 // card touching them is drawn again, as the render pass picks them), beside a
-// memcpy of the whole frame buffer and beside the same copies a full redraw
-// makes done with memcpy (its floor). The ratios are printed after the runs.
+// memcpy of the whole frame buffer, beside the copies a full redraw makes
+// when it hides nothing done with memcpy (its floor), and beside the least it
+// could copy. The ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -186,10 +187,11 @@ void BM_OneCardMoving(benchmark::State& state) {
   }
 }
 
-// The copies a full redraw makes, done with memcpy: the background into the
-// back buffer, every card's rows at its place (clipped to the buffer), the
-// back buffer into the compose buffer and that to the window. What the
-// painter adds over this is its own cost.
+// The copies a full redraw makes when it hides nothing, done with memcpy: the
+// background into the back buffer, every card's rows at its place (clipped
+// to the buffer), the back buffer into the compose buffer and that to the
+// window. What the painter adds over this is its own cost, less what it
+// saves by leaving hidden pixels out.
 void BM_SameBytesFloor(benchmark::State& state) {
   const size_t frame = size_t(kWidth) * kHeight;
   std::vector<uint32_t> background(frame, 0xFF306020u), back(frame), compose(frame), window(frame);
@@ -210,8 +212,48 @@ void BM_SameBytesFloor(benchmark::State& state) {
   }
 }
 
+// The least a full redraw can copy, done with memcpy: every pixel of the
+// frame written once, from the topmost card over it (the background where
+// there is none) in runs along the rows, and the frame copied to the window.
+// Printed beside: the painter blends where this copies, so it cannot reach it.
+void BM_LeastBytesFloor(benchmark::State& state) {
+  const size_t frame = size_t(kWidth) * kHeight;
+  std::vector<uint32_t> background(frame, 0xFF306020u), back(frame), window(frame);
+  const Card card(false);
+  auto left_of = [](int i) { return (i % kPerRow) * (kWidth - kCardWidth) / (kPerRow - 1); };
+  auto top_of = [](int i) { return (i / kPerRow) * (kHeight - kCardHeight) / (kCards / kPerRow - 1); };
+  std::vector<int> top_card(frame, -1);
+  for (int i = 0; i < kCards; ++i)
+    for (int y = top_of(i); y < std::min(top_of(i) + kCardHeight, kHeight); ++y)
+      for (int x = left_of(i); x < std::min(left_of(i) + kCardWidth, kWidth); ++x) top_card[size_t(y) * kWidth + x] = i;
+  struct Run {
+    uint32_t* to;
+    const uint32_t* from;
+    size_t pixels;
+  };
+  std::vector<Run> runs;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth;) {
+      const size_t at = size_t(y) * kWidth + x;
+      const int owner = top_card[at];
+      int end = x + 1;
+      while (end < kWidth && top_card[size_t(y) * kWidth + end] == owner) ++end;
+      const uint32_t* from =
+          owner < 0 ? &background[at] : &card.pixels[size_t(y - top_of(owner)) * kCardWidth + (x - left_of(owner))];
+      runs.push_back({&back[at], from, size_t(end - x)});
+      x = end;
+    }
+  for (auto _ : state) {
+    for (const Run& r : runs) std::memcpy(r.to, r.from, r.pixels * 4);
+    std::memcpy(window.data(), back.data(), frame * 4);
+    benchmark::DoNotOptimize(window.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(BM_MemcpyFrameBuffer);
 BENCHMARK(BM_SameBytesFloor);
+BENCHMARK(BM_LeastBytesFloor);
 BENCHMARK(BM_FullRedraw);
 BENCHMARK(BM_OneCardMoving);
 
@@ -221,6 +263,8 @@ void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   verdicts.AtMost("BM_FullRedraw / its same-bytes floor", times.RatioStat("BM_FullRedraw", "BM_SameBytesFloor"), 1.2);
   verdicts.AtMost("BM_FullRedraw / frame memcpy", times.RatioStat("BM_FullRedraw", "BM_MemcpyFrameBuffer"), 8);
   bench::Verdicts::Note("BM_SameBytesFloor / frame memcpy", times.RatioStat("BM_SameBytesFloor", "BM_MemcpyFrameBuffer"));
+  bench::Verdicts::Note("BM_FullRedraw / the least bytes' floor", times.RatioStat("BM_FullRedraw", "BM_LeastBytesFloor"));
+  bench::Verdicts::Note("BM_LeastBytesFloor / frame memcpy", times.RatioStat("BM_LeastBytesFloor", "BM_MemcpyFrameBuffer"));
   verdicts.AtMost("BM_OneCardMoving / frame memcpy", times.RatioStat("BM_OneCardMoving", "BM_MemcpyFrameBuffer"), 2);
 }
 

@@ -18,9 +18,16 @@ uint8_t* Bytes(std::vector<uint32_t>& pixels) { return reinterpret_cast<uint8_t*
 // Widens a channel of `bits` to 8 bits the way a display of that depth shows it.
 uint32_t Widen(uint32_t v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); }
 
+// IntersectRects where it runs for every piece and cover: inlined.
+inline Rect Overlap(const Rect& a, const Rect& b) {
+  const Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  return r.left < r.right && r.top < r.bottom ? r : Rect{};
+}
+
 // What `cover` leaves of `r`, as up to four rectangles appended to `out`.
 void Subtract(const Rect& r, const Rect& cover, std::vector<Rect>* out) {
-  const Rect cut = IntersectRects(r, cover);
+  const Rect cut = Overlap(r, cover);
   if (cut.right <= cut.left || cut.bottom <= cut.top) return out->push_back(r);
   if (r.top < cut.top) out->push_back(Rect{r.left, r.top, r.right, cut.top});
   if (cut.bottom < r.bottom) out->push_back(Rect{r.left, cut.bottom, r.right, r.bottom});
@@ -44,6 +51,43 @@ std::vector<Rect> DisjointRects(const Rect* rects, size_t count) {
     pieces.insert(pieces.end(), rest.begin(), rest.end());
   }
   return pieces;
+}
+
+// What the covers leave of the disjoint pieces, appended to `out`. Swept in
+// bands between the covers' top and bottom edges: cutting rectangle by
+// rectangle splinters a screen under a hundred cards into thousands.
+void Uncovered(const std::vector<Rect>& pieces, const std::vector<Rect>& covers, std::vector<Rect>* out) {
+  std::vector<Rect> hits;
+  std::vector<int32_t> edges;
+  for (const Rect& piece : pieces) {
+    hits.clear();
+    edges.assign({piece.top, piece.bottom});
+    for (const Rect& c : covers) {
+      const Rect cut = Overlap(piece, c);
+      if (cut.right <= cut.left) continue;
+      hits.push_back(cut);
+      edges.push_back(cut.top);
+      edges.push_back(cut.bottom);
+    }
+    if (hits.empty()) {
+      out->push_back(piece);
+      continue;
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    // Sorted by the left edge once, so each band meets its covers in order.
+    std::sort(hits.begin(), hits.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
+    for (size_t e = 0; e + 1 < edges.size(); ++e) {
+      const int32_t top = edges[e], bottom = edges[e + 1];
+      int32_t x = piece.left;
+      for (const Rect& h : hits) {
+        if (h.top > top || h.bottom < bottom) continue;
+        if (h.left > x) out->push_back(Rect{x, top, h.left, bottom});
+        x = std::max(x, h.right);
+      }
+      if (x < piece.right) out->push_back(Rect{x, top, piece.right, bottom});
+    }
+  }
 }
 
 }  // namespace
@@ -77,7 +121,6 @@ int32_t GdiPaintModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t 
 
 void GdiPaintModule::FreeBuffers() {
   std::vector<uint32_t>().swap(background_);
-  std::vector<uint32_t>().swap(compose_);
   std::vector<uint32_t>().swap(frame_);
   std::vector<uint8_t>().swap(conversion_);
   std::vector<uint32_t>().swap(bitmap_);
@@ -96,9 +139,9 @@ void GdiPaintModule::SetScreenSize(int32_t width, int32_t height) {
   height_ = height;
   FreeBuffers();
   background_filled_ = false;
+  frame_filled_ = false;
   const size_t pixels = size_t(width) * size_t(height);
   background_.assign(pixels, 0);
-  compose_.assign(pixels, 0);
   frame_.assign(pixels, 0);
   if (GetDisplayDepth() != 32) {
     if (GetDisplayDepth() == 24 || GetDisplayDepth() == 16) conversion_.assign(pixels * size_t(GetDisplayDepth() / 8), 0);
@@ -106,13 +149,17 @@ void GdiPaintModule::SetScreenSize(int32_t width, int32_t height) {
   }
 }
 
-void GdiPaintModule::CopyRect(Rect* r, const uint32_t* from, uint32_t* to) const {
+void GdiPaintModule::ClipToScreen(Rect* r) const {
   if (r->left < 0) r->left = 0;
   if (r->right > width_) r->right = width_;
   if (r->top < 0) r->top = 0;
   if (r->bottom > height_) r->bottom = height_;
   if (r->left > r->right) r->left = r->right;
   if (r->top > r->bottom) r->top = r->bottom;
+}
+
+void GdiPaintModule::CopyRect(Rect* r, const uint32_t* from, uint32_t* to) const {
+  ClipToScreen(r);
   const size_t n = size_t(r->right - r->left) * sizeof(uint32_t);
   if (n == 0 || !from || !to) return;
   for (int32_t y = r->top; y < r->bottom; ++y) {
@@ -125,20 +172,26 @@ void GdiPaintModule::Render(RenderList* list) {
   if (!list) return;
   view_centre_x_ = list->view_centre_x;
   view_centre_y_ = list->view_centre_y;
-  for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], background_.data(), compose_.data());
-  // Each record only within the dirty rectangles: outside them the compose
-  // buffer already holds the scene, records above this one included.
-  clip_pieces_ = DisjointRects(list->rects, size_t(std::max(list->rect_count, 0)));
+  const size_t count = size_t(std::max(list->rect_count, 0));
+  for (size_t i = 0; i < count; ++i) ClipToScreen(&list->rects[i]);
+  // Each record only within the dirty rectangles: outside them the frame
+  // already holds the scene, records above this one included.
+  clip_pieces_ = DisjointRects(list->rects, count);
   clip_to_pieces_ = true;
   CullOverdraw(list->first);
+  if (!frame_.empty())
+    for (Rect& piece : background_pieces_) CopyRect(&piece, background_.data(), frame_.data());
   drawing_ = 0;
   for (::DrawRecord* r = list->first; r; r = r->next, ++drawing_) DrawRecord(r, r->image);
   clip_to_pieces_ = false;
   record_order_.clear();
-  record_pieces_.clear();
-  for (int32_t i = 0; i < list->rect_count; ++i) CopyRect(&list->rects[i], compose_.data(), frame_.data());
-  (void)UploadRects(list->rects, size_t(std::max(list->rect_count, 0)));
-  for (int32_t i = 0; i < list->rect_count; ++i) Invalidate(list->rects[i]);
+  int64_t area = 0;
+  for (const Rect& piece : clip_pieces_) area += int64_t(piece.right - piece.left) * (piece.bottom - piece.top);
+  // Every pixel drawn is filled when the background is and nothing drawn
+  // may clear one; the rest of the frame is as it was.
+  frame_filled_ = keeps_filled_ && (frame_filled_ || area == int64_t(width_) * height_);
+  (void)UploadRects(list->rects, count);
+  for (size_t i = 0; i < count; ++i) Invalidate(list->rects[i]);
   FreeRenderList(list);
 }
 
@@ -195,19 +248,73 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
   record_order_.clear();
   for (::DrawRecord* r = first; r; r = r->next) record_order_.push_back(r);
   const size_t n = record_order_.size();
-  record_pieces_.assign(n, {});
+  // The pieces' vectors are kept from render to render with their room.
+  if (record_pieces_.size() < n) record_pieces_.resize(n);
+  for (size_t i = 0; i < n; ++i) record_pieces_[i].clear();
   culled_.assign(n, 0);
-  std::vector<Rect> cover(n * 2);
-  bool any = false;
-  bool cleared_below = false;
+  covers_.clear();
+  cover_owner_.clear();
+  // The background is left out where the topmost record covering a pixel
+  // replaces it with a pixel of its own that does not depend on what was
+  // below. The alpha rule's do depend on whether that was filled: they hide
+  // the background where the frame held is filled, that is when all of it is.
+  cover_dependent_.clear();
+  bool cleared_below = false, any_dependent = false;
   for (size_t i = 0; i < n; ++i) {
-    CoverOf(*record_order_[i], background_filled_ && !cleared_below, &cover[i * 2]);
-    any |= cover[i * 2].right > cover[i * 2].left || cover[i * 2 + 1].right > cover[i * 2 + 1].left;
+    Rect c[2];
+    CoverOf(*record_order_[i], background_filled_ && !cleared_below, c);
+    const ImageData* image = record_order_[i]->image ? record_order_[i]->image->GetImage() : nullptr;
+    const bool dependent = !frame_filled_ && (!image || (image->flags & IMAGE_ALPHA));
+    for (const Rect& k : c)
+      if (k.right > k.left && k.bottom > k.top) {
+        covers_.push_back(k);
+        cover_owner_.push_back(uint32_t(i));
+        cover_dependent_.push_back(dependent);
+        any_dependent |= dependent;
+      }
     cleared_below |= MayClearAlpha(*record_order_[i]);
   }
-  if (!any) return;
-  std::vector<Rect> next;
+  keeps_filled_ = background_filled_ && !cleared_below;
+  hides_background_.clear();
+  std::vector<Rect> rest, next;
+  for (size_t j = 0; j < covers_.size(); ++j) {
+    if (cover_dependent_[j]) continue;
+    if (!any_dependent) {
+      hides_background_.push_back(covers_[j]);
+      continue;
+    }
+    // Less what alpha-rule covers above it take over.
+    rest.assign(1, covers_[j]);
+    for (size_t k = j + 1; k < covers_.size() && !rest.empty(); ++k) {
+      if (!cover_dependent_[k] || cover_owner_[k] == cover_owner_[j]) continue;
+      next.clear();
+      for (const Rect& piece : rest) Subtract(piece, covers_[k], &next);
+      rest.swap(next);
+    }
+    hides_background_.insert(hides_background_.end(), rest.begin(), rest.end());
+  }
+  background_pieces_.clear();
+  if (hides_background_.empty()) {
+    background_pieces_ = clip_pieces_;
+  } else {
+    Uncovered(clip_pieces_, hides_background_, &background_pieces_);
+  }
+  hit_.resize(covers_.size());
+  meets_.resize(covers_.size());
+  edge_left_.resize(covers_.size());
+  edge_top_.resize(covers_.size());
+  edge_right_.resize(covers_.size());
+  edge_bottom_.resize(covers_.size());
+  for (size_t j = 0; j < covers_.size(); ++j) {
+    edge_left_[j] = covers_[j].left;
+    edge_top_[j] = covers_[j].top;
+    edge_right_[j] = covers_[j].right;
+    edge_bottom_[j] = covers_[j].bottom;
+  }
+  size_t above = 0;  // the first cover of a record above the one culled
   for (size_t i = 0; i + 1 < n; ++i) {
+    while (above < covers_.size() && cover_owner_[above] <= i) ++above;
+    if (above == covers_.size()) break;
     const ::DrawRecord& record = *record_order_[i];
     // Turned and inverting records draw within their rotation square: they
     // are drawn as they come.
@@ -215,21 +322,46 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
     BlitPlacement p;
     MakeBlitParams(&p, record);
     const Rect bounds = BlitDestRect(&p);
-    std::vector<Rect>& pieces = record_pieces_[i];
-    for (size_t j = (i + 1) * 2; j < n * 2; ++j) {
-      const Rect& c = cover[j];
-      if (c.right <= c.left || c.bottom <= c.top || c.left >= bounds.right || c.right <= bounds.left ||
-          c.top >= bounds.bottom || c.bottom <= bounds.top)
+    // Most covers miss: tested side by side over the edges, a byte each, and
+    // the few that meet the record (neighbours in the list) picked from the
+    // bytes eight at a time.
+    const Rect* c = covers_.data();
+    const size_t end = covers_.size();
+    const int32_t *l = edge_left_.data(), *t = edge_top_.data(), *r = edge_right_.data(), *b = edge_bottom_.data();
+    uint8_t* meets = meets_.data();
+    for (size_t j = above; j < end; ++j)
+      meets[j] = uint8_t((l[j] < bounds.right) & (r[j] > bounds.left) & (t[j] < bounds.bottom) & (b[j] > bounds.top));
+    size_t hits = 0;
+    for (size_t j = above; j < end;) {
+      uint64_t eight = 0;
+      if (j + 8 <= end) std::memcpy(&eight, meets + j, 8);
+      if (j + 8 <= end && eight == 0) {
+        j += 8;
         continue;
-      if (!culled_[i]) {
-        culled_[i] = 1;
-        for (const Rect& piece : clip_pieces_) {
-          const Rect cut = IntersectRects(piece, bounds);
-          if (cut.right > cut.left) pieces.push_back(cut);
-        }
       }
+      const size_t stop = std::min(j + 8, end);
+      for (; j < stop; ++j) {
+        hit_[hits] = uint32_t(j);
+        hits += meets[j];
+      }
+    }
+    if (hits == 0) continue;
+    culled_[i] = 1;
+    std::vector<Rect>& pieces = record_pieces_[i];
+    for (const Rect& piece : clip_pieces_) {
+      const Rect cut = Overlap(piece, bounds);
+      if (cut.right > cut.left) pieces.push_back(cut);
+    }
+    for (size_t h = 0; h < hits; ++h) {
+      // A cover over what is already cut away changes nothing.
+      const Rect& cv = c[hit_[h]];
+      bool overlaps = false;
+      for (const Rect& piece : pieces)
+        overlaps |= (cv.left < piece.right) & (cv.right > piece.left) & (cv.top < piece.bottom) &
+                    (cv.bottom > piece.top);
+      if (!overlaps) continue;
       next.clear();
-      for (const Rect& piece : pieces) Subtract(piece, cover[j], &next);
+      for (const Rect& piece : pieces) Subtract(piece, cv, &next);
       pieces.swap(next);
       if (pieces.empty()) break;
     }
@@ -256,8 +388,10 @@ void GdiPaintModule::DrawRecord(::DrawRecord* record, ImageFrame* frame) {
 }
 
 void GdiPaintModule::Blit(::DrawRecord* record, ImageFrame* frame) {
-  if (compose_.empty()) return;
-  BlitTarget target{Bytes(compose_), width_, height_, GetDisplayDepth() / 8, kNoColor};
+  if (frame_.empty()) return;
+  // Outside a render the record lands in the frame as it is.
+  if (!clip_to_pieces_ && MayClearAlpha(*record)) frame_filled_ = false;
+  BlitTarget target{Bytes(frame_), width_, height_, GetDisplayDepth() / 8, kNoColor};
   ImageDesc desc;
   frame->GetDesc(&desc);
   ImageData* image = frame->GetImage();

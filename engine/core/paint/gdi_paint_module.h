@@ -1,9 +1,9 @@
 #pragma once
 // The painter the host window creates. The scene is drawn in software into
-// 32-bit back buffers: the background, the compose buffer where each frame is
-// assembled over the background, and the finished frame. Only the dirty
-// rectangles of a render list move between the buffers, and records are drawn
-// only within them. The frame is then
+// two 32-bit back buffers: the background, and the frame, where each frame
+// is assembled over the background. Only the dirty rectangles of a render
+// list are drawn again: the background is copied into them where no record
+// hides it, and records are drawn only within them. The frame is then
 // converted to the window's depth into the window bitmap, and the window is
 // asked for a paint; message 1034 (sent from the window's WM_PAINT) hands
 // the bitmap to the presenter.
@@ -60,12 +60,12 @@ class GdiPaintModule : public PaintModule {
   [[nodiscard]] bool UploadRects(const Rect* rects, size_t count);
 
   void MakeBlitParams(BlitPlacement* out, const ::DrawRecord& record) const;
+  void ClipToScreen(Rect* rect) const;
   // Clips `rect` to the screen in place and copies it from `from` to `to`.
   void CopyRect(Rect* rect, const uint32_t* from, uint32_t* to) const;
 
   // The buffers, width x height pixels of B, G, R, A each.
   const uint32_t* Background() const { return background_.data(); }
-  const uint32_t* ComposeBuffer() const { return compose_.data(); }
   const uint32_t* FrameBuffer() const { return frame_.data(); }
   // The last upload's bytes at depth 24 or 16, rows back to back.
   const std::vector<uint8_t>& ConversionBuffer() const { return conversion_; }
@@ -89,7 +89,8 @@ class GdiPaintModule : public PaintModule {
   // had more.
   static bool MayClearAlpha(const ::DrawRecord& record);
   // For each record of the list, the pieces it is drawn in: the dirty
-  // pieces less what records above cover there.
+  // pieces less what records above cover there; and the pieces the
+  // background is copied into.
   void CullOverdraw(::DrawRecord* first);
   // `count` pixels of the bitmap from `first` on, from `bytes` at `depth` bits
   // (24 or 16).
@@ -97,7 +98,6 @@ class GdiPaintModule : public PaintModule {
 
   std::unique_ptr<WindowPresenter> presenter_;
   std::vector<uint32_t> background_;
-  std::vector<uint32_t> compose_;
   std::vector<uint32_t> frame_;
   std::vector<uint8_t> conversion_;  // at 24 and 16 bits only
   std::vector<uint32_t> bitmap_;      // at depths other than 32
@@ -111,8 +111,20 @@ class GdiPaintModule : public PaintModule {
   std::vector<std::vector<Rect>> record_pieces_;
   std::vector<const ::DrawRecord*> record_order_;
   std::vector<uint8_t> culled_;
+  std::vector<Rect> background_pieces_;
+  // The covers there are, in the records' order, with the record each is of.
+  std::vector<Rect> covers_, hides_background_;
+  std::vector<uint32_t> cover_owner_;
+  std::vector<uint8_t> cover_dependent_;
+  // The covers' edges apart, and room for the covers a record meets.
+  std::vector<int32_t> edge_left_, edge_top_, edge_right_, edge_bottom_;
+  std::vector<uint8_t> meets_;
+  std::vector<uint32_t> hit_;
   size_t drawing_ = 0;
-  // Every pixel of the background has alpha above 0 (so does the compose
-  // buffer where it was just copied), as after FillBackground.
+  // Every pixel of the background has alpha above 0, as after FillBackground.
   bool background_filled_ = false;
+  // The same of the frame; and whether the render being drawn keeps drawn
+  // pixels filled (the background is, and no record may clear one).
+  bool frame_filled_ = false;
+  bool keeps_filled_ = false;
 };

@@ -1,6 +1,6 @@
 // Redrawing only the dirty rectangles, with every record clipped to them,
 // against redrawing the whole scene: what reaches the window must be the same
-// pixels after every move, and the compose buffer must hold the scene
+// pixels after every move, and the frame buffer must hold the scene
 // everywhere (a record drawn whole would paint over objects above it outside
 // the dirty rectangles).
 #include <gtest/gtest.h>
@@ -114,8 +114,8 @@ struct Painter {
     painter->OnMessage(module_msg::kRender, reinterpret_cast<uintptr_t>(list), 0);
     painter->OnMessage(module_msg::kPresent, 0, 0);
   }
-  std::vector<uint32_t> Compose() const {
-    return std::vector<uint32_t>(painter->ComposeBuffer(), painter->ComposeBuffer() + kW * kH);
+  std::vector<uint32_t> Frame() const {
+    return std::vector<uint32_t>(painter->FrameBuffer(), painter->FrameBuffer() + kW * kH);
   }
 
   std::vector<uint32_t> window;
@@ -184,13 +184,13 @@ TEST(ClippedRedraw, DirtyRectanglesGiveTheFullRedrawsPixels) {
     partial.Render(scene, dirty.Rects(), false);
     full.Render(scene, whole, true);
     ASSERT_EQ(partial.window, full.window) << "step " << step;
-    ASSERT_EQ(partial.Compose(), full.Compose()) << "step " << step;
+    ASSERT_EQ(partial.Frame(), full.Frame()) << "step " << step;
   }
 }
 
 // Records hidden under opaque ones are drawn only where they show: the
 // painter must give the pixels of one that draws everything (the same
-// pictures, never summarised), in the window and in the compose buffer,
+// pictures, never summarised), in the window and in the frame buffer,
 // after a full redraw and after every move, with the background filled or
 // left empty (where the alpha rule copies rather than blends).
 TEST(ClippedRedraw, OpaqueOverdrawLeftOutGivesThePlainPaintersPixels) {
@@ -259,7 +259,7 @@ TEST(ClippedRedraw, OpaqueOverdrawLeftOutGivesThePlainPaintersPixels) {
     a.Render(scene_culled, whole, true);
     b.Render(scene_plain, whole, true);
     ASSERT_EQ(a.window, b.window);
-    ASSERT_EQ(a.Compose(), b.Compose());
+    ASSERT_EQ(a.Frame(), b.Frame());
     const Rect view{0, 0, kW, kH};
     for (int step = 0; step < 60; ++step) {
       DirtyRectList dirty;
@@ -273,7 +273,70 @@ TEST(ClippedRedraw, OpaqueOverdrawLeftOutGivesThePlainPaintersPixels) {
       a.Render(scene_culled, dirty.Rects(), false);
       b.Render(scene_plain, dirty.Rects(), false);
       ASSERT_EQ(a.window, b.window) << "step " << step;
-      ASSERT_EQ(a.Compose(), b.Compose()) << "step " << step;
+      ASSERT_EQ(a.Frame(), b.Frame()) << "step " << step;
+    }
+  }
+}
+
+// The background is left out under opaque parts of records; under alpha
+// pictures, whose opaque pixels come out differently on empty and on filled
+// ones, only while every pixel of the frame is filled. Each script starts
+// from a new frame (all empty) over a filled background and must give the
+// pixels of a painter that copies the background everywhere: a first render
+// of part of the screen, one of all of it, a picture that clears pixels
+// coming and going.
+TEST(ClippedRedraw, BackgroundLeftOutOnlyWhereTheRecordsAboveGiveTheSamePixels) {
+  CoverPicture alpha_culled(30, 40, IMAGE_TRANSPARENT | IMAGE_ALPHA, 0x405060, true),
+      alpha_plain(30, 40, IMAGE_TRANSPARENT | IMAGE_ALPHA, 0x405060, false),
+      keyed_culled(30, 40, IMAGE_TRANSPARENT, 0x605040, true), keyed_plain(30, 40, IMAGE_TRANSPARENT, 0x605040, false),
+      hole_culled(30, 40, 0, 0x202020, true, true), hole_plain(30, 40, 0, 0x202020, false, true);
+  struct Step {
+    int card;        // which card moves to (x, y) first, -1 none
+    double x, y;
+    Rect dirty;      // what is drawn again
+  };
+  struct Script {
+    const char* name;
+    bool with_hole;  // a plain picture with a clear pixel among the cards
+    std::vector<Step> steps;
+  };
+  const Rect whole{0, 0, kW, kH};
+  const Script scripts[] = {
+      {"part of the screen first", false, {{-1, 0, 0, {0, 0, 70, kH}}, {-1, 0, 0, {60, 0, kW, kH}}, {-1, 0, 0, whole}}},
+      {"all of the screen first", false, {{-1, 0, 0, whole}, {0, 100, 70, {0, 0, kW, kH}}, {2, 30, 30, {10, 5, 60, 60}}}},
+      // An alpha picture goes under the clear pixel, which then leaves.
+      {"a picture clearing pixels", true,
+       {{-1, 0, 0, whole}, {2, 112, 66, {60, 30, kW, kH}}, {4, 20, 20, whole}, {4, 112, 66, {80, 30, 150, 110}},
+        {0, 112, 60, whole}}},
+  };
+  for (const Script& script : scripts) {
+    SCOPED_TRACE(script.name);
+    std::vector<Placed> culled, plain;
+    for (int i = 0; i < 5; ++i) {
+      Placed p{};
+      p.transform.x = 40 + 18 * i;
+      p.transform.y = 50 + 4 * i;
+      p.transform.width = 30;
+      p.transform.height = 40;
+      p.transform.alpha = 1.0;
+      p.transform.shown = 1;
+      const bool hole = script.with_hole && i == 4;
+      p.frame = hole ? &hole_culled.frame : i % 2 ? &keyed_culled.frame : &alpha_culled.frame;
+      culled.push_back(p);
+      p.frame = hole ? &hole_plain.frame : i % 2 ? &keyed_plain.frame : &alpha_plain.frame;
+      plain.push_back(p);
+    }
+    Painter a, b;
+    for (size_t k = 0; k < script.steps.size(); ++k) {
+      const Step& step = script.steps[k];
+      if (step.card >= 0) {
+        culled[size_t(step.card)].transform.x = plain[size_t(step.card)].transform.x = step.x;
+        culled[size_t(step.card)].transform.y = plain[size_t(step.card)].transform.y = step.y;
+      }
+      a.Render(culled, {step.dirty}, false);
+      b.Render(plain, {step.dirty}, false);
+      ASSERT_EQ(a.window, b.window) << "step " << k;
+      ASSERT_EQ(a.Frame(), b.Frame()) << "step " << k;
     }
   }
 }

@@ -219,7 +219,6 @@ TEST_F(PaintTest, RecordsAreDrawnOnlyWithinTheDirtyRectangles) {
 
   // No rectangles: nothing is drawn anywhere.
   painter_->Render(MakeList(pool, {}, {RecordAt(&blue.frame, 5, 5, 6, 6)}));
-  EXPECT_EQ(At(painter_->ComposeBuffer(), 10, 5, 5), 0u);
   EXPECT_EQ(At(painter_->FrameBuffer(), 10, 5, 5), 0u);
   EXPECT_TRUE(presenter_->paints.empty());
   EXPECT_TRUE(painter_->InvalidRects().empty());
@@ -229,9 +228,7 @@ TEST_F(PaintTest, RecordsAreDrawnOnlyWithinTheDirtyRectangles) {
   painter_->Render(MakeList(pool, {{0, 0, 4, 10}}, {RecordAt(&blue.frame, 5, 5, 6, 6)}));
   EXPECT_EQ(At(painter_->FrameBuffer(), 10, 3, 5), 0xFF0000FFu);
   EXPECT_EQ(At(painter_->FrameBuffer(), 10, 1, 1), 0xFFFFFFFFu);
-  EXPECT_EQ(At(painter_->FrameBuffer(), 10, 5, 5), 0u);
-  EXPECT_EQ(At(painter_->ComposeBuffer(), 10, 3, 5), 0xFF0000FFu);
-  EXPECT_EQ(At(painter_->ComposeBuffer(), 10, 5, 5), 0u);  // outside the rectangle: left as it was
+  EXPECT_EQ(At(painter_->FrameBuffer(), 10, 5, 5), 0u);  // outside the rectangle: left as it was
   EXPECT_EQ(presenter_->paints.size(), 1u);
 
   // A frame whose image is gone and whose serial is 0 is skipped.
