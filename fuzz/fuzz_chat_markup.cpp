@@ -199,15 +199,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   v->Redraw(1);
   CheckChain(v);
   v->ClearSelection();
-  v->Clear();
   // Hidden views leave the draw list only when refreshed, as on screen.
+  // Emptied while hidden, they keep their bars for the next input, which
+  // mostly needs them again.
   v->Hide();
   v->Refresh();
-  e->Clear();
-  e->WipeHistory();
+  v->Clear();
   e->HideCaret();
   e->Hide();
   e->Refresh();
+  e->Clear();
+  e->WipeHistory();
   scene.Settle();
   return 0;
 }

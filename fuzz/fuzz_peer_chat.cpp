@@ -130,9 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     v->Redraw(1);
     v->ClearSelection();
-    v->Clear();
+    // Emptied while hidden: the bar stays for the next reading.
     v->Hide();
     v->Refresh();
+    v->Clear();
     scene.Settle();
   }
   return 0;

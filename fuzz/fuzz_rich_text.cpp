@@ -134,11 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   v->Redraw(1);
   CheckView(v);
-  v->Clear();
-  if (resized) v->ResizeView(width, height);
-  // A hidden view leaves the draw list only when refreshed, as on screen.
+  // A hidden view leaves the draw list only when refreshed, as on screen;
+  // emptied while hidden, it keeps its bars for the next input.
   v->Hide();
   v->Refresh();
+  v->Clear();
+  if (resized) v->ResizeView(width, height);
   scene.Settle();
   return 0;
 }

@@ -361,6 +361,42 @@ void MarkupTextRenderer::NextLine() {
   second_pass_ = false;
 }
 
+// Coverage bytes `stride` apart whose first stands at (left, top) of the
+// character's cell, blended where they fall inside both the cell (columns x
+// rows, its top at `cell_top`) and the buffer.
+void MarkupTextRenderer::BlendCoverage(const uint8_t* coverage, int64_t stride, int64_t left, int64_t top,
+                                       int64_t width, int64_t height, int64_t cell_top, int32_t rows,
+                                       int32_t columns) {
+  const int64_t r0 = std::max({int64_t(0), -cell_top, top}),
+                r1 = std::min({int64_t(rows), height_ - cell_top, top + height});
+  const int64_t c0 = std::max({int64_t(0), -pen_x_, left}),
+                c1 = std::min({int64_t(columns), width_ - pen_x_, left + width});
+  const int32_t alpha = style_.alpha;
+  for (int64_t r = r0; r < r1; ++r) {
+    const int64_t ty = cell_top + r;
+    const uint8_t* row = coverage + (r - top) * stride;
+    for (int64_t c = c0; c < c1; ++c) {
+      const int64_t tx = pen_x_ + c;
+      const uint8_t value = row[c - left];
+      if (value == 0) continue;
+      uint32_t a = value;
+      if (alpha != 255) a = (a * static_cast<uint32_t>(std::clamp(alpha, 0, 255))) >> 8;
+      uint8_t* p = buffer_ + (ty * width_ + tx) * 4;
+      if (p[3] == 0) {
+        p[0] = blue_;
+        p[1] = green_;
+        p[2] = red_;
+        p[3] = static_cast<uint8_t>(a);
+      } else {
+        p[0] = static_cast<uint8_t>((blue_ * a + p[0] * (255 - a)) >> 8);
+        p[1] = static_cast<uint8_t>((green_ * a + p[1] * (255 - a)) >> 8);
+        p[2] = static_cast<uint8_t>((red_ * a + p[2] * (255 - a)) >> 8);
+        p[3] = static_cast<uint8_t>(std::max<uint32_t>(a, p[3]));
+      }
+    }
+  }
+}
+
 void MarkupTextRenderer::DrawGlyph(std::string_view ch) {
   const int64_t advance = ch.size() == 2 ? style_.size : half_advance_;
   const int64_t size = style_.size;
@@ -378,33 +414,26 @@ void MarkupTextRenderer::DrawGlyph(std::string_view ch) {
   const int32_t rows = static_cast<int32_t>(std::min<int64_t>(size, kGlyphCell));
   const int32_t columns = static_cast<int32_t>(std::clamp<int64_t>(advance, 0, kGlyphCell));
   if (Drawing() && buffer_ && glyph_ && font_ && rows > 0 && columns > 0) {
-    font_->DrawChar(ch, glyph_.get(), columns, rows, kGlyphCell);
     const int64_t top = line_bottom_ - size;
-    const int32_t alpha = style_.alpha;
-    for (int64_t r = 0; r < rows; ++r) {
-      const int64_t ty = top + r;
-      if (ty < 0 || ty >= height_) continue;
-      const uint8_t* cell = glyph_.get() + r * kGlyphCell;
-      for (int64_t c = 0; c < columns; ++c) {
-        const int64_t tx = pen_x_ + c;
-        if (tx < 0 || tx >= width_ || cell[c] == 0) continue;
-        uint32_t a = cell[c];
-        if (alpha != 255) a = (a * static_cast<uint32_t>(std::clamp(alpha, 0, 255))) >> 8;
-        uint8_t* p = buffer_ + (ty * width_ + tx) * 4;
-        if (p[3] == 0) {
-          p[0] = blue_;
-          p[1] = green_;
-          p[2] = red_;
-          p[3] = static_cast<uint8_t>(a);
-        } else {
-          p[0] = static_cast<uint8_t>((blue_ * a + p[0] * (255 - a)) >> 8);
-          p[1] = static_cast<uint8_t>((green_ * a + p[1] * (255 - a)) >> 8);
-          p[2] = static_cast<uint8_t>((red_ * a + p[2] * (255 - a)) >> 8);
-          p[3] = static_cast<uint8_t>(std::max<uint32_t>(a, p[3]));
-        }
-      }
+    if (!style_.underline) {
+      // Blended straight from the font's coverage: no copy into the cell.
+      struct Place {
+        MarkupTextRenderer* self;
+        int64_t top;
+        int32_t rows, columns;
+      } place{this, top, rows, columns};
+      font_->ViewChar(
+          ch,
+          [](const plat::Font::GlyphView& g, void* context) {
+            const auto& at = *static_cast<const Place*>(context);
+            at.self->BlendCoverage(g.coverage, g.width, g.left, g.top, g.width, g.rows, at.top, at.rows, at.columns);
+          },
+          &place);
+    } else {
+      font_->DrawChar(ch, glyph_.get(), columns, rows, kGlyphCell);
+      BlendCoverage(glyph_.get(), kGlyphCell, 0, 0, columns, rows, top, rows, columns);
+      for (int32_t r = 0; r < rows; ++r) std::memset(glyph_.get() + size_t(r) * kGlyphCell, 0, size_t(columns));
     }
-    for (int32_t r = 0; r < rows; ++r) std::memset(glyph_.get() + size_t(r) * kGlyphCell, 0, size_t(columns));
   }
   pen_x_ += advance;
 }

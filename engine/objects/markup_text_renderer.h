@@ -59,6 +59,8 @@ class MarkupTextRenderer {
   void NextLine();
   void RewindLine();
   void DrawGlyph(std::string_view ch);
+  void BlendCoverage(const uint8_t* coverage, int64_t stride, int64_t left, int64_t top, int64_t width,
+                     int64_t height, int64_t cell_top, int32_t rows, int32_t columns);
   bool Drawing() const { return !measuring_ && second_pass_; }
   void BackToStart() { SetStyle(&start_style_); }
 

@@ -212,7 +212,31 @@ bool InitFontconfig() {
   return ready;
 }
 
+bool MatchPatternNow(const std::string& pattern_text, Match* out);
+
+// A font of a new size or style asks fontconfig again for the same few
+// patterns, and its matching costs more than the rest of the font: each
+// answer is kept (a bounded number of them, the names being the texts').
 bool MatchPattern(const std::string& pattern_text, Match* out) {
+  static constexpr size_t kKeptAnswers = 256;
+  static std::map<std::string, std::pair<bool, Match>, std::less<>> answers;
+  {
+    std::lock_guard<std::mutex> lock(FontconfigLock());
+    if (auto it = answers.find(pattern_text); it != answers.end()) {
+      if (it->second.first) *out = it->second.second;
+      return it->second.first;
+    }
+  }
+  Match match;
+  const bool ok = MatchPatternNow(pattern_text, &match);
+  std::lock_guard<std::mutex> lock(FontconfigLock());
+  if (answers.size() >= kKeptAnswers) answers.clear();
+  answers.emplace(pattern_text, std::make_pair(ok, match));
+  if (ok) *out = match;
+  return ok;
+}
+
+bool MatchPatternNow(const std::string& pattern_text, Match* out) {
   std::lock_guard<std::mutex> lock(FontconfigLock());
   if (!InitFontconfig()) return false;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text.c_str()));
@@ -261,6 +285,17 @@ std::string FontPatternForFace(std::string_view gbk_face, int32_t height) {
   return families + ",WenQuanYi Micro Hei,sans-serif:lang=zh-cn";
 }
 
+// A character as the face gave it: its coverage rows, where they stand in
+// the cell, and its advance (0: the face has none for it).
+struct RenderedGlyph {
+  int32_t advance = 0;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t rows = 0;
+  std::vector<uint8_t> coverage;
+};
+
 struct Font::Impl {
   std::shared_ptr<SharedFace> shared;  // outlives the size made on its face
   FT_Size size = nullptr;
@@ -268,6 +303,18 @@ struct Font::Impl {
   bool italic = false;
   bool underline = false;
   int32_t baseline = 0;  // rows from the cell top
+  // Every redraw draws the same few characters again: each is converted,
+  // loaded and rendered once, into a slot chosen by its GBK bytes that a
+  // later character may take over. The slots keep their buffers, so that
+  // a drawing after the first allocates nothing.
+  static constexpr size_t kGlyphSlots = 256;
+  static constexpr int32_t kMaxCachedHeight = 64;
+  struct GlyphSlot {
+    uint32_t key = 0;  // 0: empty
+    RenderedGlyph glyph;
+  };
+  std::mutex glyphs_lock;
+  std::unique_ptr<GlyphSlot[]> glyphs;
   ~Impl() {
     if (!size) return;
     std::lock_guard<std::mutex> lk(shared->lock());
@@ -278,7 +325,66 @@ struct Font::Impl {
     FT_Activate_Size(size);
     return shared->face();
   }
+  void Render(std::string_view gbk_char, RenderedGlyph* out) const;
+  // The character as kept, or rendered into `scratch` when it is not kept;
+  // under glyphs_lock.
+  const RenderedGlyph& Find(std::string_view gbk_char, int32_t height, RenderedGlyph* scratch);
 };
+
+const RenderedGlyph& Font::Impl::Find(std::string_view gbk_char, int32_t height, RenderedGlyph* scratch) {
+  // One or two bytes are a character; anything longer, or of a height
+  // whose slots would hold megabytes, is rendered each time.
+  const bool keyed = gbk_char.size() <= 2 && height <= kMaxCachedHeight;
+  if (!keyed) {
+    Render(gbk_char, scratch);
+    return *scratch;
+  }
+  const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(gbk_char[i])); };
+  const uint32_t key = gbk_char.size() == 2 ? 0x20000u | byte(0) | byte(1) << 8 : 0x10000u | byte(0);
+  if (!glyphs) glyphs = std::make_unique<GlyphSlot[]>(kGlyphSlots);
+  GlyphSlot& slot = glyphs[(key * 2654435761u >> 16) % kGlyphSlots];
+  if (slot.key != key) {
+    Render(gbk_char, &slot.glyph);
+    slot.key = key;
+  }
+  return slot.glyph;
+}
+
+void Font::Impl::Render(std::string_view gbk_char, RenderedGlyph* out) const {
+  RenderedGlyph& g = *out;
+  g.advance = g.left = g.top = g.width = g.rows = 0;
+  g.coverage.clear();
+  // GBK's single bytes below 0x80 are the code points themselves: the
+  // converter is only needed for its pairs.
+  const auto first = static_cast<unsigned char>(gbk_char[0]);
+  const std::u32string code =
+      gbk_char.size() == 1 && first < 0x80 ? std::u32string(1, char32_t(first)) : GbkToUtf32(gbk_char);
+  std::lock_guard<std::mutex> lk(shared->lock());
+  FT_Face face = Face();
+  if (code.empty() || FT_Load_Char(face, code[0], FT_LOAD_DEFAULT) != 0) return;
+  FT_GlyphSlot slot = face->glyph;
+  if (weight >= 600) FT_GlyphSlot_Embolden(slot);
+  if (italic && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
+  g.advance = static_cast<int32_t>(slot->advance.x >> 6);
+  const bool blank = code[0] == U' ' || code[0] < 0x20;
+  if (blank || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+  g.top = baseline - slot->bitmap_top;
+  g.left = slot->bitmap_left;
+  g.width = static_cast<int32_t>(bitmap.width);
+  g.rows = static_cast<int32_t>(bitmap.rows);
+  g.coverage.resize(size_t(g.width) * size_t(g.rows));
+  for (int32_t r = 0; r < g.rows; ++r) {
+    const uint8_t* src = bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch;
+    uint8_t* dst = g.coverage.data() + size_t(r) * size_t(g.width);
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      std::copy(src, src + g.width, dst);
+    } else {
+      for (int32_t c = 0; c < g.width; ++c) dst[c] = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
+    }
+  }
+}
 
 std::unique_ptr<Font> Font::Create(int32_t height, int32_t weight, bool italic, bool underline,
                                    std::string_view face) {
@@ -342,40 +448,21 @@ Font::~Font() = default;
 int32_t Font::DrawChar(std::string_view gbk_char, uint8_t* cell, int32_t cell_width, int32_t cell_height,
                        int32_t stride) const {
   if (gbk_char.empty()) return 0;
-  // GBK's single bytes below 0x80 are the code points themselves: the
-  // converter is only needed for its pairs.
-  const auto first = static_cast<unsigned char>(gbk_char[0]);
-  const std::u32string code =
-      gbk_char.size() == 1 && first < 0x80 ? std::u32string(1, char32_t(first)) : GbkToUtf32(gbk_char);
-  std::lock_guard<std::mutex> lk(impl_->shared->lock());
-  FT_Face face = impl_->Face();
-  int32_t advance = 0;
   const bool draw = cell && cell_width > 0 && cell_height > 0 && stride >= cell_width;
-  const bool blank = code.empty() || code[0] == U' ' || code[0] < 0x20;
-  if (!code.empty() && FT_Load_Char(face, code[0], FT_LOAD_DEFAULT) == 0) {
-    FT_GlyphSlot slot = face->glyph;
-    if (impl_->weight >= 600) FT_GlyphSlot_Embolden(slot);
-    if (impl_->italic && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
-    advance = static_cast<int32_t>(slot->advance.x >> 6);
-    if (draw && !blank && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
-      const FT_Bitmap& bitmap = slot->bitmap;
-      const int32_t top = impl_->baseline - slot->bitmap_top;
-      const int32_t left = slot->bitmap_left;
-      for (int32_t r = 0; r < static_cast<int32_t>(bitmap.rows); ++r) {
-        const int32_t y = top + r;
-        if (y < 0 || y >= cell_height) continue;
-        const uint8_t* src = bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch;
-        for (int32_t c = 0; c < static_cast<int32_t>(bitmap.width); ++c) {
-          const int32_t x = left + c;
-          if (x < 0 || x >= cell_width) continue;
-          uint8_t a = 0;
-          if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-            a = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
-          else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-            a = src[c];
-          uint8_t& dst = cell[static_cast<ptrdiff_t>(y) * stride + x];
-          dst = std::max(dst, a);
-        }
+  int32_t advance = 0;
+  {
+    std::lock_guard<std::mutex> lk(impl_->glyphs_lock);
+    RenderedGlyph scratch;
+    const RenderedGlyph* g = &impl_->Find(gbk_char, height_, &scratch);
+    advance = g->advance;
+    if (draw && !g->coverage.empty()) {
+      // Only the part of the glyph inside the cell.
+      const int32_t r0 = std::max(0, -g->top), r1 = std::min(g->rows, cell_height - g->top);
+      const int32_t c0 = std::max(0, -g->left), c1 = std::min(g->width, cell_width - g->left);
+      for (int32_t r = r0; r < r1; ++r) {
+        const uint8_t* src = g->coverage.data() + size_t(r) * size_t(g->width);
+        uint8_t* dst = cell + static_cast<ptrdiff_t>(g->top + r) * stride;
+        for (int32_t c = c0; c < c1; ++c) dst[g->left + c] = std::max(dst[g->left + c], src[c]);
       }
     }
   }
@@ -389,6 +476,21 @@ int32_t Font::DrawChar(std::string_view gbk_char, uint8_t* cell, int32_t cell_wi
       std::fill(cell + static_cast<ptrdiff_t>(y) * stride, cell + static_cast<ptrdiff_t>(y) * stride +
                 std::min(span, cell_width), uint8_t{255});
   }
+  return advance;
+}
+
+int32_t Font::ViewChar(std::string_view gbk_char, void (*use)(const GlyphView& glyph, void* context),
+                       void* context) const {
+  if (gbk_char.empty()) return 0;
+  int32_t advance = 0;
+  {
+    std::lock_guard<std::mutex> lk(impl_->glyphs_lock);
+    RenderedGlyph scratch;
+    const RenderedGlyph& g = impl_->Find(gbk_char, height_, &scratch);
+    advance = g.advance;
+    if (use && !g.coverage.empty()) use(GlyphView{g.coverage.data(), g.left, g.top, g.width, g.rows}, context);
+  }
+  if (advance <= 0) advance = (gbk_char.size() >= 2) ? height_ : (height_ + 1) / 2;
   return advance;
 }
 

@@ -35,6 +35,17 @@ class Font {
   // is written outside cell_width x cell_height. Answers the advance.
   int32_t DrawChar(std::string_view gbk_char, uint8_t* cell, int32_t cell_width, int32_t cell_height,
                    int32_t stride) const;
+  // A character's coverage as DrawChar adds it to a cell, without the
+  // underline: `width` x `rows` bytes, a row `width` apart, its top left at
+  // (left, top) of the cell, which may be outside it.
+  struct GlyphView {
+    const uint8_t* coverage;
+    int32_t left, top, width, rows;
+  };
+  // Hands `use` the character's coverage while it holds, unless the
+  // character shows nothing; answers the advance as DrawChar does.
+  int32_t ViewChar(std::string_view gbk_char, void (*use)(const GlyphView& glyph, void* context),
+                   void* context) const;
   // Width (sum of advances) and height (the pixel height) of a GBK text.
   TextExtent MeasureText(std::string_view gbk) const;
 

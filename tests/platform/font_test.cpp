@@ -110,6 +110,42 @@ TEST(Font, NothingIsWrittenOutsideASmallCell) {
   EXPECT_GT(font->DrawChar("国", nullptr, 0, 0, 0), 0);
 }
 
+// A font draws a character it has drawn before from what it kept: the
+// coverage and advance must be those of the first drawing, whatever came
+// between (a measuring, a smaller cell, the many characters that take over
+// its place) and for every style.
+TEST(Font, ACharacterDrawnAgainIsTheSame) {
+  struct Case {
+    int height, weight;
+    bool italic, underline;
+    const char* ch;
+  };
+  const Case cases[] = {{12, 400, false, false, "中"}, {12, 700, false, false, "A"},
+                        {20, 400, true, false, "国"},  {16, 400, false, true, "g"},
+                        {40, 700, true, true, "不"},   {96, 400, false, false, "口"}};
+  std::string others;
+  for (int lead = 0xB0; lead < 0xB8; ++lead)
+    for (int trail = 0xA1; trail < 0xFE; trail += 3) others += {char(lead), char(trail)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ch) + " " + std::to_string(c.height));
+    Cell first, again, small_first, small_again;
+    auto fresh = plat::Font::Create(c.height, c.weight, c.italic, c.underline, "");
+    const int32_t advance = fresh->DrawChar(c.ch, first.bytes.data(), Cell::kSize, Cell::kSize, Cell::kSize);
+    plat::Font::Create(c.height, c.weight, c.italic, c.underline, "")
+        ->DrawChar(c.ch, small_first.bytes.data(), 9, 7, Cell::kSize);
+    auto font = plat::Font::Create(c.height, c.weight, c.italic, c.underline, "");
+    EXPECT_EQ(font->DrawChar(c.ch, nullptr, 0, 0, 0), advance);
+    font->DrawChar(c.ch, small_again.bytes.data(), 9, 7, Cell::kSize);
+    EXPECT_EQ(small_again.bytes, small_first.bytes);
+    std::vector<uint8_t> scratch(Cell::kSize * Cell::kSize);
+    for (size_t i = 0; i + 1 < others.size(); i += 2)
+      font->DrawChar(std::string_view(others).substr(i, 2), scratch.data(), Cell::kSize, Cell::kSize, Cell::kSize);
+    EXPECT_EQ(font->DrawChar(c.ch, again.bytes.data(), Cell::kSize, Cell::kSize, Cell::kSize), advance);
+    EXPECT_EQ(again.bytes, first.bytes);
+    EXPECT_GT(first.Total(), 0);
+  }
+}
+
 TEST(Font, ExtentsAddUpTheAdvances) {
   auto font = plat::Font::Create(16, 400, false, false, "宋体");
   const plat::TextExtent one = font->MeasureText("中");

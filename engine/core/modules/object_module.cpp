@@ -351,6 +351,11 @@ void ObjectModule::ObjectChanged(SceneObject* object) {
   LockGuard lock(*this);
   ObjectTransform t;
   object->GetTransform(&t);
+  // Hidden before and now: nothing on screen to mend, nothing to measure.
+  if (!rec->drawn && !IsDrawn(t)) {
+    rec->transform = t;
+    return;
+  }
   Rect n = ObjectBounds(t);
   bool in_view = InView(t, n);
   // An object neither drawn before nor now changes nothing on screen.

@@ -466,7 +466,8 @@ int RichTextView::OnEvent(const EngineEvent* event) {
       AppendTextAndFree(reinterpret_cast<char*>(event->param1));
       return 1;
     case kCmdRedraw:
-      Redraw(1);
+      // A direct redraw since the request has drawn what it asked for.
+      if (redraw_pending_) Redraw(1);
       return 1;
     case kCmdClear:
       Clear();

@@ -62,6 +62,8 @@ class RichTextView : public Control {
   void MoveBy(double dx, double dy) override;
   void Scale(double sx, double sy) override;
   void SetDraggable(int on) override;
+  // Bars left as they were while hidden follow at the next redraw.
+  void Show() override;
   int OnEvent(const EngineEvent* event) override;
 
   // Set-up.

@@ -76,6 +76,11 @@ bool RichTextView::BarsDue() const {
   return hbar_id_ && GetHorizontalBar() && (content_width_ > text_width_) != hbar_shown_;
 }
 
+void RichTextView::Show() {
+  Control::Show();
+  if (BarsDue()) RequestRedraw();
+}
+
 void RichTextView::UpdateScrollBars() {
   if (!(style_ & RTV_SCROLL_BARS)) return;
   // Showing or hiding a bar resizes the view, which syncs the bars again: a
@@ -97,7 +102,10 @@ void RichTextView::SyncBar(ScrollBarObject* bar, bool vertical) {
   bool& shown = vertical ? vbar_shown_ : hbar_shown_;
   auto content = [&] { return vertical ? content_height_ : content_width_; };
   auto room = [&] { return vertical ? text_height_ : text_width_; };
-  if (!in_bar_resize_) {
+  // A hidden view keeps its bars: emptied and filled again before it is
+  // shown, it would resize and lay its text out twice for nothing. Shown, it
+  // redraws, and the bars follow then.
+  if (!in_bar_resize_ && IsShown()) {
     in_bar_resize_ = true;
     auto show = [&] {
       bar->SetZ((Face() ? Face()->GetZ() : GetZ()) + 0.2);

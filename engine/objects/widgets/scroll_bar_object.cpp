@@ -160,6 +160,10 @@ void ScrollBarObject::SetScroll(double value, double page, double total, double 
   Canvas* track = GetTrack();
   Canvas* thumb = GetThumb();
   if (!track || !thumb) return;
+  // The text views set the numbers on every redraw: the same numbers with
+  // nothing moved or drawn over since would place every part where it is.
+  const std::array<double, 20> now = Placing(value, page, total);
+  if (placed_valid_ && drawn_ && thumb->GetPixels() && now == placed_) return;
 
   const double track_length = Length(track);
   double length = track_length * page / total;
@@ -191,6 +195,24 @@ void ScrollBarObject::SetScroll(double value, double page, double total, double 
   if (end < centre + half) centre = end - half;
   PlaceAlong(thumb, centre);
   PlaceButtons();
+  placed_ = Placing(value, page, total);
+  placed_valid_ = true;
+}
+
+std::array<double, 20> ScrollBarObject::Placing(double value, double page, double total) {
+  std::array<double, 20> p{value, page, total, min_thumb_length_};
+  size_t i = 4;
+  for (GameObject* o : {static_cast<GameObject*>(GetTrack()), static_cast<GameObject*>(GetThumb()),
+                        static_cast<GameObject*>(GetStartButton()), static_cast<GameObject*>(GetEndButton())}) {
+    if (o) {
+      p[i] = o->GetX();
+      p[i + 1] = o->GetY();
+      p[i + 2] = o->GetWidth();
+      p[i + 3] = o->GetHeight();
+    }
+    i += 4;
+  }
+  return p;
 }
 
 void ScrollBarObject::NotifyValueChanged() {

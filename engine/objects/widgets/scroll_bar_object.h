@@ -5,6 +5,7 @@
 // presses and thumb drags are reported to the owner with the new value; the
 // owner scrolls and feeds the numbers back with SetScroll. The end buttons
 // send their clicks straight to the owner.
+#include <array>
 #include <cstdint>
 
 #include "engine/core/resources/image_data.h"
@@ -104,6 +105,10 @@ class ScrollBarObject : public Control {
   int thumb_state_ = kThumbNormal;
   // Set once the track and the thumb have been filled.
   bool drawn_ = false;
+  // The numbers of the last placing and where it left the parts.
+  std::array<double, 20> Placing(double value, double page, double total);
+  std::array<double, 20> placed_{};
+  bool placed_valid_ = false;
   uint32_t thumb_id_ = 0;
   uint32_t grip_id_ = 0;
   uint32_t start_button_id_ = 0;

@@ -121,6 +121,26 @@ TEST_F(RichTextDrawingTest, AppendsWithinOneTickRedrawOnce) {
   EXPECT_FALSE(sync->IsRedrawPending());
 }
 
+// A redraw asked for and then done at once (a caller that needs the pixels
+// now) leaves the posted one nothing to do; a request after it still draws.
+TEST_F(RichTextDrawingTest, ARequestAlreadyDrawnIsNotDrawnAgain) {
+  RecordingView* v = MakeView(100, 50, 0x200);
+  Settle();
+  const int before = v->GetRedrawCount();
+  v->AppendText("abc");
+  v->Redraw(1);
+  EXPECT_FALSE(v->IsRedrawPending());
+  Settle();
+  EXPECT_EQ(v->GetRedrawCount(), before + 1);
+  v->AppendText("def");
+  v->Redraw(1);
+  v->AppendText("ghi");
+  EXPECT_TRUE(v->IsRedrawPending());
+  Settle();
+  EXPECT_EQ(v->GetRedrawCount(), before + 3);
+  EXPECT_FALSE(v->IsRedrawPending());
+}
+
 TEST_F(RichTextDrawingTest, EmbeddedObjectsFollowTheirCellsAndLeaveWithThem) {
   RecordingView* v = MakeView(120, 60, 0x200);
   auto* item = new RichTextItem;

@@ -57,6 +57,52 @@ TEST_F(RichTextScrollBarTest, TheVerticalBarComesAndGoesWithTheOverflow) {
   EXPECT_FALSE(bar->IsShown());
 }
 
+// Emptied while hidden and filled again before it is shown, a view keeps
+// its bar: hiding it would resize the view and lay the text out again, and
+// the refill would do it once more. What is due is done once it is shown.
+class ResizeCountingView : public RecordingView {
+ public:
+  void ResizeView(int32_t width, int32_t height) override {
+    ++resizes;
+    RecordingView::ResizeView(width, height);
+  }
+  int resizes = 0;
+};
+
+TEST_F(RichTextScrollBarTest, AHiddenViewKeepsItsBarUntilShown) {
+  struct Case {
+    int refill;  // lines appended while hidden
+    bool bar_after;
+    int resizes;
+  };
+  for (const Case c : {Case{12, true, 0}, Case{0, false, 1}, Case{2, false, 1}}) {
+    SCOPED_TRACE(c.refill);
+    auto* v = new ResizeCountingView;
+    owner_->Register(v);
+    v->MoveTo(200, 200);
+    v->Create(120, 60, RTV_SCROLL_BARS | 0x200, 0x200);
+    v->SetFontSize(12);
+    v->Show();
+    v->Refresh();
+    AddLines(v, 12);
+    ASSERT_TRUE(v->IsVerticalBarShown());
+    const int32_t narrowed = v->GetViewWidth();
+    v->resizes = 0;
+    v->Hide();
+    v->Clear();
+    EXPECT_TRUE(v->IsVerticalBarShown());
+    for (int i = 0; i < c.refill; ++i) v->AppendText(("again " + std::to_string(i) + "\n").c_str());
+    Settle();
+    EXPECT_TRUE(v->IsVerticalBarShown());
+    v->Show();
+    Settle();
+    EXPECT_EQ(v->IsVerticalBarShown(), c.bar_after);
+    EXPECT_EQ(v->GetVerticalBar()->IsShown() != 0, c.bar_after);
+    EXPECT_EQ(v->GetViewWidth(), c.bar_after ? narrowed : 120);
+    EXPECT_EQ(v->resizes, c.resizes);
+  }
+}
+
 TEST_F(RichTextScrollBarTest, TheBarsButtonsAndValueScrollTheView) {
   RecordingView* v = MakeView(120, 60, RTV_SCROLL_BARS | 0x200);
   AddLines(v, 12);

@@ -94,6 +94,31 @@ TEST_F(ScrollBarTest, ThumbGeometry) {
   }
 }
 
+// The text views set the numbers on every redraw: the same numbers again
+// touch nothing on screen, but a part moved since is put back.
+TEST_F(ScrollBarTest, TheSameNumbersAgainPlaceNothing) {
+  ScrollBarObject* bar = Make();
+  bar->AddUpButton(button_image_.desc);
+  bar->AddDownButton(button_image_.desc);
+  bar->SetScroll(40, 20, 100, -1.0);
+  Canvas* thumb = bar->GetThumb();
+  const double top = thumb->GetTop();
+  Deliver();
+  ASSERT_TRUE(objects_->DirtyRects().empty());
+  bar->SetScroll(40, 20, 100, -1.0);
+  EXPECT_TRUE(objects_->DirtyRects().empty());
+  EXPECT_DOUBLE_EQ(thumb->GetTop(), top);
+  for (GameObject* part : {static_cast<GameObject*>(thumb), static_cast<GameObject*>(bar->GetStartButton())}) {
+    const double x = part->GetX(), y = part->GetY();
+    part->MoveTo(10, 10);
+    bar->SetScroll(40, 20, 100, -1.0);
+    EXPECT_DOUBLE_EQ(part->GetX(), x);
+    EXPECT_DOUBLE_EQ(part->GetY(), y);
+  }
+  bar->SetScroll(41, 20, 100, -1.0);
+  EXPECT_DOUBLE_EQ(thumb->GetTop(), top + 2);
+}
+
 TEST_F(ScrollBarTest, ATotalOfZeroStoresAndMovesNothing) {
   ScrollBarObject* bar = Make();
   bar->SetScroll(0, 20, 100, 5);
