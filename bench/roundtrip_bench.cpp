@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -303,6 +304,27 @@ void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   }
 }
 
+// Both kinds of trip run on the same two cores, the last two the process may
+// use: which cores the scheduler happens to give each thread (one core for
+// both ends, or two) changes a trip's cost more than the layer does.
+void KeepToTwoCores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return;
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  int kept = 0;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && kept < 2; --cpu)
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &two);
+      ++kept;
+    }
+  if (sched_setaffinity(0, sizeof two, &two) == 0) std::printf("Trips kept to two cores of the %d allowed\n", CPU_COUNT(&allowed));
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunAndJudge(argc, argv, Judge); }
+int main(int argc, char** argv) {
+  KeepToTwoCores();
+  return bench::RunAndJudge(argc, argv, Judge);
+}
