@@ -112,7 +112,6 @@ int CQrxSocket::Create(plat::SOCKET socket, plat::HWND owner_window, plat::Threa
   owner_thread_ = owner_thread;
   wait_first_ = wait_first;
   quit_event_.Reset();
-  read_wait_.Reset();
   quitting_ = false;
   write_event_.Reset();
   ready_event_.Reset();
@@ -248,6 +247,8 @@ void CQrxSocket::WorkerMain() {
   worker_id_ = plat::GetCurrentThreadId();
   plat::Msg m;
   while (!quitting_.load() && plat::GetMessage(m)) {
+    // Ending the reads at Close reports an end of stream that is not the peer's.
+    if (quitting_.load()) break;
     if (m.message == WM_QRX_WORKER_READY && m.hwnd == 0) {
       ready_event_.Set();
     } else if (m.message == WM_QRX_SOCKET_NOTIFY) {
@@ -315,7 +316,6 @@ void CQrxSocket::GiveBackReads() {
 
 CQrxSocket::ReadHere CQrxSocket::ReadReplyHere(QrxPeer& peer, uint32_t timeout_ms,
                                                std::chrono::steady_clock::time_point started) {
-  const int s = socket_.load();
   Reading mine(this);
   using Clock = std::chrono::steady_clock;
   // The clock is read only once a wait has ended without the reply: most
@@ -337,15 +337,15 @@ CQrxSocket::ReadHere CQrxSocket::ReadReplyHere(QrxPeer& peer, uint32_t timeout_m
       left = static_cast<uint32_t>(std::clamp<decltype(ms)>(ms, 0, plat::kInfinite - 1));
     }
     if (!deadline && timeout_ms != plat::kInfinite) deadline = started + std::chrono::milliseconds(timeout_ms);
-    plat::ReadWait::Result waited = read_wait_.Until(s, left);
-    if (waited == plat::ReadWait::Result::kEnded || waited == plat::ReadWait::Result::kTimeout) {
+    got_.clear();
+    // One receive that waits, rather than a wait and then a receive.
+    const size_t n = ReceiveAvailable(got_, left);
+    bytes_received_.fetch_add(n);
+    if (n == 0 && (quitting_.load() || plat::GetLastSocketError() == plat::WSAETIMEDOUT)) {
+      got_.clear();
       result = peer.reply_event.Poll() ? ReadHere::kReply : ReadHere::kEnded;
       break;
     }
-    if (waited != plat::ReadWait::Result::kReadable) break;
-    got_.clear();
-    const size_t n = ReceiveAvailable(got_);
-    bytes_received_.fetch_add(n);
     bool bad = false;
     for (auto& p : got_) bad = bad || TakePackets(*p) == Take::kError;
     got_.clear();
@@ -357,10 +357,10 @@ CQrxSocket::ReadHere CQrxSocket::ReadReplyHere(QrxPeer& peer, uint32_t timeout_m
   return result;
 }
 
-size_t CQrxSocket::ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got) {
+size_t CQrxSocket::ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got, uint32_t first_wait_ms) {
   size_t total = 0;
   const size_t chunk = ChunkSize();
-  for (;;) {
+  for (bool first = true;; first = false) {
     std::shared_ptr<QrxPeer> peer = FindPeer(nullptr, 0);
     if (!peer) break;
     // Received straight behind what the peer's buffer holds: no copy on the way.
@@ -371,7 +371,8 @@ size_t CQrxSocket::ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got) 
       QrxLog("connection: receive buffer cannot grow");
       break;
     }
-    int n = Recv(room, static_cast<int>(chunk), nullptr, 0);
+    int n = first && first_wait_ms != 0 ? plat::SocketRecvWait(socket_.load(), room, static_cast<int>(chunk), first_wait_ms)
+                                        : Recv(room, static_cast<int>(chunk), nullptr, 0);
     in.Truncate(had + static_cast<size_t>(n > 0 ? n : 0));
     if (n <= 0) break;
     total += static_cast<size_t>(n);
@@ -610,7 +611,8 @@ void CQrxSocket::Close() {
   // Everything that waits on this connection wakes up now; new sends fail.
   quitting_ = true;
   quit_event_.Set();
-  read_wait_.End();
+  // A sender waiting in a receive for its reply wakes up now.
+  if (had_socket) plat::SocketShutdownReads(socket_.load());
   MarkPeersClosing();
   if (worker_.joinable()) {
     // The worker ends at its next message; post until its queue takes it

@@ -30,7 +30,6 @@
 
 #include "net/qrx_packet_core.h"
 #include "platform/messages/message_queue.h"
-#include "platform/sockets/read_wait.h"
 #include "platform/sockets/sockets.h"
 #include "platform/messages/sync.h"
 #include "platform/messages/window.h"
@@ -135,8 +134,9 @@ class CQrxSocket : public CQrxPacketCore {
   virtual int Recv(void* data, int n, const char* host, int port);
   virtual int Send(const void* data, int n, const char* host, int port);
   // Reads what is there and returns the byte count; the peers that got data
-  // are noted in `got`.
-  virtual size_t ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got);
+  // are noted in `got`. The first receive waits up to `first_wait_ms` for
+  // bytes (0: none); when none came, the last socket error says why.
+  virtual size_t ReceiveAvailable(std::vector<std::shared_ptr<QrxPeer>>& got, uint32_t first_wait_ms = 0);
   // Room made for one receive: a message of several packets (a reply with
   // its pages, a burst of notifications) in one call.
   virtual size_t ChunkSize() { return 64 * 1024; }
@@ -194,7 +194,6 @@ class CQrxSocket : public CQrxPacketCore {
   std::mutex send_lock_;
   // Whoever reads the socket (the worker, or a waiting sender) holds it.
   std::mutex read_lock_;
-  plat::ReadWait read_wait_;  // ended by Close
   std::vector<std::shared_ptr<QrxPeer>> got_;  // under read_lock_
 };
 

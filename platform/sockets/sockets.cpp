@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/messages/message_queue.h"
+#include "platform/messages/sync.h"
 #include "platform/messages/window.h"
 
 namespace plat {
@@ -136,6 +137,10 @@ struct Entry {
   bool in_epoll = false;
   int timer_fd = -1;
   bool timer_in_epoll = false;
+  // Set once SocketRecvWait made receives without MSG_DONTWAIT wait (every
+  // other call passes it), and the receive time-out it set last.
+  bool recv_waits = false;
+  std::uint32_t recv_timeout_ms = kInfinite;
 };
 
 // One per thread that selects sockets: an epoll set that joins the thread's
@@ -668,6 +673,63 @@ int SocketRecv(SOCKET s, void* data, int n) {
   if (r >= 0) return static_cast<int>(r);
   errno = saved;
   return FailErrno();
+}
+
+int SocketRecvWait(SOCKET s, void* data, int n, std::uint32_t timeout_ms) {
+  if (n < 0 || (n > 0 && !data)) {
+    t_last_error = WSAEFAULT;
+    return kSocketError;
+  }
+  // A time-out of 0 is no wait, where the socket option would mean no limit.
+  const bool wait = timeout_ms != 0;
+  if (wait) {
+    std::lock_guard<std::mutex> lock(Reg().mu);
+    auto e = FindLocked(s);
+    if (!e) {
+      t_last_error = WSAENOTSOCK;
+      return kSocketError;
+    }
+    if (!e->recv_waits) {
+      const int flags = fcntl(s, F_GETFL);
+      if (flags < 0 || fcntl(s, F_SETFL, flags & ~O_NONBLOCK) != 0) return FailErrno();
+      e->recv_waits = true;
+    }
+    if (e->recv_timeout_ms != timeout_ms) {
+      timeval tv{};
+      if (timeout_ms != kInfinite) {
+        tv.tv_sec = static_cast<time_t>(timeout_ms / 1000);
+        tv.tv_usec = static_cast<suseconds_t>(timeout_ms % 1000) * 1000;
+      }
+      if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return FailErrno();
+      e->recv_timeout_ms = timeout_ms;
+    }
+  }
+  ssize_t r;
+  do {
+    r = recv(s, data, static_cast<size_t>(n), wait ? 0 : MSG_DONTWAIT);
+    // A signal cut the wait short: the time-out starts again, as a poll
+    // that restarts would.
+  } while (r < 0 && errno == EINTR);
+  int saved = errno;
+  {
+    std::lock_guard<std::mutex> lock(Reg().mu);
+    if (auto e = FindLocked(s)) {
+      e->read_armed = true;
+      ArmLocked(*e);
+    }
+  }
+  if (r >= 0) return static_cast<int>(r);
+  if (saved == EAGAIN || saved == EWOULDBLOCK) {
+    t_last_error = WSAETIMEDOUT;
+    return kSocketError;
+  }
+  errno = saved;
+  return FailErrno();
+}
+
+bool SocketShutdownReads(SOCKET s) {
+  if (shutdown(s, SHUT_RD) != 0) return Failed();
+  return true;
 }
 
 bool SocketGetName(SOCKET s, SocketAddress* out) {

@@ -119,6 +119,15 @@ constexpr int kSocketMaxSlices = 1024;
 int SocketSendGather(SOCKET s, const SocketSlice* slices, int count);
 // Bytes read, 0 when the peer closed, or -1. Re-enables FD_READ.
 int SocketRecv(SOCKET s, void* data, int n);
+// As SocketRecv, but waits for the first bytes for at most `timeout_ms`
+// (kInfinite: no limit), failing with WSAETIMEDOUT: for a thread that reads
+// its own replies, one call where a wait and a receive would take two. The
+// socket's other calls never wait all the same. SocketShutdownReads ends
+// the wait at once.
+int SocketRecvWait(SOCKET s, void* data, int n, std::uint32_t timeout_ms);
+// Ends the socket's reading, from any thread: a receive waiting on it
+// returns 0 at once, and so does every later one.
+bool SocketShutdownReads(SOCKET s);
 bool SocketGetName(SOCKET s, SocketAddress* out);
 bool SocketGetPeerName(SOCKET s, SocketAddress* out);
 // Kernel buffer sizes in bytes; 0 leaves one as it is.

@@ -225,6 +225,20 @@ TEST_F(Connection, CloseReleasesAWaitingSenderAndLaterSendsFailAtOnce) {
   EXPECT_EQ(Request(*channel, 201001, "", 1, 10000).body, "again");
 }
 
+TEST_F(Connection, CloseTellsTheOwnerNothing) {
+  // The close of our own making is no end of the stream from the server;
+  // the race with the worker is lost now and then, so it runs a few times.
+  for (int i = 0; i < 10; ++i) {
+    inbox.Pump([] { return false; }, 5);
+    inbox.got.clear();
+    channel->Close();
+    inbox.Pump([] { return false; }, 20);
+    EXPECT_EQ(inbox.count(QRX_EVENT_CLOSED), 0) << i;
+    EXPECT_EQ(inbox.count(QRX_EVENT_ERROR), 0) << i;
+    ASSERT_EQ(channel->ConnectTo(server.port(), inbox.thread()), 1);
+  }
+}
+
 class SlowReader : public Connection {
  protected:
   void SetUp() override {

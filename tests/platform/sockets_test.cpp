@@ -272,5 +272,49 @@ TEST(Sockets, SelectBelongsToTheWindowsThreadAndCanBeStoppedAndRenewed) {
   SocketClose(a);
 }
 
+TEST(Sockets, ReceiveThatWaitsTakesLateBytesEndsAtItsTimeOutOrAtShutdownAndLeavesOtherCallsNonBlocking) {
+  Listener l;
+  auto [c, a] = ConnectedPair(l);
+  char buf[16] = {};
+  // Bytes that come while it waits.
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SendText(a, "late");
+  });
+  EXPECT_EQ(SocketRecvWait(c, buf, sizeof buf, 5000), 4);
+  late.join();
+  EXPECT_EQ(std::string(buf, 4), "late");
+  // Nothing comes: the time-out, and no wait at all for a time-out of 0.
+  struct Case {
+    std::uint32_t timeout_ms;
+    int at_least_ms, below_ms;
+  } cases[] = {{150, 140, 2000}, {0, 0, 100}, {300, 290, 2000}};
+  for (const Case& k : cases) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SocketRecvWait(c, buf, sizeof buf, k.timeout_ms), kSocketError) << k.timeout_ms;
+    EXPECT_EQ(GetLastSocketError(), WSAETIMEDOUT) << k.timeout_ms;
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(k.at_least_ms)) << k.timeout_ms;
+    EXPECT_LT(took, std::chrono::milliseconds(k.below_ms)) << k.timeout_ms;
+  }
+  // The plain receive still never waits once a receive has.
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SocketRecv(c, buf, sizeof buf), kSocketError);
+  EXPECT_EQ(GetLastSocketError(), WSAEWOULDBLOCK);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  // Another thread ends a wait without limit.
+  std::thread ender([c = c] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SocketShutdownReads(c);
+  });
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SocketRecvWait(c, buf, sizeof buf, kInfinite), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  ender.join();
+  EXPECT_EQ(SocketRecvWait(c, buf, sizeof buf, kInfinite), 0) << "and every later one";
+  SocketClose(c);
+  SocketClose(a);
+}
+
 }  // namespace
 }  // namespace plat
