@@ -76,8 +76,7 @@ void RichTextView::Redraw(int reuse) {
     drawn_line_top_ = last_top;
     drawn_x_ = last_x;
   }
-  // Only the text surface and what rides on it were drawn: the face and the
-  // bars beside it are as they were, and refresh themselves when they change.
+  Refresh();
   s->Refresh();
   cache_scroll_y_ = scroll_y_;
   cache_scroll_x_ = scroll_x_;
