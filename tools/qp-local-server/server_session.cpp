@@ -98,16 +98,23 @@ void ServerSession::OnReadable() {
 }
 
 void ServerSession::OnMessage(QrxPeerHead* head, QrxMessage* message) {
-  ServerRequest r;
+  // A handler that receives again while it handles one gets a request of its own.
+  ServerRequest nested;
+  ServerRequest& r = in_request_ ? nested : request_;
   r.session = id_;
   r.id = message->Id();
   r.message_id = head->message_id;
   r.reply_wanted = head->reply_wanted;
   if (message->body_length > 0 && message->body)
     r.body.assign(reinterpret_cast<const char*>(message->body), static_cast<size_t>(message->body_length));
+  else
+    r.body.clear();
   FreeReceived(head, message);
   server_.Record(r);
+  const bool outer = !in_request_;
+  in_request_ = true;
   if (server_.handler()) server_.handler()->OnRequest(*this, r);
+  if (outer) in_request_ = false;
 }
 
 bool ServerSession::Reply(const ServerRequest& request, uint32_t reply_id, const std::string& body,
