@@ -98,14 +98,19 @@ void MarkupTextRenderer::SetFont(int32_t size, int32_t weight, const char* face,
            f.face == style_.face;
   });
   if (it == fonts_.end()) {
-    if (fonts_.size() >= kCachedFonts) fonts_.pop_back();
-    fonts_.insert(fonts_.begin(), CachedFont{size, weight, italic, underline, style_.face,
-                                             plat::Font::Create(size, weight, italic != 0, underline != 0,
-                                                                style_.face)});
-  } else if (it != fonts_.begin()) {
-    std::rotate(fonts_.begin(), it, it + 1);
+    CachedFont made{size, weight, italic, underline, style_.face,
+                    plat::Font::Create(size, weight, italic != 0, underline != 0, style_.face), 0};
+    if (fonts_.size() < kCachedFonts) {
+      it = fonts_.insert(fonts_.end(), std::move(made));
+    } else {
+      // The least recently chosen gives way.
+      it = std::min_element(fonts_.begin(), fonts_.end(),
+                            [](const CachedFont& a, const CachedFont& b) { return a.used < b.used; });
+      *it = std::move(made);
+    }
   }
-  font_ = fonts_.front().font.get();
+  it->used = ++font_clock_;
+  font_ = it->font.get();
   half_advance_ = (size + 1) / 2;
 }
 

@@ -70,9 +70,13 @@ class MarkupTextRenderer {
     int32_t size, weight, italic, underline;
     std::string face;
     std::unique_ptr<plat::Font> font;
+    uint64_t used;  // font_clock_ when last chosen
   };
   static constexpr size_t kCachedFonts = 8;
-  std::vector<CachedFont> fonts_;  // most recent first
+  // In no order: a style change picks one, and moving fonts to the front
+  // would cost more than the pick.
+  std::vector<CachedFont> fonts_;
+  uint64_t font_clock_ = 0;
   plat::Font* font_ = nullptr;
   bool font_made_ = false;
   std::unique_ptr<uint8_t[]> glyph_;  // kGlyphCell x kGlyphCell coverage bytes

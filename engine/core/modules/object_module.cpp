@@ -1,8 +1,10 @@
 #include "engine/core/modules/object_module.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/core/util/engine_log.h"
 #include "engine/core/modules/game_core.h"
@@ -35,6 +37,13 @@ void ObjectModule::Release() {
 void ObjectModule::DestroyAll() {
   for (auto& [id, record] : registry_) record->object->ClearChildLinks();
   deferred_removals_.clear();
+  // First registered first, as they were made; a destructor may take others
+  // along, or make new ones.
+  std::vector<uint32_t> ids;
+  ids.reserve(registry_.size());
+  for (const auto& entry : registry_) ids.push_back(entry.first);
+  std::sort(ids.begin(), ids.end());
+  for (uint32_t id : ids) RemoveObjectNow(id);
   while (!registry_.empty()) RemoveObjectNow(registry_.begin()->first);
 }
 
@@ -250,11 +259,13 @@ uint32_t ObjectModule::FindFocusableAncestor(uint32_t id) {
 
 SceneObject* ObjectModule::FindObjectByName(const char* name) {
   if (!name) return nullptr;
+  const ObjectRecord* first = nullptr;
   for (auto& [id, record] : registry_) {
+    if (first && id > first->id) continue;
     const char* n = record->object->GetName();
-    if (n && std::strcmp(n, name) == 0) return record->object;
+    if (n && std::strcmp(n, name) == 0) first = record.get();
   }
-  return nullptr;
+  return first ? first->object : nullptr;
 }
 
 SceneObject* ObjectModule::FindObjectById(uint32_t id) {

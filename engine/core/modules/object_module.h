@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/paint/dirty_rect_list.h"
@@ -151,8 +151,9 @@ class ObjectModule : public EngineModule {
   int Deliver(const EngineEvent* event, bool completion);
 
   uint32_t id_counter_ = 0;
-  // By id, which is also registration order.
-  std::map<uint32_t, std::unique_ptr<ObjectRecord>> registry_;
+  // By id, which is also registration order. Hashed: every change of every
+  // object looks its record up, and the few walks that need the order sort.
+  std::unordered_map<uint32_t, std::unique_ptr<ObjectRecord>> registry_;
   std::list<ObjectRecord*> draw_list_;  // bottom first
 
   int32_t centre_x_ = 0;
