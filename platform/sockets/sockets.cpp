@@ -656,30 +656,37 @@ int SocketSendGather(SOCKET s, const SocketSlice* slices, int count) {
   return SendBlocked(s);
 }
 
-int SocketRecv(SOCKET s, void* data, int n) {
-  if (n < 0 || (n > 0 && !data)) {
-    t_last_error = WSAEFAULT;
-    return kSocketError;
+namespace {
+
+bool BadBuffer(const void* data, int n) {
+  if (n >= 0 && (n == 0 || data)) return false;
+  t_last_error = WSAEFAULT;
+  return true;
+}
+
+// A receive asks for the next read notice, as a message loop expects.
+void RearmReads(SOCKET s) {
+  std::lock_guard<std::mutex> lock(Reg().mu);
+  if (auto e = FindLocked(s)) {
+    e->read_armed = true;
+    ArmLocked(*e);
   }
+}
+
+}  // namespace
+
+int SocketRecv(SOCKET s, void* data, int n) {
+  if (BadBuffer(data, n)) return kSocketError;
   ssize_t r = recv(s, data, static_cast<size_t>(n), MSG_DONTWAIT);
   int saved = errno;
-  {
-    std::lock_guard<std::mutex> lock(Reg().mu);
-    if (auto e = FindLocked(s)) {
-      e->read_armed = true;
-      ArmLocked(*e);
-    }
-  }
+  RearmReads(s);
   if (r >= 0) return static_cast<int>(r);
   errno = saved;
   return FailErrno();
 }
 
 int SocketRecvWait(SOCKET s, void* data, int n, std::uint32_t timeout_ms) {
-  if (n < 0 || (n > 0 && !data)) {
-    t_last_error = WSAEFAULT;
-    return kSocketError;
-  }
+  if (BadBuffer(data, n)) return kSocketError;
   // A time-out of 0 is no wait, where the socket option would mean no limit.
   const bool wait = timeout_ms != 0;
   if (wait) {
@@ -711,13 +718,7 @@ int SocketRecvWait(SOCKET s, void* data, int n, std::uint32_t timeout_ms) {
     // that restarts would.
   } while (r < 0 && errno == EINTR);
   int saved = errno;
-  {
-    std::lock_guard<std::mutex> lock(Reg().mu);
-    if (auto e = FindLocked(s)) {
-      e->read_armed = true;
-      ArmLocked(*e);
-    }
-  }
+  RearmReads(s);
   if (r >= 0) return static_cast<int>(r);
   if (saved == EAGAIN || saved == EWOULDBLOCK) {
     t_last_error = WSAETIMEDOUT;

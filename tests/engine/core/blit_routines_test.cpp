@@ -325,16 +325,19 @@ TEST(BlitTable, EveryCaseStaysInsideAndFollowsTheRules) {
 
 // ---- the vector rows against the scalar ones ----
 
+// Clear, opaque and part-covered pixels in equal measure with the rest.
+uint32_t MixedPixel(std::mt19937& rng) {
+  const uint32_t p = rng();
+  switch (rng() % 4) {
+    case 0: return p & 0x00FFFFFFu;
+    case 1: return p | 0xFF000000u;
+    default: return p;
+  }
+}
+
 TEST(BlitRows, VectorRowsGiveTheScalarBytes) {
   std::mt19937 rng(7);
-  auto pixel = [&]() {
-    uint32_t p = rng();
-    switch (rng() % 4) {
-      case 0: return p & 0x00FFFFFFu;
-      case 1: return p | 0xFF000000u;
-      default: return p;
-    }
-  };
+  auto pixel = [&]() { return MixedPixel(rng); };
   for (int level : {1, 2}) {
     SetBlitVectorLevel(level);
     if (BlitVectorLevel() != level) continue;  // the processor lacks it
@@ -383,14 +386,7 @@ TEST(BlitRows, BlocksOfRowsGiveTheScalarBytesRowByRow) {
   const int kWidths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 25, 31, 40, 67};
   constexpr int kRows = 5, kSourceRoom = 3, kTargetRoom = 6;
   std::mt19937 rng(11);
-  auto pixel = [&]() {
-    const uint32_t p = rng();
-    switch (rng() % 4) {
-      case 0: return p & 0x00FFFFFFu;
-      case 1: return p | 0xFF000000u;
-      default: return p;
-    }
-  };
+  auto pixel = [&]() { return MixedPixel(rng); };
   for (int level : {1, 2}) {
     SetBlitVectorLevel(level);
     if (BlitVectorLevel() != level) continue;
