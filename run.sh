@@ -293,6 +293,12 @@ cmd_bench() {
     timed=("${side[@]}" "${timed[@]}")
     side=()
   fi
+  # The blits and the redraw are bound by memory bandwidth, which a client
+  # starting beside them shares: they run first, alone.
+  for b in "${timed[@]}"; do
+    case "$(basename "$b")" in bench_blit_bench|bench_frame_bench) ;; *) continue ;; esac
+    bench_one "$log" "${pin_timed[@]}" "$b" || failed=1
+  done
   for b in "${side[@]}"; do
     outs+=("$(mktemp)")
     echo "bench: $(basename "$b") started beside the others (${pin_side[*]})"
@@ -300,6 +306,7 @@ cmd_bench() {
     pids+=($!)
   done
   for b in "${timed[@]}"; do
+    case "$(basename "$b")" in bench_blit_bench|bench_frame_bench) continue ;; esac
     bench_one "$log" "${pin_timed[@]}" "$b" || failed=1
   done
   for i in "${!side[@]}"; do
