@@ -8,14 +8,9 @@
 
 #include "loopback_http_server.h"
 
-namespace {
+#include "mapped_library.h"
 
-bool Mapped(const std::string& library) {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);)
-    if (line.find(library) != std::string::npos) return true;
-  return false;
-}
+namespace {
 
 // In a process of its own (the test program started again for this test
 // alone), so that no earlier test has made a request.

@@ -11,14 +11,9 @@
 #include "platform/system/page_engine_state.h"
 #include "private_x_server.h"
 
-namespace {
+#include "mapped_library.h"
 
-bool Mapped(const std::string& library) {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);)
-    if (line.find(library) != std::string::npos) return true;
-  return false;
-}
+namespace {
 
 TEST(PageEngineModule, TheEngineIsLoadedWithTheFirstViewOnly) {
   if (plat::PageEngineRunning() || Mapped("qp_page_engine")) GTEST_SKIP() << "the engine was opened before";
