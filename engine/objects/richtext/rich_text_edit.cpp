@@ -242,11 +242,7 @@ void RichTextEdit::OnLeftDown(int32_t x, int32_t y) {
   if (hint_shown_) Clear();
 }
 
-int32_t RichTextEdit::GetLength() const {
-  int32_t n = 0;
-  for (const RichTextCell* c = FirstCell(); c; c = c->next) n += CellLength(c);
-  return n;
-}
+int32_t RichTextEdit::GetLength() const { return GetCharacterBytes() + GetObjectCellCount() * kObjectLength; }
 
 std::string RichTextEdit::GetText() const {
   std::string text;

@@ -112,6 +112,10 @@ class RichTextView : public Control {
   virtual int32_t GetViewHeight() const { return text_height_; }
   virtual double GetItemZ();
   virtual int32_t GetCellCount() const { return cell_count_; }
+  // Of the chain, kept as cells come and go: the bytes of its characters
+  // (two for a double-byte one) and the number of its object cells.
+  int32_t GetCharacterBytes() const { return char_bytes_; }
+  int32_t GetObjectCellCount() const { return object_cells_; }
   int32_t GetContentHeight() const { return content_height_; }
   int32_t GetContentWidth() const { return content_width_; }
   int32_t GetContentOrigin() const { return origin_; }
@@ -286,6 +290,8 @@ class RichTextView : public Control {
   RichTextCell* NewCell();
   void ReleaseCell(RichTextCell* cell);
   void ForgetCell(const RichTextCell* cell);
+  // Adds (sign 1) or takes away (-1) the cell in the kept byte and object counts.
+  void Tally(const RichTextCell* cell, int32_t sign);
   void EraseBinding(const RichTextCell* cell);
   void DestroyDeferred(uint32_t object_id);
   void PlaceRun(RichTextCell* from, RichTextCell* end, int32_t x, int32_t line_top, int32_t height);
@@ -330,6 +336,8 @@ class RichTextView : public Control {
   int32_t max_lines_ = 1000;
   int32_t line_breaks_ = 0;
   int32_t cell_count_ = 0;
+  int32_t char_bytes_ = 0;
+  int32_t object_cells_ = 0;
   int32_t max_font_size_ = 1000;
   int32_t bottom_margin_ = 0;
   static constexpr double kDefaultLineSpacing = 0.2;

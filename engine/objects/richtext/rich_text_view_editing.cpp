@@ -75,6 +75,10 @@ void RichTextView::CommitPendingCells() {
     pen_ = LayoutCells(pen_, first, count);
     last_ = last;
     cell_count_ += count;
+    for (RichTextCell* c = first;; c = c->next) {
+      Tally(c, 1);
+      if (c == last || !c->next) break;
+    }
     content_height_ = last->Bottom() - origin_;
     TrimLines();
     return;
@@ -88,7 +92,10 @@ void RichTextView::CommitPendingCells() {
 RichTextCell* RichTextView::DetachTail(RichTextCell* cell) {
   if (!first_ || !cell) return nullptr;
   int32_t n = 0;
-  for (RichTextCell* c = cell; c; c = c->next) ++n;
+  for (RichTextCell* c = cell; c; c = c->next) {
+    ++n;
+    Tally(c, -1);
+  }
   cell_count_ -= n;
   // The cells from here on are placed again.
   ForgetDrawing();
@@ -126,6 +133,7 @@ void RichTextView::AttachChain(RichTextCell* first) {
   for (RichTextCell* c = first; c; c = c->next) {
     ++n;
     end = c;
+    Tally(c, 1);
   }
   if (last_) {
     last_->next = first;
@@ -256,6 +264,14 @@ void RichTextView::DestroyDeferred(uint32_t object_id) {
   if (GameObject* o = object_id ? FindObject(object_id) : nullptr) DestroyObject(o, 1);
 }
 
+void RichTextView::Tally(const RichTextCell* cell, int32_t sign) {
+  if (cell->IsObject()) {
+    object_cells_ += sign;
+  } else {
+    char_bytes_ += sign * ((cell->flags & CELL_DOUBLE_BYTE) ? 2 : 1);
+  }
+}
+
 void RichTextView::EraseBinding(const RichTextCell* cell) { cell_objects_.erase(cell); }
 
 void RichTextView::ForgetCell(const RichTextCell* cell) {
@@ -307,6 +323,7 @@ void RichTextView::Clear() {
   content_height_ = content_width_ = 0;
   line_breaks_ = 0;
   cell_count_ = 0;
+  char_bytes_ = object_cells_ = 0;
   caret_ = first_ = last_ = line_first_ = nullptr;
   line_hint_ = nullptr;
   hovered_link_ = 0;

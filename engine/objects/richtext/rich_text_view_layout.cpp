@@ -157,6 +157,7 @@ bool RichTextView::RemoveFirstLine() {
   while (c != end) {
     RichTextCell* next = c->next;
     first_ = next;
+    Tally(c, -1);
     FreeCell(c);
     --cell_count_;
     c = next;
@@ -171,10 +172,12 @@ bool RichTextView::RemoveFirstLine() {
 void RichTextView::RecountLines() {
   int32_t breaks = 0, n = 0;
   bool any = false;
+  char_bytes_ = object_cells_ = 0;
   int32_t seen = 0;
   int64_t bottom = origin_, width = 0;
   for (RichTextCell* c = first_; c; c = c->next) {
     ++n;
+    Tally(c, 1);
     if (c->Hidden()) continue;
     if (!any) {
       any = true;

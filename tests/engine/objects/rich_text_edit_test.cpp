@@ -3,6 +3,7 @@
 // through the input module.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,70 @@ TEST_F(RichTextEditTest, ObjectsCountSixAndItemTagsAreText) {
   CountingEdit* tags = MakeEdit(RTV_SINGLE_LINE);
   tags->AppendText("<z=face>");
   EXPECT_EQ(tags->GetText(), "<z=face>");
+}
+
+// The length is kept as cells come and go; after every step it is what a
+// walk over the cells counts.
+TEST_F(RichTextEditTest, TheKeptLengthIsWhatTheCellsCount) {
+  plat::SetKeyDown(0x11, true);
+  auto walk = [](const RichTextEdit* e) {
+    int32_t n = 0;
+    for (const RichTextCell* c = e->FirstCell(); c; c = c->next)
+      n += c->IsObject() ? RichTextEdit::kObjectLength : (c->flags & CELL_DOUBLE_BYTE) ? 2 : 1;
+    return n;
+  };
+  auto object = [this](RichTextEdit* e) {
+    auto* item = new RichTextItem;
+    owner_->Register(item);
+    item->CreatePicture(image_.desc, 10, 10);
+    e->AppendObject(item);
+    return item->GetID();
+  };
+  struct Case {
+    const char* what;
+    uint32_t style;
+    int32_t limit;
+    std::function<void(RichTextEdit*)> step;
+  } cases[] = {
+      {"typed", RTV_SINGLE_LINE, -1, [](RichTextEdit* e) { Type(e, "ab中c"); }},
+      {"typed in the middle", RTV_SINGLE_LINE, -1, [](RichTextEdit* e) { Key(e, 37), Key(e, 37), Type(e, "文x"); }},
+      {"backspace and delete", RTV_SINGLE_LINE, -1, [](RichTextEdit* e) { Key(e, 37), Key(e, 8), Key(e, 46), Key(e, 8); }},
+      {"past the start", RTV_SINGLE_LINE, -1, [](RichTextEdit* e) { for (int i = 0; i < 12; ++i) Key(e, 8); }},
+      {"an object", RTV_SINGLE_LINE, 20, [&](RichTextEdit* e) { Type(e, "a"), object(e), Type(e, "b"); }},
+      {"an object removed", RTV_SINGLE_LINE, 20, [&](RichTextEdit* e) { e->RemoveItem(object(e), 1); }},
+      {"an object let go", RTV_SINGLE_LINE, 20, [&](RichTextEdit* e) { e->RemoveItem(object(e), 0); }},
+      {"the selection replaced", RTV_SINGLE_LINE, -1, [](RichTextEdit* e) { e->SelectAll(), Type(e, "中"); }},
+      {"the selection deleted", RTV_SINGLE_LINE, -1, [](RichTextEdit* e) { e->SelectAll(), Key(e, 46); }},
+      {"cleared", RTV_SINGLE_LINE, -1, [](RichTextEdit* e) { Type(e, "abc"), e->Clear(); }},
+      {"full, refused", RTV_SINGLE_LINE, 5, [](RichTextEdit* e) { Type(e, "abc中d"); }},
+      {"pushed off the end", RTV_SINGLE_LINE, 5, [](RichTextEdit* e) { Key(e, 37), Key(e, 37), Type(e, "中x"); }},
+      {"a paste cut", RTV_SINGLE_LINE, 5, [](RichTextEdit* e) { Key(e, 8), Key(e, 8), e->PastePlain("中文xyz"); }},
+      {"a paste over the selection", RTV_SINGLE_LINE, 5, [](RichTextEdit* e) { e->SelectAll(), Key(e, 86); }},
+      {"a hint", RTV_SINGLE_LINE, -1, [](RichTextEdit* e) { e->ShowHint("hint中", 0xFF), Key(e, 37); }},
+      {"history recalled", RTV_SINGLE_LINE | RTE_HISTORY, -1,
+       [this](RichTextEdit* e) {
+         e->SetSubmitTarget(owner_->GetID(), kSubmit, 0);
+         Type(e, "ab中"), Key(e, 13), e->Clear(), Key(e, 38);
+       }},
+      {"first lines trimmed", 0, -1,
+       [](RichTextEdit* e) {
+         e->SetMaxLines(2);
+         for (const char* line : {"one", "中two", "three", "four"}) Type(e, line), Key(e, 13);
+         Type(e, "x");
+       }},
+  };
+  plat::SetClipboardText("中文xyz");
+  for (bool fresh : {true, false}) {
+    CountingEdit* kept = MakeEdit(RTV_SINGLE_LINE | RTE_HISTORY);
+    for (const Case& c : cases) {
+      // Each step on an edit of its own, and all of them one after another.
+      CountingEdit* e = fresh ? MakeEdit(c.style, c.limit) : kept;
+      if (!fresh) e->SetMaxLength(c.limit);
+      Type(e, "xy中z");
+      c.step(e);
+      EXPECT_EQ(e->GetLength(), walk(e)) << c.what << (fresh ? "" : " (in a row)");
+    }
+  }
 }
 
 TEST_F(RichTextEditTest, TabEscapeAndTheInputModule) {
