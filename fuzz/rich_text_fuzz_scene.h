@@ -56,15 +56,19 @@ struct RichTextFuzzScene {
     *argc += 1;
     *argv = args.data();
   }
-  // The first glyph loads the fonts: done before any input.
+  // The first glyph loads the fonts, and the first of each size opens the
+  // face that size is drawn from: done before any input, at every size and
+  // weight the mark-up can ask for.
   void WarmUp() {
     auto* v = new RichTextView;
     root->Register(v);
     v->Create(100, 40, 0x200, 0);
-    v->SetFontSize(12);
-    v->AppendText("a\xD6\xD0");
-    v->Redraw(0);
-    v->Clear();
+    for (int size = 1; size <= 32; ++size) {
+      v->SetFontSize(size);
+      v->AppendText("a\xD6\xD0<e=b>a\xD6\xD0");
+      v->Redraw(0);
+      v->Clear();
+    }
     objects->RemoveObject(v->GetID());
     Run();
   }
