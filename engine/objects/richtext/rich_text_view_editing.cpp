@@ -200,7 +200,7 @@ void RichTextView::DeleteForward() {
   } else {
     return;
   }
-  RecountLines();
+  // RemoveCells has counted the lines again.
   RequestRedraw();
 }
 
@@ -218,7 +218,6 @@ void RichTextView::DeleteBackward() {
     if (scroll_x_ < 1) scroll_x_ = 0;
   }
   RemoveCells(p, p->next);
-  RecountLines();
   RequestRedraw();
 }
 
