@@ -288,6 +288,16 @@ class RichTextView : public Control {
   void ForgetCell(const RichTextCell* cell);
   void EraseBinding(const RichTextCell* cell);
   void DestroyDeferred(uint32_t object_id);
+  // Cells side by side whose pixels come from the cache, in content coordinates.
+  struct CopyRun {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+  };
+  bool Copyable(const RichTextCell* cell, int32_t surface_height) const;
+  void CopyFromCache(Canvas* s, const CopyRun& run);
+  void DrawCellOn(Canvas* s, RichTextCell* cell);
   void PlaceRun(RichTextCell* from, RichTextCell* end, int32_t x, int32_t line_top, int32_t height);
   Pen LayoutSingleLine(Pen pen, RichTextCell* first);
   void LayoutAll();

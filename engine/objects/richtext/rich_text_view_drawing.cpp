@@ -66,12 +66,29 @@ void RichTextView::Redraw(int reuse) {
   const int64_t bottom = int64_t(scroll_y_) + text_height_;
   int32_t last_top = drawn_line_top_, last_x = drawn_x_;
   bool visited = false;
+  CopyRun run;
   for (; c && c->line_top < bottom; c = c->next) {
-    if (scroll_x_ <= int64_t(c->x) + c->width && c->x < int64_t(scroll_x_) + text_width_) DrawCell(c, cached);
+    if (scroll_x_ <= int64_t(c->x) + c->width && c->x < int64_t(scroll_x_) + text_width_ && !c->Hidden()) {
+      if (cached && !c->IsObject() && Copyable(c, sh)) {
+        // Neighbours on one row of equal height are copied as one.
+        if (run.width > 0 && c->y == run.y && c->height == run.height && c->x == run.x + run.width) {
+          run.width += c->width;
+        } else {
+          CopyFromCache(s, run);
+          run = CopyRun{c->x, c->y, c->width, c->height};
+        }
+      } else {
+        // In text order, as a cell at a time would be.
+        CopyFromCache(s, run);
+        run = CopyRun{};
+        DrawCellOn(s, c);
+      }
+    }
     last_top = c->line_top;
     last_x = c->x;
     visited = true;
   }
+  CopyFromCache(s, run);
   if (visited) {
     drawn_line_top_ = last_top;
     drawn_x_ = last_x;
@@ -93,6 +110,44 @@ void RichTextView::DrawCell(RichTextCell* cell, int reuse) {
   if (!cell || cell->Hidden()) return;
   Canvas* s = Surface();
   if (!s) return;
+  if (reuse && !cell->IsObject() && Copyable(cell, s->GetHeight())) {
+    CopyFromCache(s, CopyRun{cell->x, cell->y, cell->width, cell->height});
+    return;
+  }
+  DrawCellOn(s, cell);
+}
+
+// A glyph drawn by the last redraw is copied from the cache when every row
+// of it on the surface now was on the surface then: those rows hold what a
+// full render would draw there.
+bool RichTextView::Copyable(const RichTextCell* cell, int32_t surface_height) const {
+  const bool drawn_before =
+      cell->line_top < drawn_line_top_ || (cell->line_top == drawn_line_top_ && cell->x <= drawn_x_);
+  if (!drawn_before || cache_scroll_y_ == kCacheUnusable) return false;
+  const int64_t top = std::max<int64_t>(cell->y, scroll_y_);
+  const int64_t end = std::min<int64_t>(int64_t(cell->y) + cell->height, int64_t(scroll_y_) + surface_height);
+  return top >= end || (top >= cache_scroll_y_ && end <= int64_t(cache_scroll_y_) + surface_height);
+}
+
+// Same columns in both: the horizontal scroll did not change. Rows and
+// columns are held to the surface.
+void RichTextView::CopyFromCache(Canvas* s, const CopyRun& run) {
+  if (run.width <= 0) return;
+  const int64_t x = int64_t(run.x) - scroll_x_;
+  const int64_t left = std::max<int64_t>(0, x), right = std::min<int64_t>(cache_width_, x + run.width);
+  uint8_t* pixels = s->GetPixels();
+  if (right <= left || !pixels) return;
+  const int64_t first = std::max<int64_t>({0, int64_t(cache_scroll_y_) - run.y, int64_t(scroll_y_) - run.y});
+  const int64_t last = std::min<int64_t>({int64_t(run.height), int64_t(cache_scroll_y_) + cache_height_ - run.y,
+                                          int64_t(scroll_y_) + cache_height_ - run.y});
+  for (int64_t r = first; r < last; ++r) {
+    const int64_t from = int64_t(run.y) - cache_scroll_y_ + r, to = int64_t(run.y) - scroll_y_ + r;
+    std::memcpy(pixels + (size_t(to) * cache_width_ + left) * 4, &cache_[size_t(from) * cache_width_ + left],
+                size_t(right - left) * 4);
+  }
+}
+
+void RichTextView::DrawCellOn(Canvas* s, RichTextCell* cell) {
   if (cell->IsObject()) {
     GameObject* o = FindObject(cell->ObjectId());
     if (!o) return;
@@ -120,26 +175,6 @@ void RichTextView::DrawCell(RichTextCell* cell, int reuse) {
     return;
   }
   const int32_t x = cell->x - scroll_x_, y = cell->y - scroll_y_;
-  const int64_t cy = int64_t(cell->y);
-  const bool drawn_before = cell->line_top < drawn_line_top_ || (cell->line_top == drawn_line_top_ && cell->x <= drawn_x_);
-  // A glyph that was wholly on the surface before is copied from the cache:
-  // the rows of it that are on the surface now are the rows a full render
-  // would draw there.
-  if (reuse && drawn_before && cy >= cache_scroll_y_ && cy + cell->height <= int64_t(cache_scroll_y_) + text_height_) {
-    // Same columns in both: the horizontal scroll did not change. Rows and
-    // columns are held to the surface.
-    const int32_t left = std::max(0, x), right = std::min(cache_width_, x + int32_t(cell->width));
-    uint8_t* pixels = s->GetPixels();
-    if (right > left && pixels) {
-      for (int32_t r = 0; r < cell->height; ++r) {
-        const int64_t from = int64_t(cell->y) - cache_scroll_y_ + r, to = int64_t(y) + r;
-        if (from < 0 || from >= cache_height_ || to < 0 || to >= cache_height_) continue;
-        std::memcpy(pixels + (size_t(to) * cache_width_ + left) * 4, &cache_[size_t(from) * cache_width_ + left],
-                    size_t(right - left) * 4);
-      }
-    }
-    return;
-  }
   char text[3] = {};
   if (style_ & RTV_MASKED) {
     text[0] = '*';
