@@ -148,7 +148,8 @@ bool RichTextView::Copyable(const RichTextCell* cell, int32_t surface_height) co
 bool RichTextView::MoveKeptPieces(Canvas* s) {
   uint8_t* pixels = s->GetPixels();
   const int64_t w = cache_width_, h = cache_height_;
-  if (!pixels) return false;
+  // Cleared here as Canvas::Clear clears a surface whose background is its key.
+  if (!pixels || s->GetBackgroundColour() != s->GetColourKey()) return false;
   moves_.clear();
   int64_t rows_above = 0, line_right = 0;
   for (const Piece& p : pieces_) {
