@@ -15,14 +15,21 @@
 
 namespace {
 
-const std::string& FilePath() {
-  static const std::string path = [] {
+// Removed when the fuzzer exits.
+struct ScratchFile {
+  std::string path;
+  ScratchFile() {
     char name[] = "/tmp/fuzz_ini_XXXXXX";
     int fd = mkstemp(name);
     if (fd >= 0) close(fd);
-    return std::string(name);
-  }();
-  return path;
+    path = name;
+  }
+  ~ScratchFile() { unlink(path.c_str()); }
+};
+
+const std::string& FilePath() {
+  static const ScratchFile file;
+  return file.path;
 }
 
 // The NUL-separated names of a list the reader filled.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,7 +18,7 @@ class PrivateXServer {
   static bool Installed() { return access("/usr/bin/Xvfb", X_OK) == 0; }
 
   // `log` receives the server's output, the display number on a line of its own among it.
-  explicit PrivateXServer(const std::string& log) {
+  explicit PrivateXServer(const std::string& log) : log_(log) {
     if (!Installed()) return;
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
@@ -38,10 +39,16 @@ class PrivateXServer {
     }
   }
 
+  ~PrivateXServer() {
+    server_.reset();
+    std::remove(log_.c_str());
+  }
+
   // Empty when the server did not start.
   const std::string& display() const { return display_; }
 
  private:
+  std::string log_;
   std::unique_ptr<ChildProcess> server_;
   std::string display_;
 };
