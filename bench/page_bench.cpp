@@ -49,6 +49,9 @@ struct Setting {
   std::string url, allow_list;
   Host host;
   bool ready = false;
+  ~Setting() {
+    if (!allow_list.empty()) std::remove(allow_list.c_str());
+  }
 };
 
 Setting& World() {

@@ -45,6 +45,30 @@
 
 namespace {
 
+// The cores the two ends of every trip run on: the client's (this thread,
+// and the connection's worker, which it starts) and the server's (the local
+// server's thread and the ping-pongs' echoing threads, started while this
+// thread is on that core, whose threads inherit it). -1: not pinned.
+int g_client_core = -1;
+int g_server_core = -1;
+
+void MoveToCore(int core) {
+  if (core < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  sched_setaffinity(0, sizeof one, &one);
+}
+
+// Starts the server side of a kind of trip on the server's core.
+class OnServerCore {
+ public:
+  OnServerCore() { MoveToCore(g_server_core); }
+  ~OnServerCore() { MoveToCore(g_client_core); }
+  OnServerCore(const OnServerCore&) = delete;
+  OnServerCore& operator=(const OnServerCore&) = delete;
+};
+
 plat::Secrets BenchSecrets() {
   plat::Secrets s;
   for (size_t b = 0; b < s.channel_keys.size(); ++b)
@@ -136,18 +160,21 @@ class PlainPingPong {
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
         listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length) != 0)
       return;
-    peer_ = std::thread([listener, n, work] {
-      const int c = accept(listener, nullptr, nullptr);
-      if (c < 0) return;
-      NoDelay(c);
-      WireWork w(n, work);
-      std::vector<uint8_t> buf(w.wire());
-      while (Exactly(c, buf.data(), buf.size(), false) && w.Open(buf.data())) {
-        w.Seal(buf.data());
-        if (!Exactly(c, buf.data(), buf.size(), true)) break;
-      }
-      close(c);
-    });
+    {
+      OnServerCore there;
+      peer_ = std::thread([listener, n, work] {
+        const int c = accept(listener, nullptr, nullptr);
+        if (c < 0) return;
+        NoDelay(c);
+        WireWork w(n, work);
+        std::vector<uint8_t> buf(w.wire());
+        while (Exactly(c, buf.data(), buf.size(), false) && w.Open(buf.data())) {
+          w.Seal(buf.data());
+          if (!Exactly(c, buf.data(), buf.size(), true)) break;
+        }
+        close(c);
+      });
+    }
     socket_ = socket(AF_INET, SOCK_STREAM, 0);
     if (socket_ >= 0 && connect(socket_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0) {
       NoDelay(socket_);
@@ -196,7 +223,10 @@ class QrxRoundTrip {
     ServerConfig config;
     config.secrets = secrets_;
     config.record_requests = false;
-    if (!server_.Start(config)) return;
+    {
+      OnServerCore there;
+      if (!server_.Start(config)) return;
+    }
     plat::MessageQueue::Current();
     channel_.SelectKey(2, QRX_CIPHER_AES, 0);
     ok_ = channel_.Connect("127.0.0.1", server_.port(), 5, 0, plat::GetCurrentThreadId(), 0,
@@ -304,27 +334,27 @@ void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   }
 }
 
-// Both kinds of trip run on the same two cores, the last two the process may
-// use: which cores the scheduler happens to give each thread (one core for
-// both ends, or two) changes a trip's cost more than the layer does.
-void KeepToTwoCores() {
+// Every kind of trip runs with its client on one core and its server on
+// another, the last two the process may use, and each thread stays where it
+// started: left to the scheduler, the two ends shared one core in some
+// repetitions and not in others, and which it was changed a trip's cost
+// more than the layer does.
+void PlaceTheEnds() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return;
-  cpu_set_t two;
-  CPU_ZERO(&two);
-  int kept = 0;
-  for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && kept < 2; --cpu)
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &two);
-      ++kept;
-    }
-  if (sched_setaffinity(0, sizeof two, &two) == 0) std::printf("Trips kept to two cores of the %d allowed\n", CPU_COUNT(&allowed));
+  int last[2] = {-1, -1};
+  for (int cpu = CPU_SETSIZE - 1, kept = 0; cpu >= 0 && kept < 2; --cpu)
+    if (CPU_ISSET(cpu, &allowed)) last[kept++] = cpu;
+  g_client_core = last[1];
+  g_server_core = last[0];
+  MoveToCore(g_client_core);
+  std::printf("Clients on core %d, servers on core %d\n", g_client_core, g_server_core);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  KeepToTwoCores();
+  PlaceTheEnds();
   return bench::RunAndJudge(argc, argv, Judge);
 }

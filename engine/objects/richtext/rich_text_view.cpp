@@ -147,7 +147,6 @@ void RichTextView::ResizeView(int32_t width, int32_t height) {
   Relayout();
   cache_width_ = s->GetWidth();
   cache_height_ = s->GetHeight();
-  cache_.assign(size_t(cache_width_) * size_t(cache_height_), 0);
   LayoutAll();
   Relayout();
   Redraw(0);

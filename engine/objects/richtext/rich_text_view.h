@@ -288,6 +288,24 @@ class RichTextView : public Control {
   void ForgetCell(const RichTextCell* cell);
   void EraseBinding(const RichTextCell* cell);
   void DestroyDeferred(uint32_t object_id);
+  // What a redraw does with cells in text order: `count` visible cells from
+  // `first`, kept (a run side by side whose pixels move with the scroll) or
+  // drawn. The box is in content coordinates.
+  struct Piece {
+    RichTextCell* first;
+    int32_t count;
+    bool kept;
+    int32_t x, y, width, height;
+  };
+  // A kept piece's place on the surface, clipped to it.
+  struct Move {
+    int64_t line;  // its line's top
+    int64_t left, right, top, bottom;
+  };
+  bool Copyable(const RichTextCell* cell, int32_t surface_height) const;
+  bool MoveKeptPieces(Canvas* s);
+  void DrawCellOn(Canvas* s, RichTextCell* cell);
+  void DetachAttached(Canvas* s);
   void PlaceRun(RichTextCell* from, RichTextCell* end, int32_t x, int32_t line_top, int32_t height);
   Pen LayoutSingleLine(Pen pen, RichTextCell* first);
   void LayoutAll();
@@ -380,7 +398,10 @@ class RichTextView : public Control {
   std::map<const RichTextCell*, uint32_t> cell_objects_;
   std::vector<uint32_t> attached_;
 
-  std::vector<uint32_t> cache_;
+  // Kept between redraws only so that they allocate once.
+  std::vector<Piece> pieces_;
+  std::vector<Move> moves_;
+  // The surface's size and scroll when it was last drawn.
   int32_t cache_width_ = 0;
   int32_t cache_height_ = 0;
   int32_t cache_scroll_y_ = kCacheUnusable;

@@ -51,6 +51,101 @@ TEST_F(RichTextDrawingTest, ACachedRedrawEqualsAFullRedraw) {
   }
 }
 
+// A glyph scrolled further out at the top keeps the rows it still shows:
+// they are copied, and with nothing new at the bottom nothing is rendered.
+TEST_F(RichTextDrawingTest, RowsStillOnTheSurfaceAreCopied) {
+  RecordingView* v = Filled(30);  // lines at 0, 14, ...: 12 rows of text, 2 of gap
+  v->ScrollTo(106);               // the top line cut, the bottom one ending on the last row
+  v->Redraw(0);
+  struct Case {
+    int32_t to;
+    bool renders;  // rows come on the surface that were not on it
+  } cases[] = {{107, false}, {108, false}, {107, true}, {106, true}, {106, false}, {120, true}};
+  for (const Case& c : cases) {
+    v->ScrollTo(c.to);
+    v->Redraw(1);
+    EXPECT_EQ(v->GetRenderedCells() > 0, c.renders) << c.to;
+    const std::vector<uint32_t> cached = Pixels(v);
+    const int rendered = v->GetRenderedCells();
+    v->Redraw(0);
+    EXPECT_EQ(cached, Pixels(v)) << c.to;
+    EXPECT_LE(rendered, v->GetRenderedCells()) << c.to;
+  }
+}
+
+// Two views given the same changes, one redrawn from its cache every time and
+// one from nothing: they show the same pixels after every step.
+TEST_F(RichTextDrawingTest, RedrawsFromTheCacheNeverGoStale) {
+  enum What { kAppend, kAppendTaller, kAppendMixed, kScrollBy, kScrollTop, kScrollEnd, kHide, kShow };
+  struct Step {
+    What what;
+    int32_t value;  // font size, pixels or cell index
+    int repeat = 1;
+  } steps[] = {
+      {kAppend, 12},      {kAppend, 13},        {kAppend, 14},      {kAppend, 12},     {kAppend, 20},
+      {kAppend, 13},      {kScrollBy, -1},      {kScrollBy, -3},    {kScrollBy, 1},    {kScrollBy, 2},
+      {kScrollBy, -13},   {kScrollBy, 13},      {kAppendTaller, 12}, {kAppend, 11},    {kScrollBy, -7},
+      {kAppend, 15},      {kScrollTop, 0},      {kScrollBy, 5},     {kScrollBy, 9},    {kScrollBy, -2},
+      {kScrollEnd, 0},    {kHide, 3},           {kScrollBy, -1},    {kShow, 3},        {kAppend, 13},
+      {kAppendTaller, 13}, {kScrollBy, -30},    {kScrollBy, 29},    {kScrollBy, 1},    {kAppend, 12},
+      // Wide letters of an odd size reach into the next cell; their line's
+      // top cut off, row by row.
+      {kAppendMixed, 19}, {kAppendMixed, 21},   {kAppend, 12},      {kAppend, 12},     {kAppend, 12},
+      {kScrollBy, -1, 40}, {kScrollBy, 1, 40},
+  };
+  auto apply = [](RecordingView* v, int reuse, const Step& step, int n) {
+    const std::string line = "Ab" + std::to_string(n) + " 行字W" + std::string(n % 5, 'i');
+    switch (step.what) {
+      case kAppend:
+        v->SetFontSize(step.value);
+        v->SetTextColour(uint32_t(n * 0x3050A0) & 0xFFFFFF);
+        v->AppendText((line + "\n").c_str());
+        break;
+      case kAppendTaller:  // a line that grows taller halfway, drawn before and after
+        v->SetFontSize(step.value);
+        v->AppendText(line.c_str());
+        v->Redraw(reuse);
+        v->SetFontSize(step.value + 6);
+        v->AppendText("高\n");
+        break;
+      case kAppendMixed:
+        v->SetFontSize(step.value);
+        v->AppendText("MWM");
+        v->SetFontSize(12);
+        v->AppendText(("mwm" + line + "\n").c_str());
+        break;
+      case kScrollBy:
+        v->ScrollTo(v->GetScrollY() + step.value);
+        break;
+      case kScrollTop:
+        v->ScrollToTop();
+        break;
+      case kScrollEnd:
+        v->ScrollToEnd();
+        break;
+      case kHide:
+        v->HideCellAt(step.value);
+        break;
+      case kShow:
+        v->ShowCellAt(step.value);
+        break;
+    }
+    v->Redraw(reuse);
+  };
+  RecordingView* cached = MakeView(120, 60, 0x202);
+  RecordingView* full = MakeView(120, 60, 0x202);
+  int n = 0;
+  for (const Step& step : steps) {
+    for (int i = 0; i < step.repeat; ++i, ++n) {
+      apply(cached, 1, step, n);
+      apply(full, 0, step, n);
+      ASSERT_EQ(cached->GetScrollY(), full->GetScrollY()) << "step " << n;
+      EXPECT_EQ(Pixels(cached), Pixels(full)) << "step " << n;
+    }
+  }
+  EXPECT_GT(InkCount(cached), 100);
+}
+
 // Only the same horizontal scroll lets glyphs be copied.
 TEST_F(RichTextDrawingTest, ASingleLineViewScrolledSidewaysRendersAgain) {
   RecordingView* v = MakeView(60, 20, RTV_SINGLE_LINE | 0x200);
