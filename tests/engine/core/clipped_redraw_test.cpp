@@ -341,4 +341,107 @@ TEST(ClippedRedraw, BackgroundLeftOutOnlyWhereTheRecordsAboveGiveTheSamePixels) 
   }
 }
 
+// A render whose records lie as in the last one may draw them in the pieces
+// cut then, but only while everything the cut was made from is the same:
+// each step changes one such thing (or nothing) and redraws the same
+// rectangle twice, and both must give the pixels of a painter that draws
+// everything.
+TEST(ClippedRedraw, RepeatedRendersGiveThePlainPaintersPixelsWhateverChanges) {
+  CoverPicture alpha_culled(30, 40, IMAGE_TRANSPARENT | IMAGE_ALPHA, 0x405060, true),
+      alpha_plain(30, 40, IMAGE_TRANSPARENT | IMAGE_ALPHA, 0x405060, false),
+      keyed_culled(30, 40, IMAGE_TRANSPARENT, 0x605040, true), keyed_plain(30, 40, IMAGE_TRANSPARENT, 0x605040, false),
+      ring_culled(30, 40, IMAGE_TRANSPARENT, 0x202020, true), ring_plain(30, 40, IMAGE_TRANSPARENT, 0x202020, false);
+  // A frame clear in the middle, where what is below shows through.
+  for (FramedPicture* ring : {static_cast<FramedPicture*>(&ring_culled), static_cast<FramedPicture*>(&ring_plain)})
+    for (int y = 8; y < 32; ++y)
+      for (int x = 6; x < 24; ++x) ring->pixels[size_t(y) * 30 + x] = 0;
+  enum class Change { kNone, kOtherFrame, kOtherPicture, kFaded, kTurned, kMoved, kBackgroundTaken,
+                      kBackgroundFilled, kFrameEmptied, kPartOnly };
+  struct Step {
+    const char* name;
+    Change change;
+    int card;
+  };
+  const Step steps[] = {
+      {"nothing", Change::kNone, 0},
+      {"a card shows another frame", Change::kOtherFrame, 2},
+      {"a frame shows another picture", Change::kOtherPicture, 3},
+      {"a card half see-through", Change::kFaded, 4},
+      {"a card turned", Change::kTurned, 1},
+      {"a card moved one pixel", Change::kMoved, 3},
+      {"the frame emptied", Change::kFrameEmptied, 0},
+      {"the background drawn into", Change::kBackgroundTaken, 0},
+      {"the background filled again", Change::kBackgroundFilled, 0},
+      {"part of the screen dirty", Change::kPartOnly, 0},
+      {"nothing again", Change::kNone, 0},
+  };
+  struct Side {
+    ImageFrame* alpha;
+    ImageFrame* keyed;
+    ImageFrame* ring;
+    std::vector<Placed> scene;
+  };
+  Side culled{&alpha_culled.frame, &keyed_culled.frame, &ring_culled.frame, {}};
+  Side plain{&alpha_plain.frame, &keyed_plain.frame, &ring_plain.frame, {}};
+  // Each side's own frames, so that changing one's desc leaves the pictures' own alone.
+  std::vector<ImageFrame> frames_culled(5), frames_plain(5);
+  for (Side* side : {&culled, &plain})
+    for (int i = 0; i < 5; ++i) {
+      Placed p{};
+      p.transform.x = 40 + 18 * i;
+      p.transform.y = 50 + 4 * i;
+      p.transform.width = 30;
+      p.transform.height = 40;
+      p.transform.alpha = 1.0;
+      p.transform.shown = 1;
+      ImageDesc d;
+      (i % 2 ? side->keyed : side->alpha)->GetDesc(&d);
+      ImageFrame& own = (side == &culled ? frames_culled : frames_plain)[size_t(i)];
+      own.SetDesc(d);
+      p.frame = &own;
+      side->scene.push_back(p);
+    }
+  Painter a, b;
+  const Rect whole{0, 0, kW, kH};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Rect dirty = whole;
+    for (Side* side : {&culled, &plain}) {
+      Painter& painter = side == &culled ? a : b;
+      Placed& card = side->scene[size_t(step.card)];
+      ImageDesc d;
+      switch (step.change) {
+        case Change::kNone: break;
+        case Change::kOtherFrame: card.frame = side->ring; break;
+        case Change::kOtherPicture:
+          card.frame->GetDesc(&d);
+          d.image = side->ring->GetImage();
+          card.frame->SetDesc(d);
+          break;
+        case Change::kFaded: card.transform.alpha = 0.5; break;
+        case Change::kTurned: card.transform.angle = 20; break;
+        case Change::kMoved: card.transform.x += 1; break;
+        case Change::kBackgroundTaken: {
+          BlitTarget target;
+          painter.painter->GetTarget(&target);
+          break;
+        }
+        case Change::kBackgroundFilled: painter.painter->FillBackground(0x00306020); break;
+        case Change::kFrameEmptied:
+          painter.painter->SetScreenSize(0, 0);
+          painter.painter->SetScreenSize(kW, kH);
+          painter.painter->FillBackground(0x00306020);
+          break;
+        case Change::kPartOnly: dirty = Rect{50, 40, 110, 100}; break;
+      }
+    }
+    for (int twice = 0; twice < 2; ++twice) {
+      a.Render(culled.scene, {dirty}, false);
+      b.Render(plain.scene, {dirty}, false);
+      ASSERT_EQ(a.window, b.window) << "render " << twice;
+      ASSERT_EQ(a.Frame(), b.Frame()) << "render " << twice;
+    }
+  }
+}
+
 }  // namespace
