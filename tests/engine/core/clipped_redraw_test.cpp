@@ -285,6 +285,18 @@ TEST(ClippedRedraw, OpaqueOverdrawLeftOutGivesThePlainPaintersPixels) {
 // pixels of a painter that copies the background everywhere: a first render
 // of part of the screen, one of all of it, a picture that clears pixels
 // coming and going.
+// The i-th of five cards fanned across the middle, each overlapping the last.
+Placed FannedCard(int i) {
+  Placed p{};
+  p.transform.x = 40 + 18 * i;
+  p.transform.y = 50 + 4 * i;
+  p.transform.width = 30;
+  p.transform.height = 40;
+  p.transform.alpha = 1.0;
+  p.transform.shown = 1;
+  return p;
+}
+
 TEST(ClippedRedraw, BackgroundLeftOutOnlyWhereTheRecordsAboveGiveTheSamePixels) {
   CoverPicture alpha_culled(30, 40, IMAGE_TRANSPARENT | IMAGE_ALPHA, 0x405060, true),
       alpha_plain(30, 40, IMAGE_TRANSPARENT | IMAGE_ALPHA, 0x405060, false),
@@ -313,13 +325,7 @@ TEST(ClippedRedraw, BackgroundLeftOutOnlyWhereTheRecordsAboveGiveTheSamePixels) 
     SCOPED_TRACE(script.name);
     std::vector<Placed> culled, plain;
     for (int i = 0; i < 5; ++i) {
-      Placed p{};
-      p.transform.x = 40 + 18 * i;
-      p.transform.y = 50 + 4 * i;
-      p.transform.width = 30;
-      p.transform.height = 40;
-      p.transform.alpha = 1.0;
-      p.transform.shown = 1;
+      Placed p = FannedCard(i);
       const bool hole = script.with_hole && i == 4;
       p.frame = hole ? &hole_culled.frame : i % 2 ? &keyed_culled.frame : &alpha_culled.frame;
       culled.push_back(p);
@@ -387,13 +393,7 @@ TEST(ClippedRedraw, RepeatedRendersGiveThePlainPaintersPixelsWhateverChanges) {
   std::vector<ImageFrame> frames_culled(5), frames_plain(5);
   for (Side* side : {&culled, &plain})
     for (int i = 0; i < 5; ++i) {
-      Placed p{};
-      p.transform.x = 40 + 18 * i;
-      p.transform.y = 50 + 4 * i;
-      p.transform.width = 30;
-      p.transform.height = 40;
-      p.transform.alpha = 1.0;
-      p.transform.shown = 1;
+      Placed p = FannedCard(i);
       ImageDesc d;
       (i % 2 ? side->keyed : side->alpha)->GetDesc(&d);
       ImageFrame& own = (side == &culled ? frames_culled : frames_plain)[size_t(i)];
