@@ -68,13 +68,19 @@ void RichTextView::Redraw(int reuse) {
   int32_t last_top = drawn_line_top_, last_x = drawn_x_;
   bool visited = false;
   pieces_.clear();
-  // A glyph may reach a column into the next cell: after a glyph that is
-  // rendered, the rest of its line is rendered too, over it, as a full
-  // redraw would.
+  // A glyph may reach a column into the next cell: a line with a glyph to
+  // render is rendered whole, as a full redraw would draw it.
+  auto shown = [&](const RichTextCell* x) {
+    return scroll_x_ <= int64_t(x->x) + x->width && x->x < int64_t(scroll_x_) + text_width_ && !x->Hidden();
+  };
   bool line_rendered = false;
   for (; c && c->line_top < bottom; c = c->next) {
-    if (visited && c->line_top != last_top) line_rendered = false;
-    if (scroll_x_ <= int64_t(c->x) + c->width && c->x < int64_t(scroll_x_) + text_width_ && !c->Hidden()) {
+    if (cached && (!visited || c->line_top != last_top)) {
+      line_rendered = false;
+      for (const RichTextCell* d = c; d && d->line_top == c->line_top && !line_rendered; d = d->next)
+        line_rendered = shown(d) && !d->IsObject() && !Copyable(d, sh);
+    }
+    if (shown(c)) {
       if (cached && !c->IsObject() && !line_rendered && Copyable(c, sh)) {
         Piece* last = pieces_.empty() ? nullptr : &pieces_.back();
         // Neighbours on one row of equal height are moved as one.

@@ -76,7 +76,7 @@ TEST_F(RichTextDrawingTest, RowsStillOnTheSurfaceAreCopied) {
 // Two views given the same changes, one redrawn from its cache every time and
 // one from nothing: they show the same pixels after every step.
 TEST_F(RichTextDrawingTest, RedrawsFromTheCacheNeverGoStale) {
-  enum What { kAppend, kAppendTaller, kAppendMixed, kScrollBy, kScrollTop, kScrollEnd, kHide, kShow };
+  enum What { kAppend, kAppendTaller, kAppendMixed, kAppendRising, kScrollBy, kScrollTop, kScrollEnd, kHide, kShow };
   struct Step {
     What what;
     int32_t value;  // font size, pixels or cell index
@@ -92,6 +92,10 @@ TEST_F(RichTextDrawingTest, RedrawsFromTheCacheNeverGoStale) {
       // top cut off, row by row.
       {kAppendMixed, 19}, {kAppendMixed, 21},   {kAppend, 12},      {kAppend, 12},     {kAppend, 12},
       {kScrollBy, -1, 40}, {kScrollBy, 1, 40},
+      // Odd-size letters before a taller one: scrolled up, the taller one's
+      // top row is new while the letters' rows were all on screen.
+      {kAppendRising, 13}, {kAppendRising, 15}, {kAppend, 12},     {kAppend, 12},     {kScrollBy, -1, 40},
+      {kScrollBy, 1, 40},
   };
   auto apply = [](RecordingView* v, int reuse, const Step& step, int n) {
     const std::string line = "Ab" + std::to_string(n) + " 行字W" + std::string(n % 5, 'i');
@@ -113,6 +117,12 @@ TEST_F(RichTextDrawingTest, RedrawsFromTheCacheNeverGoStale) {
         v->AppendText("MWM");
         v->SetFontSize(12);
         v->AppendText(("mwm" + line + "\n").c_str());
+        break;
+      case kAppendRising:
+        v->SetFontSize(step.value);
+        v->AppendText("WMW");
+        v->SetFontSize(step.value + 6);
+        v->AppendText(("高" + line + "\n").c_str());
         break;
       case kScrollBy:
         v->ScrollTo(v->GetScrollY() + step.value);
