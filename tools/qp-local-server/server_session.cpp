@@ -98,9 +98,8 @@ void ServerSession::OnReadable() {
 }
 
 void ServerSession::OnMessage(QrxPeerHead* head, QrxMessage* message) {
-  // A handler that receives again while it handles one gets a request of its own.
-  ServerRequest nested;
-  ServerRequest& r = in_request_ ? nested : request_;
+  // Handlers only reply, notify or post: none receives while it handles one.
+  ServerRequest& r = request_;
   r.session = id_;
   r.id = message->Id();
   r.message_id = head->message_id;
@@ -111,10 +110,7 @@ void ServerSession::OnMessage(QrxPeerHead* head, QrxMessage* message) {
     r.body.clear();
   FreeReceived(head, message);
   server_.Record(r);
-  const bool outer = !in_request_;
-  in_request_ = true;
   if (server_.handler()) server_.handler()->OnRequest(*this, r);
-  if (outer) in_request_ = false;
 }
 
 bool ServerSession::Reply(const ServerRequest& request, uint32_t reply_id, const std::string& body,

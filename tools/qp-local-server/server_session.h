@@ -58,7 +58,6 @@ class ServerSession : public CQrxPacketCore {
   bool close_after_flush_ = false;
   std::string greeting_;  // bytes of the greeting so far
   ServerRequest request_;  // reused, so that a request's body finds its storage there
-  bool in_request_ = false;
   std::string out_;
   uint32_t serial_ = 0;
   uint32_t notify_id_ = 0;

@@ -133,7 +133,6 @@ void RichTextView::AttachChain(RichTextCell* first) {
   for (RichTextCell* c = first; c; c = c->next) {
     ++n;
     end = c;
-    Tally(c, 1);
   }
   if (last_) {
     last_->next = first;
