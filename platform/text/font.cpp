@@ -325,18 +325,20 @@ struct Font::Impl {
     FT_Activate_Size(size);
     return shared->face();
   }
-  void Render(std::string_view gbk_char, RenderedGlyph* out) const;
-  // The character as kept, or rendered into `scratch` when it is not kept;
-  // under glyphs_lock.
-  const RenderedGlyph& Find(std::string_view gbk_char, int32_t height, RenderedGlyph* scratch);
+  // Without `pixels`, only the advance: what a measure needs.
+  void Render(std::string_view gbk_char, RenderedGlyph* out, bool pixels = true) const;
+  // The character as kept, or rendered into `scratch` when it is not kept
+  // (its pixels only when asked for); under glyphs_lock.
+  const RenderedGlyph& Find(std::string_view gbk_char, int32_t height, RenderedGlyph* scratch, bool pixels);
 };
 
-const RenderedGlyph& Font::Impl::Find(std::string_view gbk_char, int32_t height, RenderedGlyph* scratch) {
+const RenderedGlyph& Font::Impl::Find(std::string_view gbk_char, int32_t height, RenderedGlyph* scratch,
+                                      bool pixels) {
   // One or two bytes are a character; anything longer, or of a height
   // whose slots would hold megabytes, is rendered each time.
   const bool keyed = gbk_char.size() <= 2 && height <= kMaxCachedHeight;
   if (!keyed) {
-    Render(gbk_char, scratch);
+    Render(gbk_char, scratch, pixels);
     return *scratch;
   }
   const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(gbk_char[i])); };
@@ -350,7 +352,7 @@ const RenderedGlyph& Font::Impl::Find(std::string_view gbk_char, int32_t height,
   return slot.glyph;
 }
 
-void Font::Impl::Render(std::string_view gbk_char, RenderedGlyph* out) const {
+void Font::Impl::Render(std::string_view gbk_char, RenderedGlyph* out, bool pixels) const {
   RenderedGlyph& g = *out;
   g.advance = g.left = g.top = g.width = g.rows = 0;
   g.coverage.clear();
@@ -367,7 +369,7 @@ void Font::Impl::Render(std::string_view gbk_char, RenderedGlyph* out) const {
   if (italic && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
   g.advance = static_cast<int32_t>(slot->advance.x >> 6);
   const bool blank = code[0] == U' ' || code[0] < 0x20;
-  if (blank || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+  if (!pixels || blank || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
   const FT_Bitmap& bitmap = slot->bitmap;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
   g.top = baseline - slot->bitmap_top;
@@ -453,7 +455,7 @@ int32_t Font::DrawChar(std::string_view gbk_char, uint8_t* cell, int32_t cell_wi
   {
     std::lock_guard<std::mutex> lk(impl_->glyphs_lock);
     RenderedGlyph scratch;
-    const RenderedGlyph* g = &impl_->Find(gbk_char, height_, &scratch);
+    const RenderedGlyph* g = &impl_->Find(gbk_char, height_, &scratch, draw);
     advance = g->advance;
     if (draw && !g->coverage.empty()) {
       // Only the part of the glyph inside the cell.
@@ -486,7 +488,7 @@ int32_t Font::ViewChar(std::string_view gbk_char, void (*use)(const GlyphView& g
   {
     std::lock_guard<std::mutex> lk(impl_->glyphs_lock);
     RenderedGlyph scratch;
-    const RenderedGlyph& g = impl_->Find(gbk_char, height_, &scratch);
+    const RenderedGlyph& g = impl_->Find(gbk_char, height_, &scratch, use != nullptr);
     advance = g.advance;
     if (use && !g.coverage.empty()) use(GlyphView{g.coverage.data(), g.left, g.top, g.width, g.rows}, context);
   }

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <iterator>
 #include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "mapped_library.h"
 #include "platform/text/font.h"
 
 namespace {
@@ -161,14 +161,6 @@ TEST(Font, ExtentsAddUpTheAdvances) {
 // memory: the fonts read their file instead, and many fonts on one file and
 // many characters drawn map none of it.
 TEST(Font, FontFilesAreReadNotMapped) {
-  auto mappings = [](const std::string& path) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    int n = 0;
-    while (std::getline(maps, line))
-      if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) ++n;
-    return n;
-  };
   std::vector<std::unique_ptr<plat::Font>> fonts;
   for (int height : {12, 13, 16, 24}) {
     for (int weight : {400, 700}) {
@@ -182,9 +174,9 @@ TEST(Font, FontFilesAreReadNotMapped) {
   const std::string path = fonts[0]->FilePath();
   std::vector<std::string> files;
   for (const auto& f : fonts) files.push_back(f->FilePath());
-  for (const std::string& file : files) EXPECT_EQ(mappings(file), 0) << file;
+  for (const std::string& file : files) EXPECT_FALSE(Mapped(file)) << file;
   fonts.clear();
-  EXPECT_EQ(mappings(path), 0) << path;
+  EXPECT_FALSE(Mapped(path)) << path;
 }
 
 // Fonts of one file share its face: drawn from several threads at once, each
