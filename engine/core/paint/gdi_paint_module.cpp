@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "engine/core/blit/alpha_summary.h"
 #include "engine/core/util/engine_log.h"
@@ -89,13 +88,6 @@ void Uncovered(const std::vector<Rect>& pieces, const std::vector<Rect>& covers,
       if (x < piece.right) out->push_back(Rect{x, top, piece.right, bottom});
     }
   }
-}
-
-// Vectors of plain words with no padding, compared as bytes.
-template <class T>
-bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
-  static_assert(std::has_unique_object_representations_v<T>);
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 }  // namespace
@@ -188,7 +180,7 @@ void GdiPaintModule::Render(RenderList* list) {
   clip_to_pieces_ = true;
   CullOverdraw(list->first);
   if (!frame_.empty())
-    for (Rect piece : background_pieces_) CopyRect(&piece, background_.data(), frame_.data());
+    for (Rect& piece : background_pieces_) CopyRect(&piece, background_.data(), frame_.data());
   drawing_ = 0;
   for (::DrawRecord* r = list->first; r; r = r->next, ++drawing_) DrawRecord(r, r->image);
   clip_to_pieces_ = false;
@@ -256,6 +248,10 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
   record_order_.clear();
   for (::DrawRecord* r = first; r; r = r->next) record_order_.push_back(r);
   const size_t n = record_order_.size();
+  // The pieces' vectors are kept from render to render with their room.
+  if (record_pieces_.size() < n) record_pieces_.resize(n);
+  for (size_t i = 0; i < n; ++i) record_pieces_[i].clear();
+  culled_.assign(n, 0);
   covers_.clear();
   cover_owner_.clear();
   // The background is left out where the topmost record covering a pixel
@@ -279,35 +275,6 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
     cleared_below |= MayClearAlpha(*record_order_[i]);
   }
   keeps_filled_ = background_filled_ && !cleared_below;
-  footprints_.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const ::DrawRecord& record = *record_order_[i];
-    // Turned and inverting records draw within their rotation square: they
-    // are drawn as they come.
-    if (record.transform.angle != 0 || (record.transform.flags & BLIT_INVERT)) {
-      footprints_[i] = Footprint{Rect{}, 1};
-      continue;
-    }
-    BlitPlacement p;
-    MakeBlitParams(&p, record);
-    footprints_[i] = Footprint{BlitDestRect(&p), 0};
-  }
-  // What follows depends on nothing else: while the records stay where they
-  // are, as they are, the last render's pieces still hold.
-  if (cull_held_ && SameBytes(footprints_, held_footprints_) && SameBytes(covers_, held_covers_) &&
-      cover_owner_ == held_cover_owner_ && cover_dependent_ == held_cover_dependent_ &&
-      SameBytes(clip_pieces_, held_clip_pieces_))
-    return;
-  held_footprints_ = footprints_;
-  held_covers_ = covers_;
-  held_cover_owner_ = cover_owner_;
-  held_cover_dependent_ = cover_dependent_;
-  held_clip_pieces_ = clip_pieces_;
-  cull_held_ = true;
-  // The pieces' vectors are kept from render to render with their room.
-  if (record_pieces_.size() < n) record_pieces_.resize(n);
-  for (size_t i = 0; i < n; ++i) record_pieces_[i].clear();
-  culled_.assign(n, 0);
   hides_background_.clear();
   std::vector<Rect> rest, next;
   for (size_t j = 0; j < covers_.size(); ++j) {
@@ -348,8 +315,13 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
   for (size_t i = 0; i + 1 < n; ++i) {
     while (above < covers_.size() && cover_owner_[above] <= i) ++above;
     if (above == covers_.size()) break;
-    if (footprints_[i].whole) continue;
-    const Rect bounds = footprints_[i].bounds;
+    const ::DrawRecord& record = *record_order_[i];
+    // Turned and inverting records draw within their rotation square: they
+    // are drawn as they come.
+    if (record.transform.angle != 0 || (record.transform.flags & BLIT_INVERT)) continue;
+    BlitPlacement p;
+    MakeBlitParams(&p, record);
+    const Rect bounds = BlitDestRect(&p);
     // Most covers miss: tested side by side over the edges, a byte each, and
     // the few that meet the record (neighbours in the list) picked from the
     // bytes eight at a time.

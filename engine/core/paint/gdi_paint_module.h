@@ -120,18 +120,6 @@ class GdiPaintModule : public PaintModule {
   std::vector<int32_t> edge_left_, edge_top_, edge_right_, edge_bottom_;
   std::vector<uint8_t> meets_;
   std::vector<uint32_t> hit_;
-  // Per record, where it lands, or that it is drawn as it comes (whole).
-  struct Footprint {
-    Rect bounds;
-    int32_t whole;
-  };
-  std::vector<Footprint> footprints_;
-  // What the pieces above were cut from, kept while they hold.
-  bool cull_held_ = false;
-  std::vector<Footprint> held_footprints_;
-  std::vector<Rect> held_covers_, held_clip_pieces_;
-  std::vector<uint32_t> held_cover_owner_;
-  std::vector<uint8_t> held_cover_dependent_;
   size_t drawing_ = 0;
   // Every pixel of the background has alpha above 0, as after FillBackground.
   bool background_filled_ = false;
