@@ -31,7 +31,7 @@ if(QP_FUZZ)
   target_compile_options(qp_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -g)
   target_link_options(qp_flags INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(qp_flags INTERFACE QP_FUZZING=1)
-  # The scene's machinery is left out of the coverage (the list says why).
+  # The scene's machinery and the per-pixel loops are left out of the coverage (the list says why).
   target_compile_options(qp_flags INTERFACE
     -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/uninstrumented_scene_code.txt)
 endif()
