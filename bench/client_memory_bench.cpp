@@ -126,7 +126,7 @@ class XServer {
   explicit XServer(const fs::path& work) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
     const fs::path out = work / "xvfb.txt";
-    server_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
+    server_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0",
                                                                "1280x1024x24", "-nolisten", "tcp"},
                                       std::vector<std::string>{}, out.string());
     const std::regex number("(?:^|\n)(\\d+)\n");

@@ -50,7 +50,7 @@ TEST(SdlDisplayOnX, AnIdleDisplayThreadWakesForTheConnection) {
     GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempDir tmp;
   const std::string out = tmp.File("xvfb.txt");
-  ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, out);
+  ChildProcess xvfb({"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, out);
   std::string display;
   ASSERT_TRUE(qp_test::WaitUntil(
       [&] {

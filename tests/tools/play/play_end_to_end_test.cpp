@@ -105,10 +105,12 @@ class XWindowPlayTest : public PlayTest {
     if (at != std::string::npos) ini.replace(at, 13, NewUser() ? "GuideRemind=0" : "GuideRemind=1");
     else if (!NewUser()) ini += "\n[GAMESET]\nGuideRemind=1\n";
     (void)plat::WriteWholeFile(work_.File("dist/wvbn.ini"), ini);
-    // Xvfb picks a free display and names it on its output.
+    // Xvfb picks a free display and names it on its output. It must not reset
+    // when its last client leaves: a client connecting during the reset (the
+    // replay right after the game's window closed) is refused.
     const std::string out = work_.File("xvfb.txt");
     xvfb_ = std::make_unique<Child>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", Screen(), "-nolisten", "tcp"},
+        std::vector<std::string>{"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", Screen(), "-nolisten", "tcp"},
         std::vector<std::string>{}, out);
     std::string text;
     auto m = WaitFor(out, "(?:^|\n)(\\d+)\n", kStepWait, &text);
