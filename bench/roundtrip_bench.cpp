@@ -11,19 +11,25 @@
 // receives, with plain calls (the same AES and CRC code). So the ratios are
 // what our layer adds (framing, the message loops, wake-ups, copies, locks);
 // a ping-pong of the bare body without that work is measured beside them and
-// printed as a note.
+// printed as a note. So is one that does the wire format's work with the
+// system calls our layer makes on a trip (the server waiting in epoll on a
+// one-shot watch it arms again after each receive, the client taking its
+// watch off while it waits for the reply in a receive with a time-out): what
+// of our layer's cost those calls are, and what its own code is.
 //
 // The floor is the kernel's own socket calls: this is the one program that
 // speaks to the sockets directly, to measure our layer against them.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -145,12 +151,17 @@ class WireWork {
   std::vector<uint8_t> plain_;
 };
 
-// A blocking TCP ping-pong on loopback: a thread echoes every message back,
-// each end doing the wire format's work on it when `work` is set, else
-// moving the bare body alone.
+// How the ends of a ping-pong wait: in plain blocking calls, or with the
+// calls our layer makes.
+enum class Calls { kBlocking, kOurs };
+
+// A TCP ping-pong on loopback: a thread echoes every message back, each end
+// doing the wire format's work on it when `work` is set, else moving the
+// bare body alone.
 class PlainPingPong {
  public:
-  PlainPingPong(size_t n, bool work) : work_(n, work), buffer_(work_.wire(), 'p') {
+  PlainPingPong(size_t n, bool work, Calls calls = Calls::kBlocking)
+      : work_(n, work), buffer_(work_.wire(), 'p'), calls_(calls) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     const int listener = listener_;
     sockaddr_in where{};
@@ -162,15 +173,19 @@ class PlainPingPong {
       return;
     {
       OnServerCore there;
-      peer_ = std::thread([listener, n, work] {
+      peer_ = std::thread([listener, n, work, calls] {
         const int c = accept(listener, nullptr, nullptr);
         if (c < 0) return;
         NoDelay(c);
         WireWork w(n, work);
         std::vector<uint8_t> buf(w.wire());
-        while (Exactly(c, buf.data(), buf.size(), false) && w.Open(buf.data())) {
-          w.Seal(buf.data());
-          if (!Exactly(c, buf.data(), buf.size(), true)) break;
+        if (calls == Calls::kOurs) {
+          EchoFromEpoll(c, w, buf);
+        } else {
+          while (Exactly(c, buf.data(), buf.size(), false) && w.Open(buf.data())) {
+            w.Seal(buf.data());
+            if (!Exactly(c, buf.data(), buf.size(), true)) break;
+          }
         }
         close(c);
       });
@@ -179,6 +194,14 @@ class PlainPingPong {
     if (socket_ >= 0 && connect(socket_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0) {
       NoDelay(socket_);
       ok_ = true;
+      if (calls_ == Calls::kOurs) {
+        timeval wait{5, 0};
+        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        watch_ = epoll_create1(EPOLL_CLOEXEC);
+        epoll_event armed{};
+        armed.events = kReadWatch;
+        ok_ = watch_ >= 0 && epoll_ctl(watch_, EPOLL_CTL_ADD, socket_, &armed) == 0;
+      }
     }
   }
   ~PlainPingPong() {
@@ -186,15 +209,53 @@ class PlainPingPong {
     if (listener_ >= 0) shutdown(listener_, SHUT_RDWR);  // or its accept, had we not connected
     if (peer_.joinable()) peer_.join();
     if (listener_ >= 0) close(listener_);
+    if (watch_ >= 0) close(watch_);
   }
   bool ok() const { return ok_; }
   bool Trip() {
+    if (calls_ == Calls::kOurs) Watch(watch_, socket_, EPOLLONESHOT);
     work_.Seal(buffer_.data());
-    return Exactly(socket_, buffer_.data(), buffer_.size(), true) &&
-           Exactly(socket_, buffer_.data(), buffer_.size(), false) && work_.Open(buffer_.data());
+    const bool good = Exactly(socket_, buffer_.data(), buffer_.size(), true) &&
+                      Exactly(socket_, buffer_.data(), buffer_.size(), false);
+    if (calls_ == Calls::kOurs) Watch(watch_, socket_, kReadWatch);
+    return good && work_.Open(buffer_.data());
   }
 
  private:
+  static constexpr uint32_t kReadWatch = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+  static void Watch(int set, int s, uint32_t events) {
+    epoll_event e{};
+    e.events = events;
+    epoll_ctl(set, EPOLL_CTL_MOD, s, &e);
+  }
+  // The server end as the local server's thread runs it: woken by epoll,
+  // a receive of what is there, the watch armed again, and a message
+  // answered once it is whole.
+  static void EchoFromEpoll(int c, WireWork& w, std::vector<uint8_t>& buf) {
+    const int set = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event armed{};
+    armed.events = kReadWatch;
+    if (set < 0 || epoll_ctl(set, EPOLL_CTL_ADD, c, &armed) != 0) {
+      if (set >= 0) close(set);
+      return;
+    }
+    for (size_t have = 0;;) {
+      epoll_event ready[32];
+      const int n = epoll_wait(set, ready, 32, -1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      const ssize_t r = recv(c, buf.data() + have, buf.size() - have, MSG_DONTWAIT);
+      if (r == 0 || (r < 0 && errno != EAGAIN)) break;
+      Watch(set, c, kReadWatch);
+      if (r > 0) have += size_t(r);
+      if (have < buf.size()) continue;
+      have = 0;
+      if (!w.Open(buf.data())) break;
+      w.Seal(buf.data());
+      if (!Exactly(c, buf.data(), buf.size(), true)) break;
+    }
+    close(set);
+  }
   static void NoDelay(int s) {
     int one = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -209,9 +270,11 @@ class PlainPingPong {
   }
   WireWork work_;
   std::vector<uint8_t> buffer_;
+  Calls calls_;
   std::thread peer_;
   int listener_ = -1;
   int socket_ = -1;
+  int watch_ = -1;  // the client end's epoll set, with Calls::kOurs
   bool ok_ = false;
 };
 
@@ -277,7 +340,8 @@ void BM_RoundTripOverPingPong(benchmark::State& state) {
   QrxRoundTrip qrx(n);
   PlainPingPong floor_kind(n, true);
   PlainPingPong bare_kind(n, false);
-  if (!qrx.ok() || !floor_kind.ok() || !bare_kind.ok()) {
+  PlainPingPong calls_kind(n, true, Calls::kOurs);
+  if (!qrx.ok() || !floor_kind.ok() || !bare_kind.ok() || !calls_kind.ok()) {
     state.SkipWithError("no connection");
     return;
   }
@@ -285,7 +349,7 @@ void BM_RoundTripOverPingPong(benchmark::State& state) {
   struct Sum {
     Clock::duration wall{};
     double cpu = 0;
-  } ours, floor, bare;
+  } ours, floor, bare, calls;
   constexpr int kBatch = 32;
   auto batch = [&](auto& kind, Sum& sum) {
     const double c0 = ProcessCpuMicroseconds();
@@ -300,6 +364,7 @@ void BM_RoundTripOverPingPong(benchmark::State& state) {
     if (!batch(qrx, ours)) return state.SkipWithError("round trip failed");
     if (!batch(floor_kind, floor)) return state.SkipWithError("ping-pong failed");
     if (!batch(bare_kind, bare)) return state.SkipWithError("bare ping-pong failed");
+    if (!batch(calls_kind, calls)) return state.SkipWithError("same-calls ping-pong failed");
   }
   const double trips = double(std::max<int64_t>(1, int64_t(state.iterations()) * kBatch));
   auto us = [&](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / trips; };
@@ -308,6 +373,8 @@ void BM_RoundTripOverPingPong(benchmark::State& state) {
   state.counters["cpu_ratio"] = ratio(ours.cpu, floor.cpu);
   state.counters["bare_ratio"] = ratio(us(ours.wall), us(bare.wall));
   state.counters["bare_cpu_ratio"] = ratio(ours.cpu, bare.cpu);
+  state.counters["calls_cpu_ratio"] = ratio(calls.cpu, floor.cpu);
+  state.counters["over_calls_cpu_ratio"] = ratio(ours.cpu, calls.cpu);
   state.counters["plain_us"] = us(floor.wall);
   state.counters["ours_us"] = us(ours.wall);
   state.counters["plain_cpu_us"] = floor.cpu / trips;
@@ -331,6 +398,10 @@ void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
     const std::string bare_cpu = std::string("CPU per trip / bare-body ping-pong's, ") + size + " B";
     bench::Verdicts::Note(bare.c_str(), times.CounterStat(name, "bare_ratio"));
     bench::Verdicts::Note(bare_cpu.c_str(), times.CounterStat(name, "bare_cpu_ratio"));
+    const std::string calls = std::string("same-calls ping-pong's CPU / same-work's, ") + size + " B";
+    bench::Verdicts::Note(calls.c_str(), times.CounterStat(name, "calls_cpu_ratio"));
+    const std::string over_calls = std::string("CPU per trip / same-calls ping-pong's, ") + size + " B";
+    bench::Verdicts::Note(over_calls.c_str(), times.CounterStat(name, "over_calls_cpu_ratio"));
   }
 }
 
