@@ -278,13 +278,6 @@ TEST(ClippedRedraw, OpaqueOverdrawLeftOutGivesThePlainPaintersPixels) {
   }
 }
 
-// The background is left out under opaque parts of records; under alpha
-// pictures, whose opaque pixels come out differently on empty and on filled
-// ones, only while every pixel of the frame is filled. Each script starts
-// from a new frame (all empty) over a filled background and must give the
-// pixels of a painter that copies the background everywhere: a first render
-// of part of the screen, one of all of it, a picture that clears pixels
-// coming and going.
 // The i-th of five cards fanned across the middle, each overlapping the last.
 Placed FannedCard(int i) {
   Placed p{};
@@ -297,6 +290,13 @@ Placed FannedCard(int i) {
   return p;
 }
 
+// The background is left out under opaque parts of records; under alpha
+// pictures, whose opaque pixels come out differently on empty and on filled
+// ones, only while every pixel of the frame is filled. Each script starts
+// from a new frame (all empty) over a filled background and must give the
+// pixels of a painter that copies the background everywhere: a first render
+// of part of the screen, one of all of it, a picture that clears pixels
+// coming and going.
 TEST(ClippedRedraw, BackgroundLeftOutOnlyWhereTheRecordsAboveGiveTheSamePixels) {
   CoverPicture alpha_culled(30, 40, IMAGE_TRANSPARENT | IMAGE_ALPHA, 0x405060, true),
       alpha_plain(30, 40, IMAGE_TRANSPARENT | IMAGE_ALPHA, 0x405060, false),
@@ -347,11 +347,10 @@ TEST(ClippedRedraw, BackgroundLeftOutOnlyWhereTheRecordsAboveGiveTheSamePixels) 
   }
 }
 
-// A render whose records lie as in the last one may draw them in the pieces
-// cut then, but only while everything the cut was made from is the same:
-// each step changes one such thing (or nothing) and redraws the same
-// rectangle twice, and both must give the pixels of a painter that draws
-// everything.
+// Render after render of one scene, the parts left out follow what changed
+// since the last: each step changes one thing the cut depends on (or
+// nothing) and redraws the same rectangle twice, and both must give the
+// pixels of a painter that draws everything.
 TEST(ClippedRedraw, RepeatedRendersGiveThePlainPaintersPixelsWhateverChanges) {
   CoverPicture alpha_culled(30, 40, IMAGE_TRANSPARENT | IMAGE_ALPHA, 0x405060, true),
       alpha_plain(30, 40, IMAGE_TRANSPARENT | IMAGE_ALPHA, 0x405060, false),
