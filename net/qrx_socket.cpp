@@ -110,6 +110,7 @@ int CQrxSocket::Create(plat::SOCKET socket, plat::HWND owner_window, plat::Threa
                        int port, int connect_timeout_s, bool already_connected) {
   owner_window_ = owner_window;
   owner_thread_ = owner_thread;
+  posts_thread_ = owner_window ? plat::GetWindowThreadId(owner_window) : owner_thread;
   wait_first_ = wait_first;
   quit_event_.Reset();
   quitting_ = false;
@@ -310,9 +311,17 @@ bool CQrxSocket::TakeReads() {
 void CQrxSocket::GiveBackReads() {
   if (t_taken != this) return;
   t_taken = nullptr;
-  plat::SocketHoldReads(socket_.load(), false);
+  // The thread our notifications go to sees none before it next takes a
+  // message: the worker gets the reads back then, and a request sent before
+  // that keeps them without a word to the worker's select.
+  if (posts_thread_ != 0 && plat::GetCurrentThreadId() == posts_thread_)
+    plat::SocketHoldReadsUntilIdle(socket_.load());
+  else
+    plat::SocketHoldReads(socket_.load(), false);
   read_lock_.unlock();
 }
+
+
 
 CQrxSocket::ReadHere CQrxSocket::ReadReplyHere(QrxPeer& peer, uint32_t timeout_ms,
                                                std::chrono::steady_clock::time_point started) {
@@ -509,6 +518,8 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
     auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     timeout_ms = spent.count() >= timeout_ms ? 0 : timeout_ms - static_cast<uint32_t>(spent.count());
   }
+  // The worker reads the reply: it needs every read this thread lent it.
+  if (read != ReadHere::kReply) plat::SocketGiveBackLentReads();
   plat::Event* events[] = {&quit_event_, &peer->reply_event};
   if (read != ReadHere::kReply && plat::WaitForEvents(events, 2, false, timeout_ms) != 1) {
     if (timed_out) *timed_out = 1;
@@ -536,6 +547,7 @@ bool CQrxSocket::WaitForRoom(int sent) {
   if (sent >= 0 || plat::GetLastSocketError() != plat::WSAEWOULDBLOCK) return false;
   // The peer may wait for us to read before it reads again.
   GiveBackReads();
+  plat::SocketGiveBackLentReads();
   plat::Event* events[] = {&quit_event_, &write_event_};
   return plat::WaitForEvents(events, 2, false, 1000) == 1;
 }

@@ -171,6 +171,7 @@ class CQrxSocket : public CQrxPacketCore {
   std::atomic<int> socket_{-1};
   plat::HWND owner_window_ = 0;
   plat::ThreadId owner_thread_ = 0;
+  plat::ThreadId posts_thread_ = 0;  // the thread of owner_window_, or owner_thread_
   int wait_first_ = 0;
 
   std::thread worker_;

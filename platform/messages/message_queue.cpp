@@ -53,6 +53,12 @@ struct QueueHolder {
 };
 thread_local QueueHolder t_queue;
 
+std::atomic<void (*)()> g_before_take{nullptr};
+
+void BeforeTake() {
+  if (auto hook = g_before_take.load(std::memory_order_acquire)) hook();
+}
+
 }  // namespace
 
 std::uint32_t MessageTick() {
@@ -74,6 +80,10 @@ MessageQueue& MessageQueue::Current() {
   }
   return *t_queue.queue;
 }
+
+MessageQueue* MessageQueue::CurrentIfAny() { return t_queue.queue.get(); }
+
+void MessageQueue::SetBeforeTake(void (*hook)()) { g_before_take.store(hook, std::memory_order_release); }
 
 std::shared_ptr<MessageQueue> MessageQueue::Find(ThreadId id) {
   std::lock_guard<std::mutex> lock(Threads().mu);
@@ -124,6 +134,7 @@ bool MessageQueue::EnqueueSent(const std::shared_ptr<SentMessage>& s) {
     std::lock_guard<std::mutex> lock(mu_);
     if (closed_) return false;
     sent_.push_back(s);
+    any_sent_.store(true, std::memory_order_release);
   }
   Wake();
   return true;
@@ -131,10 +142,14 @@ bool MessageQueue::EnqueueSent(const std::shared_ptr<SentMessage>& s) {
 
 void MessageQueue::HandleSent() {
   for (;;) {
+    if (!any_sent_.load(std::memory_order_acquire)) return;
     std::shared_ptr<SentMessage> s;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (sent_.empty()) return;
+      if (sent_.empty()) {
+        any_sent_.store(false, std::memory_order_relaxed);
+        return;
+      }
       s = std::move(sent_.front());
       sent_.pop_front();
     }
@@ -203,16 +218,19 @@ void MessageQueue::ForgetWindow(HWND hwnd) {
     dropped.assign(gone, posted_.end());
     posted_.erase(gone, posted_.end());
     forgotten_.push_back(hwnd);
+    any_forgotten_.store(true, std::memory_order_release);
   }
   DisposeDropped(dropped);
   Wake();
 }
 
 void MessageQueue::ApplyForgotten() {
+  if (!any_forgotten_.load(std::memory_order_acquire)) return;
   std::vector<HWND> gone;
   {
     std::lock_guard<std::mutex> lock(mu_);
     gone.swap(forgotten_);
+    any_forgotten_.store(false, std::memory_order_relaxed);
   }
   if (gone.empty()) return;
   timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
@@ -326,6 +344,7 @@ void MessageQueue::PollOnce(std::optional<TimePoint> until, bool with_fds) {
 }
 
 int MessageQueue::Get(Msg& out) {
+  BeforeTake();
   for (;;) {
     HandleSent();
     if (Take(out, true)) return out.message == WM_QUIT ? 0 : 1;
@@ -334,6 +353,7 @@ int MessageQueue::Get(Msg& out) {
 }
 
 bool MessageQueue::Peek(Msg& out, PeekMode mode) {
+  BeforeTake();
   HandleSent();
   PollOnce(SteadyClock::now(), true);
   HandleSent();
@@ -341,6 +361,7 @@ bool MessageQueue::Peek(Msg& out, PeekMode mode) {
 }
 
 bool MessageQueue::Wait(std::uint32_t timeout_ms) {
+  BeforeTake();
   std::optional<TimePoint> deadline;
   if (timeout_ms != kInfinite) deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {

@@ -17,6 +17,7 @@
 // AddWaitFd lets a later layer (sockets) add its own descriptors to the same
 // wait; their handlers run on the owning thread, inside the wait, and are
 // expected to turn readiness into posted messages.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -55,6 +56,14 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
  public:
   // The calling thread's queue, made on first use.
   static MessageQueue& Current();
+  // The calling thread's queue, or null while it has none.
+  static MessageQueue* CurrentIfAny();
+  // Runs on the calling thread each time it takes a message, peeks or waits
+  // for one (GetMessage, PeekMessage, Wait), before anything else: for a
+  // later layer that leaves work undone while the thread is busy and must do
+  // it before the thread looks at its queue again. One for the process,
+  // set once.
+  static void SetBeforeTake(void (*hook)());
   // The queue of thread `id`, or null when that thread has none (yet or any more).
   static std::shared_ptr<MessageQueue> Find(ThreadId id);
 
@@ -152,6 +161,10 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   std::deque<Msg> posted_;
   std::deque<std::shared_ptr<SentMessage>> sent_;
   std::vector<HWND> forgotten_;
+  // Whether sent_ or forgotten_ may hold anything: set under the lock before
+  // the wake-up, so that the owner skips the lock while both are empty.
+  std::atomic<bool> any_sent_{false};
+  std::atomic<bool> any_forgotten_{false};
   bool quit_ = false;
   int quit_code_ = 0;
   bool closed_ = false;

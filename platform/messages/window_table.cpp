@@ -19,7 +19,7 @@ HWND WindowTable::Add(Window* w, const std::shared_ptr<MessageQueue>& owner) {
   do {
     h = next_++;
   } while (h == 0 || windows_.count(h));
-  windows_.emplace(h, Entry{w, owner});
+  windows_.emplace(h, Entry{w, owner, owner->thread_id()});
   w->hwnd_ = h;
   w->thread_ = owner->thread_id();
   return h;
@@ -64,10 +64,16 @@ bool WindowTable::PostTo(const Msg& m) {
 }
 
 bool WindowTable::Call(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  auto e = Find(hwnd);
-  if (!e || e->queue->thread_id() != GetCurrentThreadId()) return false;
+  Window* window = nullptr;
+  {
+    // Every dispatch asks: the window alone, not a share of its queue.
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || it->second.thread != GetCurrentThreadId()) return false;
+    window = it->second.window;
+  }
   // Safe outside the lock: only this thread may destroy the window.
-  LRESULT r = e->window->WindowProc(message, wParam, lParam);
+  LRESULT r = window->WindowProc(message, wParam, lParam);
   if (result) *result = r;
   return true;
 }

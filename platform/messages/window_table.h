@@ -40,6 +40,7 @@ class WindowTable {
   struct Entry {
     Window* window;
     std::shared_ptr<MessageQueue> queue;
+    ThreadId thread = 0;  // the queue's
     bool destroying = false;
   };
   [[nodiscard]] std::optional<Entry> Find(HWND hwnd);

@@ -13,6 +13,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -130,6 +131,9 @@ struct Entry {
   long events = 0;
   bool read_armed = true;
   bool read_held = false;  // another thread reads meanwhile (SocketHoldReads)
+  // Held, but by nobody any more: lent until the lender next takes a message
+  // (SocketHoldReadsUntilIdle); whoever holds or lets go next settles it.
+  bool hold_lent = false;
   bool write_armed = false;
   bool accept_armed = true;
   bool close_sent = false;
@@ -782,6 +786,7 @@ bool SocketHoldReads(SOCKET s, bool hold) {
     t_last_error = WSAENOTSOCK;
     return false;
   }
+  e->hold_lent = false;
   if (e->read_held == hold) return true;
   e->read_held = hold;
   if (!hold) {
@@ -797,6 +802,55 @@ bool SocketHoldReads(SOCKET s, bool hold) {
   ev.data.u64 = e->tag;
   if (epoll_ctl(e->hub->epfd, EPOLL_CTL_MOD, e->fd, &ev) == 0) e->armed_mask = mask;
   return true;
+}
+
+namespace {
+
+// The sockets whose reads this thread lent: given back when it next takes a
+// message, or as it ends.
+struct LentReads {
+  std::vector<int> sockets;
+  ~LentReads() { SocketGiveBackLentReads(); }
+};
+thread_local LentReads t_lent;
+
+void GiveBackOnTake() {
+  if (!t_lent.sockets.empty()) SocketGiveBackLentReads();
+}
+
+}  // namespace
+
+bool SocketHoldReadsUntilIdle(SOCKET s) {
+  if (!MessageQueue::CurrentIfAny()) return SocketHoldReads(s, false);
+  {
+    std::lock_guard<std::mutex> lock(Reg().mu);
+    auto e = FindLocked(s);
+    if (!e) {
+      t_last_error = WSAENOTSOCK;
+      return false;
+    }
+    if (!e->read_held) return true;
+    e->hold_lent = true;
+  }
+  if (std::find(t_lent.sockets.begin(), t_lent.sockets.end(), s) == t_lent.sockets.end()) t_lent.sockets.push_back(s);
+  static std::once_flag hooked;
+  std::call_once(hooked, [] { MessageQueue::SetBeforeTake(GiveBackOnTake); });
+  return true;
+}
+
+void SocketGiveBackLentReads() {
+  std::vector<int> lent;
+  lent.swap(t_lent.sockets);
+  if (lent.empty()) return;
+  std::lock_guard<std::mutex> lock(Reg().mu);
+  for (int s : lent) {
+    // Closed meanwhile, held again, or let go by another thread: nothing to do.
+    auto e = FindLocked(s);
+    if (!e || !e->read_held || !e->hold_lent) continue;
+    e->hold_lent = false;
+    e->read_held = false;
+    ArmLocked(*e);
+  }
 }
 
 bool SocketWait(SOCKET s, bool for_write, std::uint32_t timeout_ms) {

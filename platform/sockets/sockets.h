@@ -144,6 +144,14 @@ int SocketPending(SOCKET s);
 // held back meanwhile, so that the select's thread is not woken for bytes
 // another thread takes. Letting go reports what holds then, as usual.
 bool SocketHoldReads(SOCKET s, bool hold);
+// Lets go of held reads once the calling thread next takes a message, peeks
+// or waits for one (or ends); at once on a thread that has no message queue.
+// For the thread the reads' notifications are posted to, which cannot see
+// them before then anyway: a request that follows meanwhile holds them again
+// without touching the select. SocketGiveBackLentReads lets go of this
+// thread's lent reads now (before it waits for another thread to read).
+bool SocketHoldReadsUntilIdle(SOCKET s);
+void SocketGiveBackLentReads();
 // Waits on the calling thread until the socket can be read (`for_write`
 // false) or written, for at most `timeout_ms`: for peers that have no
 // message loop (tests, benchmarks, simple tools).

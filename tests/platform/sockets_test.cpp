@@ -272,6 +272,75 @@ TEST(Sockets, SelectBelongsToTheWindowsThreadAndCanBeStoppedAndRenewed) {
   SocketClose(a);
 }
 
+// Reads held by a thread and lent until it next takes a message: the
+// select's thread hears of bytes only once the lender looks at its queue,
+// or at once when the lender has no queue, gives them back, or lets go
+// after holding them again.
+TEST(Sockets, LentReadsReachTheSelectWhenTheLenderNextTakesAMessage) {
+  Listener l;
+  auto [c, a] = ConnectedPair(l);
+  SelectLog* log = nullptr;
+  test::LoopThread owner(
+      [&] {
+        log = new SelectLog;
+        (void)log->CreateMessageOnly();
+        AsyncSelect(c, log->handle(), kSelectMsg, FD_READ | FD_CLOSE);
+      },
+      [&] { delete log; });
+  auto reads_within = [&](int n, int ms) {
+    for (int i = 0; i < ms / 5; ++i) {
+      if (log->count(c, FD_READ) >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return log->count(c, FD_READ) >= n;
+  };
+  char sink[64];
+  // Each round: hold, bytes arrive, lend; then what ends the loan.
+  struct Round {
+    const char* name;
+    bool lender_has_queue;
+    std::function<void()> end;  // on the lender's thread, after the loan
+    bool reported_before_end;
+  };
+  const Round rounds[] = {
+      {"peek", true, [] { Msg m; (void)PeekMessage(m, PeekMode::kNoRemove); }, false},
+      {"wait", true, [] { (void)WaitMessage(1); }, false},
+      {"give back", true, [] { SocketGiveBackLentReads(); }, false},
+      {"held again, let go", true, [c = c] { SocketHoldReads(c, true); SocketHoldReads(c, false); }, false},
+      {"no queue", false, [] {}, true},
+  };
+  int expected = 0;
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.name);
+    std::thread lender([&] {
+      if (r.lender_has_queue) MessageQueue::Current();
+      ASSERT_TRUE(SocketHoldReads(c, true));
+      ASSERT_EQ(SendText(a, "x"), 1);
+      ASSERT_TRUE(SocketHoldReadsUntilIdle(c));
+      if (!r.reported_before_end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_EQ(log->count(c, FD_READ), expected) << "reported while lent";
+      }
+      r.end();
+      EXPECT_TRUE(reads_within(expected + 1, 3000));
+    });
+    lender.join();
+    ++expected;
+    ASSERT_EQ(SocketRecv(c, sink, sizeof sink), 1);
+  }
+  // A lender that ends gives its loan back as it goes.
+  std::thread([&] {
+    MessageQueue::Current();
+    SocketHoldReads(c, true);
+    ASSERT_EQ(SendText(a, "y"), 1);
+    SocketHoldReadsUntilIdle(c);
+  }).join();
+  EXPECT_TRUE(reads_within(expected + 1, 3000));
+  owner.Quit();
+  SocketClose(a);
+  SocketClose(c);
+}
+
 TEST(Sockets, ReceiveThatWaitsTakesLateBytesEndsAtItsTimeOutOrAtShutdownAndLeavesOtherCallsNonBlocking) {
   Listener l;
   auto [c, a] = ConnectedPair(l);
