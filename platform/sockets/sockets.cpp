@@ -128,6 +128,8 @@ struct Entry {
   std::shared_ptr<Hub> hub;  // null while no select is set
   HWND hwnd = 0;
   UINT message = 0;
+  SocketHandler handler = nullptr;  // called instead of a post (SocketSelectHandler)
+  void* context = nullptr;
   long events = 0;
   bool read_armed = true;
   bool read_held = false;  // another thread reads meanwhile (SocketHoldReads)
@@ -160,6 +162,8 @@ struct Post {
   UINT message;
   WPARAM socket;
   LPARAM reply;
+  SocketHandler handler;
+  void* context;
 };
 
 // The notifications one round of events makes, posted once the registry
@@ -211,6 +215,8 @@ void UnbindLocked(Entry& e) {
   e.armed_mask = 0;
   e.hub.reset();
   e.hwnd = 0;
+  e.handler = nullptr;
+  e.context = nullptr;
   e.events = 0;
 }
 
@@ -276,8 +282,9 @@ void ArmLocked(Entry& e) {
 }
 
 void AddPost(Posts& posts, const Entry& e, long event, int error) {
-  if (!(e.events & event) || e.hwnd == 0) return;
-  posts.push_back(Post{e.hwnd, e.message, static_cast<WPARAM>(e.fd), MakeSelectReply(event, error)});
+  if (!(e.events & event) || (e.hwnd == 0 && !e.handler)) return;
+  posts.push_back(
+      Post{e.hwnd, e.message, static_cast<WPARAM>(e.fd), MakeSelectReply(event, error), e.handler, e.context});
 }
 
 void FinishConnectLocked(Entry& e, int err, Posts& posts) {
@@ -357,7 +364,12 @@ void HandleTimerLocked(Entry& e, Posts& posts) {
 }
 
 void Deliver(const Posts& posts) {
-  posts.ForEach([](const Post& p) { PostMessage(p.hwnd, p.message, p.socket, p.reply); });
+  posts.ForEach([](const Post& p) {
+    if (p.handler)
+      p.handler(p.context, static_cast<SOCKET>(p.socket), SelectEvent(p.reply), SelectError(p.reply));
+    else
+      PostMessage(p.hwnd, p.message, p.socket, p.reply);
+  });
 }
 
 // What epoll reported for the hub's sockets and timers. Data 0 is the message
@@ -869,10 +881,13 @@ bool SocketWait(SOCKET s, bool for_write, std::uint32_t timeout_ms) {
   }
 }
 
-bool AsyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
+namespace {
+
+// Where a select's events go: a window's messages, or a handler's calls.
+bool Select(SOCKET s, HWND hwnd, UINT message, SocketHandler handler, void* context, long events) {
   std::shared_ptr<Hub> hub;
-  if (events != 0 && hwnd != 0) {
-    if (GetWindowThreadId(hwnd) != GetCurrentThreadId()) {
+  if (events != 0 && (hwnd != 0 || handler)) {
+    if (hwnd != 0 && GetWindowThreadId(hwnd) != GetCurrentThreadId()) {
       t_last_error = WSAEINVAL;
       return false;
     }
@@ -896,6 +911,8 @@ bool AsyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
   e->hub = hub;
   e->hwnd = hwnd;
   e->message = message;
+  e->handler = handler;
+  e->context = context;
   e->events = events & FD_ALL_EVENTS;
   e->read_armed = true;
   e->accept_armed = true;
@@ -909,6 +926,16 @@ bool AsyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
   }
   ArmLocked(*e);
   return true;
+}
+
+}  // namespace
+
+bool AsyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
+  return Select(s, hwnd, message, nullptr, nullptr, events);
+}
+
+bool SocketSelectHandler(SOCKET s, long events, SocketHandler handler, void* context) {
+  return Select(s, 0, 0, handler, context, handler ? events : 0);
 }
 
 }  // namespace plat

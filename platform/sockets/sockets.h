@@ -162,5 +162,13 @@ bool SocketWait(SOCKET s, bool for_write, std::uint32_t timeout_ms);
 // since that thread's queue carries the wait; a later call replaces the
 // earlier one and re-enables every event, as Winsock does.
 bool AsyncSelect(SOCKET s, HWND hwnd, UINT message, long events);
+// As AsyncSelect, but each event is a call of `handler` on the calling
+// thread, made from inside its wait for messages (GetMessage, PeekMessage,
+// Wait) where AsyncSelect would post: for a thread that serves sockets and
+// nothing that minds being called from there (a server), one call per event
+// instead of a post, a take and a dispatch. The handler may close the
+// socket or select it anew. A null handler stops the notifications.
+using SocketHandler = void (*)(void* context, SOCKET s, long event, int error);
+bool SocketSelectHandler(SOCKET s, long events, SocketHandler handler, void* context);
 
 }  // namespace plat

@@ -272,6 +272,56 @@ TEST(Sockets, SelectBelongsToTheWindowsThreadAndCanBeStoppedAndRenewed) {
   SocketClose(a);
 }
 
+// A select with a handler: the events of AsyncSelect as calls on the
+// selecting thread, made while it waits for messages; a null handler ends them.
+TEST(Sockets, SelectWithAHandlerCallsItFromTheThreadsWait) {
+  Listener l;
+  auto [c, a] = ConnectedPair(l);
+  struct Seen {
+    std::vector<std::pair<long, int>> events;
+    ThreadId thread = 0;
+    bool in_wait = false;
+    bool outside_wait = false;
+  } seen;
+  seen.thread = GetCurrentThreadId();
+  static thread_local bool t_waiting = false;
+  auto handler = [](void* context, SOCKET, long event, int error) {
+    auto* s = static_cast<Seen*>(context);
+    s->events.emplace_back(event, error);
+    (t_waiting ? s->in_wait : s->outside_wait) = true;
+    if (GetCurrentThreadId() != s->thread) s->outside_wait = true;
+  };
+  ASSERT_TRUE(SocketSelectHandler(c, FD_READ | FD_CLOSE, handler, &seen));
+  ASSERT_EQ(SendText(a, "ab"), 2);
+  auto wait_for = [&](size_t n) {
+    for (int i = 0; i < 300 && seen.events.size() < n; ++i) {
+      t_waiting = true;
+      WaitMessage(10);
+      t_waiting = false;
+    }
+    return seen.events.size() >= n;
+  };
+  ASSERT_TRUE(wait_for(1));
+  EXPECT_EQ(seen.events[0], std::make_pair(long{FD_READ}, 0));
+  // Once per receive, as with messages.
+  ASSERT_EQ(SendText(a, "cd"), 2);
+  for (int i = 0; i < 5; ++i) WaitMessage(10);
+  EXPECT_EQ(seen.events.size(), 1u);
+  char buf[8];
+  EXPECT_EQ(SocketRecv(c, buf, sizeof buf), 4);
+  SocketClose(a);
+  ASSERT_TRUE(wait_for(2));
+  EXPECT_EQ(seen.events[1], std::make_pair(long{FD_CLOSE}, 0));
+  EXPECT_TRUE(seen.in_wait);
+  EXPECT_FALSE(seen.outside_wait);
+  // No handler, no calls.
+  ASSERT_TRUE(SocketSelectHandler(c, FD_READ | FD_CLOSE, nullptr, nullptr));
+  ASSERT_TRUE(SocketSelectHandler(c, 0, handler, &seen));
+  for (int i = 0; i < 5; ++i) WaitMessage(10);
+  EXPECT_EQ(seen.events.size(), 2u);
+  SocketClose(c);
+}
+
 // Reads held by a thread and lent until it next takes a message: the
 // select's thread hears of bytes only once the lender looks at its queue,
 // or at once when the lender has no queue, gives them back, or lets go

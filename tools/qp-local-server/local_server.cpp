@@ -9,27 +9,32 @@
 #include "tools/qp-local-server/server_session.h"
 
 namespace {
-constexpr plat::UINT kListenerNotify = plat::WM_USER + 1;
-constexpr plat::UINT kSessionNotify = plat::WM_USER + 2;
 constexpr plat::UINT kRunCall = plat::WM_USER + 3;
 }  // namespace
 
-// The server thread's window: socket notifications and calls from other threads.
+// The sockets call the server straight from the thread's wait: every
+// request would otherwise cost a post, a take and a dispatch on its way.
+void LocalServer::ListenerEvent(void* server, plat::SOCKET, long event, int error) {
+  auto* self = static_cast<LocalServer*>(server);
+  self->OnListenerEvent(event, error);
+  self->Sweep();
+}
+
+void LocalServer::SessionEvent(void* server, plat::SOCKET s, long event, int error) {
+  auto* self = static_cast<LocalServer*>(server);
+  self->OnSessionEvent(s, event, error);
+  self->Sweep();
+}
+
+// The server thread's window: calls from other threads.
 class ServerWindow : public plat::Window {
  public:
   explicit ServerWindow(LocalServer& server) : server_(server) {}
   ~ServerWindow() override { Destroy(); }
 
  protected:
-  plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override {
+  plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM) override {
     switch (message) {
-      case kListenerNotify:
-        server_.OnListenerEvent(plat::SelectEvent(lParam), plat::SelectError(lParam));
-        break;
-      case kSessionNotify:
-        server_.OnSessionEvent(static_cast<plat::SOCKET>(wParam), plat::SelectEvent(lParam),
-                               plat::SelectError(lParam));
-        break;
       case kRunCall: {
         std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(wParam));
         (*fn)();
@@ -83,7 +88,7 @@ void LocalServer::ThreadMain(std::function<void(bool)> started) {
   bool ok = window_->CreateMessageOnly() && listener_ != plat::kInvalidSocket &&
             plat::SocketBind(listener_, plat::LoopbackAddress(config_.port)) && plat::SocketListen(listener_, 16) &&
             plat::SocketGetName(listener_, &where) &&
-            plat::AsyncSelect(listener_, window_->handle(), kListenerNotify, plat::FD_ACCEPT);
+            plat::SocketSelectHandler(listener_, plat::FD_ACCEPT, &LocalServer::ListenerEvent, this);
   if (ok) {
     port_ = where.port;
     hwnd_ = window_->handle();
@@ -200,7 +205,8 @@ void LocalServer::OnListenerEvent(long event, int error) {
     if (config_.receive_buffer > 0) plat::SocketSetBufferSizes(s, 0, config_.receive_buffer);
     uint32_t id = next_session_++;
     auto session = std::make_unique<ServerSession>(*this, id, s);
-    if (!plat::AsyncSelect(s, window_->handle(), kSessionNotify, plat::FD_READ | plat::FD_WRITE | plat::FD_CLOSE)) {
+    if (!plat::SocketSelectHandler(s, plat::FD_READ | plat::FD_WRITE | plat::FD_CLOSE, &LocalServer::SessionEvent,
+                                   this)) {
       QrxLog("local server: cannot watch session %u", id);
       continue;  // the session closes its socket as it goes
     }

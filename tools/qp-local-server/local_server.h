@@ -97,6 +97,8 @@ class LocalServer {
  private:
   friend class ServerWindow;
   void ThreadMain(std::function<void(bool)> started);
+  static void ListenerEvent(void* server, plat::SOCKET s, long event, int error);
+  static void SessionEvent(void* server, plat::SOCKET s, long event, int error);
   void OnListenerEvent(long event, int error);
   void OnSessionEvent(plat::SOCKET s, long event, int error);
   void Post(std::function<void()> fn);
