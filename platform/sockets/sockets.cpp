@@ -705,12 +705,19 @@ int SocketRecvWait(SOCKET s, void* data, int n, std::uint32_t timeout_ms) {
   if (BadBuffer(data, n)) return kSocketError;
   // A time-out of 0 is no wait, where the socket option would mean no limit.
   const bool wait = timeout_ms != 0;
+  // Reads held by the caller re-enable FD_READ before the receive: nothing
+  // is reported while they are held, and the receive needs no second look.
+  bool rearmed = false;
   if (wait) {
     std::lock_guard<std::mutex> lock(Reg().mu);
     auto e = FindLocked(s);
     if (!e) {
       t_last_error = WSAENOTSOCK;
       return kSocketError;
+    }
+    if (e->read_held) {
+      e->read_armed = true;
+      rearmed = true;
     }
     if (!e->recv_waits) {
       const int flags = fcntl(s, F_GETFL);
@@ -734,7 +741,7 @@ int SocketRecvWait(SOCKET s, void* data, int n, std::uint32_t timeout_ms) {
     // that restarts would.
   } while (r < 0 && errno == EINTR);
   int saved = errno;
-  RearmReads(s);
+  if (!rearmed) RearmReads(s);
   if (r >= 0) return static_cast<int>(r);
   if (saved == EAGAIN || saved == EWOULDBLOCK) {
     t_last_error = WSAETIMEDOUT;
