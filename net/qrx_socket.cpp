@@ -321,8 +321,6 @@ void CQrxSocket::GiveBackReads() {
   read_lock_.unlock();
 }
 
-
-
 CQrxSocket::ReadHere CQrxSocket::ReadReplyHere(QrxPeer& peer, uint32_t timeout_ms,
                                                std::chrono::steady_clock::time_point started) {
   Reading mine(this);

@@ -16,7 +16,8 @@
 // The wait is poll() on an eventfd that every post, send and reply writes to.
 // AddWaitFd lets a later layer (sockets) add its own descriptors to the same
 // wait; their handlers run on the owning thread, inside the wait, and are
-// expected to turn readiness into posted messages.
+// expected to turn readiness into posted messages (the sockets' own handlers
+// of SocketSelectHandler excepted, which a server asks for).
 #include <atomic>
 #include <chrono>
 #include <cstdint>

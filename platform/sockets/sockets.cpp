@@ -140,6 +140,11 @@ struct Entry {
   bool accept_armed = true;
   bool close_sent = false;
   std::uint32_t armed_mask = 0;  // what epoll watches now, 0 when disarmed
+  // Watched edge-triggered and left armed (a connected socket whose events
+  // call a handler): a receive on the select's own thread that took all
+  // there was needs no call to epoll to hear of the next bytes.
+  bool edge = false;
+  bool hung_up = false;  // the peer's end was seen (it stays raised)
   bool in_epoll = false;
   int timer_fd = -1;
   bool timer_in_epoll = false;
@@ -213,6 +218,7 @@ void UnbindLocked(Entry& e) {
   e.in_epoll = false;
   e.timer_in_epoll = false;
   e.armed_mask = 0;
+  e.edge = false;
   e.hub.reset();
   e.hwnd = 0;
   e.handler = nullptr;
@@ -259,7 +265,10 @@ std::uint32_t WantedMaskLocked(const Entry& e) {
 
 // Watches what the entry wants next. Events fire once (EPOLLONESHOT) and are
 // armed again here; nothing is armed when nothing is wanted, so a condition
-// that stays raised (a hang-up) cannot spin the thread.
+// that stays raised (a hang-up) cannot spin the thread. A connected socket
+// served by a handler is watched edge-triggered instead, and what it watches
+// only grows here: an edge fires once whatever stays raised, and a read
+// notice not yet asked for again is simply not given (HandleSocketEventLocked).
 void ArmLocked(Entry& e) {
   if (!e.hub || !e.hub->alive) return;
   if (e.timer_fd >= 0 && !e.timer_in_epoll) {
@@ -269,16 +278,30 @@ void ArmLocked(Entry& e) {
     if (epoll_ctl(e.hub->epfd, EPOLL_CTL_ADD, e.timer_fd, &ev) == 0) e.timer_in_epoll = true;
   }
   std::uint32_t mask = WantedMaskLocked(e);
-  if (mask == 0 || mask == e.armed_mask) return;
+  const bool edge = e.handler && e.state == State::kConnected;
+  if (edge && e.edge && e.in_epoll) {
+    if ((mask & ~e.armed_mask) == 0) return;
+    mask |= e.armed_mask;
+  } else if (mask == 0 || mask == e.armed_mask) {
+    return;
+  }
   epoll_event ev{};
-  ev.events = mask | EPOLLONESHOT;
+  ev.events = mask | (edge ? EPOLLET : EPOLLONESHOT);
   ev.data.u64 = e.tag;
   int r = epoll_ctl(e.hub->epfd, e.in_epoll ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, e.fd, &ev);
   if (r != 0 && e.in_epoll && errno == ENOENT) r = epoll_ctl(e.hub->epfd, EPOLL_CTL_ADD, e.fd, &ev);
   if (r == 0) {
     e.in_epoll = true;
     e.armed_mask = mask;
+    e.edge = edge;
   }
+}
+
+// The next ArmLocked asks epoll again whatever it watches, which reports
+// what holds now (an edge-triggered watch that a receive or send left behind
+// cannot tell otherwise).
+void AskAgainLocked(Entry& e) {
+  if (e.edge) e.armed_mask = 0;
 }
 
 void AddPost(Posts& posts, const Entry& e, long event, int error) {
@@ -297,11 +320,12 @@ void FinishConnectLocked(Entry& e, int err, Posts& posts) {
   e.state = State::kConnected;
   e.read_armed = true;
   e.write_armed = true;
+  e.hung_up = false;
   AddPost(posts, e, FD_CONNECT, 0);
 }
 
 void HandleSocketEventLocked(Entry& e, std::uint32_t r, Posts& posts) {
-  e.armed_mask = 0;  // one-shot: it fired
+  if (!e.edge) e.armed_mask = 0;  // one-shot: it fired
   if (e.state == State::kConnecting) {
     int err = PendingSocketError(e.fd);
     if (err == 0 && (r & (EPOLLERR | EPOLLHUP))) err = ECONNREFUSED;
@@ -330,6 +354,7 @@ void HandleSocketEventLocked(Entry& e, std::uint32_t r, Posts& posts) {
     }
   }
   bool hang_up = (r & (EPOLLRDHUP | EPOLLHUP)) != 0;
+  if (hang_up) e.hung_up = true;
   int pending = hang_up ? PendingBytes(e.fd) : 1;
   if ((r & EPOLLIN) && e.read_armed && (e.events & FD_READ)) {
     bool hang_up_only = hang_up && pending == 0;
@@ -361,6 +386,7 @@ void HandleTimerLocked(Entry& e, Posts& posts) {
   if (e.in_epoll && e.hub && e.hub->alive) epoll_ctl(e.hub->epfd, EPOLL_CTL_DEL, e.fd, nullptr);
   e.in_epoll = false;
   e.armed_mask = 0;
+  e.edge = false;
 }
 
 void Deliver(const Posts& posts) {
@@ -421,6 +447,10 @@ struct HubHolder {
   }
 };
 thread_local HubHolder t_hub;
+
+// Whether the calling thread is the one whose wait hears of the entry: its
+// events then cannot arrive between a call here and the state it leaves.
+bool OnHubThreadLocked(const Entry& e) { return e.hub && t_hub.hub == e.hub; }
 
 std::shared_ptr<Hub> CurrentHub() {
   if (t_hub.hub) return t_hub.hub;
@@ -626,6 +656,8 @@ int SendBlocked(SOCKET s) {
     std::lock_guard<std::mutex> lock(Reg().mu);
     if (auto e = FindLocked(s)) {
       e->write_armed = true;
+      // The room may have come back before the notice was asked for.
+      if (!OnHubThreadLocked(*e)) AskAgainLocked(*e);
       ArmLocked(*e);
     }
   }
@@ -681,10 +713,13 @@ bool BadBuffer(const void* data, int n) {
 }
 
 // A receive asks for the next read notice, as a message loop expects.
-void RearmReads(SOCKET s) {
+// `drained`: it took every byte there was (a full buffer may have left
+// some), so that only new bytes call for one.
+void RearmReads(SOCKET s, bool drained = false) {
   std::lock_guard<std::mutex> lock(Reg().mu);
   if (auto e = FindLocked(s)) {
     e->read_armed = true;
+    if (!drained || e->hung_up || !OnHubThreadLocked(*e)) AskAgainLocked(*e);
     ArmLocked(*e);
   }
 }
@@ -695,7 +730,7 @@ int SocketRecv(SOCKET s, void* data, int n) {
   if (BadBuffer(data, n)) return kSocketError;
   ssize_t r = recv(s, data, static_cast<size_t>(n), MSG_DONTWAIT);
   int saved = errno;
-  RearmReads(s);
+  RearmReads(s, (r > 0 && r < n) || (r < 0 && (saved == EAGAIN || saved == EWOULDBLOCK)));
   if (r >= 0) return static_cast<int>(r);
   errno = saved;
   return FailErrno();
@@ -817,7 +852,7 @@ bool SocketHoldReads(SOCKET s, bool hold) {
   if (!(e->armed_mask & (EPOLLIN | EPOLLRDHUP)) || !e->in_epoll || !e->hub || !e->hub->alive) return true;
   std::uint32_t mask = WantedMaskLocked(*e);
   epoll_event ev{};
-  ev.events = mask | EPOLLONESHOT;
+  ev.events = mask | (e->edge ? EPOLLET : EPOLLONESHOT);
   ev.data.u64 = e->tag;
   if (epoll_ctl(e->hub->epfd, EPOLL_CTL_MOD, e->fd, &ev) == 0) e->armed_mask = mask;
   return true;
@@ -925,6 +960,7 @@ bool Select(SOCKET s, HWND hwnd, UINT message, SocketHandler handler, void* cont
   e->accept_armed = true;
   if (e->state == State::kConnected) e->write_armed = true;
   e->armed_mask = 0;  // force a fresh arm: the new select reports what holds now
+  e->edge = false;
   if (e->in_epoll) {
     epoll_event ev{};
     ev.events = EPOLLONESHOT;

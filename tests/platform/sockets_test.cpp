@@ -273,7 +273,8 @@ TEST(Sockets, SelectBelongsToTheWindowsThreadAndCanBeStoppedAndRenewed) {
 }
 
 // A select with a handler: the events of AsyncSelect as calls on the
-// selecting thread, made while it waits for messages; a null handler ends them.
+// selecting thread, made while it waits for messages, with the same rules
+// for reads and the end; a null handler ends them.
 TEST(Sockets, SelectWithAHandlerCallsItFromTheThreadsWait) {
   Listener l;
   auto [c, a] = ConnectedPair(l);
@@ -303,22 +304,41 @@ TEST(Sockets, SelectWithAHandlerCallsItFromTheThreadsWait) {
   };
   ASSERT_TRUE(wait_for(1));
   EXPECT_EQ(seen.events[0], std::make_pair(long{FD_READ}, 0));
+  auto reads = [&] {
+    size_t n = 0;
+    for (const auto& [event, error] : seen.events) n += event == FD_READ;
+    return n;
+  };
   // Once per receive, as with messages.
   ASSERT_EQ(SendText(a, "cd"), 2);
   for (int i = 0; i < 5; ++i) WaitMessage(10);
   EXPECT_EQ(seen.events.size(), 1u);
   char buf[8];
-  EXPECT_EQ(SocketRecv(c, buf, sizeof buf), 4);
-  SocketClose(a);
+  // A receive that leaves bytes behind is told of them again; one that took
+  // them all hears of the next ones only.
+  EXPECT_EQ(SocketRecv(c, buf, 3), 3);
   ASSERT_TRUE(wait_for(2));
-  EXPECT_EQ(seen.events[1], std::make_pair(long{FD_CLOSE}, 0));
+  EXPECT_EQ(reads(), 2u);
+  EXPECT_EQ(SocketRecv(c, buf, sizeof buf), 1);
+  for (int i = 0; i < 5; ++i) WaitMessage(10);
+  EXPECT_EQ(reads(), 2u);
+  ASSERT_EQ(SendText(a, "ef"), 2);
+  ASSERT_TRUE(wait_for(3));
+  EXPECT_EQ(reads(), 3u);
+  // The end comes after the last byte is read.
+  SocketClose(a);
+  for (int i = 0; i < 5; ++i) WaitMessage(10);
+  EXPECT_EQ(seen.events.size(), 3u) << "closed before its bytes were read";
+  EXPECT_EQ(SocketRecv(c, buf, sizeof buf), 2);
+  ASSERT_TRUE(wait_for(4));
+  EXPECT_EQ(seen.events[3], std::make_pair(long{FD_CLOSE}, 0));
   EXPECT_TRUE(seen.in_wait);
   EXPECT_FALSE(seen.outside_wait);
   // No handler, no calls.
   ASSERT_TRUE(SocketSelectHandler(c, FD_READ | FD_CLOSE, nullptr, nullptr));
   ASSERT_TRUE(SocketSelectHandler(c, 0, handler, &seen));
   for (int i = 0; i < 5; ++i) WaitMessage(10);
-  EXPECT_EQ(seen.events.size(), 2u);
+  EXPECT_EQ(seen.events.size(), 4u);
   SocketClose(c);
 }
 
