@@ -12,10 +12,11 @@
 // what our layer adds (framing, the message loops, wake-ups, copies, locks);
 // a ping-pong of the bare body without that work is measured beside them and
 // printed as a note. So is one that does the wire format's work with the
-// system calls our layer makes on a trip (the server waiting in epoll on a
-// one-shot watch it arms again after each receive, the client taking its
-// watch off while it waits for the reply in a receive with a time-out): what
-// of our layer's cost those calls are, and what its own code is.
+// system calls our layer makes on a trip of a run of requests (the server
+// woken by epoll on an edge-triggered watch that its receive leaves as it
+// is, the client waiting for the reply in a receive with a time-out, its
+// socket in an epoll set that watches nothing meanwhile): what of our
+// layer's cost those calls are, and what its own code is.
 //
 // The floor is the kernel's own socket calls: this is the one program that
 // speaks to the sockets directly, to measure our layer against them.
@@ -197,10 +198,11 @@ class PlainPingPong {
       if (calls_ == Calls::kOurs) {
         timeval wait{5, 0};
         setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        // As the connection's worker holds it while requests follow each other.
         watch_ = epoll_create1(EPOLL_CLOEXEC);
-        epoll_event armed{};
-        armed.events = kReadWatch;
-        ok_ = watch_ >= 0 && epoll_ctl(watch_, EPOLL_CTL_ADD, socket_, &armed) == 0;
+        epoll_event held{};
+        held.events = EPOLLONESHOT;
+        ok_ = watch_ >= 0 && epoll_ctl(watch_, EPOLL_CTL_ADD, socket_, &held) == 0;
       }
     }
   }
@@ -213,28 +215,19 @@ class PlainPingPong {
   }
   bool ok() const { return ok_; }
   bool Trip() {
-    if (calls_ == Calls::kOurs) Watch(watch_, socket_, EPOLLONESHOT);
     work_.Seal(buffer_.data());
     const bool good = Exactly(socket_, buffer_.data(), buffer_.size(), true) &&
                       Exactly(socket_, buffer_.data(), buffer_.size(), false);
-    if (calls_ == Calls::kOurs) Watch(watch_, socket_, kReadWatch);
     return good && work_.Open(buffer_.data());
   }
 
  private:
-  static constexpr uint32_t kReadWatch = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
-  static void Watch(int set, int s, uint32_t events) {
-    epoll_event e{};
-    e.events = events;
-    epoll_ctl(set, EPOLL_CTL_MOD, s, &e);
-  }
   // The server end as the local server's thread runs it: woken by epoll,
-  // a receive of what is there, the watch armed again, and a message
-  // answered once it is whole.
+  // a receive of what is there, and a message answered once it is whole.
   static void EchoFromEpoll(int c, WireWork& w, std::vector<uint8_t>& buf) {
     const int set = epoll_create1(EPOLL_CLOEXEC);
     epoll_event armed{};
-    armed.events = kReadWatch;
+    armed.events = EPOLLIN | EPOLLRDHUP | EPOLLOUT | EPOLLET;
     if (set < 0 || epoll_ctl(set, EPOLL_CTL_ADD, c, &armed) != 0) {
       if (set >= 0) close(set);
       return;
@@ -246,7 +239,6 @@ class PlainPingPong {
       if (n <= 0) break;
       const ssize_t r = recv(c, buf.data() + have, buf.size() - have, MSG_DONTWAIT);
       if (r == 0 || (r < 0 && errno != EAGAIN)) break;
-      Watch(set, c, kReadWatch);
       if (r > 0) have += size_t(r);
       if (have < buf.size()) continue;
       have = 0;

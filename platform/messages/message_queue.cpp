@@ -348,7 +348,7 @@ int MessageQueue::Get(Msg& out) {
   for (;;) {
     HandleSent();
     if (Take(out, true)) return out.message == WM_QUIT ? 0 : 1;
-    Wait(kInfinite);
+    WaitForWork(kInfinite);
   }
 }
 
@@ -362,6 +362,10 @@ bool MessageQueue::Peek(Msg& out, PeekMode mode) {
 
 bool MessageQueue::Wait(std::uint32_t timeout_ms) {
   BeforeTake();
+  return WaitForWork(timeout_ms);
+}
+
+bool MessageQueue::WaitForWork(std::uint32_t timeout_ms) {
   std::optional<TimePoint> deadline;
   if (timeout_ms != kInfinite) deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {

@@ -147,6 +147,8 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   void HandleSent();
   bool Take(Msg& out, bool remove);
   bool HasWork();
+  // Wait without the before-take hook, which the caller has run.
+  bool WaitForWork(std::uint32_t timeout_ms);
   void ApplyForgotten();
   // Outside the lock: a disposer may post or free as it likes.
   static void DisposeDropped(const std::vector<Msg>& dropped);
