@@ -76,12 +76,17 @@ if [ ! -s "$WORK/port" ]; then echo "play: the local server did not start"; exit
 PORT=$(cat "$WORK/port")
 PAGES=$(cat "$WORK/pages")
 
-# The game's exchange pages are where the server serves them.
+# The game's exchange, shop and complaint pages are where the server serves them.
 INI="$DIST/wvbn.ini"
 touch "$INI"
-sed -i '/^ExchangeUrl=/d' "$INI"
-grep -q '^\[SHARE\]' "$INI" || printf '\n[SHARE]\n' >> "$INI"
-sed -i "/^\[SHARE\]/a ExchangeUrl=http://$PAGES/" "$INI"
+set_ini() { # section key value
+  sed -i "/^$2=/d" "$INI"
+  grep -q "^\[$1\]" "$INI" || printf '\n[%s]\n' "$1" >> "$INI"
+  sed -i "/^\[$1\]/a $2=$3" "$INI"
+}
+set_ini SHARE ExchangeUrl "http://$PAGES/"
+set_ini ADVERT Shop "http://$PAGES/shop"
+set_ini WEB Host "http://$PAGES"
 
 # The hall's recording option; the client follows it for the stand-ins.
 HALL=("$BUILD/tools/qp-local-hall/qp-local-hall" --client "$DIST/wvbn" --port "$PORT" --hall-folder "$DIST/hall/"

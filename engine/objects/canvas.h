@@ -88,6 +88,8 @@ class Canvas : public GameObject {
     return out;
   }
   virtual uint8_t* GetPixels() { return pixels_; }
+  // What draws its texts (null: it draws none); Create takes it again.
+  MarkupTextRenderer* GetTextRenderer() const { return renderer_; }
   virtual void GetTextStyle(TextStyle* out) const {
     if (out) *out = style_;
   }

@@ -101,6 +101,18 @@ void CCardGameApp::ShowNetworkLost() {
   ShowNoticeBox("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr);
 }
 
+void CCardGameApp::ClearReplayTable() {
+  CGameFrameApp::ClearReplayTable();
+  if (GameViewHooks* view = GetGameView()) {
+    view->ClearTable();
+    view->ResetGameView();
+  }
+}
+
+void CCardGameApp::SettleReplayTable() {
+  if (GameViewHooks* view = GetGameView()) view->FinishDeal();
+}
+
 void CCardGameApp::ObserveShown(const char* kind, const std::string& text) {
   const AutoGameSetting automatic = ReadAutoGameSetting();
   if (!automatic.on || (!automatic.observe && std::string(kind) != "match result")) return;

@@ -41,6 +41,8 @@ class CCardGameApp : public CGameFrameApp {
   int IsRecordingEnabled() override;
   // In the automatic game every notice and system line is printed too.
   void ObserveShown(const char* kind, const std::string& text) override;
+  void ClearReplayTable() override;
+  void SettleReplayTable() override;
 
   // The table view of the table board, or null.
   GameViewHooks* GetGameView();

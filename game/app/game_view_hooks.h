@@ -41,6 +41,8 @@ class GameViewHooks {
 
   // The application's.
   virtual void ArrangeTable() = 0;
+  // A replay seeks: steps come at once, so the deal cannot wait for its timers.
+  virtual void FinishDeal() = 0;
   virtual void ClearTable() = 0;
   virtual void RestoreTable() = 0;
 };

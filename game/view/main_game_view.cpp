@@ -205,6 +205,14 @@ void CMainGameView::CreateDecorations() {
   if (app && !app->settings().guide_remind && !app->IsReplayMode()) guide->ShowNextPage();
 }
 
+void CMainGameView::OnEnterGameInProgress() {
+  // Back at a game that runs: the guide waits for a table that has not begun.
+  if (auto* guide = dynamic_cast<CGameGuideBoard*>(FindObjectByName(kGuideBoardName)); guide && guide->IsShown())
+    guide->Close();
+  CCardGameView::OnEnterGameInProgress();
+  AutoGameOnGameRestored();
+}
+
 void CMainGameView::SetCardMetrics(int /*width*/, int /*height*/) {
   const Rect r = GetTableBoardRect();
   const CardSizeNames names = GameSizeNames(GameSizeClass(r.right - r.left, r.bottom - r.top));

@@ -40,10 +40,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ClearTable() override;
   void RestoreTable() override;
   void ArrangeTable() override { CCardGameView::ArrangeTable(); }
-  void OnEnterGameInProgress() override {
-    CCardGameView::OnEnterGameInProgress();
-    AutoGameOnGameRestored();
-  }
+  void OnEnterGameInProgress() override;
   void RecordNotification(uint32_t id, const void* body, size_t size) override {
     CCardGameView::RecordNotification(id, body, size);
   }
@@ -136,6 +133,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void DealStep() override;
   void OnDealDone() override;
   void OnBeginPlay() override;
+  void FinishDeal() override;
+  void CancelDealActions();
   int GetThrowTime() override;
   void ResetRoundState();
   void RenumberChairHand(int chair);
@@ -320,6 +319,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // From the deal's first round until its play phase begins (OnBeginPlay),
   // the pause after the last round included.
   int32_t m_bDealUnfinished = 0;
+  // The deal's pending engine actions: its rounds, the pause after them, the play's start.
+  uint32_t m_nDealAction = 0, m_nDealDoneAction = 0, m_nBeginPlayAction = 0;
   uint64_t m_nWatchdogActionId = 0;
   int32_t m_nWatchdogCount = 0;
   plat::CriticalSection m_csClock;

@@ -52,6 +52,7 @@ void CMainGameView::OnGameStart() {
 }
 
 void CMainGameView::ResetGameView() {
+  CancelDealActions();
   m_bDealing = 0;
   m_bDealUnfinished = 0;
   m_nPlayerCount = kChairs;
@@ -102,8 +103,31 @@ void CMainGameView::StartDeal() {
   m_nDealRound = 0;
   m_bDealing = 1;
   m_bDealUnfinished = 1;
+  CancelDealActions();
   EngineEvent step{GetID(), CMD_DEAL_STEP, 0, 0};
-  StartRepeatEvent(kDealPeriodMs, DealRounds(GetTableState()), &step);
+  m_nDealAction = StartRepeatEvent(kDealPeriodMs, DealRounds(GetTableState()), &step);
+}
+
+void CMainGameView::CancelDealActions() {
+  for (uint32_t* action : {&m_nDealAction, &m_nDealDoneAction, &m_nBeginPlayAction}) {
+    if (*action) CancelAction(*action);
+    *action = 0;
+  }
+}
+
+void CMainGameView::FinishDeal() {
+  if (!m_bDealUnfinished) return;
+  if (m_nDealAction) CancelAction(m_nDealAction);
+  m_nDealAction = 0;
+  while (m_bDealing) DealStep();
+  if (m_nDealDoneAction) {
+    CancelAction(m_nDealDoneAction);
+    OnDealDone();
+  }
+  if (m_nBeginPlayAction) {
+    CancelAction(m_nBeginPlayAction);
+    OnBeginPlay();
+  }
 }
 
 void CMainGameView::DealStep() {
@@ -159,7 +183,7 @@ void CMainGameView::DealStep() {
   }
   SortMyHand(m_nSortMode);
   EngineEvent done{GetID(), CMD_DEAL_DONE, 0, 0};
-  StartTimer(kDealPauseMs, &done);
+  m_nDealDoneAction = StartTimer(kDealPauseMs, &done);
 }
 
 void CMainGameView::RenumberChairHand(int chair) {
@@ -210,6 +234,7 @@ void CMainGameView::MarkFirstSide() {
 }
 
 void CMainGameView::OnDealDone() {
+  m_nDealDoneAction = 0;
   MarkFirstSide();
   HideFirstCardMark();
   for (int c = 0; c < kChairs; ++c) RelayChairHand(c);
@@ -229,10 +254,11 @@ void CMainGameView::OnDealDone() {
     }
   LoadPointCardViews();
   EngineEvent begin{GetID(), CMD_BEGIN_PLAY, 0, 0};
-  StartTimer(0, &begin);
+  m_nBeginPlayAction = StartTimer(0, &begin);
 }
 
 void CMainGameView::OnBeginPlay() {
+  m_nBeginPlayAction = 0;
   m_bDealUnfinished = 0;
   CCardGameView::OnBeginPlay();
   StartClockWatchdog();

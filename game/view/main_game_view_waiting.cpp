@@ -8,6 +8,11 @@
 bool CMainGameView::IsOwnFigureShown() { return IsOwnBoardFigureShown(); }
 
 void CMainGameView::ShowStartButton() {
+  // A replay is watched: nothing to start, and no wait for a start to time out.
+  if (CGameFrameApp* app = GetApp(); app && app->IsReplayMode()) {
+    ShowAndRefresh(m_pBtnStart, false);
+    return;
+  }
   if (m_pBtnStart) {
     Rect r{};
     GetRect(&r);

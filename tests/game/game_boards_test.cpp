@@ -310,6 +310,17 @@ TEST_F(GuideBoardTest, ClosedOnAMiddlePageItOpensAgainAtTheFirst) {
   EXPECT_TRUE(guide->GetNextButton()->IsShown());
 }
 
+TEST_F(GuideBoardTest, BackAtARunningGameTheGuideStaysClosed) {
+  CGameGuideBoard* guide = OpenGuide(0);
+  ASSERT_NE(guide, nullptr);
+  ASSERT_TRUE(guide->IsShown()) << "a new player's table, before its first game";
+  // The entry finds the game running (a client started again after a crash).
+  EngineEvent rejoined{0, CMD_ENTER_GAME_IN_PROGRESS, 0, 0};
+  game_->view->OnEvent(&rejoined);
+  EXPECT_FALSE(guide->IsShown());
+  EXPECT_EQ(Settings().guide_remind, 0) << "it opens again at a table that has not begun";
+}
+
 TEST_F(GuideBoardTest, TheCheckAreaAndTheBoxKeepTheSettingWithTheBox) {
   CGameGuideBoard* guide = OpenGuide(0);
   ASSERT_NE(guide, nullptr);

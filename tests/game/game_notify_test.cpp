@@ -55,6 +55,7 @@ class RecordingView : public EngineObject, public GameViewHooks {
     return true;
   }
   void ArrangeTable() override { Add("arrange"); }
+  void FinishDeal() override { Add("finish deal"); }
   void ClearTable() override { Add("clear"); }
   void RestoreTable() override { Add("restore"); }
 

@@ -210,9 +210,12 @@ class ProbeFrameBoard : public TableOnlyFrameBoard {
 // The chat box's lines as the table view appends them.
 class ChatLines : public EngineObject {
  public:
+  // The side panel's command that empties the chat box.
+  static constexpr uint32_t kChatClear = 80000083;
   std::vector<std::string> lines;
   int OnEvent(const EngineEvent* event) override {
     if (event->code == CMD_CHAT_APPEND_LINE && event->param1) lines.emplace_back(reinterpret_cast<const char*>(event->param1));
+    if (event->code == kChatClear) lines.clear();
     return 1;
   }
 };

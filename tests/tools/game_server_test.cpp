@@ -12,6 +12,7 @@
 #include "tests/rules/game_driver.h"
 #include "tests/tools/game_client.h"
 #include "tools/qp-local-server/game_server.h"
+#include "tools/qp-local-store/store_characters.h"
 #include "tools/qp-local-store/user_store.h"
 
 namespace {
@@ -109,6 +110,7 @@ TEST(GameServer, OneClientPlaysAWholeGameAgainstThreeRobots) {
     if (r.id == 211011) {
       EXPECT_EQ(r.body.size(), 136u);
       EXPECT_GT(Word(r.body, 0), 0) << "a robot needs a user id the client keeps";
+      EXPECT_EQ(Word(r.body, 8), StoreCharacterFor(Word(r.body, 0))) << "a look the skin has";
     }
   p.Ready();
   ASSERT_TRUE(p.Until([&] { return p.start.has_value(); }, kWait));
@@ -122,6 +124,17 @@ TEST(GameServer, OneClientPlaysAWholeGameAgainstThreeRobots) {
   // The next game: the robots are ready again and the scores carry over.
   ASSERT_TRUE(p.Until([&] { return p.Count(201160) == 7; }, kWait));
   const CardPlayInfo first = *p.result;
+  // The robots' figures in the store are the ones the game left them, as a
+  // client that starts now reads them.
+  for (const auto& r : p.heard) {
+    if (r.id != 211011) continue;
+    const int chair = Word(r.body, 4);
+    ASSERT_TRUE(chair >= 1 && chair < 4) << chair;
+    const auto stored = UserStore(server.dir().path()).Find(Word(r.body, 0));
+    ASSERT_TRUE(stored) << chair;
+    EXPECT_EQ(stored->score, first.scoreBefore[chair] + first.scoreChange[chair]) << chair;
+    EXPECT_EQ(stored->silver, first.silverBefore[chair] + first.silverChange[chair]) << chair;
+  }
   p.Ready();
   ASSERT_TRUE(p.Until([&] { return p.Count(211040) == 2; }, kWait));
   ASSERT_TRUE(PlayToResult(inbox, {&p}));
@@ -483,7 +496,7 @@ TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
   ASSERT_GE(in.body.size(), 328u);
   EXPECT_EQ(Word(in.body, 0), 731);
   EXPECT_EQ(Word(in.body, 65 + 11), 1) << "the sign-up count of the match block";
-  EXPECT_EQ(Word(in.body, 65 + 10), 0) << "no elimination turn before the start";
+  EXPECT_EQ(Word(in.body, 65 + 10), 1) << "the first elimination turn, signed up for";
   EXPECT_EQ(Word(in.body, 74), 100) << "the next level's rank points";
   ASSERT_TRUE(p.Until([&] { return p.Count(211199) == 1; }, kWait));
 
@@ -532,6 +545,11 @@ TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
   EXPECT_LE(rank, 4);
   EXPECT_EQ(Word(final_record.body, 6), (5 - rank) * 10) << "rank points gained";
   EXPECT_EQ(Word(final_record.body, 9), rank == 1 ? 1 : 0) << "an award for the winner";
+  const int32_t prize = Word(final_record.body, 8);
+  EXPECT_EQ(prize, rank == 1 ? 1000 : rank == 2 ? 500 : rank == 3 ? 200 : 0) << "the prize, not the total";
+  const int32_t before = p.result->silverBefore[0] + p.result->silverChange[0];
+  ASSERT_TRUE(p.Until([&] { return UserStore(server.dir().path()).Find(731).has_value(); }, kWait));
+  EXPECT_EQ(UserStore(server.dir().path()).Find(731)->silver, before + prize) << "the prize is paid";
   EXPECT_EQ(Word(final_record.body, 46), (5 - rank) * 10) << "the new rank points";
   EXPECT_EQ(Word(final_record.body, 47), 100);
   p.Ask(201221, table_request, 0);

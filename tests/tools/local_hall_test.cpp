@@ -57,6 +57,21 @@ TEST(LocalHall, RoomDataIsWhatTheClientModelAccepts) {
   }
 }
 
+TEST(LocalHall, MatchDataNamesTheAwardPageWherePagesAreServed) {
+  LocalHallConfig c = Config();
+  c.match = true;
+  c.match_title = "九鸦翎积分赛";
+  for (const std::string host : {"127.0.0.1:8123", ""}) {
+    c.advert_host = host;
+    const std::string data = BuildHallMatchData(c);
+    CTableStateModel model;
+    model.SetOwnPlayer(1001, 0, 0);
+    ASSERT_EQ(model.InitMatchFromHallData(data.data(), data.size()), 1) << host;
+    EXPECT_EQ(model.GetMatchTitle(), "九鸦翎积分赛");
+    EXPECT_EQ(model.GetMatchAwardUrl(), host.empty() ? "" : "http://" + host + "/Match/Award?from=hall");
+  }
+}
+
 TEST(LocalHall, FilesAreWhereTheClientLooks) {
   TempDir dir;
   HallFilesConfig f;

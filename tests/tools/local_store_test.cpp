@@ -12,6 +12,7 @@
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/request_script.h"
 #include "tools/qp-local-store/room_roster.h"
+#include "tools/qp-local-store/store_characters.h"
 #include "tools/qp-local-store/user_store.h"
 
 namespace {
@@ -47,6 +48,28 @@ TEST(UserStore, WhatOneInstanceWritesTheNextReadsAndNamesStayWhole) {
   // The file is for people too: UTF-8 names.
   EXPECT_NE(plat::ReadWholeFile(b.path()).value_or("").find(reinterpret_cast<const char*>(u8"小明")),
             std::string::npos);
+}
+
+TEST(UserStore, EveryUserHasALookTheSkinDrawsAFigureFor) {
+  TempDir dir;
+  // An older store's looks: none, a figureless one, and ids the skin never had.
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("users.txt"), "21\t1\t2\t0\t0\ta\n22\t1\t2\t119\t0\tb\n"
+                                                          "23\t1\t2\t-4\t0\tc\n24\t1\t2\t5\t0\td\n"));
+  UserStore store(dir.path());
+  for (int32_t id : {21, 22, 23}) {
+    auto u = store.Find(id);
+    ASSERT_TRUE(u) << id;
+    EXPECT_EQ(u->character, StoreCharacterFor(id)) << id;
+  }
+  EXPECT_EQ(store.Find(24)->character, 5) << "a look it has stays";
+  StoredUser fresh;
+  for (int32_t id = 1001; id < 1001 + 2 * kStoreCharacters; ++id) {
+    fresh.user_id = id;
+    const int32_t look = store.FindOrAdd(fresh).character;
+    EXPECT_GE(look, kStoreFirstFigure) << id;
+    EXPECT_LT(look, kStoreCharacters) << id;
+  }
+  EXPECT_NE(store.Find(1001)->character, store.Find(1002)->character) << "neighbours look apart";
 }
 
 TEST(UserStore, ARefusedChangeAndBadLinesChangeNothing) {

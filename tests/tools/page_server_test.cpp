@@ -24,6 +24,11 @@ TEST(PageServer, EachPageByItsPath) {
       {"/Activity/Index?activityId=7", 200, "href=\"qpzapp://memberclose/\">关闭</a>"},
       {"/Activity/Index?activityId=7", 200, "qpzapp://becomemember/"},
       {"/Activity/Exchange?prize=1", 200, "兑换成功"},
+      // What the shop, complaint and award buttons open, as the settings name them.
+      {"/shop", 200, "琪坪栈商城"},
+      {"/shop/?clothesid=12", 200, "clothesid=12"},
+      {"/advice.aspx?gameid=7", 200, "投诉与建议"},
+      {"/Match/Award?from=hall&act=lj&awardid=3", 200, "awardid=3"},
       {"/etc/passwd", 404, "没有这个网页"},
   };
   for (const Case& c : cases) {

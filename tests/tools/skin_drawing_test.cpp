@@ -4,6 +4,8 @@
 // the same bytes each run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,6 +94,56 @@ TEST_F(SkinDrawing, LabelsCarryTheirWords) {
     EXPECT_GT(ink, d.height * 6) << name << " is nearly blank";
     EXPECT_TRUE(seen.insert(std::vector<uint32_t>(p, p + d.width * d.height)).second) << name;
   }
+}
+
+// Relative luminance of a 0x00RRGGBB colour, and the contrast of two.
+double Luminance(uint32_t rgb) {
+  auto lin = [](uint32_t c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(rgb >> 16 & 0xFF) + 0.7152 * lin(rgb >> 8 & 0xFF) + 0.0722 * lin(rgb & 0xFF);
+}
+double Contrast(uint32_t a, uint32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(SkinDrawing, TextsTheProgramWritesInLightColoursStandOutFromTheirBoards) {
+  struct Case {
+    const char* image;
+    int x, y, w, h;  // where the program writes on it
+    uint32_t colour;  // 0x00RRGGBB
+    const char* what;
+  } cases[] = {
+      {"bit_systemboard", 20, 50, 240, 90, 0xFFFFFF, "恭喜您，报名成功！"},
+      {"MatchResultDlg", 30, 90, 220, 100, 0xFFFFFF, "银两 +N"},
+      {"MatchResultDlg", 30, 90, 220, 100, 0xFFFF00, "the award, yellow"},
+      {"MatchResultDlg", 30, 90, 220, 100, 0x00FFFF, "rank points, cyan"},
+      {"SystemMatchListBar", 20, 10, 244, 40, 0x73E295, "the match's name"},
+      {"SystemMatchListBar", 27, 57, 230, 20, 0xFFFF00, "the status line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.image) + ": " + c.what);
+    const ImageDesc d = viewer_->Image(c.image);
+    ASSERT_TRUE(d.image);
+    ASSERT_LE(c.x + c.w, d.width);
+    ASSERT_LE(c.y + c.h, d.height);
+    viewer_->SetScreen(d.width, d.height, 0x00204020);
+    ASSERT_TRUE(viewer_->Draw(c.image, 0, 0, 0));
+    int poor = 0;
+    for (int y = c.y; y < c.y + c.h; ++y)
+      for (int x = c.x; x < c.x + c.w; ++x) poor += Contrast(viewer_->Pixel(x, y) & 0xFFFFFF, c.colour) < 3.0;
+    EXPECT_LT(poor, c.w * c.h / 20) << "pixels the text would hardly show on";
+  }
+  // The match list bar's own heading is the match's name: no other heading under it.
+  const ImageDesc bar = viewer_->Image("SystemMatchListBar");
+  viewer_->SetScreen(bar.width, bar.height, 0x00204020);
+  ASSERT_TRUE(viewer_->Draw("SystemMatchListBar", 0, 0, 0));
+  std::set<uint32_t> band;
+  for (int y = 10; y < 50; ++y)
+    for (int x = 20; x < bar.width - 20; ++x) band.insert(viewer_->Pixel(x, y));
+  EXPECT_LT(band.size(), 60u) << "a heading drawn where the name goes";
 }
 
 TEST_F(SkinDrawing, TheTablePreviewFindsEveryPicture) {

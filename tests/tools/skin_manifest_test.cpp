@@ -14,6 +14,7 @@
 #include "engine/core/resources/resource_pack.h"
 #include "platform/files/files.h"
 #include "tests/tools/skin_test_env.h"
+#include "tools/qp-local-store/store_characters.h"
 
 namespace {
 
@@ -587,6 +588,12 @@ TEST_F(SkinManifest, LooseFilesBesideThePacks) {
         "hall/Share/Image/Character/0/32x32.png", "hall/Share/Image/Character/0/48x48.png",
         "hall/Share/Image/Character/0/135x270.png"})
     EXPECT_TRUE(plat::FileExists(plat::JoinPath(root, file))) << file;
+  // The pictures of every look the stand-ins' store hands out.
+  for (int32_t c = 0; c < kStoreCharacters; ++c)
+    for (const char* file : {"32x32.png", "48x48.png", "135x270.png"}) {
+      const std::string path = "hall/Share/Image/Character/" + std::to_string(c) + "/" + file;
+      EXPECT_TRUE(plat::FileExists(plat::JoinPath(root, path))) << path;
+    }
   // The exchange dialog draws its frame bitmaps into fixed rectangles.
   auto top = plat::ReadWholeFile(plat::JoinPath(root, "skins/skin1/ExchAct_Top.bmp"));
   ASSERT_TRUE(top && top->size() > 26);

@@ -135,6 +135,12 @@ std::string BuildHallMatchData(const LocalHallConfig& c) {
   MatchRecord match{};
   std::memcpy(match.bytes + kMatchTitleOffset, c.match_title.data(),
               std::min<size_t>(c.match_title.size(), kMatchAwardUrlOffset - kMatchTitleOffset - 1));
+  // The result's award buttons open the match's award page where the pages are served.
+  if (!c.advert_host.empty()) {
+    const std::string award = "http://" + c.advert_host + "/Match/Award?from=hall";
+    std::memcpy(match.bytes + kMatchAwardUrlOffset, award.data(),
+                std::min<size_t>(award.size(), sizeof(match.bytes) - kMatchAwardUrlOffset - 1));
+  }
   std::string data;
   Append(&data, room);
   data.resize(kMatchRoomRecordSize, '\0');
@@ -334,7 +340,8 @@ class LocalHall::HallWindow : public plat::Window {
       // Lookers-on already there are in the data; later ones are announced.
       for (const LocalHallPlayer& p : RosterPlayers(config_))
         if (p.look_on) announced_.insert(p.user_id);
-      if (!config_.store_folder.empty() && !config_.line.look_on && !config_.match)
+      // Lookers-on hear of later lookers-on too.
+      if (!config_.store_folder.empty() && !config_.match)
         plat::SetTimer(0, 0, kRosterPollMs, [this](plat::HWND, plat::UINT, std::uintptr_t, std::uint32_t) {
           AnnounceLookers();
         });

@@ -49,6 +49,13 @@ constexpr size_t kMatchResultNoticeBytes = 224;
 // Rank points of the stand-in's one level step, and what a place earns.
 constexpr int32_t kLevelPoints = 100;
 constexpr int32_t kPointsPerPlace = 10;
+
+// The match's silver prizes by final rank.
+int32_t MatchPrize(int rank) {
+  static constexpr int32_t kPrizes[] = {1000, 500, 200};
+  return rank >= 1 && rank <= 3 ? kPrizes[rank - 1] : 0;
+}
+
 // The colour of a chat line the notice carries to a bubble.
 constexpr int kChatNoticeColour = 4210752;  // the table's chat text colour
 constexpr int kLockAfterBadChecks = 3;
@@ -178,18 +185,7 @@ void GameServer::PublishRoster() {
   for (auto& t : tables_)
     for (int chair = 0; chair < 4; ++chair) {
       const TableSeat& s = t->seat(chair);
-      if (s.kind != TableSeat::Kind::kRobot || s.wire.size() < 136) continue;
-      StoredUser robot;
-      robot.user_id = s.user_id;
-      robot.name = TrimmedName(s.wire);
-      robot.silver = std::max(0, t->ChairSilver(chair));
-      robot.score = WireWordAt(s.wire, 92);
-      robot.character = WireWordAt(s.wire, 32);
-      robot.safe_box = 0;
-      store_.Update(robot, [&](StoredUser& u) {
-        u = robot;
-        return true;
-      });
+      if (s.kind == TableSeat::Kind::kRobot) StoreRobot(s, t->ChairScore(chair), t->ChairSilver(chair));
     }
   if (!roster_.Write(roster)) ServerLog("cannot write the room's roster in %s", settings_.store_folder.c_str());
 }
@@ -237,7 +233,30 @@ ServerTable* GameServer::TableOf(const Client& c) {
   return c.entered && c.table >= 0 && c.table < static_cast<int>(tables_.size()) ? tables_[c.table].get() : nullptr;
 }
 
+const TableSeat* GameServer::FindRobotSeat(int32_t user_id) const {
+  for (const auto& t : tables_)
+    for (int chair = 0; chair < 4; ++chair)
+      if (const TableSeat& s = t->seat(chair); s.kind == TableSeat::Kind::kRobot && s.user_id == user_id) return &s;
+  return nullptr;
+}
+
+void GameServer::StoreRobot(const TableSeat& s, int32_t score, int32_t silver) {
+  if (s.wire.size() < 136) return;
+  StoredUser robot;
+  robot.user_id = s.user_id;
+  robot.name = TrimmedName(s.wire);
+  robot.silver = std::max(0, silver);
+  robot.score = score;
+  robot.character = WireWordAt(s.wire, 32);
+  robot.safe_box = 0;
+  store_.Update(robot, [&](StoredUser& u) {
+    u = robot;
+    return true;
+  });
+}
+
 void GameServer::StoreResult(int32_t user_id, int32_t score, int32_t silver) {
+  if (const TableSeat* robot = FindRobotSeat(user_id)) return StoreRobot(*robot, score, silver);
   Profile& p = profiles_[user_id];
   p.score = score;
   p.silver = silver;
@@ -496,8 +515,9 @@ void GameServer::EnterMatch(Exchange& x) {
   block.words[8] = left;                       // seconds to the start
   // The rank points of the next level: also the body word the client keeps beside its result.
   block.words[9] = (p.rank_points / kLevelPoints + 1) * kLevelPoints;
-  // The elimination turn: each game of the match is one, counted from 1 once it runs.
-  block.words[10] = c.match_started ? c.match_played + 1 : 0;
+  // The elimination turn: each game of the match is one, counted from 1; before the
+  // start it is the first, the one the player signs up for and is told of as it begins.
+  block.words[10] = c.match_played + 1;
   block.words[11] = SignedUpCount();
   x.Answer(kMatchSignedUp, proto::RecordBytes(result, kMatchReplyResultBytes) + proto::RecordBytes(block));
 }
@@ -690,7 +710,13 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
     result.rank = rank;
     result.rank_points = gained;
     result.tickets = rank == 1 ? 5 : 0;
-    result.silver = t.ChairSilver(chair);
+    // The prize alone: what the player's silver grows by, never the total.
+    const int32_t prize = MatchPrize(rank);
+    result.silver = prize;
+    if (prize > 0) {
+      StoreResult(c->user_id, p.score, p.silver + prize);
+      t.SetChairSilver(chair, p.silver);
+    }
     result.award_flag = rank == 1 ? 1 : 0;
     if (rank == 1) proto::PutText(result.award_text, "冠军奖杯一座");
     result.new_rank_level = p.rank_points / kLevelPoints;

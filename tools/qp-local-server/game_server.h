@@ -22,6 +22,7 @@
 
 class LocalServer;
 class ServerTable;
+struct TableSeat;
 
 // A test-only request (with --test-control): body {fault, parameter}; the
 // fault hits the server's next message after the reply.
@@ -128,6 +129,9 @@ class GameServer : public ServerHandler {
   void LeaveTable(Client& c);
   std::string PlayerWire(const Client& c);
   void StoreResult(int32_t user_id, int32_t score, int32_t silver);
+  // A robot's record in the store, with the figures it has now.
+  void StoreRobot(const TableSeat& seat, int32_t score, int32_t silver);
+  const TableSeat* FindRobotSeat(int32_t user_id) const;
   // The user's profile read afresh from the store (made from `wire`, the
   // hall's record, when the store has no such user).
   Profile& LoadProfile(int32_t user_id, const std::string& wire);

@@ -103,6 +103,13 @@ int PageServer::Answer(const std::string& target, std::string* body, int rank_se
     *body = RankList(rank_serial);
   } else if (path == "/Activity/Index") {
     *body = ExchangePage(PlainQuery(query));
+  } else if (path == "/shop" || path == "/shop/") {
+    *body = Document("商城", "<h1>琪坪栈商城</h1><p>" + PlainQuery(query) + "</p><p>本地商城只供浏览，没有商品出售。</p>");
+  } else if (path == "/advice.aspx") {
+    *body = Document("投诉与建议", "<h1>投诉与建议</h1><p>" + PlainQuery(query) +
+                                   "</p><p>本地平台不收投诉，请把问题告诉这台机器的管理员。</p>");
+  } else if (path == "/Match/Award") {
+    *body = Document("比赛奖励", "<h1>比赛奖励</h1><p>" + PlainQuery(query) + "</p><p>奖励已记入您的账户。</p>");
   } else if (path == "/Activity/Exchange") {
     *body = Document("奖品兑换", "<h1>奖品兑换</h1><p>兑换成功。</p><p><a class=\"box\" "
                                  "href=\"qpzapp://memberclose/\">关闭</a></p>");

@@ -1,8 +1,9 @@
 #pragma once
 // The platform's web pages, served on loopback for the client's page views:
 // the advert page, the ranking page whose script function "刷新排名" fetches
-// the ranking again, and the prize exchange page whose links are the
-// platform's command URLs (member close, change clothing, become member).
+// the ranking again, the prize exchange page whose links are the platform's
+// command URLs (member close, change clothing, become member), and the shop,
+// complaint and match award pages that the frame's buttons open.
 // Every page is GBK. One thread; one request a connection.
 #include <atomic>
 #include <cstdint>

@@ -6,12 +6,15 @@
 
 #include "rules/game_table.h"
 #include "rules/play_types.h"
+#include "tools/qp-local-store/store_characters.h"
 
 std::string MakeRobotWireRecord(CGameTable& table, int chair, int32_t user_id) {
   TablePlayerRecord r{};
   r.chair = chair;
   table.MakeRobotPlayer(chair, &r);
   r.word0 = user_id;
+  // A look the skin has pictures of, the same one the store keeps for this robot.
+  r.word32 = StoreCharacterFor(user_id);
   r.word12 = table.GetTableNumber();
   r.chair = chair;
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);

@@ -269,6 +269,11 @@ int32_t ServerTable::ChairSilver(int chair) {
   return p ? p->silver : 0;
 }
 
+int32_t ServerTable::ChairScore(int chair) {
+  const CTableUser* p = rules_->GetChairPlayer(chair);
+  return p ? p->score : 0;
+}
+
 void ServerTable::SetChairSilver(int chair, int32_t silver) {
   if (CTableUser* p = rules_->GetChairPlayer(chair)) p->silver = silver;
 }
@@ -383,11 +388,9 @@ void ServerTable::EndGame() {
   for (int c = 0; c < 4; ++c) {
     CTableUser* p = rules_->GetChairPlayer(c);
     if (!p) continue;
-    if (seats_[c].kind == TableSeat::Kind::kRobot) {
-      // Robots never run dry.
-      if (p->silver < settings_.min_silver + 100) p->silver = settings_.min_silver + 1000;
-      continue;
-    }
+    // Robots never run dry; what they have after it is stored like anyone's.
+    if (seats_[c].kind == TableSeat::Kind::kRobot && p->silver < settings_.min_silver + 100)
+      p->silver = settings_.min_silver + 1000;
     results_(p->userId, p->score, p->silver);
   }
   StopGame();

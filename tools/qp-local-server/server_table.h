@@ -74,6 +74,7 @@ class ServerTable {
   std::string TableInfo();
   std::string State(int viewer, bool hide_all);
   int32_t ChairSilver(int chair);
+  int32_t ChairScore(int chair);
   void SetChairSilver(int chair, int32_t silver);
 
   // The game.

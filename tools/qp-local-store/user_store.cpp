@@ -12,6 +12,7 @@
 
 #include "platform/files/files.h"
 #include "platform/text/text_codec.h"
+#include "tools/qp-local-store/store_characters.h"
 
 namespace {
 
@@ -65,7 +66,9 @@ bool ParseLine(const std::string& line, StoredUser* u) {
   u->user_id = static_cast<int32_t>(id);
   u->silver = static_cast<int32_t>(silver);
   u->score = static_cast<int32_t>(score);
-  u->character = static_cast<int32_t>(character);
+  // A look the skin has no pictures of, or no figure (an older store's), becomes one it has.
+  u->character = IsStoreCharacter(static_cast<int32_t>(character)) ? static_cast<int32_t>(character)
+                                                                   : StoreCharacterFor(u->user_id);
   u->safe_box = box;
   u->name = plat::IsAscii(name) ? name : plat::Utf8ToGbk(name);
   if (u->name.size() > 31) u->name.resize(31);
@@ -145,6 +148,7 @@ bool UserStore::Update(const StoredUser& fresh, const std::function<bool(StoredU
   if (added) {
     StoredUser u = fresh;
     if (u.name.empty()) u.name = DefaultName(u.user_id);
+    if (!IsStoreCharacter(u.character)) u.character = StoreCharacterFor(u.user_id);
     it = users.emplace(fresh.user_id, u).first;
   }
   const StoredUser before = it->second;

@@ -10,6 +10,8 @@ namespace {
 
 constexpr uint32_t kTitle = Rgb(0x1F5A3A);
 constexpr uint32_t kPanel = Rgb(0x2D6A4F);
+// The body of boards whose texts the program writes in light colours.
+constexpr uint32_t kNightTop = Rgb(0x203A4C), kNightBottom = Rgb(0x142433);
 constexpr uint32_t kTitleButton = Rgb(0x3C7A5A);
 constexpr uint32_t kScrollThumb = Rgb(0x6FA07F);
 constexpr int kScrollThick = 14;
@@ -372,7 +374,8 @@ SkinPack FramePack(SkinArt& art) {
       // Side-panel layer and its bars.
       Drawn("bit_SystemBar", SystemBar),
       SideBlock("SystemOperateBar", 260, 30, Shade(kPanel, 0.2), Shade(kPanel, -0.1)),
-      Board("SystemMatchListBar", 284, 340, "比赛排名", kPanel, kPaperTop, kPaperBottom),
+      // The bar writes the match's name at its top itself, in light colours like its status line.
+      Board("SystemMatchListBar", 284, 340, "", kPanel, kNightTop, kNightBottom),
       Digits("digitUserRank", 9, 14, Rgb(0xC8102E), 0),
       Digits("digitUserRest", 9, 14, Rgb(0x1F5A3A), 0),
       Glyphs("bitDivision", "/", 9, 14, Rgb(0x333333), 0),
@@ -416,8 +419,9 @@ SkinPack FramePack(SkinArt& art) {
       Drawn("保险箱框线", SafeBoxFrame),
 
       // System board, quit board, player detail.
-      Board("bit_systemboard", 280, 190, "系统消息", kPanel, kPaperTop, kPaperBottom),
-      Label("bit_SureQuit", "确定要退出比赛吗？", 16, Rgb(0x7A2E00)),
+      // The system board's notices are white: its body is dark.
+      Board("bit_systemboard", 280, 190, "系统消息", kPanel, kNightTop, kNightBottom),
+      Label("bit_SureQuit", "确定要退出比赛吗？", 16, Rgb(0xFFE9A8)),
       Caption("btn_gameset_ok", 64, 26, "确定", kBlue),
       Caption("btn_gameset_cancel", 64, 26, "取消", kGrey),
       Board("bit_playerdetail", 330, 320, "玩家信息", kPanel, kPaperTop, kPaperBottom),
@@ -447,7 +451,8 @@ SkinPack FramePack(SkinArt& art) {
       Digits("digit_waitmatchstart", 14, 28, m.countdown, m.countdown_outline),
       Glyphs("word_washturn", "定局淘汰第轮", 24, 28, m.countdown, m.countdown_outline),
       Glyphs("word_resttable", "还有桌游戏中前名晋级，", 24, 28, m.countdown, m.countdown_outline),
-      Board("MatchResultDlg", 300, 260, "比赛结果", m.ribbon, kPaperTop, kPaperBottom),
+      // The rewards are written white, yellow and cyan.
+      Board("MatchResultDlg", 300, 260, "比赛结果", m.ribbon, kNightTop, kNightBottom),
       Digits("digit_MatchRank", 16, 24, m.rank, m.rank_outline),
       Glyphs("char_第", "第", 32, 24, m.rank, m.rank_outline),
       Glyphs("char_名", "名", 32, 24, m.rank, m.rank_outline),

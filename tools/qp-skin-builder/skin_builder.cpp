@@ -1,6 +1,7 @@
 #include "tools/qp-skin-builder/skin_builder.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/files/files.h"
 #include "tools/qp-skin-builder/extra_packs.h"
@@ -9,6 +10,7 @@
 #include "tools/qp-skin-builder/image_files.h"
 #include "tools/qp-skin-builder/skin_art.h"
 #include "tools/qp-skin-builder/table_pack.h"
+#include "tools/qp-local-store/store_characters.h"
 
 namespace skin {
 namespace {
@@ -44,8 +46,9 @@ constexpr const char* kGameIni =
 
 // A portrait: a round head and shoulders in the character's colour.
 Bitmap Portrait(int character, int w, int h) {
-  static const uint32_t kColours[4] = {Rgb(0x5D6D7E), Rgb(0x2E86C1), Rgb(0xC0392B), Rgb(0x28B463)};
-  const uint32_t c = kColours[character % 4];
+  static const uint32_t kColours[] = {Rgb(0x5D6D7E), Rgb(0x2E86C1), Rgb(0xC0392B), Rgb(0x28B463),
+                                      Rgb(0x8E44AD), Rgb(0xD68910), Rgb(0x17A589), Rgb(0xCB4335)};
+  const uint32_t c = kColours[static_cast<size_t>(character) % std::size(kColours)];
   // The full figure stands on the table with nothing around it; the small
   // portraits fill their square.
   Bitmap b(w, h, h > w ? 0u : Shade(c, 0.7));
@@ -141,10 +144,10 @@ BuildResult WriteProgramFolder(std::string_view folder, unsigned threads) {
   const std::string game_ini = plat::JoinPath(root, "wvbn.ini");
   if (!plat::FileExists(game_ini) && !Write(game_ini, kGameIni, &result.error)) return result;
 
-  // Portraits of the first characters (character 0 is every missing one's).
-  // They are the hall's: the program reads them from the hall's folder, which
-  // for the stand-in hall is "hall/" in the program folder.
-  for (int c = 0; c < 4; ++c) {
+  // Portraits of every character the stand-ins hand out (character 0 is every
+  // missing one's). They are the hall's: the program reads them from the
+  // hall's folder, which for the stand-in hall is "hall/" in the program folder.
+  for (int c = 0; c < kStoreCharacters; ++c) {
     const std::string dir = plat::JoinPath(root, "hall/Share/Image/Character/" + std::to_string(c));
     if (!plat::CreateDirectoryTree(dir)) {
       result.error = "cannot create " + dir;

@@ -123,6 +123,11 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   virtual void SetReplayMode(int flag);
   // The replay board's host: this application.
   ReplayHost* GetReplayHost();
+  // Before a replay plays again from its first step: no player, no chat line
+  // and no game data of what played before is left. The game clears its table.
+  virtual void ClearReplayTable();
+  // During a seek, after each step: the game finishes what its table still animates.
+  virtual void SettleReplayTable() {}
   virtual int IsRecordingEnabled();
   int GetTableHeadValue() const override;
   virtual int IsReplayMode() const { return replay_mode_; }

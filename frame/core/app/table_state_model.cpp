@@ -892,6 +892,13 @@ int CTableStateModel::RemoveLookerOn(int user_id) {
   return 0;
 }
 
+void CTableStateModel::ClearPlayers() {
+  std::memset(chairs_, 0, sizeof(chairs_));
+  std::memset(lookers_, 0, sizeof(lookers_));
+  table_.seated_count = 0;
+  table_.looker_count = 0;
+}
+
 void CTableStateModel::ClearScoreHistory() {
   std::memset(history_, 0, sizeof(history_));
   std::memset(totals_, 0, sizeof(totals_));

@@ -206,6 +206,8 @@ class CTableStateModel {
   int LeaveChair(int user_id, int chair, int table_no);
   // Clears the record of a user wherever it is (a chair gives up its seat).
   int ClearPlayerRecord(int user_id);
+  // Every chair and every looker-on emptied.
+  void ClearPlayers();
   int AddLookerOn(const PlayerRecord& player);
   int RemoveLookerOn(int user_id);
 

@@ -30,6 +30,9 @@ void AppReplayHost::ShowReplayMessage(const std::string& text, int seconds) {
 
 void AppReplayHost::EnterReplayMode() { app_->SetReplayMode(1); }
 
+void AppReplayHost::ClearReplayTable() { app_->ClearReplayTable(); }
+void AppReplayHost::SettleReplayTable() { app_->SettleReplayTable(); }
+
 void AppReplayHost::DispatchReplayStep(uint32_t id, const void* data, size_t length) {
   CGameFrameNotify* notify = app_->GetNotify();
   if (!notify) return;

@@ -19,6 +19,8 @@ class AppReplayHost final : public ReplayHost {
   std::string GetReplayHallPath() override;
   void ShowReplayMessage(const std::string& text, int seconds) override;
   void EnterReplayMode() override;
+  void ClearReplayTable() override;
+  void SettleReplayTable() override;
   void DispatchReplayStep(uint32_t id, const void* data, size_t length) override;
   void OnReplayLoaded(ReplayVariant variant) override;
   // The desktop's own file-open dialog (its portal's, else zenity's or

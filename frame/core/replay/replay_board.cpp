@@ -322,10 +322,12 @@ void ReplayBoard::GoToFirstStep() {
 
 void ReplayBoard::Rewind() {
   if (!IsLoaded()) return;
+  host_->ClearReplayTable();
   CTableStateModel* model = host_->GetReplayModel();
   model->GetHallCommandLine().user_id = image_.user_id;
   model->SetMyChairNo(image_.chair);
   RestoreReplayRecords(image_, model);
+  host_->OnReplayLoaded(GetVariant());
   GoToFirstStep();
 }
 
@@ -451,18 +453,25 @@ void ReplayBoard::StepBack() {
 
 void ReplayBoard::SeekToStep(int32_t index) {
   if (!IsLoaded()) return;
-  if (step_index_ > index) GoToFirstStep();
-  while (step_index_ < index && PlayNextStep() != kNoStep) {
+  // What a step did cannot be undone one by one: the table starts again.
+  if (step_index_ > index) Rewind();
+  while (step_index_ < index) {
+    // The last step returns kNoStep but still counts.
+    const int64_t next = PlayNextStep();
+    host_->SettleReplayTable();
+    if (next == kNoStep) break;
   }
-  // The last step returns kNoStep but still counts.
 }
 
 void ReplayBoard::SeekToTime(uint32_t ms) {
   if (!IsLoaded()) return;
   std::optional<ReplayStep> next = NextStep();
-  if (!next || next->time_ms >= ms) GoToFirstStep();
+  if (!next || next->time_ms >= ms) Rewind();
   SetMute(1);
-  for (next = NextStep(); next && next->time_ms < ms; next = NextStep()) PlayNextStep();
+  for (next = NextStep(); next && next->time_ms < ms; next = NextStep()) {
+    PlayNextStep();
+    host_->SettleReplayTable();
+  }
   SetMute(0);
   scheduled_time_ = current_time_;
   if (playing_) {

@@ -32,6 +32,13 @@ class ReplayHost {
   virtual void ShowReplayMessage(const std::string& text, int seconds) = 0;
   // Replay mode, which is also offline.
   virtual void EnterReplayMode() = 0;
+  // Whatever steps played is undone: the table, the game's data, the chat and
+  // the players stand as before the file's first step, so that playing on from
+  // there gives what it gave the first time.
+  virtual void ClearReplayTable() = 0;
+  // A seek plays its steps one right after the other: what the table would
+  // still animate or wait for after a step is done before the next one.
+  virtual void SettleReplayTable() = 0;
   // One recorded notification, handled exactly as one from the server.
   virtual void DispatchReplayStep(uint32_t id, const void* data, size_t length) = 0;
   // The records are restored: the table board (A) or the match display (B) follows.

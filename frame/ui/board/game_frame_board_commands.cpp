@@ -25,6 +25,9 @@ constexpr uint32_t kLeaveCountdownColour = 2906200;
 constexpr size_t kAwardIdOffset = 36;
 // What a forced-exit reason may be at most; the request's field is 64 bytes.
 constexpr size_t kMaxReasonBytes = 256;
+// A button whose page has no address says so rather than doing nothing.
+constexpr const char* kNoShopLine = " <z=qp系统通知><c=255> 没有设置商城的网址，商城打不开。\r\n";
+constexpr const char* kNoAwardPageLine = " <z=qp系统通知><c=255> 没有设置比赛奖励网页的网址，领奖网页打不开。\r\n";
 
 const InputSnapshot* SnapshotOf(const EngineEvent* e) { return reinterpret_cast<const InputSnapshot*>(e->param2); }
 
@@ -132,6 +135,7 @@ std::span<const CommandRow<GameFrameBoard>> GameFrameBoard::OwnCommands() {
       {CMD_FRAME_DRAG_END, CMD_FRAME_DRAG_END, "drag end", [](B& b, E) { b.EndWindowDrag(); }},
       {CMD_MATCH_AWARD_CLAIM, CMD_MATCH_AWARD_CLAIM, "award claim", [](B& b, E) { b.OpenAwardPage(true); }},
       {CMD_MATCH_AWARD_EXCHANGE, CMD_MATCH_AWARD_EXCHANGE, "award exchange", [](B& b, E) { b.OpenAwardPage(false); }},
+      {CMD_MATCH_RESULT_CLOSE, CMD_MATCH_RESULT_CLOSE, "match result close", [](B& b, E) { b.CloseMatchResult(); }},
   };
   return kRows;
 }
@@ -243,7 +247,7 @@ void GameFrameBoard::OpenShop(int clothes_id) {
   if (clothes_id < 0) return;
   FrameServices& services = GetFrameServices();
   const std::string host = services.GetShopHost();
-  if (host.empty()) return;
+  if (host.empty()) return services.ShowSystemMessage(kNoShopLine);
   const std::string url = host + FormatText("/?clothesid=%d", clothes_id);
   if (services.IsOffline())
     services.OpenUrlInBrowser(url, 0);
@@ -254,13 +258,14 @@ void GameFrameBoard::OpenShop(int clothes_id) {
 void GameFrameBoard::OpenShopViaHall() {
   FrameServices& services = GetFrameServices();
   const std::string host = services.GetShopHost();
-  if (!host.empty()) services.SendUrlToHall(host, 1);
+  if (host.empty()) return services.ShowSystemMessage(kNoShopLine);
+  services.SendUrlToHall(host, 1);
 }
 
 void GameFrameBoard::OpenAwardPage(bool claim) {
   FrameServices& services = GetFrameServices();
   const std::string base = services.GetMatchAwardUrl();
-  if (base.empty()) return;
+  if (base.empty()) return services.ShowSystemMessage(kNoAwardPageLine);
   plat::WireReader record(match_result_record_, sizeof(match_result_record_));
   record.Skip(kAwardIdOffset);
   const int32_t award = record.I32();

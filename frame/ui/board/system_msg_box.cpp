@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kFace = "宋体";
 constexpr uint32_t kKey = 0xFF00FF;
 constexpr double kChildZ = 0.02;
+constexpr const char* kExpiredLine = " <z=qp系统通知><c=255> 没有在倒计时结束前确认，操作已取消。\r\n";
 
 int DigitCount(int n) {
   char text[16];
@@ -230,10 +231,13 @@ void SystemMsgBox::OnCountdownTick() {
   --countdown_;
   DrawCountdownNumber();
   if (countdown_ >= 0) return;
-  if (style_ & kStyleExpiryCancels)
-    OnCancel();
-  else
+  if (!(style_ & kStyleExpiryCancels)) {
     OnOk();
+    return;
+  }
+  // A move the user was asked to confirm and did not: say that it did not happen.
+  if (ok_event_.target && ok_event_.code) GetFrameServices().ShowSystemMessage(kExpiredLine);
+  OnCancel();
 }
 
 void SystemMsgBox::SetLink(const std::string& url, int sign) {

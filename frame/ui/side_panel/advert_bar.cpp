@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint32_t kKey = 0xFF00FF;
 constexpr uint32_t kPageBackground = 0xFFFFFF;
+constexpr uint32_t kPageNoteColour = 0x404040;
 constexpr uint32_t kScrollLinks = 0x180021;
 constexpr int kMaxGameColumns = 30;
 
@@ -133,6 +134,15 @@ void AdvertBar::NavigateAdvert() {
   // The address is bounded as the page control takes it.
   std::string url = frame.IsOffline() ? frame.GetShopHost() : GetUserListServices().GetAdvertUrl();
   if (url.size() > 259) url.resize(259);
+  if (url.empty()) {
+    // Nothing to load (a replay watched offline, an address not set): the tab says so.
+    QrxLog("广告栏没有网页地址, 不打开网页");
+    page_note_ = frame.IsOffline() ? "离线时没有网页可看。" : "没有设置网页地址。";
+    page_url_.clear();
+    DrawPage();
+    return;
+  }
+  page_note_.clear();
   NavigateTo(url);
 }
 
@@ -152,10 +162,19 @@ void AdvertBar::RefreshPage() {
 void AdvertBar::DrawPage() {
   Canvas* page = GetPage();
   if (!page || !html_) return;
+  if (!page_note_.empty()) {
+    page->Clear();
+    page->SetFont(12, 400, "宋体");
+    page->SetTextColour(kPageNoteColour, 1.0);
+    const int32_t w = page->GetWidth(), text_width = static_cast<int32_t>(page_note_.size()) * 6;
+    page->DrawText(std::max(0, (w - text_width) / 2), std::max(0, page->GetHeight() / 2 - 6), page_note_.c_str());
+    page->Refresh();
+    return;
+  }
   const plat::WebView* view = html_->view();
   const int w = view->Width(), h = view->Height();
   if (w <= 0 || h <= 0 || view->Pixels().size() != size_t(w) * size_t(h)) return;
-  if (page->GetWidth() != w || page->GetHeight() != h) page->Create(w, h, kPageBackground, nullptr);
+  if (page->GetWidth() != w || page->GetHeight() != h) page->Create(w, h, kPageBackground, page->GetTextRenderer());
   uint8_t* pixels = page->GetPixels();
   if (!pixels) return;
   std::memcpy(pixels, view->Pixels().data(), view->Pixels().size() * 4);
@@ -220,7 +239,8 @@ void AdvertBar::Layout() {
     const int32_t height = g + Param(kParamScrollBarHeight, 16);
     html_->MoveWindow({left, top + strip, width, height});
     if (Canvas* page = GetPage()) {
-      if (page->GetWidth() != width || page->GetHeight() != height) page->Create(width, height, kPageBackground, nullptr);
+      if (page->GetWidth() != width || page->GetHeight() != height)
+        page->Create(width, height, kPageBackground, page->GetTextRenderer());
       page->MoveTo(left + width / 2.0, top + strip + height / 2.0);
       DrawPage();
     }

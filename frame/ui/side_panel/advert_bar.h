@@ -75,6 +75,8 @@ class AdvertBar : public Control, public LayoutPageHost {
   int IsPageWindowShown() const { return page_window_shown_; }
   int GetAutoReturnsLeft() const { return auto_returns_left_; }
   const std::string& GetPageUrl() const { return page_url_; }
+  // What the page tab says in place of a page it has none of; empty while it has one.
+  const std::string& GetPageNote() const { return page_note_; }
   // Columns of the grid: the total and one per game shown (at least one).
   int GetColumnCount();
 
@@ -94,5 +96,6 @@ class AdvertBar : public Control, public LayoutPageHost {
   int auto_returns_left_ = 3;
   int history_shown_ = 0;
   int page_window_shown_ = 0;
+  std::string page_note_;
   std::string page_url_;
 };

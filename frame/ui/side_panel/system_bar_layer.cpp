@@ -461,6 +461,7 @@ void SystemBarLayer::OpenComplaintPage() {
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (base.empty()) {
     WriteGameLog("SystemBarLayer::OpenComplaintPage---->no web host set, not opened");
+    ShowMessage(" <z=qp系统通知><c=255> 没有设置投诉网页的网址，投诉网页打不开。\r\n");
     return;
   }
   GetFrameServices().SendUrlToHall(FormatText("%s/advice.aspx?gameid=%d", base.c_str(), s.GetGameId()), 1);

@@ -296,7 +296,9 @@ class ReplayPlayTest : public ReplayBoardTest {
 TEST_F(ReplayPlayTest, LoadingRestoresAndStandsAtTheFirstStep) {
   ReplayBoardA* board = Load(Evenly(3, 200), 4, 1);
   EXPECT_TRUE(host_.replay_mode);
-  EXPECT_EQ(host_.loaded, 1);
+  // Told when the records are read, and again once the table was cleared to play from the start.
+  EXPECT_EQ(host_.loaded, 2);
+  EXPECT_EQ(host_.cleared, 1);
   EXPECT_EQ(host_.messages,
             std::vector<std::string>{"当前游戏版本:4,0，录像版本:4,1,可能出现无法预料的观看错误!"});
   EXPECT_EQ(host_.model.GetMyUserId(), 11);
@@ -389,13 +391,17 @@ TEST_F(ReplayPlayTest, SeekingReplaysSilentlyFromTheStart) {
   for (Step& s : steps)
     if (s.time == 300000) s.time = 298000 + 1;  // no step lands on minute 5
   ReplayBoardA* board = Load(steps);
+  const int cleared = host_.cleared;
   board->SeekToStep(200);
   EXPECT_EQ(board->GetStepIndex(), 200);
+  EXPECT_EQ(host_.cleared, cleared) << "on from where it stands";
+  EXPECT_EQ(host_.settled, 199) << "the table settles after each step of a seek";
   double half = 0.5;
   EngineEvent seek{board->GetID(), EVENT_SEEK, reinterpret_cast<uintptr_t>(&half), 0};
   host_.played.clear();
   board->OnEvent(&seek);
-  // Back behind the current step: from the first step on, up to minute 5.
+  // Back behind the current step: the table cleared, from the first step on, up to minute 5.
+  EXPECT_EQ(host_.cleared, cleared + 1);
   ASSERT_FALSE(host_.played.empty());
   EXPECT_EQ(board->GetCurrentTime(), 298001u);
   EXPECT_EQ(board->GetTimeText(), "04:58/10:00");

@@ -37,6 +37,8 @@ class FakeReplayHost : public ReplayHost {
   std::string GetReplayHallPath() override { return hall; }
   void ShowReplayMessage(const std::string& text, int) override { messages.push_back(text); }
   void EnterReplayMode() override { replay_mode = true; }
+  void ClearReplayTable() override { ++cleared; }
+  void SettleReplayTable() override { ++settled; }
   void DispatchReplayStep(uint32_t id, const void* data, size_t length) override {
     played.push_back({id, std::string(static_cast<const char*>(data), length), plat::GetTickCount()});
     if (on_step) on_step(id, data, length);
@@ -58,6 +60,8 @@ class FakeReplayHost : public ReplayHost {
   std::function<void(uint32_t, const void*, size_t)> on_step;
   bool replay_mode = false;
   int loaded = 0;
+  int cleared = 0;
+  int settled = 0;
 };
 
 class ReplayBoardTest : public ::testing::Test {

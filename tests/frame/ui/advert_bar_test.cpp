@@ -128,4 +128,41 @@ TEST_F(AdvertBarTest, NoAutomaticReturnsKeepTheHistory) {
   EXPECT_EQ(bar->GetPageUrl(), "http://advert.example.com/");
 }
 
+// A replay is watched offline, where only the shop's address may be set: without
+// it the page tab says there is no page instead of standing blank.
+TEST_F(AdvertBarTest, OfflineWithoutAnAddressThePageTabSaysSo) {
+  struct Case {
+    int offline;
+    std::string shop;
+    std::string url;
+    bool note;
+  } cases[] = {{1, "", "", true}, {1, "http://shop.example.com", "http://shop.example.com", false},
+               {0, "", "http://advert.example.com/", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offline);
+    services_.offline = c.offline;
+    services_.shop_host = c.shop;
+    AdvertBar* bar = Make();
+    bar->NavigateAdvert();
+    EXPECT_EQ(bar->GetPageUrl(), c.url);
+    EXPECT_EQ(!bar->GetPageNote().empty(), c.note);
+    if (!c.note) continue;
+    // As the user sees it: the note's ink on the page's white.
+    bar->ShowAdvertTab();
+    Canvas* page = bar->GetPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->IsShown());
+    Draw();
+    int ink = 0, white = 0;
+    for (int y = static_cast<int>(page->GetTop()); y < static_cast<int>(page->GetBottom()); ++y)
+      for (int x = static_cast<int>(page->GetLeft()); x < static_cast<int>(page->GetRight()); ++x) {
+        const uint32_t p = Pixel(x, y);
+        ink += (p & 0xFF) < 0x80 && (p >> 8 & 0xFF) < 0x80 && (p >> 16 & 0xFF) < 0x80;
+        white += p == 0xFFFFFF;
+      }
+    EXPECT_GT(ink, 20);
+    EXPECT_GT(white, ink);
+  }
+}
+
 }  // namespace

@@ -274,6 +274,18 @@ TEST_F(FrameCommandTest, TitleButtonsAndPages) {
   EXPECT_EQ(services_.calls.back(), "Hall http://match.example.com/award?id=3&act=lj&awardid=4321 1");
   Send(CMD_MATCH_AWARD_EXCHANGE);
   EXPECT_EQ(services_.calls.back(), "Hall http://match.example.com/award?id=3&act=dj 1");
+  // Pages without an address: the user is told instead of nothing happening.
+  services_.award_url.clear();
+  services_.shop_host.clear();
+  const size_t before = services_.calls.size(), lines = services_.chat.size();
+  Send(CMD_MATCH_AWARD_CLAIM);
+  Send(CMD_FRAME_SHOP);
+  board_->OpenShop(12);
+  EXPECT_EQ(services_.calls.size(), before);
+  ASSERT_EQ(services_.chat.size(), lines + 3);
+  EXPECT_NE(services_.chat[lines].find("领奖网页打不开"), std::string::npos);
+  EXPECT_NE(services_.chat[lines + 1].find("商城打不开"), std::string::npos);
+  EXPECT_NE(services_.chat[lines + 2].find("商城打不开"), std::string::npos);
   // Requests the boards raise.
   Send(CMD_EXIT_REQUEST_ANSWER, 77, 1);
   EXPECT_EQ(services_.calls.back(), "Answer 77 1");
@@ -400,6 +412,8 @@ TEST(FrameCommandTable, EachCodeReachesItsRow) {
       {80000099, "award claim"},
       {80000100, "award exchange"},
       {80000101, nullptr},
+      {80000105, "match result close"},
+      {80000106, nullptr},
       {0, nullptr},
       {0xFFFFFFFFu, nullptr},
   };

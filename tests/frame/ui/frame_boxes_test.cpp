@@ -69,6 +69,7 @@ TEST_F(FrameBoxTest, ButtonsCloseButtonAndCountdownActOnceEach) {
     ASSERT_NE(box->GetCountdownCanvas(), nullptr);
     EXPECT_EQ(box->GetCountdown(), 10);
     const uint32_t id = box->GetID();
+    const size_t lines = services_.chat.size();
     switch (c.action) {
       case kOk: box->GetOkButton()->FireClick(); break;
       case kCancel: box->GetCancelButton()->FireClick(); break;
@@ -80,6 +81,10 @@ TEST_F(FrameBoxTest, ButtonsCloseButtonAndCountdownActOnceEach) {
         break;
     }
     EXPECT_EQ(Results(), std::vector<uintptr_t>{c.result});
+    // A confirmation left to run out says that what it asked for did not happen.
+    const bool told = services_.chat.size() == lines + 1 &&
+                      services_.chat.back().find("操作已取消") != std::string::npos;
+    EXPECT_EQ(told, c.action == kExpire && c.result == 2);
     // Nothing more comes, and the box is gone.
     Pass(5000);
     EXPECT_EQ(Results().size(), 1u);

@@ -433,6 +433,18 @@ TEST_F(MatchDisplayTest, TheResultDialogShowsOnceUntilClosed) {
   EXPECT_FALSE(board_->GetMatchResultShade()->IsShown());
   board_->ShowMatchResult(result.data(), result.size());
   EXPECT_TRUE(board_->FindObjectByName("MatchResultExchange")->IsShown());
+
+  // Its own X, clicked: the dialog and its shade go, the program stays.
+  Draw();
+  auto* close = dynamic_cast<Button*>(board_->FindObjectByName("MatchResultClose"));
+  ASSERT_NE(close, nullptr);
+  ASSERT_TRUE(close->IsShown());
+  const size_t calls = services_.calls.size();
+  Click(static_cast<int>(close->GetX()), static_cast<int>(close->GetY()));
+  EXPECT_FALSE(board_->GetMatchResultDialog()->IsShown());
+  EXPECT_FALSE(board_->GetMatchResultShade()->IsShown());
+  for (size_t i = calls; i < services_.calls.size(); ++i) EXPECT_NE(services_.calls[i], "Close");
+  board_->ShowMatchResult(result.data(), result.size());
   EXPECT_FALSE(board_->FindObjectByName("MatchResultAward")->IsShown());
 
   // Through the queue: a short result never gets there.

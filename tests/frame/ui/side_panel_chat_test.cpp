@@ -230,6 +230,13 @@ TEST_F(SidePanelChatTest, TheScreenshotNoticeLinksTheTemporaryFolder) {
   EXPECT_EQ(image.height, 700);
   Send(CMD_SIDE_COMPLAINT);
   EXPECT_EQ(services_.calls.back(), "Hall http://www.example.com/advice.aspx?gameid=21264 1");
+  // Without an address the button says why nothing opens.
+  panel_.complaint_base.clear();
+  const size_t calls = services_.calls.size(), lines = services_.chat.size();
+  Send(CMD_SIDE_COMPLAINT);
+  EXPECT_EQ(services_.calls.size(), calls);
+  ASSERT_EQ(services_.chat.size(), lines + 1);
+  EXPECT_NE(services_.chat.back().find("投诉网页打不开"), std::string::npos) << services_.chat.back();
 }
 
 TEST_F(SidePanelChatTest, FacePickerGridPagesAndHitTestsAtTheEdges) {

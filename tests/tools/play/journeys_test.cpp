@@ -103,18 +103,28 @@ TEST_F(PlayTest, ALookerOnAsksToSeeAHandAndThePlayerAllowsIt) {
   std::string text;
   ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
   auto looker = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
-                           "QP_AUTO_GAME_ACTIONS=ask-cards"},
+                           "QP_AUTO_GAME_ACTIONS=ask-cards,observe"},
                           {"--user", "1003", "--look-on", "--name", Utf8(u8"旁观者")}, looker_log);
   // The player's hall announces the looker-on; the player's client then knows who asks.
   ASSERT_TRUE(WaitFor(hall_log_, "looker-on 1003 at chair 0 announced", kStepWait, &text)) << text;
+  // A second looker-on, later: the first one's hall tells him of it as the player's does.
+  const std::string second_log = work_.File("hall3.txt");
+  auto second = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("c.jpg"),
+                           "QP_AUTO_GAME_ACTIONS=ask-cards"},
+                          {"--user", "1004", "--look-on", "--name", Utf8(u8"后来者")}, second_log);
+  ASSERT_TRUE(WaitFor(hall_log_, "looker-on 1004 at chair 0 announced", kStepWait, &text)) << text;
+  ASSERT_TRUE(WaitFor(looker_log, "looker-on 1004 at chair 0 announced", kStepWait, &text)) << text;
   ASSERT_TRUE(WaitFor(looker_log, "wvbn: hand of chair 0 shown: (\\d+) cards", kGameWait, &text))
       << text << Read(hall_log_) << Read(server_log_);
   EXPECT_NE(Read(hall_log_).find(Utf8(u8"wvbn: asked to show the hand by 旁观者; allowing")), std::string::npos)
       << Read(hall_log_);
-  const std::optional<int> a = player->Wait(kGameWait), b = looker->Wait(kGameWait);
-  ASSERT_TRUE(a && b) << Read(hall_log_) << Read(looker_log);
+  // The first looker-on reads who the player let see the hand, the later one too.
+  EXPECT_TRUE(WaitFor(looker_log, Utf8(u8"wvbn: line: .*本机玩家允许后来者看牌"), kGameWait, &text)) << text;
+  const std::optional<int> a = player->Wait(kGameWait), b = looker->Wait(kGameWait), c = second->Wait(kGameWait);
+  ASSERT_TRUE(a && b && c) << Read(hall_log_) << Read(looker_log) << Read(second_log);
   EXPECT_EQ(*a, 0) << Read(hall_log_);
   EXPECT_EQ(*b, 0) << Read(looker_log);
+  EXPECT_EQ(*c, 0) << Read(second_log);
 }
 
 // A match room of two games that begins two seconds after the sign-up.
@@ -127,7 +137,9 @@ class MatchTest : public PlayTest {
 };
 
 TEST_F(MatchTest, AMatchAgainstRobotsRunsFromTheSignUpToItsResultDialog) {
-  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")}, {"--match"});
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
+                         "QP_AUTO_GAME_ACTIONS=observe"},
+                        {"--match"});
   ASSERT_TRUE(hall->started());
   std::string text;
   auto result = WaitFor(hall_log_, Utf8(u8"wvbn: match result: 第(\\d+)名"), 2 * kGameWait, &text);
@@ -141,6 +153,10 @@ TEST_F(MatchTest, AMatchAgainstRobotsRunsFromTheSignUpToItsResultDialog) {
   EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), game_over), std::sregex_iterator()), 2)
       << text;
   EXPECT_EQ(text.find(Utf8(u8"比赛程序初始化失败")), std::string::npos) << text;
+  // Each game of the match opens its chat with the elimination turn it belongs to.
+  const std::regex heading(Utf8(u8"wvbn: line: .*淘汰赛第一轮"));
+  EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), heading), std::sregex_iterator()), 2)
+      << text;
   kill(hall->pid(), SIGTERM);
   const std::optional<int> status = hall->Wait(kStepWait);
   ASSERT_TRUE(status) << Read(hall_log_);
