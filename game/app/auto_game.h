@@ -25,6 +25,11 @@ struct AutoGameSetting {
   bool leave = false;
   bool safe_box = false;
   bool chat = false;  // "chat": a line with mark-up in it is said once seated
+  // "seek-back": a replay played to its end seeks back to its middle step and
+  // waits there a moment before it finishes, or before QP_AUTO_GAME_NEXT_REPLAY,
+  // a second file, is opened in the same window and played to its end.
+  bool seek_back = false;
+  std::string next_replay;
   // Any action list (even "observe" alone) also prints every notice, system
   // line and chat line the user is shown.
   bool observe = false;

@@ -110,7 +110,7 @@ void CCardGameApp::ClearReplayTable() {
 }
 
 void CCardGameApp::SettleReplayTable() {
-  if (GameViewHooks* view = GetGameView()) view->FinishDeal();
+  if (GameViewHooks* view = GetGameView()) view->SettleTable();
 }
 
 void CCardGameApp::ObserveShown(const char* kind, const std::string& text) {

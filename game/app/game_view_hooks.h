@@ -41,8 +41,9 @@ class GameViewHooks {
 
   // The application's.
   virtual void ArrangeTable() = 0;
-  // A replay seeks: steps come at once, so the deal cannot wait for its timers.
-  virtual void FinishDeal() = 0;
+  // A replay seeks: steps come at once, so what the table animates (the deal,
+  // the trick's points counting up) stands finished before the next one.
+  virtual void SettleTable() = 0;
   virtual void ClearTable() = 0;
   virtual void RestoreTable() = 0;
 };

@@ -255,6 +255,7 @@ class CCardGameView : public TableBoardBase {
   virtual void OnBeginPlay();
   // What the deal's timers would still do (rounds, the pause, the play's start), done now.
   virtual void FinishDeal() {}
+  virtual void SettleTable() { FinishDeal(); }
   virtual void OnMatchContinue();
   virtual void OnClockTick();
   virtual int GetThrowTime() { return 20; }

@@ -134,6 +134,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void OnDealDone() override;
   void OnBeginPlay() override;
   void FinishDeal() override;
+  void SettleTable() override;
   void CancelDealActions();
   int GetThrowTime() override;
   void ResetRoundState();
@@ -363,6 +364,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void AutoGameSafeBoxStep(int step);
   static void SendTo(GameObject* target, uint32_t code);
   void FinishAutoGame();
+  void AutoGameAfterSeek(int stage);
 
  private:
   struct AutoGameState {
@@ -373,5 +375,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
     bool left = false;    // the leave was asked for
     bool asked_cards = false;
     bool said = false;
+    bool seeked = false;  // the replay's seek back was made
   } m_autoGame;
 };

@@ -30,6 +30,8 @@ namespace {
 constexpr uint32_t kStartDelayMs = 300;
 // The result box has flown in by then.
 constexpr uint32_t kFinishDelayMs = 1500;
+// How long a seeked replay or a newly opened one stands before it goes on, to be looked at.
+constexpr uint32_t kSeekLookMs = 3000;
 // A replay in this mode runs without the recorded pauses.
 constexpr uint32_t kReplayStepGapMs = 50;
 constexpr int kShotQuality = 90;
@@ -114,6 +116,7 @@ int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
         }
       return 1;
     case CMD_AUTO_GAME_SAFE_BOX: AutoGameSafeBoxStep(static_cast<int>(event->param1)); return 1;
+    case CMD_AUTO_GAME_AFTER_SEEK: AutoGameAfterSeek(static_cast<int>(event->param1)); return 1;
     case CMD_AUTO_GAME_ASK_CARDS:
       PrintAutoGameLine("asking to see the hand");
       AskToSeeCards();
@@ -334,6 +337,13 @@ void CMainGameView::AutoGameOnGameOver() {
     m_autoGame.turn_key.clear();
     return;
   }
+  // A replay's end: once back to its middle, then perhaps on to a second file.
+  if (app->IsReplayMode() && m_autoGame.setting.seek_back && !m_autoGame.seeked) {
+    m_autoGame.seeked = true;
+    EngineEvent seek{GetID(), CMD_AUTO_GAME_AFTER_SEEK, 1, 0};
+    StartTimer(kFinishDelayMs, &seek);
+    return;
+  }
   // The screenshot is of the table and the result, not of the new-player guide.
   if (GameObject* guide = FindObjectByName(kGuideBoardName); guide && guide->IsShown()) {
     guide->Hide();
@@ -341,6 +351,39 @@ void CMainGameView::AutoGameOnGameOver() {
   }
   EngineEvent finish{GetID(), CMD_AUTO_GAME_FINISH, 0, 0};
   StartTimer(kFinishDelayMs, &finish);
+}
+
+// The stages of a replay's end under "seek-back": 1 seek back to the middle,
+// 2 open the second file (or finish), 3 play it.
+void CMainGameView::AutoGameAfterSeek(int stage) {
+  auto* replay = dynamic_cast<ReplayBoard*>(GetReplayBoard());
+  if (!replay || !replay->IsLoaded()) return FinishAutoGame();
+  EngineEvent next{GetID(), CMD_AUTO_GAME_AFTER_SEEK, static_cast<uintptr_t>(stage + 1), 0};
+  switch (stage) {
+    case 1:
+      if (replay->IsPlaying()) replay->TogglePlay();
+      replay->SeekToStep(static_cast<int32_t>(replay->GetStepCount() / 2));
+      replay->UpdateButtons();
+      replay->RefreshDisplay();
+      PrintAutoGameLine("replay seeked back to step " + std::to_string(replay->GetStepIndex()) + " of " +
+                        std::to_string(replay->GetStepCount()));
+      StartTimer(kSeekLookMs, &next);
+      return;
+    case 2:
+      if (m_autoGame.setting.next_replay.empty()) return FinishAutoGame();
+      if (!replay->LoadReplayFile(m_autoGame.setting.next_replay)) {
+        PrintAutoGameLine("the second replay could not be loaded");
+        return FinishAutoGame();
+      }
+      m_autoGame.finishing = false;
+      replay->RefreshDisplay();
+      PrintAutoGameLine("second replay of " + std::to_string(replay->GetStepCount()) + " steps opened");
+      StartTimer(kSeekLookMs, &next);
+      return;
+    default:
+      if (!replay->IsPlaying()) replay->TogglePlay();
+      return;
+  }
 }
 
 void CMainGameView::FinishAutoGame() {

@@ -167,6 +167,15 @@ void CMainGameView::CollectTrickPoints(int winner) {
   }
 }
 
+void CMainGameView::SettleTable() {
+  FinishDeal();
+  const CardTableState* state = GetTableState();
+  if (!state || state->trickPoints <= 0 || !m_pScoreNumber || !m_pScoreNumber->IsShown()) return;
+  m_pScoreNumber->StopCounting();
+  m_pScoreNumber->SetNumber(state->trickPoints);
+  m_pScoreNumber->Refresh();
+}
+
 void CMainGameView::MakeScoreGain() {
   if (m_pScoreGainCanvas) return;
   m_pScoreGainCanvas = NewCanvas(kGainWidth, kGainHeight, kGainColourKey);

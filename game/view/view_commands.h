@@ -105,6 +105,7 @@ inline constexpr uint32_t CMD_AUTO_GAME_LEAVE_REASON = 80000192;
 inline constexpr uint32_t CMD_AUTO_GAME_ASK_CARDS = 80000193;
 inline constexpr uint32_t CMD_AUTO_GAME_SIGN_UP = 80000194;
 inline constexpr uint32_t CMD_AUTO_GAME_SAFE_BOX = 80000195;  // param1: the step
+inline constexpr uint32_t CMD_AUTO_GAME_AFTER_SEEK = 80000196;
 
 // Game messages inside request 229510 and notification 229500.
 // The image service's game id and picture type of a shared picture.

@@ -55,7 +55,7 @@ class RecordingView : public EngineObject, public GameViewHooks {
     return true;
   }
   void ArrangeTable() override { Add("arrange"); }
-  void FinishDeal() override { Add("finish deal"); }
+  void SettleTable() override { Add("settle"); }
   void ClearTable() override { Add("clear"); }
   void RestoreTable() override { Add("restore"); }
 

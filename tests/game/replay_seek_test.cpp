@@ -125,6 +125,10 @@ class ReplaySeekTest : public NoticesTest {
       s << "score shown: " << score->GetNumber() << "\n";
     s << "start button " << (view_->GetStartButton() && view_->GetStartButton()->IsShown()) << "\n";
     s << "result box " << (view_->GetResultBox() && view_->GetResultBox()->IsShown()) << "\n";
+    s << "games in the score history " << game_->GetRoundCount() << "\n";
+    for (int chair = 0; chair < 4; ++chair)
+      for (int round = 0; round < game_->GetRoundCount(); ++round)
+        s << "chair " << chair << " game " << round << ": " << game_->GetScoreHistory(chair, round) << "\n";
     s << "current chair " << (view_->GetGameInfo() ? view_->GetGameInfo()->GetCurrentChair() : -9) << "\n";
     for (int chair = 0; chair < 8; ++chair)
       if (const PlayerRecord* player = game_->GetChairPlayer(chair); player && player->user_id)

@@ -143,7 +143,7 @@ TEST_F(SkinDrawing, TextsTheProgramWritesInLightColoursStandOutFromTheirBoards) 
   std::set<uint32_t> band;
   for (int y = 10; y < 50; ++y)
     for (int x = 20; x < bar.width - 20; ++x) band.insert(viewer_->Pixel(x, y));
-  EXPECT_LT(band.size(), 60u) << "a heading drawn where the name goes";
+  EXPECT_LT(band.size(), 25u) << "a heading drawn where the name goes";
 }
 
 TEST_F(SkinDrawing, TheTablePreviewFindsEveryPicture) {

@@ -20,6 +20,8 @@ void CGameFrameApp::ClearReplayTable() {
   if (CGameInfoBase* info = GetGameInfo()) info->ResetState();
   ClearGamePlaying();
   ClearPlayers();
+  ClearScoreHistory();
+  PostAdvertRefresh();
   PostUserListReload();
   if (EngineObject* layer = GetSystemBarLayer()) {
     EngineEvent clear{0, kCmdChatClear, 0, 0};

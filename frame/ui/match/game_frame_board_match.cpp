@@ -451,7 +451,12 @@ void GameFrameBoard::BuildMatchResultDialog() {
   Register(text);
   if (text->IsRegistered()) {
     text->Create(220, 100, 0x409, 0x200);
-    if (Canvas* face = text->GetFaceCanvas()) face->SetColourKey(kDialogKey);
+    // Keyed out: the rewards stand on the dialog's own picture.
+    if (Canvas* face = text->GetFaceCanvas()) {
+      face->SetColourKey(kDialogKey);
+      face->SetBackgroundColour(kDialogKey);
+      face->Clear();
+    }
     text->SetMaxLines(kResultTextCells);
     text->SetFontSize(12);
     text->SetTextColour(0xFFFFFF);

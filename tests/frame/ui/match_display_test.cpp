@@ -419,6 +419,13 @@ TEST_F(MatchDisplayTest, TheResultDialogShowsOnceUntilClosed) {
   ASSERT_NE(text, nullptr);
   text->SelectAll();
   EXPECT_NE(text->SelectedText().find("<url=http://x>冠军奖"), std::string::npos) << text->SelectedText();
+  // Its light lines stand on the dialog's picture, not on a white box of their own.
+  Draw();
+  int white = 0, all = 0;
+  for (int y = static_cast<int>(text->GetTop()); y < static_cast<int>(text->GetBottom()); ++y)
+    for (int x = static_cast<int>(text->GetLeft()); x < static_cast<int>(text->GetRight()); ++x, ++all)
+      white += (Pixel(x, y) & 0xF0F0F0) == 0xF0F0F0;
+  EXPECT_LT(white, all / 10) << "of " << all;
 
   // A later result while it is open: only the copy and the stop.
   result = RecordBytes(224).Word(12, kMe).Word(20, 4).Str();

@@ -3,6 +3,9 @@
 // ./run.sh play runs them. Offscreen the client plays one game on automatic
 // play and its replay is played back; in an X window (Xvfb) the start and the
 // first throw are pointer clicks sent to the window.
+#include <signal.h>
+
+#include <algorithm>
 #include <sstream>
 
 #include "play_fixture.h"
@@ -295,6 +298,84 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   const std::optional<int> replay_status = client.Wait(kReplayWait);
   ASSERT_TRUE(replay_status) << Read(replay_log);
   EXPECT_EQ(*replay_status, 0) << Read(replay_log);
+}
+
+// Every replay written under the program folder, oldest first (the names carry the time).
+std::vector<std::string> FindReplays(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().extension() == ".qprep") found.push_back(entry.path().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Two games' replays in one window: the first played to its end and seeked
+// back to its middle, then the second file opened over it and played.
+TEST_F(XWindowPlayTest, AReplaySeekedBackAndASecondFileOpenedInTheSameWindow) {
+  for (int game = 0; game < 2; ++game) {
+    const std::string log = work_.File("hall" + std::to_string(game) + ".txt");
+    auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("table.jpg")}, {}, log);
+    ASSERT_TRUE(hall->started());
+    const std::optional<int> status = hall->Wait(kGameWait);
+    ASSERT_TRUE(status && *status == 0) << Read(log) << Read(server_log_);
+    // A second later the next replay's name differs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  }
+  const std::vector<std::string> replays = FindReplays(work_.File("dist"));
+  ASSERT_EQ(replays.size(), 2u) << Read(hall_log_);
+  const std::string second_scores = Scores(Read(work_.File("hall1.txt")), "wvbn: game over, scores by chair");
+
+  const std::string replay_log = work_.File("replay.txt");
+  Child client({program_, replays[0]},
+               {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + work_.File("data"),
+                "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"), "QP_AUTO_GAME=" + work_.File("replay.jpg"),
+                "QP_AUTO_GAME_ACTIONS=seek-back", "QP_AUTO_GAME_NEXT_REPLAY=" + replays[1],
+                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+               replay_log);
+  ASSERT_TRUE(client.started());
+  const std::string window = MainWindowOf(std::to_string(client.pid()));
+  ASSERT_FALSE(window.empty()) << Read(replay_log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  std::string text;
+  auto seeked = WaitFor(replay_log, "replay seeked back to step (\\d+) of (\\d+)", kReplayWait, &text);
+  ASSERT_TRUE(seeked) << text;
+  EXPECT_EQ(std::stoi((*seeked)[1]), std::stoi((*seeked)[2]) / 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  Shoot(window, "play_x11_replay_seeked.png");
+  ASSERT_TRUE(WaitFor(replay_log, "second replay of \\d+ steps opened", kReplayWait, &text)) << text;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  Shoot(window, "play_x11_second_replay.png");
+  const std::optional<int> status = client.Wait(kReplayWait);
+  ASSERT_TRUE(status) << Read(replay_log);
+  EXPECT_EQ(*status, 0) << Read(replay_log);
+  // The second file played to the end of its own game.
+  text = Read(replay_log);
+  const size_t second = text.find("second replay of");
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_EQ(Scores(text.substr(second), "wvbn: replay over, scores by chair"), second_scores) << text;
+}
+
+// A match room of two games in an X window, to its result dialog.
+class MatchXWindowPlayTest : public XWindowPlayTest {
+ protected:
+  std::string ServerIni() const override { return std::string(kServerIni) + "[match]\nGames=2\nStartSeconds=2\n"; }
+  std::vector<std::string> ServerArgs() const override { return {"--match"}; }
+};
+
+TEST_F(MatchXWindowPlayTest, TheMatchResultDialogShowsThePrize) {
+  auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + work_.File("a.jpg"),
+                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                        {"--match"});
+  ASSERT_TRUE(hall->started());
+  const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
+  ASSERT_FALSE(window.empty()) << Read(hall_log_);
+  std::string text;
+  auto result = WaitFor(hall_log_, "wvbn: match result: \\S+", 2 * kGameWait, &text);
+  ASSERT_TRUE(result) << text << Read(server_log_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Shoot(window, "play_x11_match_result.png");
+  kill(hall->pid(), SIGTERM);
+  const std::optional<int> status = hall->Wait(kStepWait);
+  ASSERT_TRUE(status) << Read(hall_log_);
 }
 
 // ---- Under a window manager
