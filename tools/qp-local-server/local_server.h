@@ -79,6 +79,8 @@ class LocalServer {
   size_t SessionsAccepted() const { return accepted_.load(); }
   size_t GreetingsRefused() const { return refused_.load(); }
   bool WaitForSessions(size_t n, int timeout_ms) const;
+  // Replies held back by a delay that have gone out since the start.
+  size_t DelayedSent() const { return delayed_sent_.load(); }
 
   // Server thread only.
   ServerHandler* handler() { return handler_; }
@@ -127,4 +129,5 @@ class LocalServer {
   std::vector<ServerRequest> requests_;
   std::atomic<size_t> accepted_{0};
   std::atomic<size_t> refused_{0};
+  std::atomic<size_t> delayed_sent_{0};
 };
