@@ -154,7 +154,12 @@ TEST_F(PageViewTest, ANewWindowLinkOpensHereOnlyOnceThePolicyLetsItGo) {
   const std::string url = "http://" + server.Host() + "/page";
   view->Navigate(url, "", "");
   ASSERT_TRUE(plat::test::PumpUntil([&] { return !sink.done.empty(); }, kWait));
-  ASSERT_TRUE(plat::test::PumpUntil([&] { return !view->Pixels().empty(); }, kWait));
+  // Both links drawn: the page is laid out where the clicks go.
+  auto white = [&](int x, int y) {
+    const std::vector<uint32_t>& p = view->Pixels();
+    return p.size() == 200u * 120u && p[size_t(x) + size_t(y) * 200] == 0xFFFFFFFFu;
+  };
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return white(20, 20) && white(20, 60); }, kWait));
   auto click = [&](int y) {
     view->PointerMove(20, y);
     view->PointerButton(20, y, 1, true);
