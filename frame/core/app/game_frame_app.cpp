@@ -168,6 +168,13 @@ int CGameFrameApp::StartCommThread() {
   return 1;
 }
 
+void CGameFrameApp::EndOnSignal() {
+  ending_on_signal_ = true;
+  // Before the window exists (connecting, the wait tip) the loop just ends.
+  if (plat::HWND window = GetMainWindowHandle()) plat::PostMessage(window, WM_FRAME_END_SESSION, 0, 0);
+  else plat::PostThreadMessage(ui_thread_id(), plat::WM_QUIT, 0, 0);
+}
+
 void CGameFrameApp::StopCommThread() {
   if (!comm_thread_) return;
   if (!comm_thread_->Stop(CGameCommThread::kStopWaitMs)) {
