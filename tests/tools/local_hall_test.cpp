@@ -199,4 +199,38 @@ TEST(LocalHallProgram, TheMatchSwitchLastsOneRun) {
   EXPECT_EQ(plat::GetProfileText("SKIN", "Path", "", ini), "x");
 }
 
+// The terminal of a play is the user's: a quiet hall says what went wrong
+// and nothing of what passes between it and the client.
+TEST(LocalHallProgram, AQuietHallSaysOnlyWhatWentWrong) {
+  TempDir dir;
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(conn_test::TestSecrets())));
+  const std::string client = dir.File("client/wvbn");
+  ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("client")));
+  ASSERT_TRUE(plat::WriteWholeFile(client, "#!/bin/sh\nexit \"$(cat \"$(dirname \"$0\")/status\")\"\n"));
+  ASSERT_EQ(::chmod(client.c_str(), 0755), 0);
+  struct Case {
+    const char* status;
+    bool quiet;
+    std::string said;  // empty: any chatter
+  } cases[] = {
+      {"0", true, ""},
+      {"3", true, "hall: client ended with status 3\n"},
+      {"0", false, "hall: window "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + (c.quiet ? " quiet" : ""));
+    ASSERT_TRUE(plat::WriteWholeFile(dir.File("client/status"), c.status));
+    std::vector<std::string> args = {"--client", client, "--secrets", dir.File("secrets.ini"), "--hall-folder",
+                                     dir.File("hall/"), "--client-wait", "100"};
+    if (c.quiet) args.push_back("--quiet");
+    const int status = RunHall(QP_LOCAL_HALL_BIN, args, dir.File("hall.out"), dir.File("link"), dir.path());
+    EXPECT_EQ(status, std::stoi(c.status));
+    const std::string out = plat::ReadWholeFile(dir.File("hall.out")).value_or("?");
+    if (c.quiet)
+      EXPECT_EQ(out, c.said);
+    else
+      EXPECT_EQ(out.rfind(c.said, 0), 0u) << out;
+  }
+}
+
 }  // namespace

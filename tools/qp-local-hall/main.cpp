@@ -62,6 +62,7 @@ const char kUsage[] =
     "  --proxy-user NAME      the proxy's user name\n"
     "  --proxy-password TEXT  the proxy's password\n"
     "  --no-proxy             connect directly\n"
+    "  --quiet                say only what went wrong\n"
     "  --help                 this text\n"
     "\n"
     "Lines on standard output say what passes between the hall and the client.\n";
@@ -216,6 +217,8 @@ int main(int argc, char** argv) {
       config.store_folder = v;
     } else if (a == "--match") {
       config.match = true;
+    } else if (a == "--quiet") {
+      config.quiet = true;
     } else if (a == "--proxy") {
       const char* v = value();
       std::string hp = v ? v : "";

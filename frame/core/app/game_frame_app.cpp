@@ -95,6 +95,7 @@ bool CGameFrameApp::InitInstance() {
   small_screen_ = ScreenWidth() <= 800 ? 1 : 0;
   QrxLogInit("Game", kLogFlags);
   log_open_ = true;
+  RemoveWriteLeftovers();
   if (!ParseHallCommandLine()) return false;
   RegisterSocketWindowClass();
   // Sockets need no start-up of their own here, so that step cannot fail.
@@ -166,6 +167,16 @@ int CGameFrameApp::StartCommThread() {
   }
   comm_thread_ = std::move(thread);
   return 1;
+}
+
+void CGameFrameApp::RemoveWriteLeftovers() {
+  // Settings a kill cut short while they were written leave a temporary file
+  // beside the ini; one a minute old is no other client's write in progress.
+  const std::string ini = GetGameIniPath();
+  const size_t slash = ini.find_last_of("/\\");
+  if (slash == std::string::npos) return;
+  const int removed = plat::RemoveStaleWriteLeftovers(ini.substr(0, slash + 1), "*.ini", 60);
+  if (removed > 0) QrxLog("删除了%d个写了一半的设置文件", removed);
 }
 
 void CGameFrameApp::EndOnSignal() {

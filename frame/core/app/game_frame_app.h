@@ -275,6 +275,8 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   // Any thread (the signal watcher's): the program ends now, as a drop from
   // the table, asking nobody; what it keeps (the settings) is written.
   void EndOnSignal();
+  // Takes away what writes a kill cut short left beside the settings.
+  void RemoveWriteLeftovers();
   bool IsEndingOnSignal() const { return ending_on_signal_.load(); }
 
   // Paths. The program folder ends with a separator.
