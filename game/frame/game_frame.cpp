@@ -38,7 +38,7 @@ void CGameFrame::LoadResourcePacks() {
     LoadResourcePack(path.c_str());
     const std::string problem = CheckResourcePack(path);
     if (problem.empty()) continue;
-    damaged_packs_ += std::string(pack) + problem + "\r\n";
+    damaged_packs_ += std::string(pack) + problem + "\n";
     // frame.qzr and common.qzr: without them the table has no buttons, not
     // even the title bar's close.
     if (i < 2) table_unusable_ = true;
@@ -46,13 +46,14 @@ void CGameFrame::LoadResourcePacks() {
 }
 
 std::string CGameFrame::CheckResourcePack(const std::string& path) {
-  if (!plat::FileExists(path)) return " 不存在";
-  return ResourcePackFile(path).IsOpen() ? std::string() : " 已损坏";
+  if (!plat::FileExists(path)) return " 缺失";
+  return ResourcePackFile(path).IsOpen() ? std::string() : " 损坏";
 }
 
 void CGameFrame::TellDamagedPacks() {
   if (damaged_packs_.empty()) return;
-  std::string text = "游戏文件有误，请重新安装游戏：\r\n" + damaged_packs_;
+  // Short lines: the engine's box is narrow, and a file's name should not wrap.
+  std::string text = "游戏文件有误：\n" + damaged_packs_ + "请重新安装游戏。\n";
   std::fprintf(stderr, "wvbn: %s\n", plat::GbkToUtf8(text).c_str());
   // The engine's own box, which needs no picture of any pack; when the table
   // cannot be used its OK closes the window, which has no other way left.

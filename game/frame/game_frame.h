@@ -35,7 +35,7 @@ class CGameFrame : public GameFrameBoard {
   // The two children; tests put their own in.
   virtual Board* NewSystemBarLayer();
   virtual Board* NewTableView();
-  // What is wrong with a pack (GBK, " 不存在" or " 已损坏"), empty when it reads.
+  // What is wrong with a pack (GBK, " 缺失" or " 损坏"), empty when it reads.
   virtual std::string CheckResourcePack(const std::string& path);
 
  private:

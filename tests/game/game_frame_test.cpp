@@ -139,9 +139,9 @@ TEST_F(GameFrameTest, ADamagedOrMissingPackIsNamedAndTheWindowCanStillClose) {
     bool closes;
   } cases[] = {
       {"all good", "", "", "", false},
-      {"frame cut short", "truncated", "", "skins\\frame.qzr 已损坏\r\n", true},
-      {"common gone", "", "-", "skins\\common.qzr 不存在\r\n", true},
-      {"both", "-", "x", "skins\\frame.qzr 不存在\r\nskins\\common.qzr 已损坏\r\n", true},
+      {"frame cut short", "truncated", "", "skins\\frame.qzr 损坏\n", true},
+      {"common gone", "", "-", "skins\\common.qzr 缺失\n", true},
+      {"both", "-", "x", "skins\\frame.qzr 缺失\nskins\\common.qzr 损坏\n", true},
   };
   const std::string good_frame = *plat::ReadWholeFile(skins + "frame.qzr");
   const std::string good_common = *plat::ReadWholeFile(skins + "common.qzr");
@@ -160,7 +160,7 @@ TEST_F(GameFrameTest, ADamagedOrMissingPackIsNamedAndTheWindowCanStillClose) {
       EXPECT_TRUE(frame->boxes.empty());
     } else {
       ASSERT_EQ(frame->boxes.size(), 1u);
-      EXPECT_EQ(frame->boxes[0].text, "游戏文件有误，请重新安装游戏：\r\n" + c.told + "按确定关闭游戏。");
+      EXPECT_EQ(frame->boxes[0].text, "游戏文件有误：\n" + c.told + "请重新安装游戏。\n按确定关闭游戏。");
       EXPECT_EQ(frame->boxes[0].ok.target, frame->GetID());
       EXPECT_EQ(frame->boxes[0].ok.code, c.closes ? CMD_FRAME_CLOSE : 0u);
     }
