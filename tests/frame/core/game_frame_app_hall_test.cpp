@@ -128,6 +128,11 @@ class HallTestApp : public CGameFrameApp {
     opened.push_back(url);
     return {};
   }
+  std::string OpenFolderWithFileManager(const std::string& folder) override {
+    std::lock_guard<std::mutex> lock(mu);
+    opened.push_back("folder " + folder);
+    return {};
+  }
   void SleepMs(uint32_t) override {}
 };
 
@@ -321,12 +326,23 @@ TEST_F(AppHallTest, UrlRecordAndTheBrowser) {
   // context comes back to nobody and is freed by the worker.
   app_.OpenUrlInBrowser("file:///etc/passwd", 0);
   app_.OpenUrlInBrowser("http://evil.net/x", 1);
-  EXPECT_TRUE(qp_test::WaitUntil([&] {
+  auto opened = [&] {
+    return qp_test::WaitUntil([&] {
+      std::lock_guard<std::mutex> lock(app_.mu);
+      return !app_.opened.empty();
+    }, kWait);
+  };
+  EXPECT_TRUE(opened());
+  {
     std::lock_guard<std::mutex> lock(app_.mu);
-    return !app_.opened.empty();
-  }, kWait));
+    EXPECT_EQ(app_.opened, (std::vector<std::string>{"http://evil.net/x"}));
+    app_.opened.clear();
+  }
+  // A folder goes to the file manager on the same kind of worker.
+  app_.OpenFolderOutside("/tmp/replays");
+  EXPECT_TRUE(opened());
   std::lock_guard<std::mutex> lock(app_.mu);
-  EXPECT_EQ(app_.opened, (std::vector<std::string>{"http://evil.net/x"}));
+  EXPECT_EQ(app_.opened, (std::vector<std::string>{"folder /tmp/replays"}));
 }
 
 TEST_F(AppHallTest, RecordsFromTheHall) {
