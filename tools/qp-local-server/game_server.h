@@ -34,6 +34,10 @@ enum ControlFault : int32_t {
   kControlReplyIdAhead = 5,
   kControlDropConnection = 6,  // this connection, right after the reply
   kControlNoReply = 7,         // the next waited request goes unanswered
+  // The server process ends at once, as a kill would end it, at the
+  // parameter-th point of the user store's writes from now (each write has
+  // two: its new file made, and the new file in place).
+  kControlDieInStoreWrite = 8,
 };
 
 class GameServer : public ServerHandler {

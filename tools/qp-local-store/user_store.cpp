@@ -113,10 +113,13 @@ bool UserStore::Save(const Users& users) const {
   }
   // Whole or not at all: the other stand-in may read at any moment.
   const std::string temp = path_ + ".new";
-  if (!plat::WriteWholeFile(temp, text) || std::rename(temp.c_str(), path_.c_str()) != 0) {
+  const bool written = plat::WriteWholeFile(temp, text);
+  if (written && write_hook_) write_hook_();
+  if (!written || std::rename(temp.c_str(), path_.c_str()) != 0) {
     std::fprintf(stderr, "user store: cannot write %s\n", path_.c_str());
     return false;
   }
+  if (write_hook_) write_hook_();
   return true;
 }
 

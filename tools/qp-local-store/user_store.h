@@ -37,6 +37,9 @@ class UserStore {
   bool Update(const StoredUser& fresh, const std::function<bool(StoredUser&)>& change);
 
   const std::string& path() const { return path_; }
+  // Called as each write of the file is about to replace it and once it has
+  // (tests that end the process at every point of a change).
+  void SetWriteHook(std::function<void()> hook) { write_hook_ = std::move(hook); }
   // The default name of a user without one.
   static std::string DefaultName(int32_t user_id);
 
@@ -48,4 +51,5 @@ class UserStore {
   std::string path_;
   std::string lock_path_;
   Users memory_;  // without a folder
+  std::function<void()> write_hook_;
 };
