@@ -652,6 +652,37 @@ TEST(GameServer, AMoveTheStoreCannotWriteChangesNothingAndSaysWhy) {
   EXPECT_EQ(stored->silver, 1200);
 }
 
+TEST(GameServer, AnEntryAsAUserFromAnotherMachineThanItsHallsIsRefused) {
+  ServerProcess server("[robots]\nEnabled=0\n[safebox]\nStartBalance=5000\n");
+  // What the user's hall registered when it started the client.
+  StoredUser fresh;
+  fresh.user_id = 841;
+  ASSERT_TRUE(UserStore(server.dir().path()).Update(fresh, [](StoredUser& u) {
+    u.machine_id = "0A1B2C3D4E5F";
+    return true;
+  }));
+  conn_test::Inbox inbox;
+  Player owner(server, inbox, 841);
+  owner.SetMachineId("0A1B2C3D4E5F");
+  ASSERT_EQ(owner.Version().reply_id, 10u);
+  ASSERT_EQ(owner.Enter(0, 1).reply_id, 210200u);
+  for (const char* forged : {"FFFFFFFFFFFF", ""}) {
+    SCOPED_TRACE(forged);
+    Player forger(server, inbox, 841);
+    forger.SetMachineId(forged);
+    ASSERT_EQ(forger.Version().reply_id, 10u);
+    EXPECT_EQ(forger.Enter(0, 1).reply_id, 210008u) << "another machine took the user's seat";
+    EXPECT_EQ(forger.Ask(200040, Words({841, 7}, 76)).reply_id, 1020u) << "and its safe box";
+  }
+  EXPECT_EQ(owner.Version().reply_id, 10u) << "the owner's session was closed";
+  EXPECT_EQ(owner.Ask(200040, Words({841, 7}, 76)).reply_id, 10u);
+  // The owner's own machine may come back on a new connection.
+  Player again(server, inbox, 841);
+  again.SetMachineId("0A1B2C3D4E5F");
+  ASSERT_EQ(again.Version().reply_id, 10u);
+  EXPECT_EQ(again.Enter(0, 1).reply_id, 210200u);
+}
+
 TEST(GameServer, TheRoomsSilverLimitsHoldForTheSafeBoxAndTheStart) {
   ServerProcess server("[room]\nMinSilver=500\nMaxSilver=600\nStartSilver=500\n[robots]\nEnabled=0\n"
                        "[safebox]\nStartBalance=5000\n");

@@ -75,6 +75,28 @@ TEST(UserStore, ARefusedChangeAndBadLinesChangeNothing) {
   EXPECT_EQ(store.Find(7)->safe_box, 50);
 }
 
+TEST(UserStore, TheMachineColumnRoundTripsAndFilesWithoutItStillRead) {
+  TempDir dir;
+  // A file from before the machine column: five fields, then the name.
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("users.txt"), "7\t100\t5\t0\t50\tseven eleven\n"));
+  UserStore store(dir.path());
+  auto seven = store.Find(7);
+  ASSERT_TRUE(seven);
+  EXPECT_EQ(seven->name, "seven eleven");
+  EXPECT_EQ(seven->machine_id, "");
+  StoredUser fresh;
+  fresh.user_id = 7;
+  ASSERT_TRUE(store.Update(fresh, [](StoredUser& u) {
+    u.machine_id = "AB\tCD";  // a tab would shift the name
+    return true;
+  }));
+  seven = UserStore(dir.path()).Find(7);
+  ASSERT_TRUE(seven);
+  EXPECT_EQ(seven->machine_id, "AB CD");
+  EXPECT_EQ(seven->name, "seven eleven");
+  EXPECT_EQ(seven->safe_box, 50);
+}
+
 TEST(RoomRoster, ReadsWhatWasWrittenAndSkipsWhatIsNotAnEntry) {
   TempDir dir;
   RoomRoster roster(dir.path());

@@ -296,6 +296,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qp-local-hall: %s\n", error.c_str());
     return 1;
   }
+  // The server lets a client be this user only from the machine the hall
+  // gave it, so that another hall's client cannot take the user's seat.
+  if (!config.store_folder.empty()) {
+    StoredUser fresh;
+    fresh.user_id = line.user_id;
+    const std::string machine = MachineIdOf(files.system_folder);
+    if (!UserStore(config.store_folder).Update(fresh, [&](StoredUser& u) {
+          u.machine_id = machine;
+          return true;
+        })) {
+      std::fprintf(stderr, "qp-local-hall: cannot write the user store in %s\n", config.store_folder.c_str());
+      return 1;
+    }
+  }
   // The client is in a match room by its own ini.
   const std::string game_ini = client_folder + "wvbn.ini";
   const bool was_match = plat::GetProfileText("Test", "IsMatch", "0", game_ini) == "1";

@@ -337,6 +337,16 @@ std::string GameServer::PlayerWire(const Client& c) {
   return proto::RecordBytes(wire);
 }
 
+bool GameServer::FromUsersMachine(int32_t user_id, const char (&machine_id)[proto::kMachineIdSize]) {
+  const auto stored = store_.Find(user_id);
+  // A user no local hall started: nothing to check it against.
+  if (!stored || stored->machine_id.empty()) return true;
+  const std::string sent(machine_id, strnlen(machine_id, sizeof machine_id));
+  if (sent == stored->machine_id) return true;
+  ServerLog("user %d: an entry from another machine than its hall's was refused", user_id);
+  return false;
+}
+
 void GameServer::Enter(Exchange& x) {
   proto::IdentityRecord who{};
   if (!x.Read(&who)) return x.Refuse(kReplyBadArgument, "short identity record");
@@ -346,6 +356,7 @@ void GameServer::Enter(Exchange& x) {
   if (c.entered) return x.Refuse(kReplyObjectExists, "already at a table");
   if (user <= 0) return x.Refuse(kReplyAuthFailed, "no user id");
   if (room != settings_.room_id) return x.Refuse(kReplyNoObject, "another room");
+  if (!FromUsersMachine(user, who.machine_id)) return x.Refuse(kReplyAuthFailed, "not the machine of the user's hall");
   if (Client* other = FindUser(user)) {
     // The same user from a new connection: the old one is gone for good.
     ServerLog("user %d enters again from session %u; session %u is closed", user, x.session(), other->session);

@@ -95,6 +95,9 @@ class GameServer : public ServerHandler {
   class Exchange;
 
   void Enter(Exchange& x);
+  // The entry's machine id is the one the hall that started the user's
+  // client registered in the store (the identity carries nothing else).
+  bool FromUsersMachine(int32_t user_id, const char (&machine_id)[proto::kMachineIdSize]);
   void AnnouncePages(uint32_t session);
   void EnterMatch(Exchange& x);
   void MatchTable(Exchange& x);
