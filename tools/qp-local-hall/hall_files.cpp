@@ -28,12 +28,6 @@ std::string RandomMachineId() {
 
 }  // namespace
 
-std::string MachineIdOf(const std::string& system_folder) {
-  char id[32] = {};
-  plat::GetPrivateProfileString("SYSTEM", "UniqueID", "", id, sizeof(id), plat::JoinPath(system_folder, "hkmr.ini"));
-  return id;
-}
-
 std::string HallProgramPath(const std::string& hall_folder) { return plat::JoinPath(hall_folder, "qp-local-hall"); }
 
 bool WriteHallFiles(const HallFilesConfig& c, std::string* error) {

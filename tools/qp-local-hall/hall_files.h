@@ -25,8 +25,5 @@ struct HallFilesConfig {
 // Writes every file; false (with `error`) on the first that fails.
 bool WriteHallFiles(const HallFilesConfig& config, std::string* error);
 
-// The machine id the shared ini of `system_folder` (ending with '/') holds.
-std::string MachineIdOf(const std::string& system_folder);
-
 // The path the shared ini names as the hall program.
 std::string HallProgramPath(const std::string& hall_folder);

@@ -15,6 +15,7 @@
 #include "platform/files/files.h"
 #include "platform/files/ini_file.h"
 #include "platform/files/secrets.h"
+#include "frame/core/app/frame_helpers.h"
 #include "platform/text/text_codec.h"
 #include "tools/qp-local-hall/hall_files.h"
 #include "tools/qp-local-hall/local_hall.h"
@@ -296,20 +297,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qp-local-hall: %s\n", error.c_str());
     return 1;
   }
-  // The server lets a client be this user only from the machine the hall
-  // gave it, so that another hall's client cannot take the user's seat.
-  if (!config.store_folder.empty()) {
-    StoredUser fresh;
-    fresh.user_id = line.user_id;
-    const std::string machine = MachineIdOf(files.system_folder);
-    if (!UserStore(config.store_folder).Update(fresh, [&](StoredUser& u) {
-          u.machine_id = machine;
-          return true;
-        })) {
-      std::fprintf(stderr, "qp-local-hall: cannot write the user store in %s\n", config.store_folder.c_str());
-      return 1;
-    }
-  }
   // The client is in a match room by its own ini.
   const std::string game_ini = client_folder + "wvbn.ini";
   const bool was_match = plat::GetProfileText("Test", "IsMatch", "0", game_ini) == "1";
@@ -320,6 +307,22 @@ int main(int argc, char** argv) {
   }
   // The client finds the shared ini where the system folder stands.
   setenv("QP_SYSTEM_FOLDER", AbsolutePath(system_folder).c_str(), 1);
+  // The server lets a client be this user only from the machine id the
+  // client will send (worked out as the client does), so that a client
+  // elsewhere cannot take the user's seat.
+  if (!config.store_folder.empty()) {
+    char machine[32] = {};
+    GetMachineUniqueId(machine);
+    StoredUser fresh;
+    fresh.user_id = line.user_id;
+    if (!UserStore(config.store_folder).Update(fresh, [&](StoredUser& u) {
+          u.machine_id = std::string(machine, strnlen(machine, sizeof machine));
+          return true;
+        })) {
+      std::fprintf(stderr, "qp-local-hall: cannot write the user store in %s\n", config.store_folder.c_str());
+      return 1;
+    }
+  }
 
   LocalHall hall(std::move(config));
   return hall.Run();
