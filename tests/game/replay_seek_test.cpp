@@ -173,14 +173,12 @@ TEST_F(ReplaySeekTest, EverySeekShowsWhatPlayingStraightThereShows) {
   for (int k = 1; k <= steps; ++k) {
     // Back from the end.
     board_->SeekToStep(steps);
-    Run(kFlightMs);
     seek(k, k % 2 == 1);
     Run(kFlightMs);
     ASSERT_EQ(board_->GetStepIndex(), k);
     ASSERT_EQ(TableState(), straight[static_cast<size_t>(k)]) << "seeking back from the end to step " << k;
     // On from the start.
     board_->ResetPlayback();
-    Run(kFlightMs);
     seek(k, k % 2 == 0);
     Run(kFlightMs);
     ASSERT_EQ(board_->GetStepIndex(), k);
