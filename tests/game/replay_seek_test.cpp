@@ -29,7 +29,7 @@ constexpr int32_t kUser = 611;
 // Time enough after a step for the deal and its pause to end, and after a
 // seek for every card's flight.
 constexpr uint32_t kSettleMs = 3000;
-constexpr uint32_t kFlightMs = 1000;
+constexpr uint32_t kFlightMs = 500;
 
 // A game room's replay of what `p` heard from the game's start to its end,
 // 50 ms a step, the user at chair 0, the players named `prefix` and their chair.
@@ -180,7 +180,8 @@ TEST_F(ReplaySeekTest, EverySeekShowsWhatPlayingStraightThereShows) {
     // On from the start.
     board_->ResetPlayback();
     seek(k, k % 2 == 0);
-    Run(kFlightMs);
+    // Stop stands at the first step, dealt as a straight play deals it.
+    Run(k == 1 ? kSettleMs : kFlightMs);
     ASSERT_EQ(board_->GetStepIndex(), k);
     ASSERT_EQ(TableState(), straight[static_cast<size_t>(k)]) << "seeking on from the start to step " << k;
   }

@@ -457,12 +457,14 @@ void ReplayBoard::SeekToStep(int32_t index) {
   if (!IsLoaded()) return;
   // What a step did cannot be undone one by one: the table starts again.
   if (step_index_ > index) Rewind();
+  // Each step finds the table as a straight play leaves it: what the one
+  // before still animated stands finished.
   while (step_index_ < index) {
-    // The last step returns kNoStep but still counts.
-    const int64_t next = PlayNextStep();
     host_->SettleReplayTable();
-    if (next == kNoStep) break;
+    // The last step returns kNoStep but still counts.
+    if (PlayNextStep() == kNoStep) break;
   }
+  host_->SettleReplayTable();
 }
 
 void ReplayBoard::SeekToTime(uint32_t ms) {
@@ -471,9 +473,10 @@ void ReplayBoard::SeekToTime(uint32_t ms) {
   if (!next || next->time_ms >= ms) Rewind();
   SetMute(1);
   for (next = NextStep(); next && next->time_ms < ms; next = NextStep()) {
-    PlayNextStep();
     host_->SettleReplayTable();
+    PlayNextStep();
   }
+  host_->SettleReplayTable();
   SetMute(0);
   scheduled_time_ = current_time_;
   if (playing_) {

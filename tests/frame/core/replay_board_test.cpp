@@ -437,7 +437,7 @@ TEST_F(ReplayPlayTest, SeekingReplaysSilentlyFromTheStart) {
   board->SeekToStep(200);
   EXPECT_EQ(board->GetStepIndex(), 200);
   EXPECT_EQ(host_.cleared, cleared) << "on from where it stands";
-  EXPECT_EQ(host_.settled, 199) << "the table settles after each step of a seek";
+  EXPECT_EQ(host_.settled, 200) << "the table settles before each step of a seek and after the last";
   double half = 0.5;
   EngineEvent seek{board->GetID(), EVENT_SEEK, reinterpret_cast<uintptr_t>(&half), 0};
   host_.played.clear();
