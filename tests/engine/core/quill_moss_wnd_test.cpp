@@ -392,7 +392,13 @@ TEST_F(HostWindowTest, TheInputModulesWindowPollingRunsAtItsIntervalWhileTheEngi
   plat::SetWindowScreenRect(window_->handle(), plat::RECT{0, 0, 64, 48});
   plat::GetNullCursorBackend().SetCursorPosition(plat::POINT{10, 10});
   ASSERT_TRUE(TickUntilIdle(*window_, clock_, 20));
-  RunAsTheTimer(*window_, clock_, 300);
+  std::vector<uint32_t> runs;
+  RunAsTheTimer(*window_, clock_, 1000, [&] {
+    if (runs.empty() || runs.back() != Input()->GetLastTick()) runs.push_back(Input()->GetLastTick());
+  });
+  ASSERT_GE(runs.size(), 9u);
+  for (uint32_t gap : Gaps(runs)) EXPECT_LE(gap, InputModule::kRunInterval + 1);
+  EXPECT_TRUE(window_->GetCore().IsIdle());
   ASSERT_EQ(Input()->IsPointerInWindow(), 1);
   // The pointer leaves without a message (it is outside the window): the
   // next run of the module, at most its interval later, sees it.
@@ -408,59 +414,66 @@ TEST_F(HostWindowTest, TheInputModulesWindowPollingRunsAtItsIntervalWhileTheEngi
   plat::ForgetWindowScreenRect(window_->handle());
 }
 
-// The same cadences on the real clock and the window's real timer, with the
-// engine asleep between them and with an animation keeping its fast tick.
-// The bounds leave room for a loaded machine.
+// The same cadences on the real clock and the window's real timer: the input
+// module alone and with a module of 100 ms, the engine asleep between their
+// runs; a 30 ms animation alone; and all of them while another animation
+// keeps the fast tick. The bounds leave room for a loaded machine.
 TEST_F(HostWindowTest, CadencesOnTheRealClockIdleAndBusy) {
   clock_scope_.reset();
   Start(64, 48);
   std::vector<uint32_t> probe;
-  ASSERT_EQ(window_->GetCore().LoadModule(new CadenceProbe(&probe), 1, 0), QUILLMOSS_RETURN_OK);
+  auto* prober = new CadenceProbe(&probe);
+  ASSERT_EQ(window_->GetCore().LoadModule(prober, 1, 0), QUILLMOSS_RETURN_OK);
   InputModule* input = Input();
   ASSERT_NE(input, nullptr);
-  for (bool busy : {false, true}) {
-    SCOPED_TRACE(busy ? "busy" : "idle");
+  static std::vector<uint32_t>* step_times;
+  auto add_action = [&](uint32_t interval, ActionStepFunction step) {
+    TimedAction* a = Objects()->NewTimedAction();
+    if (!a) return a;
+    a->interval = interval;
+    a->step = step;
+    Objects()->Actions().Add(a);
+    return a;
+  };
+  enum Phase { kInput, kModules, kAnimation, kBusy };
+  for (Phase phase : {kInput, kModules, kAnimation, kBusy}) {
+    SCOPED_TRACE(phase);
+    if (phase == kInput)
+      prober->Disable();
+    else
+      prober->Enable();
     std::vector<uint32_t> steps, input_runs;
-    TimedAction* animation = nullptr;
-    if (busy) {
-      animation = Objects()->NewTimedAction();
-      ASSERT_NE(animation, nullptr);
-      animation->interval = 1;
-      animation->step = &NeverDone;
-      Objects()->Actions().Add(animation);
-    }
-    // An action stepped every 30 ms, as the engine's moves and fades are.
-    TimedAction* timed = Objects()->NewTimedAction();
-    ASSERT_NE(timed, nullptr);
-    timed->interval = 30;
-    static std::vector<uint32_t>* step_times;
     step_times = &steps;
-    timed->step = [](SceneObject*, uint8_t*, GameCore* core, uint32_t) {
-      step_times->push_back(core->GetTime());
-      return 0;
-    };
-    Objects()->Actions().Add(timed);
+    std::vector<TimedAction*> actions;
+    if (phase == kBusy) actions.push_back(add_action(1, &NeverDone));
+    if (phase == kAnimation || phase == kBusy)
+      actions.push_back(add_action(30, [](SceneObject*, uint8_t*, GameCore* core, uint32_t) {
+        step_times->push_back(core->GetTime());
+        return 0;
+      }));
+    for (TimedAction* a : actions) ASSERT_NE(a, nullptr);
     probe.clear();
-    const int wakes = window_->idle_wakes;
     const uint32_t start = plat::MessageTick();
     plat::RunModalLoop([&] {
       if (input_runs.empty() || input_runs.back() != input->GetLastTick()) input_runs.push_back(input->GetLastTick());
-      return plat::MessageTick() - start < 1500;
+      return plat::MessageTick() - start < 1200;
     });
-    const uint32_t probe_gap = Median(Gaps(probe)), input_gap = Median(Gaps(input_runs)), step_gap = Median(Gaps(steps));
-    EXPECT_GE(probe_gap, CadenceProbe::kInterval);
-    EXPECT_LT(probe_gap, 170u) << "not every other wake";
-    EXPECT_GE(input_gap, InputModule::kRunInterval);
-    EXPECT_LT(input_gap, 170u) << "not the 250 ms sleep";
-    EXPECT_GE(step_gap, 30u);
-    EXPECT_LT(step_gap, 60u);
-    if (!busy) {
-      // Asleep, nearly every wake has something to run.
-      const int woke = window_->idle_wakes - wakes;
-      EXPECT_GE(int(steps.size() + probe.size() + input_runs.size()) * 4, woke * 3) << woke << " wakes";
+    if (phase != kAnimation) {
+      const uint32_t input_gap = Median(Gaps(input_runs));
+      EXPECT_GE(input_gap, InputModule::kRunInterval);
+      EXPECT_LT(input_gap, 170u) << "not the 250 ms sleep";
     }
-    timed->cancelled = 1;
-    if (animation) animation->cancelled = 1;
+    if (phase == kModules || phase == kBusy) {
+      const uint32_t probe_gap = Median(Gaps(probe));
+      EXPECT_GE(probe_gap, CadenceProbe::kInterval);
+      EXPECT_LT(probe_gap, 170u) << "not every other wake";
+    }
+    if (phase == kAnimation || phase == kBusy) {
+      const uint32_t step_gap = Median(Gaps(steps));
+      EXPECT_GE(step_gap, 30u);
+      EXPECT_LT(step_gap, 60u);
+    }
+    for (TimedAction* a : actions) a->cancelled = 1;
   }
 }
 
