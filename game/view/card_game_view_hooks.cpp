@@ -96,16 +96,14 @@ void CCardGameView::RestoreTable() {
 }
 
 void CCardGameView::OnPlayerFigureChanged(const void* body, size_t length) {
-  plat::WireReader in(body, length);
-  in.Skip(4);
-  const int32_t chair = in.I32();
-  if (!in.Ok()) {
+  proto::PlayerStateNotice figure;
+  if (!proto::ReadAtLeast(body, length, offsetof(proto::PlayerStateNotice, character_id), &figure)) {
     QrxLog("figure notice of %zu bytes dropped", length);
     return;
   }
   CGameFrameApp* app = GetApp();
   const bool playing = app && app->IsGamePlaying();
-  if (CCardPlayerBoard* board = BoardOfChair(chair)) board->UpdateBoard(1, playing ? 0 : 1);
+  if (CCardPlayerBoard* board = BoardOfChair(figure.chair)) board->UpdateBoard(1, playing ? 0 : 1);
   PlaySound("Snd_msg", 1, nullptr);
   if (!playing) {
     PlaceStartButton();
@@ -196,7 +194,15 @@ void CCardGameView::SaveReplayAndNotify(bool notice) {
   BeforeReplaySave();
   CGameFrameApp* app = GetApp();
   const std::string path = recorder->SaveReplay(app ? app->IsRecordingEnabled() : 0);
-  if (!notice || !app || path.empty()) return;
+  if (!app) return;
+  // A replay that was not written is never reported as saved.
+  if (path.empty()) {
+    const std::string why = recorder->SaveError();
+    if (!why.empty())
+      app->ShowSystemMessage(FormatText(" <z=qp系统通知><c=255> 游戏录像没有保存：%s。\r\n", why.c_str()));
+    return;
+  }
+  if (!notice) return;
   app->ShowSystemMessage(FormatText(" <z=qp系统通知><c=255> 游戏录像已保存到<url_text=%s,录像目录><c=255>\r\n",
                                     ReplayFolder(path).c_str()));
 }
