@@ -94,6 +94,37 @@ TEST_F(SkinDrawing, LabelsCarryTheirWords) {
   }
 }
 
+// The faces the program's own messages carry look the way those messages
+// read: a lost connection or a refusal is sad, silver moved or a win glad.
+TEST_F(SkinDrawing, FacesLookTheWayTheirNamesRead) {
+  // The mouth's ink, its middle column against its corners: lower in the
+  // middle for a smile, higher for a frown.
+  auto mouth_bend = [&](const char* name) {
+    ImageDesc d = viewer_->Image(name);
+    EXPECT_TRUE(d.image) << name;
+    if (!d.image) return 0.0;
+    const uint32_t* p = reinterpret_cast<const uint32_t*>(d.image->pixels);
+    auto ink = [&](int x, int y) {
+      const uint32_t c = p[y * d.width + x];
+      return (c >> 24) > 0xC0 && ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 240;
+    };
+    auto mean_y = [&](int x) {
+      double sum = 0;
+      int n = 0;
+      for (int y = d.height * 3 / 5; y < d.height - 4; ++y)
+        if (ink(x, y)) sum += y, ++n;
+      return n ? sum / n : -1.0;
+    };
+    const int cx = d.width / 2;
+    const double middle = mean_y(cx), corners = (mean_y(cx - 6) + mean_y(cx + 6)) / 2;
+    EXPECT_GE(middle, 0) << name << " has no mouth";
+    return middle - corners;
+  };
+  for (const char* sad : {"qzf大哭", "qzf抱歉", "qzf没钱"}) EXPECT_LT(mouth_bend(sad), -1.0) << sad << " does not frown";
+  for (const char* glad : {"qzf打牌", "qzf财神", "qzf胜利", "qzf加油"})
+    EXPECT_GT(mouth_bend(glad), 1.0) << glad << " does not smile";
+}
+
 TEST_F(SkinDrawing, TheTablePreviewFindsEveryPicture) {
   EXPECT_TRUE(skin::DrawTablePreview(*viewer_, 1024, 720));
   // The hovered throw button differs from the pass button beside it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <set>
@@ -555,6 +556,39 @@ TEST_F(SkinManifest, SizesLeaveTheFixedPlacesClear) {
   ASSERT_TRUE(result.image && outcome.image && share.image && ok.image);
   EXPECT_GE(result.height - 32 - share.height / 2, 238 + outcome.height);
   EXPECT_GE(result.height - 31 - ok.height / 2, 238 + outcome.height);
+  // The figures the pen draws into the result box have headings over them:
+  // a side's card points at x 280 and its bonus at 374 (the own side's at
+  // y 107, across rows 0 and 1, the other's at 187), a player's silver or
+  // score at 476. The heading row's ink (light on the dark box) above each.
+  auto ink = [&](const ImageDesc& d, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t c = At(d, 0, x, y);
+        n += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 0xA0;
+      }
+    return n;
+  };
+  for (int x : {280, 374, 476}) EXPECT_GT(ink(result, x - 8, x + 30, 58, 78), 20) << "no heading over the figures at x " << x;
+  // No row line runs through a side's figures between its two rows.
+  auto lined = [&](int y) {
+    int n = 0;
+    for (int x = 270; x < 400; ++x) {
+      const uint32_t a = At(result, 0, x, y), b = At(result, 0, x, y - 2);
+      int d = 0;
+      for (int shift = 0; shift < 24; shift += 8) d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+      n += d > 24;
+    }
+    return n;
+  };
+  EXPECT_GT(lined(161), 100) << "the line between the sides";
+  for (int y : {121, 201}) EXPECT_EQ(lined(y), 0) << "a row line through the side figures at y " << y;
+  // The keypad's keys are 34 x 30 and scale the caption canvas that their
+  // picture's size gave with them: at that size "确定" is not squeezed.
+  const ImageDesc key = Expect("系统通知框_按钮", 4);
+  ASSERT_TRUE(key.image);
+  EXPECT_EQ(key.width, 34);
+  EXPECT_EQ(key.height, 30);
   // The right column's buttons stand 25 pixels apart.
   for (const char* name : {"理牌", "恢复", "btn_KanFen", "语音", "btn_AutoPlay"}) {
     const ImageDesc b = Expect(name, 4);

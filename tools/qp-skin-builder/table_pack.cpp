@@ -17,6 +17,19 @@ constexpr uint32_t kDarkOutline = Argb(0xE0, 0x3A1A00);
 // Headings and labels on the dark result box.
 constexpr uint32_t kResultInk = Rgb(0xE8C98A);
 
+// The result box's column headings: over the places and the names at their
+// left edges, over the figures centred (the pen draws the side points at
+// x 280, the side bonus at 374 and a player's silver or score at 476).
+struct ResultColumn {
+  const char* heading;
+  int left, centre_x;
+};
+constexpr int kResultHeadingY = 62;
+constexpr ResultColumn kResultColumns[] = {
+    {"名次", 14, -1}, {"玩家", 74, -1}, {"牌分", 0, 289}, {"奖罚分", 0, 383}, {"输赢", 0, 485}};
+// The side cells span the points and bonus figures.
+constexpr int kResultSideLeft = 236, kResultSideRight = 424;
+
 // A mark with a word in it (ready, pass, offline ...).
 Bitmap Tag(SkinArt& art, int w, int h, std::string_view word, uint32_t colour) {
   Bitmap b(w, h);
@@ -162,10 +175,33 @@ SkinImage ResultBox(SkinArt& art, int) {
   // Tall enough that the buttons at its bottom stand under the outcome icon at y 238.
   Bitmap box = art.Board(540, 330, "本局结算", kBoard, Rgb(0x3B2412), Rgb(0x24160B));
   TextStyle head{12, true, kResultInk};
-  art.Text().Draw(box, "名次", 14, 62, head);
-  art.Text().Draw(box, "玩家", 74, 62, head);
-  art.Text().Draw(box, "得分", 464, 62, head);
-  for (int r = 0; r < 4; ++r) box.FillRect(12, 81 + 40 * r, 516, 1, Argb(0x60, kResultInk));
+  // The pen starts a figure a quarter of its width left of its x: the
+  // headings stand centred over the figures of two or three digits.
+  for (const ResultColumn& c : kResultColumns) {
+    if (c.centre_x < 0) {
+      art.Text().Draw(box, c.heading, c.left, kResultHeadingY, head);
+    } else {
+      art.Text().DrawCentred(box, c.heading, c.centre_x - 30, kResultHeadingY - 2, 60, 16, head);
+    }
+  }
+  // A side's points and bonus are one figure for its two rows (the own side
+  // on rows 0 and 1, the other on rows 2 and 3): one cell each, no row line
+  // through them.
+  const uint32_t line = Argb(0x60, kResultInk);
+  for (int r = 0; r < 4; ++r) {
+    const int y = 81 + 40 * r;
+    if (r % 2 == 0) {
+      box.FillRect(12, y, 516, 1, line);
+    } else {
+      box.FillRect(12, y, kResultSideLeft - 12, 1, line);
+      box.FillRect(kResultSideRight, y, 528 - kResultSideRight, 1, line);
+    }
+  }
+  for (int side = 0; side < 2; ++side) {
+    const int top = 84 + 80 * side;
+    box.FillRoundRect(kResultSideLeft, top, kResultSideRight - kResultSideLeft, 74, 6, Argb(0x28, kResultInk));
+    art.Text().Draw(box, side == 0 ? "本方" : "对方", kResultSideLeft + 4, 108 + 80 * side, TextStyle{11, false, kResultInk});
+  }
   return SkinArt::Single(box);
 }
 

@@ -115,6 +115,10 @@ class SystemBarLayer : public Board {
  private:
   // The score grid after players came or went; `clear` starts a new history.
   void RefreshHistory(bool clear);
+  // The chat line takes no more than a chat may send, so nothing typed is
+  // dropped unseen.
+  void LimitChatInput();
+  size_t ChatLimit();
 
   static constexpr int kMaxButtons = 20;
   uint32_t last_chat_time_ = 0;

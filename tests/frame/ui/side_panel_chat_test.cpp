@@ -56,6 +56,40 @@ TEST_F(SidePanelChatTest, SendChatCutsAtTheByteLimitsOnACharacterBoundary) {
   EXPECT_TRUE(panel_.sent.empty());
 }
 
+// The chat line holds no more than a chat sends: what does not fit is never
+// typed in, rather than cut unseen when sent.
+TEST_F(SidePanelChatTest, TheChatLineTakesNoMoreThanAChatSends) {
+  Start();
+  InputBar* bar = Layer()->GetInputBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->GetEdit(), nullptr);
+  const std::string han = "中";
+  struct Case {
+    const char* what;
+    bool member;
+    std::string typed;
+    std::string kept;
+  } cases[] = {
+      {"61 bytes", false, std::string(61, 'a'), std::string(60, 'a')},
+      {"a character across the limit", false, std::string(59, 'c') + han, std::string(59, 'c')},
+      {"member, 251 bytes", true, std::string(251, 'd'), std::string(250, 'd')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    panel_.members.clear();
+    if (c.member) panel_.members[7] = 1;
+    // The member mark comes with the own record, before the table starts.
+    Layer()->OnBoardHook();
+    bar->ClearInput();
+    bar->AppendInput(c.typed.c_str());
+    EXPECT_EQ(bar->GetEdit()->GetText(), c.kept);
+    panel_.sent.clear();
+    clock_.Advance(SystemBarLayer::kChatGapMs);
+    bar->SubmitInput();
+    EXPECT_EQ(panel_.sent, (std::vector<std::string>{c.kept}));
+  }
+}
+
 TEST_F(SidePanelChatTest, TheChatGapOnTheClockAndWhoHasNone) {
   Start();
   Layer()->SendChat("one");
@@ -273,18 +307,25 @@ TEST_F(SidePanelChatTest, FacePickerGridPagesAndHitTestsAtTheEdges) {
   EXPECT_EQ(picker.GetHovered(), 79);
   EXPECT_FALSE(picker.GetMarker()->IsShown());
   EXPECT_FALSE(picker.GetPreview()->IsShown());
-  // Picks: the face's code into the shown edit line, nothing from empty or button cells.
+  // Picks: nothing from empty or button cells.
   picker.PickAt(40, 1);
   picker.PickAt(359, 287);
   InputBar* bar = Layer()->GetInputBar();
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(bar->GetEdit(), nullptr);
   EXPECT_EQ(bar->GetEdit()->GetText(), "");
-  picker.PickAt(-20, -20);
-  EXPECT_EQ(bar->GetEdit()->GetText(), "#白眼");
-  picker.PickIntoEdit(0, 0);
-  EXPECT_EQ(bar->GetEdit()->GetText(), "#白眼#白眼");
   EXPECT_TRUE(panel_.sent.empty());
+  // On an empty line a face is a chat of its own: sent, nothing left behind.
+  picker.PickAt(-20, -20);
+  EXPECT_EQ(panel_.sent, (std::vector<std::string>{"#白眼"}));
+  EXPECT_EQ(bar->GetEdit()->GetText(), "");
+  // A right click always puts it into the line; once a line is being
+  // written a left click joins it too.
+  picker.PickIntoEdit(0, 0);
+  EXPECT_EQ(bar->GetEdit()->GetText(), "#白眼");
+  picker.PickAt(-20, -20);
+  EXPECT_EQ(bar->GetEdit()->GetText(), "#白眼#白眼");
+  EXPECT_EQ(panel_.sent.size(), 1u);
 }
 
 TEST_F(SidePanelChatTest, TheFaceButtonOpensAndClosesThePicker) {
