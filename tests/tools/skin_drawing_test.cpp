@@ -125,6 +125,22 @@ TEST_F(SkinDrawing, FacesLookTheWayTheirNamesRead) {
     EXPECT_GT(mouth_bend(glad), 1.0) << glad << " does not smile";
 }
 
+// The bubble of the own seat (left of the own board's middle, above it) and
+// of the right seat (left of its board) points right, at its speaker, not
+// at the left seat's board.
+TEST_F(SkinDrawing, TheOwnSeatsChatBubblePointsAtItsBoard) {
+  ImageDesc d = viewer_->Image("chat", 0);
+  ASSERT_TRUE(d.image);
+  const uint32_t* p = reinterpret_cast<const uint32_t*>(d.image->pixels);
+  // The tail: what shows below the bubble's body (its bottom edge at 120).
+  int left = 0, right = 0;
+  for (int y = 124; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x)
+      if ((p[y * d.width + x] >> 24) > 0x80) (x < d.width / 2 ? left : right) += 1;
+  EXPECT_GT(right, 20);
+  EXPECT_EQ(left, 0);
+}
+
 TEST_F(SkinDrawing, TheTablePreviewFindsEveryPicture) {
   EXPECT_TRUE(skin::DrawTablePreview(*viewer_, 1024, 720));
   // The hovered throw button differs from the pass button beside it.

@@ -203,9 +203,12 @@ SkinImage Medals(SkinArt& art, int result_box) {
 }
 
 SkinImage ChatBubble(SkinArt&, int) {
-  // Bubble frames: the tail points down-left, -right, up-left, right, up.
+  // Bubble frames: the tail points down-right, down-right, up-left, right,
+  // up. Frame 0 is the own seat's, standing left of the own board's middle
+  // and above it, and the right seat's, standing left of that board: its
+  // tail points at the speaker's board, not at the left seat's.
   SkinImage bubble;
-  const std::pair<double, double> tails[5][3] = {{{30, 118}, {55, 118}, {18, 138}},
+  const std::pair<double, double> tails[5][3] = {{{132, 118}, {157, 118}, {170, 138}},
                                                  {{132, 118}, {157, 118}, {170, 138}},
                                                  {{30, 22}, {55, 22}, {18, 2}},
                                                  {{165, 55}, {165, 85}, {186, 70}},

@@ -151,6 +151,11 @@ void SystemBarLayer::MakeButton(const char* picture, uint32_t code, const char* 
   Register(tip);
   if (tip->IsRegistered()) {
     tip->Attach(button, hint, kHintWidth);
+    // A press opens what the button offers, often right where the hint
+    // stands (the safe box's menu above its button): the hint goes.
+    const EngineEvent hide{tip->GetID(), EVENT_HIDE, 0, 0};
+    button->AddEventRoute(EVENT_LBUTTON_DOWN, &hide);
+    hint_ids_[button_count_] = tip->GetID();
   } else {
     delete tip;
   }

@@ -7,6 +7,7 @@
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
+#include "engine/objects/widgets/hint_button.h"
 #include "frame/ui/chat/face_picker_board.h"
 #include "frame/ui/board/frame_commands.h"
 #include "engine/objects/richtext/rich_text_edit.h"
@@ -363,6 +364,34 @@ TEST_F(SidePanelChatTest, TheFaceButtonOpensAndClosesThePicker) {
   Layer()->GetChatBox()->OnEvent(&lost_out);
   EXPECT_FALSE(picker->IsShown());
   EXPECT_FALSE(button->IsDown());
+}
+
+// A side-panel button's hint shows while the pointer is on the button and
+// goes when it is pressed: the safe box's menu opens where the hint stood.
+TEST_F(SidePanelChatTest, APressOnASidePanelButtonHidesItsHint) {
+  panel_.safe_box = 1;
+  Start();
+  ASSERT_EQ(Layer()->GetButtonCount(), 5);
+  // What the input module does with the routes of the object under the pointer.
+  auto deliver = [&](GameObject* object, uint32_t code) {
+    int at = 0;
+    while (const EngineEvent* e = object->NextEventRoute(code, &at)) {
+      const EngineEvent copy = *e;
+      if (GameObject* target = Layer()->FindObject(copy.target)) target->OnEvent(&copy);
+    }
+  };
+  for (int slot = 0; slot < Layer()->GetButtonCount(); ++slot) {
+    SCOPED_TRACE(slot);
+    GameObject* button = Layer()->FindObject(Layer()->GetButtonIds()[slot]);
+    auto* hint = dynamic_cast<HintButton*>(Layer()->FindObject(Layer()->GetButtonHintId(slot)));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(hint, nullptr);
+    deliver(button, EVENT_MOUSE_ENTER);
+    EXPECT_TRUE(hint->IsShown());
+    deliver(button, EVENT_LBUTTON_DOWN);
+    EXPECT_FALSE(hint->IsShown());
+    deliver(button, EVENT_MOUSE_LEAVE);
+  }
 }
 
 TEST_F(SidePanelChatTest, TheLayerStacksItsBarsAndTheSafeBoxButtonIsOffered) {
