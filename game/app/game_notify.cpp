@@ -30,7 +30,7 @@ void CGameNotify::DispatchNotification(NotificationId id, const void* body, size
     case NOTIFY_PLAYER_STARTED: OnPlayerStarted(body, size); break;
     case NOTIFY_GAME_START: OnGameStart(body, size); break;
     case NOTIFY_GAME_OVER: OnGameOver(body, size); break;
-    case NOTIFY_211090: OnNotify211090(); break;
+    case NOTIFY_GAME_OVER_QUIET: OnNotify211090(); break;
     case NOTIFY_TABLE_STATE: OnTableState(body, size); break;
     case NOTIFY_PLAYER_DROPPED: OnPlayerDropped(body, size); break;
     case NOTIFY_QR_CODE:

@@ -20,12 +20,12 @@
 
 namespace {
 
-bool IsCardId(uint32_t id) { return id >= kGameMessagePlayerBack && id <= kGameMessageCardLast; }
-bool IsRevealId(uint32_t id) { return id >= kGameMessageRevealFirst && id <= kGameMessageHandShown; }
+bool IsCardId(uint32_t id) { return id >= GAME_MSG_PLAYER_BACK && id <= GAME_MSG_CARD_LAST; }
+bool IsRevealId(uint32_t id) { return id >= GAME_MSG_REVEAL_FIRST && id <= GAME_MSG_HAND_SHOWN; }
 
 // The payload's first word must name a chair.
 bool NeedsChair(uint32_t id) {
-  return id == kGameMessagePlayerBack || id == kGameMessageAutoPlayOn || id == kGameMessageAutoPlayOff;
+  return id == GAME_MSG_PLAYER_BACK || id == GAME_MSG_AUTO_PLAY_ON || id == GAME_MSG_AUTO_PLAY_OFF;
 }
 
 }  // namespace
@@ -47,8 +47,8 @@ void CCardGameView::OnGameMessage(const void* body, size_t size) {
   }
   const void* payload = static_cast<const uint8_t*>(body) + kGameMessageHeaderSize;
   if (!IsCardId(id) && !IsRevealId(id)) return;
-  if (NeedsChair(id) || id == kGameMessageHandShown) {
-    const size_t at = id == kGameMessageHandShown ? 1 : 0;
+  if (NeedsChair(id) || id == GAME_MSG_HAND_SHOWN) {
+    const size_t at = id == GAME_MSG_HAND_SHOWN ? 1 : 0;
     if (length < (at + 1) * 4) {
       QrxLog("game message %u dropped: payload of %u bytes has no chair", id, length);
       return;
@@ -69,7 +69,7 @@ bool CCardGameView::IsSenderAllowed(uint32_t id, int32_t sender, int chair) {
   if (!app || app->IsLookOn() || chair != MyChair()) return true;
   // Only the user's own client can switch the user's auto-play or show the
   // user's hand; another client's claim is a forgery.
-  if (id != kGameMessageAutoPlayOn && id != kGameMessageAutoPlayOff && id != kGameMessageHandShown) return true;
+  if (id != GAME_MSG_AUTO_PLAY_ON && id != GAME_MSG_AUTO_PLAY_OFF && id != GAME_MSG_HAND_SHOWN) return true;
   if (sender == app->GetMyUserId()) return true;
   QrxLog("game message %u dropped: sender %d speaks for the own chair %d", id, sender, chair);
   return false;
@@ -78,7 +78,7 @@ bool CCardGameView::IsSenderAllowed(uint32_t id, int32_t sender, int chair) {
 void CCardGameView::OnCardGameMessage(uint32_t id, const void* payload, size_t length) {
   const int chair = plat::WordAt(payload, length, 0);
   switch (id) {
-    case kGameMessagePlayerBack: {
+    case GAME_MSG_PLAYER_BACK: {
       CCardPlayerBoard* board = BoardOfChair(chair);
       if (!board || !board->IsOfflineMarked()) return;
       CGameFrameApp* app = GetApp();
@@ -95,14 +95,14 @@ void CCardGameView::OnCardGameMessage(uint32_t id, const void* payload, size_t l
         if (ChairTimeBlock* block = GetChairTimeBlock(chair)) m_pClock->SetNumber(block->clock);
       return;
     }
-    case kGameMessageAutoPlayOn: OnAutoPlayStarted(chair); return;
-    case kGameMessageAutoPlayOff: OnAutoPlayEnded(chair); return;
+    case GAME_MSG_AUTO_PLAY_ON: OnAutoPlayStarted(chair); return;
+    case GAME_MSG_AUTO_PLAY_OFF: OnAutoPlayEnded(chair); return;
     default: return;
   }
 }
 
 void CCardGameView::OnRevealGameMessage(uint32_t id, const void* payload, size_t length) {
-  if (id == kGameMessageHandShown) OnHandShown(payload, length);
+  if (id == GAME_MSG_HAND_SHOWN) OnHandShown(payload, length);
 }
 
 void CCardGameView::OnHandShown(const void* payload, size_t length) {
@@ -149,14 +149,14 @@ void CCardGameView::OnAutoPlayEnded(int chair) {
 uint32_t CCardGameView::SendGameMessage(uint32_t id, const void* payload, size_t length, int want_reply) {
   CGameFrameApp* app = GetApp();
   auto* connect = dynamic_cast<CCardGameConnect*>(app ? app->GetConnect() : nullptr);
-  if (!connect) return kCardRequestFailed;
+  if (!connect) return kReplyCardRequestFailed;
   if (!want_reply) return connect->SendGameMessage(id, static_cast<int32_t>(length), payload, 0);
-  uint32_t reply_id = kCardRequestFailed;
+  uint32_t reply_id = kReplyCardRequestFailed;
   int32_t n = static_cast<int32_t>(length);
   uint8_t* data = connect->SendGameMessageForData(id, &reply_id, &n, payload);
   if (data) {
     if (CGameFrameNotify* notify = app->GetNotify())
-      notify->DispatchNotification(static_cast<NotificationId>(kNotifyGameMessage), data, static_cast<size_t>(std::max(n, 0)));
+      notify->DispatchNotification(static_cast<NotificationId>(NOTIFY_GAME_MESSAGE), data, static_cast<size_t>(std::max(n, 0)));
     delete[] data;
   }
   return reply_id;

@@ -196,5 +196,5 @@ void CCardGameView::OnClockTick() {
   if (left < 0) return;
   if (m_nClockZeroTicks == 0) AutoPlayTurn();
   m_nClockZeroTicks += 1;
-  if (m_nClockZeroTicks % 10 == 3) SendGameMessage(kGameMessageClockAtZero, nullptr, 0);
+  if (m_nClockZeroTicks % 10 == 3) SendGameMessage(GAME_MSG_CLOCK_RAN_OUT, nullptr, 0);
 }

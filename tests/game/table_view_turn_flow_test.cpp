@@ -541,7 +541,7 @@ TEST_F(TurnFlowTest, VoiceLinesWaitOutTheirCooldownAndPointCardsTheirDisplay) {
   Send(CMD_VOICE_LINE, 3);
   Run(1000);
   Send(CMD_VOICE_LINE, 4);
-  EXPECT_EQ(view->sent, std::vector<uint32_t>{kGameMessageVoiceLine});
+  EXPECT_EQ(view->sent, std::vector<uint32_t>{GAME_MSG_VOICE_LINE});
   Run(1000);
   Send(CMD_VOICE_LINE, 5);
   EXPECT_EQ(view->sent.size(), 2u);

@@ -128,9 +128,9 @@ void CGameFrameNotify::DispatchNotification(NotificationId id, const void* body,
     case NOTIFY_MATCH_ENDED: return OnMatchEnded(body, size);
     case NOTIFY_MATCH_RESULT: return OnMatchResultNotice(body, size);
     case NOTIFY_MATCH_BEGIN: return OnMatchBegin(body, size);
-    case NOTIFY_211200: return OnNotify211200(body, size);
+    case NOTIFY_CHAT_NOTICE: return OnNotify211200(body, size);
     case NOTIFY_MATCH_CANCELLED: return OnMatchCancelled(body, size);
-    case NOTIFY_RESERVED_211202: return OnReservedHook(body, size);
+    case NOTIFY_MATCH_RESERVED: return OnReservedHook(body, size);
     case NOTIFY_MATCH_SIGN_UP_OK: return OnMatchSignUpOk(body, size);
     case NOTIFY_MATCH_QUIT_OK: return OnMatchQuitOk(body, size);
     case NOTIFY_MATCH_SIGN_UP_FAILED: return OnMatchSignUpFailed(body, size);
@@ -138,7 +138,7 @@ void CGameFrameNotify::DispatchNotification(NotificationId id, const void* body,
     case NOTIFY_MATCH_ELIMINATION_FULL: return OnMatchEliminationFull(body, size);
     case NOTIFY_TABLES_LEFT: return OnTablesLeft(body, size);
     case NOTIFY_GAME_TIMEOUT: return OnGameTimeout(body, size);
-    case NOTIFY_211241: return OnNotify211241(body, size);
+    case NOTIFY_PLAYER_DETAIL: return OnNotify211241(body, size);
     case NOTIFY_MATCH_CLOCK: return OnMatchClock(body, size);
     case NOTIFY_MATCH_TEXT: return OnMatchText(body, size);
     case NOTIFY_ADVERT_TEXT: return OnAdvertText(body, size);
@@ -155,10 +155,10 @@ void CGameFrameNotify::DispatchNotification(NotificationId id, const void* body,
     case NOTIFY_QR_CODE: return OnQrCodeNotice(body, size);
     case NOTIFY_PLAYER_VALUE: return OnPlayerValueNotice(body, size);
     case NOTIFY_PLAYER_VALUE_EX: return OnPlayerValueExNotice(body, size);
-    case NOTIFY_LOTTERY_214100: return OnLottery214100(body, size);
-    case NOTIFY_LOTTERY_214101: return OnLottery214101(body, size);
-    case NOTIFY_LOTTERY_214102: return OnLottery214102(body, size);
-    case NOTIFY_LOTTERY_214103: return OnLottery214103(body, size);
+    case NOTIFY_LOTTERY_STATUS: return OnLottery214100(body, size);
+    case NOTIFY_LOTTERY_PROGRESS: return OnLottery214101(body, size);
+    case NOTIFY_LOTTERY_RESULT: return OnLottery214102(body, size);
+    case NOTIFY_LOTTERY_BROADCAST: return OnLottery214103(body, size);
     case NOTIFY_TASK_AWARD_FAILED: return OnTaskAwardFailed(body, size);
     default: return;
   }
@@ -194,7 +194,7 @@ void CGameFrameNotify::OnChatMessage(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnNotify211200(const void* body, size_t size) {
-  SendCommand(host_->GetNotifyBarLayer(), CMD_BAR_NOTIFY_211200, body, size);
+  SendCommand(host_->GetNotifyBarLayer(), CMD_CHAT_NOTICE, body, size);
 }
 
 void CGameFrameNotify::OnServerMessageBox(const void* body, size_t size) {
@@ -222,16 +222,16 @@ void CGameFrameNotify::OnQrCodeNotice(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnLottery214100(const void* body, size_t size) {
-  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214100, body, size);
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_STATUS, body, size);
 }
 void CGameFrameNotify::OnLottery214101(const void* body, size_t size) {
-  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214101, body, size);
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_PROGRESS, body, size);
 }
 void CGameFrameNotify::OnLottery214102(const void* body, size_t size) {
-  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214102, body, size);
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_RESULT, body, size);
 }
 void CGameFrameNotify::OnLottery214103(const void* body, size_t size) {
-  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214103, body, size);
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_BROADCAST, body, size);
 }
 void CGameFrameNotify::OnTaskAwardFailed(const void* body, size_t size) {
   if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_TASK_AWARD_FAILED, body, size);
@@ -480,7 +480,7 @@ void CGameFrameNotify::OnMatchStandings(const void* body, size_t size) {
 
 void CGameFrameNotify::OnMatchEnded(const void* body, size_t size) {
   host_->GetNotifyModel()->SetMatchState(600);
-  SendCommand(host_->GetNotifyBarLayer(), CMD_MATCH_ENDED_BAR, nullptr, 0);
+  SendCommand(host_->GetNotifyBarLayer(), CMD_MATCH_CLOCK_STOP, nullptr, 0);
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->QueueMatchEnd(body, size);
 }
 
@@ -555,7 +555,7 @@ void CGameFrameNotify::OnMatchClock(const void* body, size_t size) {
   Body b(body, size, NOTIFY_MATCH_CLOCK);
   int32_t clock = b.Word(2);
   if (b.Short()) return;
-  EngineEvent e{0, CMD_MATCH_CLOCK, static_cast<uintptr_t>(static_cast<uint32_t>(clock)), 0};
+  EngineEvent e{0, CMD_MATCH_SIGN_UP_COUNT, static_cast<uintptr_t>(static_cast<uint32_t>(clock)), 0};
   if (EngineObject* table = host_->GetNotifyTableBoard()) table->OnEvent(&e);
   if (EngineObject* bar = host_->GetNotifyBarLayer()) bar->OnEvent(&e);
 }
