@@ -141,6 +141,26 @@ TEST_F(SkinDrawing, TheOwnSeatsChatBubblePointsAtItsBoard) {
   EXPECT_EQ(left, 0);
 }
 
+// The face picker's page buttons, disabled on a first or last page (both
+// with one page of faces), look it: a faint ghost of the enabled button.
+TEST_F(SkinDrawing, ADisabledPageButtonOfTheFacePickerIsFaint) {
+  for (const char* name : {"qzf向前翻页", "qzf向后翻页"}) {
+    SCOPED_TRACE(name);
+    auto ink = [&](int frame) {
+      ImageDesc d = viewer_->Image(name, frame);
+      EXPECT_TRUE(d.image);
+      if (!d.image) return 0.0;
+      const uint32_t* p = reinterpret_cast<const uint32_t*>(d.image->pixels);
+      double sum = 0;
+      const int top = d.top + d.frame * d.height;  // frames lie one below the other
+      for (int y = top; y < top + d.height; ++y)
+        for (int x = d.left; x < d.left + d.width; ++x) sum += p[size_t(y) * d.image->width + x] >> 24;
+      return sum;
+    };
+    EXPECT_LT(ink(3), ink(0) / 3);
+  }
+}
+
 TEST_F(SkinDrawing, TheTablePreviewFindsEveryPicture) {
   EXPECT_TRUE(skin::DrawTablePreview(*viewer_, 1024, 720));
   // The hovered throw button differs from the pass button beside it.

@@ -340,6 +340,10 @@ TEST_F(SidePanelChatTest, TheFaceButtonOpensAndClosesThePicker) {
   EXPECT_EQ(picker->GetFaces()[0].code, "#嗯哈");
   EXPECT_EQ(picker->GetFaces()[76].number, 76);
   EXPECT_TRUE(picker->IsShown());
+  // The skin's 77 faces fill one page: neither page button turns it.
+  EXPECT_EQ(picker->GetPageCount(), 1);
+  EXPECT_EQ(picker->GetPreviousButton()->GetFrame(), Button::kFrameDisabled);
+  EXPECT_EQ(picker->GetNextButton()->GetFrame(), Button::kFrameDisabled);
   EXPECT_TRUE(button->IsDown());
   // Above the input bar at the panel's right.
   const Rect panel = GetSystemBarLayerRect();
