@@ -101,9 +101,9 @@ int CCardGameConnect::AskToSeeCards() {
 uint32_t CCardGameConnect::SendThrow(std::string* error, const void* record) {
   if (error) error->clear();
   if (!record) return kReplyCardRequestFailed;
-  plat::WireReader in(record, kThrowRecordSize);
-  in.Skip(60);
-  int32_t count = std::clamp<int32_t>(in.I32(), 0, 64);
+  proto::ThrowRecordHead head;
+  proto::ReadRecord(record, kThrowRecordSize, &head);
+  int32_t count = std::clamp<int32_t>(head.count, 0, 64);
   std::string bytes(static_cast<const char*>(record), kThrowRecordHead + 4 * static_cast<size_t>(count));
   uint32_t reply_id = 0;
   return SendRecord(error, kRequestThrow, bytes, 1, &reply_id) ? reply_id : kReplyCardRequestFailed;

@@ -11,9 +11,9 @@
 
 #include "frame/core/connect/game_frame_connect.h"
 
-constexpr size_t kThrowRecordSize = 320;
-constexpr size_t kThrowRecordHead = 64;  // the ids of the play follow
-constexpr size_t kPassRecordSize = 56;
+using proto::kThrowRecordSize;
+constexpr size_t kThrowRecordHead = sizeof(proto::ThrowRecordHead);  // the ids of the play follow
+constexpr size_t kPassRecordSize = sizeof(proto::PassNoticeRecord);
 
 using proto::GameMessageHeader;
 

@@ -96,16 +96,14 @@ void CCardGameView::RestoreTable() {
 }
 
 void CCardGameView::OnPlayerFigureChanged(const void* body, size_t length) {
-  plat::WireReader in(body, length);
-  in.Skip(4);
-  const int32_t chair = in.I32();
-  if (!in.Ok()) {
+  proto::PlayerStateNotice figure;
+  if (!proto::ReadAtLeast(body, length, offsetof(proto::PlayerStateNotice, character_id), &figure)) {
     QrxLog("figure notice of %zu bytes dropped", length);
     return;
   }
   CGameFrameApp* app = GetApp();
   const bool playing = app && app->IsGamePlaying();
-  if (CCardPlayerBoard* board = BoardOfChair(chair)) board->UpdateBoard(1, playing ? 0 : 1);
+  if (CCardPlayerBoard* board = BoardOfChair(figure.chair)) board->UpdateBoard(1, playing ? 0 : 1);
   PlaySound("Snd_msg", 1, nullptr);
   if (!playing) {
     PlaceStartButton();

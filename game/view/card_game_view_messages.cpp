@@ -32,11 +32,11 @@ bool NeedsChair(uint32_t id) {
 
 void CCardGameView::OnGameMessage(const void* body, size_t size) {
   plat::WireReader r(body, size);
-  r.Skip(4);
-  const int32_t sender = r.I32();
-  const uint32_t id = r.U32();
-  r.Skip(4);
-  const uint32_t length = r.U32();
+  GameMessageHeader head;
+  r.Record(head);
+  const int32_t sender = head.user_id;
+  const uint32_t id = head.message_id;
+  const uint32_t length = static_cast<uint32_t>(head.payload_length);
   if (!r.Ok()) {
     QrxLog("game message dropped: %zu bytes, no whole header", body ? size : 0);
     return;
@@ -48,12 +48,16 @@ void CCardGameView::OnGameMessage(const void* body, size_t size) {
   const void* payload = static_cast<const uint8_t*>(body) + kGameMessageHeaderSize;
   if (!IsCardId(id) && !IsRevealId(id)) return;
   if (NeedsChair(id) || id == GAME_MSG_HAND_SHOWN) {
-    const size_t at = id == GAME_MSG_HAND_SHOWN ? 1 : 0;
-    if (length < (at + 1) * 4) {
+    proto::HandShownHead hand;
+    proto::ChairPayload of;
+    const bool whole = id == GAME_MSG_HAND_SHOWN
+                           ? proto::ReadAtLeast(payload, length, offsetof(proto::HandShownHead, count), &hand)
+                           : proto::ReadRecord(payload, length, &of);
+    if (!whole) {
       QrxLog("game message %u dropped: payload of %u bytes has no chair", id, length);
       return;
     }
-    const int chair = plat::WordAt(payload, length, at);
+    const int chair = id == GAME_MSG_HAND_SHOWN ? hand.chair : of.chair;
     if (chair < 0 || chair >= AppChairCount()) {
       QrxLog("game message %u dropped: chair %d", id, chair);
       return;
@@ -76,7 +80,9 @@ bool CCardGameView::IsSenderAllowed(uint32_t id, int32_t sender, int chair) {
 }
 
 void CCardGameView::OnCardGameMessage(uint32_t id, const void* payload, size_t length) {
-  const int chair = plat::WordAt(payload, length, 0);
+  proto::ChairPayload of;
+  proto::ReadPrefix(payload, length, &of);
+  const int chair = of.chair;
   switch (id) {
     case GAME_MSG_PLAYER_BACK: {
       CCardPlayerBoard* board = BoardOfChair(chair);
@@ -107,9 +113,10 @@ void CCardGameView::OnRevealGameMessage(uint32_t id, const void* payload, size_t
 
 void CCardGameView::OnHandShown(const void* payload, size_t length) {
   plat::WireReader r(payload, length);
-  r.Skip(4);
-  const int32_t chair = r.I32();
-  const int32_t count = r.I32();
+  proto::HandShownHead hand;
+  r.Record(hand);
+  const int32_t chair = hand.chair;
+  const int32_t count = hand.count;
   if (!r.Ok() || chair < 0 || chair >= AppChairCount()) {
     QrxLog("shown hand dropped: %zu bytes, chair %d", payload ? length : 0, chair);
     return;

@@ -151,9 +151,9 @@ void CCardGameView::OnBeginPlay() {
 }
 
 void CCardGameView::OnNextTurn(const void* body, size_t size) {
-  int32_t chair = -1;
-  if (!body || size < 8) return;
-  std::memcpy(&chair, static_cast<const uint8_t*>(body) + 4, 4);
+  proto::TurnNotice turn;
+  if (!proto::ReadRecord(body, size, &turn)) return;
+  const int32_t chair = turn.chair;
   if (chair < 0 || chair >= AppChairCount()) return;
   ShowTurn(GetNextChair(chair), GetThrowTime());
 }

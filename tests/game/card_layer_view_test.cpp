@@ -436,9 +436,9 @@ TEST_F(CardLayerTest, ALostNetworkRebuildsTheTableAndRelaunchesOnExit) {
 // characters and grades (-1: no grade).
 void LoadMatchTable(CGameFrameApp& app, const int32_t (&characters)[4], const int32_t (&grades)[4]) {
   TableHead head{};
-  head.words[0] = 31;
-  head.words[2] = 3;
-  head.words[3] = 4;
+  head.room_id = 31;
+  head.table_number = 3;
+  head.result_count = 4;
   std::string body(reinterpret_cast<const char*>(&head), sizeof head);
   for (int c = 0; c < 4; ++c) {
     ResultRecord r{};

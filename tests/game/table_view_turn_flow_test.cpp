@@ -472,7 +472,7 @@ TEST_F(TurnFlowTest, AMatchRoundUnderWayHeadsTheGameWithItsRound) {
     SCOPED_TRACE(std::to_string(c.card_layer) + " " + std::to_string(c.match) + " " + std::to_string(c.round));
     app_->SetMatchRoom(c.match);
     MatchStateBlock block{};
-    block.words[10] = c.round;
+    block.turn_number = c.round;
     app_->SetMatchStateBlock(block);
     CCardGameView* view = c.card_layer ? static_cast<CCardGameView*>(OpenCardLayer<CCardGameView>(1024, 720))
                                        : OpenSending(1024, 720);

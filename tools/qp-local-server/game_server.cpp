@@ -11,7 +11,6 @@
 #include "net/protocol/protocol_records.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/server_log.h"
-#include "tools/qp-local-server/wire_words.h"
 #include "tools/qp-local-server/server_session.h"
 #include "tools/qp-local-server/server_table.h"
 
@@ -61,6 +60,11 @@ const char* RequestName(uint32_t id) {
 // The name in a player record (31 bytes at 36), empty for a short record.
 std::string PlayerName(const std::string& wire) {
   return wire.size() >= 68 ? std::string(wire.data() + 36, 31) : std::string();
+}
+
+// A match notice's head and its text.
+std::string MatchFailedText(const std::string& text) {
+  return std::string(proto::kMatchFailedTextAt, '\0') + text + std::string(1, '\0');
 }
 
 std::string TrimmedName(const std::string& wire) {
@@ -158,8 +162,10 @@ void GameServer::PublishRoster() {
       robot.user_id = s.user_id;
       robot.name = TrimmedName(s.wire);
       robot.silver = std::max(0, t->ChairSilver(chair));
-      robot.score = WireWordAt(s.wire, 92);
-      robot.character = WireWordAt(s.wire, 32);
+      WirePlayerRecord wire;
+      proto::ReadRecord(s.wire, &wire);
+      robot.score = wire.score;
+      robot.character = wire.character_id;
       robot.safe_box = 0;
       store_.Update(robot, [&](StoredUser& u) {
         u = robot;
@@ -180,9 +186,11 @@ GameServer::Profile& GameServer::LoadProfile(int32_t user_id, const std::string&
   if (p.wire.size() >= 136) {
     // A user new to the store starts with what the hall's record says.
     fresh.name = TrimmedName(p.wire);
-    fresh.silver = std::max(0, WireWordAt(p.wire, 84));
-    fresh.score = WireWordAt(p.wire, 92);
-    fresh.character = WireWordAt(p.wire, 32);
+    WirePlayerRecord wire;
+    proto::ReadRecord(p.wire, &wire);
+    fresh.silver = std::max(0, wire.silver);
+    fresh.score = wire.score;
+    fresh.character = wire.character_id;
   }
   const StoredUser u = store_.FindOrAdd(fresh);
   p.silver = u.silver;
@@ -437,7 +445,7 @@ void GameServer::EnterMatch(Exchange& x) {
   c.user_id = user;
   Profile& p = LoadProfile(c.user_id, std::string());
   if (x.id() == kRequestMatchSignUp) {
-    if (c.match_started) return Send(c.session, NOTIFY_MATCH_SIGN_UP_FAILED, WireWords({}, 16) + "比赛已经开始" + std::string(1, '\0'));
+    if (c.match_started) return Send(c.session, NOTIFY_MATCH_SIGN_UP_FAILED, MatchFailedText("比赛已经开始"));
     c.signed_up = true;
     c.match_due = plat::GetTickCount() + static_cast<uint32_t>(settings_.match_start_seconds) * 1000u;
     ServerDetail("session %u: user %d signs up for the match", c.session, c.user_id);
@@ -445,7 +453,7 @@ void GameServer::EnterMatch(Exchange& x) {
     return SendSignUpCounts();
   }
   if (x.id() == kRequestMatchGiveUp) {
-    if (c.match_started) return Send(c.session, NOTIFY_MATCH_QUIT_FAILED, WireWords({}, 16) + "比赛已经开始" + std::string(1, '\0'));
+    if (c.match_started) return Send(c.session, NOTIFY_MATCH_QUIT_FAILED, MatchFailedText("比赛已经开始"));
     c.signed_up = false;
     Send(c.session, NOTIFY_MATCH_QUIT_OK, std::string());
     return SendSignUpCounts();
@@ -467,13 +475,13 @@ void GameServer::EnterMatch(Exchange& x) {
   const int32_t left = c.match_started ? 0
                                        : std::max<int32_t>(0, static_cast<int32_t>(c.match_due - plat::GetTickCount()) / 1000);
   MatchStateBlock block{};
-  block.words[2] = c.match_started ? 500 : 0;  // the match state
-  block.words[8] = left;                       // seconds to the start
-  // The rank points of the next level: also the body word the client keeps beside its result.
-  block.words[9] = (p.rank_points / kLevelPoints + 1) * kLevelPoints;
+  block.state = c.match_started ? 500 : 0;
+  block.seconds_left = left;
+  // Also the word the client keeps beside its result.
+  block.next_level_points = (p.rank_points / kLevelPoints + 1) * kLevelPoints;
   // The elimination turn: each game of the match is one, counted from 1 once it runs.
-  block.words[10] = c.match_started ? c.match_played + 1 : 0;
-  block.words[11] = SignedUpCount();
+  block.turn_number = c.match_started ? c.match_played + 1 : 0;
+  block.sign_up_count = SignedUpCount();
   x.Answer(kReplyMatchSignedUp, proto::RecordBytes(result, kMatchReplyResultBytes) + proto::RecordBytes(block));
 }
 
@@ -486,7 +494,7 @@ int32_t GameServer::SignedUpCount() const {
 void GameServer::SendSignUpCounts() {
   const int32_t count = SignedUpCount();
   for (const auto& [id, c] : clients_)
-    if (c.user_id != 0 && !c.match_started) Send(c.session, NOTIFY_MATCH_CLOCK, WireWords({0, 0, count}));
+    if (c.user_id != 0 && !c.match_started) Send(c.session, NOTIFY_MATCH_CLOCK, proto::RecordBytes(proto::CountNotice{{}, count}));
 }
 
 bool GameServer::FindMatchPlayer(int32_t user_id, std::string* name, int32_t* character) {
@@ -547,15 +555,14 @@ void GameServer::MatchTick() {
 
 std::string GameServer::MatchPlayers(ServerTable& t) {
   // The table head, then a result record per chair.
-  std::string body(244, '\0');
-  PutWireWord(body, 0, settings_.room_id);
-  PutWireWord(body, 4, 1);
-  PutWireWord(body, 8, t.number());
-  PutWireWord(body, 12, 4);
-  const std::string rule = "定局积分";
-  const std::string about = "每局积分累计，" + std::to_string(settings_.match_games) + "局后按积分排名";
-  std::memcpy(&body[144], rule.data(), std::min<size_t>(rule.size(), 15));
-  std::memcpy(&body[160], about.data(), std::min<size_t>(about.size(), 83));
+  TableHead head{};
+  head.room_id = settings_.room_id;
+  head.result_header = 1;
+  head.table_number = t.number();
+  head.result_count = 4;
+  proto::PutText(head.rule_name, "定局积分");
+  proto::PutText(head.rule_text, "每局积分累计，" + std::to_string(settings_.match_games) + "局后按积分排名");
+  std::string body = proto::RecordBytes(head);
   for (int chair = 0; chair < 4; ++chair) {
     const TableSeat& s = t.seat(chair);
     ResultRecord r{};
@@ -624,7 +631,7 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
   const int32_t count = static_cast<int32_t>(entries.size());
   // Head: the entry count and the players still in the match.
-  std::string standings = proto::RecordBytes(MatchStandingsHead{{0, count, 0, count, 0, 0}});
+  std::string standings = proto::RecordBytes(MatchStandingsHead{0, count, 0, count, 0, 0});
   for (size_t i = 0; i < entries.size(); ++i) {
     MatchStandingRow row{};
     row.user_id = entries[i].user;
@@ -751,7 +758,7 @@ void GameServer::GameState(Exchange& x) {
 void GameServer::LeaveQuery(Exchange& x) {
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  const std::string options = WireWords({static_cast<int32_t>(settings_.room_options)});  // the room options word
+  const std::string options = proto::RecordBytes(proto::ValueReply{static_cast<int32_t>(settings_.room_options)});
   const bool running = t && !c->looker && t->Playing();
   x.Answer(running ? kReplyGameRunning : kReplyDone, options);
 }
@@ -948,13 +955,13 @@ void GameServer::SafeBoxMove(Exchange& x, bool take) {
     c->bad_checks = 0;
     if (safe_box_.Balance(c->user_id) < amount) return x.Refuse(kReplyNotEnoughSilver, "the safe box holds less");
     const int32_t limit = settings_.max_silver > 0 ? settings_.max_silver : INT32_MAX;
-    if (silver > limit - amount) return x.Answer(kReplyAboveRoomMaximum, WireWords({limit}, 4));
+    if (silver > limit - amount) return x.Answer(kReplyAboveRoomMaximum, proto::RecordBytes(proto::ValueReply{limit}));
     safe_box_.Withdraw(c->user_id, amount);
     now_silver = silver + amount;
   } else {
     if (silver < amount) return x.Refuse(kReplyNotEnoughSilver, "the player holds less");
     if (silver - amount < settings_.min_silver)
-      return x.Answer(kReplyBelowRoomMinimum, WireWords({settings_.min_silver}, 4));
+      return x.Answer(kReplyBelowRoomMinimum, proto::RecordBytes(proto::ValueReply{settings_.min_silver}));
     if (!safe_box_.Deposit(c->user_id, amount)) return x.Refuse(kReplyNotEnoughSilver, "the safe box is full");
     now_silver = silver - amount;
   }

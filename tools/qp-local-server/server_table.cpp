@@ -13,7 +13,6 @@
 #include "rules/table_user.h"
 #include "tools/qp-local-server/robot_player.h"
 #include "tools/qp-local-server/server_log.h"
-#include "tools/qp-local-server/wire_words.h"
 
 namespace {
 
@@ -283,7 +282,7 @@ void ServerTable::TryStart() {
   if (result != 1) {
     ServerLog("table %d: the game cannot start (code %d, chair %d)", number_, result, chair);
     if (const uint32_t notice = StartRefusalNotice(result))
-      Broadcast(notice, WireWords({ValidChair(chair) ? seats_[chair].user_id : 0, 0, 0, 0}, 64));
+      Broadcast(notice, proto::RecordBytes(proto::TableEndNotice{ValidChair(chair) ? seats_[chair].user_id : 0, 0, 0, 0, {}}));
     ready_armed_ = true;
     ready_due_ = Now() + settings_.robot_move_ms;
     return;
@@ -409,11 +408,10 @@ void ServerTable::FillRobots() {
     if (seats_[c].kind != TableSeat::Kind::kEmpty) continue;
     const int32_t id = RobotId(c);
     std::string wire = MakeRobotWireRecord(*rules_, c, id);
-    plat::WireReader r(wire);
-    r.Skip(84);
-    const int32_t silver = r.I32();
-    r.Skip(4);
-    const int32_t score = r.I32();
+    WirePlayerRecord record;
+    proto::ReadRecord(wire, &record);
+    const int32_t silver = record.silver;
+    const int32_t score = record.score;
     if (!Sit(0, id, c, wire, score, silver)) continue;
     if (CTableUser* p = rules_->GetChairPlayer(c)) p->flags |= kUserRobot;
     ServerDetail("table %d: a robot takes chair %d", number_, c);
@@ -485,7 +483,7 @@ void ServerTable::AnswerForcedExit(int chair, int32_t asker_id, int32_t answer, 
   // The asker hears of the agreement on its own chair; its close then finds
   // no game and leaves.
   if (a.kind == TableSeat::Kind::kClient)
-    send_(a.session, NOTIFY_PLAYER_LEFT, WireWords({a.user_id, asker, 0, 0, 0, 0, 0, number_, 1}, 40));
+    send_(a.session, NOTIFY_PLAYER_LEFT, proto::RecordBytes(proto::PlayerLeftNotice{a.user_id, asker, {}, number_, 1}));
 }
 
 void ServerTable::AskToSeeCards(const TableLooker& looker) {

@@ -217,18 +217,6 @@ int CGameFrameConnect::CheckVersion(std::string* error, int32_t* newer_major, in
   return 0;
 }
 
-int32_t CGameFrameConnect::Reply::Word(size_t index) const {
-  plat::WireReader in(data.get(), data ? static_cast<size_t>(length) : 0);
-  in.Skip(index * 4);
-  return in.I32();
-}
-
-int64_t CGameFrameConnect::Reply::Word64(size_t index) const {
-  plat::WireReader in(data.get(), data ? static_cast<size_t>(length) : 0);
-  in.Skip(index * 8);
-  return static_cast<int64_t>(in.U64());
-}
-
 int CGameFrameConnect::Send(std::string* error, uint32_t request_id, const std::string& record, uint32_t wait,
                             Reply* reply) {
   std::string ignored;

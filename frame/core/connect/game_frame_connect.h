@@ -155,8 +155,13 @@ class CGameFrameConnect : public CGameChannelSocket {
     uint32_t id = 0;
     int32_t length = 0;
     std::unique_ptr<uint8_t[]> data;
-    int32_t Word(size_t index) const;
-    int64_t Word64(size_t index) const;
+    // The reply's record: as much as the reply holds, the rest zero.
+    template <class T>
+    T As() const {
+      T out;
+      proto::ReadPrefix(data.get(), data ? static_cast<size_t>(length) : 0, &out);
+      return out;
+    }
   };
   // Sends a fixed record (waiting or not); the result of SyncRequest.
   int Send(std::string* error, uint32_t request_id, const std::string& record, uint32_t wait, Reply* reply = nullptr);

@@ -86,10 +86,10 @@ void CGameFrameConnect::CopyEnterReply(const void* data, int32_t length) {
   if (app->IsRandomTableRoom() && !app->IsLookOn()) {
     app->UpdateOtherPlayers(data, static_cast<size_t>(length));
     // The state follows the players; a count that points past the reply copies nothing.
-    plat::WireReader in(data, static_cast<size_t>(length));
-    in.Skip(8);
-    int64_t count = in.I32();
-    int64_t offset = 60 + 136 * count;
+    proto::OtherPlayersHead head;
+    proto::ReadPrefix(data, static_cast<size_t>(length), &head);
+    int64_t count = head.count;
+    int64_t offset = int64_t{sizeof(head)} + int64_t{sizeof(WirePlayerRecord)} * count;
     if (count < 0 || offset >= length) return;
     CopyBounded(app->GetStateBuffer(), app->GetStateBufferSize(), static_cast<const uint8_t*>(data) + offset,
                 static_cast<int32_t>(length - offset));

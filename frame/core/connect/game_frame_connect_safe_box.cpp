@@ -95,10 +95,11 @@ int CGameFrameConnect::SafeBoxTakeOut(std::string* error, int32_t amount, int32_
     case 1011: text = "保护密码计算结果错误。"; break;
     case kReplyPlayingNoMove: text = "正在玩的游戏不能划帐。"; break;
     case kReplyReadyNoMove: text = "已经准备的游戏不能划帐。"; break;
-    case kReplyAboveRoomMaximum: text = Format("高于房间最高银子限制【%d两】。", reply.Word(0)); break;
+    case kReplyAboveRoomMaximum: text = Format("高于房间最高银子限制【%d两】。", reply.As<proto::ValueReply>().value); break;
     case kReplyTakeLocked: text = "由于您连续的保护密码计算结果错误,系统禁止您在这段时间内取银子。"; break;
     case kReplyDailyLimit: {
-      int32_t used = reply.Word(0), limit = reply.Word(1);
+      const auto day = reply.As<proto::PairReply>();
+      int32_t used = day.first, limit = day.second;
       int64_t left = int64_t{limit} - used;
       text = left > 0 ? Format("系统限定每日划入【%s】不能超过%d两，\r\n今天您最多还可以划入%lld两。", title.c_str(),
                                limit, static_cast<long long>(left))
@@ -107,7 +108,8 @@ int CGameFrameConnect::SafeBoxTakeOut(std::string* error, int32_t amount, int32_
       break;
     }
     case kReplyMonthlyLimit: {
-      int64_t used = reply.Word64(0), limit = reply.Word64(1);
+      const auto month = reply.As<proto::MonthlyLimitReply>();
+      int64_t used = month.used, limit = month.limit;
       // Wraps as the server's 64-bit words would rather than overflowing.
       int64_t left = static_cast<int64_t>(static_cast<uint64_t>(limit) - static_cast<uint64_t>(used));
       text = left > 0 ? Format("系统限定每月划入游戏总额不能超过%lld两，\r\n本月您最多还可以划入%lld两。",
@@ -137,16 +139,19 @@ int CGameFrameConnect::SafeBoxDeposit(std::string* error, int32_t* amount, uint3
     case kReplyNotEnoughSilver: text = "您的划帐数额超过现在拥有的金额。"; break;
     case kReplyPlayingNoMove: text = "正在玩的游戏不能划帐。"; break;
     case kReplyReadyNoMove: text = "已经准备的游戏不能划帐。"; break;
-    case kReplyBelowRoomMinimum: text = Format("低于房间最低银子限制【%d两】。", reply.Word(0)); break;
+    case kReplyBelowRoomMinimum: text = Format("低于房间最低银子限制【%d两】。", reply.As<proto::ValueReply>().value); break;
     case kReplyGiftGamesLeft:
-      text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。", reply.Word(0));
+      text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。",
+                    reply.As<proto::ValueReply>().value);
       break;
     case kReplyGiftMinutesLeft:
-      text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。", reply.Word(0));
+      text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。",
+                    reply.As<proto::ValueReply>().value);
       break;
     case kReplyGiftKeep: {
-      int32_t keep = reply.Word(1);
-      int32_t n = static_cast<int32_t>(static_cast<uint32_t>(reply.Word(0)) - static_cast<uint32_t>(keep));
+      const auto gift = reply.As<proto::PairReply>();
+      int32_t keep = gift.second;
+      int32_t n = static_cast<int32_t>(static_cast<uint32_t>(gift.first) - static_cast<uint32_t>(keep));
       text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%d两。(至少保留%d两)", n, keep);
       if (amount) *amount = n;
       break;
@@ -187,7 +192,7 @@ int CGameFrameConnect::ClaimSilverReward(std::string* error, int32_t amount) {
   switch (reply.id) {
     case kReplyDone: return 1;
     case kReplyCardRequestFailed: text = "请求处理失败。"; break;
-    case kReplyAboveRoomMaximum: text = Format("高于房间最高银子限制【%d两】。", reply.Word(0)); break;
+    case kReplyAboveRoomMaximum: text = Format("高于房间最高银子限制【%d两】。", reply.As<proto::ValueReply>().value); break;
     case kReplySilverNotAllowed: text = Format("系统禁止在【%s】里存放银子。", app->GetAppTitle().c_str()); break;
     default: GetServiceReplyText(&text, reply.id); break;
   }

@@ -18,7 +18,8 @@ int CGameFrameConnect::RefreshRoomOptions(uint32_t* reply_id) {
   if (reply_id) *reply_id = reply.id;
   if (!sent) return 0;
   CGameFrameApp* app = GetApp();
-  if (app && reply.length >= 4) app->SetRoomOptions(static_cast<uint32_t>(reply.Word(0)));
+  if (app && reply.length >= static_cast<int32_t>(sizeof(proto::ValueReply)))
+    app->SetRoomOptions(static_cast<uint32_t>(reply.As<proto::ValueReply>().value));
   return reply.id == kReplyGameRunning ? 1 : 0;
 }
 
@@ -111,7 +112,8 @@ int CGameFrameConnect::RequestLeaveChecked(std::string* error, int32_t user_id, 
       text = "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)";
       break;
     case kReplyLeaveRefused:
-      text = Format("系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。", reply.Word(0));
+      text = Format("系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。",
+                    reply.As<proto::ValueReply>().value);
       break;
     case kReplyResultPending: text = "离开游戏失败，请等待本局结果提交。"; break;
     default: return 0;

@@ -406,8 +406,10 @@ void SystemBarLayer::SendChat(const char* text) {
 
 void SystemBarLayer::ShowPlayerChat(const void* record, size_t length) {
   plat::WireReader r(record, record ? length : 0);
-  const int speaker = r.I32();
-  if (!r.Skip(kPlayerChatTextAt - 4) || !record) {
+  proto::ChatRequest chat;
+  proto::ReadPrefix(record, length, &chat);
+  const int speaker = chat.seat.user_id;
+  if (!r.Skip(offsetof(proto::ChatRequest, text)) || !record) {
     WriteGameLog("SystemBarLayer::ShowPlayerChat---->a chat record of %u bytes, dropped", unsigned(length));
     return;
   }
@@ -427,10 +429,11 @@ void SystemBarLayer::ShowPlayerChat(const void* record, size_t length) {
 
 void SystemBarLayer::ShowChatNotice(const void* record, size_t length) {
   plat::WireReader r(record, record ? length : 0);
-  const int user = r.I32();
-  r.Skip(4);
-  const int kind = r.I32();
-  if (!r.Skip(kChatNoticeTextAt - 12) || !record) {
+  proto::ChatNoticeHead head;
+  r.Record(head);
+  const int user = head.user_id;
+  const int kind = head.kind;
+  if (!r.Ok() || !record) {
     WriteGameLog("SystemBarLayer::ShowChatNotice---->a notice record of %u bytes, dropped", unsigned(length));
     return;
   }

@@ -126,8 +126,8 @@ class MatchDisplayTest : public SidePanelTest {
   }
   void SetSeconds(int32_t seconds, int32_t state = 0) {
     MatchStateBlock block = match_.model.GetMatchStateBlock();
-    block.words[2] = state;
-    block.words[8] = seconds;
+    block.state = state;
+    block.seconds_left = seconds;
     match_.model.SetMatchStateBlock(block);
   }
   // The picture's image is the named one.
@@ -210,7 +210,7 @@ TEST_F(MatchDisplayTest, FiguresAtTheEndsOfTheirRangesAreShownWithoutWrapping) {
   // The server's words as they come: level and points at the ends of 32 bits.
   SeatTable(Result(kMe, "自己", INT32_MAX, 1, 0, 0, 0, 0, 0, INT32_MAX));
   MatchStateBlock block{};
-  block.words[9] = INT32_MIN;
+  block.next_level_points = INT32_MIN;
   match_.model.SetMatchStateBlock(block);
   board_->ShowMatchWelcome();
   ASSERT_FALSE(services_.chat.empty());
@@ -299,9 +299,9 @@ TEST_F(MatchDisplayTest, SignUpDisablesTheButtonForFiveSecondsAndTheConfirmation
 TEST_F(MatchDisplayTest, SignedUpSendsTheCommandsAndTheWelcomeLine) {
   SeatTable();
   MatchStateBlock block{};
-  block.words[8] = 30;
-  block.words[9] = 100;
-  block.words[11] = 12;
+  block.seconds_left = 30;
+  block.next_level_points = 100;
+  block.sign_up_count = 12;
   match_.model.SetMatchStateBlock(block);
   board_->OnMatchSignedUp();
   EXPECT_EQ(board_->table->Count(CMD_MATCH_RESERVED), 1);
@@ -329,7 +329,7 @@ TEST_F(MatchDisplayTest, TheBeginShowAsksForTheTableAndAGameStartHidesThePanel) 
 
   // The turn number comes from byte 40 of the match state block.
   MatchStateBlock block = match_.model.GetMatchStateBlock();
-  block.words[10] = 2;
+  block.turn_number = 2;
   match_.model.SetMatchStateBlock(block);
   board_->OnEliminationTurnStart();
   EXPECT_FALSE(board_->GetWaitingPicture()->IsShown());
