@@ -91,6 +91,47 @@ TEST_F(SidePanelChatTest, TheChatLineTakesNoMoreThanAChatSends) {
   }
 }
 
+// A face in a chat line stands in its own row: the row grows to the face's
+// height and the face's picture starts below the row above.
+TEST_F(SidePanelChatTest, AFaceInAChatLineStaysInItsOwnRow) {
+  Start();
+  ChatRichText* view = View();
+  ASSERT_NE(view, nullptr);
+  view->AppendText(" <c=255>现有9867两，第一行\r\n");
+  view->AppendText(" 张三说: 你好#嗯哈再见\n");
+  view->AppendText(" 第三行\r\n");
+  Draw();
+  Pass(100);
+  int32_t above_bottom = 0;
+  RichTextCell* face = nullptr;
+  for (RichTextCell* c = view->FirstCell(); c; c = c->next) {
+    if (c->IsObject()) {
+      face = c;
+      break;
+    }
+    if (!(c->flags & CELL_LINE_FEED) && c->line_top == 0) above_bottom = std::max(above_bottom, c->Bottom());
+  }
+  ASSERT_NE(face, nullptr) << "the face did not become a picture";
+  EXPECT_GE(face->y, above_bottom);
+  GameObject* picture = view->FindObject(face->ObjectId());
+  ASSERT_NE(picture, nullptr);
+  Canvas* surface = view->GetSurface();
+  ASSERT_NE(surface, nullptr);
+  // The picture is drawn where its cell is: its top below the first row's bottom.
+  const double first_row_bottom = surface->GetTop() + above_bottom - view->GetScrollY();
+  EXPECT_GE(picture->GetTop() + 0.5, first_row_bottom) << picture->GetTop() << " vs " << first_row_bottom;
+  EXPECT_EQ(picture->GetHeight(), face->height);
+  // More lines scroll the text up: the picture goes with its row.
+  for (int i = 0; i < 12; ++i) {
+    view->AppendText(" 更多的一行\r\n");
+    Draw();
+    Pass(300);
+    if (!picture->IsShown()) continue;
+    const double row_top = surface->GetTop() + face->line_top - view->GetScrollY();
+    EXPECT_NEAR(picture->GetTop(), row_top, 1.0) << "after " << i + 1 << " more lines";
+  }
+}
+
 TEST_F(SidePanelChatTest, TheChatGapOnTheClockAndWhoHasNone) {
   Start();
   Layer()->SendChat("one");
