@@ -51,7 +51,7 @@ TEST(UserStore, WhatOneInstanceWritesTheNextReadsAndNamesStayWhole) {
   EXPECT_EQ(got->safe_box, 4300);
   // The columns are those the header names, for whoever edits the file by hand.
   const std::string text = plat::ReadWholeFile(b.path()).value_or("");
-  EXPECT_NE(text.find("# id\tsilver\tscore\tcharacter\tsafe box\tname\n1002\t1104\t513\t9\t4300\t"),
+  EXPECT_NE(text.find("# id\tsilver\tscore\tcharacter\tsafe box\tmachine\tname\n1002\t1104\t513\t9\t4300\t\t"),
             std::string::npos)
       << text;
   // FindOrAdd of a known user keeps what is stored.
