@@ -331,7 +331,7 @@ void CGameFrameNotify::OnTablePlayers(const void* body, size_t size) {
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->ForwardTableAssigned();
   // The model took the count within the chairs and checked that its records are there.
   size_t players = static_cast<size_t>(m->GetPlayerCount());
-  size_t tail = 64 + sizeof(WirePlayerRecord) * players;
+  size_t tail = sizeof(proto::TablePlayersHead) + sizeof(WirePlayerRecord) * players;
   if (tail > size) tail = size;
   OnTablePlayersTail(static_cast<const uint8_t*>(body) + tail, size - tail);
 }
@@ -348,6 +348,12 @@ void CGameFrameNotify::OnPlayersUpdate(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnTableResult(const void* body, size_t size) {
+  // A match's table: outside a match room it would rewrite the room, the
+  // table and the players with records that are not theirs.
+  if (!host_->GetNotifyModel()->IsMatchRoom()) {
+    QrxLog("notification %u outside a match room, dropped", NOTIFY_TABLE_RESULT);
+    return;
+  }
   if (!host_->GetNotifyModel()->ApplyTableResult(body, size)) return;
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnEliminationTurnStart();
   host_->SetNotifyGamePlaying();

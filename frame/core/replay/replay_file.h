@@ -4,6 +4,8 @@
 // header followed by the uncompressed body, and every offset counts from the
 // header's first byte. Variant A (108-byte header) is written in game rooms,
 // variant B (172-byte header) in match rooms; each reader takes only its own.
+// A file format, not a game-channel message: its layout stays here, apart
+// from net/protocol/.
 //
 // Everything here works on bytes alone; the records' meaning for the room and
 // the players is in replay_records.h.
