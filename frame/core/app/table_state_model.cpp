@@ -465,7 +465,7 @@ int CTableStateModel::LoadTablePlayersById(const void* body, size_t size) {
   for (int i = 0; i < n; ++i)
     if (head.user_ids[i] == hall_.user_id) own = i;
   // A player is always among the players of the table it was put at.
-  if (own < 0 && !hall_.look_on) {
+  if (own < 0 && !hall_.look_on && hall_.user_id != 0) {
     QrxLog("table players: %d players without the own user %d, dropped", n, hall_.user_id);
     return 0;
   }
@@ -498,7 +498,7 @@ int CTableStateModel::LoadTablePlayersByChair(const void* body, size_t size) {
     own_there = own_there || (wire[i].chair == own_chair && wire[i].user_id == hall_.user_id);
   }
   // A player is moved with its own record at its own chair.
-  if (!own_there && !hall_.look_on) {
+  if (!own_there && !hall_.look_on && hall_.user_id != 0) {
     QrxLog("table change: no record of the own user %d at chair %d, dropped", hall_.user_id, own_chair);
     return 0;
   }

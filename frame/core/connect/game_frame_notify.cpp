@@ -1,6 +1,7 @@
 #include "frame/core/connect/game_frame_notify.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "engine/core/modules/engine_event.h"
@@ -283,10 +284,15 @@ void CGameFrameNotify::OnPlayerSat(const void* body, size_t size) {
   std::memcpy(&wire, body, sizeof(wire));
   if (wire.user_id <= 0) return;
   CTableStateModel* m = host_->GetNotifyModel();
+  const PlayerRecord* seated = m->GetChairPlayer(wire.chair);
+  const std::optional<PlayerRecord> before = seated ? std::optional<PlayerRecord>(*seated) : std::nullopt;
   int chair = m->SeatWirePlayer(wire);
   if (chair < 0) return;
-  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks())
-    hooks->ForwardPlayerEntered(*m->GetChairPlayer(chair));
+  // The same record again (a server that repeats itself) is no new arrival:
+  // nothing to redraw and no second line in the chat.
+  const PlayerRecord* now = m->GetChairPlayer(chair);
+  if (before && now && std::memcmp(&*before, now, sizeof(PlayerRecord)) == 0) return;
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->ForwardPlayerEntered(*now);
 }
 
 void CGameFrameNotify::OnPlayerLeft(const void* body, size_t size) {

@@ -31,6 +31,17 @@ inline constexpr size_t kReplayStepHeadSize = 12;
 inline constexpr uint32_t kReplayMaxBodyLength = 32u << 20;
 inline constexpr int32_t kReplayMaxRecordCount = 8;
 
+// The notifications the recorder writes as steps; a file may hold anything,
+// and a step of any other id is not played.
+inline constexpr uint32_t kReplayStepIds[] = {NOTIFY_GAME_START, NOTIFY_TABLE_PLAYERS, NOTIFY_TABLE_STATE,
+                                              NOTIFY_GAME_MESSAGE, NOTIFY_PLAY,         NOTIFY_PASS,
+                                              NOTIFY_GAME_OVER};
+constexpr bool IsReplayStepId(uint32_t id) {
+  for (uint32_t known : kReplayStepIds)
+    if (id == known) return true;
+  return false;
+}
+
 struct ReplayHeaderA {
   char magic[6];
   char short_name[10];

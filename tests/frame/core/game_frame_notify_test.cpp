@@ -180,6 +180,21 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
          h.model.ApplyRoomSummary(summary.data(), summary.size());
        }},
       {"a seat for user 0", NOTIFY_PLAYER_SAT, WirePlayer(0, 3, "无名"), {}},
+      {"the same seat again says nothing new", NOTIFY_PLAYER_SAT, WirePlayer(20, 3, "新人"), {},
+       [](RecordingNotifyHost& h) {
+         WirePlayerRecord r;
+         const std::string w = WirePlayer(20, 3, "新人");
+         std::memcpy(&r, w.data(), sizeof r);
+         h.model.SeatWirePlayer(r);
+       },
+       [](RecordingNotifyHost& h) { EXPECT_EQ(h.model.GetChairName(3), "新人"); }},
+      {"a seat changed since is told", NOTIFY_PLAYER_SAT, WirePlayer(20, 3, "新人"), {"entered 20"},
+       [](RecordingNotifyHost& h) {
+         WirePlayerRecord r;
+         const std::string w = WirePlayer(20, 3, "旧人");
+         std::memcpy(&r, w.data(), sizeof r);
+         h.model.SeatWirePlayer(r);
+       }},
       {"a short seat record", NOTIFY_PLAYER_SAT, WirePlayer(20, 3, "新人").substr(0, 100), {}},
       {"a looker-on leaves", NOTIFY_LOOKER_ON_LEFT, Words({{0, 9}}, 4), {"looker left 9"}, nullptr,
        [](RecordingNotifyHost& h) { EXPECT_EQ(h.model.FindPlayer(9), nullptr); }},
