@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/system/page_engine_api.h"
 
@@ -298,6 +299,49 @@ void Pump(int max_dispatches) {
   for (int i = 0; i < max_dispatches && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
 }
 
+// The context's descriptors and the priority of the prepare in progress,
+// between a loop_prepare and its loop_dispatch.
+struct Loop {
+  std::vector<GPollFD> fds = std::vector<GPollFD>(16);
+  gint priority = 0;
+  gint count = 0;
+  bool prepared = false;
+} g_loop;
+
+int LoopPrepare(QpPollFd* out, int max, int* timeout_ms) {
+  GMainContext* context = g_main_context_default();
+  *timeout_ms = -1;
+  // Held for the program's life: only this thread runs the context.
+  static const bool owned = g_main_context_acquire(context);
+  if (!owned) return 0;
+  const gboolean ready = g_main_context_prepare(context, &g_loop.priority);
+  gint timeout = -1;
+  for (;;) {
+    g_loop.count = g_main_context_query(context, g_loop.priority, &timeout, g_loop.fds.data(),
+                                        static_cast<gint>(g_loop.fds.size()));
+    if (g_loop.count <= static_cast<gint>(g_loop.fds.size())) break;
+    g_loop.fds.resize(static_cast<size_t>(g_loop.count));
+  }
+  g_loop.prepared = true;
+  int shown = g_loop.count < max ? g_loop.count : max;
+  // Descriptors the host has no room for are looked at again soon.
+  if (shown < g_loop.count && (timeout < 0 || timeout > 10)) timeout = 10;
+  *timeout_ms = ready ? 0 : timeout;
+  for (int i = 0; i < shown; ++i) out[i] = QpPollFd{g_loop.fds[size_t(i)].fd, static_cast<short>(g_loop.fds[size_t(i)].events), 0};
+  return shown;
+}
+
+int LoopDispatch(const QpPollFd* fds, int count) {
+  if (!g_loop.prepared) return 0;
+  g_loop.prepared = false;
+  for (int i = 0; i < g_loop.count; ++i)
+    g_loop.fds[size_t(i)].revents = i < count ? static_cast<gushort>(fds[i].revents) : 0;
+  GMainContext* context = g_main_context_default();
+  if (!g_main_context_check(context, g_loop.priority, g_loop.fds.data(), g_loop.count)) return 0;
+  g_main_context_dispatch(context);
+  return 1;
+}
+
 QpPageView* ViewNew(const QpPageViewEvents* events) {
   auto* d = new QpPageView;
   d->events = events;
@@ -428,6 +472,7 @@ double TimeBareLoad(const char* uri, int width, int height, int timeout_ms, void
 const QpPageEngineApi kApi = {
     QP_PAGE_ENGINE_VERSION, sizeof(QpPageEngineApi), Start, Pump, ViewNew, ViewFree, Load, LoadHtml, HasPage, Reload,
     RunScriptAndWait, RunScript, SetSize, TakePicture, PointerMove, PointerButton, Wheel, Key, Text, TimeBareLoad,
+    LoopPrepare, LoopDispatch,
 };
 
 }  // namespace
