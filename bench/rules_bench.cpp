@@ -1,6 +1,8 @@
-// The hint search on whole hands against the cost of counting a hand's orders:
-// random deals, and hands built to hold plays (a long run, a pair run, bombs),
-// where the search has the most to find. Goal: within 20x of the floor.
+// The hint search on whole hands against a floor that is none of the
+// project's code (the standard library sorting a copy of the hand, so that a
+// slower rules library cannot loosen the goal): random deals, and hands built
+// to hold plays (a long run, a pair run, bombs), where the search has the
+// most to find. Each search's result is checked once before it is timed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -77,24 +79,31 @@ CGameTable& TheTable() {
   return table;
 }
 
-// The floor: one order histogram per hand.
-void BM_OrderHistogram(benchmark::State& state) {
+// The floor: a sorted copy of each hand.
+void BM_SortHand(benchmark::State& state) {
   const auto& hands = TheHands().hands;
-  CGameTable& table = TheTable();
   size_t i = 0;
   for (auto _ : state) {
-    int32_t hist[kOrderCounters] = {};
-    benchmark::DoNotOptimize(table.CountCardOrders(hands[i].data(), kHandMax, hist, kOrderCounters));
-    benchmark::DoNotOptimize(hist);
+    std::array<int32_t, kHandMax> copy = hands[i];
+    std::sort(copy.begin(), copy.end());
+    benchmark::DoNotOptimize(copy);
     if (++i == hands.size()) i = 0;
   }
 }
-BENCHMARK(BM_OrderHistogram);
+BENCHMARK(BM_SortHand);
 
 // A full classification of the hand over every type, no play on the table.
 void FindHints(benchmark::State& state, const std::vector<std::array<int32_t, kHandMax>>& hands) {
   CGameTable& table = TheTable();
   const PlayUnit none{};
+  // A search that finds nothing would be quick: every hand of 27 cards holds
+  // at least its singles.
+  long found = 0;
+  for (const auto& hand : hands) {
+    CandidateList list{};
+    if (table.FindHintPlays(0, hand.data(), kHandMax, &list, none, kPlayAllTypes) > 0) ++found;
+  }
+  if (found != long(hands.size())) return state.SkipWithError("the hint search found nothing in a hand");
   size_t i = 0;
   for (auto _ : state) {
     CandidateList list{};
@@ -111,11 +120,9 @@ BENCHMARK(BM_FindHintPlaysFormed);
 
 // The goals, after the runs.
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
-  std::printf("Hint search per hand as a multiple of the order histogram (%.1f ns)\n",
-              times.Time("BM_OrderHistogram"));
-  verdicts.AtMost("FindHintPlays, random hands", times.RatioStat("BM_FindHintPlays", "BM_OrderHistogram"), 20);
-  verdicts.AtMost("FindHintPlays, hands holding plays", times.RatioStat("BM_FindHintPlaysFormed", "BM_OrderHistogram"),
-                  20);
+  std::printf("Hint search per hand as a multiple of sorting the hand (%.1f ns)\n", times.Time("BM_SortHand"));
+  verdicts.AtMost("FindHintPlays, random hands", times.RatioStat("BM_FindHintPlays", "BM_SortHand"), 20);
+  verdicts.AtMost("FindHintPlays, hands holding plays", times.RatioStat("BM_FindHintPlaysFormed", "BM_SortHand"), 20);
 }
 
 }  // namespace
