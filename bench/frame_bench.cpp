@@ -125,14 +125,13 @@ class Scene {
   }
   void Paint() { painter_->OnMessage(module_msg::kPresent, 0, 0); }
 
-  // What the window shows after a full redraw: the background where no card
-  // lies, each card's own face at its centre. Empty when right, else what is wrong.
+  // What the window shows after a full redraw (the cards cover all of it):
+  // the top card's face at its centre, cards over most of the frame. Empty
+  // when right, else what is wrong.
   std::string Wrong() const {
     const std::vector<uint32_t>& shown = window_->surface();
     if (shown.size() != size_t(kWidth) * kHeight) return "the window was never shown a frame";
     auto at = [&](int x, int y) { return shown[size_t(y) * kWidth + x] & 0xFFFFFFu; };
-    // Below the last row of cards: nothing but the background.
-    if (at(kWidth - 1, kHeight - 1) != 0x306020u) return "the background is missing";
     // The top card's centre pixel, as its face has it.
     const Placed& top = cards_.back();
     const int cx = kCardWidth / 2, cy = kCardHeight / 2;

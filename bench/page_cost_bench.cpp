@@ -36,7 +36,12 @@ using namespace bench;
 
 constexpr double kWaitSeconds = 30;
 constexpr double kGameSeconds = 600;
-constexpr int kRuns = 3;
+// QP_BENCH_RUNS lowers the runs (default 3).
+int Runs() {
+  const char* s = std::getenv("QP_BENCH_RUNS");
+  const int n = s ? std::atoi(s) : 0;
+  return n > 0 && n < 3 ? n : 3;
+}
 
 std::vector<std::string> PidsOf(const std::string& dir) {
   std::vector<std::string> out;
@@ -348,12 +353,13 @@ int main() {
     with.failed = 1;
   } else {
     const fs::path work = folder.path / "program";
-    for (int i = 0; i < kRuns; ++i) {
+    const int runs = Runs();
+    for (int i = 0; i < runs; ++i) {
       for (bool page : {true, false}) {
         Series& into = page ? with : without;
         const char* how = page ? "page" : "no engine";
         Figures f;
-        if (MeasureIdle(work, desktop.display(), page, f, i == kRuns - 1)) {
+        if (MeasureIdle(work, desktop.display(), page, f, i == runs - 1)) {
           std::printf("run %d, %s: table %.0f ms, page %.0f ms after it; idle %.3f%% of a core, %.1f wake-ups/s; "
                       "PSS program %.1f MB, all %.1f MB\n",
                       i + 1, how, f.table_ms, f.page_after_table_ms, f.idle_percent, f.idle_wakeups, f.program_pss,

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,6 +276,10 @@ namespace {
 int Start(const char* display, const char** why) {
   // The program keeps its own locale; GTK must not set the process's.
   gtk_disable_setlocale();
+  // The page's pictures come back in shared memory, not as GPU buffers, and
+  // GTK draws nothing with GL here: it does not look for a GL driver either.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  setenv("GDK_GL", "disable", 0);
   std::string program = "wvbn", flag = "--display", name = display ? display : "";
   char* args[] = {program.data(), flag.data(), name.data(), nullptr};
   int argc = name.empty() ? 1 : 3;
@@ -355,6 +360,15 @@ QpPageView* ViewNew(const QpPageViewEvents* events) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_default_charset(settings, "GBK");
+  // The platform's pages are text and pictures: no sound, film, 3D or
+  // speech, whose machinery (GStreamer and its GL, Mesa) would load for them.
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_mediasource(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_webrtc(settings, FALSE);
+  webkit_settings_set_enable_encrypted_media(settings, FALSE);
   gtk_container_add(GTK_CONTAINER(d->window), d->widget);
   g_signal_connect(d->window, "damage-event", G_CALLBACK(QpPageView::OnDamage), d);
   g_signal_connect(d->view, "decide-policy", G_CALLBACK(QpPageView::OnDecidePolicy), d);
