@@ -35,6 +35,7 @@ struct UrlContext {
   std::string url;    // as opened, perhaps signed
   std::string shown;  // as the user may see it: never the sign
   std::string failure;
+  bool folder = false;  // a folder for the file manager, not a page
 };
 
 // Long enough for xdg-open to find no browser, short enough not to hold the exit.
@@ -127,6 +128,10 @@ std::string CGameFrameApp::OpenUrlWithBrowser(const std::string& url) {
   return plat::OpenUrlTellingWhy(url, kBrowserWatchMs);
 }
 
+std::string CGameFrameApp::OpenFolderWithFileManager(const std::string& folder) {
+  return plat::OpenFolderTellingWhy(folder, kBrowserWatchMs);
+}
+
 // ---- Records and messages to the hall
 
 int CGameFrameApp::SendUrlToHall(const std::string& text, int number) {
@@ -204,13 +209,35 @@ void CGameFrameApp::OpenUrlInBrowser(const std::string& url, int sign) {
 void CGameFrameApp::OnUrlOpened(plat::LPARAM context) {
   std::unique_ptr<UrlContext> ctx(reinterpret_cast<UrlContext*>(context));
   ShowWaitTip("", 0);
-  if (ctx) TellUrlNotOpened(ctx->shown, ctx->failure);
+  if (ctx) TellUrlNotOpened(ctx->shown, ctx->failure, ctx->folder);
 }
 
-void CGameFrameApp::TellUrlNotOpened(const std::string& url, const std::string& why) {
+void CGameFrameApp::TellUrlNotOpened(const std::string& url, const std::string& why, bool folder) {
   if (why.empty()) return;
-  ShowMessageBox("网页没有打开：\r\n" + std::string(plat::GbkTruncate(url, kShownUrlBytes)) + "\r\n" + why, nullptr,
-                 nullptr, 0, 48, "qzf抱歉");
+  ShowMessageBox(std::string(folder ? "文件夹没有打开：" : "网页没有打开：") + "\r\n" +
+                     std::string(plat::GbkTruncate(url, kShownUrlBytes)) + "\r\n" + why,
+                 nullptr, nullptr, 0, 48, "qzf抱歉");
+}
+
+void CGameFrameApp::OpenFolderOutside(const std::string& folder) {
+  auto context = std::make_unique<UrlContext>();
+  context->main_window = GetMainWindowHandle();
+  context->url = folder;
+  context->shown = plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder);
+  context->folder = true;
+  {
+    std::lock_guard<std::mutex> lock(url_opens_lock_);
+    ++url_opens_;
+  }
+  std::thread([this, ctx = context.release()] {
+    ctx->failure = OpenFolderWithFileManager(ctx->url);
+    if (!ctx->failure.empty()) QrxLog("文件夹无法打开: %s", ctx->failure.c_str());
+    if (!ctx->main_window ||
+        !plat::PostMessage(ctx->main_window, WM_FRAME_URL_OPENED, 0, reinterpret_cast<plat::LPARAM>(ctx)))
+      delete ctx;
+    std::lock_guard<std::mutex> lock(url_opens_lock_);
+    if (--url_opens_ == 0) url_opens_done_.notify_all();
+  }).detach();
 }
 
 int CGameFrameApp::PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
@@ -250,7 +277,7 @@ int CGameFrameApp::FindAdjacentRoom(int previous) {
   int hall_room = GetHallCommandLine().hall_room_id;
   int index = -1;
   for (size_t i = 0; i < rooms.size() && index < 0; ++i)
-    if (rooms[i].words[0] == hall_room) index = static_cast<int>(i);
+    if (rooms[i].room_id == hall_room) index = static_cast<int>(i);
   if (index < 0) return -1;
   int candidate = previous ? index - 1 : index + 1;
   if (candidate < 0 || candidate >= static_cast<int>(rooms.size())) return -1;
@@ -260,17 +287,17 @@ int CGameFrameApp::FindAdjacentRoom(int previous) {
   int silver = me ? me->silver : 0;
   bool accepted = true;
   if (GetRoomListHeadValue() == 0)
-    accepted = room.words[3] < score && score <= room.words[4];
+    accepted = room.score_low < score && score <= room.score_high;
   else if (GetRoomListHeadValue() == 1)
-    accepted = silver > room.words[1] && score <= room.words[2];
-  return accepted ? room.words[0] : -1;
+    accepted = silver > room.silver_floor && score <= room.score_ceiling;
+  return accepted ? room.room_id : -1;
 }
 
 int CGameFrameApp::SwitchRoom(int target_room_id) {
   if (IsGamePlaying()) return 0;
   int hall_room = GetHallCommandLine().hall_room_id;
   bool listed = false;
-  for (const RoomListEntry& room : GetRoomList()) listed = listed || room.words[0] == hall_room;
+  for (const RoomListEntry& room : GetRoomList()) listed = listed || room.room_id == hall_room;
   if (!listed) return 0;
   HallRoomSwitchRecord record{};
   record.head_value = GetRoomListHeadValue();
