@@ -210,7 +210,8 @@ class Frame {
   std::string Wrong() const {
     const std::vector<uint32_t>& shown = window_->surface();
     if (shown.size() != size_t(kFrameWidth) * kFrameHeight) return "the window was never shown a frame";
-    if ((shown[0] & 0xFFFFFFu) != 0x306020u) return "the background is missing";
+    // The background as the painter takes it, blue-green-red.
+    if ((shown[0] & 0xFFFFFFu) != 0x206030u) return "the background is missing";
     long differ = 0;
     for (int y = 0; y < kPageHeight; ++y)
       for (int x = 0; x < kPageWidth; ++x)
