@@ -1,7 +1,12 @@
 #include "platform/files/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/time.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 
 #include <ctime>
 
@@ -76,6 +81,26 @@ TEST(Files, StaleWriteLeftoversGoAway) {
   for (const Case& c : cases) EXPECT_EQ(plat::FileExists(dir.File(c.name)), !c.removed) << c.name;
   EXPECT_TRUE(plat::DirectoryExists(dir.File("d.ini.tmpAAAAAA")));
   EXPECT_EQ(plat::RemoveStaleWriteLeftovers(dir.File("none/"), "*.ini", 60), 0);
+}
+
+// A write that fails (here past the file size limit, as on a full disk) says
+// why in errno, not what its clean-up did afterwards, and leaves nothing.
+TEST(Files, AFailedWriteKeepsItsReasonAndLeavesNothing) {
+  TempDir dir;
+  const auto write_past_the_limit = [&dir] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small{};
+    small.rlim_cur = small.rlim_max = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    errno = 0;
+    const bool ok = plat::WriteWholeFile(dir.File("big.ini"), std::string(4096, 'x'));
+    const int error = errno;
+    const bool clean = plat::FindFiles(dir.File("*")).empty();
+    std::_Exit(!ok && error == EFBIG && clean ? 0 : 1);
+  };
+  EXPECT_EXIT(write_past_the_limit(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(plat::FileErrorText(ENOSPC), "磁盘空间不足");
+  EXPECT_EQ(plat::FileErrorText(EROFS), "磁盘是只读的");
 }
 
 TEST(Files, Wildcards) {

@@ -15,6 +15,7 @@
 #include "platform/files/files.h"
 #include "platform/files/ini_file.h"
 #include "platform/files/secrets.h"
+#include "frame/core/app/frame_helpers.h"
 #include "platform/text/text_codec.h"
 #include "tools/qp-local-hall/hall_files.h"
 #include "tools/qp-local-hall/local_hall.h"
@@ -313,6 +314,22 @@ int main(int argc, char** argv) {
   }
   // The client finds the shared ini where the system folder stands.
   setenv("QP_SYSTEM_FOLDER", AbsolutePath(system_folder).c_str(), 1);
+  // The server lets a client be this user only from the machine id the
+  // client will send (worked out as the client does), so that a client
+  // elsewhere cannot take the user's seat.
+  if (!config.store_folder.empty()) {
+    char machine[32] = {};
+    GetMachineUniqueId(machine);
+    StoredUser fresh;
+    fresh.user_id = line.user_id;
+    if (!UserStore(config.store_folder).Update(fresh, [&](StoredUser& u) {
+          u.machine_id = std::string(machine, strnlen(machine, sizeof machine));
+          return true;
+        })) {
+      std::fprintf(stderr, "qp-local-hall: cannot write the user store in %s\n", config.store_folder.c_str());
+      return 1;
+    }
+  }
 
   int status = 0;
   {

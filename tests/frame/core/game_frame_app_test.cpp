@@ -451,6 +451,10 @@ TEST_F(StartUpTest, APageThatDidNotOpenIsToldWithItsAddressAndWhy) {
   app.TellUrlNotOpened("http://qp.example/shop", "没有找到可用的浏览器。");
   EXPECT_EQ(board.calls,
             (std::vector<std::string>{"message 网页没有打开：\r\nhttp://qp.example/shop\r\n没有找到可用的浏览器。 0 48 qzf抱歉"}));
+  board.calls.clear();
+  app.TellUrlNotOpened("/home/u/replays", "没有找到可用的文件管理器。", true);
+  EXPECT_EQ(board.calls, (std::vector<std::string>{
+                             "message 文件夹没有打开：\r\n/home/u/replays\r\n没有找到可用的文件管理器。 0 48 qzf抱歉"}));
 }
 
 TEST_F(StartUpTest, EntryRepliesReachTheirHooks) {

@@ -212,6 +212,27 @@ TEST_F(SidePanelChatTest, LinksOpenOnlyWebPagesAndTheTemporaryFolders) {
   }
 }
 
+// The replay line names its folder as the recorder keeps it (GBK, '\\'); its
+// 录像目录 link, shown in the chat, opens that folder.
+TEST_F(SidePanelChatTest, TheReplayNoticeLinkOpensTheReplayFolder) {
+  Start();
+  panel_.replay_dir = temp_.path() + "hall/replays\\";
+  const std::string gbk_folder = temp_.path() + "hall/replays\\1001\\九鸦翎";
+  ASSERT_TRUE(plat::CreateDirectoryTree(gbk_folder));
+  ChatRichText* view = View();
+  view->AppendText((" <z=qp系统通知><c=255> 游戏录像已保存到<url_text=" + gbk_folder + ",录像目录><c=255>\r\n").c_str());
+  ASSERT_EQ(Links(view), 1);
+  RichTextLink* link = nullptr;
+  for (RichTextCell* c = view->FirstCell(); c && !link; c = c->next)
+    if (c->flags & CELL_LINK_START) link = dynamic_cast<RichTextLink*>(view->LinkOfCell(c));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetLinkText(), gbk_folder);
+  panel_.calls.clear();
+  view->OpenUrl(link->GetLinkText().c_str());
+  EXPECT_EQ(panel_.calls,
+            std::vector<std::string>{"Folder " + temp_.path() + "hall/replays/1001/" + plat::GbkToUtf8("九鸦翎")});
+}
+
 TEST_F(SidePanelChatTest, TheScreenshotNoticeLinksTheTemporaryFolder) {
   Start();
   plat::LocalTime t;
