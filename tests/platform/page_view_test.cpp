@@ -147,6 +147,39 @@ TEST_F(PageViewTest, LinksGoThroughThePolicyAndCommandsAreCancelled) {
   EXPECT_EQ(sink.done.size(), 1u);
 }
 
+TEST_F(PageViewTest, ANewWindowLinkOpensHereOnlyOnceThePolicyLetsItGo) {
+  LoopbackHttpServer server(Page("<a target=\"_blank\" href=\"/refused-new\">甲</a>"
+                                 "<a target=\"_blank\" href=\"/new\">乙</a>"));
+  Sink sink;
+  auto view = View(&sink);
+  const std::string url = "http://" + server.Host() + "/page";
+  view->Navigate(url, "", "");
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return !sink.done.empty(); }, kWait));
+  // Both links drawn: the page is laid out where the clicks go.
+  auto white = [&](int x, int y) {
+    const std::vector<uint32_t>& p = view->Pixels();
+    return p.size() == 200u * 120u && p[size_t(x) + size_t(y) * 200] == 0xFFFFFFFFu;
+  };
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return white(20, 20) && white(20, 60); }, kWait));
+  auto click = [&](int y) {
+    view->PointerMove(20, y);
+    view->PointerButton(20, y, 1, true);
+    view->PointerButton(20, y, 1, false);
+  };
+  const std::string refused = "http://" + server.Host() + "/refused-new", next = "http://" + server.Host() + "/new";
+  click(20);
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return sink.asked.size() == 2; }, kWait));
+  EXPECT_EQ(sink.asked[1], refused);
+  // The allowed one after it: a refused page that loaded anyway would have been asked for first.
+  click(60);
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return sink.done.size() == 2 || !sink.failed.empty(); }, kWait));
+  EXPECT_EQ(sink.done.back(), next);
+  EXPECT_EQ(view->CurrentUrl(), next) << "a new window's page opens in this view";
+  const std::vector<std::string> lines = server.RequestLines();
+  EXPECT_EQ(lines, (std::vector<std::string>{"GET /page HTTP/1.1", "GET /new HTTP/1.1"}));
+  EXPECT_TRUE(sink.failed.empty());
+}
+
 TEST_F(PageViewTest, RefreshReloadsAndPostedDataIsSent) {
   LoopbackHttpServer server(Page("x"));
   Sink sink;
