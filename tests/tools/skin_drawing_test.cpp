@@ -96,7 +96,6 @@ TEST_F(SkinDrawing, LabelsCarryTheirWords) {
   }
 }
 
-<<<<<<< HEAD
 // Relative luminance of a 0x00RRGGBB colour, and the contrast of two.
 double Luminance(uint32_t rgb) {
   auto lin = [](uint32_t c) {
@@ -145,7 +144,8 @@ TEST_F(SkinDrawing, TextsTheProgramWritesInLightColoursStandOutFromTheirBoards) 
   for (int y = 10; y < 50; ++y)
     for (int x = 20; x < bar.width - 20; ++x) band.insert(viewer_->Pixel(x, y));
   EXPECT_LT(band.size(), 25u) << "a heading drawn where the name goes";
-=======
+}
+
 // The faces the program's own messages carry look the way those messages
 // read: a lost connection or a refusal is sad, silver moved or a win glad.
 TEST_F(SkinDrawing, FacesLookTheWayTheirNamesRead) {
@@ -211,7 +211,6 @@ TEST_F(SkinDrawing, ADisabledPageButtonOfTheFacePickerIsFaint) {
     };
     EXPECT_LT(ink(3), ink(0) / 3);
   }
->>>>>>> main
 }
 
 TEST_F(SkinDrawing, TheTablePreviewFindsEveryPicture) {
