@@ -4,12 +4,17 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/messages/message_queue.h"
+#include "platform/display/screen_surface.h"
 #include "platform/display/sdl_thread_state.h"
+#include "platform/system/page_engine.h"
 #include "platform/text/text_codec.h"
 
 namespace plat {
@@ -33,10 +38,52 @@ const char* ButtonText(int id) {
   return "?";
 }
 
-// SDL shows the box with its own connection to the display and blocks the
-// thread it runs on; that thread is ours, so the caller's loop keeps running.
-void PresentWithSdl(const MessageBoxRequest& request, std::function<void(int)> answer) {
-  std::thread([request, answer = std::move(answer)] {
+// The toolkit's box draws the program's Chinese texts; SDL's plain one, kept
+// for a desktop without the toolkit, draws with the X server's fonts, which
+// mostly have Latin letters only. The answer, or nothing when it cannot show.
+std::optional<int> PresentWithToolkit(const MessageBoxRequest& request, unsigned long parent) {
+  const MessageBoxButtons set = ButtonsFor(request.type);
+  std::vector<std::string> labels;
+  for (int i = 0; i < set.count; ++i) labels.push_back(ButtonText(set.ids[i]));
+  const UINT icon = request.type & MB_ICONMASK;
+  const ToolkitBoxIcon kind = icon == MB_ICONHAND          ? ToolkitBoxIcon::kError
+                              : icon == MB_ICONEXCLAMATION ? ToolkitBoxIcon::kWarning
+                              : icon == MB_ICONQUESTION    ? ToolkitBoxIcon::kQuestion
+                                                           : ToolkitBoxIcon::kInfo;
+  const std::optional<int> chosen =
+      ShowToolkitMessageBox(GbkToUtf8(request.caption), GbkToUtf8(request.text), kind, labels, parent);
+  if (!chosen) return std::nullopt;
+  return *chosen >= 0 && *chosen < set.count ? set.ids[*chosen] : set.escape;
+}
+
+// Either box has its own connection to the display and blocks the thread it
+// runs on; that thread is ours, so the caller's loop keeps running.
+void PresentOnOwnThread(const MessageBoxRequest& request, std::function<void(int)> answer) {
+  // Outside a desktop session no box can show (and SDL's would try a dialog
+  // program that cannot either, and take its failure for an answer).
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!(x && *x) && !(wayland && *wayland)) {
+    std::fprintf(stderr, "message box could not be shown (no display): %s: %s\n", GbkToUtf8(request.caption).c_str(),
+                 GbkToUtf8(request.text).c_str());
+    answer(0);
+    return;
+  }
+  const unsigned long parent = request.owner ? GetScreenX11Window(request.owner).value_or(0) : 0;
+  // Once the browser engine runs, the toolkit belongs to its thread, the caller's.
+  if (PageEngineRunning()) {
+    if (std::optional<int> chosen = PresentWithToolkit(request, parent)) {
+      answer(*chosen);
+      return;
+    }
+  }
+  std::thread([request, parent, answer = std::move(answer)] {
+    if (!PageEngineRunning()) {
+      if (std::optional<int> chosen = PresentWithToolkit(request, parent)) {
+        answer(*chosen);
+        return;
+      }
+    }
     MessageBoxButtons set = ButtonsFor(request.type);
     SDL_MessageBoxButtonData buttons[3] = {};
     for (int i = 0; i < set.count; ++i) {
@@ -105,7 +152,7 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
     std::lock_guard<std::mutex> lk(g_presenter_mutex);
     presenter = g_presenter;
   }
-  if (!presenter) presenter = PresentWithSdl;
+  if (!presenter) presenter = PresentOnOwnThread;
 
   // The answer may come from another thread after a WM_QUIT ended the wait,
   // so the state it writes is shared, not on this stack.

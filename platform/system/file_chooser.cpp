@@ -66,10 +66,16 @@ std::vector<std::string> DesktopChooserCommand(const std::string& program, const
   std::string folder = ToNativePath(request.folder);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   const std::string name = GbkToUtf8(request.filter_name);
-  if (BaseName(program) == "kdialog")
-    return {program, "--title", title, "--getopenfilename", folder, request.pattern + "|" + name};
-  return {program, "--file-selection", "--title=" + title, "--filename=" + folder,
+  std::vector<std::string> argv;
+  if (BaseName(program) == "kdialog") {
+    argv = {program, "--title", title, "--getopenfilename", folder, request.pattern + "|" + name};
+    if (request.parent) argv.insert(argv.begin() + 1, {"--attach", std::to_string(request.parent)});
+    return argv;
+  }
+  argv = {program, "--file-selection", "--title=" + title, "--filename=" + folder,
           "--file-filter=" + name + " | " + request.pattern};
+  if (request.parent) argv.push_back("--attach=" + std::to_string(request.parent));
+  return argv;
 }
 
 std::string FindDesktopChooser(const std::vector<std::string>& programs) {

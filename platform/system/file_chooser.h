@@ -14,6 +14,8 @@ struct FileChooserRequest {
   std::string folder;       // where the dialog opens
   std::string filter_name;  // e.g. "Rep file"
   std::string pattern;      // e.g. "*.qprep"
+  // The X11 window the dialog belongs to and stays above (0: none).
+  unsigned long parent = 0;
 };
 
 // The dialog programs tried, in order.

@@ -62,7 +62,16 @@ typedef struct QpPageEngineApi {
   void (*text)(QpPageView* view, const char* utf8);
   // A bare view's load of `uri`: milliseconds until it finished, or -1; `loaded` runs while it stands.
   double (*time_bare_load)(const char* uri, int width, int height, int timeout_ms, void (*loaded)(void*), void* data);
+  // A message box of the toolkit's, run to its answer on the calling thread,
+  // which may be any one thread so long as no page engine runs: GTK starts on
+  // it when it has not. `icon` is QP_BOX_*; `parent` an X window to stay
+  // above (0: none). The index of the button chosen, -1 when the box was
+  // closed without one, -2 when it could not be shown.
+  int (*message_box)(const char* display, const char* title, const char* text, int icon, const char* const* buttons,
+                     int count, unsigned long parent);
 } QpPageEngineApi;
+
+enum { QP_BOX_INFO = 0, QP_BOX_WARNING = 1, QP_BOX_ERROR = 2, QP_BOX_QUESTION = 3 };
 
 typedef const QpPageEngineApi* (*QpPageEngineEntry)(uint32_t version);
 

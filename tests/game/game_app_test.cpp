@@ -155,7 +155,21 @@ TEST_F(GameAppTest, ReplayCommandLines) {
     EXPECT_EQ(app.IsReplayMode() != 0, c.replay);
     EXPECT_EQ(app.IsOffline() != 0, c.replay);
     EXPECT_EQ(app.GetReplayPath(), c.path);
+    // Only a replay's name that names no file is told as missing.
+    EXPECT_EQ(app.MissingReplayFile(), c.line == dir_.File("missing.qprep") ? c.line : "");
   }
+}
+
+TEST_F(GameAppTest, AMissingReplayIsToldAsSuchNotAsAStartOutsideTheHall) {
+  StartUpApp app;
+  app.command_line = dir_.File("gone.QPrep");
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(app.log, (std::vector<std::string>{
+                         "register .qprep QpReplay 琪坪栈存盘文件 replayico.png",
+                         "command line, sound effects 0",
+                         std::string("box ") + std::string("录像文件不存在：\r\n" + dir_.File("gone.QPrep")).substr(0, 12),
+                     }));
+  EXPECT_FALSE(app.IsReplayMode());
 }
 
 TEST_F(GameAppTest, SettingsDefaultsAndTheirWriteOrder) {

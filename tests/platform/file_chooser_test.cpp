@@ -23,6 +23,15 @@ TEST(FileChooser, EachDialogProgramIsAskedInItsOwnWords) {
                                       "--file-filter=Rep file | *.qprep"}));
   EXPECT_EQ(DesktopChooserCommand("kdialog", request),
             (std::vector<std::string>{"kdialog", "--title", title, "--getopenfilename", folder, "*.qprep|Rep file"}));
+  // Over the game's window, which the dialog belongs to.
+  FileChooserRequest owned = request;
+  owned.parent = 0x2a00005;
+  EXPECT_EQ(DesktopChooserCommand("/usr/bin/zenity", owned),
+            (std::vector<std::string>{"/usr/bin/zenity", "--file-selection", "--title=" + title, "--filename=" + folder,
+                                      "--file-filter=Rep file | *.qprep", "--attach=44040197"}));
+  EXPECT_EQ(DesktopChooserCommand("kdialog", owned),
+            (std::vector<std::string>{"kdialog", "--attach", "44040197", "--title", title, "--getopenfilename", folder,
+                                      "*.qprep|Rep file"}));
 }
 
 // A stand-in dialog program: it notes its arguments and answers as told.
