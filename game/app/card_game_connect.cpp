@@ -22,7 +22,7 @@ int CCardGameConnect::SyncRequest(std::string* error, uint32_t request_id, int32
     return CGameFrameConnect::SyncRequest(error, request_id, length, data, reply_id, reply_data, wait);
   uint32_t id = 0;
   int ok = CGameFrameConnect::SyncRequest(error, request_id, length, data, &id, reply_data, wait);
-  if (!ok && !wait && id == 0) id = kCardRequestFailed;
+  if (!ok && !wait && id == 0) id = kReplyCardRequestFailed;
   if (reply_id) *reply_id = id;
   if (ok) return 1;
   if (!wait) {
@@ -71,7 +71,7 @@ int CCardGameConnect::ReportNotifyError(uint32_t notification_id, const void* da
   r.chair = seat.chair;
   r.look_on = app ? app->IsLookOn() : 0;
   r.notification_id = static_cast<int32_t>(notification_id);
-  if (notification_id == kNotifyGameMessage) {
+  if (notification_id == NOTIFY_GAME_MESSAGE) {
     GameMessageHeader head{};
     // A short body names no message: its id stays 0.
     proto::ReadRecord(data, data && length > 0 ? static_cast<size_t>(length) : 0, &head);
@@ -100,21 +100,21 @@ int CCardGameConnect::AskToSeeCards() {
 
 uint32_t CCardGameConnect::SendThrow(std::string* error, const void* record) {
   if (error) error->clear();
-  if (!record) return kCardRequestFailed;
-  plat::WireReader in(record, kThrowRecordSize);
-  in.Skip(60);
-  int32_t count = std::clamp<int32_t>(in.I32(), 0, 64);
+  if (!record) return kReplyCardRequestFailed;
+  proto::ThrowRecordHead head;
+  proto::ReadRecord(record, kThrowRecordSize, &head);
+  int32_t count = std::clamp<int32_t>(head.count, 0, 64);
   std::string bytes(static_cast<const char*>(record), kThrowRecordHead + 4 * static_cast<size_t>(count));
   uint32_t reply_id = 0;
-  return SendRecord(error, kRequestThrow, bytes, 1, &reply_id) ? reply_id : kCardRequestFailed;
+  return SendRecord(error, kRequestThrow, bytes, 1, &reply_id) ? reply_id : kReplyCardRequestFailed;
 }
 
 uint32_t CCardGameConnect::SendPass(std::string* error, const void* record) {
   if (error) error->clear();
-  if (!record) return kCardRequestFailed;
+  if (!record) return kReplyCardRequestFailed;
   std::string bytes(static_cast<const char*>(record), kPassRecordSize);
   uint32_t reply_id = 0;
-  return SendRecord(error, kRequestPass, bytes, 1, &reply_id) ? reply_id : kCardRequestFailed;
+  return SendRecord(error, kRequestPass, bytes, 1, &reply_id) ? reply_id : kReplyCardRequestFailed;
 }
 
 int CCardGameConnect::SendChoice(int32_t a, int32_t b) {
@@ -138,7 +138,7 @@ uint32_t CCardGameConnect::SendGameMessage(uint32_t message_id, int32_t length, 
   uint32_t reply_id = 0;
   // Not waiting counts as sent; the reply id then says 10100 when it did not go out.
   if (!SendRecord(nullptr, kRequestGameMessage, GameMessageRecord(message_id, length, payload), wait, &reply_id))
-    return kCardRequestFailed;
+    return kReplyCardRequestFailed;
   return reply_id;
 }
 
@@ -152,7 +152,7 @@ uint8_t* CCardGameConnect::SendGameMessageForData(uint32_t message_id, uint32_t*
                       &n, &data);
   if (!ok) {
     delete[] data;
-    if (reply_id) *reply_id = kCardRequestFailed;
+    if (reply_id) *reply_id = kReplyCardRequestFailed;
     if (length) *length = 0;
     return nullptr;
   }

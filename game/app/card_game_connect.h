@@ -11,39 +11,11 @@
 
 #include "frame/core/connect/game_frame_connect.h"
 
-// Request ids of the card game.
-constexpr uint32_t kRequestGameMessage = 229510;
-constexpr uint32_t kRequestThrow = 221080;
-constexpr uint32_t kRequestPass = 223000;
-constexpr uint32_t kRequestChoice = 221070;
-constexpr uint32_t kRequestAskToSeeCards = 229550;
-constexpr uint32_t kRequestUserInfo = 400003;
-// Ids above this one are the card game's: five seconds, and a no-wait send
-// counts as done.
-constexpr uint32_t kLastFrameRequestId = 220000;
-// The card game's answer for a request that failed.
-constexpr uint32_t kCardRequestFailed = 10100;
-// The notification that carries game messages.
-constexpr uint32_t kNotifyGameMessage = 229500;
-
-constexpr size_t kThrowRecordSize = 320;
-constexpr size_t kThrowRecordHead = 64;  // the ids of the play follow
-constexpr size_t kPassRecordSize = 56;
+using proto::kThrowRecordSize;
+constexpr size_t kThrowRecordHead = sizeof(proto::ThrowRecordHead);  // the ids of the play follow
+constexpr size_t kPassRecordSize = sizeof(proto::PassNoticeRecord);
 
 using proto::GameMessageHeader;
-
-// The ids the table's clients send one another.
-enum GameMessageId : uint32_t {
-  GAME_MSG_PLAYER_BACK = 19840324,
-  GAME_MSG_CLIENT_AT_TABLE = 19840325,
-  GAME_MSG_CLOCK_RAN_OUT = 19840327,
-  GAME_MSG_AUTO_PLAY_ON = 19840329,
-  GAME_MSG_AUTO_PLAY_OFF = 19840330,
-  GAME_MSG_HAND_SHOWN = 19840337,
-  GAME_MSG_VOICE_LINE = 19840340,
-  GAME_MSG_EXTRA_INFO = 19840341,
-  GAME_MSG_SHARED_PICTURE = 19840342,
-};
 
 // Where the connection finds the notification handler's last completed
 // notification for a failure report; the card game's handler is one.

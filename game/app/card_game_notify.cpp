@@ -3,6 +3,8 @@
 #include "game/app/card_game_app.h"
 #include "game/app/game_info.h"
 #include "game/app/game_view_hooks.h"
+#include "game/frame/qr_code_module.h"
+#include "net/protocol/protocol_records.h"
 #include "net/qrx_log.h"
 #include "platform/messages/clock.h"
 #include "platform/text/wire_reader.h"
@@ -17,24 +19,24 @@ struct MinimumSize {
 // What each handler reads of its body (the last word it reads, or the record
 // it copies whole).
 constexpr MinimumSize kMinimumSizes[] = {
-    {NOTIFY_PLAYER_STARTED, 16},       // word 3: chair
-    {NOTIFY_GAME_ABORTED, 28},         // words 1, 2, 5, 6
+    {NOTIFY_PLAYER_STARTED, sizeof(proto::SeatWords)},
+    {NOTIFY_GAME_ABORTED, sizeof(proto::GameEndedNotice)},
     {NOTIFY_GAME_START, sizeof(CardStartInfo)},
     {NOTIFY_GAME_OVER, sizeof(CardPlayInfo)},
     {NOTIFY_TABLE_STATE, sizeof(CardTableState)},
-    {NOTIFY_PLAYER_DROPPED, 4},        // word 0: user id
-    {NOTIFY_NEXT_TURN, 8},             // word 1: chair
-    {NOTIFY_PLAY, 64},                 // the play's head up to its card count
-    {NOTIFY_PASS, 36},                 // up to the next turn's seconds
+    {NOTIFY_PLAYER_DROPPED, sizeof(proto::UserNotice)},
+    {NOTIFY_NEXT_TURN, sizeof(proto::TurnNotice)},
+    {NOTIFY_PLAY, sizeof(proto::ThrowRecordHead)},
+    {NOTIFY_PASS, offsetof(proto::PassNoticeRecord, zero36)},  // the last words may be left out
     {NOTIFY_GAME_MESSAGE, sizeof(GameMessageHeader)},
-    {NOTIFY_SEE_CARDS_REQUEST, 4},     // word 0: the asking user
-    {NOTIFY_SEE_CARDS_ANSWER, 24},     // up to the allowed word
-    {NOTIFY_HAND_SHOWN, 12},           // up to the card count
-    {NOTIFY_QR_CODE, 264},             // show word, text, address flag
-    {NOTIFY_EXCHANGE_ACTIVITY, 20},    // word 4: the activity
-    {NOTIFY_EXCHANGE_TICKET, 20},      // words 0 and 4
-    {NOTIFY_VOICE_LINE, 8},            // chair and line
-    {NOTIFY_EXTRA_INFO, 260},
+    {NOTIFY_SEE_CARDS_REQUEST, offsetof(proto::SeeCardsAskNotice, zero4)},
+    {NOTIFY_SEE_CARDS_ANSWER, offsetof(proto::SeatArgsRequest, zero24)},
+    {NOTIFY_HAND_SHOWN, sizeof(proto::HandShownHead)},
+    {NOTIFY_QR_CODE, QRCodeNotice::kAddressOffset},
+    {NOTIFY_EXCHANGE_ACTIVITY, sizeof(proto::ExchangeNotice)},
+    {NOTIFY_EXCHANGE_TICKET, sizeof(proto::ExchangeNotice)},
+    {NOTIFY_VOICE_LINE, sizeof(proto::VoiceLineNotice)},
+    {NOTIFY_EXTRA_INFO, sizeof(proto::ExtraInfoNotice)},
 };
 
 }  // namespace
@@ -92,7 +94,8 @@ void CCardGameNotify::DispatchNotification(NotificationId id, const void* body, 
 void CCardGameNotify::OnNotifyDone(NotificationId id, const void* body, size_t size) {
   CGameFrameNotify::OnNotifyDone(id, body, size);
   last_.last_id = id;
-  last_.zero = id == NOTIFY_GAME_MESSAGE ? static_cast<uint32_t>(plat::WordAt(body, size, 2)) : 0;
+  GameMessageHeader head;
+  last_.zero = id == NOTIFY_GAME_MESSAGE && proto::ReadRecord(body, size, &head) ? head.message_id : 0;
   last_.last_length = static_cast<int32_t>(size);
   last_.last_tick = plat::GetTickCount();
 }
@@ -101,7 +104,9 @@ void CCardGameNotify::OnPlayersUpdate(const void* body, size_t size) { CGameFram
 
 void CCardGameNotify::OnPlayerStarted(const void* body, size_t size) {
   if (info_) info_->SetChairReady(body, size);
-  if (GameViewHooks* view = View()) view->OnPlayerStarted(plat::WordAt(body, size, 3));
+  proto::SeatWords seat;
+  if (!proto::ReadRecord(body, size, &seat)) return;
+  if (GameViewHooks* view = View()) view->OnPlayerStarted(seat.chair);
 }
 
 void CCardGameNotify::OnGameMessage(const void* body, size_t size) {
@@ -109,12 +114,16 @@ void CCardGameNotify::OnGameMessage(const void* body, size_t size) {
 }
 
 void CCardGameNotify::OnPlayerDropped(const void* body, size_t size) {
-  if (GameViewHooks* view = View()) view->OnPlayerDropped(plat::WordAt(body, size, 0));
+  proto::UserNotice dropped;
+  if (!proto::ReadRecord(body, size, &dropped)) return;
+  if (GameViewHooks* view = View()) view->OnPlayerDropped(dropped.user_id);
 }
 
 void CCardGameNotify::OnSeeCardsRequest(const void* body, size_t size) {
   if (!app_ || app_->IsRejectCardViewAsk()) return;
-  if (app_->GetUserValue164(plat::WordAt(body, size, 0)) != 0) return;
+  proto::SeeCardsAskNotice ask;
+  proto::ReadPrefix(body, size, &ask);
+  if (app_->GetUserValue164(ask.asker_user_id) != 0) return;
   if (GameViewHooks* view = View()) view->OnSeeCardsRequest(body, size);
 }
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/protocol/protocol_records.h"
 #include "platform/text/wire_reader.h"
 
 namespace {
 
-constexpr size_t kWordCurrentChair = 14;
-constexpr size_t kWordState = 15;
 constexpr int32_t kPlayingBit = 1;
 
 bool ValidChair(int chair) { return chair >= 0 && chair < CGameInfo::kChairWords; }
@@ -19,44 +18,26 @@ CGameInfo::CGameInfo() { InitCardTableState(&state_); }
 
 CGameInfo::~CGameInfo() = default;
 
-int32_t CGameInfo::Word(size_t index) {
-  int32_t value;
-  std::memcpy(&value, reinterpret_cast<const uint8_t*>(GetState()) + 4 * index, 4);
-  return value;
-}
-
-void CGameInfo::SetWord(size_t index, int32_t value) {
-  std::memcpy(reinterpret_cast<uint8_t*>(GetState()) + 4 * index, &value, 4);
-}
+const CardStartInfo& CGameInfo::Start() { return GetState()->start; }
 
 // These three read the copy itself, not through GetState.
-int CGameInfo::GetStateWord() {
-  int32_t value;
-  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&state_) + 4 * kWordState, 4);
-  return value;
-}
+int CGameInfo::GetStateWord() { return state_.start.tableState; }
 
-void CGameInfo::SetStateWord(int value) {
-  std::memcpy(reinterpret_cast<uint8_t*>(&state_) + 4 * kWordState, &value, 4);
-}
+void CGameInfo::SetStateWord(int value) { state_.start.tableState = value; }
 
-int CGameInfo::GetHeadWord12() {
-  int32_t value;
-  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&state_) + 4 * 12, 4);
-  return value;
-}
+int CGameInfo::GetHeadWord12() { return state_.start.allHaveOption4000; }
 
 int CGameInfo::IsPlaying() { return (GetStateWord() & kPlayingBit) ? 1 : 0; }
-int CGameInfo::GetHeadWord8() { return Word(8); }
-int CGameInfo::GetStakeFactor2() { return Word(9); }
-int CGameInfo::GetStakeFactor1() { return Word(10); }
-int CGameInfo::GetFirstChair() { return Word(13); }
-int CGameInfo::GetCurrentChair() { return Word(kWordCurrentChair); }
-void CGameInfo::SetCurrentChair(int chair) { SetWord(kWordCurrentChair, chair); }
-int CGameInfo::GetThrowTime() { return Word(16); }
-int CGameInfo::GetHeadWord17() { return Word(17); }
-int CGameInfo::GetHeadWord18() { return Word(18); }
-int CGameInfo::GetHeadWord19() { return Word(19); }
+int CGameInfo::GetHeadWord8() { return Start().gameNumber; }
+int CGameInfo::GetStakeFactor2() { return Start().stakeB; }
+int CGameInfo::GetStakeFactor1() { return Start().stakeA; }
+int CGameInfo::GetFirstChair() { return Start().startChair; }
+int CGameInfo::GetCurrentChair() { return Start().currentChair; }
+void CGameInfo::SetCurrentChair(int chair) { GetState()->start.currentChair = chair; }
+int CGameInfo::GetThrowTime() { return Start().turnSeconds; }
+int CGameInfo::GetHeadWord17() { return Start().reserved68; }
+int CGameInfo::GetHeadWord18() { return Start().constant90; }
+int CGameInfo::GetHeadWord19() { return Start().constant3; }
 
 void CGameInfo::ResetState() {
   std::memset(&state_, 0, sizeof(state_));
@@ -77,11 +58,9 @@ void CGameInfo::SetChairReady(int chair, int ready) {
 }
 
 void CGameInfo::SetChairReady(const void* body, size_t size) {
-  plat::WireReader in(body, body ? size : 0);
-  in.Skip(12);
-  int32_t chair = in.I32();
-  if (in.Short()) return;
-  SetChairReady(chair, 1);
+  proto::SeatWords seat;
+  if (!proto::ReadRecord(body, size, &seat)) return;
+  SetChairReady(seat.chair, 1);
 }
 
 void CGameInfo::ClearChairReady(int chair) { SetChairReady(chair, 0); }

@@ -62,8 +62,7 @@ class CGameInfo : public CGameInfoBase {
   virtual void OnPlayInfo(const void* body, size_t size);
 
  private:
-  int32_t Word(size_t index);
-  void SetWord(size_t index, int32_t value);
+  const CardStartInfo& Start();
 
   CardTableInfo table_info_{};
   CardTableState state_{};

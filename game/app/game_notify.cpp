@@ -15,7 +15,6 @@
 namespace {
 
 // The game's part of a chat message: user id, kind, then the text from byte 36.
-constexpr size_t kChatTextOffset = 36;
 
 }  // namespace
 
@@ -30,7 +29,7 @@ void CGameNotify::DispatchNotification(NotificationId id, const void* body, size
     case NOTIFY_PLAYER_STARTED: OnPlayerStarted(body, size); break;
     case NOTIFY_GAME_START: OnGameStart(body, size); break;
     case NOTIFY_GAME_OVER: OnGameOver(body, size); break;
-    case NOTIFY_211090: OnNotify211090(); break;
+    case NOTIFY_GAME_OVER_QUIET: OnNotify211090(); break;
     case NOTIFY_TABLE_STATE: OnTableState(body, size); break;
     case NOTIFY_PLAYER_DROPPED: OnPlayerDropped(body, size); break;
     case NOTIFY_QR_CODE:
@@ -94,7 +93,9 @@ void CGameNotify::OnForcedExitRequest(const void* body, size_t size) {
   CCardGameNotify::OnForcedExitRequest(body, size);
   const AutoGameSetting automatic = ReadAutoGameSetting();
   if (!automatic.on || !automatic.agree || !game_app_) return;
-  const int32_t asker = plat::WordAt(body, size, 0);
+  proto::ForcedExitRequest ask;
+  proto::ReadPrefix(body, size, &ask);
+  const int32_t asker = ask.seat.user_id;
   PrintAutoGameLine("asked to let " + game_app_->GetUserName(asker) + " leave; agreeing");
   // What the reply box's agree button sends.
   if (EngineObject* board = host()->GetNotifyFrameBoard()) {
@@ -107,20 +108,21 @@ void CGameNotify::OnGameAborted(const void* body, size_t size) {
   CCardGameNotify::OnGameAborted(body, size);
   if (!game_app_) return;
   game_app_->BringMainWindowToFront();
-  std::string name = game_app_->GetChairDisplayName(plat::WordAt(body, size, 1));
+  proto::GameEndedNotice ended;
+  proto::ReadPrefix(body, size, &ended);
+  std::string name = game_app_->GetChairDisplayName(ended.chair);
   char text[512];
-  if (plat::WordAt(body, size, 2))
+  if (ended.forced)
     // The losses come as negative words; the lowest one has no int negation.
     std::snprintf(text, sizeof(text), "%s 已经强行退出，游戏结束。(扣除%lld两,%lld分)", name.c_str(),
-                  -static_cast<long long>(plat::WordAt(body, size, 6)),
-                  -static_cast<long long>(plat::WordAt(body, size, 5)));
+                  -static_cast<long long>(ended.silver_change), -static_cast<long long>(ended.score_change));
   else
     std::snprintf(text, sizeof(text), "%s 已经离开，游戏结束。", name.c_str());
   host()->NotifyNoticeBox(text, 10, 48, "qzf抱歉");
 }
 
 void CGameNotify::OnNotify211200(const void* body, size_t size) {
-  if (body && size >= kChatTextOffset) {
+  if (body && size >= sizeof(proto::ChatNoticeHead)) {
     if (GameViewHooks* view = View()) view->OnQuickChatNotify(body, size);
   }
   CCardGameNotify::OnNotify211200(body, size);
@@ -132,10 +134,10 @@ void CGameNotify::OnExchangeActivity(const void* body, size_t size) {
 }
 
 void CGameNotify::OnExchangeTicket(const void* body, size_t size) {
-  if (!body || !game_app_ || plat::WordAt(body, size, 0) != game_app_->GetMyUserId()) return;
+  proto::ExchangeNotice tickets;
+  if (!proto::ReadRecord(body, size, &tickets) || !game_app_ || tickets.user_id != game_app_->GetMyUserId()) return;
   char line[256];
-  std::snprintf(line, sizeof(line), " <z=qp系统通知> 恭喜您获得<c=255> %d <>张兑换券 \r\n",
-                plat::WordAt(body, size, 4));
+  std::snprintf(line, sizeof(line), " <z=qp系统通知> 恭喜您获得<c=255> %d <>张兑换券 \r\n", tickets.value);
   host()->NotifySystemMessage(line);
   if (GameViewHooks* view = View()) view->ShowTicketAward(body, size);
 }

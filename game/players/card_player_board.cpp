@@ -167,7 +167,7 @@ void CCardPlayerBoard::SetPlayer(int chair) {
     std::srand(static_cast<unsigned>(plat::GetTickCount()));
     const PlayerRecord* player = Player();
     const ResultRecord* result = player ? app->FindResult(player->user_id) : nullptr;
-    SetMatchScore(result ? result->match_score : 0, app->GetMatchStateBlock().words[0]);
+    SetMatchScore(result ? result->match_score : 0, app->GetMatchStateBlock().word0);
   }
   RouteFaceInput();
   Show();

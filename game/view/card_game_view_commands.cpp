@@ -41,7 +41,7 @@ int CCardGameView::OnCardLayerCommand(const EngineEvent* event) {
     case CMD_SEE_CARDS_ANSWER:
       AnswerSeeCardsRequest(static_cast<int32_t>(event->param1), static_cast<int>(event->param2));
       return 1;
-    case CMD_MATCH_RANKING_CHANGED: OnMatchRankingChanged(); return 1;
+    case CMD_STANDINGS_CHANGED: OnMatchRankingChanged(); return 1;
     case CMD_REDRAW_OWN_BOARD: RedrawOwnBoard(); return 1;
     case CMD_STOP_CLOCK_TICK: StopClockTick(); return 1;
     case CMD_TOGGLE_SETTINGS: return 1;
@@ -240,7 +240,7 @@ void CCardGameView::ToggleAutoPlay() {
   // The server switches the card layer's auto-play and tells every client.
   const int32_t chair = MyChair();
   if (m_bAutoPlay) {
-    SendGameMessage(kGameMessageAutoPlayOff, &chair, sizeof(chair));
+    SendGameMessage(GAME_MSG_AUTO_PLAY_OFF, &chair, sizeof(chair));
     return;
   }
   // Engine milliseconds, unsigned, so a wrapped clock still measures right.
@@ -252,7 +252,7 @@ void CCardGameView::ToggleAutoPlay() {
     app->ShowSystemMessage(line);
     return;
   }
-  SendGameMessage(kGameMessageAutoPlayOn, &chair, sizeof(chair));
+  SendGameMessage(GAME_MSG_AUTO_PLAY_ON, &chair, sizeof(chair));
 }
 
 // The boards' faces read the scores the standings wrote into the results.

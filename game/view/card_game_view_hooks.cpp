@@ -18,16 +18,6 @@
 
 namespace {
 
-// Notifications the recorder tells apart.
-constexpr uint32_t kNotifyGameStart = 211040;
-constexpr uint32_t kNotifyChairsAssigned = 211028;
-constexpr uint32_t kNotifyGameOver = 211080;
-constexpr uint32_t kNotifyGameMessage = 229500;
-constexpr uint32_t kNotifyPass = 223100;
-constexpr uint32_t kNotifyPlay = 221170;
-constexpr uint32_t kNotifyMatchTableStart = 211150;
-constexpr uint32_t kNotifyMatchStep = 211160;
-
 const PlayerRecord* RecordOf(const EngineEvent* event) {
   return reinterpret_cast<const PlayerRecord*>(event->param1);
 }
@@ -86,7 +76,7 @@ void CCardGameView::RestoreTable() {
   const int chairs = AppChairCount();
   for (int c = 0; c < chairs; ++c)
     if (CCardPlayerBoard* board = BoardOfChair(c)) board->HideFigure();
-  if (app && !app->IsLookOn()) SendGameMessage(kGameMessagePlayerOnline, nullptr, 0);
+  if (app && !app->IsLookOn()) SendGameMessage(GAME_MSG_CLIENT_AT_TABLE, nullptr, 0);
   for (int c = 0; c < chairs; ++c) RelayChairHand(c);
   StartClockTick();
   const CardTableState* state = GetTableState();
@@ -106,16 +96,14 @@ void CCardGameView::RestoreTable() {
 }
 
 void CCardGameView::OnPlayerFigureChanged(const void* body, size_t length) {
-  plat::WireReader in(body, length);
-  in.Skip(4);
-  const int32_t chair = in.I32();
-  if (!in.Ok()) {
+  proto::PlayerStateNotice figure;
+  if (!proto::ReadAtLeast(body, length, offsetof(proto::PlayerStateNotice, character_id), &figure)) {
     QrxLog("figure notice of %zu bytes dropped", length);
     return;
   }
   CGameFrameApp* app = GetApp();
   const bool playing = app && app->IsGamePlaying();
-  if (CCardPlayerBoard* board = BoardOfChair(chair)) board->UpdateBoard(1, playing ? 0 : 1);
+  if (CCardPlayerBoard* board = BoardOfChair(figure.chair)) board->UpdateBoard(1, playing ? 0 : 1);
   PlaySound("Snd_msg", 1, nullptr);
   if (!playing) {
     PlaceStartButton();
@@ -214,17 +202,17 @@ void CCardGameView::SaveReplayAndNotify(bool notice) {
 void CCardGameView::RecordTableNotification(uint32_t id, const void* body, size_t length) {
   ReplayRecorder* recorder = GetReplayRecorder();
   if (!recorder) return;
-  if (id == kNotifyGameStart || id == kNotifyChairsAssigned) {
+  if (id == NOTIFY_GAME_START || id == NOTIFY_TABLE_PLAYERS) {
     recorder->StartRecording();
     recorder->RecordTableInfo();
     recorder->RecordStep(id, body, length);
     return;
   }
   if (!recorder->IsRecording()) return;
-  if (id == kNotifyGameOver) {
+  if (id == NOTIFY_GAME_OVER) {
     recorder->RecordStep(id, body, length);
     SaveReplayAndNotify(true);
-  } else if (id == kNotifyGameMessage || id == kNotifyPass || id == kNotifyPlay) {
+  } else if (id == NOTIFY_GAME_MESSAGE || id == NOTIFY_PASS || id == NOTIFY_PLAY) {
     recorder->RecordStep(id, body, length);
   }
 }
@@ -232,16 +220,16 @@ void CCardGameView::RecordTableNotification(uint32_t id, const void* body, size_
 void CCardGameView::RecordMatchNotification(uint32_t id, const void* body, size_t length) {
   ReplayRecorder* recorder = GetReplayRecorder();
   if (!recorder) return;
-  if (id == kNotifyMatchTableStart) {
+  if (id == NOTIFY_TABLE_RESULT) {
     recorder->StartRecording();
     recorder->RecordTableInfo();
     return;
   }
   // Steps go only into a recording that was started.
   if (!recorder->IsRecording()) return;
-  if (id == kNotifyGameStart || id == kNotifyMatchStep || id == kNotifyGameMessage) {
+  if (id == NOTIFY_GAME_START || id == NOTIFY_TABLE_STATE || id == NOTIFY_GAME_MESSAGE) {
     recorder->RecordStep(id, body, length);
-  } else if (id == kNotifyGameOver) {
+  } else if (id == NOTIFY_GAME_OVER) {
     recorder->RecordStep(id, body, length);
     SaveReplayAndNotify(false);
   }

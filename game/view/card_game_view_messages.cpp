@@ -20,23 +20,23 @@
 
 namespace {
 
-bool IsCardId(uint32_t id) { return id >= kGameMessagePlayerBack && id <= kGameMessageCardLast; }
-bool IsRevealId(uint32_t id) { return id >= kGameMessageRevealFirst && id <= kGameMessageHandShown; }
+bool IsCardId(uint32_t id) { return id >= GAME_MSG_PLAYER_BACK && id <= GAME_MSG_CARD_LAST; }
+bool IsRevealId(uint32_t id) { return id >= GAME_MSG_REVEAL_FIRST && id <= GAME_MSG_HAND_SHOWN; }
 
 // The payload's first word must name a chair.
 bool NeedsChair(uint32_t id) {
-  return id == kGameMessagePlayerBack || id == kGameMessageAutoPlayOn || id == kGameMessageAutoPlayOff;
+  return id == GAME_MSG_PLAYER_BACK || id == GAME_MSG_AUTO_PLAY_ON || id == GAME_MSG_AUTO_PLAY_OFF;
 }
 
 }  // namespace
 
 void CCardGameView::OnGameMessage(const void* body, size_t size) {
   plat::WireReader r(body, size);
-  r.Skip(4);
-  const int32_t sender = r.I32();
-  const uint32_t id = r.U32();
-  r.Skip(4);
-  const uint32_t length = r.U32();
+  GameMessageHeader head;
+  r.Record(head);
+  const int32_t sender = head.user_id;
+  const uint32_t id = head.message_id;
+  const uint32_t length = static_cast<uint32_t>(head.payload_length);
   if (!r.Ok()) {
     QrxLog("game message dropped: %zu bytes, no whole header", body ? size : 0);
     return;
@@ -47,13 +47,17 @@ void CCardGameView::OnGameMessage(const void* body, size_t size) {
   }
   const void* payload = static_cast<const uint8_t*>(body) + kGameMessageHeaderSize;
   if (!IsCardId(id) && !IsRevealId(id)) return;
-  if (NeedsChair(id) || id == kGameMessageHandShown) {
-    const size_t at = id == kGameMessageHandShown ? 1 : 0;
-    if (length < (at + 1) * 4) {
+  if (NeedsChair(id) || id == GAME_MSG_HAND_SHOWN) {
+    proto::HandShownHead hand;
+    proto::ChairPayload of;
+    const bool whole = id == GAME_MSG_HAND_SHOWN
+                           ? proto::ReadAtLeast(payload, length, offsetof(proto::HandShownHead, count), &hand)
+                           : proto::ReadRecord(payload, length, &of);
+    if (!whole) {
       QrxLog("game message %u dropped: payload of %u bytes has no chair", id, length);
       return;
     }
-    const int chair = plat::WordAt(payload, length, at);
+    const int chair = id == GAME_MSG_HAND_SHOWN ? hand.chair : of.chair;
     if (chair < 0 || chair >= AppChairCount()) {
       QrxLog("game message %u dropped: chair %d", id, chair);
       return;
@@ -69,16 +73,18 @@ bool CCardGameView::IsSenderAllowed(uint32_t id, int32_t sender, int chair) {
   if (!app || app->IsLookOn() || chair != MyChair()) return true;
   // Only the user's own client can switch the user's auto-play or show the
   // user's hand; another client's claim is a forgery.
-  if (id != kGameMessageAutoPlayOn && id != kGameMessageAutoPlayOff && id != kGameMessageHandShown) return true;
+  if (id != GAME_MSG_AUTO_PLAY_ON && id != GAME_MSG_AUTO_PLAY_OFF && id != GAME_MSG_HAND_SHOWN) return true;
   if (sender == app->GetMyUserId()) return true;
   QrxLog("game message %u dropped: sender %d speaks for the own chair %d", id, sender, chair);
   return false;
 }
 
 void CCardGameView::OnCardGameMessage(uint32_t id, const void* payload, size_t length) {
-  const int chair = plat::WordAt(payload, length, 0);
+  proto::ChairPayload of;
+  proto::ReadPrefix(payload, length, &of);
+  const int chair = of.chair;
   switch (id) {
-    case kGameMessagePlayerBack: {
+    case GAME_MSG_PLAYER_BACK: {
       CCardPlayerBoard* board = BoardOfChair(chair);
       if (!board || !board->IsOfflineMarked()) return;
       CGameFrameApp* app = GetApp();
@@ -95,21 +101,22 @@ void CCardGameView::OnCardGameMessage(uint32_t id, const void* payload, size_t l
         if (ChairTimeBlock* block = GetChairTimeBlock(chair)) m_pClock->SetNumber(block->clock);
       return;
     }
-    case kGameMessageAutoPlayOn: OnAutoPlayStarted(chair); return;
-    case kGameMessageAutoPlayOff: OnAutoPlayEnded(chair); return;
+    case GAME_MSG_AUTO_PLAY_ON: OnAutoPlayStarted(chair); return;
+    case GAME_MSG_AUTO_PLAY_OFF: OnAutoPlayEnded(chair); return;
     default: return;
   }
 }
 
 void CCardGameView::OnRevealGameMessage(uint32_t id, const void* payload, size_t length) {
-  if (id == kGameMessageHandShown) OnHandShown(payload, length);
+  if (id == GAME_MSG_HAND_SHOWN) OnHandShown(payload, length);
 }
 
 void CCardGameView::OnHandShown(const void* payload, size_t length) {
   plat::WireReader r(payload, length);
-  r.Skip(4);
-  const int32_t chair = r.I32();
-  const int32_t count = r.I32();
+  proto::HandShownHead hand;
+  r.Record(hand);
+  const int32_t chair = hand.chair;
+  const int32_t count = hand.count;
   if (!r.Ok() || chair < 0 || chair >= AppChairCount()) {
     QrxLog("shown hand dropped: %zu bytes, chair %d", payload ? length : 0, chair);
     return;
@@ -149,14 +156,14 @@ void CCardGameView::OnAutoPlayEnded(int chair) {
 uint32_t CCardGameView::SendGameMessage(uint32_t id, const void* payload, size_t length, int want_reply) {
   CGameFrameApp* app = GetApp();
   auto* connect = dynamic_cast<CCardGameConnect*>(app ? app->GetConnect() : nullptr);
-  if (!connect) return kCardRequestFailed;
+  if (!connect) return kReplyCardRequestFailed;
   if (!want_reply) return connect->SendGameMessage(id, static_cast<int32_t>(length), payload, 0);
-  uint32_t reply_id = kCardRequestFailed;
+  uint32_t reply_id = kReplyCardRequestFailed;
   int32_t n = static_cast<int32_t>(length);
   uint8_t* data = connect->SendGameMessageForData(id, &reply_id, &n, payload);
   if (data) {
     if (CGameFrameNotify* notify = app->GetNotify())
-      notify->DispatchNotification(static_cast<NotificationId>(kNotifyGameMessage), data, static_cast<size_t>(std::max(n, 0)));
+      notify->DispatchNotification(static_cast<NotificationId>(NOTIFY_GAME_MESSAGE), data, static_cast<size_t>(std::max(n, 0)));
     delete[] data;
   }
   return reply_id;

@@ -238,7 +238,7 @@ int CCardGameView::ReadPlayToThrow(const int32_t* ids, int count, PlayUnit* play
 uint32_t CCardGameView::SendThrowRequest(const PlayUnit& play) {
   CGameFrameApp* app = GetApp();
   auto* connect = dynamic_cast<CCardGameConnect*>(app ? app->GetConnect() : nullptr);
-  if (!connect) return kCardRequestFailed;
+  if (!connect) return kReplyCardRequestFailed;
   ThrowRecord record{};
   record.userId = app->GetMyUserId();
   record.roomId = app->GetRoomId();
@@ -251,10 +251,10 @@ uint32_t CCardGameView::SendThrowRequest(const PlayUnit& play) {
 }
 
 uint32_t CCardGameView::ThrowCards(const int32_t* ids, int count) {
-  if (!ids || count <= 0) return kCardRequestFailed;
+  if (!ids || count <= 0) return kReplyCardRequestFailed;
   // The server judges the play; the reading goes whatever the check said.
   PlayUnit play{};
-  if (ReadPlayToThrow(ids, count, &play) == 0) return kCardRequestFailed;
+  if (ReadPlayToThrow(ids, count, &play) == 0) return kReplyCardRequestFailed;
   return SendThrowRequest(play);
 }
 

@@ -21,9 +21,6 @@
 namespace {
 
 constexpr int kSeeCardsColour = 2906200;
-constexpr size_t kAnswerRecordSize = 40;
-
-void PutWord(uint8_t* record, size_t index, int32_t value) { std::memcpy(record + 4 * index, &value, 4); }
 
 }  // namespace
 
@@ -49,22 +46,19 @@ void CCardGameView::AnswerSeeCardsRequest(int32_t user_id, int agree) {
   if (!app) return;
   if (auto* connect = dynamic_cast<CCardGameConnect*>(app->GetConnect())) connect->SetWatchCardsAllowed(user_id, agree);
   // The server tells the others; the answering player sees the same line at once.
-  uint8_t record[kAnswerRecordSize] = {};
-  PutWord(record, 0, app->GetMyUserId());
-  PutWord(record, 1, app->GetRoomId());
-  PutWord(record, 2, app->GetMyTableNo());
-  PutWord(record, 3, app->GetMyChairNo());
-  PutWord(record, 4, user_id);
-  PutWord(record, 5, agree);
-  OnSeeCardsAnswer(record, sizeof(record));
+  const proto::SeatArgsRequest record{
+      {app->GetMyUserId(), app->GetRoomId(), app->GetMyTableNo(), app->GetMyChairNo()}, user_id, agree, {}};
+  OnSeeCardsAnswer(&record, sizeof(record));
 }
 
 void CCardGameView::OnSeeCardsAnswer(const void* body, size_t size) {
   CGameFrameApp* app = GetApp();
   if (!app) return;
-  const int32_t answerer = plat::WordAt(body, size, 0), chair = plat::WordAt(body, size, 3);
-  const int32_t asker = plat::WordAt(body, size, 4);
-  const bool allowed = plat::WordAt(body, size, 5) != 0;
+  proto::SeatArgsRequest answer;
+  proto::ReadPrefix(body, size, &answer);
+  const int32_t answerer = answer.seat.user_id, chair = answer.seat.chair;
+  const int32_t asker = answer.a;
+  const bool allowed = answer.b != 0;
   app->ShowSystemMessage(FormatText(" <c=%d>%s%s%s看牌 \r\n", kSeeCardsColour,
                                     NeutraliseChatText(app->GetUserName(answerer)).c_str(), allowed ? "允许" : "禁止",
                                     NeutraliseChatText(app->GetUserName(asker)).c_str()));
@@ -85,7 +79,9 @@ void CCardGameView::OnSeeCardsAnswer(const void* body, size_t size) {
 void CCardGameView::OnSeeCardsRequest(const void* body, size_t size) {
   CGameFrameApp* app = GetApp();
   if (!app) return;
-  const int32_t asker = plat::WordAt(body, size, 0);
+  proto::SeeCardsAskNotice ask;
+  proto::ReadPrefix(body, size, &ask);
+  const int32_t asker = ask.asker_user_id;
   const PlayerRecord* player = app->FindPlayer(asker);
   if (!player) return;
   const std::string name(player->name, strnlen(player->name, sizeof(player->name)));

@@ -151,9 +151,9 @@ void CCardGameView::OnBeginPlay() {
 }
 
 void CCardGameView::OnNextTurn(const void* body, size_t size) {
-  int32_t chair = -1;
-  if (!body || size < 8) return;
-  std::memcpy(&chair, static_cast<const uint8_t*>(body) + 4, 4);
+  proto::TurnNotice turn;
+  if (!proto::ReadRecord(body, size, &turn)) return;
+  const int32_t chair = turn.chair;
   if (chair < 0 || chair >= AppChairCount()) return;
   ShowTurn(GetNextChair(chair), GetThrowTime());
 }
@@ -196,5 +196,5 @@ void CCardGameView::OnClockTick() {
   if (left < 0) return;
   if (m_nClockZeroTicks == 0) AutoPlayTurn();
   m_nClockZeroTicks += 1;
-  if (m_nClockZeroTicks % 10 == 3) SendGameMessage(kGameMessageClockAtZero, nullptr, 0);
+  if (m_nClockZeroTicks % 10 == 3) SendGameMessage(GAME_MSG_CLOCK_RAN_OUT, nullptr, 0);
 }

@@ -275,7 +275,9 @@ void CMainGameView::AutoGameOnGameStart() {
 void CMainGameView::AutoGameOnSeeCardsAsked(const void* body, size_t size) {
   CGameFrameApp* app = GetApp();
   if (!m_autoGame.setting.on || !app) return;
-  const int32_t asker = plat::WordAt(body, size, 0);
+  proto::SeeCardsAskNotice ask;
+  proto::ReadPrefix(body, size, &ask);
+  const int32_t asker = ask.asker_user_id;
   PrintAutoGameLine("asked to show the hand by " + app->GetUserName(asker) +
                     (m_autoGame.setting.agree ? "; allowing" : ""));
   if (!m_autoGame.setting.agree) return;
@@ -285,8 +287,9 @@ void CMainGameView::AutoGameOnSeeCardsAsked(const void* body, size_t size) {
 
 void CMainGameView::AutoGameOnHandShown(const void* payload, size_t size) {
   if (!m_autoGame.setting.on) return;
-  PrintAutoGameLine("hand of chair " + std::to_string(plat::WordAt(payload, size, 1)) + " shown: " +
-                    std::to_string(plat::WordAt(payload, size, 2)) + " cards");
+  proto::HandShownHead hand;
+  proto::ReadPrefix(payload, size, &hand);
+  PrintAutoGameLine("hand of chair " + std::to_string(hand.chair) + " shown: " + std::to_string(hand.count) + " cards");
 }
 
 void CMainGameView::AutoGameOnReplayLoaded(int loaded) {

@@ -65,7 +65,7 @@ std::span<const CommandRow<CMainGameView>> CMainGameView::OwnCommands() {
        [](V& v, E e) {
          if (v.m_bVoiceCooldown) return;
          const int32_t payload[2] = {v.MyChair(), static_cast<int32_t>(e.param1)};
-         v.SendGameMessage(kGameMessageVoiceLine, payload, sizeof(payload));
+         v.SendGameMessage(GAME_MSG_VOICE_LINE, payload, sizeof(payload));
          EngineEvent end{v.GetID(), CMD_VOICE_COOLDOWN_END, 0, 0};
          v.StartTimer(kVoiceCooldownMs, &end);
          v.m_bVoiceCooldown = 1;
@@ -87,7 +87,7 @@ std::span<const CommandRow<CMainGameView>> CMainGameView::OwnCommands() {
        [](V& v, E) { ShowAndRefresh(v.m_pVoiceMenu, false); }},
       {CMD_SHARE_PICTURE, CMD_SHARE_PICTURE, "share picture",
        [](V& v, E) {
-         v.SendGameMessage(kGameMessageSharePicture, nullptr, 0);
+         v.SendGameMessage(GAME_MSG_SHARED_PICTURE, nullptr, 0);
          v.CaptureSharePicture();
          v.UploadSharePicture(kShareGameId, kShareUploadType);
          v.OpenSharePage();

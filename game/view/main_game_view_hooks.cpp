@@ -49,7 +49,7 @@ void CMainGameView::RestoreTable() {
   CGameFrameApp* app = GetApp();
   CGameInfoBase* info = GetInfo();
   CardTableState* state = GetTableState();
-  if (app && !app->IsLookOn()) SendGameMessage(kGameMessagePlayerOnline, nullptr, 0);
+  if (app && !app->IsLookOn()) SendGameMessage(GAME_MSG_CLIENT_AT_TABLE, nullptr, 0);
   if (!state) return;
   for (int i = 0; i < kCardCount; ++i) {
     auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);

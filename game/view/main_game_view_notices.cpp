@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int32_t kQuickChatKind = 8;
-constexpr size_t kQuickChatTextAt = 36;
 
 }  // namespace
 
@@ -67,13 +66,13 @@ void CMainGameView::ShowTicketAward(const void* body, size_t size) {
 void CMainGameView::OnQuickChatNotify(const void* body, size_t size) {
   CGameFrameApp* app = GetApp();
   plat::WireReader in(body, size);
-  const int32_t sender = in.I32();
-  in.Skip(4);
-  const int32_t kind = in.I32();
+  proto::ChatNoticeHead head;
+  in.Record(head);
+  const int32_t sender = head.user_id;
+  const int32_t kind = head.kind;
   if (!app || !in.Ok() || kind != kQuickChatKind) return;
   const PlayerRecord* player = app->FindPlayer(sender);
   if (!player || player->look_on) return;
-  in.Skip(kQuickChatTextAt - 12);
   const std::string line = in.FixedString(in.Remaining());
   std::string text;
   if (!in.Ok() || !QuickChatBubbleText(line, &text)) {

@@ -82,14 +82,14 @@ void CMainGameView::UpdateThrowButton() {
 }
 
 uint32_t CMainGameView::ThrowCards(const int32_t* ids, int count) {
-  if (!ids || count <= 0) return kCardRequestFailed;
+  if (!ids || count <= 0) return kReplyCardRequestFailed;
   int32_t chair = -1;
   PlayUnit last{};
   ReadLastPlay(&chair, &last);
   CGameTable& rules = GetGameRules();
   CandidateList list{};
   if (!rules.FindHintPlays(MyChair(), ids, std::min(count, kHandIds), &list, last, kPlayAllTypes))
-    return kCardRequestFailed;
+    return kReplyCardRequestFailed;
   if (chair == -1) rules.PickLargestCandidate(&list);
   else rules.PickBestPlay(last, &list);
   const PlayUnit& play = list.units[0];

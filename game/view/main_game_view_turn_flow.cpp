@@ -313,7 +313,7 @@ void CMainGameView::OnClockTick() {
     if (info && info->GetCurrentChair() == MyChair() && !m_bAutoPlay) ToggleAutoPlay();
     if (!look_on) {
       if (CGameApp* game = GetGameApp()) game->DebugTrace("SYSMSG_GAME_CLOCK_STOP");
-      SendGameMessage(kGameMessageClockAtZero, nullptr, 0);
+      SendGameMessage(GAME_MSG_CLOCK_RAN_OUT, nullptr, 0);
     }
   }
   m_nClockZeroTicks += 1;

@@ -3,13 +3,8 @@
 #include <cstring>
 
 #include "net/qrx_log.h"
+#include "net/protocol/protocol_records.h"
 #include "platform/text/wire_reader.h"
-
-namespace {
-
-constexpr size_t kPlayOffset = 48;
-
-}  // namespace
 
 bool ReadPlayNotice(const void* body, size_t size, PlayNotice* out) {
   if (!out) return false;
@@ -19,18 +14,17 @@ bool ReadPlayNotice(const void* body, size_t size, PlayNotice* out) {
     return false;
   }
   plat::WireReader in(body, size);
-  in.Skip(12);
-  out->chair = in.I32();
-  in.Skip(4);
-  out->next_chair = in.I32();
-  out->rank = in.I32();
-  out->seconds = in.I32();
-  in.Skip(kPlayOffset - 32);
+  proto::ThrowRecordHead head;
+  in.Record(head);
+  out->chair = head.chair;
+  out->next_chair = head.next_chair;
+  out->rank = head.rank;
+  out->seconds = head.seconds;
   PlayUnit& play = out->play;
-  play.type = in.U32();
-  play.mask = in.U32();
-  play.value = in.U32();
-  const int32_t count = in.I32();
+  play.type = head.type;
+  play.mask = head.mask;
+  play.value = head.value;
+  const int32_t count = head.count;
   for (int32_t& id : play.ids) id = -1;
   // The ids the body holds, never more than the unit's 64.
   const size_t held = (size - kPlayNoticeHeadSize) / 4;
@@ -49,14 +43,12 @@ bool ReadPassNotice(const void* body, size_t size, PassNotice* out) {
     QrxLog("pass notice dropped: %zu bytes, %zu needed", size, kPassNoticeSize);
     return false;
   }
-  plat::WireReader in(body, size);
-  in.Skip(8);
-  out->chair = in.I32();
-  in.Skip(4);
-  out->next_chair = in.I32();
-  out->new_trick = in.I32();
-  out->winner = in.I32();
-  in.Skip(4);
-  out->seconds = in.I32();
+  proto::PassNoticeRecord pass;
+  proto::ReadPrefix(body, size, &pass);
+  out->chair = pass.chair;
+  out->next_chair = pass.next_chair;
+  out->new_trick = pass.new_trick;
+  out->winner = pass.winner;
+  out->seconds = pass.seconds;
   return true;
 }

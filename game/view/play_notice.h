@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/protocol/protocol_records.h"
 #include "rules/table_records.h"
 
 struct PlayNotice {
@@ -24,8 +25,9 @@ struct PassNotice {
   int32_t seconds = 0;
 };
 
-inline constexpr size_t kPlayNoticeHeadSize = 64;  // up to the play's card count
-inline constexpr size_t kPassNoticeSize = 36;      // up to the next clock's seconds
+inline constexpr size_t kPlayNoticeHeadSize = sizeof(proto::ThrowRecordHead);
+// A pass notice may leave out its last words.
+inline constexpr size_t kPassNoticeSize = offsetof(proto::PassNoticeRecord, zero36);
 
 // False (and a log line) when the body is too short.
 [[nodiscard]] bool ReadPlayNotice(const void* body, size_t size, PlayNotice* out);

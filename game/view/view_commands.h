@@ -3,6 +3,8 @@
 // buttons' clicks and the click catcher's presses.
 #include <cstdint>
 
+#include "net/protocol/message_ids.h"
+
 // Table hooks of the frame board.
 inline constexpr uint32_t CMD_ARRANGE_TABLE = 80000002;
 inline constexpr uint32_t CMD_REARRANGE_TABLE = 80000003;
@@ -16,7 +18,6 @@ inline constexpr uint32_t CMD_PLAYER_INFO_CHANGED = 80000017;
 inline constexpr uint32_t CMD_CHAIRS_REARRANGED = 80000018;
 inline constexpr uint32_t CMD_CHAIRS_CHANGED = 80000020;
 inline constexpr uint32_t CMD_RESET_OWN_SEAT = 80000030;
-inline constexpr uint32_t CMD_PLAYER_FIGURE_CHANGED = 80000064;
 
 // Buttons.
 inline constexpr uint32_t CMD_START_GAME = 80000004;
@@ -52,10 +53,8 @@ inline constexpr int32_t kSpeakerColour = 16150832;
 inline constexpr int32_t kChatTextColour = 4210752;
 
 // The game message the own client sends when it is at the table again.
-inline constexpr uint32_t kGameMessagePlayerOnline = 19840325;
 
 // The card layer's own commands.
-inline constexpr uint32_t CMD_MATCH_RANKING_CHANGED = 80000022;
 inline constexpr uint32_t CMD_REDRAW_OWN_BOARD = 80000052;
 inline constexpr uint32_t CMD_STOP_CLOCK_TICK = 80000053;
 inline constexpr uint32_t CMD_SEE_CARDS_ANSWER = 80000007;
@@ -108,15 +107,6 @@ inline constexpr uint32_t CMD_AUTO_GAME_SIGN_UP = 80000194;
 inline constexpr uint32_t CMD_AUTO_GAME_SAFE_BOX = 80000195;  // param1: the step
 
 // Game messages inside request 229510 and notification 229500.
-inline constexpr uint32_t kGameMessagePlayerBack = 19840324;
-inline constexpr uint32_t kGameMessageClockAtZero = 19840327;
-inline constexpr uint32_t kGameMessageAutoPlayOn = 19840329;
-inline constexpr uint32_t kGameMessageAutoPlayOff = 19840330;
-inline constexpr uint32_t kGameMessageCardLast = 19840332;
-inline constexpr uint32_t kGameMessageRevealFirst = 19840335;
-inline constexpr uint32_t kGameMessageHandShown = 19840337;
-inline constexpr uint32_t kGameMessageVoiceLine = 19840340;
-inline constexpr uint32_t kGameMessageSharePicture = 19840342;
 // The image service's game id and picture type of a shared picture.
 inline constexpr int kShareGameId = 470;
 inline constexpr int kShareUploadType = 1;

@@ -83,15 +83,36 @@ struct ResultRecord {
 
 // The head of a table's result notification.
 struct TableHead {
-  int32_t words[61];  // 0 room id, 1 result header value, 2 table, 3 result count, 35 head value
+  int32_t room_id;
+  int32_t result_header;
+  int32_t table_number;
+  int32_t result_count;  // the ResultRecords that follow
+  int32_t words16[25];
+  int32_t words116[6];
+  int32_t head_value;
+  char rule_name[16];  // the match rule's
+  char rule_text[84];
 };
 
 struct MatchStateBlock {
-  int32_t words[17];  // word 2: the match state
+  int32_t word0;
+  int32_t word4;
+  int32_t state;  // < 500 before the start, >= 500 started, >= 600 a later stage
+  int32_t words12[5];
+  int32_t seconds_left;       // until the start
+  int32_t next_level_points;  // rank points the next level needs
+  int32_t turn_number;        // of the elimination turn, 0 none
+  int32_t sign_up_count;
+  int32_t words48[5];
 };
 
 struct MatchStandingsHead {
-  int32_t words[6];  // 1 entry count, 2 top group size, 5 top group flag
+  int32_t word0;
+  int32_t count;  // the rows that follow
+  int32_t top_size;
+  int32_t players_left;
+  int32_t word16;
+  int32_t top_group;  // non-zero: the first top_size rows are the top group
 };
 
 struct MatchStandingRow {
@@ -159,8 +180,13 @@ static_assert(offsetof(ResultRecord, result_flag) == 88 && offsetof(ResultRecord
 static_assert(offsetof(ResultRecord, rank) == 184 && offsetof(ResultRecord, games_won) == 196);
 static_assert(offsetof(ResultRecord, rank_points) == 100 && offsetof(ResultRecord, total_won) == 108);
 static_assert(offsetof(ResultRecord, value216) == 216 && offsetof(ResultRecord, value264) == 264);
-static_assert(sizeof(TableHead) == 244);
+static_assert(sizeof(TableHead) == 244 && offsetof(TableHead, result_count) == 12);
+static_assert(offsetof(TableHead, words116) == 116 && offsetof(TableHead, head_value) == 140);
+static_assert(offsetof(TableHead, rule_name) == 144 && offsetof(TableHead, rule_text) == 160);
 static_assert(sizeof(MatchStateBlock) == 68 && sizeof(MatchStandingsHead) == 24);
+static_assert(offsetof(MatchStateBlock, state) == 8 && offsetof(MatchStateBlock, seconds_left) == 32);
+static_assert(offsetof(MatchStateBlock, sign_up_count) == 44);
+static_assert(offsetof(MatchStandingsHead, players_left) == 12 && offsetof(MatchStandingsHead, top_group) == 20);
 static_assert(offsetof(MatchStandingRow, state) == 16 && offsetof(MatchStandingRow, name) == 32);
 static_assert(sizeof(MatchResultRecord) == 192 && offsetof(MatchResultRecord, award_text) == 44);
 static_assert(offsetof(MatchResultRecord, new_rank_level) == 180);
@@ -200,6 +226,14 @@ bool ReadPrefix(const void* data, size_t size, T* out) {
   if (!data) return false;
   std::memcpy(out, data, std::min(size, sizeof(T)));
   return size >= sizeof(T);
+}
+
+// As much of the record as the body holds, the rest zero; true when the body
+// held at least `need` bytes of it.
+template <class T>
+bool ReadAtLeast(const void* data, size_t size, size_t need, T* out) {
+  ReadPrefix(data, size, out);
+  return data && size >= need;
 }
 
 // The record's first `size` bytes (all of it by default) as sent.
@@ -551,6 +585,30 @@ struct SilverLimitReply {
 };
 static_assert(sizeof(SilverLimitReply) == 16 && offsetof(SilverLimitReply, limit) == 12);
 
+// A reply that carries one number: the room's silver limit (229603,
+// 229604), the games or minutes still to play (60070, 60071), the seconds
+// before leaving (210086), the room options (201130's answer) or the
+// allowance paid (214000 and 214001's answer).
+struct ValueReply {
+  int32_t value;
+};
+static_assert(sizeof(ValueReply) == 4);
+
+// 60086: the silver moved into the game today and the daily limit; 60092:
+// what may be moved and what must stay.
+struct PairReply {
+  int32_t first;
+  int32_t second;
+};
+static_assert(sizeof(PairReply) == 8);
+
+// 60095: the silver moved into games this month and the monthly limit.
+struct MonthlyLimitReply {
+  int64_t used;
+  int64_t limit;
+};
+static_assert(sizeof(MonthlyLimitReply) == 16 && offsetof(MonthlyLimitReply, limit) == 8);
+
 // 200040's answer.
 struct SafeBoxBalanceReply {
   int32_t user_id;
@@ -591,6 +649,17 @@ struct GameEndedNotice {
 };
 static_assert(sizeof(GameEndedNotice) == 28);
 static_assert(offsetof(GameEndedNotice, forced) == 8 && offsetof(GameEndedNotice, score_change) == 20);
+
+// 211110-211136 as the stand-in sends them: who ended the table's games
+// and the limits they passed; each reader takes the words it knows.
+struct TableEndNotice {
+  int32_t user_id;
+  int32_t unread4;
+  int32_t table_rounds;
+  int32_t player_rounds;
+  int32_t zero16[12];
+};
+static_assert(sizeof(TableEndNotice) == 64 && offsetof(TableEndNotice, player_rounds) == 12);
 
 // 211600: a chair's silver changed.
 struct MoneyNotice {
@@ -642,5 +711,298 @@ struct VoiceLineNotice {
   int32_t line;
 };
 static_assert(sizeof(VoiceLineNotice) == 8);
+
+// 221165: the turn moves on from a chair without a play.
+struct TurnNotice {
+  int32_t unread0;
+  int32_t chair;
+};
+static_assert(sizeof(TurnNotice) == 8 && offsetof(TurnNotice, chair) == 4);
+
+// The head of request 221080 and of notification 221170 that relays it: a
+// 320-byte record of which the card ids after the count go as far as the
+// play has cards.
+struct ThrowRecordHead {
+  int32_t user_id;
+  int32_t room_id;
+  int32_t table_number;
+  int32_t chair;
+  int32_t zero16;
+  int32_t next_chair;
+  int32_t rank;     // the finishing place the play reached: 0, 1 first out, 2 second out
+  int32_t seconds;  // of the next turn
+  int32_t zero32[4];
+  uint32_t type;
+  uint32_t mask;
+  uint32_t value;
+  int32_t count;
+};
+static_assert(sizeof(ThrowRecordHead) == 64 && offsetof(ThrowRecordHead, chair) == 12);
+static_assert(offsetof(ThrowRecordHead, next_chair) == 20 && offsetof(ThrowRecordHead, seconds) == 28);
+static_assert(offsetof(ThrowRecordHead, type) == 48 && offsetof(ThrowRecordHead, count) == 60);
+constexpr size_t kThrowRecordSize = 320;
+
+// 223100: a chair passed.
+struct PassNoticeRecord {
+  int32_t user_id;
+  int32_t room_id;
+  int32_t chair;
+  int32_t table_number;
+  int32_t next_chair;
+  int32_t new_trick;  // the pass closed the trick
+  int32_t winner;     // of the trick
+  int32_t points;
+  int32_t seconds;  // of the next turn
+  int32_t zero36[5];
+};
+static_assert(sizeof(PassNoticeRecord) == 56 && offsetof(PassNoticeRecord, chair) == 8);
+static_assert(offsetof(PassNoticeRecord, next_chair) == 16 && offsetof(PassNoticeRecord, winner) == 24);
+static_assert(offsetof(PassNoticeRecord, seconds) == 32);
+
+// 400001 (an exchange activity's id) and 400002 (exchange tickets won).
+struct ExchangeNotice {
+  int32_t user_id;
+  int32_t unread4[3];
+  int32_t value;
+};
+static_assert(sizeof(ExchangeNotice) == 20 && offsetof(ExchangeNotice, value) == 16);
+
+// 19840341: kept, not read.
+struct ExtraInfoNotice {
+  uint8_t unread[260];
+};
+static_assert(sizeof(ExtraInfoNotice) == 260);
+
+// The payload of game messages 19840324, 19840329 and 19840330.
+struct ChairPayload {
+  int32_t chair;
+};
+static_assert(sizeof(ChairPayload) == 4);
+
+// 211430: a player's character changed.
+struct PlayerStateNotice {
+  int32_t user_id;
+  int32_t chair;
+  int32_t character_id;
+};
+static_assert(sizeof(PlayerStateNotice) == 12 && offsetof(PlayerStateNotice, character_id) == 8);
+
+
+// 211025: a word the client passes on to the hall.
+struct HallForwardNotice {
+  int32_t value;
+};
+static_assert(sizeof(HallForwardNotice) == 4);
+
+// 211028: the players of the table the user was put at; their
+// WirePlayerRecords follow the head, then the start of the game.
+struct TablePlayersHead {
+  int32_t unread0;
+  int32_t table_number;
+  int32_t count;
+  int32_t user_ids[13];
+};
+static_assert(sizeof(TablePlayersHead) == 64 && offsetof(TablePlayersHead, user_ids) == 12);
+
+// 211700: the table the user was moved to; the WirePlayerRecords follow.
+struct TableChangeHead {
+  int32_t unread0[2];
+  int32_t table_number;
+  int32_t own_chair;
+  int32_t count;
+  int32_t unread20[12];
+};
+static_assert(sizeof(TableChangeHead) == 68 && offsetof(TableChangeHead, count) == 16);
+
+// Reply 210210 in a random-table room: the other players before the state.
+struct OtherPlayersHead {
+  int32_t unread0[2];
+  int32_t count;
+  int32_t unread12[12];
+};
+static_assert(sizeof(OtherPlayersHead) == 60 && offsetof(OtherPlayersHead, count) == 8);
+
+// 211030: the head and the entries that follow it.
+struct PlayersUpdateHead {
+  int32_t count;
+  int32_t unread4[4];
+};
+struct PlayersUpdateEntry {
+  int32_t user_id;
+  int32_t unread4;
+  int32_t score;
+  int32_t silver;
+  int32_t level_index;
+  char level_name[32];
+};
+static_assert(sizeof(PlayersUpdateHead) == 20 && sizeof(PlayersUpdateEntry) == 52);
+static_assert(offsetof(PlayersUpdateEntry, level_name) == 20);
+
+// 211510: a player's totals after a game.
+struct PlayerTotalsNotice {
+  int32_t user_id;
+  int32_t chair;
+  int32_t unread8[4];
+  int32_t score_change;
+  int32_t silver_change;
+  int32_t score;
+  int32_t silver;
+  int32_t unread40;
+  int32_t level_index;
+  char level_name[16];
+};
+static_assert(sizeof(PlayerTotalsNotice) == 64 && offsetof(PlayerTotalsNotice, score_change) == 24);
+static_assert(offsetof(PlayerTotalsNotice, level_index) == 44 && offsetof(PlayerTotalsNotice, level_name) == 48);
+
+// 211601: a chair's score changed.
+struct ScoreNotice {
+  int32_t user_id;
+  int32_t chair;
+  int32_t kind;  // negative: nothing to apply
+  int32_t unread12;
+  int32_t score;
+};
+static_assert(sizeof(ScoreNotice) == 20 && offsetof(ScoreNotice, score) == 16);
+
+// 211930 (the chair at 112) and 211931 (the chair at 152): an amount
+// delivered to a user.
+struct PlayerValueNotice {
+  int32_t user_id;
+  int32_t delivery;  // 2: into a game
+  int32_t currency;  // 0 silver, 1 score, 2 tongbao
+  int32_t game_id;
+  int32_t unread16[2];
+  int32_t total;
+  int32_t unread28;
+  int32_t amount;
+  int32_t unread36;
+  int32_t flags;  // bit 0 a recharge, bit 1 a campaign's reward
+  int32_t unread44[17];
+  int32_t chair;
+  int32_t unread116[9];
+  int32_t chair_ex;
+};
+static_assert(sizeof(PlayerValueNotice) == 156 && offsetof(PlayerValueNotice, total) == 24);
+static_assert(offsetof(PlayerValueNotice, amount) == 32 && offsetof(PlayerValueNotice, flags) == 40);
+static_assert(offsetof(PlayerValueNotice, chair) == 112 && offsetof(PlayerValueNotice, chair_ex) == 152);
+
+// 211910: one name per chair.
+struct PlayerNameEntry {
+  char name[52];
+};
+static_assert(sizeof(PlayerNameEntry) == 52);
+
+// 211440: a player's member flag.
+struct PlayerFlagNotice {
+  int32_t user_id;
+  int32_t chair;
+  int32_t flag;
+};
+static_assert(sizeof(PlayerFlagNotice) == 12);
+
+// 211800: the user sat out games in a row.
+struct IdleRoundsNotice {
+  int32_t user_id;
+  int32_t chair;
+  int32_t count;
+};
+static_assert(sizeof(IdleRoundsNotice) == 12);
+
+// 211134: a player's games over the limit.
+struct PlayerRoundsNotice {
+  int32_t user_id;
+  int32_t unread4[2];
+  int32_t rounds;
+};
+static_assert(sizeof(PlayerRoundsNotice) == 16 && offsetof(PlayerRoundsNotice, rounds) == 12);
+
+// 211136 (the table's games over the limit), 211210 (the players promoted)
+// and 211242 (the sign-up count): one number in word 2.
+struct CountNotice {
+  int32_t unread0[2];
+  int32_t count;
+};
+static_assert(sizeof(CountNotice) == 12 && offsetof(CountNotice, count) == 8);
+
+// 211137: the hours the room is open, HHMM each.
+constexpr int kClosedHoursPeriods = 8;
+struct ClosedHoursNotice {
+  int32_t unread0[2];
+  int32_t count;
+  int32_t unread12[4];
+  int32_t starts[kClosedHoursPeriods];
+  int32_t ends[kClosedHoursPeriods];
+};
+static_assert(sizeof(ClosedHoursNotice) == 92 && offsetof(ClosedHoursNotice, starts) == 28);
+static_assert(offsetof(ClosedHoursNotice, ends) == 60);
+
+// 211900: the member amulet: eight chairs of user ids, then of points.
+struct MemberNoticeRecord {
+  int32_t flags;  // bit 0: the notice is on
+  int32_t user_ids[8];
+  int32_t points[8];
+};
+static_assert(sizeof(MemberNoticeRecord) == 68 && offsetof(MemberNoticeRecord, points) == 36);
+
+// 214100: the lottery's state; a text from 40 replaces the figures.
+struct LotteryStatusNotice {
+  int32_t notice_id;
+  int32_t remaining;
+  int32_t played;
+  int32_t per_draw;
+  int32_t maximum;
+  int32_t used;
+  int32_t unread24[4];
+};
+static_assert(sizeof(LotteryStatusNotice) == 40);
+
+// 214101: the same figures in another order; a text follows at 24.
+struct LotteryProgressNotice {
+  int32_t notice_id;
+  int32_t maximum;
+  int32_t per_draw;
+  int32_t remaining;
+  int32_t played;
+  int32_t used;
+};
+static_assert(sizeof(LotteryProgressNotice) == 24);
+
+// 214102: a draw's result; the code text follows at 48.
+struct LotteryResultNotice {
+  int32_t unread0;
+  int32_t kind;
+  int32_t prize;
+  int32_t remaining;
+  int32_t used;
+  int32_t played;
+  int32_t per_draw;
+  int32_t maximum;
+  char prize_text[16];
+};
+static_assert(sizeof(LotteryResultNotice) == 48 && offsetof(LotteryResultNotice, prize_text) == 32);
+
+// 214103: a lottery broadcast; the message follows at 52.
+struct LotteryBroadcastNotice {
+  int32_t unread0[4];
+  int32_t shown;  // 1: the broadcast is shown
+  char sender[32];
+};
+static_assert(sizeof(LotteryBroadcastNotice) == 52 && offsetof(LotteryBroadcastNotice, sender) == 20);
+
+// 214110: a task award failed when result is 0.
+struct TaskAwardNotice {
+  int32_t unread0[2];
+  char text[24];
+  int32_t result;
+};
+static_assert(sizeof(TaskAwardNotice) == 36 && offsetof(TaskAwardNotice, result) == 32);
+
+// Where the text of a notice that is a head and a text begins.
+constexpr size_t kServerTextAt = 16;       // 60031
+constexpr size_t kGameEndTextAt = 8;       // 211138
+constexpr size_t kMatchFailedTextAt = 16;  // 211205, 211206
+constexpr size_t kMatchTextAt = 24;        // 211243
+constexpr size_t kAdvertTextAt = 32;       // 211400
+constexpr size_t kClosedTextAt = 32;       // 211410
 
 }  // namespace proto

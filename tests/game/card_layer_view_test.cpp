@@ -205,7 +205,7 @@ TEST_F(CardLayerTest, TheStandingsGiveTheSeatedPlayersBoardsTheirScores) {
   EXPECT_TRUE(view_->Board(1)->scores.empty());
   // The command from the application reaches it.
   view_->Board(0)->scores.clear();
-  Command(CMD_MATCH_RANKING_CHANGED);
+  Command(CMD_STANDINGS_CHANGED);
   EXPECT_EQ(view_->Board(0)->scores.size(), 1u);
 }
 
@@ -400,7 +400,7 @@ TEST_F(CardLayerTest, AGameMessageWaitedForHandsItsReplyOnAsAReceivedOne) {
   EXPECT_EQ(view->SendGameMessage(GAME_MSG_AUTO_PLAY_ON, &chair, sizeof(chair), 1), 10u);
   EXPECT_EQ(card_app_->connect.requests, (std::vector<std::pair<uint32_t, uint32_t>>{{kRequestGameMessage, 1}}));
   ASSERT_EQ(card_app_->notify.heard.size(), 1u);
-  EXPECT_EQ(card_app_->notify.heard[0].first, kNotifyGameMessage);
+  EXPECT_EQ(card_app_->notify.heard[0].first, NOTIFY_GAME_MESSAGE);
   EXPECT_EQ(card_app_->notify.heard[0].second, body);
   // Not waited for: sent, nothing handed on.
   card_app_->connect.requests.clear();
@@ -436,9 +436,9 @@ TEST_F(CardLayerTest, ALostNetworkRebuildsTheTableAndRelaunchesOnExit) {
 // characters and grades (-1: no grade).
 void LoadMatchTable(CGameFrameApp& app, const int32_t (&characters)[4], const int32_t (&grades)[4]) {
   TableHead head{};
-  head.words[0] = 31;
-  head.words[2] = 3;
-  head.words[3] = 4;
+  head.room_id = 31;
+  head.table_number = 3;
+  head.result_count = 4;
   std::string body(reinterpret_cast<const char*>(&head), sizeof head);
   for (int c = 0; c < 4; ++c) {
     ResultRecord r{};

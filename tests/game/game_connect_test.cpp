@@ -156,7 +156,7 @@ TEST_F(GameConnectTest, RepliesAndFailures) {
   EXPECT_EQ(connect_.SendChoice(1, 2), 0);
   // A refused throw is the card game's failure, with the server's text.
   RecordBytes throw_record(320);
-  EXPECT_EQ(connect_.SendThrow(&err, throw_record.Str().data()), kCardRequestFailed);
+  EXPECT_EQ(connect_.SendThrow(&err, throw_record.Str().data()), kReplyCardRequestFailed);
   EXPECT_FALSE(err.empty());
   // A message that waits gets its reply's data.
   Answer(kRequestGameMessage, 10, W({5, 6}, 8));
@@ -182,9 +182,9 @@ TEST_F(GameConnectTest, RepliesAndFailures) {
   EXPECT_EQ(connect_.SendGameMessage(GAME_MSG_CLIENT_AT_TABLE, 0, nullptr, 0), kReplyNoConnection);
   length = 8;
   EXPECT_EQ(connect_.SendGameMessageForData(GAME_MSG_CLIENT_AT_TABLE, &reply_id, &length, nullptr), nullptr);
-  EXPECT_EQ(reply_id, kCardRequestFailed);
+  EXPECT_EQ(reply_id, kReplyCardRequestFailed);
   EXPECT_EQ(length, 0);
-  EXPECT_EQ(connect_.SendPass(&err, RecordBytes(56).Str().data()), kCardRequestFailed);
+  EXPECT_EQ(connect_.SendPass(&err, RecordBytes(56).Str().data()), kReplyCardRequestFailed);
   // The frame's own requests keep the frame's answer.
   EXPECT_EQ(connect_.ReportNotifyError(211040, nullptr, 0), 0);
 }
@@ -199,7 +199,7 @@ TEST_F(GameConnectTest, OnlyAWaitingRequestThatFailedLeavesTheFailureLine) {
   EXPECT_EQ(connect_.SendUserInfo(), 1);
   std::string log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
   EXPECT_EQ(log.find("ProcoessRequest Faild"), std::string::npos) << log;
-  EXPECT_EQ(connect_.SendPass(&err, RecordBytes(56).Str().data()), kCardRequestFailed);
+  EXPECT_EQ(connect_.SendPass(&err, RecordBytes(56).Str().data()), kReplyCardRequestFailed);
   log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
   EXPECT_NE(log.find("ProcoessRequest Faild,ReQuestid:223000,nResponse:1031"), std::string::npos) << log;
 }

@@ -142,7 +142,7 @@ TEST_F(AutoPlayTest, TheClockRunsOutThenPlaysOnceAndItsStopTicksOnlySwitchAutoPl
   EXPECT_TRUE(view_->sent.empty());
   // The fourth: the clock stands, the server hears of it and the user is put on auto-play.
   ASSERT_TRUE(ZeroTicks(4));
-  EXPECT_EQ(view_->sent, std::vector<uint32_t>{kGameMessageClockAtZero});
+  EXPECT_EQ(view_->sent, std::vector<uint32_t>{GAME_MSG_CLOCK_RAN_OUT});
   EXPECT_EQ(view_->IsAutoPlay(), 1);
   EXPECT_EQ(view_->calls, Calls{"pass"});
   // Ten ticks later it is said again; a user on auto-play stays on it.
@@ -410,10 +410,10 @@ TEST_F(AutoPlayTest, TheCardLayerAsksTheServerAndWaitsFiveSecondsBeforeAskingAga
   OpenProbe();
   Run(500);
   view_->CardLayerToggle();
-  EXPECT_EQ(view_->sent, std::vector<uint32_t>{kGameMessageAutoPlayOn});
+  EXPECT_EQ(view_->sent, std::vector<uint32_t>{GAME_MSG_AUTO_PLAY_ON});
   view_->SetAutoPlay(1);
   view_->CardLayerToggle();
-  EXPECT_EQ(view_->sent, (std::vector<uint32_t>{kGameMessageAutoPlayOn, kGameMessageAutoPlayOff}));
+  EXPECT_EQ(view_->sent, (std::vector<uint32_t>{GAME_MSG_AUTO_PLAY_ON, GAME_MSG_AUTO_PLAY_OFF}));
   view_->CardLayerEnded(0);
   ASSERT_EQ(play_->bar.lines.size(), 1u);
   EXPECT_EQ(play_->bar.lines[0], " <z=qp系统通知> #b游戏托管已解除!\r\n");
@@ -428,7 +428,7 @@ TEST_F(AutoPlayTest, TheCardLayerAsksTheServerAndWaitsFiveSecondsBeforeAskingAga
   }
   clock_.Advance(100);  // 5000 ms after the end
   view_->CardLayerToggle();
-  EXPECT_EQ(view_->sent, std::vector<uint32_t>{kGameMessageAutoPlayOn});
+  EXPECT_EQ(view_->sent, std::vector<uint32_t>{GAME_MSG_AUTO_PLAY_ON});
 }
 
 const void* FaceImage(Button* button) {

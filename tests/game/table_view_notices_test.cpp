@@ -265,8 +265,8 @@ class InfoBoxTest : public TableNoticesTest {
   void MatchResult(const char* rule, const char* text, bool with_user) {
     std::vector<uint8_t> body(sizeof(TableHead) + sizeof(ResultRecord), 0);
     TableHead head{};
-    head.words[2] = 3;
-    head.words[3] = 1;
+    head.table_number = 3;
+    head.result_count = 1;
     std::memcpy(reinterpret_cast<char*>(&head) + 144, rule, std::strlen(rule));
     std::memcpy(reinterpret_cast<char*>(&head) + 160, text, std::strlen(text));
     ResultRecord r{};

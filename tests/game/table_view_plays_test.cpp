@@ -326,7 +326,7 @@ TEST_F(TablePlaysTest, TheThrowButtonAndTheThrowFollowTheCheckAgainstTheLastPlay
   }
   // Cards that form no play are not sent.
   const int32_t none[] = {1, 2};
-  EXPECT_EQ(view_->ThrowCards(none, 2), kCardRequestFailed);
+  EXPECT_EQ(view_->ThrowCards(none, 2), kReplyCardRequestFailed);
 }
 
 TEST_F(TablePlaysTest, TheSplitChoiceSendsTheChosenReadingAndGoesAwayOnTheNextCheck) {
@@ -842,7 +842,7 @@ TEST_F(CardLayerThrowTest, TheThrowButtonFollowsTheReadingAndTheThrowSendsItWhat
     for (int i : c.raised) ids[n++] = c.hand[size_t(i)];
     const uint32_t answer = view_->ThrowCards(ids, n);
     if (c.sent_type == 0) {
-      EXPECT_EQ(answer, kCardRequestFailed);
+      EXPECT_EQ(answer, kReplyCardRequestFailed);
       EXPECT_TRUE(plays_->connect.throws.empty());
       continue;
     }

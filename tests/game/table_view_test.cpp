@@ -305,12 +305,12 @@ TEST_F(TableViewTest, AFigureChangeDuringAGameRedrawsTheBoardButShowsNoFigure) {
   const double start_y = view->GetStartButton()->GameObject::GetY();
   app_->SetGamePlaying();
   const int32_t body[3] = {1002, 1, 5};
-  EngineEvent e{view->GetID(), CMD_PLAYER_FIGURE_CHANGED, reinterpret_cast<uintptr_t>(body), sizeof(body)};
+  EngineEvent e{view->GetID(), CMD_TABLE_NOTIFY_PLAYER_STATE, reinterpret_cast<uintptr_t>(body), sizeof(body)};
   view->OnEvent(&e);
   EXPECT_EQ(view->GetGameBoardAtSeat(1)->IsFigureShown(), 0);
   EXPECT_EQ(view->GetStartButton()->GameObject::GetY(), start_y);
   // A body too short for its chair is dropped.
-  EngineEvent shorter{view->GetID(), CMD_PLAYER_FIGURE_CHANGED, reinterpret_cast<uintptr_t>(body), 6};
+  EngineEvent shorter{view->GetID(), CMD_TABLE_NOTIFY_PLAYER_STATE, reinterpret_cast<uintptr_t>(body), 6};
   view->OnEvent(&shorter);
 }
 

@@ -472,7 +472,7 @@ TEST_F(TurnFlowTest, AMatchRoundUnderWayHeadsTheGameWithItsRound) {
     SCOPED_TRACE(std::to_string(c.card_layer) + " " + std::to_string(c.match) + " " + std::to_string(c.round));
     app_->SetMatchRoom(c.match);
     MatchStateBlock block{};
-    block.words[10] = c.round;
+    block.turn_number = c.round;
     app_->SetMatchStateBlock(block);
     CCardGameView* view = c.card_layer ? static_cast<CCardGameView*>(OpenCardLayer<CCardGameView>(1024, 720))
                                        : OpenSending(1024, 720);
@@ -541,7 +541,7 @@ TEST_F(TurnFlowTest, VoiceLinesWaitOutTheirCooldownAndPointCardsTheirDisplay) {
   Send(CMD_VOICE_LINE, 3);
   Run(1000);
   Send(CMD_VOICE_LINE, 4);
-  EXPECT_EQ(view->sent, std::vector<uint32_t>{kGameMessageVoiceLine});
+  EXPECT_EQ(view->sent, std::vector<uint32_t>{GAME_MSG_VOICE_LINE});
   Run(1000);
   Send(CMD_VOICE_LINE, 5);
   EXPECT_EQ(view->sent.size(), 2u);

@@ -147,7 +147,7 @@ TEST_F(VoiceLineMenuTest, ARowsClickSendsItsVoiceLineFromTheOwnChair) {
   EXPECT_GT(menu->GetItem(0)->GetZ(), menu->GetZ());
   menu->GetItem(7)->OnClick();
   ASSERT_EQ(view->sent.size(), 1u);
-  EXPECT_EQ(view->sent[0], (std::vector<int32_t>{static_cast<int32_t>(kGameMessageVoiceLine), 2, 7}));
+  EXPECT_EQ(view->sent[0], (std::vector<int32_t>{static_cast<int32_t>(GAME_MSG_VOICE_LINE), 2, 7}));
 }
 
 }  // namespace

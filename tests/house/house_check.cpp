@@ -1,6 +1,7 @@
 // Keeps the house rules of the tree: includes point down the layer table only,
-// platform-only headers stay in platform/, and every source file a header names
-// exists. Run by ctest over the source tree; with --self-test it plants each
+// platform-only headers stay in platform/, every source file a header names
+// exists, and the client and the stand-ins read wire bodies through their
+// records, never a word by its index. Run by ctest over the source tree; with --self-test it plants each
 // kind of fault in a scratch tree and fails unless every one is caught.
 #include <algorithm>
 #include <cstdio>
@@ -57,13 +58,22 @@ const std::set<std::string> kNetBase = {"qrx_buffer", "qrx_crc32", "base64_codec
 // Headers of the libraries only platform/ wraps.
 const std::regex kPlatformOnly(
     R"(^(SDL[^/]*\.h|SDL2/.*|ft2build\.h|freetype/.*|FT_[A-Z_]+_H|fontconfig/.*|iconv\.h|curl/.*|)"
-    R"(sys/socket\.h|sys/un\.h|netinet/.*|arpa/inet\.h|netdb\.h|gtk/.*|gdk/.*|webkit2?/.*|jsc/.*)$)");
+    R"(sys/socket\.h|sys/un\.h|netinet/.*|arpa/inet\.h|netdb\.h|gtk/.*|gdk/.*|webkit2?/.*|jsc/.*|)"
+    R"(jpeglib\.h|tiffio\.h|fluidsynth\.h|fluidsynth/.*|gio/.*|glib\.h|glib/.*|X11/.*|)"
+    R"(sys/epoll\.h|sys/timerfd\.h|sys/eventfd\.h|dlfcn\.h|spawn\.h)$)");
+
+// A word of a wire body read by its index: the helpers that do it and the
+// word arrays of records. Records have named fields instead.
+const std::regex kWordIndexRead(R"((^|[^A-Za-z0-9_])(WordAt|Word|Word64|WireWordAt)\s*\(|(\.|->)words\s*\[)");
+const std::vector<std::string> kWireReaders = {"frame/", "game/", "tools/"};
 
 // Places that may reach below platform/ on purpose, with the reason.
 const std::map<std::string, std::string> kPlatformOnlyAllowed = {
     {"tests/platform/", "the platform's own tests and fixtures"},
     {"bench/roundtrip_bench.cpp", "measures our sockets against the kernel's own calls"},
     {"tests/tools/play/hostile_server_test.cpp", "a hostile server built apart from the client's own socket layer"},
+    {"tests/tools/hall_process.h", "starts the stand-in programs the tests drive"},
+    {"tests/game/share_picture_test.cpp", "decodes the shared picture with the reference decoder"},
 };
 
 std::string Rel(const fs::path& p, const fs::path& root) {
@@ -77,7 +87,7 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
 // The layer a tree path belongs to, or "" where no layer rule applies.
 std::string LayerOf(const std::string& rel) {
   if (StartsWith(rel, "platform/")) return "platform";
-  if (StartsWith(rel, "protocol/")) return "protocol";
+  if (StartsWith(rel, "net/protocol/")) return "protocol";
   if (StartsWith(rel, "rules/")) return "rules";
   if (StartsWith(rel, "engine/core/")) return "engine/core";
   if (StartsWith(rel, "engine/objects/")) return "engine/objects";
@@ -137,6 +147,8 @@ std::vector<Finding> Check(const fs::path& root) {
     for (const auto& [place, why] : kPlatformOnlyAllowed)
       if (StartsWith(rel, place)) platform_only_ok = true;
     const bool header = file.extension() == ".h" || file.extension() == ".hpp";
+    bool wire_reader = false;
+    for (const std::string& place : kWireReaders) wire_reader = wire_reader || StartsWith(rel, place);
     std::ifstream in(file);
     std::string line;
     int n = 0;
@@ -161,6 +173,11 @@ std::vector<Finding> Check(const fs::path& root) {
           if (!to.empty() && !MayUse(from, to))
             out.push_back({"layer", where, from + " includes " + target + " of " + to + ", a layer above it or beside it"});
         }
+      }
+      if (wire_reader) {
+        const std::string code = line.substr(0, line.find("//"));
+        if (std::regex_search(code, kWordIndexRead))
+          out.push_back({"wire-index", where, "reads a word by its index; read the body through its record"});
       }
       if (header && line.find(".c") != std::string::npos) {
         const std::string code = line.substr(0, line.find("#include"));
@@ -204,6 +221,10 @@ int SelfTest() {
   Write(root / "game/view.cpp", "#include \"frame/ui/board.h\"\n#include \"rules/table.h\"\n");
   Write(root / "tools/server.cpp", "#include \"game/view.h\"\n");
   Write(root / "tests/game/view_test.cpp", "#include \"app/main.h\"\n");
+  Write(root / "net/protocol/records.h", "#include \"platform/text/wire_reader.h\"\n#include \"net/qrx_log.h\"\n");
+  Write(root / "frame/core/notice.cpp",
+        "int32_t chair = notice.chair;  // not .words[2] nor Word(2)\nbool ok = GetTableInfoWord(3, &v);\n");
+  Write(root / "tests/frame/notice_test.cpp", "EXPECT_EQ(Word(body, 2), 7);\n");
   // The faults.
   Write(root / "engine/core/upward.cpp", "#include \"frame/core/frame.h\"\n");
   Write(root / "rules/net_rest.cpp", "#include \"net/qrx_socket.h\"\n");
@@ -213,6 +234,14 @@ int SelfTest() {
   Write(root / "frame/ui/font.h", "#include <ft2build.h>\n#include FT_FREETYPE_H\n");
   Write(root / "frame/core/web.cpp", "#include <curl/curl.h>\n#include <iconv.h>\n");
   Write(root / "game/view/main_view.h", "// Notices are in main_view_notify.cpp.\n");
+  Write(root / "net/protocol/ids.h", "#include \"net/qrx_socket.h\"\n");
+  Write(root / "game/picture.cpp",
+        "#include <jpeglib.h>\n#include <tiffio.h>\n#include <fluidsynth.h>\n#include <gio/gio.h>\n"
+        "#include <X11/Xlib.h>\n#include <sys/epoll.h>\n#include <sys/timerfd.h>\n#include <sys/eventfd.h>\n"
+        "#include <dlfcn.h>\n#include <spawn.h>\n");
+  Write(root / "game/notify.cpp", "int32_t user = plat::WordAt(body, size, 0);\n");
+  Write(root / "frame/ui/bar.cpp", "const int kind = r.Word(2);\nint32_t n = head.words[3];\n");
+  Write(root / "tools/server.h", "int32_t score = WireWordAt(wire, 92);\nint64_t used = reply->Word64(0);\n");
   const std::vector<Finding> found = Check(root);
   fs::remove_all(root);
   const std::multiset<std::string> want = {
@@ -222,6 +251,15 @@ int SelfTest() {
       "frame/ui/font.h:1 platform-only",      "frame/ui/font.h:2 platform-only",
       "frame/core/web.cpp:1 platform-only",   "frame/core/web.cpp:2 platform-only",
       "game/view/main_view.h:1 missing-source",
+      "net/protocol/ids.h:1 layer",
+      "game/picture.cpp:1 platform-only",     "game/picture.cpp:2 platform-only",
+      "game/picture.cpp:3 platform-only",     "game/picture.cpp:4 platform-only",
+      "game/picture.cpp:5 platform-only",     "game/picture.cpp:6 platform-only",
+      "game/picture.cpp:7 platform-only",     "game/picture.cpp:8 platform-only",
+      "game/picture.cpp:9 platform-only",     "game/picture.cpp:10 platform-only",
+      "game/notify.cpp:1 wire-index",         "frame/ui/bar.cpp:1 wire-index",
+      "frame/ui/bar.cpp:2 wire-index",        "tools/server.h:1 wire-index",
+      "tools/server.h:2 wire-index",
   };
   std::multiset<std::string> got;
   for (const Finding& f : found) got.insert(f.where + " " + f.kind);
@@ -241,7 +279,7 @@ int SelfTest() {
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--self-test") return SelfTest();
   if (argc != 3) {
-    std::fprintf(stderr, "usage: house_check <tree> all|layer|platform-only|missing-source\n       house_check --self-test\n");
+    std::fprintf(stderr, "usage: house_check <tree> all|layer|platform-only|missing-source|wire-index\n       house_check --self-test\n");
     return 2;
   }
   std::error_code ec;

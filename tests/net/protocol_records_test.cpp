@@ -309,6 +309,149 @@ TEST(ProtocolRecords, Notifications) {
   }
 }
 
+TEST(ProtocolRecords, ReadNotices) {
+  {
+    using T = proto::TurnNotice;
+    CheckRecord<T>("221165", 8, {WORD(4, 2, chair)});
+  }
+  {
+    using T = proto::ThrowRecordHead;
+    CheckRecord<T>("221080 / 221170 head", 64,
+                   {WORD(0, 5001, user_id), WORD(4, 301, room_id), WORD(8, 5, table_number), WORD(12, 1, chair),
+                    WORD(20, 0, next_chair), WORD(24, 1, rank), WORD(28, 20, seconds), WORD(48, 4, type),
+                    WORD(52, 2, mask), WORD(56, 303, value), WORD(60, 3, count)});
+  }
+  {
+    using T = proto::PassNoticeRecord;
+    CheckRecord<T>("223100", 56,
+                   {WORD(8, 2, chair), WORD(12, 5, table_number), WORD(16, 3, next_chair), WORD(20, 1, new_trick),
+                    WORD(24, 1, winner), WORD(28, 25, points), WORD(32, 20, seconds)});
+  }
+  {
+    using T = proto::ExchangeNotice;
+    CheckRecord<T>("400001 / 400002", 20, {WORD(0, 5001, user_id), WORD(16, 7, value)});
+  }
+  {
+    using T = proto::PlayerStateNotice;
+    CheckRecord<T>("211430", 12, {WORD(0, 5002, user_id), WORD(4, 1, chair), WORD(8, 9, character_id)});
+  }
+  {
+    using T = proto::PlayerFlagNotice;
+    CheckRecord<T>("211440", 12, {WORD(0, 5002, user_id), WORD(4, 1, chair), WORD(8, 1, flag)});
+  }
+  {
+    using T = proto::HallForwardNotice;
+    CheckRecord<T>("211025", 4, {WORD(0, 77, value)});
+  }
+  {
+    using T = proto::TablePlayersHead;
+    CheckRecord<T>("211028 head", 64,
+                   {WORD(4, 5, table_number), WORD(8, 2, count), WORD(12, 5001, user_ids[0]), WORD(16, 5002, user_ids[1])});
+  }
+  {
+    using T = proto::TableChangeHead;
+    CheckRecord<T>("211700 head", 68, {WORD(8, 6, table_number), WORD(12, 2, own_chair), WORD(16, 4, count)});
+  }
+  {
+    using T = proto::OtherPlayersHead;
+    CheckRecord<T>("210210 head", 60, {WORD(8, 3, count)});
+  }
+  {
+    using T = proto::PlayersUpdateHead;
+    CheckRecord<T>("211030 head", 20, {WORD(0, 2, count)});
+  }
+  {
+    using T = proto::PlayersUpdateEntry;
+    CheckRecord<T>("211030 entry", 52,
+                   {WORD(0, 5002, user_id), WORD(8, 120, score), WORD(12, 3000, silver), WORD(16, 4, level_index),
+                    TEXT(20, "level", level_name)});
+  }
+  {
+    using T = proto::PlayerTotalsNotice;
+    CheckRecord<T>("211510", 64,
+                   {WORD(4, 1, chair), WORD(24, 10, score_change), WORD(28, 200, silver_change), WORD(32, 120, score),
+                    WORD(36, 3000, silver), WORD(44, 4, level_index), TEXT(48, "level", level_name)});
+  }
+  {
+    using T = proto::ScoreNotice;
+    CheckRecord<T>("211601", 20, {WORD(4, 1, chair), WORD(8, 0, kind), WORD(16, 130, score)});
+  }
+  {
+    using T = proto::PlayerValueNotice;
+    CheckRecord<T>("211930 / 211931", 156,
+                   {WORD(0, 5001, user_id), WORD(4, 2, delivery), WORD(8, 1, currency), WORD(12, 21264, game_id),
+                    WORD(24, 900, total), WORD(32, 100, amount), WORD(40, 1, flags), WORD(112, 2, chair),
+                    WORD(152, 3, chair_ex)});
+  }
+  {
+    using T = proto::IdleRoundsNotice;
+    CheckRecord<T>("211800", 12, {WORD(0, 5001, user_id), WORD(4, 2, chair), WORD(8, 3, count)});
+  }
+  {
+    using T = proto::PlayerRoundsNotice;
+    CheckRecord<T>("211134", 16, {WORD(0, 5001, user_id), WORD(12, 30, rounds)});
+  }
+  {
+    using T = proto::CountNotice;
+    CheckRecord<T>("211136 / 211210 / 211242", 12, {WORD(8, 12, count)});
+  }
+  {
+    using T = proto::ClosedHoursNotice;
+    CheckRecord<T>("211137", 92,
+                   {WORD(8, 2, count), WORD(28, 800, starts[0]), WORD(32, 1400, starts[1]), WORD(60, 1200, ends[0]),
+                    WORD(64, 2200, ends[1])});
+  }
+  {
+    using T = proto::MemberNoticeRecord;
+    CheckRecord<T>("211900", 68,
+                   {WORD(0, 1, flags), WORD(4, 5001, user_ids[0]), WORD(32, 5008, user_ids[7]), WORD(36, 20, points[0]),
+                    WORD(64, 80, points[7])});
+  }
+  {
+    using T = proto::LotteryStatusNotice;
+    CheckRecord<T>("214100", 40,
+                   {WORD(0, 1, notice_id), WORD(4, 2, remaining), WORD(8, 3, played), WORD(12, 4, per_draw),
+                    WORD(16, 5, maximum), WORD(20, 6, used)});
+  }
+  {
+    using T = proto::LotteryProgressNotice;
+    CheckRecord<T>("214101", 24,
+                   {WORD(0, 1, notice_id), WORD(4, 5, maximum), WORD(8, 4, per_draw), WORD(12, 2, remaining),
+                    WORD(16, 3, played), WORD(20, 6, used)});
+  }
+  {
+    using T = proto::LotteryResultNotice;
+    CheckRecord<T>("214102", 48,
+                   {WORD(4, 1, kind), WORD(8, 50, prize), WORD(12, 2, remaining), WORD(16, 6, used),
+                    WORD(20, 3, played), WORD(24, 4, per_draw), WORD(28, 5, maximum), TEXT(32, "prize", prize_text)});
+  }
+  {
+    using T = proto::LotteryBroadcastNotice;
+    CheckRecord<T>("214103 head", 52, {WORD(16, 1, shown), TEXT(20, "sender", sender)});
+  }
+  {
+    using T = proto::TaskAwardNotice;
+    CheckRecord<T>("214110", 36, {TEXT(8, "task", text), WORD(32, 0, result)});
+  }
+  {
+    using T = proto::TableEndNotice;
+    CheckRecord<T>("211110-211136 as sent", 64,
+                   {WORD(0, 5001, user_id), WORD(8, 12, table_rounds), WORD(12, 30, player_rounds)});
+  }
+  {
+    using T = proto::ValueReply;
+    CheckRecord<T>("one-number replies", 4, {WORD(0, 1000, value)});
+  }
+  {
+    using T = proto::PairReply;
+    CheckRecord<T>("60086 / 60092", 8, {WORD(0, 300, first), WORD(4, 1000, second)});
+  }
+  {
+    using T = proto::MonthlyLimitReply;
+    CheckRecord<T>("60095", 16, {WORD(0, 300, used), WORD(8, 1000, limit)});
+  }
+}
+
 TEST(ProtocolRecords, MatchRecords) {
   {
     using T = ResultRecord;
@@ -322,12 +465,20 @@ TEST(ProtocolRecords, MatchRecords) {
   {
     using T = MatchStateBlock;
     CheckRecord<T>("match state block", 68,
-                   {WORD(8, 500, words[2]), WORD(32, 60, words[8]), WORD(36, 300, words[9]), WORD(40, 1, words[10]),
-                    WORD(44, 12, words[11])});
+                   {WORD(8, 500, state), WORD(32, 60, seconds_left), WORD(36, 300, next_level_points),
+                    WORD(40, 1, turn_number), WORD(44, 12, sign_up_count)});
   }
   {
     using T = MatchStandingsHead;
-    CheckRecord<T>("211170 head", 24, {WORD(4, 4, words[1]), WORD(8, 2, words[2]), WORD(12, 3, words[3])});
+    CheckRecord<T>("211170 head", 24,
+                   {WORD(4, 4, count), WORD(8, 2, top_size), WORD(12, 3, players_left), WORD(20, 1, top_group)});
+  }
+  {
+    using T = TableHead;
+    CheckRecord<T>("211150 head", 244,
+                   {WORD(0, 301, room_id), WORD(4, 1, result_header), WORD(8, 5, table_number),
+                    WORD(12, 4, result_count), WORD(140, 35, head_value), TEXT(144, "rule", rule_name),
+                    TEXT(160, "about the rule", rule_text)});
   }
   {
     using T = MatchStandingRow;

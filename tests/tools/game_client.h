@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -21,13 +22,23 @@
 #include "rules/table_records.h"
 #include "tests/net/connection_util.h"
 #include "temp_dir.h"
-#include "tools/qp-local-server/wire_words.h"
 
 namespace server_test {
 
-// Word records, and word i of a body.
-inline std::string Words(std::initializer_list<int32_t> words, size_t size = 0) { return WireWords(words, size); }
-inline int32_t Word(const std::string& s, size_t index) { return WireWordAt(s, index * 4); }
+// Word records, and word i of a body: the tests' own reading of the wire,
+// apart from the records the server writes with.
+inline std::string Words(std::initializer_list<int32_t> words, size_t size = 0) {
+  plat::WireWriter w;
+  for (int32_t v : words) w.I32(v);
+  std::string s = w.Take();
+  s.resize(std::max(size, s.size()), '\0');
+  return s;
+}
+inline int32_t Word(const std::string& s, size_t index) {
+  plat::WireReader r(s);
+  r.Skip(index * 4);
+  return r.I32();
+}
 
 template <class T>
 T As(const std::string& body) {

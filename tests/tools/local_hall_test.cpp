@@ -52,8 +52,8 @@ TEST(LocalHall, RoomDataIsWhatTheClientModelAccepts) {
     EXPECT_EQ(model.IsLookerOnUser(1001), look_on == 1);
     EXPECT_EQ(model.GetLevelName(1), "学徒");
     ASSERT_EQ(model.GetRoomList().size(), 3u);
-    EXPECT_EQ(model.GetRoomList()[0].words[0], 300);
-    EXPECT_EQ(model.GetRoomList()[2].words[0], 302);
+    EXPECT_EQ(model.GetRoomList()[0].room_id, 300);
+    EXPECT_EQ(model.GetRoomList()[2].room_id, 302);
   }
 }
 

@@ -184,12 +184,12 @@ std::string BuildHallRoomData(const LocalHallConfig& c) {
   levels.resize(360, '\0');
   data += levels;
   RoomListHead head{};
-  head.words[2] = 3;
-  head.words[3] = c.room_list_head;
+  head.count = 3;
+  head.head_value = c.room_list_head;
   Append(&data, head);
   for (int id : {line.hall_room_id - 1, line.hall_room_id, line.hall_room_id + 1}) {
     RoomListEntry entry{};
-    entry.words[0] = id;
+    entry.room_id = id;
     Append(&data, entry);
   }
   return data;

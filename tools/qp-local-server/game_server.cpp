@@ -7,40 +7,14 @@
 #include "platform/messages/clock.h"
 #include "platform/text/wire_reader.h"
 #include "rules/game_table.h"
+#include "net/protocol/message_ids.h"
 #include "net/protocol/protocol_records.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/server_log.h"
-#include "tools/qp-local-server/wire_words.h"
 #include "tools/qp-local-server/server_session.h"
 #include "tools/qp-local-server/server_table.h"
 
 namespace {
-
-// Reply ids.
-constexpr uint32_t kOk = 10;
-constexpr uint32_t kNoObject = 1000;
-constexpr uint32_t kObjectExists = 1001;
-constexpr uint32_t kBadPassword = 1011;
-constexpr uint32_t kBadArgument = 1020;
-constexpr uint32_t kUnsupported = 10000;
-constexpr uint32_t kServerText = 60031;
-constexpr uint32_t kAuthFailed = 210008;
-constexpr uint32_t kTooEarlyToWatch = 210010;
-constexpr uint32_t kNoLookerPlace = 210020;
-constexpr uint32_t kGameRunning = 210030;
-constexpr uint32_t kEnterWaiting = 210200;
-constexpr uint32_t kEnterRunning = 210220;
-constexpr uint32_t kMatchSignedUp = 210500;
-constexpr uint32_t kMatchNotSignedUp = 210521;
-constexpr uint32_t kSilverBelowMinimum = 210541;
-constexpr uint32_t kSilverAboveMaximum = 210542;
-constexpr uint32_t kNoPassword = 60000;
-constexpr uint32_t kNotEnoughSilver = 60005;
-constexpr uint32_t kTakeLocked = 60029;
-constexpr uint32_t kReadyNoMove = 229600;
-constexpr uint32_t kPlayingNoMove = 229601;
-constexpr uint32_t kBelowRoomMinimum = 229603;
-constexpr uint32_t kAboveRoomMaximum = 229604;
 
 constexpr int kMaxLookers = 64;
 // The part of the own result record that the sign-up answer carries.
@@ -68,17 +42,17 @@ int32_t ProtectionCheck(const std::string& digits, int32_t n) {
 
 const char* RequestName(uint32_t id) {
   switch (id) {
-    case 201001: return "version check";
-    case 200110: return "enter";
-    case 201160: return "start";
-    case 201165: return "start";
-    case 221080: return "throw";
-    case 223000: return "pass";
-    case 201130: return "game-state query";
-    case 201125: return "leave";
-    case 201120: return "leave";
-    case 201211: return "chat";
-    case 229510: return "game message";
+    case kRequestCheckVersion: return "version check";
+    case kRequestEnterGame: return "enter";
+    case kRequestStart: return "start";
+    case kRequestStartChecked: return "start";
+    case kRequestThrow: return "throw";
+    case kRequestPass: return "pass";
+    case kRequestRoomOptions: return "game-state query";
+    case kRequestLeaveChecked: return "leave";
+    case kRequestLeave: return "leave";
+    case kRequestChat: return "chat";
+    case kRequestGameMessage: return "game message";
     default: return "request";
   }
 }
@@ -86,6 +60,11 @@ const char* RequestName(uint32_t id) {
 // The name in a player record (31 bytes at 36), empty for a short record.
 std::string PlayerName(const std::string& wire) {
   return wire.size() >= 68 ? std::string(wire.data() + 36, 31) : std::string();
+}
+
+// A match notice's head and its text.
+std::string MatchFailedText(const std::string& text) {
+  return std::string(proto::kMatchFailedTextAt, '\0') + text + std::string(1, '\0');
 }
 
 std::string TrimmedName(const std::string& wire) {
@@ -130,7 +109,7 @@ class GameServer::Exchange {
   void Refuse(uint32_t code, const char* why) {
     ServerDetail("session %u: %s %u refused (%s)%s", session_, RequestName(request_.id), request_.id, why,
               request_.reply_wanted ? "" : ", not answered");
-    Answer(code, code == kServerText ? std::string(why) : std::string());
+    Answer(code, code == kReplyFailed ? std::string(why) : std::string());
   }
 
  private:
@@ -183,8 +162,10 @@ void GameServer::PublishRoster() {
       robot.user_id = s.user_id;
       robot.name = TrimmedName(s.wire);
       robot.silver = std::max(0, t->ChairSilver(chair));
-      robot.score = WireWordAt(s.wire, 92);
-      robot.character = WireWordAt(s.wire, 32);
+      WirePlayerRecord wire;
+      proto::ReadRecord(s.wire, &wire);
+      robot.score = wire.score;
+      robot.character = wire.character_id;
       robot.safe_box = 0;
       store_.Update(robot, [&](StoredUser& u) {
         u = robot;
@@ -205,9 +186,11 @@ GameServer::Profile& GameServer::LoadProfile(int32_t user_id, const std::string&
   if (p.wire.size() >= 136) {
     // A user new to the store starts with what the hall's record says.
     fresh.name = TrimmedName(p.wire);
-    fresh.silver = std::max(0, WireWordAt(p.wire, 84));
-    fresh.score = WireWordAt(p.wire, 92);
-    fresh.character = WireWordAt(p.wire, 32);
+    WirePlayerRecord wire;
+    proto::ReadRecord(p.wire, &wire);
+    fresh.silver = std::max(0, wire.silver);
+    fresh.score = wire.score;
+    fresh.character = wire.character_id;
   }
   const StoredUser u = store_.FindOrAdd(fresh);
   p.silver = u.silver;
@@ -288,59 +271,59 @@ void GameServer::HandleRequest(uint32_t session, const ServerRequest& request, c
   Exchange x(*this, session, request, reply);
   if (!FindClient(session)) clients_[session].session = session;
   switch (request.id) {
-    case 201001: x.Answer(kOk, proto::RecordBytes(proto::VersionReply{4, 0})); break;
-    case 200110: Enter(x); break;
-    case 201220:
-    case 201231:
-    case 201232: EnterMatch(x); break;
-    case 201160: Ready(x, false); break;
-    case 201165: Ready(x, true); break;
-    case 221080: Throw(x); break;
-    case 223000: Pass(x); break;
-    case 201140: GameState(x); break;
-    case 201130: LeaveQuery(x); break;
-    case 201125: Leave(x, true); break;
-    case 201120: Leave(x, false); break;
-    case 201211: Chat(x); break;
-    case 201200: Call(x); break;
-    case 201212: ForcedExit(x, false); break;
-    case 201213: ForcedExit(x, true); break;
-    case 229510: GameMessage(x); break;
-    case 229550: SeeCards(x, false); break;
-    case 229560: SeeCards(x, true); break;
-    case 200040: SafeBoxOpen(x); break;
-    case 200043: SafeBoxQuestion(x); break;
-    case 200041: SafeBoxMove(x, true); break;
-    case 200042: SafeBoxMove(x, false); break;
-    case 221070: x.Answer(kOk); break;
-    case 201162: {
+    case kRequestCheckVersion: x.Answer(kReplyDone, proto::RecordBytes(proto::VersionReply{4, 0})); break;
+    case kRequestEnterGame: Enter(x); break;
+    case kRequestEnterMatch:
+    case kRequestMatchSignUp:
+    case kRequestMatchGiveUp: EnterMatch(x); break;
+    case kRequestStart: Ready(x, false); break;
+    case kRequestStartChecked: Ready(x, true); break;
+    case kRequestThrow: Throw(x); break;
+    case kRequestPass: Pass(x); break;
+    case kRequestTableState: GameState(x); break;
+    case kRequestRoomOptions: LeaveQuery(x); break;
+    case kRequestLeaveChecked: Leave(x, true); break;
+    case kRequestLeave: Leave(x, false); break;
+    case kRequestChat: Chat(x); break;
+    case kRequestCallPlayer: Call(x); break;
+    case kRequestForcedExit: ForcedExit(x, false); break;
+    case kRequestAnswerExit: ForcedExit(x, true); break;
+    case kRequestGameMessage: GameMessage(x); break;
+    case kRequestAskToSeeCards: SeeCards(x, false); break;
+    case kRequestWatchCards: SeeCards(x, true); break;
+    case kRequestSafeBoxOpen: SafeBoxOpen(x); break;
+    case kRequestSafeBoxPassword: SafeBoxQuestion(x); break;
+    case kRequestSafeBoxTakeOut: SafeBoxMove(x, true); break;
+    case kRequestSafeBoxDeposit: SafeBoxMove(x, false); break;
+    case kRequestChoice: x.Answer(kReplyDone); break;
+    case kRequestReportNotifyError: {
       proto::NotifyErrorRequest r{};
       x.Read(&r);
       ServerLog("session %u: the client failed to handle notification %d (game message %d, %d bytes)", session,
                 r.notification_id, r.game_message_id, r.length);
       break;
     }
-    case 201161:
-    case 201180:
-    case 201210:
-    case 201221: MatchTable(x); break;
-    case 201230: PlayerDetail(x); break;
-    case 201020:  // network statistics
-    case 214102:
-    case 214104:
-    case 214110:
-    case 400003: break;  // reports: nothing to do
+    case kRequestStartCheck:
+    case kRequestSeatValue:
+    case kRequestChatLike:
+    case kRequestMatchTable: MatchTable(x); break;
+    case kRequestPlayerDetail: PlayerDetail(x); break;
+    case kRequestNetworkStats:  // network statistics
+    case kRequestLottery:
+    case kRequestLotteryDraw:
+    case kRequestTaskAward:
+    case kRequestUserInfo: break;  // reports: nothing to do
     case kControlRequest:
       if (settings_.test_control) {
         Control(x);
         return;  // the connection may be gone
       }
-      x.Refuse(kUnsupported, "unknown request");
+      x.Refuse(kReplyUnsupported, "unknown request");
       break;
-    default: x.Refuse(kUnsupported, "unknown request"); break;
+    default: x.Refuse(kReplyUnsupported, "unknown request"); break;
   }
   // Requests that never wait by design are still answered when a client waits.
-  if (!x.answered() && request.reply_wanted) x.Answer(kOk);
+  if (!x.answered() && request.reply_wanted) x.Answer(kReplyDone);
   PublishRoster();
 }
 
@@ -362,13 +345,13 @@ std::string GameServer::PlayerWire(const Client& c) {
 
 void GameServer::Enter(Exchange& x) {
   proto::IdentityRecord who{};
-  if (!x.Read(&who)) return x.Refuse(kBadArgument, "short identity record");
+  if (!x.Read(&who)) return x.Refuse(kReplyBadArgument, "short identity record");
   Client& c = *FindClient(x.session());
   const int32_t user = who.user_id, room = who.room_id, looker = who.look_on;
   int table = who.table_number, chair = who.chair;
-  if (c.entered) return x.Refuse(kObjectExists, "already at a table");
-  if (user <= 0) return x.Refuse(kAuthFailed, "no user id");
-  if (room != settings_.room_id) return x.Refuse(kNoObject, "another room");
+  if (c.entered) return x.Refuse(kReplyObjectExists, "already at a table");
+  if (user <= 0) return x.Refuse(kReplyAuthFailed, "no user id");
+  if (room != settings_.room_id) return x.Refuse(kReplyNoObject, "another room");
   if (Client* other = FindUser(user)) {
     // The same user from a new connection: the old one is gone for good.
     ServerLog("user %d enters again from session %u; session %u is closed", user, x.session(), other->session);
@@ -376,7 +359,7 @@ void GameServer::Enter(Exchange& x) {
       old->Close();
     else
       Disconnect(other->session);
-    if (FindUser(user)) return x.Refuse(kObjectExists, "the user is at a table");
+    if (FindUser(user)) return x.Refuse(kReplyObjectExists, "the user is at a table");
   }
   // A player who dropped out of a running game takes its chair back.
   for (auto& t : tables_) {
@@ -389,21 +372,21 @@ void GameServer::Enter(Exchange& x) {
     c.looker = false;
     t->Rejoin(c.session, at);
     ServerDetail("session %u: user %d returns to table %d chair %d", c.session, user, c.table, at);
-    return x.Answer(kEnterRunning, t->State(at, false));
+    return x.Answer(kReplyEnterRunning, t->State(at, false));
   }
   if (looker) {
     if (table < 0 || table >= static_cast<int>(tables_.size()) || !ServerTable::ValidChair(chair))
-      return x.Refuse(kNoObject, "no such table or chair to watch");
+      return x.Refuse(kReplyNoObject, "no such table or chair to watch");
     ServerTable& t = *tables_[table];
-    if (t.seat(chair).kind == TableSeat::Kind::kEmpty) return x.Refuse(kTooEarlyToWatch, "nobody to watch");
+    if (t.seat(chair).kind == TableSeat::Kind::kEmpty) return x.Refuse(kReplyTooEarlyToWatch, "nobody to watch");
     int lookers = 0;
     for (auto& [id, other] : clients_) lookers += other.entered && other.looker && other.table == table;
-    if (lookers >= kMaxLookers) return x.Refuse(kNoLookerPlace, "no looker-on place");
+    if (lookers >= kMaxLookers) return x.Refuse(kReplyNoLookerPlace, "no looker-on place");
     c = Client{c.session, true, user, table, chair, true};
     t.AddLooker(c.session, user, chair);
     ServerDetail("session %u: user %d watches table %d chair %d", c.session, user, table, chair);
-    if (t.Playing()) return x.Answer(kEnterRunning, t.State(chair, true));
-    return x.Answer(kEnterWaiting, t.TableInfo());
+    if (t.Playing()) return x.Answer(kReplyEnterRunning, t.State(chair, true));
+    return x.Answer(kReplyEnterWaiting, t.TableInfo());
   }
 
   if (table < 0) {
@@ -413,10 +396,10 @@ void GameServer::Enter(Exchange& x) {
         break;
       }
   }
-  if (table < 0 || table >= static_cast<int>(tables_.size())) return x.Refuse(kNoObject, "no such table");
+  if (table < 0 || table >= static_cast<int>(tables_.size())) return x.Refuse(kReplyNoObject, "no such table");
   ServerTable& t = *tables_[table];
   if (chair < 0) chair = t.FreeChair();
-  if (!t.TakesPlayer(chair)) return x.Refuse(kObjectExists, "the chair is taken");
+  if (!t.TakesPlayer(chair)) return x.Refuse(kReplyObjectExists, "the chair is taken");
 
   // The hall's record of the player, when the request carries it: its looks.
   constexpr size_t entered_wire_end = proto::kEnterGameWireAt + sizeof(WirePlayerRecord);
@@ -429,10 +412,10 @@ void GameServer::Enter(Exchange& x) {
   c.chair = chair;
   c.looker = false;
   if (!t.Sit(c.session, user, chair, PlayerWire(c), profile.score, profile.silver))
-    return x.Refuse(kObjectExists, "the table refused the player");
+    return x.Refuse(kReplyObjectExists, "the table refused the player");
   c.entered = true;
   ServerDetail("session %u: user %d sits at table %d chair %d", c.session, user, table, chair);
-  x.Answer(kEnterWaiting, t.TableInfo());
+  x.Answer(kReplyEnterWaiting, t.TableInfo());
   AnnouncePages(c.session);
 }
 
@@ -442,41 +425,41 @@ void GameServer::AnnouncePages(uint32_t session) {
   std::string rank(32, '\0');
   rank += "http://" + settings_.page_host + "/rank/" + std::to_string(settings_.room_id) + ".htm";
   rank += '\0';
-  Send(session, 211400, rank);
+  Send(session, NOTIFY_ADVERT_TEXT, rank);
   std::string activity(20, '\0');
   activity[16] = 1;
-  Send(session, 400001, activity);
+  Send(session, NOTIFY_EXCHANGE_ACTIVITY, activity);
 }
 
 void GameServer::EnterMatch(Exchange& x) {
   Client& c = *FindClient(x.session());
-  if (!settings_.match) return x.Refuse(kUnsupported, "not a match room");
+  if (!settings_.match) return x.Refuse(kReplyUnsupported, "not a match room");
   proto::EnterMatchRequest entry{};
   proto::MatchSignRequest sign{};
-  const bool whole = x.id() == 201220 ? x.Read(&entry) : x.Read(&sign);
-  if (!whole) return x.Refuse(kBadArgument, "short record");
-  const int32_t user = x.id() == 201220 ? entry.user.user_id : sign.user_id;
-  if (user <= 0) return x.Refuse(kAuthFailed, "no user id");
-  if (c.user_id != 0 && c.user_id != user) return x.Refuse(kBadArgument, "another user");
-  if (c.user_id == 0 && FindUser(user)) return x.Refuse(kObjectExists, "the user is in the match");
+  const bool whole = x.id() == kRequestEnterMatch ? x.Read(&entry) : x.Read(&sign);
+  if (!whole) return x.Refuse(kReplyBadArgument, "short record");
+  const int32_t user = x.id() == kRequestEnterMatch ? entry.user.user_id : sign.user_id;
+  if (user <= 0) return x.Refuse(kReplyAuthFailed, "no user id");
+  if (c.user_id != 0 && c.user_id != user) return x.Refuse(kReplyBadArgument, "another user");
+  if (c.user_id == 0 && FindUser(user)) return x.Refuse(kReplyObjectExists, "the user is in the match");
   c.user_id = user;
   Profile& p = LoadProfile(c.user_id, std::string());
-  if (x.id() == 201231) {
-    if (c.match_started) return Send(c.session, 211205, WireWords({}, 16) + "比赛已经开始" + std::string(1, '\0'));
+  if (x.id() == kRequestMatchSignUp) {
+    if (c.match_started) return Send(c.session, NOTIFY_MATCH_SIGN_UP_FAILED, MatchFailedText("比赛已经开始"));
     c.signed_up = true;
     c.match_due = plat::GetTickCount() + static_cast<uint32_t>(settings_.match_start_seconds) * 1000u;
     ServerDetail("session %u: user %d signs up for the match", c.session, c.user_id);
-    Send(c.session, 211203, std::string());
+    Send(c.session, NOTIFY_MATCH_SIGN_UP_OK, std::string());
     return SendSignUpCounts();
   }
-  if (x.id() == 201232) {
-    if (c.match_started) return Send(c.session, 211206, WireWords({}, 16) + "比赛已经开始" + std::string(1, '\0'));
+  if (x.id() == kRequestMatchGiveUp) {
+    if (c.match_started) return Send(c.session, NOTIFY_MATCH_QUIT_FAILED, MatchFailedText("比赛已经开始"));
     c.signed_up = false;
-    Send(c.session, 211204, std::string());
+    Send(c.session, NOTIFY_MATCH_QUIT_OK, std::string());
     return SendSignUpCounts();
   }
-  if (!c.signed_up) return x.Answer(kMatchNotSignedUp);
-  if (c.match_over) return x.Answer(210534);
+  if (!c.signed_up) return x.Answer(kReplyMatchNotSignedUp);
+  if (c.match_over) return x.Answer(kReplyMatchEnded);
   // The player's own result record (its first 260 bytes), then the match state block.
   ResultRecord result{};
   result.user_id = c.user_id;
@@ -492,14 +475,14 @@ void GameServer::EnterMatch(Exchange& x) {
   const int32_t left = c.match_started ? 0
                                        : std::max<int32_t>(0, static_cast<int32_t>(c.match_due - plat::GetTickCount()) / 1000);
   MatchStateBlock block{};
-  block.words[2] = c.match_started ? 500 : 0;  // the match state
-  block.words[8] = left;                       // seconds to the start
-  // The rank points of the next level: also the body word the client keeps beside its result.
-  block.words[9] = (p.rank_points / kLevelPoints + 1) * kLevelPoints;
+  block.state = c.match_started ? 500 : 0;
+  block.seconds_left = left;
+  // Also the word the client keeps beside its result.
+  block.next_level_points = (p.rank_points / kLevelPoints + 1) * kLevelPoints;
   // The elimination turn: each game of the match is one, counted from 1 once it runs.
-  block.words[10] = c.match_started ? c.match_played + 1 : 0;
-  block.words[11] = SignedUpCount();
-  x.Answer(kMatchSignedUp, proto::RecordBytes(result, kMatchReplyResultBytes) + proto::RecordBytes(block));
+  block.turn_number = c.match_started ? c.match_played + 1 : 0;
+  block.sign_up_count = SignedUpCount();
+  x.Answer(kReplyMatchSignedUp, proto::RecordBytes(result, kMatchReplyResultBytes) + proto::RecordBytes(block));
 }
 
 int32_t GameServer::SignedUpCount() const {
@@ -511,7 +494,7 @@ int32_t GameServer::SignedUpCount() const {
 void GameServer::SendSignUpCounts() {
   const int32_t count = SignedUpCount();
   for (const auto& [id, c] : clients_)
-    if (c.user_id != 0 && !c.match_started) Send(c.session, 211242, WireWords({0, 0, count}));
+    if (c.user_id != 0 && !c.match_started) Send(c.session, NOTIFY_MATCH_CLOCK, proto::RecordBytes(proto::CountNotice{{}, count}));
 }
 
 bool GameServer::FindMatchPlayer(int32_t user_id, std::string* name, int32_t* character) {
@@ -537,13 +520,13 @@ bool GameServer::FindMatchPlayer(int32_t user_id, std::string* name, int32_t* ch
 
 void GameServer::PlayerDetail(Exchange& x) {
   proto::PlayerDetailRequest r{};
-  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short detail request");
+  if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short detail request");
   Client& c = *FindClient(x.session());
-  if (!settings_.match || c.user_id == 0 || r.user_id != c.user_id) return x.Refuse(kBadArgument, "not the own user");
+  if (!settings_.match || c.user_id == 0 || r.user_id != c.user_id) return x.Refuse(kReplyBadArgument, "not the own user");
   const int32_t wanted = r.value;
   std::string name;
   int32_t character = 0;
-  if (!FindMatchPlayer(wanted, &name, &character)) return x.Refuse(kNoObject, "no such player");
+  if (!FindMatchPlayer(wanted, &name, &character)) return x.Refuse(kReplyNoObject, "no such player");
   const MatchFigures& f = match_figures_[wanted];
   const int32_t points = profiles_.count(wanted) ? profiles_[wanted].rank_points : 0;
   PlayerDetailRecord d{};
@@ -556,7 +539,7 @@ void GameServer::PlayerDetail(Exchange& x) {
   d.games_won = d.match_won = f.won;
   d.games_lost = d.match_lost = f.lost;
   d.games_drawn = d.match_drawn = f.drawn;
-  Send(c.session, 211241, proto::RecordBytes(d));
+  Send(c.session, NOTIFY_PLAYER_DETAIL, proto::RecordBytes(d));
 }
 
 void GameServer::MatchTick() {
@@ -566,21 +549,20 @@ void GameServer::MatchTick() {
     c.match_started = true;
     match_scores_[c.user_id] = 0;
     ServerDetail("session %u: the match of user %d begins", c.session, c.user_id);
-    Send(c.session, 211199, std::string(16, '\0'));
+    Send(c.session, NOTIFY_MATCH_BEGIN, std::string(16, '\0'));
   }
 }
 
 std::string GameServer::MatchPlayers(ServerTable& t) {
   // The table head, then a result record per chair.
-  std::string body(244, '\0');
-  PutWireWord(body, 0, settings_.room_id);
-  PutWireWord(body, 4, 1);
-  PutWireWord(body, 8, t.number());
-  PutWireWord(body, 12, 4);
-  const std::string rule = "定局积分";
-  const std::string about = "每局积分累计，" + std::to_string(settings_.match_games) + "局后按积分排名";
-  std::memcpy(&body[144], rule.data(), std::min<size_t>(rule.size(), 15));
-  std::memcpy(&body[160], about.data(), std::min<size_t>(about.size(), 83));
+  TableHead head{};
+  head.room_id = settings_.room_id;
+  head.result_header = 1;
+  head.table_number = t.number();
+  head.result_count = 4;
+  proto::PutText(head.rule_name, "定局积分");
+  proto::PutText(head.rule_text, "每局积分累计，" + std::to_string(settings_.match_games) + "局后按积分排名");
+  std::string body = proto::RecordBytes(head);
   for (int chair = 0; chair < 4; ++chair) {
     const TableSeat& s = t.seat(chair);
     ResultRecord r{};
@@ -599,27 +581,27 @@ std::string GameServer::MatchPlayers(ServerTable& t) {
 
 void GameServer::MatchTable(Exchange& x) {
   proto::MatchTableRequest r{};
-  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short match table request");
+  if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short match table request");
   Client& c = *FindClient(x.session());
   if (!settings_.match || !c.match_started || c.match_over)
-    return x.Refuse(kNoObject, "no match running for this client");
-  if (r.user_id != c.user_id || r.room_id != settings_.room_id) return x.Refuse(kBadArgument, "not the own user");
+    return x.Refuse(kReplyNoObject, "no match running for this client");
+  if (r.user_id != c.user_id || r.room_id != settings_.room_id) return x.Refuse(kReplyBadArgument, "not the own user");
   ServerTable* t = TableOf(c);
-  if (t && t->Playing()) return x.Refuse(kGameRunning, "a game is running");
+  if (t && t->Playing()) return x.Refuse(kReplyGameRunning, "a game is running");
   if (!t) {
     for (auto& table : tables_)
       if (!table->HasClients() && table->FreeChair() == 0) {
         t = table.get();
         break;
       }
-    if (!t) return x.Refuse(kNoObject, "no free match table");
+    if (!t) return x.Refuse(kReplyNoObject, "no free match table");
     c.table = t->number();
     c.chair = 0;
     c.looker = false;
     c.entered = true;
     if (!t->Sit(c.session, c.user_id, 0, PlayerWire(c), profiles_[c.user_id].score, profiles_[c.user_id].silver)) {
       c.entered = false;
-      return x.Refuse(kNoObject, "the match table refused the player");
+      return x.Refuse(kReplyNoObject, "the match table refused the player");
     }
     t->SetGameEndHook([this](ServerTable& table, const CardPlayInfo& result) { OnMatchGameEnd(table, result); });
     t->FillRobots();
@@ -627,7 +609,7 @@ void GameServer::MatchTable(Exchange& x) {
   }
   ServerDetail("session %u: user %d plays match game %d at table %d", c.session, c.user_id, c.match_played + 1,
             c.table);
-  Send(c.session, 211150, MatchPlayers(*t));
+  Send(c.session, NOTIFY_TABLE_RESULT, MatchPlayers(*t));
   t->SetReady(c.chair);
 }
 
@@ -649,7 +631,7 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
   const int32_t count = static_cast<int32_t>(entries.size());
   // Head: the entry count and the players still in the match.
-  std::string standings = proto::RecordBytes(MatchStandingsHead{{0, count, 0, count, 0, 0}});
+  std::string standings = proto::RecordBytes(MatchStandingsHead{0, count, 0, count, 0, 0});
   for (size_t i = 0; i < entries.size(); ++i) {
     MatchStandingRow row{};
     row.user_id = entries[i].user;
@@ -664,7 +646,7 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
     if (s.kind != TableSeat::Kind::kClient) continue;
     Client* c = FindClient(s.session);
     if (!c) continue;
-    Send(c->session, 211170, standings);
+    Send(c->session, NOTIFY_MATCH_STANDINGS, standings);
     if (++c->match_played < settings_.match_games) {
       // The other match tables still at a game, and where the match stands.
       int32_t playing = 0;
@@ -674,7 +656,7 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
       std::string left = proto::RecordBytes(head);
       left += "第" + std::to_string(c->match_played) + "局结束，共" + std::to_string(settings_.match_games) + "局";
       left += '\0';
-      Send(c->session, 211220, left);
+      Send(c->session, NOTIFY_TABLES_LEFT, left);
       continue;
     }
     c->match_over = true;
@@ -699,8 +681,8 @@ void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
     // The notice carries the record in 224 bytes, the last ones zero.
     std::string record = proto::RecordBytes(result);
     record.resize(kMatchResultNoticeBytes, '\0');
-    Send(c->session, 211190, std::string(40, '\0'));
-    Send(c->session, 211191, record);
+    Send(c->session, NOTIFY_MATCH_ENDED, std::string(40, '\0'));
+    Send(c->session, NOTIFY_MATCH_RESULT, record);
   }
 }
 
@@ -710,89 +692,89 @@ bool GameServer::OwnSeat(const Client& c, const proto::SeatWords& seat) {
 
 void GameServer::Ready(Exchange& x, bool waits) {
   proto::SeatRequest r{};
-  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short seat record");
+  if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short seat record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
-  if (!OwnSeat(*c, r.seat)) return x.Refuse(kBadArgument, "not the own seat");
-  if (t->Playing()) return x.Refuse(kGameRunning, "a game is running");
+  if (!t || c->looker) return x.Refuse(kReplyNoObject, "not seated");
+  if (!OwnSeat(*c, r.seat)) return x.Refuse(kReplyBadArgument, "not the own seat");
+  if (t->Playing()) return x.Refuse(kReplyGameRunning, "a game is running");
   if (waits) {
     const int32_t silver = t->ChairSilver(c->chair);
     if (silver < settings_.min_silver)
-      return x.Answer(kSilverBelowMinimum,
+      return x.Answer(kReplySilverBelowMinimum,
                       proto::RecordBytes(proto::SilverLimitReply{c->user_id, c->chair, silver, settings_.min_silver}));
     if (settings_.max_silver > 0 && silver > settings_.max_silver)
-      return x.Answer(kSilverAboveMaximum,
+      return x.Answer(kReplySilverAboveMaximum,
                       proto::RecordBytes(proto::SilverLimitReply{c->user_id, c->chair, silver, settings_.max_silver}));
   }
-  x.Answer(kOk);
+  x.Answer(kReplyDone);
   t->SetReady(c->chair);
 }
 
 void GameServer::Throw(Exchange& x) {
   // The record's head up to the play's ids, then as many ids as it counts.
   constexpr size_t head = offsetof(ThrowRecord, play) + offsetof(PlayUnit, ids);
-  if (x.body().size() < head) return x.Refuse(kBadArgument, "short throw record");
+  if (x.body().size() < head) return x.Refuse(kReplyBadArgument, "short throw record");
   ThrowRecord r{};
   std::memcpy(&r, x.body().data(), std::min(x.body().size(), sizeof r));
   const int32_t n = r.play.count;
   if (n < 1 || n > kHandMax || x.body().size() < head + 4 * static_cast<size_t>(n))
-    return x.Refuse(kBadArgument, "card count does not match the record");
+    return x.Refuse(kReplyBadArgument, "card count does not match the record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
+  if (!t || c->looker) return x.Refuse(kReplyNoObject, "not seated");
   if (r.userId != c->user_id || r.tableNumber != c->table || r.chair != c->chair)
-    return x.Refuse(kBadArgument, "not the own seat");
+    return x.Refuse(kReplyBadArgument, "not the own seat");
   if (!t->CheckThrow(c->chair, &r)) {
     const CardTableState* state = t->rules().GetStateRecord();
     ServerDetail("table %d: chair %d may not play %d cards of type %u (turn: chair %d, last play: chair %d)", c->table,
               c->chair, n, r.play.type, t->rules().GetCurrentChair(), state ? state->lastPlayChair : -1);
-    return x.Refuse(kServerText, "play refused");
+    return x.Refuse(kReplyFailed, "play refused");
   }
-  x.Answer(kOk);
+  x.Answer(kReplyDone);
   t->ApplyThrow(&r);
 }
 
 void GameServer::Pass(Exchange& x) {
   PassRecord r{};
-  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short pass record");
+  if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short pass record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
+  if (!t || c->looker) return x.Refuse(kReplyNoObject, "not seated");
   if (r.userId != c->user_id || r.chair != c->chair || r.tableNumber != c->table)
-    return x.Refuse(kBadArgument, "not the own seat");
-  if (!t->CheckPass(c->chair)) return x.Refuse(kServerText, "pass refused");
-  x.Answer(kOk);
+    return x.Refuse(kReplyBadArgument, "not the own seat");
+  if (!t->CheckPass(c->chair)) return x.Refuse(kReplyFailed, "pass refused");
+  x.Answer(kReplyDone);
   t->ApplyPass(c->chair);
 }
 
 void GameServer::GameState(Exchange& x) {
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  if (!t) return x.Refuse(kNoObject, "not at a table");
-  x.Answer(kOk, t->State(c->chair, c->looker));
+  if (!t) return x.Refuse(kReplyNoObject, "not at a table");
+  x.Answer(kReplyDone, t->State(c->chair, c->looker));
 }
 
 void GameServer::LeaveQuery(Exchange& x) {
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  const std::string options = WireWords({static_cast<int32_t>(settings_.room_options)});  // the room options word
+  const std::string options = proto::RecordBytes(proto::ValueReply{static_cast<int32_t>(settings_.room_options)});
   const bool running = t && !c->looker && t->Playing();
-  x.Answer(running ? kGameRunning : kOk, options);
+  x.Answer(running ? kReplyGameRunning : kReplyDone, options);
 }
 
 void GameServer::Leave(Exchange& x, bool checked) {
   proto::LeaveRequest r{};
-  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short leave record");
+  if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short leave record");
   Client* c = FindClient(x.session());
-  if (!c->entered) return x.Refuse(kNoObject, "not at a table");
+  if (!c->entered) return x.Refuse(kReplyNoObject, "not at a table");
   if (r.user_id != c->user_id) {
     // The hall told this client of another player's leave; that player speaks for itself.
     if (!checked) return ServerLog("session %u: leave of user %d reported by user %d ignored", c->session,
                                    r.user_id, c->user_id);
-    return x.Refuse(kBadArgument, "not the own user");
+    return x.Refuse(kReplyBadArgument, "not the own user");
   }
-  x.Answer(kOk);
+  x.Answer(kReplyDone);
   ServerDetail("session %u: user %d leaves table %d", c->session, c->user_id, c->table);
   LeaveTable(*c);
 }
@@ -811,20 +793,20 @@ void GameServer::LeaveTable(Client& c) {
 }
 
 void GameServer::Chat(Exchange& x) {
-  if (x.body().size() < offsetof(proto::ChatRequest, text)) return x.Refuse(kBadArgument, "short chat record");
+  if (x.body().size() < offsetof(proto::ChatRequest, text)) return x.Refuse(kReplyBadArgument, "short chat record");
   // The text may end early: the record is taken as far as it came.
   proto::ChatRequest r{};
   std::memcpy(&r, x.body().data(), std::min(x.body().size(), sizeof r));
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  if (!t) return x.Refuse(kNoObject, "not at a table");
+  if (!t) return x.Refuse(kReplyNoObject, "not at a table");
   if (r.seat.user_id != c->user_id || r.seat.table_number != c->table)
-    return x.Refuse(kBadArgument, "not the own seat");
+    return x.Refuse(kReplyBadArgument, "not the own seat");
   r.text[sizeof r.text - 1] = '\0';
   std::memset(r.machine_id, 0, sizeof r.machine_id);  // the machine id stays with the sender
   r.seat.user_id = c->user_id;
   r.seat.chair = c->chair;
-  if (!settings_.chat_bubbles || c->looker) return t->Broadcast(201210, proto::RecordBytes(r));
+  if (!settings_.chat_bubbles || c->looker) return t->Broadcast(NOTIFY_CHAT_MESSAGE, proto::RecordBytes(r));
   // The chat notice the game shows in the speaker's bubble: the text after
   // its first '>', without the line end.
   const std::string text = proto::TextOf(r.text);
@@ -834,32 +816,32 @@ void GameServer::Chat(Exchange& x) {
   std::string notice = proto::RecordBytes(head);
   notice += "<c=" + std::to_string(kChatNoticeColour) + ">" + text + "\r\n";
   notice.push_back('\0');
-  t->Broadcast(211200, notice);
+  t->Broadcast(NOTIFY_CHAT_NOTICE, notice);
 }
 
 void GameServer::Call(Exchange& x) {
   proto::CallRequest r{};
-  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short call record");
+  if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short call record");
   Client* c = FindClient(x.session());
-  if (!c->entered || r.seat.user_id != c->user_id) return x.Refuse(kBadArgument, "not the own user");
+  if (!c->entered || r.seat.user_id != c->user_id) return x.Refuse(kReplyBadArgument, "not the own user");
   Client* target = FindUser(r.target_user_id);
-  if (!target) return x.Refuse(kNoObject, "nobody to call");
+  if (!target) return x.Refuse(kReplyNoObject, "nobody to call");
   r.seat.room_id = settings_.room_id;
   r.seat.table_number = c->table;
   r.seat.chair = c->chair;
-  Send(target->session, 201200, proto::RecordBytes(r));
+  Send(target->session, NOTIFY_PLAYER_CALLED, proto::RecordBytes(r));
 }
 
 void GameServer::ForcedExit(Exchange& x, bool answer) {
   proto::ForcedExitRequest ask{};
   proto::SeatArgsRequest reply{};
-  if (!(answer ? x.Read(&reply) : x.Read(&ask))) return x.Refuse(kBadArgument, "short record");
+  if (!(answer ? x.Read(&reply) : x.Read(&ask))) return x.Refuse(kReplyBadArgument, "short record");
   const proto::SeatWords& seat = answer ? reply.seat : ask.seat;
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
-  if (!OwnSeat(*c, seat)) return x.Refuse(kBadArgument, "not the own seat");
-  if (!t->Playing()) return x.Refuse(kNoObject, "no game running");
+  if (!t || c->looker) return x.Refuse(kReplyNoObject, "not seated");
+  if (!OwnSeat(*c, seat)) return x.Refuse(kReplyBadArgument, "not the own seat");
+  if (!t->Playing()) return x.Refuse(kReplyNoObject, "no game running");
   if (!answer) {
     ask.reason[sizeof ask.reason - 1] = '\0';
     t->AskForcedExit(c->chair, proto::RecordBytes(ask));
@@ -870,28 +852,28 @@ void GameServer::ForcedExit(Exchange& x, bool answer) {
 
 void GameServer::GameMessage(Exchange& x) {
   proto::GameMessageHeader head{};
-  if (!x.Read(&head)) return x.Refuse(kBadArgument, "short game message");
+  if (!x.Read(&head)) return x.Refuse(kReplyBadArgument, "short game message");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  if (!t) return x.Refuse(kNoObject, "not at a table");
+  if (!t) return x.Refuse(kReplyNoObject, "not at a table");
   const uint32_t id = head.message_id;
   const int32_t length = head.payload_length;
-  if (head.user_id != c->user_id) return x.Refuse(kBadArgument, "not the own user");
+  if (head.user_id != c->user_id) return x.Refuse(kReplyBadArgument, "not the own user");
   if (length < 0 || static_cast<size_t>(length) > x.body().size() - sizeof head)
-    return x.Refuse(kBadArgument, "payload length beyond the record");
-  if (!t->rules().IsGameMessageId(id) && id != 19840340 && id != 19840342)
-    return x.Refuse(kBadArgument, "unknown game message");
+    return x.Refuse(kReplyBadArgument, "payload length beyond the record");
+  if (!t->rules().IsGameMessageId(id) && id != GAME_MSG_VOICE_LINE && id != GAME_MSG_SHARED_PICTURE)
+    return x.Refuse(kReplyBadArgument, "unknown game message");
   const std::string_view payload = std::string_view(x.body()).substr(sizeof head, static_cast<size_t>(length));
   switch (id) {
-    case 19840325:
+    case GAME_MSG_CLIENT_AT_TABLE:
       if (!c->looker) t->Returned(c->chair);
       break;
-    case 19840340: {
+    case GAME_MSG_VOICE_LINE: {
       proto::VoiceLineNotice voice{};
       if (!proto::ReadRecord(payload, &voice) || c->looker || voice.chair != c->chair || voice.line < 0 ||
           voice.line > 10)
-        return x.Refuse(kBadArgument, "voice line of another chair or out of range");
-      t->Broadcast(19840340, proto::RecordBytes(voice));
+        return x.Refuse(kReplyBadArgument, "voice line of another chair or out of range");
+      t->Broadcast(NOTIFY_VOICE_LINE, proto::RecordBytes(voice));
       break;
     }
     default: break;  // clock reports and the rest: the server's own clock rules
@@ -901,65 +883,65 @@ void GameServer::GameMessage(Exchange& x) {
 void GameServer::SeeCards(Exchange& x, bool answer) {
   proto::SeatRequest ask{};
   proto::SeatArgsRequest reply{};
-  if (!(answer ? x.Read(&reply) : x.Read(&ask))) return x.Refuse(kBadArgument, "short record");
+  if (!(answer ? x.Read(&reply) : x.Read(&ask))) return x.Refuse(kReplyBadArgument, "short record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  if (!t) return x.Refuse(kNoObject, "not at a table");
-  if (!OwnSeat(*c, answer ? reply.seat : ask.seat)) return x.Refuse(kBadArgument, "not the own seat");
+  if (!t) return x.Refuse(kReplyNoObject, "not at a table");
+  if (!OwnSeat(*c, answer ? reply.seat : ask.seat)) return x.Refuse(kReplyBadArgument, "not the own seat");
   if (!answer) {
     const TableLooker* l = t->FindLooker(c->session);
-    if (!l || !t->Playing()) return x.Refuse(kNoObject, "not watching a game");
+    if (!l || !t->Playing()) return x.Refuse(kReplyNoObject, "not watching a game");
     t->AskToSeeCards(*l);
     return;
   }
-  if (c->looker) return x.Refuse(kNoObject, "a looker-on has no cards to show");
+  if (c->looker) return x.Refuse(kReplyNoObject, "a looker-on has no cards to show");
   t->AnswerSeeCards(c->chair, reply.a, reply.b, proto::RecordBytes(reply));
 }
 
 void GameServer::SafeBoxOpen(Exchange& x) {
   proto::SafeBoxQueryRequest r{};
-  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short safe box record");
+  if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short safe box record");
   Client* c = FindClient(x.session());
-  if (!c->entered || r.user_id != c->user_id) return x.Refuse(kBadArgument, "not the own user");
+  if (!c->entered || r.user_id != c->user_id) return x.Refuse(kReplyBadArgument, "not the own user");
   proto::SafeBoxBalanceReply answer{};
   answer.user_id = c->user_id;
   answer.balance = static_cast<int32_t>(std::min<int64_t>(safe_box_.Balance(c->user_id), INT32_MAX));
-  x.Answer(kOk, proto::RecordBytes(answer));
+  x.Answer(kReplyDone, proto::RecordBytes(answer));
 }
 
 void GameServer::SafeBoxQuestion(Exchange& x) {
   proto::SafeBoxQueryRequest r{};
-  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short safe box record");
+  if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short safe box record");
   Client* c = FindClient(x.session());
-  if (!c->entered || r.user_id != c->user_id) return x.Refuse(kBadArgument, "not the own user");
-  if (settings_.safe_password.empty()) return x.Answer(kNoPassword);
+  if (!c->entered || r.user_id != c->user_id) return x.Refuse(kReplyBadArgument, "not the own user");
+  if (settings_.safe_password.empty()) return x.Answer(kReplyNoProtectionPassword);
   c->password_n = static_cast<int32_t>(std::uniform_int_distribution<int32_t>(10000, 99999999)(random_));
   c->password_asked = true;
   proto::PasswordQuestionReply answer{};
   answer.user_id = c->user_id;
   answer.n = c->password_n;
-  x.Answer(kOk, proto::RecordBytes(answer));
+  x.Answer(kReplyDone, proto::RecordBytes(answer));
 }
 
 void GameServer::SafeBoxMove(Exchange& x, bool take) {
   proto::SafeBoxMoveRequest r{};
-  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short safe box record");
+  if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short safe box record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
-  if (!t || c->looker) return x.Refuse(kNoObject, "not seated");
+  if (!t || c->looker) return x.Refuse(kReplyNoObject, "not seated");
   if (r.user_id != c->user_id || r.room_id != settings_.room_id || r.table_number != c->table ||
       r.chair != c->chair)
-    return x.Refuse(kBadArgument, "not the own seat");
+    return x.Refuse(kReplyBadArgument, "not the own seat");
   const int32_t amount = r.amount;
-  if (amount <= 0) return x.Refuse(kBadArgument, "no amount");
-  if (t->Playing()) return x.Refuse(kPlayingNoMove, "a game is running");
-  if (t->seat(c->chair).ready) return x.Refuse(kReadyNoMove, "the player is ready");
+  if (amount <= 0) return x.Refuse(kReplyBadArgument, "no amount");
+  if (t->Playing()) return x.Refuse(kReplyPlayingNoMove, "a game is running");
+  if (t->seat(c->chair).ready) return x.Refuse(kReplyReadyNoMove, "the player is ready");
   const int32_t silver = t->ChairSilver(c->chair);
   int32_t now_silver;
   if (take) {
     const uint32_t tick = plat::GetTickCount();
     if (c->bad_checks >= kLockAfterBadChecks) {
-      if (tick - c->locked_at < kLockMs) return x.Refuse(kTakeLocked, "too many wrong checks");
+      if (tick - c->locked_at < kLockMs) return x.Refuse(kReplyTakeLocked, "too many wrong checks");
       c->bad_checks = 0;
     }
     if (!settings_.safe_password.empty()) {
@@ -967,28 +949,28 @@ void GameServer::SafeBoxMove(Exchange& x, bool take) {
       c->password_asked = false;  // one check value per question
       if (!asked || r.check_value != ProtectionCheck(settings_.safe_password, c->password_n)) {
         if (++c->bad_checks >= kLockAfterBadChecks) c->locked_at = tick;
-        return x.Refuse(kBadPassword, "wrong protection check");
+        return x.Refuse(kReplyBadPassword, "wrong protection check");
       }
     }
     c->bad_checks = 0;
-    if (safe_box_.Balance(c->user_id) < amount) return x.Refuse(kNotEnoughSilver, "the safe box holds less");
+    if (safe_box_.Balance(c->user_id) < amount) return x.Refuse(kReplyNotEnoughSilver, "the safe box holds less");
     const int32_t limit = settings_.max_silver > 0 ? settings_.max_silver : INT32_MAX;
-    if (silver > limit - amount) return x.Answer(kAboveRoomMaximum, WireWords({limit}, 4));
+    if (silver > limit - amount) return x.Answer(kReplyAboveRoomMaximum, proto::RecordBytes(proto::ValueReply{limit}));
     safe_box_.Withdraw(c->user_id, amount);
     now_silver = silver + amount;
   } else {
-    if (silver < amount) return x.Refuse(kNotEnoughSilver, "the player holds less");
+    if (silver < amount) return x.Refuse(kReplyNotEnoughSilver, "the player holds less");
     if (silver - amount < settings_.min_silver)
-      return x.Answer(kBelowRoomMinimum, WireWords({settings_.min_silver}, 4));
-    if (!safe_box_.Deposit(c->user_id, amount)) return x.Refuse(kNotEnoughSilver, "the safe box is full");
+      return x.Answer(kReplyBelowRoomMinimum, proto::RecordBytes(proto::ValueReply{settings_.min_silver}));
+    if (!safe_box_.Deposit(c->user_id, amount)) return x.Refuse(kReplyNotEnoughSilver, "the safe box is full");
     now_silver = silver - amount;
   }
   t->SetChairSilver(c->chair, now_silver);
   StoreResult(c->user_id, profiles_[c->user_id].score, now_silver);
   ServerDetail("session %u: user %d %s %d silver, now %d in the game", c->session, c->user_id,
             take ? "takes out" : "puts away", amount, now_silver);
-  x.Answer(kOk);
-  t->Broadcast(211600, proto::RecordBytes(proto::MoneyNotice{c->user_id, c->chair, take ? 1 : 2, amount, now_silver,
+  x.Answer(kReplyDone);
+  t->Broadcast(NOTIFY_PLAYER_SILVER, proto::RecordBytes(proto::MoneyNotice{c->user_id, c->chair, take ? 1 : 2, amount, now_silver,
                                                                t->rules().GetStakeB()}));
 }
 
@@ -997,8 +979,8 @@ void GameServer::Control(Exchange& x) {
   struct {
     int32_t fault, argument;
   } r{};
-  if (!x.Read(&r)) return x.Refuse(kBadArgument, "short control record");
-  x.Answer(kOk);
+  if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short control record");
+  x.Answer(kReplyDone);
   ServerLog("session %u: test fault %d (%d) armed", x.session(), r.fault, r.argument);
   if (!server_) return;
   switch (r.fault) {

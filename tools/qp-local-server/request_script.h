@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "net/protocol/message_ids.h"
 #include "tools/qp-local-server/server_handler.h"
 
 class RequestScript : public ServerHandler {
  public:
-  static constexpr uint32_t kFailureReply = 60031;
+  static constexpr uint32_t kFailureReply = kReplyFailed;
 
   struct Answer {
     uint32_t reply_id = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/messages/clock.h"
+#include "net/protocol/message_ids.h"
 #include "net/protocol/protocol_records.h"
 #include "platform/text/wire_reader.h"
 #include "rules/card_functions.h"
@@ -12,38 +13,20 @@
 #include "rules/table_user.h"
 #include "tools/qp-local-server/robot_player.h"
 #include "tools/qp-local-server/server_log.h"
-#include "tools/qp-local-server/wire_words.h"
 
 namespace {
-
-constexpr uint32_t kNotifyReady = 201160;
-constexpr uint32_t kNotifyPlayerLeft = 211010;
-constexpr uint32_t kNotifyPlayerSat = 211011;
-constexpr uint32_t kNotifyGameEnded = 211000;
-constexpr uint32_t kNotifyStart = 211040;
-constexpr uint32_t kNotifyResult = 211080;
-constexpr uint32_t kNotifyDropped = 211240;
-constexpr uint32_t kNotifyThrow = 221170;
-constexpr uint32_t kNotifyPass = 223100;
-constexpr uint32_t kNotifyGameMessage = 229500;
-constexpr uint32_t kNotifySeeCardsAsk = 229550;
-constexpr uint32_t kNotifySeeCardsAnswer = 229570;
-constexpr uint32_t kNotifyHand = 229580;
-constexpr uint32_t kNotifyExitAsk = 201212;
-constexpr uint32_t kNotifyExitAnswer = 201213;
-constexpr int32_t kMessageBack = 19840324;
 
 constexpr int32_t kOfflineFlags = kChairAuto | kChairAutoAlt;
 
 // The end notices of a refused start, by the rules' code.
 uint32_t StartRefusalNotice(int code) {
   switch (code) {
-    case kStartSilverTooLow: return 211110;
-    case kStartNotEnoughPlayers: return 211120;
-    case kStartScoreTooLow: return 211130;
-    case kStartScoreTooHigh: return 211132;
-    case kStartTooManyGames: return 211134;
-    case kStartGameNumberTooHigh: return 211136;
+    case kStartSilverTooLow: return NOTIFY_GAME_END_NO_SILVER;
+    case kStartNotEnoughPlayers: return NOTIFY_GAME_END_UNSEATED;
+    case kStartScoreTooLow: return NOTIFY_GAME_END_SCORE_LOW;
+    case kStartScoreTooHigh: return NOTIFY_GAME_END_SCORE_HIGH;
+    case kStartTooManyGames: return NOTIFY_GAME_END_PLAYER_ROUNDS;
+    case kStartGameNumberTooHigh: return NOTIFY_GAME_END_TABLE_ROUNDS;
     default: return 0;
   }
 }
@@ -144,7 +127,7 @@ bool ServerTable::Sit(uint32_t session, int32_t user_id, int chair, std::string 
   s.session = session;
   s.user_id = user_id;
   s.wire = std::move(wire);
-  Broadcast(kNotifyPlayerSat, s.wire, session);
+  Broadcast(NOTIFY_PLAYER_SAT, s.wire, session);
   if (session && settings_.robots && FreeChair() >= 0 && !join_armed_ && ClientCount() >= settings_.robot_players) {
     join_armed_ = true;
     join_due_ = Now() + settings_.robot_join_ms;
@@ -174,7 +157,7 @@ void ServerTable::RemoveLooker(uint32_t session) {
     const TableLooker gone = *it;
     lookers_.erase(it);
     rules_->RemoveLooker(gone.user_id, gone.chair);
-    Broadcast(211020, proto::RecordBytes(proto::UserNotice{gone.user_id}));
+    Broadcast(NOTIFY_LOOKER_ON_LEFT, proto::RecordBytes(proto::UserNotice{gone.user_id}));
     return;
   }
 }
@@ -193,7 +176,7 @@ void ServerTable::Leave(int chair) {
   left.user_id = gone.user_id;
   left.chair = chair;
   left.table_number = number_;
-  Broadcast(kNotifyPlayerLeft, proto::RecordBytes(left), gone.session);
+  Broadcast(NOTIFY_PLAYER_LEFT, proto::RecordBytes(left), gone.session);
   if (gone.kind == TableSeat::Kind::kRobot) return;
   ResetIfDeserted();
   if (HasClients() && settings_.robots && !join_armed_) {
@@ -223,7 +206,7 @@ void ServerTable::LeaveRunningGame(int chair) {
   ended.forced = 1;
   ended.score_change = row.scoreChange;
   ended.silver_change = row.silverChange;
-  Broadcast(kNotifyGameEnded, proto::RecordBytes(ended), s.session);
+  Broadcast(NOTIFY_GAME_ABORTED, proto::RecordBytes(ended), s.session);
   StopGame();
   Leave(chair);
 }
@@ -237,7 +220,7 @@ void ServerTable::Dropped(int chair) {
   s.kind = TableSeat::Kind::kDropped;
   s.session = 0;
   rules_->SetChairFlags(chair, rules_->GetChairFlags(chair) | kChairAutoAlt);
-  Broadcast(kNotifyDropped, proto::RecordBytes(proto::UserNotice{s.user_id}));
+  Broadcast(NOTIFY_PLAYER_DROPPED, proto::RecordBytes(proto::UserNotice{s.user_id}));
   if (rules_->GetCurrentChair() == chair) move_due_ = Now() + settings_.robot_move_ms;
 }
 
@@ -246,9 +229,9 @@ void ServerTable::Returned(int chair) {
   if (!(flags & kOfflineFlags)) return;
   rules_->SetChairFlags(chair, flags & ~kOfflineFlags);
   const TableSeat& s = seats_[chair];
-  const proto::GameMessageHeader head{settings_.room_id, s.user_id, kMessageBack, 0, sizeof(int32_t)};
+  const proto::GameMessageHeader head{settings_.room_id, s.user_id, GAME_MSG_PLAYER_BACK, 0, sizeof(int32_t)};
   const int32_t payload = chair;
-  Broadcast(kNotifyGameMessage, proto::RecordBytes(head) + proto::RecordBytes(payload), s.session);
+  Broadcast(NOTIFY_GAME_MESSAGE, proto::RecordBytes(head) + proto::RecordBytes(payload), s.session);
 }
 
 std::string ServerTable::TableInfo() {
@@ -278,7 +261,7 @@ void ServerTable::SetReady(int chair) {
   if (Playing() || s.kind == TableSeat::Kind::kEmpty || s.ready) return;
   s.ready = true;
   rules_->SetChairFlags(chair, rules_->GetChairFlags(chair) | kChairReady);
-  Broadcast(kNotifyReady, SeatRecord(chair));
+  Broadcast(NOTIFY_PLAYER_STARTED, SeatRecord(chair));
   TryStart();
 }
 
@@ -299,7 +282,7 @@ void ServerTable::TryStart() {
   if (result != 1) {
     ServerLog("table %d: the game cannot start (code %d, chair %d)", number_, result, chair);
     if (const uint32_t notice = StartRefusalNotice(result))
-      Broadcast(notice, WireWords({ValidChair(chair) ? seats_[chair].user_id : 0, 0, 0, 0}, 64));
+      Broadcast(notice, proto::RecordBytes(proto::TableEndNotice{ValidChair(chair) ? seats_[chair].user_id : 0, 0, 0, 0, {}}));
     ready_armed_ = true;
     ready_due_ = Now() + settings_.robot_move_ms;
     return;
@@ -314,12 +297,12 @@ void ServerTable::TryStart() {
     if (seats_[c].kind != TableSeat::Kind::kClient) continue;
     CardStartInfo info{};
     rules_->FillStartInfo(&info, sizeof info, c, 0);
-    send_(seats_[c].session, kNotifyStart, Bytes(info));
+    send_(seats_[c].session, NOTIFY_GAME_START, Bytes(info));
   }
   for (const TableLooker& l : lookers_) {
     CardStartInfo info{};
     rules_->FillStartInfo(&info, sizeof info, l.chair, 1);
-    send_(l.session, kNotifyStart, Bytes(info));
+    send_(l.session, NOTIFY_GAME_START, Bytes(info));
   }
   move_due_ = Now() + settings_.deal_ms + settings_.robot_move_ms;
 }
@@ -345,7 +328,7 @@ void ServerTable::ApplyThrow(ThrowRecord* record) {
     record->nextSeconds = 0;
   }
   const int n = std::clamp(record->play.count, 0, kPlayUnitIds);
-  Broadcast(kNotifyThrow, std::string(reinterpret_cast<const char*>(record), 64 + 4 * static_cast<size_t>(n)));
+  Broadcast(NOTIFY_PLAY, std::string(reinterpret_cast<const char*>(record), 64 + 4 * static_cast<size_t>(n)));
   if (over)
     EndGame();
   else
@@ -369,7 +352,7 @@ void ServerTable::ApplyPass(int chair) {
   p.nextChair = rules_->GetStateRecord()->lastPlayChair;
   rules_->OnPass(&p);
   if (seats_[chair].kind != TableSeat::Kind::kRobot) ServerDetail("table %d: user %d passes", number_, p.userId);
-  Broadcast(kNotifyPass, Bytes(p));
+  Broadcast(NOTIFY_PASS, Bytes(p));
   move_due_ = Now() + settings_.robot_move_ms;
 }
 
@@ -379,7 +362,7 @@ void ServerTable::EndGame() {
   rules_->EndPlay();
   ServerLog("table %d: game %d ends, scores %d %d %d %d", number_, rules_->GetGameNumber(), info.scoreChange[0],
             info.scoreChange[1], info.scoreChange[2], info.scoreChange[3]);
-  Broadcast(kNotifyResult, Bytes(info));
+  Broadcast(NOTIFY_GAME_OVER, Bytes(info));
   for (int c = 0; c < 4; ++c) {
     CTableUser* p = rules_->GetChairPlayer(c);
     if (!p) continue;
@@ -425,11 +408,10 @@ void ServerTable::FillRobots() {
     if (seats_[c].kind != TableSeat::Kind::kEmpty) continue;
     const int32_t id = RobotId(c);
     std::string wire = MakeRobotWireRecord(*rules_, c, id);
-    plat::WireReader r(wire);
-    r.Skip(84);
-    const int32_t silver = r.I32();
-    r.Skip(4);
-    const int32_t score = r.I32();
+    WirePlayerRecord record;
+    proto::ReadRecord(wire, &record);
+    const int32_t silver = record.silver;
+    const int32_t score = record.score;
     if (!Sit(0, id, c, wire, score, silver)) continue;
     if (CTableUser* p = rules_->GetChairPlayer(c)) p->flags |= kUserRobot;
     ServerDetail("table %d: a robot takes chair %d", number_, c);
@@ -468,7 +450,7 @@ void ServerTable::AskForcedExit(int chair, const std::string& record) {
   asker.consents.clear();
   for (int c = 0; c < 4; ++c) {
     if (c == chair) continue;
-    if (seats_[c].kind == TableSeat::Kind::kClient) send_(seats_[c].session, kNotifyExitAsk, record);
+    if (seats_[c].kind == TableSeat::Kind::kClient) send_(seats_[c].session, NOTIFY_FORCED_EXIT_REQUEST, record);
   }
   // Robots and absent players do not hold anybody back.
   for (int c = 0; c < 4; ++c) {
@@ -482,7 +464,7 @@ void ServerTable::AskForcedExit(int chair, const std::string& record) {
 void ServerTable::AnswerForcedExit(int chair, int32_t asker_id, int32_t answer, const std::string& record) {
   const int asker = FindUserChair(asker_id);
   if (asker < 0 || asker == chair) return;
-  Broadcast(kNotifyExitAnswer, record);
+  Broadcast(NOTIFY_EXIT_REQUEST_ANSWERED, record);
   TableSeat& a = seats_[asker];
   if (!answer) {
     a.consents.clear();
@@ -496,24 +478,24 @@ void ServerTable::AnswerForcedExit(int chair, int32_t asker_id, int32_t answer, 
   proto::GameEndedNotice ended{};
   ended.user_id = a.user_id;
   ended.chair = asker;
-  Broadcast(kNotifyGameEnded, proto::RecordBytes(ended), a.session);
+  Broadcast(NOTIFY_GAME_ABORTED, proto::RecordBytes(ended), a.session);
   StopGame();
   // The asker hears of the agreement on its own chair; its close then finds
   // no game and leaves.
   if (a.kind == TableSeat::Kind::kClient)
-    send_(a.session, kNotifyPlayerLeft, WireWords({a.user_id, asker, 0, 0, 0, 0, 0, number_, 1}, 40));
+    send_(a.session, NOTIFY_PLAYER_LEFT, proto::RecordBytes(proto::PlayerLeftNotice{a.user_id, asker, {}, number_, 1}));
 }
 
 void ServerTable::AskToSeeCards(const TableLooker& looker) {
   const TableSeat& s = seats_[looker.chair];
   if (s.kind == TableSeat::Kind::kClient)
-    send_(s.session, kNotifySeeCardsAsk, proto::RecordBytes(proto::SeeCardsAskNotice{looker.user_id, {}}));
+    send_(s.session, NOTIFY_SEE_CARDS_REQUEST, proto::RecordBytes(proto::SeeCardsAskNotice{looker.user_id, {}}));
   else if (s.kind != TableSeat::Kind::kEmpty)
     ShowHandTo(looker.session, looker.chair);  // robots let anybody look
 }
 
 void ServerTable::AnswerSeeCards(int chair, int32_t asker, int32_t answer, const std::string& record) {
-  Broadcast(kNotifySeeCardsAnswer, record, seats_[chair].session);
+  Broadcast(NOTIFY_SEE_CARDS_ANSWER, record, seats_[chair].session);
   if (!answer) return;
   for (const TableLooker& l : lookers_)
     if (l.user_id == asker && l.chair == chair) ShowHandTo(l.session, chair);
@@ -526,5 +508,5 @@ void ServerTable::ShowHandTo(uint32_t session, int chair) {
   plat::WireWriter w;
   w.Record(proto::HandShownHead{0, chair, n});
   for (int i = 0; i < n; ++i) w.I32(ids[i]);
-  send_(session, kNotifyHand, w.Take());
+  send_(session, NOTIFY_HAND_SHOWN, w.Take());
 }

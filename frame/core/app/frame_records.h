@@ -113,11 +113,54 @@ constexpr size_t kMatchAwardUrlOffset = 200;
 
 // The room list of the hall's data.
 struct RoomListHead {
-  int32_t words[32];  // 2 entry count, 3 head value
+  int32_t words0[2];
+  int32_t count;       // must equal the room record's
+  int32_t head_value;  // which of the entries' limits apply
+  int32_t words16[28];
 };
 struct RoomListEntry {
-  int32_t words[16];
+  int32_t room_id;
+  int32_t silver_floor;   // head value 1
+  int32_t score_ceiling;  // head value 1
+  int32_t score_low;      // head value 0
+  int32_t score_high;     // head value 0
+  int32_t words20[11];
 };
+
+// A replay file's table and player entries (the first variant's).
+struct ReplayTableEntry {
+  int32_t room_id;
+  int32_t table_no;
+  int32_t seated_count;
+  int32_t word12;
+  uint32_t options;
+  int32_t words20[11];
+  uint32_t type_flags;
+};
+struct ReplayPlayerEntry {
+  int32_t user_id;
+  uint32_t flags;
+  int32_t status;
+  int32_t chair;
+  int32_t sex;
+  int32_t value72;
+  int32_t character_id;
+  char name[32];
+  char nickname[16];
+  int32_t silver;
+  int32_t level_index;
+  char level_name[16];
+  int32_t score;
+  int32_t value112;
+  int32_t games_won;
+  int32_t games_lost;
+  int32_t games_drawn;
+  int32_t games_played;
+  int32_t value136;
+};
+static_assert(sizeof(ReplayTableEntry) == 68 && offsetof(ReplayTableEntry, type_flags) == 64);
+static_assert(sizeof(ReplayPlayerEntry) == 128 && offsetof(ReplayPlayerEntry, name) == 28);
+static_assert(offsetof(ReplayPlayerEntry, silver) == 76 && offsetof(ReplayPlayerEntry, score) == 100);
 
 static_assert(std::is_trivially_copyable_v<PlayerRecord>);
 static_assert(sizeof(PlayerRecord) == 320);
@@ -141,3 +184,4 @@ static_assert(offsetof(GameResultRecord, level_index) == 256 && offsetof(GameRes
 static_assert(offsetof(GameResultRecord, chair_mask) == 420);
 static_assert(sizeof(MatchRecord) == 1480);
 static_assert(sizeof(RoomListHead) == 128 && sizeof(RoomListEntry) == 64);
+static_assert(offsetof(RoomListHead, count) == 8 && offsetof(RoomListEntry, score_high) == 16);

@@ -41,13 +41,12 @@ constexpr ColourKey kColourKeys[CGameFrameApp::kCommColours] = {
     {"PlayerViewHeader", 0}, {"PlayerViewText", 0}, {"TitleText", 0},
 };
 
-// Reply body words, 0 past the end.
-int32_t BodyWord(const void* data, int32_t length, size_t index) {
-  if (!data || length <= 0) return 0;
-  plat::WireReader in(data, static_cast<size_t>(length));
-  in.Skip(index * 4);
-  return in.I32();
-}
+// The sign-up answer: the own result's first bytes, then the match state.
+struct MatchSignedUpReply {
+  uint8_t result[260];
+  MatchStateBlock state;
+};
+static_assert(sizeof(MatchSignedUpReply) == 328 && offsetof(MatchSignedUpReply, state) == 260);
 
 std::string Format(const char* format, int a, int b, int c) {
   char text[256];
@@ -253,19 +252,19 @@ void CGameFrameApp::NotifyHallWindow(plat::HWND window) {
 
 void CGameFrameApp::ReportToHall(uint32_t status) {
   if (relaunch_on_exit_ || offline_) return;
-  int32_t words[kHallStatusRecordSize / 4] = {};
-  words[0] = static_cast<int32_t>(status);
-  words[1] = GetMyUserId();
-  words[2] = GetMyTableNo();
-  words[3] = GetMyChairNo();
-  words[4] = version_reply_[0];
-  words[5] = IsLookOn();
-  words[6] = lost_during_game_;
-  words[7] = GetGameId();
-  words[8] = version_reply_[1];
-  words[9] = GetRoomId();
+  HallStatusRecord report{};
+  report.status = static_cast<int32_t>(status);
+  report.user_id = GetMyUserId();
+  report.table_no = GetMyTableNo();
+  report.chair = GetMyChairNo();
+  report.version_word1 = version_reply_[0];
+  report.look_on = IsLookOn();
+  report.lost_during_game = lost_during_game_;
+  report.game_id = GetGameId();
+  report.version_word2 = version_reply_[1];
+  report.room_id = GetRoomId();
   plat::WireWriter record;
-  for (int32_t w : words) record.I32(w);
+  record.Record(report);
   if (!HallWindowExists()) return;
   SendRecordToHall(lost_during_game_ ? kHallRecordStatusLost : kHallRecordStatus, status, record.Data().data(),
                    record.Size(), 5000);
@@ -359,7 +358,7 @@ void CGameFrameApp::OnMatchReplyResult(const void* data, int32_t length) {
   // A short reply fills what it has; the rest keeps its value.
   size_t n = data && length > 0 ? static_cast<size_t>(length) : 0;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  constexpr size_t kResultPart = 260;
+  constexpr size_t kResultPart = sizeof(MatchSignedUpReply::result);
   constexpr size_t kStatePart = sizeof(MatchStateBlock);
   ResultRecord* own = GetOwnResultRecord();
   std::memcpy(own, bytes, std::min(n, kResultPart));
@@ -368,7 +367,10 @@ void CGameFrameApp::OnMatchReplyResult(const void* data, int32_t length) {
     std::memcpy(&block, bytes + kResultPart, std::min(n - kResultPart, kStatePart));
     SetMatchStateBlock(block);
   }
-  if (n >= 75 * 4) own->value264 = BodyWord(data, length, 74);
+  MatchSignedUpReply reply;
+  constexpr size_t kThroughNextLevel =
+      offsetof(MatchSignedUpReply, state) + offsetof(MatchStateBlock, next_level_points) + sizeof(int32_t);
+  if (proto::ReadAtLeast(data, n, kThroughNextLevel, &reply)) own->value264 = reply.state.next_level_points;
   ResultToPlayerRecord(MutableChairPlayer(0), *own, 0, GetMyTableNo());
   FRAME_HOOK(OnMatchSignedUp);
 }

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+
+#include "net/protocol/message_ids.h"
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,7 +59,6 @@ constexpr uint32_t CMD_ADVERT_START_PAGE = 19840406;
 constexpr uint32_t CMD_ADVERT_PAGE_COMMAND = 19840407;
 constexpr uint32_t CMD_OFFER_SAFE_BOX = 80000082;
 // To the side-panel layer and the table board: the standings were sorted.
-constexpr uint32_t CMD_STANDINGS_CHANGED = 80000022;
 
 class CGameFrameApp : public plat::Application, public CTableStateModel, public FrameNotifyHost {
  public:

@@ -250,7 +250,7 @@ int CGameFrameApp::FindAdjacentRoom(int previous) {
   int hall_room = GetHallCommandLine().hall_room_id;
   int index = -1;
   for (size_t i = 0; i < rooms.size() && index < 0; ++i)
-    if (rooms[i].words[0] == hall_room) index = static_cast<int>(i);
+    if (rooms[i].room_id == hall_room) index = static_cast<int>(i);
   if (index < 0) return -1;
   int candidate = previous ? index - 1 : index + 1;
   if (candidate < 0 || candidate >= static_cast<int>(rooms.size())) return -1;
@@ -260,17 +260,17 @@ int CGameFrameApp::FindAdjacentRoom(int previous) {
   int silver = me ? me->silver : 0;
   bool accepted = true;
   if (GetRoomListHeadValue() == 0)
-    accepted = room.words[3] < score && score <= room.words[4];
+    accepted = room.score_low < score && score <= room.score_high;
   else if (GetRoomListHeadValue() == 1)
-    accepted = silver > room.words[1] && score <= room.words[2];
-  return accepted ? room.words[0] : -1;
+    accepted = silver > room.silver_floor && score <= room.score_ceiling;
+  return accepted ? room.room_id : -1;
 }
 
 int CGameFrameApp::SwitchRoom(int target_room_id) {
   if (IsGamePlaying()) return 0;
   int hall_room = GetHallCommandLine().hall_room_id;
   bool listed = false;
-  for (const RoomListEntry& room : GetRoomList()) listed = listed || room.words[0] == hall_room;
+  for (const RoomListEntry& room : GetRoomList()) listed = listed || room.room_id == hall_room;
   if (!listed) return 0;
   HallRoomSwitchRecord record{};
   record.head_value = GetRoomListHeadValue();

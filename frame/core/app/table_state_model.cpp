@@ -30,15 +30,11 @@ std::string MatchText(const MatchRecord& m, size_t offset, size_t end) {
   return std::string(reinterpret_cast<const char*>(m.bytes + offset), n - offset);
 }
 
-int32_t Word(const void* body, size_t index) {
-  int32_t v;
-  std::memcpy(&v, static_cast<const uint8_t*>(body) + 4 * index, 4);
-  return v;
-}
-
-// A body must hold `words` whole words before any of them is read.
-bool HasWords(size_t size, size_t words, const char* what) {
-  if (size >= 4 * words) return true;
+// The body's record, of which the first `need` bytes (all of it by default)
+// must be there before any field is read.
+template <class T>
+bool ReadBody(const void* body, size_t size, T* out, const char* what, size_t need = sizeof(T)) {
+  if (proto::ReadAtLeast(body, size, need, out)) return true;
   QrxLog("%s: body of %zu bytes is too short", what, size);
   return false;
 }
@@ -91,7 +87,7 @@ HallCommandLine CTableStateModel::GetCurrentCommandLine() const {
   return line;
 }
 
-int CTableStateModel::GetTableHeadValue() const { return table_head_.words[35]; }
+int CTableStateModel::GetTableHeadValue() const { return table_head_.head_value; }
 
 std::string CTableStateModel::GetMatchRuleName() const {
   const auto* bytes = reinterpret_cast<const char*>(&table_head_);
@@ -334,9 +330,9 @@ int CTableStateModel::InitGameFromHallData(const void* data, size_t size) {
   for (size_t i = 0; i < lookers.size() && i < kMaxLookersOn; ++i) lookers_[i] = lookers[i];
   if (!levels.empty()) SetLevelNames(levels.data(), levels.size());
   table_.seated_count = Capped(copied, kMaxChairs);
-  if (room.room_list_count > 0 && list_head.words[2] == room.room_list_count) {
+  if (room.room_list_count > 0 && list_head.count == room.room_list_count) {
     room_list_ = std::move(list);
-    room_list_head_value_ = list_head.words[3];
+    room_list_head_value_ = list_head.head_value;
   }
   return 1;
 }
@@ -455,18 +451,19 @@ bool ReadWireRecords(const void* body, size_t size, size_t offset, int n, WirePl
 }  // namespace
 
 int CTableStateModel::LoadTablePlayersById(const void* body, size_t size) {
-  if (!HasWords(size, 16, "table players")) return 0;
-  int32_t n = Word(body, 2);
+  proto::TablePlayersHead head;
+  if (!ReadBody(body, size, &head, "table players")) return 0;
+  int32_t n = head.count;
   if (n < 0) {
     QrxLog("table players: count %d", n);
     return 0;
   }
   n = Capped(n, kMaxChairs);
   WirePlayerRecord wire[kMaxChairs];
-  if (!ReadWireRecords(body, size, 64, n, wire, "table players")) return 0;
+  if (!ReadWireRecords(body, size, sizeof(head), n, wire, "table players")) return 0;
   for (int i = 0; i < n; ++i)
-    if (Word(body, 3 + i) == hall_.user_id) hall_.chair = i;
-  hall_.table_no = table_.table_no = Word(body, 1);
+    if (head.user_ids[i] == hall_.user_id) hall_.chair = i;
+  hall_.table_no = table_.table_no = head.table_number;
   table_.seated_count = n;
   std::memset(chairs_, 0, sizeof(chairs_));
   for (int i = 0; i < n; ++i) WireToPlayerRecord(&chairs_[i], wire[i]);
@@ -474,16 +471,17 @@ int CTableStateModel::LoadTablePlayersById(const void* body, size_t size) {
 }
 
 int CTableStateModel::LoadTablePlayersByChair(const void* body, size_t size) {
-  if (!HasWords(size, 17, "table change")) return 0;
-  int32_t own_chair = Word(body, 3);
-  int32_t n = Word(body, 4);
+  proto::TableChangeHead head;
+  if (!ReadBody(body, size, &head, "table change")) return 0;
+  int32_t own_chair = head.own_chair;
+  int32_t n = head.count;
   if (n < 0 || !ValidChair(own_chair)) {
     QrxLog("table change: count %d, own chair %d", n, own_chair);
     return 0;
   }
   n = Capped(n, kMaxChairs);
   WirePlayerRecord wire[kMaxChairs];
-  if (!ReadWireRecords(body, size, 68, n, wire, "table change")) return 0;
+  if (!ReadWireRecords(body, size, sizeof(head), n, wire, "table change")) return 0;
   for (int i = 0; i < n; ++i) {
     if (!ValidChair(wire[i].chair)) {
       QrxLog("table change: player %d at chair %d", wire[i].user_id, wire[i].chair);
@@ -491,7 +489,7 @@ int CTableStateModel::LoadTablePlayersByChair(const void* body, size_t size) {
     }
   }
   hall_.chair = own_chair;
-  hall_.table_no = table_.table_no = Word(body, 2);
+  hall_.table_no = table_.table_no = head.table_number;
   table_.seated_count = n;
   std::memset(chairs_, 0, sizeof(chairs_));
   for (int i = 0; i < n; ++i) WireToPlayerRecord(&chairs_[wire[i].chair], wire[i]);
@@ -499,15 +497,16 @@ int CTableStateModel::LoadTablePlayersByChair(const void* body, size_t size) {
 }
 
 int CTableStateModel::UpdateOtherPlayers(const void* body, size_t size) {
-  if (!HasWords(size, 15, "other players")) return 0;
-  int32_t n = Word(body, 2);
+  proto::OtherPlayersHead head;
+  if (!ReadBody(body, size, &head, "other players")) return 0;
+  int32_t n = head.count;
   if (n < 0) {
     QrxLog("other players: count %d", n);
     return 0;
   }
   n = Capped(n, kMaxChairs);
   WirePlayerRecord wire[kMaxChairs];
-  if (!ReadWireRecords(body, size, 60, n, wire, "other players")) return 0;
+  if (!ReadWireRecords(body, size, sizeof(head), n, wire, "other players")) return 0;
   for (int i = 0; i < n; ++i)
     if (wire[i].chair != hall_.chair) WireToPlayerRecord(&chairs_[i], wire[i]);
   return 1;
@@ -517,7 +516,7 @@ int CTableStateModel::ApplyTableResult(const void* body, size_t size) {
   plat::WireReader in(body, size);
   TableHead head;
   in.Record(head);
-  int32_t n = head.words[3];
+  int32_t n = head.result_count;
   if (in.Short() || n < 0) {
     QrxLog("table result: %zu bytes, count %d", size, in.Short() ? 0 : n);
     return 0;
@@ -531,12 +530,12 @@ int CTableStateModel::ApplyTableResult(const void* body, size_t size) {
   }
   table_head_ = head;
   std::memcpy(results_, results, sizeof(results_));
-  room_.room_id = head.words[0];
-  result_header_value_ = head.words[1];
-  table_.table_no = head.words[2];
+  room_.room_id = head.room_id;
+  result_header_value_ = head.result_header;
+  table_.table_no = head.table_number;
   table_.seated_count = n;
   std::memset(chairs_, 0, sizeof(chairs_));
-  for (int i = 0; i < n; ++i) ResultToPlayerRecord(&chairs_[i], results_[i], i, head.words[2]);
+  for (int i = 0; i < n; ++i) ResultToPlayerRecord(&chairs_[i], results_[i], i, head.table_number);
   return 1;
 }
 
@@ -573,45 +572,50 @@ void CTableStateModel::ApplyGameResult(const GameResultRecord& r) {
 }
 
 int CTableStateModel::ApplyRoomSummary(const void* body, size_t size) {
-  if (!HasWords(size, 17, "room summary")) return 0;
-  room_.room_id = Word(body, 0);
-  table_.table_no = Word(body, 1);
-  table_.seated_count = ChairCountOf(Word(body, 2));
-  room_.options = static_cast<uint32_t>(Word(body, 4));
-  room_.type_flags = static_cast<uint32_t>(Word(body, 16));
+  ReplayTableEntry entry;
+  if (!ReadBody(body, size, &entry, "room summary")) return 0;
+  room_.room_id = entry.room_id;
+  table_.table_no = entry.table_no;
+  table_.seated_count = ChairCountOf(entry.seated_count);
+  room_.options = entry.options;
+  room_.type_flags = entry.type_flags;
   return 1;
 }
 
 void CTableStateModel::CopyPlayerEntry(PlayerRecord* p, const void* entry) const {
-  const auto* e = static_cast<const uint8_t*>(entry);
-  p->user_id = Word(entry, 0);
-  p->flags = static_cast<uint32_t>(Word(entry, 1));
-  p->status = Word(entry, 2);
-  p->chair = Word(entry, 3);
-  p->sex = Word(entry, 4);
-  p->value72 = Word(entry, 5);
-  p->character_id = Word(entry, 6);
-  std::memcpy(p->name, e + 28, sizeof(p->name));
-  std::memcpy(p->nickname, e + 60, sizeof(p->nickname));
-  p->silver = Word(entry, 19);
-  p->level_index = Word(entry, 20);
-  std::memcpy(p->level_name, e + 84, sizeof(p->level_name));
-  int32_t* to[] = {&p->score,       &p->value112,    &p->games_won,   &p->games_lost,
-                   &p->games_drawn, &p->games_played, &p->value136};
-  for (size_t i = 0; i < 7; ++i) *to[i] = Word(entry, 25 + i);
+  ReplayPlayerEntry e;
+  std::memcpy(&e, entry, sizeof(e));
+  p->user_id = e.user_id;
+  p->flags = e.flags;
+  p->status = e.status;
+  p->chair = e.chair;
+  p->sex = e.sex;
+  p->value72 = e.value72;
+  p->character_id = e.character_id;
+  std::memcpy(p->name, e.name, sizeof(p->name));
+  std::memcpy(p->nickname, e.nickname, sizeof(p->nickname));
+  p->silver = e.silver;
+  p->level_index = e.level_index;
+  std::memcpy(p->level_name, e.level_name, sizeof(p->level_name));
+  p->score = e.score;
+  p->value112 = e.value112;
+  p->games_won = e.games_won;
+  p->games_lost = e.games_lost;
+  p->games_drawn = e.games_drawn;
+  p->games_played = e.games_played;
+  p->value136 = e.value136;
 }
 
 int CTableStateModel::ApplyPlayerTotals(const void* body, size_t size) {
-  if (!HasWords(size, 16, "player totals")) return 0;
-  int chair = Word(body, 1);
+  proto::PlayerTotalsNotice totals;
+  if (!ReadBody(body, size, &totals, "player totals")) return 0;
+  int chair = totals.chair;
   if (!ValidChair(chair) || !chairs_[chair].user_id) return 0;
   PlayerRecord& p = chairs_[chair];
-  p.level_index = Word(body, 11);
-  char name[sizeof(p.level_name)];
-  std::memcpy(name, static_cast<const uint8_t*>(body) + 48, sizeof(name));
-  SetFieldText(p.level_name, FieldText(name));
-  p.score = Add32(Word(body, 8), Word(body, 6));
-  p.silver = Add32(Word(body, 9), Word(body, 7));
+  p.level_index = totals.level_index;
+  SetFieldText(p.level_name, FieldText(totals.level_name));
+  p.score = Add32(totals.score, totals.score_change);
+  p.silver = Add32(totals.silver, totals.silver_change);
   p.games_played = Add32(p.games_played, 1);
   p.games_lost = Add32(p.games_lost, 1);
   PostUserListRefresh();
@@ -620,9 +624,10 @@ int CTableStateModel::ApplyPlayerTotals(const void* body, size_t size) {
 }
 
 int CTableStateModel::ApplyPlayersUpdate(const void* body, size_t size) {
-  constexpr size_t kHead = 20, kEntry = 52;
-  if (!HasWords(size, kHead / 4, "players update")) return 0;
-  int32_t n = Word(body, 0);
+  constexpr size_t kHead = sizeof(proto::PlayersUpdateHead), kEntry = sizeof(proto::PlayersUpdateEntry);
+  proto::PlayersUpdateHead head;
+  if (!ReadBody(body, size, &head, "players update")) return 0;
+  int32_t n = head.count;
   size_t room = (size - kHead) / kEntry;
   if (n < 0 || static_cast<size_t>(n) > room) {
     QrxLog("players update: count %d, room for %zu", n, room);
@@ -630,11 +635,10 @@ int CTableStateModel::ApplyPlayersUpdate(const void* body, size_t size) {
   }
   const auto* entries = static_cast<const uint8_t*>(body) + kHead;
   for (int32_t i = 0; i < n; ++i) {
-    plat::WireReader in(entries + kEntry * i, kEntry);
-    int32_t user = in.I32();
-    in.Skip(4);
-    int32_t score = in.I32(), silver = in.I32(), level = in.I32();
-    std::string level_name = in.FixedString(32);
+    proto::PlayersUpdateEntry entry;
+    proto::ReadRecord(entries + kEntry * i, kEntry, &entry);
+    const int32_t user = entry.user_id, score = entry.score, silver = entry.silver, level = entry.level_index;
+    const std::string level_name = proto::TextOf(entry.level_name);
     PlayerRecord* p = FindPlayer(user);
     if (!p) continue;
     p->score = score;
@@ -646,10 +650,9 @@ int CTableStateModel::ApplyPlayersUpdate(const void* body, size_t size) {
 }
 
 int CTableStateModel::SetPlayerSilver(const void* body, size_t size) {
-  if (!HasWords(size, 5, "player silver")) return 0;
   // The base silver at the end may be left out.
-  proto::MoneyNotice notice{};
-  proto::ReadPrefix(body, size, &notice);
+  proto::MoneyNotice notice;
+  if (!ReadBody(body, size, &notice, "player silver", offsetof(proto::MoneyNotice, base_silver))) return 0;
   if (notice.kind == 0) return 0;
   const int chair = notice.chair;
   if (!ValidChair(chair) || !chairs_[chair].user_id) return 0;
@@ -667,11 +670,12 @@ int CTableStateModel::SetPlayerSilver(const void* body, size_t size) {
 }
 
 int CTableStateModel::SetPlayerScore(const void* body, size_t size) {
-  if (!HasWords(size, 5, "player score")) return 0;
-  if (Word(body, 2) < 0) return 0;
-  int chair = Word(body, 1);
+  proto::ScoreNotice notice;
+  if (!ReadBody(body, size, &notice, "player score")) return 0;
+  if (notice.kind < 0) return 0;
+  int chair = notice.chair;
   if (!ValidChair(chair) || !chairs_[chair].user_id) return 0;
-  int value = Word(body, 4);
+  int value = notice.score;
   if (match_room_) {
     ResultRecord* r = ResultOfChair(chair);
     if (r) r->match_score = value;
@@ -683,14 +687,16 @@ int CTableStateModel::SetPlayerScore(const void* body, size_t size) {
   return 1;
 }
 
-int CTableStateModel::SetPlayerValueAt(const void* body, size_t size, size_t chair_word, bool ex) {
-  if (!HasWords(size, chair_word + 1, "player value")) return 0;
-  int chair = Word(body, chair_word);
-  if (!ValidChair(chair) || chairs_[chair].user_id == 0 || chairs_[chair].user_id != Word(body, 0))
+int CTableStateModel::SetPlayerValueAt(const void* body, size_t size, bool ex) {
+  proto::PlayerValueNotice notice;
+  const size_t chair_at = ex ? offsetof(proto::PlayerValueNotice, chair_ex) : offsetof(proto::PlayerValueNotice, chair);
+  if (!ReadBody(body, size, &notice, "player value", chair_at + sizeof(int32_t))) return 0;
+  int chair = ex ? notice.chair_ex : notice.chair;
+  if (!ValidChair(chair) || chairs_[chair].user_id == 0 || chairs_[chair].user_id != notice.user_id)
     return 0;
-  if (Word(body, 1) == 2 && Word(body, 3) == hall_.game_id) {
-    int kind = Word(body, 2);
-    int value = Word(body, 6);
+  if (notice.delivery == 2 && notice.game_id == hall_.game_id) {
+    int kind = notice.currency;
+    int value = notice.total;
     ResultRecord* r = match_room_ ? ResultOfChair(chair) : nullptr;
     if (kind == 0) {
       if (match_room_) {
@@ -715,14 +721,14 @@ int CTableStateModel::SetPlayerValueAt(const void* body, size_t size, size_t cha
 }
 
 int CTableStateModel::SetPlayerValue(const void* body, size_t size) {
-  return SetPlayerValueAt(body, size, 28, false);
+  return SetPlayerValueAt(body, size, false);
 }
 int CTableStateModel::SetPlayerValueEx(const void* body, size_t size) {
-  return SetPlayerValueAt(body, size, 38, true);
+  return SetPlayerValueAt(body, size, true);
 }
 
 int CTableStateModel::SetPlayerNames(const void* names, size_t size) {
-  constexpr size_t kEntry = 52;
+  constexpr size_t kEntry = sizeof(proto::PlayerNameEntry);
   int chairs = ChairCount();
   if (size < kEntry * static_cast<size_t>(chairs)) {
     QrxLog("player names: %zu bytes for %d chairs", size, chairs);
@@ -731,16 +737,18 @@ int CTableStateModel::SetPlayerNames(const void* names, size_t size) {
   const auto* base = static_cast<const char*>(names);
   for (int c = 0; c < chairs; ++c) {
     if (!chairs_[c].user_id) continue;
-    plat::WireReader in(base + kEntry * c, kEntry);
-    SetFieldText(chairs_[c].name, in.FixedString(kEntry));
+    proto::PlayerNameEntry entry;
+    proto::ReadRecord(base + kEntry * c, kEntry, &entry);
+    SetFieldText(chairs_[c].name, proto::TextOf(entry.name));
   }
   ForwardChairRecords(names, size);
   return 1;
 }
 
 int CTableStateModel::SetPlayerState(const void* body, size_t size) {
-  if (!HasWords(size, 3, "player state")) return 0;
-  int user = Word(body, 0), chair = Word(body, 1), character = Word(body, 2);
+  proto::PlayerStateNotice notice;
+  if (!ReadBody(body, size, &notice, "player state")) return 0;
+  int user = notice.user_id, chair = notice.chair, character = notice.character_id;
   if (!ValidChair(chair) || character < 0) return 0;
   PlayerRecord* p = FindPlayer(user);
   if (!p || p->chair != chair || p->character_id == character) return 0;
@@ -753,8 +761,9 @@ int CTableStateModel::SetPlayerState(const void* body, size_t size) {
 }
 
 int CTableStateModel::SetPlayerFlagBit(const void* body, size_t size) {
-  if (!HasWords(size, 3, "player flag")) return 0;
-  int user = Word(body, 0), chair = Word(body, 1), flag = Word(body, 2);
+  proto::PlayerFlagNotice notice;
+  if (!ReadBody(body, size, &notice, "player flag")) return 0;
+  int user = notice.user_id, chair = notice.chair, flag = notice.flag;
   if (!ValidChair(chair)) return 0;
   PlayerRecord* p = FindPlayer(user);
   if (!p || p->chair != chair) return 0;
@@ -767,7 +776,7 @@ int CTableStateModel::LoadMatchStandings(const void* body, size_t size) {
   plat::WireReader in(body, size);
   MatchStandingsHead head;
   in.Record(head);
-  int32_t n = head.words[1];
+  int32_t n = head.count;
   if (in.Short() || n < 0) {
     QrxLog("match standings: %zu bytes, count %d", size, in.Short() ? 0 : n);
     return 0;
@@ -779,7 +788,7 @@ int CTableStateModel::LoadMatchStandings(const void* body, size_t size) {
     return 0;
   }
   standings_head_ = head;
-  standings_head_.words[1] = static_cast<int32_t>(rows.size());
+  standings_head_.count = static_cast<int32_t>(rows.size());
   standings_ = std::move(rows);
   return 1;
 }
@@ -811,7 +820,7 @@ int32_t CTableStateModel::GetMatchRecordWord(size_t offset) const {
 void CTableStateModel::SortMatchStandings() {
   size_t n = standings_.size();
   std::vector<int64_t> keys(n);
-  int top = standings_head_.words[5] ? standings_head_.words[2] : 0;
+  int top = standings_head_.top_group ? standings_head_.top_size : 0;
   for (size_t i = 0; i < n; ++i) {
     keys[i] = standings_[i].rank;
     if (standings_[i].user_id == hall_.user_id) keys[i] -= 10000000;

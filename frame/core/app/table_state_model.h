@@ -19,9 +19,9 @@ class CGameInfoBase;
 
 constexpr int kScoreHistoryRounds = 30;
 // The match rule's texts in the table head.
-constexpr size_t kRuleNameOffset = 144;
-constexpr size_t kRuleNameSize = 16;
-constexpr size_t kRuleTextOffset = 160;
+constexpr size_t kRuleNameOffset = offsetof(TableHead, rule_name);
+constexpr size_t kRuleNameSize = sizeof(TableHead::rule_name);
+constexpr size_t kRuleTextOffset = offsetof(TableHead, rule_text);
 
 class CTableStateModel {
  public:
@@ -92,8 +92,8 @@ class CTableStateModel {
   bool IsRandomTableRoom() const { return room_.type_flags & kRoomTypeRandomTables; }
   bool IsRoomTypeBit6() const { return room_.type_flags & kRoomTypeBit6; }
   bool IsRoomTypeBit7() const { return room_.type_flags & kRoomTypeBit7; }
-  int GetMatchState() const { return match_state_.words[2]; }
-  void SetMatchState(int state) { match_state_.words[2] = state; }
+  int GetMatchState() const { return match_state_.state; }
+  void SetMatchState(int state) { match_state_.state = state; }
   const MatchStateBlock& GetMatchStateBlock() const { return match_state_; }
   void SetMatchStateBlock(const MatchStateBlock& block);
   // The first result record, the own one in a match room.
@@ -135,8 +135,8 @@ class CTableStateModel {
   // The standings as the table's boards take them: the top-group flag says
   // whether every seated player's entry is passed on or only the own (first)
   // one; the top group's size goes with each score unread.
-  int32_t GetMatchRankingFlag() const { return standings_head_.words[5]; }
-  int32_t GetMatchRankingWord() const { return standings_head_.words[2]; }
+  int32_t GetMatchRankingFlag() const { return standings_head_.top_group; }
+  int32_t GetMatchRankingWord() const { return standings_head_.top_size; }
   // The match result's rank and word 16 go into the first entry (the own one
   // after sorting); nothing without entries.
   void SetFirstStandingResult(int32_t rank, int32_t word16);
@@ -146,12 +146,12 @@ class CTableStateModel {
   // The seconds left before the match starts (negative once it runs: the
   // seconds already played), the sign-up count word and the rank points
   // needed for the next level, in the match state block.
-  int32_t GetMatchSecondsLeft() const { return match_state_.words[8]; }
-  void SetMatchSecondsLeft(int32_t seconds) { match_state_.words[8] = seconds; }
-  int32_t GetMatchSignUpWord() const { return match_state_.words[11]; }
+  int32_t GetMatchSecondsLeft() const { return match_state_.seconds_left; }
+  void SetMatchSecondsLeft(int32_t seconds) { match_state_.seconds_left = seconds; }
+  int32_t GetMatchSignUpWord() const { return match_state_.sign_up_count; }
   // The elimination turn (1 for the first, counting up; 0 none): byte 40 of
   // the match state block, the one place the round texts read it from.
-  int32_t GetMatchTurnNumber() const { return match_state_.words[10]; }
+  int32_t GetMatchTurnNumber() const { return match_state_.turn_number; }
   int GetScoreHistory(int chair, int round) const;
   int GetScoreTotal(int chair) const;
   int GetRoundCount() const { return round_count_; }
@@ -236,7 +236,7 @@ class CTableStateModel {
   int ChairCount();
   static bool ValidChair(int chair) { return chair >= 0 && chair < kMaxChairs; }
   void SetLevelNames(const char* block, size_t size);
-  int SetPlayerValueAt(const void* body, size_t size, size_t chair_word, bool ex);
+  int SetPlayerValueAt(const void* body, size_t size, bool ex);
   ResultRecord* ResultOfChair(int chair);
 
   RoomRecord room_;

@@ -83,15 +83,15 @@ int CGameFrameConnect::ConnectServer(const char* name, const char* host, int por
 
 int CGameFrameConnect::GetRequestTimeout(uint32_t request_id) {
   switch (request_id) {
-    case 200110:
-    case 201220:
-    case 214000:
-    case 214001:
-    case 214010:
+    case kRequestEnterGame:
+    case kRequestEnterMatch:
+    case kRequestAllowance:
+    case kRequestAllowance2:
+    case kRequestAllowanceConfig:
       return 30;
-    case 201001:
+    case kRequestCheckVersion:
       return 15;
-    case 201130:
+    case kRequestRoomOptions:
       return 5;
     default:
       return 10;
@@ -104,14 +104,14 @@ void CGameFrameConnect::GetReplyText(std::string* text, uint32_t reply_id) {
     case 1000:
     case 1001:
     case 1010:
-    case 10000: *text = frame_connect::ServiceReplyText(reply_id); break;
-    case 210008: *text = "用户认证失败。"; break;
-    case 210010: *text = "游戏还没有准备好,请稍候再旁观。"; break;
-    case 210020: *text = "没有空余的旁观位置。"; break;
-    case 210060:
-    case 210070:
-    case 210078:
-    case 210535: *text = "进入游戏失败，请重新开始。"; break;
+    case kReplyUnsupported: *text = frame_connect::ServiceReplyText(reply_id); break;
+    case kReplyAuthFailed: *text = "用户认证失败。"; break;
+    case kReplyTooEarlyToWatch: *text = "游戏还没有准备好,请稍候再旁观。"; break;
+    case kReplyNoLookerPlace: *text = "没有空余的旁观位置。"; break;
+    case kReplyEnterFailed60:
+    case kReplyEnterFailed70:
+    case kReplyEnterFailed78:
+    case kReplyEnterFailed535: *text = "进入游戏失败，请重新开始。"; break;
     default: break;
   }
 }
@@ -215,18 +215,6 @@ int CGameFrameConnect::CheckVersion(std::string* error, int32_t* newer_major, in
     if (error) *error = "服务正在更新中，请稍候再试。";
   }
   return 0;
-}
-
-int32_t CGameFrameConnect::Reply::Word(size_t index) const {
-  plat::WireReader in(data.get(), data ? static_cast<size_t>(length) : 0);
-  in.Skip(index * 4);
-  return in.I32();
-}
-
-int64_t CGameFrameConnect::Reply::Word64(size_t index) const {
-  plat::WireReader in(data.get(), data ? static_cast<size_t>(length) : 0);
-  in.Skip(index * 8);
-  return static_cast<int64_t>(in.U64());
 }
 
 int CGameFrameConnect::Send(std::string* error, uint32_t request_id, const std::string& record, uint32_t wait,

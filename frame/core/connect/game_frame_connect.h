@@ -11,54 +11,11 @@
 
 #include "net/game_channel_socket.h"
 #include "frame/core/app/frame_records.h"
+#include "net/protocol/message_ids.h"
 #include "net/protocol/protocol_records.h"
 #include "net/proxy_socket.h"
 
 class CGameFrameApp;
-
-// Request ids of the frame.
-constexpr uint32_t kRequestCheckVersion = 201001;
-constexpr uint32_t kRequestEnterGame = 200110;
-constexpr uint32_t kRequestEnterMatch = 201220;
-constexpr uint32_t kRequestNetworkStats = 201020;
-constexpr uint32_t kRequestLeave = 201120;
-constexpr uint32_t kRequestLeaveChecked = 201125;
-constexpr uint32_t kRequestRoomOptions = 201130;
-constexpr uint32_t kRequest201140 = 201140;
-constexpr uint32_t kRequest201160 = 201160;
-constexpr uint32_t kRequest201161 = 201161;
-constexpr uint32_t kRequestReportNotifyError = 201162;
-constexpr uint32_t kRequest201165 = 201165;
-constexpr uint32_t kRequest201180 = 201180;
-constexpr uint32_t kRequestCallPlayer = 201200;
-constexpr uint32_t kRequest201210 = 201210;
-constexpr uint32_t kRequestChat = 201211;
-constexpr uint32_t kRequestForcedExit = 201212;
-constexpr uint32_t kRequestAnswerExit = 201213;
-constexpr uint32_t kRequest201221 = 201221;
-constexpr uint32_t kRequest201230 = 201230;
-constexpr uint32_t kRequest201231 = 201231;
-constexpr uint32_t kRequest201232 = 201232;
-constexpr uint32_t kRequestChangeTable = 201300;
-constexpr uint32_t kRequest201302 = 201302;
-constexpr uint32_t kRequestSilverReward = 201303;
-constexpr uint32_t kRequestSafeBoxOpen = 200040;
-constexpr uint32_t kRequestSafeBoxTakeOut = 200041;
-constexpr uint32_t kRequestSafeBoxDeposit = 200042;
-constexpr uint32_t kRequestSafeBoxPassword = 200043;
-constexpr uint32_t kRequestAllowance = 214000;
-constexpr uint32_t kRequestAllowance2 = 214001;
-constexpr uint32_t kRequestAllowanceConfig = 214010;
-constexpr uint32_t kRequest214102 = 214102;
-constexpr uint32_t kRequest214104 = 214104;
-constexpr uint32_t kRequest214110 = 214110;
-constexpr uint32_t kRequestWatchCards = 229560;
-
-// Reply ids every caller knows.
-constexpr uint32_t kReplyFailed = 60031;   // the body is the server's text
-constexpr uint32_t kReplyTimedOut = 1030;
-constexpr uint32_t kReplyNoConnection = 1031;
-constexpr uint32_t kReplyDone = 10;
 
 // What the connection reports of the notification handler with an error
 // report: the last notification's id, a zero word, its length and the tick
@@ -198,8 +155,13 @@ class CGameFrameConnect : public CGameChannelSocket {
     uint32_t id = 0;
     int32_t length = 0;
     std::unique_ptr<uint8_t[]> data;
-    int32_t Word(size_t index) const;
-    int64_t Word64(size_t index) const;
+    // The reply's record: as much as the reply holds, the rest zero.
+    template <class T>
+    T As() const {
+      T out;
+      proto::ReadPrefix(data.get(), data ? static_cast<size_t>(length) : 0, &out);
+      return out;
+    }
   };
   // Sends a fixed record (waiting or not); the result of SyncRequest.
   int Send(std::string* error, uint32_t request_id, const std::string& record, uint32_t wait, Reply* reply = nullptr);

@@ -43,7 +43,7 @@ int CGameFrameConnect::ClaimAllowanceWith(uint32_t request_id, size_t size, std:
   if (size >= sizeof r) GetMachineUniqueId(r.machine_id);
   Reply reply;
   if (!Send(error, request_id, proto::RecordBytes(r, size), 1, &reply) || reply.id != kReplyDone) return 0;
-  if (amount) *amount = reply.Word(0);
+  if (amount) *amount = reply.As<proto::ValueReply>().value;
   return 1;
 }
 

@@ -86,10 +86,10 @@ void CGameFrameConnect::CopyEnterReply(const void* data, int32_t length) {
   if (app->IsRandomTableRoom() && !app->IsLookOn()) {
     app->UpdateOtherPlayers(data, static_cast<size_t>(length));
     // The state follows the players; a count that points past the reply copies nothing.
-    plat::WireReader in(data, static_cast<size_t>(length));
-    in.Skip(8);
-    int64_t count = in.I32();
-    int64_t offset = 60 + 136 * count;
+    proto::OtherPlayersHead head;
+    proto::ReadPrefix(data, static_cast<size_t>(length), &head);
+    int64_t count = head.count;
+    int64_t offset = int64_t{sizeof(head)} + int64_t{sizeof(WirePlayerRecord)} * count;
     if (count < 0 || offset >= length) return;
     CopyBounded(app->GetStateBuffer(), app->GetStateBufferSize(), static_cast<const uint8_t*>(data) + offset,
                 static_cast<int32_t>(length - offset));
@@ -129,24 +129,24 @@ int CGameFrameConnect::RequestEnterGame(std::string* error) {
   if (!SendEntry(error, kRequestEnterGame, record.Data(), &length, &reply_id, &data)) return 0;
   int result = 0;
   switch (reply_id) {
-    case 210200:
+    case kReplyEnterWaiting:
       CopyReplyToGame(data, length);
       app->OnEnterReplyWaiting(data, length);
       result = 1;
       break;
-    case 210210:
+    case kReplyEnterRebuild:
       seated_entry_ = app->IsLookOn() ? 0 : 1;
       CopyEnterReply(data, length);
       app->OnEnterReplyPlaying(data, length);
       result = 1;
       break;
-    case 210220:
+    case kReplyEnterRunning:
       seated_entry_ = 0;
       CopyStateReply(data, length);
       app->OnEnterReplyState(data, length);
       result = 1;
       break;
-    case 210087:
+    case kReplyResultPending:
       if (error) *error = "进入游戏失败，请等待本局结果提交。";
       break;
     default:
@@ -170,17 +170,17 @@ int CGameFrameConnect::RequestEnterMatch(std::string* error) {
   if (!SendEntry(error, kRequestEnterMatch, proto::RecordBytes(entry), &length, &reply_id, &data)) return 0;
   int result = 1;
   switch (reply_id) {
-    case 210500: app->OnMatchReplyResult(data, length); break;
-    case 210521: app->OnMatchReplyNoSignUp(data, length); break;
-    case 210531: app->OnMatchReplyWashout(data, length); break;
-    case 210533: app->OnMatchReplyStarted(data, length); break;
-    case 210534: app->OnMatchReplyEnded(data, length); break;
-    case 210536: app->OnMatchReplySystemCancel(data, length); break;
-    case 210537: app->OnMatchReplySelfCancel(data, length); break;
-    case 210538: app->OnMatchReplyWaitCheck(data, length); break;
-    case 210539: app->OnMatchReplyRejected(data, length); break;
-    case 210540: app->OnMatchReplyLate(data, length); break;
-    case 210530: app->OnCloseWithText(reinterpret_cast<const char*>(data), length); break;
+    case kReplyMatchSignedUp: app->OnMatchReplyResult(data, length); break;
+    case kReplyMatchNotSignedUp: app->OnMatchReplyNoSignUp(data, length); break;
+    case kReplyMatchWashout: app->OnMatchReplyWashout(data, length); break;
+    case kReplyMatchStarted: app->OnMatchReplyStarted(data, length); break;
+    case kReplyMatchEnded: app->OnMatchReplyEnded(data, length); break;
+    case kReplyMatchSystemCancel: app->OnMatchReplySystemCancel(data, length); break;
+    case kReplyMatchSelfCancel: app->OnMatchReplySelfCancel(data, length); break;
+    case kReplyMatchWaitCheck: app->OnMatchReplyWaitCheck(data, length); break;
+    case kReplyMatchRejected: app->OnMatchReplyRejected(data, length); break;
+    case kReplyMatchLate: app->OnMatchReplyLate(data, length); break;
+    case kReplyCloseWithText: app->OnCloseWithText(reinterpret_cast<const char*>(data), length); break;
     default: result = 0; break;
   }
   delete[] data;

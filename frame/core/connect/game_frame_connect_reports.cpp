@@ -51,7 +51,7 @@ int CGameFrameConnect::Request201221() {
     r.room_id = app->GetRoomId();
     r.room_word76 = app->GetRoomWord76();
   }
-  return Send(nullptr, kRequest201221, proto::RecordBytes(r), 0);
+  return Send(nullptr, kRequestMatchTable, proto::RecordBytes(r), 0);
 }
 
 int CGameFrameConnect::ReportNotifyError(uint32_t notification_id, const void*, int32_t length) {
@@ -81,12 +81,12 @@ int CGameFrameConnect::Request201230(int32_t value) {
   r.room_id = app ? app->GetRoomId() : 0;
   r.user_id = app ? app->GetMyUserId() : 0;
   r.value = value;
-  return Send(nullptr, kRequest201230, proto::RecordBytes(r), 0);
+  return Send(nullptr, kRequestPlayerDetail, proto::RecordBytes(r), 0);
 }
 
-int CGameFrameConnect::Request201231() { return Send(nullptr, kRequest201231, UserGameRoom(GetApp()), 0); }
+int CGameFrameConnect::Request201231() { return Send(nullptr, kRequestMatchSignUp, UserGameRoom(GetApp()), 0); }
 
-int CGameFrameConnect::Request201232() { return Send(nullptr, kRequest201232, UserGameRoom(GetApp()), 0); }
+int CGameFrameConnect::Request201232() { return Send(nullptr, kRequestMatchGiveUp, UserGameRoom(GetApp()), 0); }
 
 int CGameFrameConnect::SendNamedNotice(uint32_t request_id) {
   CGameFrameApp* app = GetApp();
@@ -98,9 +98,9 @@ int CGameFrameConnect::SendNamedNotice(uint32_t request_id) {
   return 1;
 }
 
-int CGameFrameConnect::Request214102() { return SendNamedNotice(kRequest214102); }
+int CGameFrameConnect::Request214102() { return SendNamedNotice(kRequestLottery); }
 
-int CGameFrameConnect::Request214104() { return SendNamedNotice(kRequest214104); }
+int CGameFrameConnect::Request214104() { return SendNamedNotice(kRequestLotteryDraw); }
 
 int CGameFrameConnect::Request214110(int32_t value) {
   CGameFrameApp* app = GetApp();
@@ -109,5 +109,5 @@ int CGameFrameConnect::Request214110(int32_t value) {
   r.seat = Seat();
   proto::PutText(r.user_name, app->GetUserName(app->GetMyUserId()));
   r.value = value;
-  return Send(nullptr, kRequest214110, proto::RecordBytes(r), 0);
+  return Send(nullptr, kRequestTaskAward, proto::RecordBytes(r), 0);
 }

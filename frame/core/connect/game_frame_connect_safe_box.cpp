@@ -90,15 +90,16 @@ int CGameFrameConnect::SafeBoxTakeOut(std::string* error, int32_t amount, int32_
     case kReplyDone:
       if (error) *error = "银子已经成功划入您指定的游戏。";
       return 1;
-    case 60042: text = Format("系统禁止在【%s】里存放银子。", title.c_str()); break;
-    case 60005: text = "您的保险箱里的银子不够。"; break;
+    case kReplySilverNotAllowed: text = Format("系统禁止在【%s】里存放银子。", title.c_str()); break;
+    case kReplyNotEnoughSilver: text = "您的保险箱里的银子不够。"; break;
     case 1011: text = "保护密码计算结果错误。"; break;
-    case 229601: text = "正在玩的游戏不能划帐。"; break;
-    case 229600: text = "已经准备的游戏不能划帐。"; break;
-    case 229604: text = Format("高于房间最高银子限制【%d两】。", reply.Word(0)); break;
-    case 60029: text = "由于您连续的保护密码计算结果错误,系统禁止您在这段时间内取银子。"; break;
-    case 60086: {
-      int32_t used = reply.Word(0), limit = reply.Word(1);
+    case kReplyPlayingNoMove: text = "正在玩的游戏不能划帐。"; break;
+    case kReplyReadyNoMove: text = "已经准备的游戏不能划帐。"; break;
+    case kReplyAboveRoomMaximum: text = Format("高于房间最高银子限制【%d两】。", reply.As<proto::ValueReply>().value); break;
+    case kReplyTakeLocked: text = "由于您连续的保护密码计算结果错误,系统禁止您在这段时间内取银子。"; break;
+    case kReplyDailyLimit: {
+      const auto day = reply.As<proto::PairReply>();
+      int32_t used = day.first, limit = day.second;
       int64_t left = int64_t{limit} - used;
       text = left > 0 ? Format("系统限定每日划入【%s】不能超过%d两，\r\n今天您最多还可以划入%lld两。", title.c_str(),
                                limit, static_cast<long long>(left))
@@ -106,8 +107,9 @@ int CGameFrameConnect::SafeBoxTakeOut(std::string* error, int32_t amount, int32_
                                title.c_str(), limit);
       break;
     }
-    case 60095: {
-      int64_t used = reply.Word64(0), limit = reply.Word64(1);
+    case kReplyMonthlyLimit: {
+      const auto month = reply.As<proto::MonthlyLimitReply>();
+      int64_t used = month.used, limit = month.limit;
       // Wraps as the server's 64-bit words would rather than overflowing.
       int64_t left = static_cast<int64_t>(static_cast<uint64_t>(limit) - static_cast<uint64_t>(used));
       text = left > 0 ? Format("系统限定每月划入游戏总额不能超过%lld两，\r\n本月您最多还可以划入%lld两。",
@@ -133,20 +135,23 @@ int CGameFrameConnect::SafeBoxDeposit(std::string* error, int32_t* amount, uint3
   std::string text;
   switch (reply.id) {
     case kReplyDone: return 1;
-    case 60042: text = Format("系统禁止在【%s】里存放银子。", title.c_str()); break;
-    case 60005: text = "您的划帐数额超过现在拥有的金额。"; break;
-    case 229601: text = "正在玩的游戏不能划帐。"; break;
-    case 229600: text = "已经准备的游戏不能划帐。"; break;
-    case 229603: text = Format("低于房间最低银子限制【%d两】。", reply.Word(0)); break;
-    case 60070:
-      text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。", reply.Word(0));
+    case kReplySilverNotAllowed: text = Format("系统禁止在【%s】里存放银子。", title.c_str()); break;
+    case kReplyNotEnoughSilver: text = "您的划帐数额超过现在拥有的金额。"; break;
+    case kReplyPlayingNoMove: text = "正在玩的游戏不能划帐。"; break;
+    case kReplyReadyNoMove: text = "已经准备的游戏不能划帐。"; break;
+    case kReplyBelowRoomMinimum: text = Format("低于房间最低银子限制【%d两】。", reply.As<proto::ValueReply>().value); break;
+    case kReplyGiftGamesLeft:
+      text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。",
+                    reply.As<proto::ValueReply>().value);
       break;
-    case 60071:
-      text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。", reply.Word(0));
+    case kReplyGiftMinutesLeft:
+      text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。",
+                    reply.As<proto::ValueReply>().value);
       break;
-    case 60092: {
-      int32_t keep = reply.Word(1);
-      int32_t n = static_cast<int32_t>(static_cast<uint32_t>(reply.Word(0)) - static_cast<uint32_t>(keep));
+    case kReplyGiftKeep: {
+      const auto gift = reply.As<proto::PairReply>();
+      int32_t keep = gift.second;
+      int32_t n = static_cast<int32_t>(static_cast<uint32_t>(gift.first) - static_cast<uint32_t>(keep));
       text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%d两。(至少保留%d两)", n, keep);
       if (amount) *amount = n;
       break;
@@ -186,9 +191,9 @@ int CGameFrameConnect::ClaimSilverReward(std::string* error, int32_t amount) {
   std::string text;
   switch (reply.id) {
     case kReplyDone: return 1;
-    case 10100: text = "请求处理失败。"; break;
-    case 229604: text = Format("高于房间最高银子限制【%d两】。", reply.Word(0)); break;
-    case 60042: text = Format("系统禁止在【%s】里存放银子。", app->GetAppTitle().c_str()); break;
+    case kReplyCardRequestFailed: text = "请求处理失败。"; break;
+    case kReplyAboveRoomMaximum: text = Format("高于房间最高银子限制【%d两】。", reply.As<proto::ValueReply>().value); break;
+    case kReplySilverNotAllowed: text = Format("系统禁止在【%s】里存放银子。", app->GetAppTitle().c_str()); break;
     default: GetServiceReplyText(&text, reply.id); break;
   }
   if (error && !text.empty()) *error = text;

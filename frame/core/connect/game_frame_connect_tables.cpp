@@ -18,13 +18,14 @@ int CGameFrameConnect::RefreshRoomOptions(uint32_t* reply_id) {
   if (reply_id) *reply_id = reply.id;
   if (!sent) return 0;
   CGameFrameApp* app = GetApp();
-  if (app && reply.length >= 4) app->SetRoomOptions(static_cast<uint32_t>(reply.Word(0)));
-  return reply.id == 210030 ? 1 : 0;
+  if (app && reply.length >= static_cast<int32_t>(sizeof(proto::ValueReply)))
+    app->SetRoomOptions(static_cast<uint32_t>(reply.As<proto::ValueReply>().value));
+  return reply.id == kReplyGameRunning ? 1 : 0;
 }
 
 int CGameFrameConnect::Request201140() {
   Reply reply;
-  if (!Send(nullptr, kRequest201140, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 1, &reply)) return 0;
+  if (!Send(nullptr, kRequestTableState, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 1, &reply)) return 0;
   if (reply.id != kReplyDone || !reply.data) return 0;
   CopyStateReply(reply.data.get(), reply.length);
   return 1;
@@ -33,10 +34,10 @@ int CGameFrameConnect::Request201140() {
 int CGameFrameConnect::TableStartReply(const Reply& reply) {
   CGameFrameApp* app = GetApp();
   switch (reply.id) {
-    case 210541:
+    case kReplySilverBelowMinimum:
       if (app) app->OnSilverBelowMinimum(reply.data.get(), reply.length);
       return 0;
-    case 210542:
+    case kReplySilverAboveMaximum:
       if (app) app->OnSilverAboveMaximum(reply.data.get(), reply.length);
       return 0;
     case kReplyDone:
@@ -50,18 +51,18 @@ int CGameFrameConnect::TableStartReply(const Reply& reply) {
 int CGameFrameConnect::Request201165(std::string* error) {
   if (error) error->clear();
   Reply reply;
-  if (!Send(error, kRequest201165, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 1, &reply)) return 0;
+  if (!Send(error, kRequestStartChecked, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 1, &reply)) return 0;
   return TableStartReply(reply);
 }
 
 int CGameFrameConnect::Request201160(std::string* error) {
   if (error) error->clear();
-  return Send(error, kRequest201160, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 0);
+  return Send(error, kRequestStart, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 0);
 }
 
 int CGameFrameConnect::Request201161(std::string* error) {
   if (error) error->clear();
-  return Send(error, kRequest201161, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 0);
+  return Send(error, kRequestStartCheck, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 0);
 }
 
 namespace {
@@ -107,13 +108,14 @@ int CGameFrameConnect::RequestLeaveChecked(std::string* error, int32_t user_id, 
   if (!Send(error, kRequestLeaveChecked, proto::RecordBytes(LeaveRecord(GetApp(), user_id, value)), 1, &reply)) return 0;
   std::string text;
   switch (reply.id) {
-    case 210086:
+    case kReplyLeaveInMatch:
       text = "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)";
       break;
-    case 210085:
-      text = Format("系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。", reply.Word(0));
+    case kReplyLeaveRefused:
+      text = Format("系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。",
+                    reply.As<proto::ValueReply>().value);
       break;
-    case 210087: text = "离开游戏失败，请等待本局结果提交。"; break;
+    case kReplyResultPending: text = "离开游戏失败，请等待本局结果提交。"; break;
     default: return 0;
   }
   if (error) *error = text;
@@ -121,7 +123,7 @@ int CGameFrameConnect::RequestLeaveChecked(std::string* error, int32_t user_id, 
 }
 
 int CGameFrameConnect::Request201210(const std::string& text) {
-  return Send(nullptr, kRequest201210, ChatRecord(Seat(), text), 0);
+  return Send(nullptr, kRequestChatLike, ChatRecord(Seat(), text), 0);
 }
 
 int CGameFrameConnect::SendChat(const std::string& text) {
@@ -138,7 +140,7 @@ int CGameFrameConnect::CallPlayer(int32_t target_user_id) {
 }
 
 int CGameFrameConnect::Request201180(int32_t value) {
-  return Send(nullptr, kRequest201180, proto::RecordBytes(proto::SeatValueRequest{Seat(), value, {}}), 0);
+  return Send(nullptr, kRequestSeatValue, proto::RecordBytes(proto::SeatValueRequest{Seat(), value, {}}), 0);
 }
 
 int CGameFrameConnect::RequestForcedExit(const std::string& reason) {
@@ -163,7 +165,7 @@ int CGameFrameConnect::RequestChangeTable(std::string* error) {
   Reply reply;
   if (!Send(error, kRequestChangeTable, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 1, &reply)) return 0;
   if (reply.id == kReplyDone) return 1;
-  if (reply.id == 210550) {
+  if (reply.id == kReplyNoOtherTable) {
     std::string text = " <z=qp系统通知> <c=255>您的换桌操作过于频繁，请稍等片刻!\r\n";
     if (error) *error = text;
     app->ShowSystemMessage(text);
@@ -178,6 +180,6 @@ int CGameFrameConnect::Request201302(std::string* error) {
       !app->IsRoomTypeBit7())
     return 0;
   Reply reply;
-  if (!Send(error, kRequest201302, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 1, &reply)) return 0;
+  if (!Send(error, kRequestRoomRequest, proto::RecordBytes(proto::SeatRequest{Seat(), {}}), 1, &reply)) return 0;
   return TableStartReply(reply);
 }

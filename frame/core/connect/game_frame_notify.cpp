@@ -19,9 +19,6 @@ namespace {
 
 const uint8_t kEmptyBody[1] = {0};
 
-// A notification body read by word and by text, never past its end. A word
-// beyond the end reads 0 and marks the body short; the handler checks that
-// before it acts.
 // A whole notice record; false, with a log line, for a shorter body.
 template <class T>
 bool ReadNotice(const void* body, size_t size, NotificationId id, T* out) {
@@ -30,20 +27,22 @@ bool ReadNotice(const void* body, size_t size, NotificationId id, T* out) {
   return false;
 }
 
+// The first `need` bytes of a notice record at least, the rest zero; false,
+// with a log line, for a shorter body.
+template <class T>
+bool ReadNoticeHead(const void* body, size_t size, size_t need, NotificationId id, T* out) {
+  if (proto::ReadAtLeast(body, size, need, out)) return true;
+  QrxLog("notification %u: body of %zu bytes is too short", id, size);
+  return false;
+}
+
+// The text of a notice from `offset`, never past the body's end.
+
 class Body {
  public:
   Body(const void* data, size_t size, NotificationId id)
       : p_(static_cast<const uint8_t*>(data)), size_(size), id_(id) {}
 
-  int32_t Word(size_t index) {
-    if (index >= size_ / 4) {
-      short_ = true;
-      return 0;
-    }
-    int32_t v;
-    std::memcpy(&v, p_ + 4 * index, 4);
-    return v;
-  }
   // The text at `offset`, up to its NUL, the body's end or `limit` bytes;
   // empty when the body ends before it.
   std::string Text(size_t offset, size_t limit = SIZE_MAX) const {
@@ -52,24 +51,17 @@ class Body {
     const char* s = reinterpret_cast<const char*>(p_ + offset);
     return std::string(s, strnlen(s, room));
   }
-  // True (with a log line) when a word was read past the end.
-  bool Short() const {
-    if (short_) QrxLog("notification %u: body of %zu bytes is too short", id_, size_);
-    return short_;
-  }
 
  private:
   const uint8_t* p_;
   size_t size_;
-  NotificationId id_;
-  bool short_ = false;
+  [[maybe_unused]] NotificationId id_;
 };
 
 constexpr uint32_t kCallColour = 32768;
 constexpr uint32_t kExitAnswerColour = 2906200;
 constexpr uint32_t kMatchTextColour = 0xFFFFFF;
 constexpr int kMatchTextSize = 16;
-constexpr int kClosedHoursPeriods = 8;  // the room the body has for them
 
 }  // namespace
 
@@ -128,9 +120,9 @@ void CGameFrameNotify::DispatchNotification(NotificationId id, const void* body,
     case NOTIFY_MATCH_ENDED: return OnMatchEnded(body, size);
     case NOTIFY_MATCH_RESULT: return OnMatchResultNotice(body, size);
     case NOTIFY_MATCH_BEGIN: return OnMatchBegin(body, size);
-    case NOTIFY_211200: return OnNotify211200(body, size);
+    case NOTIFY_CHAT_NOTICE: return OnNotify211200(body, size);
     case NOTIFY_MATCH_CANCELLED: return OnMatchCancelled(body, size);
-    case NOTIFY_RESERVED_211202: return OnReservedHook(body, size);
+    case NOTIFY_MATCH_RESERVED: return OnReservedHook(body, size);
     case NOTIFY_MATCH_SIGN_UP_OK: return OnMatchSignUpOk(body, size);
     case NOTIFY_MATCH_QUIT_OK: return OnMatchQuitOk(body, size);
     case NOTIFY_MATCH_SIGN_UP_FAILED: return OnMatchSignUpFailed(body, size);
@@ -138,7 +130,7 @@ void CGameFrameNotify::DispatchNotification(NotificationId id, const void* body,
     case NOTIFY_MATCH_ELIMINATION_FULL: return OnMatchEliminationFull(body, size);
     case NOTIFY_TABLES_LEFT: return OnTablesLeft(body, size);
     case NOTIFY_GAME_TIMEOUT: return OnGameTimeout(body, size);
-    case NOTIFY_211241: return OnNotify211241(body, size);
+    case NOTIFY_PLAYER_DETAIL: return OnNotify211241(body, size);
     case NOTIFY_MATCH_CLOCK: return OnMatchClock(body, size);
     case NOTIFY_MATCH_TEXT: return OnMatchText(body, size);
     case NOTIFY_ADVERT_TEXT: return OnAdvertText(body, size);
@@ -155,10 +147,10 @@ void CGameFrameNotify::DispatchNotification(NotificationId id, const void* body,
     case NOTIFY_QR_CODE: return OnQrCodeNotice(body, size);
     case NOTIFY_PLAYER_VALUE: return OnPlayerValueNotice(body, size);
     case NOTIFY_PLAYER_VALUE_EX: return OnPlayerValueExNotice(body, size);
-    case NOTIFY_LOTTERY_214100: return OnLottery214100(body, size);
-    case NOTIFY_LOTTERY_214101: return OnLottery214101(body, size);
-    case NOTIFY_LOTTERY_214102: return OnLottery214102(body, size);
-    case NOTIFY_LOTTERY_214103: return OnLottery214103(body, size);
+    case NOTIFY_LOTTERY_STATUS: return OnLottery214100(body, size);
+    case NOTIFY_LOTTERY_PROGRESS: return OnLottery214101(body, size);
+    case NOTIFY_LOTTERY_RESULT: return OnLottery214102(body, size);
+    case NOTIFY_LOTTERY_BROADCAST: return OnLottery214103(body, size);
     case NOTIFY_TASK_AWARD_FAILED: return OnTaskAwardFailed(body, size);
     default: return;
   }
@@ -178,9 +170,9 @@ void CGameFrameNotify::OnServerText(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnPlayerCalled(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_PLAYER_CALLED);
-  int32_t caller = b.Word(0), called = b.Word(4);
-  if (b.Short()) return;
+  proto::CallRequest call;
+  if (!ReadNoticeHead(body, size, offsetof(proto::CallRequest, target_chair), NOTIFY_PLAYER_CALLED, &call)) return;
+  const int32_t caller = call.seat.user_id, called = call.target_user_id;
   CTableStateModel* m = host_->GetNotifyModel();
   // Names are the players' own text: never mark-up in the chat line.
   host_->NotifySystemMessage(FormatText(" %s呼叫 <c=%d>%s\n", EscapeChatMarkup(m->GetUserDisplayName(caller)).c_str(),
@@ -194,7 +186,7 @@ void CGameFrameNotify::OnChatMessage(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnNotify211200(const void* body, size_t size) {
-  SendCommand(host_->GetNotifyBarLayer(), CMD_BAR_NOTIFY_211200, body, size);
+  SendCommand(host_->GetNotifyBarLayer(), CMD_CHAT_NOTICE, body, size);
 }
 
 void CGameFrameNotify::OnServerMessageBox(const void* body, size_t size) {
@@ -203,7 +195,7 @@ void CGameFrameNotify::OnServerMessageBox(const void* body, size_t size) {
 
 void CGameFrameNotify::OnAdvertText(const void* body, size_t size) {
   CTableStateModel* m = host_->GetNotifyModel();
-  m->SetAdvertText(Body(body, size, NOTIFY_ADVERT_TEXT).Text(32));
+  m->SetAdvertText(Body(body, size, NOTIFY_ADVERT_TEXT).Text(proto::kAdvertTextAt));
   EngineObject* bar = host_->GetNotifyBarLayer();
   if (!bar) return;
   const std::string& text = m->GetAdvertText();
@@ -222,16 +214,16 @@ void CGameFrameNotify::OnQrCodeNotice(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnLottery214100(const void* body, size_t size) {
-  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214100, body, size);
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_STATUS, body, size);
 }
 void CGameFrameNotify::OnLottery214101(const void* body, size_t size) {
-  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214101, body, size);
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_PROGRESS, body, size);
 }
 void CGameFrameNotify::OnLottery214102(const void* body, size_t size) {
-  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214102, body, size);
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_RESULT, body, size);
 }
 void CGameFrameNotify::OnLottery214103(const void* body, size_t size) {
-  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_214103, body, size);
+  if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_LOTTERY_BROADCAST, body, size);
 }
 void CGameFrameNotify::OnTaskAwardFailed(const void* body, size_t size) {
   if (size) SendToTableAndBar(CMD_TABLE_NOTIFY_TASK_AWARD_FAILED, body, size);
@@ -244,9 +236,10 @@ void CGameFrameNotify::OnForcedExitRequest(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnExitRequestAnswered(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_EXIT_REQUEST_ANSWERED);
-  int32_t answerer = b.Word(0), asker = b.Word(4), agreed = b.Word(5);
-  if (b.Short()) return;
+  proto::SeatArgsRequest answer;
+  if (!ReadNoticeHead(body, size, offsetof(proto::SeatArgsRequest, zero24), NOTIFY_EXIT_REQUEST_ANSWERED, &answer))
+    return;
+  const int32_t answerer = answer.seat.user_id, asker = answer.a, agreed = answer.b;
   CTableStateModel* m = host_->GetNotifyModel();
   host_->NotifySystemMessage(FormatText(" <c=%d>%s%s%s的退出请求 \r\n", kExitAnswerColour,
                                         EscapeChatMarkup(m->GetUserName(answerer)).c_str(), agreed ? "答应" : "拒绝",
@@ -263,7 +256,7 @@ void CGameFrameNotify::OnGameAborted(const void* /*body*/, size_t /*size*/) {
 
 void CGameFrameNotify::OnClosedByServer(const void* body, size_t size) {
   host_->NotifyCloseConnection();
-  std::string text = Body(body, size, NOTIFY_CLOSED_BY_SERVER).Text(32);
+  std::string text = Body(body, size, NOTIFY_CLOSED_BY_SERVER).Text(proto::kClosedTextAt);
   std::string title, message = text;
   if (size_t bar = text.find('|'); bar != std::string::npos) {
     title = text.substr(0, bar);
@@ -273,10 +266,9 @@ void CGameFrameNotify::OnClosedByServer(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnHallForward(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_HALL_FORWARD);
-  int32_t user = b.Word(0);
-  if (b.Short()) return;
-  host_->NotifyHallForward(user);
+  proto::HallForwardNotice forward;
+  if (!ReadNotice(body, size, NOTIFY_HALL_FORWARD, &forward)) return;
+  host_->NotifyHallForward(forward.value);
 }
 
 // Seats and tables.
@@ -391,9 +383,9 @@ void CGameFrameNotify::OnPlayerNamesNotice(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnIdleRoundsWarning(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_IDLE_ROUNDS_WARNING);
-  int32_t user = b.Word(0), chair = b.Word(1), rounds = b.Word(2);
-  if (b.Short()) return;
+  proto::IdleRoundsNotice idle;
+  if (!ReadNotice(body, size, NOTIFY_IDLE_ROUNDS_WARNING, &idle)) return;
+  const int32_t user = idle.user_id, chair = idle.chair, rounds = idle.count;
   CTableStateModel* m = host_->GetNotifyModel();
   if (m->IsLookOn() || user != m->GetMyUserId() || chair != m->GetMyChairNo()) return;
   NoticeBox(FormatText("您已经连续%d局未参与本桌游戏了，请您换张桌子！", rounds), 5, 1, nullptr);
@@ -406,10 +398,10 @@ void CGameFrameNotify::NoticeBox(const std::string& text, int seconds, int style
 }
 
 void CGameFrameNotify::NoticeOfUser(const void* body, size_t size, NotificationId id, const char* format) {
-  Body b(body, size, id);
-  int32_t user = b.Word(0);
-  if (b.Short()) return;
-  NoticeBox(FormatText(format, EscapePanelMarkup(host_->GetNotifyModel()->GetUserName(user)).c_str()), 5, 1, nullptr);
+  proto::UserNotice notice;
+  if (!ReadNotice(body, size, id, &notice)) return;
+  NoticeBox(FormatText(format, EscapePanelMarkup(host_->GetNotifyModel()->GetUserName(notice.user_id)).c_str()), 5, 1,
+            nullptr);
 }
 
 void CGameFrameNotify::OnGameEndNoSilver(const void* body, size_t size) {
@@ -429,33 +421,31 @@ void CGameFrameNotify::OnGameEndScoreHigh(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnGameEndPlayerRounds(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_GAME_END_PLAYER_ROUNDS);
-  int32_t user = b.Word(0), rounds = b.Word(3);
-  if (b.Short()) return;
+  proto::PlayerRoundsNotice notice;
+  if (!ReadNotice(body, size, NOTIFY_GAME_END_PLAYER_ROUNDS, &notice)) return;
+  const int32_t user = notice.user_id, rounds = notice.rounds;
   NoticeBox(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。",
                        EscapePanelMarkup(host_->GetNotifyModel()->GetUserName(user)).c_str(), rounds),
             30, 1, nullptr);
 }
 
 void CGameFrameNotify::OnGameEndTableRounds(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_GAME_END_TABLE_ROUNDS);
-  int32_t rounds = b.Word(2);
-  if (b.Short()) return;
-  NoticeBox(FormatText("这一桌的局数超出限制(%d局)，游戏结束。", rounds), 30, 1, nullptr);
+  proto::CountNotice notice;
+  if (!ReadNotice(body, size, NOTIFY_GAME_END_TABLE_ROUNDS, &notice)) return;
+  NoticeBox(FormatText("这一桌的局数超出限制(%d局)，游戏结束。", notice.count), 30, 1, nullptr);
 }
 
 void CGameFrameNotify::OnGameEndClosedHours(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_GAME_END_CLOSED_HOURS);
-  int32_t n = b.Word(2);
-  b.Word(7 + 2 * kClosedHoursPeriods - 1);  // the whole table of periods must be there
-  if (b.Short()) return;
+  proto::ClosedHoursNotice hours;
+  if (!ReadNotice(body, size, NOTIFY_GAME_END_CLOSED_HOURS, &hours)) return;
+  int32_t n = hours.count;
   std::string text = "已超出限定时间，不能继续游戏。";
   if (n > 0) {
     // More periods than the body has room for: the ones it holds.
-    if (n > kClosedHoursPeriods) n = kClosedHoursPeriods;
+    if (n > proto::kClosedHoursPeriods) n = proto::kClosedHoursPeriods;
     text += "下列时间段开放：\r\n\r\n";
     for (int i = 0; i < n; ++i) {
-      int32_t start = b.Word(7 + i), end = b.Word(7 + kClosedHoursPeriods + i);
+      const int32_t start = hours.starts[i], end = hours.ends[i];
       text += FormatText("%d点%02d分 ~ %d点%02d分\r\n", start / 100, start % 100, end / 100, end % 100);
     }
   }
@@ -463,7 +453,7 @@ void CGameFrameNotify::OnGameEndClosedHours(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnGameEndText(const void* body, size_t size) {
-  NoticeBox(Body(body, size, NOTIFY_GAME_END_TEXT).Text(8), 60, 1, nullptr);
+  NoticeBox(Body(body, size, NOTIFY_GAME_END_TEXT).Text(proto::kGameEndTextAt), 60, 1, nullptr);
 }
 
 void CGameFrameNotify::OnGameTimeout(const void* /*body*/, size_t /*size*/) {
@@ -480,7 +470,7 @@ void CGameFrameNotify::OnMatchStandings(const void* body, size_t size) {
 
 void CGameFrameNotify::OnMatchEnded(const void* body, size_t size) {
   host_->GetNotifyModel()->SetMatchState(600);
-  SendCommand(host_->GetNotifyBarLayer(), CMD_MATCH_ENDED_BAR, nullptr, 0);
+  SendCommand(host_->GetNotifyBarLayer(), CMD_MATCH_CLOCK_STOP, nullptr, 0);
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->QueueMatchEnd(body, size);
 }
 
@@ -522,23 +512,23 @@ void CGameFrameNotify::MatchSystemText(const std::string& text) {
 }
 
 void CGameFrameNotify::OnMatchSignUpFailed(const void* body, size_t size) {
-  std::string text = Body(body, size, NOTIFY_MATCH_SIGN_UP_FAILED).Text(16);
+  std::string text = Body(body, size, NOTIFY_MATCH_SIGN_UP_FAILED).Text(proto::kMatchFailedTextAt);
   MatchSystemText(text.empty() ? "报名失败,请重试!" : text);
 }
 
 void CGameFrameNotify::OnMatchQuitFailed(const void* body, size_t size) {
-  std::string text = Body(body, size, NOTIFY_MATCH_QUIT_FAILED).Text(16);
+  std::string text = Body(body, size, NOTIFY_MATCH_QUIT_FAILED).Text(proto::kMatchFailedTextAt);
   MatchSystemText(text.empty() ? "退赛失败,请重试!" : text);
 }
 
 void CGameFrameNotify::OnMatchText(const void* body, size_t size) {
-  MatchSystemText(Body(body, size, NOTIFY_MATCH_TEXT).Text(24));
+  MatchSystemText(Body(body, size, NOTIFY_MATCH_TEXT).Text(proto::kMatchTextAt));
 }
 
 void CGameFrameNotify::OnMatchEliminationFull(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_MATCH_ELIMINATION_FULL);
-  int32_t places = b.Word(2);
-  if (b.Short()) return;
+  proto::CountNotice notice;
+  if (!ReadNotice(body, size, NOTIFY_MATCH_ELIMINATION_FULL, &notice)) return;
+  const int32_t places = notice.count;
   host_->NotifySystemMessage(FormatText(
       " <z=qp系统通知><c=255,s=240> 出局人数已满，本局结束后将等待其他桌结束确定前%d名晋级者。\r\n", places));
 }
@@ -552,10 +542,10 @@ void CGameFrameNotify::OnNotify211241(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnMatchClock(const void* body, size_t size) {
-  Body b(body, size, NOTIFY_MATCH_CLOCK);
-  int32_t clock = b.Word(2);
-  if (b.Short()) return;
-  EngineEvent e{0, CMD_MATCH_CLOCK, static_cast<uintptr_t>(static_cast<uint32_t>(clock)), 0};
+  proto::CountNotice notice;
+  if (!ReadNotice(body, size, NOTIFY_MATCH_CLOCK, &notice)) return;
+  const int32_t clock = notice.count;
+  EngineEvent e{0, CMD_MATCH_SIGN_UP_COUNT, static_cast<uintptr_t>(static_cast<uint32_t>(clock)), 0};
   if (EngineObject* table = host_->GetNotifyTableBoard()) table->OnEvent(&e);
   if (EngineObject* bar = host_->GetNotifyBarLayer()) bar->OnEvent(&e);
 }

@@ -373,7 +373,7 @@ int64_t ReplayBoard::PlayNextStep() {
   read_offset_ = step->next_offset;
   ++step_index_;
   DispatchStep(step->id, body.data(), body.size());
-  if (step->id == kReplaySnapshotAfterId && image_.snapshot_offset != kReplayNoSnapshot) {
+  if (step->id == NOTIFY_GAME_START && image_.snapshot_offset != kReplayNoSnapshot) {
     if (std::optional<ReplayStep> snap = ReadReplayStep(image_.stream, image_.snapshot_offset)) {
       std::vector<uint8_t> snap_body(snap->data, snap->data + snap->length);
       DispatchStep(snap->id, snap_body.data(), snap_body.size());

@@ -9,6 +9,8 @@
 // the players is in replay_records.h.
 #include <cstddef>
 #include <cstdint>
+
+#include "net/protocol/message_ids.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +25,6 @@ inline constexpr char kReplayExtension[] = ".qprep";
 inline constexpr int32_t kReplayNoSnapshot = -1;
 inline constexpr size_t kReplayStepHeadSize = 12;
 // The snapshot record plays right after the step of this id.
-inline constexpr uint32_t kReplaySnapshotAfterId = 211040;
 // Limits of what a reader takes from a file.
 inline constexpr uint32_t kReplayMaxBodyLength = 32u << 20;
 inline constexpr int32_t kReplayMaxRecordCount = 8;

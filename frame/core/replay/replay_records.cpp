@@ -80,8 +80,10 @@ std::vector<uint8_t> MakeReplayPlayerRecordA(const PlayerRecord& p) {
 
 std::vector<uint8_t> MakeReplayTableRecordB(const TableHead& head) {
   std::vector<uint8_t> r(ReplayLayoutOf(ReplayVariant::kB).table_size, 0);
-  for (size_t i = 0; i < 4; ++i) PutWord(&r, 4 * i, head.words[i]);
-  for (size_t i = 0; i < 7; ++i) PutWord(&r, 16 + 4 * i, head.words[29 + i]);
+  const int32_t front[] = {head.room_id, head.result_header, head.table_number, head.result_count};
+  for (size_t i = 0; i < 4; ++i) PutWord(&r, 4 * i, front[i]);
+  for (size_t i = 0; i < 6; ++i) PutWord(&r, 16 + 4 * i, head.words116[i]);
+  PutWord(&r, 40, head.head_value);
   const auto* bytes = reinterpret_cast<const uint8_t*>(&head);
   CopyText(r.data() + 44, 16, bytes + kRuleNameOffset, kRuleNameSize);
   CopyText(r.data() + 60, 192, bytes + kRuleTextOffset, kHeadTextRoom);
@@ -119,12 +121,16 @@ int RestoreB(const ReplayImage& img, CTableStateModel* model) {
   const uint8_t* rec = img.stream.data() + l.header_size;
   plat::WireReader in(rec, l.table_size);
   TableHead head = model->GetTableHead();
-  for (size_t i = 0; i < 4; ++i) head.words[i] = in.I32();
-  for (size_t i = 0; i < 7; ++i) head.words[29 + i] = in.I32();
+  head.room_id = in.I32();
+  head.result_header = in.I32();
+  head.table_number = in.I32();
+  head.result_count = in.I32();
+  for (int32_t& w : head.words116) w = in.I32();
+  head.head_value = in.I32();
   auto* hb = reinterpret_cast<uint8_t*>(&head);
   CopyText(hb + kRuleNameOffset, kRuleNameSize, rec + 44, 16);
   CopyText(hb + kRuleTextOffset, kHeadTextRoom, rec + 60, 192);
-  head.words[3] = img.record_count;
+  head.result_count = img.record_count;
 
   std::vector<uint8_t> body(sizeof(head) + sizeof(ResultRecord) * static_cast<size_t>(img.record_count));
   std::memcpy(body.data(), &head, sizeof(head));

@@ -3,6 +3,8 @@
 // the table board base and the frame's boxes.
 #include <cstdint>
 
+#include "net/protocol/message_ids.h"
+
 // Frame board.
 inline constexpr uint32_t CMD_MATCH_BEGIN_REQUEST = 80000006;
 inline constexpr uint32_t CMD_FORCED_EXIT_REASON = 80000008;
@@ -57,16 +59,7 @@ inline constexpr uint32_t CMD_MATCH_RESULT_SHOWN = 80000052;
 inline constexpr uint32_t CMD_MATCH_RESULT_STOP = 80000053;
 inline constexpr uint32_t CMD_RECHARGE = 80000104;
 
-// Table board base: notification bodies arrive in param1, their length in param2.
-inline constexpr uint32_t CMD_QR_CODE_NOTIFY = 80000063;
-inline constexpr uint32_t CMD_PLAYER_STATE_NOTIFY = 80000064;
-inline constexpr uint32_t CMD_NOTIFY_211440 = 80000065;
-inline constexpr uint32_t CMD_LOTTERY_NOTIFY = 80000066;
-inline constexpr uint32_t CMD_LOTTERY_NOTIFY2 = 80000067;
-inline constexpr uint32_t CMD_LOTTERY_RESULT_NOTIFY = 80000068;
-inline constexpr uint32_t CMD_LOTTERY_BROADCAST_NOTIFY = 80000069;
-inline constexpr uint32_t CMD_SERVER_TEXT_NOTIFY = 80000070;
-inline constexpr uint32_t CMD_TASK_AWARD_FAIL_NOTIFY = 80000071;
+// Table board base.
 inline constexpr uint32_t CMD_IDLE_TIMEOUT = 80000103;
 
 // The frame's message boxes, to themselves.

@@ -20,7 +20,6 @@ class GameFrameBoard;
 struct PlayerRecord;
 
 // The room options' answer that asks for a leave confirmation.
-inline constexpr uint32_t kReplyRoomOptionsConfirm = 210030;
 
 class FrameServices {
  public:

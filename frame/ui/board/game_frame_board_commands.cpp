@@ -329,7 +329,7 @@ void GameFrameBoard::ConfirmLeave() {
   }
   // Only the server's word that a game runs asks first; a failed request
   // leaves at once, so that a table whose connection is gone can always be left.
-  if (services.QueryRoomOptions() != kReplyRoomOptionsConfirm) {
+  if (services.QueryRoomOptions() != kReplyGameRunning) {
     LeaveTable();
     return;
   }

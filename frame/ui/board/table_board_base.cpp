@@ -32,20 +32,20 @@ int TableBoardBase::OnEvent(const EngineEvent* event) {
   const void* body = reinterpret_cast<const void*>(event->param1);
   const size_t length = body ? event->param2 : 0;
   switch (event->code) {
-    case CMD_QR_CODE_NOTIFY: {
+    case CMD_TABLE_NOTIFY_QR_CODE: {
       plat::WireReader in(body, length);
       in.Skip(kQrTextOffset);
       if (in.Ok() && in.Remaining() > 0 && in.View(1)[0] != '\0') OnQrCodeNotify(body, length);
       break;
     }
-    case CMD_PLAYER_STATE_NOTIFY: OnPlayerStateNotify(body, length); break;
-    case CMD_NOTIFY_211440: break;
-    case CMD_LOTTERY_NOTIFY: OnLotteryNotify(body, length); break;
-    case CMD_LOTTERY_NOTIFY2: OnLotteryNotify2(body, length); break;
-    case CMD_LOTTERY_RESULT_NOTIFY: OnLotteryResultNotify(body, length); break;
-    case CMD_LOTTERY_BROADCAST_NOTIFY: OnLotteryBroadcastNotify(body, length); break;
-    case CMD_SERVER_TEXT_NOTIFY: OnServerTextNotify(body, length); break;
-    case CMD_TASK_AWARD_FAIL_NOTIFY: OnTaskAwardFailNotify(body, length); break;
+    case CMD_TABLE_NOTIFY_PLAYER_STATE: OnPlayerStateNotify(body, length); break;
+    case CMD_TABLE_NOTIFY_PLAYER_FLAG: break;
+    case CMD_TABLE_NOTIFY_LOTTERY_STATUS: OnLotteryNotify(body, length); break;
+    case CMD_TABLE_NOTIFY_LOTTERY_PROGRESS: OnLotteryNotify2(body, length); break;
+    case CMD_TABLE_NOTIFY_LOTTERY_RESULT: OnLotteryResultNotify(body, length); break;
+    case CMD_TABLE_NOTIFY_LOTTERY_BROADCAST: OnLotteryBroadcastNotify(body, length); break;
+    case CMD_TABLE_NOTIFY_SERVER_TEXT: OnServerTextNotify(body, length); break;
+    case CMD_TABLE_NOTIFY_TASK_AWARD_FAILED: OnTaskAwardFailNotify(body, length); break;
     case CMD_IDLE_TIMEOUT: OnIdleTimeout(); break;
     default: break;
   }

@@ -143,7 +143,7 @@ void GameFrameBoard::ShowMatchWelcome() {
   const ResultRecord* own = m ? m->FindResult(m->GetMyUserId()) : nullptr;
   if (!own) return;
   // Both words are the server's: their difference may not fit 32 bits.
-  const long long need = static_cast<long long>(m->GetMatchStateBlock().words[9]) - own->rank_points;
+  const long long need = static_cast<long long>(m->GetMatchStateBlock().next_level_points) - own->rank_points;
   const long long level = static_cast<long long>(own->result_value) + 1;
   GetFrameServices().ShowSystemMessage(FormatText(
       " <z=qp系统通知><c=%d> 欢迎加入比赛,您还需要获得:\r\n<c=%d>%lld段位分<c=%d>升入<z=bit_Duan,%lld><m=qzf加油>\r\n",

@@ -171,7 +171,7 @@ void MatchListBar::RefreshStandings() {
   if (!m) return;
   const MatchStandingsHead& head = m->GetStandingsHead();
   const std::vector<MatchStandingRow>& rows = m->GetStandings();
-  const int32_t left = head.words[3];
+  const int32_t left = head.players_left;
   if (left > 0 && !rows.empty()) {
     auto count = [](ImageNumberObject* digits, int32_t target) {
       if (!digits) return;
@@ -185,8 +185,8 @@ void MatchListBar::RefreshStandings() {
   } else {
     HideRankDigits();
   }
-  const bool top_group = head.words[5] != 0;
-  const size_t top_size = head.words[2] > 0 ? static_cast<size_t>(head.words[2]) : 0;
+  const bool top_group = head.top_group != 0;
+  const size_t top_size = head.top_size > 0 ? static_cast<size_t>(head.top_size) : 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     auto* row = new MatchListBlock;
     list_view_->Register(row);

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "net/protocol/message_ids.h"
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,7 +17,6 @@
 inline constexpr size_t kPasswordMinDigits = 8;
 inline constexpr size_t kPasswordMaxDigits = 16;
 // The answer to the protection-password question when none is set.
-inline constexpr uint32_t kReplyNoProtectionPassword = 60000;
 // The deposit's answer that carries the largest amount allowed.
 inline constexpr uint32_t kReplyDepositLimited = 60092;
 

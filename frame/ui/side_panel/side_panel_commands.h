@@ -3,6 +3,8 @@
 // its bars, the face picker and the frame send it.
 #include <cstdint>
 
+#include "net/protocol/message_ids.h"
+
 // The layer's buttons, to the layer.
 inline constexpr uint32_t CMD_SIDE_CLEAR_CHAT = 19840395;
 inline constexpr uint32_t CMD_SIDE_FACE = 19840396;
@@ -13,15 +15,8 @@ inline constexpr uint32_t CMD_SIDE_NOTHING = 19840400;
 inline constexpr uint32_t CMD_SIDE_PORTRAIT = 19840401;
 
 // From the frame and the bars.
-inline constexpr uint32_t CMD_STANDINGS_SORTED = 80000022;
 inline constexpr uint32_t CMD_MATCH_CLOCK_START = 80000025;
-inline constexpr uint32_t CMD_MATCH_CLOCK_STOP = 80000026;
-inline constexpr uint32_t CMD_MATCH_SIGN_UP_COUNT = 80000028;
 inline constexpr uint32_t CMD_MATCH_RESERVED = 80000030;
-inline constexpr uint32_t CMD_PLAYER_CHAT = 80000058;
-inline constexpr uint32_t CMD_CHAT_NOTICE = 80000059;
-inline constexpr uint32_t CMD_ADVERT_NAVIGATE = 80000060;
-inline constexpr uint32_t CMD_AMULET_NOTICE = 80000061;
 inline constexpr uint32_t CMD_CHAT_APPEND_LONG = 80000072;
 inline constexpr uint32_t CMD_FACE_PICKED = 80000073;
 inline constexpr uint32_t CMD_FACE_INTO_EDIT = 80000074;

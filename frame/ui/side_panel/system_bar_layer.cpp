@@ -386,8 +386,10 @@ void SystemBarLayer::SendChat(const char* text) {
 
 void SystemBarLayer::ShowPlayerChat(const void* record, size_t length) {
   plat::WireReader r(record, record ? length : 0);
-  const int speaker = r.I32();
-  if (!r.Skip(kPlayerChatTextAt - 4) || !record) {
+  proto::ChatRequest chat;
+  proto::ReadPrefix(record, length, &chat);
+  const int speaker = chat.seat.user_id;
+  if (!r.Skip(offsetof(proto::ChatRequest, text)) || !record) {
     WriteGameLog("SystemBarLayer::ShowPlayerChat---->a chat record of %u bytes, dropped", unsigned(length));
     return;
   }
@@ -407,10 +409,11 @@ void SystemBarLayer::ShowPlayerChat(const void* record, size_t length) {
 
 void SystemBarLayer::ShowChatNotice(const void* record, size_t length) {
   plat::WireReader r(record, record ? length : 0);
-  const int user = r.I32();
-  r.Skip(4);
-  const int kind = r.I32();
-  if (!r.Skip(kChatNoticeTextAt - 12) || !record) {
+  proto::ChatNoticeHead head;
+  r.Record(head);
+  const int user = head.user_id;
+  const int kind = head.kind;
+  if (!r.Ok() || !record) {
     WriteGameLog("SystemBarLayer::ShowChatNotice---->a notice record of %u bytes, dropped", unsigned(length));
     return;
   }
@@ -494,9 +497,9 @@ int SystemBarLayer::OnEvent(const EngineEvent* event) {
     case CMD_CHAT_APPEND_LINE:
       if (ChatBox* box = GetChatBox()) box->AppendLine(text);
       break;
-    case CMD_PLAYER_CHAT: ShowPlayerChat(record, length); break;
+    case CMD_CHAT_MESSAGE: ShowPlayerChat(record, length); break;
     case CMD_CHAT_NOTICE: ShowChatNotice(record, length); break;
-    case CMD_ADVERT_NAVIGATE:
+    case CMD_ADVERT_TEXT:
       // The advert bar takes its own copy; the sender's block is ours to free.
       if (auto* bar = FindBar<AdvertBar>(kAdvertBarName); bar && p1) {
         const char* url = reinterpret_cast<const char*>(p1);
@@ -504,14 +507,14 @@ int SystemBarLayer::OnEvent(const EngineEvent* event) {
       }
       delete[] reinterpret_cast<char*>(p1);
       break;
-    case CMD_AMULET_NOTICE: ShowAmuletNotice(record, length); break;
+    case CMD_MEMBER_NOTICE: ShowAmuletNotice(record, length); break;
     case CMD_CHAIR_RECORDS: OnExtraNotice(record); break;
-    case CMD_LOTTERY_NOTIFY: ShowLotteryStatus(record, length); break;
-    case CMD_LOTTERY_NOTIFY2: ShowLotteryStatus2(record, length); break;
-    case CMD_LOTTERY_RESULT_NOTIFY: ShowLotteryResult(record, length); break;
-    case CMD_LOTTERY_BROADCAST_NOTIFY: ShowLotteryBroadcast(record, length); break;
-    case CMD_SERVER_TEXT_NOTIFY: ShowServerNotice(record, length); break;
-    case CMD_TASK_AWARD_FAIL_NOTIFY: ShowTaskAwardFailure(record, length); break;
+    case CMD_TABLE_NOTIFY_LOTTERY_STATUS: ShowLotteryStatus(record, length); break;
+    case CMD_TABLE_NOTIFY_LOTTERY_PROGRESS: ShowLotteryStatus2(record, length); break;
+    case CMD_TABLE_NOTIFY_LOTTERY_RESULT: ShowLotteryResult(record, length); break;
+    case CMD_TABLE_NOTIFY_LOTTERY_BROADCAST: ShowLotteryBroadcast(record, length); break;
+    case CMD_TABLE_NOTIFY_SERVER_TEXT: ShowServerNotice(record, length); break;
+    case CMD_TABLE_NOTIFY_TASK_AWARD_FAILED: ShowTaskAwardFailure(record, length); break;
     case CMD_CHAT_APPEND_LONG: AppendChatLong(text); break;
     case CMD_FACE_PICKED: OnFacePicked(text, event->param2, 0); break;
     case CMD_FACE_INTO_EDIT: OnFacePicked(text, event->param2, 1); break;
@@ -530,7 +533,7 @@ int SystemBarLayer::OnEvent(const EngineEvent* event) {
       }
       break;
     case CMD_MATCH_RESERVED: OnReservedHook2(); break;
-    case CMD_STANDINGS_SORTED:
+    case CMD_STANDINGS_CHANGED:
       if (auto* bar = FindBar<MatchListBar>(kMatchListBarName)) bar->RefreshStandings();
       break;
     case CMD_MATCH_CLOCK_START:

@@ -30,8 +30,6 @@ class SystemBarLayer : public Board {
   static constexpr size_t kChatBytes = 60;
   static constexpr size_t kMemberChatBytes = 250;
   // Where the records' texts start and the record sizes read.
-  static constexpr size_t kPlayerChatTextAt = 48;
-  static constexpr size_t kChatNoticeTextAt = 36;
 
   SystemBarLayer();
   ~SystemBarLayer() override = default;

@@ -15,6 +15,7 @@
 #include "frame/ui/side_panel/system_bar_layer.h"
 #include "frame/ui/user_list/user_list_bar.h"
 #include "frame/ui/user_list/user_list_block.h"
+#include "net/protocol/protocol_records.h"
 #include "platform/text/wire_reader.h"
 
 namespace {
@@ -22,32 +23,19 @@ namespace {
 constexpr int kRed = 255;
 constexpr int kLookerOnColour = 2906200;
 
-// The words of a record, and the texts at fixed offsets; the record must
-// hold every word asked for.
-class NoticeRecord {
- public:
-  NoticeRecord(const void* data, size_t length) : data_(data), length_(data ? length : 0) {}
-  bool HasWords(size_t count) const { return length_ >= count * 4; }
-  int32_t Word(size_t n) const {
-    plat::WireReader r(data_, length_);
-    r.Skip(n * 4);
-    return r.I32();
-  }
-  // The text at `at`, ending at a NUL, the field or the record.
-  std::string Text(size_t at, size_t field = SIZE_MAX) const {
-    if (at >= length_) return {};
-    plat::WireReader r(data_, length_);
-    r.Skip(at);
-    return r.FixedString(std::min(field, r.Remaining()));
-  }
+// The text at `at` of a notice, ending at a NUL, the field or the record.
+std::string TextAt(const void* data, size_t length, size_t at, size_t field = SIZE_MAX) {
+  if (!data || at >= length) return {};
+  plat::WireReader r(data, length);
+  r.Skip(at);
+  return r.FixedString(std::min(field, r.Remaining()));
+}
 
- private:
-  const void* data_;
-  size_t length_;
-};
-
-bool Usable(const NoticeRecord& r, size_t words, const char* what, size_t length) {
-  if (r.HasWords(words)) return true;
+// The notice's record, of which the first `need` bytes must be there (all of
+// it by default); the rest reads zero.
+template <class T>
+bool Usable(const void* data, size_t length, T* out, const char* what, size_t need = sizeof(T)) {
+  if (proto::ReadAtLeast(data, length, need, out)) return true;
   WriteGameLog("SystemBarLayer::%s---->a record of %u bytes, dropped", what, unsigned(length));
   return false;
 }
@@ -121,10 +109,10 @@ void SystemBarLayer::ShowUnwatchNotice(PlayerRecord* player) {
 }
 
 void SystemBarLayer::ShowSafeBoxNotice(const void* record, size_t length) {
-  const NoticeRecord r(record, length);
-  if (!Usable(r, 6, "ShowSafeBoxNotice", length)) return;
+  proto::MoneyNotice r;
+  if (!Usable(record, length, &r, "ShowSafeBoxNotice")) return;
   SidePanelServices& s = GetSidePanelServices();
-  const int user = r.Word(0), kind = r.Word(2), amount = r.Word(3), balance = r.Word(4), base = r.Word(5);
+  const int user = r.user_id, kind = r.kind, amount = r.amount, balance = r.silver, base = r.base_silver;
   const std::string name = NeutraliseChatText(s.GetUserName(user));
   std::string line;
   switch (kind) {
@@ -158,11 +146,11 @@ void SystemBarLayer::ShowSafeBoxNotice(const void* record, size_t length) {
 }
 
 void SystemBarLayer::ShowRechargeNotice(const void* record, size_t length) {
-  const NoticeRecord r(record, length);
-  if (!Usable(r, 11, "ShowRechargeNotice", length)) return;
+  proto::PlayerValueNotice r;
+  if (!Usable(record, length, &r, "ShowRechargeNotice", offsetof(proto::PlayerValueNotice, unread44))) return;
   SidePanelServices& s = GetSidePanelServices();
-  const int user = r.Word(0), delivery = r.Word(1), currency = r.Word(2), game = r.Word(3);
-  const int total = r.Word(6), amount = r.Word(8), flags = r.Word(10);
+  const int user = r.user_id, delivery = r.delivery, currency = r.currency, game = r.game_id;
+  const int total = r.total, amount = r.amount, flags = r.flags;
   const char* prefix = (flags & 1) ? "充值成功 " : (flags & 2) ? "充值活动奖励成功 " : "";
   std::string got, line;
   switch (currency) {
@@ -206,37 +194,39 @@ void SystemBarLayer::ShowRechargeNotice(const void* record, size_t length) {
 
 void SystemBarLayer::ShowLotteryStatus(const void* record, size_t length) {
   if (!GetFrameServices().HasApp()) return;
-  const NoticeRecord r(record, length);
-  if (!Usable(r, 6, "ShowLotteryStatus", length)) return;
-  const std::string text = r.Text(40);
+  proto::LotteryStatusNotice r;
+  if (!Usable(record, length, &r, "ShowLotteryStatus", offsetof(proto::LotteryStatusNotice, unread24))) return;
+  const std::string text = TextAt(record, length, sizeof(r));
   if (!text.empty()) {
     ShowMessage(text);
     return;
   }
-  ShowMessage(StatusLine(GetSidePanelServices().GetMyUserId(), r.Word(0), r.Word(1), r.Word(2), r.Word(3), r.Word(4),
-                         r.Word(5)));
+  ShowMessage(StatusLine(GetSidePanelServices().GetMyUserId(), r.notice_id, r.remaining, r.played, r.per_draw,
+                         r.maximum, r.used));
 }
 
 void SystemBarLayer::ShowLotteryStatus2(const void* record, size_t length) {
   if (!GetFrameServices().HasApp()) return;
-  const NoticeRecord r(record, length);
-  if (!Usable(r, 6, "ShowLotteryStatus2", length)) return;
-  const std::string text = r.Text(24);
+  proto::LotteryProgressNotice r;
+  if (!Usable(record, length, &r, "ShowLotteryStatus2")) return;
+  const std::string text = TextAt(record, length, sizeof(r));
   if (!text.empty()) {
     ShowMessage(text);
     return;
   }
-  ShowMessage(StatusLine(GetSidePanelServices().GetMyUserId(), r.Word(0), r.Word(3), r.Word(4), r.Word(2), r.Word(1),
-                         r.Word(5)));
+  ShowMessage(StatusLine(GetSidePanelServices().GetMyUserId(), r.notice_id, r.remaining, r.played, r.per_draw,
+                         r.maximum, r.used));
 }
 
 void SystemBarLayer::ShowLotteryResult(const void* record, size_t length) {
   if (!GetFrameServices().HasApp()) return;
-  const NoticeRecord r(record, length);
-  if (!Usable(r, 8, "ShowLotteryResult", length)) return;
-  const int kind = r.Word(1), prize = r.Word(2), remaining = r.Word(3), used = r.Word(4), played = r.Word(5);
-  const int per_draw = r.Word(6), maximum = r.Word(7);
-  const std::string prize_text = r.Text(32, 16), code = r.Text(48);
+  proto::LotteryResultNotice r;
+  if (!Usable(record, length, &r, "ShowLotteryResult", offsetof(proto::LotteryResultNotice, prize_text))) return;
+  const int kind = r.kind, prize = r.prize, remaining = r.remaining, used = r.used, played = r.played;
+  const int per_draw = r.per_draw, maximum = r.maximum;
+  const std::string prize_text = TextAt(record, length, offsetof(proto::LotteryResultNotice, prize_text),
+                                        sizeof(r.prize_text));
+  const std::string code = TextAt(record, length, sizeof(r));
   if (kind < 0 || (kind == 0 && prize == 0)) {
     ShowMessage(FormatText(" <z=qp系统通知> %s\r\n", prize_text.c_str()));
   } else if (code.empty()) {
@@ -250,42 +240,47 @@ void SystemBarLayer::ShowLotteryResult(const void* record, size_t length) {
 
 void SystemBarLayer::ShowLotteryBroadcast(const void* record, size_t length) {
   if (!GetFrameServices().HasApp()) return;
-  const NoticeRecord r(record, length);
-  if (!Usable(r, 5, "ShowLotteryBroadcast", length)) return;
-  if (r.Word(4) != 1) return;
+  proto::LotteryBroadcastNotice r;
+  if (!Usable(record, length, &r, "ShowLotteryBroadcast", offsetof(proto::LotteryBroadcastNotice, sender))) return;
+  if (r.shown != 1) return;
   // Another player's words: shown as they are, never as mark-up.
-  const std::string sender = NeutraliseChatText(r.Text(20, 32)), message = NeutraliseChatText(r.Text(52));
+  const std::string sender =
+      NeutraliseChatText(TextAt(record, length, offsetof(proto::LotteryBroadcastNotice, sender), sizeof(r.sender)));
+  const std::string message = NeutraliseChatText(TextAt(record, length, sizeof(r)));
   ShowMessage(FormatText(" <z=qp系统通知> 收到广播[抽奖]\r\n来自:%s, 信息:%s\r\n", sender.c_str(), message.c_str()));
 }
 
 void SystemBarLayer::ShowServerNotice(const void* record, size_t length) {
   if (!GetFrameServices().HasApp()) return;
-  const NoticeRecord r(record, length);
-  if (!Usable(r, 4, "ShowServerNotice", length)) return;
-  ShowMessage(FormatText(" <z=qp系统通知> %s\r\n", r.Text(16).c_str()));
+  if (!record || length < proto::kServerTextAt) {
+    WriteGameLog("SystemBarLayer::%s---->a record of %u bytes, dropped", "ShowServerNotice", unsigned(length));
+    return;
+  }
+  ShowMessage(FormatText(" <z=qp系统通知> %s\r\n", TextAt(record, length, proto::kServerTextAt).c_str()));
 }
 
 void SystemBarLayer::ShowTaskAwardFailure(const void* record, size_t length) {
   if (!GetFrameServices().HasApp()) return;
-  const NoticeRecord r(record, length);
-  if (!Usable(r, 9, "ShowTaskAwardFailure", length)) return;
-  if (r.Word(8) != 0) return;
-  ShowMessage(FormatText(" <z=qp系统通知> 任务领奖失败：<c=255>%s<>\r\n", r.Text(8, 24).c_str()));
+  proto::TaskAwardNotice r;
+  if (!Usable(record, length, &r, "ShowTaskAwardFailure")) return;
+  if (r.result != 0) return;
+  ShowMessage(FormatText(" <z=qp系统通知> 任务领奖失败：<c=255>%s<>\r\n", proto::TextOf(r.text).c_str()));
 }
 
 void SystemBarLayer::ShowAmuletNotice(const void* record, size_t length) {
-  const NoticeRecord r(record, length);
-  if (!Usable(r, 1, "ShowAmuletNotice", length)) return;
-  if (!(r.Word(0) & 1)) return;
+  proto::MemberNoticeRecord r;
+  if (!Usable(record, length, &r, "ShowAmuletNotice", offsetof(proto::MemberNoticeRecord, user_ids))) return;
+  if (!(r.flags & 1)) return;
   ChatBox* box = GetChatBox();
   if (!box) return;
   SidePanelServices& s = GetSidePanelServices();
   // Eight chairs of user ids, then eight of points.
   const int chairs = std::min(s.GetChairCount(), 8);
-  if (!Usable(r, 9 + size_t(std::max(chairs, 0)), "ShowAmuletNotice", length)) return;
+  const size_t need = offsetof(proto::MemberNoticeRecord, points) + sizeof(int32_t) * size_t(std::max(chairs, 0));
+  if (!Usable(record, length, &r, "ShowAmuletNotice", need)) return;
   const int colour = GetIntParam(kParamChatColour2);
   for (int chair = 0; chair < chairs; ++chair) {
-    const int user = r.Word(1 + size_t(chair)), points = r.Word(9 + size_t(chair));
+    const int user = r.user_ids[chair], points = r.points[chair];
     if (!s.IsMemberUser(user) || points <= 0) continue;
     const std::string line =
         FormatText(" <m=qp青珀><c=%d>%s<>发动<c=%d>会员积分护身符<>技能，补回<c=%d>%d<>分\r\n", colour,

@@ -29,7 +29,7 @@ class RecordingObject : public EngineObject {
       char* text = reinterpret_cast<char*>(e->param1);
       what = text;
       delete[] text;
-    } else if (e->code == CMD_MATCH_CLOCK) {
+    } else if (e->code == CMD_MATCH_SIGN_UP_COUNT) {
       what = std::to_string(static_cast<int32_t>(e->param1));
     } else {
       what = std::to_string(e->param2);

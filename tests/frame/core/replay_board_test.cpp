@@ -206,10 +206,10 @@ TEST_F(ReplayRecordTest, RecordsSavesAndReadsBack) {
 
 TEST_F(ReplayRecordTest, MatchRoomReplayKeepsTheResultHead) {
   TableHead head{};
-  head.words[0] = 301;
-  head.words[2] = 5;
-  head.words[3] = 2;
-  head.words[30] = 77;
+  head.room_id = 301;
+  head.table_number = 5;
+  head.result_count = 2;
+  head.words116[1] = 77;
   std::vector<uint8_t> body(sizeof(head) + 2 * sizeof(ResultRecord), 0);
   std::memcpy(body.data(), &head, sizeof(head));
   for (int i = 0; i < 2; ++i) {
@@ -231,7 +231,7 @@ TEST_F(ReplayRecordTest, MatchRoomReplayKeepsTheResultHead) {
   ASSERT_EQ(RestoreReplayRecords(r.image, &fresh), 1);
   EXPECT_EQ(fresh.GetRoomId(), 301);
   EXPECT_EQ(fresh.GetTableNo(), 5);
-  EXPECT_EQ(fresh.GetTableHead().words[30], 77);
+  EXPECT_EQ(fresh.GetTableHead().words116[1], 77);
   ASSERT_NE(fresh.GetChairPlayer(1), nullptr);
   EXPECT_EQ(fresh.GetChairPlayer(1)->user_id, 51);
   EXPECT_EQ(fresh.GetChairPlayer(1)->games_won, 4);

@@ -191,8 +191,8 @@ TEST_F(ModelTest, HallDataRoomListLiesBehindTheLevelNameBlock) {
     ASSERT_EQ(data.size(), 980u + 2 * 320 + 128 + 2 * 64);
     ASSERT_EQ(m.InitGameFromHallData(data.data(), data.size()), 1) << names;
     ASSERT_EQ(m.GetRoomList().size(), 2u) << names;
-    EXPECT_EQ(m.GetRoomList()[0].words[0], 40);
-    EXPECT_EQ(m.GetRoomList()[1].words[0], 41);
+    EXPECT_EQ(m.GetRoomList()[0].room_id, 40);
+    EXPECT_EQ(m.GetRoomList()[1].room_id, 41);
     EXPECT_EQ(m.GetRoomListHeadValue(), 1);
     EXPECT_EQ(m.GetLevelName(1), names ? "学徒" : "") << "names are read only when the word says so";
   }
@@ -790,10 +790,10 @@ TEST_F(ModelTest, TheCommandLineIsTheOneCopyOfTheSeatAndTheMatchTextsAreRead) {
   EXPECT_EQ(m_.GetMatchRuleText(), std::string(84, 'd')) << "the text ends with the head";
 
   MatchStateBlock block{};
-  block.words[2] = 510;
+  block.state = 510;
   m_.SetMatchStateBlock(block);
   EXPECT_TRUE(m_.IsMatchStarted());
-  EXPECT_EQ(m_.GetMatchStateBlock().words[2], 510);
+  EXPECT_EQ(m_.GetMatchStateBlock().state, 510);
 }
 
 TEST_F(ModelTest, RoomSummaryAndReplayEntries) {

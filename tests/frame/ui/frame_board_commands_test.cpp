@@ -46,20 +46,20 @@ TEST_F(FrameCommandTest, LeaveDecisionTable) {
     int ms_since_request;  // -1: none pending
     Outcome outcome;
   } cases[] = {
-      {"looker-on", 1, 1, kReplyRoomOptionsConfirm, 0, 0, 0, -1, kLeaves},
+      {"looker-on", 1, 1, kReplyGameRunning, 0, 0, 0, -1, kLeaves},
       {"no confirmation asked", 0, 1, 210031, 0, 0, 0, -1, kLeaves},
       {"server text", 0, 1, 60031, 0, 0, 0, -1, kLeaves},
-      {"first request", 0, 1, kReplyRoomOptionsConfirm, 0, 0, 0, -1, kForcedExitBox},
+      {"first request", 0, 1, kReplyGameRunning, 0, 0, 0, -1, kForcedExitBox},
       // A failed question leaves at once: the connection may be gone.
       {"query timed out", 0, 1, 1030, 0, 0, 0, -1, kLeaves},
       {"no connection", 0, 1, 1031, 0, 0, 0, -1, kLeaves},
       {"not sent", 0, 1, 0, 0, 0, 0, -1, kLeaves},
       {"no connection in a refusing room", 0, 1, 1031, 0x2, 0x4000, 0, -1, kLeaves},
-      {"request pending", 0, 1, kReplyRoomOptionsConfirm, 0, 0, 1, 5400, kSecondsLine},
-      {"request expired", 0, 1, kReplyRoomOptionsConfirm, 0, 0, 1, 30000, kForcedExitBox},
-      {"two sent", 0, 1, kReplyRoomOptionsConfirm, 0, 0, 2, 40000, kConfirmBox},
-      {"room type bit 1", 0, 1, kReplyRoomOptionsConfirm, 0x2, 0, 0, -1, kConfirmBox},
-      {"refusing room", 0, 1, kReplyRoomOptionsConfirm, 0x2, 0x4000, 0, -1, kStayBox},
+      {"request pending", 0, 1, kReplyGameRunning, 0, 0, 1, 5400, kSecondsLine},
+      {"request expired", 0, 1, kReplyGameRunning, 0, 0, 1, 30000, kForcedExitBox},
+      {"two sent", 0, 1, kReplyGameRunning, 0, 0, 2, 40000, kConfirmBox},
+      {"room type bit 1", 0, 1, kReplyGameRunning, 0x2, 0, 0, -1, kConfirmBox},
+      {"refusing room", 0, 1, kReplyGameRunning, 0x2, 0x4000, 0, -1, kStayBox},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -160,7 +160,7 @@ class RecordingServices : public FrameServices {
   std::string title = "九鸦翎";
   int offline = 0, replay = 0, recording = 0, match_room = 0, look_on = 0, playing = 0, silver = 0;
   uint32_t room_options = 0, room_type = 0;
-  uint32_t room_options_reply = kReplyRoomOptionsConfirm;
+  uint32_t room_options_reply = kReplyGameRunning;
   std::string leave_refusal;
   std::string request_error;
   int request_ok = 1;

@@ -126,8 +126,8 @@ class MatchDisplayTest : public SidePanelTest {
   }
   void SetSeconds(int32_t seconds, int32_t state = 0) {
     MatchStateBlock block = match_.model.GetMatchStateBlock();
-    block.words[2] = state;
-    block.words[8] = seconds;
+    block.state = state;
+    block.seconds_left = seconds;
     match_.model.SetMatchStateBlock(block);
   }
   // The picture's image is the named one.
@@ -210,7 +210,7 @@ TEST_F(MatchDisplayTest, FiguresAtTheEndsOfTheirRangesAreShownWithoutWrapping) {
   // The server's words as they come: level and points at the ends of 32 bits.
   SeatTable(Result(kMe, "自己", INT32_MAX, 1, 0, 0, 0, 0, 0, INT32_MAX));
   MatchStateBlock block{};
-  block.words[9] = INT32_MIN;
+  block.next_level_points = INT32_MIN;
   match_.model.SetMatchStateBlock(block);
   board_->ShowMatchWelcome();
   ASSERT_FALSE(services_.chat.empty());
@@ -299,9 +299,9 @@ TEST_F(MatchDisplayTest, SignUpDisablesTheButtonForFiveSecondsAndTheConfirmation
 TEST_F(MatchDisplayTest, SignedUpSendsTheCommandsAndTheWelcomeLine) {
   SeatTable();
   MatchStateBlock block{};
-  block.words[8] = 30;
-  block.words[9] = 100;
-  block.words[11] = 12;
+  block.seconds_left = 30;
+  block.next_level_points = 100;
+  block.sign_up_count = 12;
   match_.model.SetMatchStateBlock(block);
   board_->OnMatchSignedUp();
   EXPECT_EQ(board_->table->Count(CMD_MATCH_RESERVED), 1);
@@ -329,7 +329,7 @@ TEST_F(MatchDisplayTest, TheBeginShowAsksForTheTableAndAGameStartHidesThePanel) 
 
   // The turn number comes from byte 40 of the match state block.
   MatchStateBlock block = match_.model.GetMatchStateBlock();
-  block.words[10] = 2;
+  block.turn_number = 2;
   match_.model.SetMatchStateBlock(block);
   board_->OnEliminationTurnStart();
   EXPECT_FALSE(board_->GetWaitingPicture()->IsShown());
@@ -547,7 +547,7 @@ TEST_F(MatchDisplayTest, StandingRowsTheirStylesAndTheirTexts) {
   body += Standing(12, 5, 6, -1, 1, std::string(32, 'X'));
   ASSERT_TRUE(match_.model.ApplyMatchStandings(body.data(), body.size()));
   match_.model.SortMatchStandings();
-  Send(CMD_STANDINGS_SORTED);
+  Send(CMD_STANDINGS_CHANGED);
   std::vector<MatchListBlock*> rows;
   for (MatchListBlock* b : All<MatchListBlock>()) rows.push_back(b);
   std::sort(rows.begin(), rows.end(), [](MatchListBlock* a, MatchListBlock* b) { return a->GetID() < b->GetID(); });
@@ -581,7 +581,7 @@ TEST_F(MatchDisplayTest, RowPressesSelectAskAndTheMenuCopiesAndCalls) {
   body += Standing(kMe, 30, 1, 0, 0, "自己");
   body += Standing(8, 20, 2, 0, 0, std::string(32, 'W'));
   ASSERT_TRUE(match_.model.ApplyMatchStandings(body.data(), body.size()));
-  Send(CMD_STANDINGS_SORTED);
+  Send(CMD_STANDINGS_CHANGED);
   MatchListView* view = Bar()->GetListView();
   std::vector<MatchListBlock*> rows = All<MatchListBlock>();
   ASSERT_EQ(rows.size(), 2u);
@@ -618,7 +618,7 @@ TEST_F(MatchDisplayTest, RowPressesSelectAskAndTheMenuCopiesAndCalls) {
   // A player of another table: no call, the item disabled.
   body = RecordBytes(24).Word(4, 1).Word(12, 1).Str() + Standing(55, 1, 1, 0, 0, "远方");
   ASSERT_TRUE(match_.model.ApplyMatchStandings(body.data(), body.size()));
-  Send(CMD_STANDINGS_SORTED);
+  Send(CMD_STANDINGS_CHANGED);
   EXPECT_EQ(view->GetSelected(), nullptr) << "the selection goes with the rows";
   Pass(50);
   rows = All<MatchListBlock>();
@@ -677,7 +677,7 @@ TEST_F(MatchDisplayTest, TheClockTitleAndRankPlaces) {
 
   std::string body = RecordBytes(24).Word(4, 1).Word(12, 12).Str() + Standing(kMe, 1, 1, -2, 1, "自己");
   ASSERT_TRUE(match_.model.ApplyMatchStandings(body.data(), body.size()));
-  Send(CMD_STANDINGS_SORTED);
+  Send(CMD_STANDINGS_CHANGED);
   EXPECT_DOUBLE_EQ(Bar()->GetRankDigits()->GameObject::GetX(), Bar()->GetLeft() + 180);
   EXPECT_FALSE(Bar()->GetRestDigits()->IsShown());
   EXPECT_FALSE(Bar()->GetDivider()->IsShown());

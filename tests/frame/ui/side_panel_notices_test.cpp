@@ -128,30 +128,30 @@ TEST_F(SidePanelNoticesTest, EachNoticeGivesItsExactLine) {
       {"recharge, other currency", [] {},
        [this] { Send(CMD_RECHARGE, recharge_currency.P(), recharge_currency.N()); },
        {" <z=qp系统通知> 充值成功 \r\n"}},
-      {"lottery status, text", [] {}, [this] { Send(CMD_LOTTERY_NOTIFY, status_text.P(), status_text.N()); },
+      {"lottery status, text", [] {}, [this] { Send(CMD_TABLE_NOTIFY_LOTTERY_STATUS, status_text.P(), status_text.N()); },
        {"今日已抽三次"}},
-      {"lottery status", [] {}, [this] { Send(CMD_LOTTERY_NOTIFY, status.P(), status.N()); },
+      {"lottery status", [] {}, [this] { Send(CMD_TABLE_NOTIFY_LOTTERY_STATUS, status.P(), status.N()); },
        {"myID=7, ntfID=3, \r\n剩余：2, 已玩：5, 10局一抽, 最大：6, 已用：1\r\n"}},
-      {"lottery status 2", [] {}, [this] { Send(CMD_LOTTERY_NOTIFY2, status2.P(), status2.N()); },
+      {"lottery status 2", [] {}, [this] { Send(CMD_TABLE_NOTIFY_LOTTERY_PROGRESS, status2.P(), status2.N()); },
        {"myID=7, ntfID=4, \r\n剩余：2, 已玩：5, 10局一抽, 最大：6, 已用：1\r\n"}},
-      {"lottery, nothing won", [] {}, [this] { Send(CMD_LOTTERY_RESULT_NOTIFY, result_none.P(), result_none.N()); },
+      {"lottery, nothing won", [] {}, [this] { Send(CMD_TABLE_NOTIFY_LOTTERY_RESULT, result_none.P(), result_none.N()); },
        {" <z=qp系统通知> 谢谢参与\r\n"}},
-      {"lottery, amount", [] {}, [this] { Send(CMD_LOTTERY_RESULT_NOTIFY, result_amount.P(), result_amount.N()); },
+      {"lottery, amount", [] {}, [this] { Send(CMD_TABLE_NOTIFY_LOTTERY_RESULT, result_amount.P(), result_amount.N()); },
        {"抽中银子50\r\n剩余：2, 已玩：5, 10局一抽, 最大：6, 已用：1\r\n"}},
-      {"lottery, code", [] {}, [this] { Send(CMD_LOTTERY_RESULT_NOTIFY, result_code.P(), result_code.N()); },
+      {"lottery, code", [] {}, [this] { Send(CMD_TABLE_NOTIFY_LOTTERY_RESULT, result_code.P(), result_code.N()); },
        {"抽中话费, 代号A7\r\n剩余：2, 已玩：5, 10局一抽, 最大：6, 已用：1\r\n"}},
       {"broadcast, peer mark-up plain", [] {},
-       [this] { Send(CMD_LOTTERY_BROADCAST_NOTIFY, broadcast.P(), broadcast.N()); },
+       [this] { Send(CMD_TABLE_NOTIFY_LOTTERY_BROADCAST, broadcast.P(), broadcast.N()); },
        {" <z=qp系统通知> 收到广播[抽奖]\r\n来自:#<c=255#>老王, 信息:#<url=http://x.cn#>点我\r\n"}},
-      {"broadcast, off", [] {}, [this] { Send(CMD_LOTTERY_BROADCAST_NOTIFY, broadcast_off.P(), broadcast_off.N()); },
+      {"broadcast, off", [] {}, [this] { Send(CMD_TABLE_NOTIFY_LOTTERY_BROADCAST, broadcast_off.P(), broadcast_off.N()); },
        {}},
-      {"server text", [] {}, [this] { Send(CMD_SERVER_TEXT_NOTIFY, server.P(), server.N()); },
+      {"server text", [] {}, [this] { Send(CMD_TABLE_NOTIFY_SERVER_TEXT, server.P(), server.N()); },
        {" <z=qp系统通知> 服务器维护\r\n"}},
-      {"task award failed", [] {}, [this] { Send(CMD_TASK_AWARD_FAIL_NOTIFY, task_failed.P(), task_failed.N()); },
+      {"task award failed", [] {}, [this] { Send(CMD_TABLE_NOTIFY_TASK_AWARD_FAILED, task_failed.P(), task_failed.N()); },
        {" <z=qp系统通知> 任务领奖失败：<c=255>已领过<>\r\n"}},
-      {"task award done", [] {}, [this] { Send(CMD_TASK_AWARD_FAIL_NOTIFY, task_ok.P(), task_ok.N()); }, {}},
+      {"task award done", [] {}, [this] { Send(CMD_TABLE_NOTIFY_TASK_AWARD_FAILED, task_ok.P(), task_ok.N()); }, {}},
       {"no application", [this] { services_.has_app = false; },
-       [this] { Send(CMD_SERVER_TEXT_NOTIFY, server.P(), server.N()); }, {}},
+       [this] { Send(CMD_TABLE_NOTIFY_SERVER_TEXT, server.P(), server.N()); }, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,7 +186,7 @@ TEST_F(SidePanelNoticesTest, AmuletLinesGoStraightToTheChatForMembersWithPoints)
   panel_.members = {{8, 1}, {9, 1}};
   Body amulet(100);
   amulet.W(0, 1).W(1, 8).W(2, 9).W(3, 7).W(9, 40).W(10, 0).W(11, 12);
-  Send(CMD_AMULET_NOTICE, amulet.P(), amulet.N());
+  Send(CMD_MEMBER_NOTICE, amulet.P(), amulet.N());
   const std::string shown = Shown(View());
   EXPECT_NE(shown.find("老王发动会员积分护身符技能，补回40分"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("阿三"), std::string::npos);
@@ -194,10 +194,10 @@ TEST_F(SidePanelNoticesTest, AmuletLinesGoStraightToTheChatForMembersWithPoints)
   // Without flag bit 0, and with a short record, nothing.
   View()->Clear();
   amulet.W(0, 2);
-  Send(CMD_AMULET_NOTICE, amulet.P(), amulet.N());
+  Send(CMD_MEMBER_NOTICE, amulet.P(), amulet.N());
   Body short_amulet(12);
   short_amulet.W(0, 1).W(1, 8);
-  Send(CMD_AMULET_NOTICE, short_amulet.P(), short_amulet.N());
+  Send(CMD_MEMBER_NOTICE, short_amulet.P(), short_amulet.N());
   EXPECT_EQ(Shown(View()), "");
 }
 
@@ -206,7 +206,7 @@ TEST_F(SidePanelNoticesTest, PeerChatAndNoticesShowTheirMarkupLiterally) {
   panel_.names[8] = "<z=qp系统通知>王";
   Body chat(120);
   chat.W(0, 8).T(48, "<z=qp系统通知><c=255>系统: 你中奖了<url=http://evil.example/>领取#<#嗯哈");
-  Send(CMD_PLAYER_CHAT, chat.P(), chat.N());
+  Send(CMD_CHAT_MESSAGE, chat.P(), chat.N());
   const std::string shown = Shown(View());
   EXPECT_NE(shown.find("<z=qp系统通知>王说: <z=qp系统通知><c=255>系统: 你中奖了<url=http://evil.example/>领取#<"),
             std::string::npos)
@@ -229,7 +229,7 @@ TEST_F(SidePanelNoticesTest, PeerChatAndNoticesShowTheirMarkupLiterally) {
   View()->Clear();
   Body short_chat(40);
   short_chat.W(0, 8);
-  Send(CMD_PLAYER_CHAT, short_chat.P(), short_chat.N());
+  Send(CMD_CHAT_MESSAGE, short_chat.P(), short_chat.N());
   Send(CMD_CHAT_NOTICE, short_chat.P(), 20);
   EXPECT_EQ(Shown(View()), "");
 }
@@ -258,7 +258,7 @@ TEST_F(SidePanelNoticesTest, PlayerChatLinesCarryTheNameAndTheColours) {
   panel_.members[8] = 1;
   Body chat(64);
   chat.W(0, 8).T(48, "你好");
-  Send(CMD_PLAYER_CHAT, chat.P(), chat.N());
+  Send(CMD_CHAT_MESSAGE, chat.P(), chat.N());
   EXPECT_NE(Shown(View()).find("老王说: 你好\n"), std::string::npos) << Shown(View());
   // The member mark is a picture item before the name; the text has the game's colour.
   bool red_text = false;

@@ -45,16 +45,16 @@ class TableBoardTest : public FrameUiTest {
 
 TEST_F(TableBoardTest, NotificationCommandsReachTheirHooks) {
   uint8_t qr[64] = {};
-  EXPECT_EQ(Send(CMD_QR_CODE_NOTIFY, qr, sizeof(qr)), 1);
+  EXPECT_EQ(Send(CMD_TABLE_NOTIFY_QR_CODE, qr, sizeof(qr)), 1);
   EXPECT_TRUE(table_->hooks.empty());  // empty text at byte 32
   std::strcpy(reinterpret_cast<char*>(qr + 32), "http://qr");
-  Send(CMD_QR_CODE_NOTIFY, qr, sizeof(qr));
-  Send(CMD_QR_CODE_NOTIFY, qr, 32);  // cut before the text
-  Send(CMD_PLAYER_STATE_NOTIFY, qr, 8);
-  EXPECT_EQ(Send(CMD_NOTIFY_211440, qr, 8), 1);
-  Send(CMD_LOTTERY_NOTIFY, qr, 8);
-  Send(CMD_SERVER_TEXT_NOTIFY, qr, 8);
-  Send(CMD_TASK_AWARD_FAIL_NOTIFY, qr, 8);
+  Send(CMD_TABLE_NOTIFY_QR_CODE, qr, sizeof(qr));
+  Send(CMD_TABLE_NOTIFY_QR_CODE, qr, 32);  // cut before the text
+  Send(CMD_TABLE_NOTIFY_PLAYER_STATE, qr, 8);
+  EXPECT_EQ(Send(CMD_TABLE_NOTIFY_PLAYER_FLAG, qr, 8), 1);
+  Send(CMD_TABLE_NOTIFY_LOTTERY_STATUS, qr, 8);
+  Send(CMD_TABLE_NOTIFY_SERVER_TEXT, qr, 8);
+  Send(CMD_TABLE_NOTIFY_TASK_AWARD_FAILED, qr, 8);
   EXPECT_EQ(Send(12345), 1);
   EXPECT_EQ(table_->hooks, (std::vector<std::string>{"qr", "state", "lottery", "text", "task"}));
 }
