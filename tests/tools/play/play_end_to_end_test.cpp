@@ -334,8 +334,17 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
     }
     return last;
   };
-  const std::optional<std::array<int, 4>> before = settled();
-  ASSERT_TRUE(before) << X({"/usr/bin/xdotool", "getwindowgeometry", window});
+  const std::optional<std::array<int, 4>> first = settled();
+  ASSERT_TRUE(first) << X({"/usr/bin/xdotool", "getwindowgeometry", window});
+  // It starts maximised, where its edges do not resize it: the title bar's
+  // restore button, left of the close button, gives it its normal size.
+  Click(window, std::to_string((*first)[2] - 37), "13");
+  std::optional<std::array<int, 4>> before;
+  const auto restore_until = std::chrono::steady_clock::now() + kStepWait;
+  do before = settled();
+  while (before && (*before)[2] == (*first)[2] && std::chrono::steady_clock::now() < restore_until);
+  ASSERT_TRUE(before);
+  ASSERT_LT((*before)[2], (*first)[2]) << "the restore button did not restore the window";
 
   // The manager draws no title bar or border of its own around it.
   const std::string motif = X({"/usr/bin/xprop", "-id", window, "_MOTIF_WM_HINTS"});
@@ -362,11 +371,11 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
     X({"/usr/bin/xdotool", "mouseup", "1"});
     return settled();
   };
-  auto resized = drag(w0 - 2, h0 - 2, -200, -120);
+  auto resized = drag(w0 - 2, h0 - 2, -200, 120);
   ASSERT_TRUE(resized);
   EXPECT_EQ((*resized)[0], x0);
   EXPECT_EQ((*resized)[2], w0 - 200);
-  EXPECT_EQ((*resized)[3], h0 - 120);
+  EXPECT_EQ((*resized)[3], h0 + 120);
 
   // A drag on the drawn title bar, left of its buttons, moves it by the drag's distance.
   auto moved = drag((w0 - 200) / 2, 12, 120, 80);
