@@ -184,5 +184,66 @@ TEST(SdlDisplayOnX, BoxesAreASplashOrADialogWithTheProgramsIcon) {
   SetDisplayService(nullptr);
 }
 
+// The display named on the server's output once it started, or empty.
+std::string DisplayOf(const std::string& out) {
+  std::string display;
+  qp_test::WaitUntil(
+      [&] {
+        std::smatch m;
+        const std::string text = Read(out);
+        static const std::regex number("(?:^|\n)(\\d+)\n");
+        if (std::regex_search(text, m, number)) display = ":" + m[1].str();
+        return !display.empty();
+      },
+      qp_test::milliseconds(20000));
+  return display;
+}
+
+// The desktop's panels take part of the screen: the usable area is what the
+// desktop names (_NET_WORKAREA), and a window made maximised without a
+// manager to do it is given that area.
+TEST(SdlDisplayOnX, TheUsableAreaIsTheScreenLessThePanels) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb or xprop is not installed";
+  TempDir tmp;
+  const std::string out = tmp.File("xvfb.txt");
+  ChildProcess xvfb({"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, out);
+  const std::string display = DisplayOf(out);
+  ASSERT_FALSE(display.empty());
+  {
+    ChildProcess set({"/usr/bin/xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0, 24, 800, 550"},
+                     {"DISPLAY=" + display}, tmp.File("xprop.txt"));
+    ASSERT_TRUE(set.Wait(std::chrono::seconds(20)));
+  }
+  ScopedEnv on_x("DISPLAY", display), driver("SDL_VIDEODRIVER", "x11");
+  DisplayService service(MakeDisplayBackend("sdl"));
+  ASSERT_TRUE(service.Open());
+  SetDisplayService(&service);
+  std::thread ui([&] {
+    struct StopAtEnd {
+      DisplayService& service;
+      ~StopAtEnd() { service.Stop(); }
+    } stop{service};
+    const std::optional<PixelRect> area = GetScreenUsableArea(0);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->left, 0);
+    EXPECT_EQ(area->top, 24);
+    EXPECT_EQ(area->right, 800);
+    EXPECT_EQ(area->bottom, 574);
+    SizeWindow w;
+    ASSERT_TRUE(w.CreateMessageOnly());
+    SurfaceOptions own;
+    own.own_frame = true;
+    ASSERT_TRUE(CreateScreenSurface(w.handle(), 300, 200, own));
+    const std::optional<PixelRect> there = GetScreenUsableArea(w.handle());
+    ASSERT_TRUE(there);
+    EXPECT_EQ(there->bottom, 574);
+    DestroyScreenSurface(w.handle());
+  });
+  service.Serve();
+  ui.join();
+  SetDisplayService(nullptr);
+}
+
 }  // namespace
 }  // namespace plat
