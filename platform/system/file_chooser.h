@@ -35,5 +35,7 @@ std::optional<std::string> ChooseFileWithDesktop(const FileChooserRequest& reque
 // Runs argv with its standard output read into `out`; the exit status, or
 // nullopt when it could not be started.
 std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out);
+// The same, the program's window kept above the X11 window `parent` once it shows (0: none).
+std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out, unsigned long parent);
 
 }  // namespace plat
