@@ -1,4 +1,8 @@
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "game/app/game_app.h"
 #include "platform/messages/application.h"
@@ -8,6 +12,7 @@
 namespace {
 
 CGameApp g_app;
+constexpr int kEndGraceSeconds = 4;
 
 }  // namespace
 
@@ -17,9 +22,17 @@ int main(int argc, char** argv) {
     g_app.UnregisterReplayFileType();
     return 0;
   }
-  // A request to end closes the main window, as the user would.
-  plat::HandleTerminationSignals([](int) {
-    if (plat::HWND window = g_app.GetMainWindowHandle()) plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
+  // A logout, a shutdown or a kill asks the program to end: it leaves the
+  // table as a drop and writes its settings, asking nothing. Whatever holds
+  // it up then, it is gone a few seconds later, or at once on a second signal.
+  plat::HandleTerminationSignals([](int signal) {
+    static std::atomic<int> signals{0};
+    if (signals++ > 0) std::_Exit(128 + signal);
+    g_app.EndOnSignal();
+    std::thread([signal] {
+      std::this_thread::sleep_for(std::chrono::seconds(kEndGraceSeconds));
+      std::_Exit(128 + signal);
+    }).detach();
   });
   return plat::RunApplication(argc, argv);
 }

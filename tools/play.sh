@@ -10,11 +10,12 @@ BUILD=$(cd "${1:?usage: tools/play.sh BUILD_DIR [--plain | --match] [--verbose]}
 shift
 ROOM=safebox
 SERVER_OPTIONS=()
+VERBOSE=
 for a in "$@"; do
   case "$a" in
     --plain) ROOM=plain ;;
     --match) ROOM=match ;;
-    --verbose) SERVER_OPTIONS+=(--verbose) ;;
+    --verbose) SERVER_OPTIONS+=(--verbose); VERBOSE=1 ;;
     *) echo "usage: tools/play.sh BUILD_DIR [--plain | --match] [--verbose]" >&2; exit 2 ;;
   esac
 done
@@ -86,6 +87,8 @@ sed -i "/^\[SHARE\]/a ExchangeUrl=http://$PAGES/" "$INI"
 # The hall's recording option; the client follows it for the stand-ins.
 HALL=("$BUILD/tools/qp-local-hall/qp-local-hall" --client "$DIST/wvbn" --port "$PORT" --hall-folder "$DIST/hall/"
   --advert-host "$PAGES" --store "$DIST/server" --extra-options 0x20000)
+# The terminal is the user's: what passes between hall and client only with --verbose.
+[ -n "$VERBOSE" ] || HALL+=(--quiet)
 case "$ROOM" in
   safebox) HALL+=(--room-type 0x1000000) ;;
   match) HALL+=(--match) ;;

@@ -1,6 +1,7 @@
 #include "game/app/game_app.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,9 @@
 #include "net/qrx_log.h"
 #include "net/qrx_socket.h"
 #include "platform/display/message_box.h"
+#include "platform/files/files.h"
 #include "platform/files/secrets.h"
+#include "platform/text/text_codec.h"
 
 CGameApp* GetGameApp() { return dynamic_cast<CGameApp*>(GetApp()); }
 
@@ -96,8 +99,17 @@ int CGameApp::ExitInstance() {
 void CGameApp::ReadGameSettings() { settings_.Read(GetGameIniPath()); }
 
 void CGameApp::WriteGameSettings() {
-  // A settings file that cannot be written loses this run's changes only.
-  if (!settings_.Write(GetGameIniPath())) QrxLog("游戏设置无法保存");
+  const std::string ini = GetGameIniPath();
+  errno = 0;
+  if (settings_.Write(ini)) return;
+  // A settings file that cannot be written loses this run's changes only,
+  // and the user is told which and why.
+  const int error = errno;
+  const std::string text = "游戏设置没有保存到" + ini + "：" + (error ? plat::FileErrorText(error) : "无法写入") + "。";
+  QrxLog("%s", text.c_str());
+  std::fprintf(stderr, "wvbn: %s\n", plat::GbkToUtf8(text).c_str());
+  // A session that is ending waits for nobody's answer.
+  if (!IsEndingOnSignal()) ShowStartupMessageBox(text, plat::MB_OK | plat::MB_ICONWARNING);
 }
 
 void CGameApp::ArrangeTable() {

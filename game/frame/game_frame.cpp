@@ -1,6 +1,13 @@
 #include "game/frame/game_frame.h"
 
+#include <cstdio>
+#include <iterator>
+
 #include "engine/core/resources/engine_files.h"
+#include "engine/core/resources/resource_pack.h"
+#include "frame/ui/board/frame_commands.h"
+#include "platform/files/files.h"
+#include "platform/text/text_codec.h"
 #include "frame/core/app/frame_records.h"
 #include "game/frame/game_system_bar_layer.h"
 #include "game/frame/guide_board_hooks.h"
@@ -21,8 +28,41 @@ CGameFrame::CGameFrame() = default;
 CGameFrame::~CGameFrame() = default;
 
 void CGameFrame::LoadResourcePacks() {
-  // A pack that cannot be read leaves its pictures missing; each lookup says so.
-  for (const char* pack : kResourcePacks) LoadResourcePack(MakeAppPath(pack).c_str());
+  // A pack that cannot be read leaves its pictures missing; each lookup says
+  // so in the log, and the user is told which file it is.
+  damaged_packs_.clear();
+  table_unusable_ = false;
+  for (size_t i = 0; i < std::size(kResourcePacks); ++i) {
+    const char* pack = kResourcePacks[i];
+    const std::string path = MakeAppPath(pack);
+    LoadResourcePack(path.c_str());
+    const std::string problem = CheckResourcePack(path);
+    if (problem.empty()) continue;
+    damaged_packs_ += std::string(pack) + problem + "\n";
+    // frame.qzr and common.qzr: without them the table has no buttons, not
+    // even the title bar's close.
+    if (i < 2) table_unusable_ = true;
+  }
+}
+
+std::string CGameFrame::CheckResourcePack(const std::string& path) {
+  if (!plat::FileExists(path)) return " 缺失";
+  return ResourcePackFile(path).IsOpen() ? std::string() : " 损坏";
+}
+
+void CGameFrame::TellDamagedPacks() {
+  if (damaged_packs_.empty()) return;
+  // Short lines: the engine's box is narrow, and a file's name should not wrap.
+  std::string text = "游戏文件有误：\n" + damaged_packs_ + "请重新安装游戏。\n";
+  std::fprintf(stderr, "wvbn: %s\n", plat::GbkToUtf8(text).c_str());
+  // The engine's own box, which needs no picture of any pack; when the table
+  // cannot be used its OK closes the window, which has no other way left.
+  EngineEvent ok{};
+  if (table_unusable_) {
+    text += "按确定关闭游戏。";
+    ok = {GetID(), CMD_FRAME_CLOSE, 0, 0};
+  }
+  ShowSystemMessage(text.c_str(), &ok, nullptr, -1);
 }
 
 void CGameFrame::CreateDecoration() {
@@ -65,6 +105,7 @@ void CGameFrame::CreateChildBoards() {
   width = GetSidePanelWidth();
   SetSidePanelOpenWidth(width);
   SetMainGameBoard(NewTableView());
+  TellDamagedPacks();
 }
 
 int CGameFrame::OnEvent(const EngineEvent* event) {

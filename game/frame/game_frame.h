@@ -35,4 +35,12 @@ class CGameFrame : public GameFrameBoard {
   // The two children; tests put their own in.
   virtual Board* NewSystemBarLayer();
   virtual Board* NewTableView();
+  // What is wrong with a pack (GBK, " 缺失" or " 损坏"), empty when it reads.
+  virtual std::string CheckResourcePack(const std::string& path);
+
+ private:
+  void TellDamagedPacks();
+
+  std::string damaged_packs_;  // one line a pack
+  bool table_unusable_ = false;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "frame/core/app/game_frame_app.h"
 #include "platform/files/ini_file.h"
 #include "platform/text/text_codec.h"
 
@@ -115,5 +116,12 @@ std::string ShareFileName(std::string_view folder, std::string_view short_name, 
 void SetShareUrlLauncher(plat::ProcessLauncher launcher) { g_launcher = std::move(launcher); }
 
 bool OpenShareUrl(const std::string& url) {
-  return g_launcher ? plat::OpenUrl(url, g_launcher) : plat::OpenUrl(url);
+  if (g_launcher) return plat::OpenUrl(url, g_launcher);
+  CGameFrameApp* app = GetApp();
+  if (!app) return plat::OpenUrl(url);
+  // The application's opener watches the browser start and tells the user,
+  // with the address and why, when the page did not open.
+  if (!plat::IsOpenableUrl(url)) return false;
+  app->OpenUrlInBrowser(url, 0);
+  return true;
 }

@@ -46,6 +46,6 @@ std::string BuildShareUrl(const ShareHosts& hosts, std::string_view uploaded_pic
 std::string ShareFileName(std::string_view folder, std::string_view short_name, int user_id);
 
 // How share pages reach the browser (tests replace it; an empty launcher is
-// the real one).
+// the application's opener, which tells the user when the page did not open).
 void SetShareUrlLauncher(plat::ProcessLauncher launcher);
 [[nodiscard]] bool OpenShareUrl(const std::string& url);

@@ -194,7 +194,15 @@ void CCardGameView::SaveReplayAndNotify(bool notice) {
   BeforeReplaySave();
   CGameFrameApp* app = GetApp();
   const std::string path = recorder->SaveReplay(app ? app->IsRecordingEnabled() : 0);
-  if (!notice || !app || path.empty()) return;
+  if (!app) return;
+  // A replay that was not written is never reported as saved.
+  if (path.empty()) {
+    const std::string why = recorder->SaveError();
+    if (!why.empty())
+      app->ShowSystemMessage(FormatText(" <z=qp系统通知><c=255> 游戏录像没有保存：%s。\r\n", why.c_str()));
+    return;
+  }
+  if (!notice) return;
   app->ShowSystemMessage(FormatText(" <z=qp系统通知><c=255> 游戏录像已保存到<url_text=%s,录像目录><c=255>\r\n",
                                     ReplayFolder(path).c_str()));
 }

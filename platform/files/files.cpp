@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 
@@ -133,6 +136,7 @@ bool WriteWholeFile(std::string_view path, std::string_view data) {
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data);
+  int error = ok ? 0 : errno;
   // Keep the permissions of the file we replace, else the usual 0644 less umask.
   struct stat st{};
   mode_t mode = 0666;
@@ -144,12 +148,67 @@ bool WriteWholeFile(std::string_view path, std::string_view data) {
     mode &= ~um;
   }
   ::fchmod(fd, mode);
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmp.c_str(), p.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
   }
-  return true;
+  if (ok && ::rename(tmp.c_str(), p.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    // The caller tells the user why: the write's reason, not the clean-up's.
+    errno = error;
+  }
+  return ok;
+}
+
+std::string FileErrorText(int error) {
+  switch (error) {
+    case ENOSPC: return "磁盘空间不足";
+    case EDQUOT: return "超出了磁盘配额";
+    case EROFS: return "磁盘是只读的";
+    case EACCES:
+    case EPERM: return "没有写入权限";
+    case ENOENT:
+    case ENOTDIR: return "文件夹不存在";
+    case EIO: return "磁盘读写出错";
+    default: return "写入出错(" + std::string(std::strerror(error)) + ")";
+  }
+}
+
+namespace {
+constexpr std::string_view kWriteSuffix = ".tmpXXXXXX";
+
+// The name mkostemp made of "<name>.tmpXXXXXX": the name, or empty.
+std::string_view LeftoverBase(std::string_view file) {
+  if (file.size() <= kWriteSuffix.size()) return {};
+  const size_t at = file.size() - kWriteSuffix.size();
+  if (file.substr(at, 4) != ".tmp") return {};
+  for (char c : file.substr(at + 4))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return {};
+  return file.substr(0, at);
+}
+}  // namespace
+
+int RemoveStaleWriteLeftovers(std::string_view folder, std::string_view name_pattern, int64_t min_age_seconds) {
+  const std::string dir = ToNativePath(folder);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  const time_t now = ::time(nullptr);
+  int removed = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view base = LeftoverBase(e->d_name);
+    if (base.empty() || !WildcardMatch(name_pattern, base)) continue;
+    struct stat st{};
+    // Never through a link, never a folder: only the file the write made.
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_mtime > now - min_age_seconds) continue;
+    if (::unlinkat(::dirfd(d), e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
 }
 
 bool AppendToFile(std::string_view path, std::string_view data) {

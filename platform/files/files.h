@@ -26,7 +26,15 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 
 [[nodiscard]] std::optional<std::string> ReadWholeFile(std::string_view path);
 // Writes through a temporary file and a rename, so readers never see half a file.
+// On failure errno holds the write's reason.
 [[nodiscard]] bool WriteWholeFile(std::string_view path, std::string_view data);
+// A short GBK sentence for a failed write's errno ("磁盘空间不足", ...).
+std::string FileErrorText(int error);
+// What a WriteWholeFile cut short by a kill leaves: "<name>.tmpXXXXXX" in
+// `folder`, `name` matching `name_pattern` (as FindFiles matches). Removes
+// those no write has touched for `min_age_seconds`, so that another process
+// writing there now keeps its file; the count removed.
+int RemoveStaleWriteLeftovers(std::string_view folder, std::string_view name_pattern, int64_t min_age_seconds);
 bool AppendToFile(std::string_view path, std::string_view data);
 bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);

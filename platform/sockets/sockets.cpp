@@ -827,6 +827,16 @@ bool SocketSetAbortiveClose(SOCKET s) {
   return true;
 }
 
+bool SocketSetKeepAlive(SOCKET s, int idle_s, int interval_s, int count) {
+  int on = 1;
+  if (setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+      setsockopt(s, IPPROTO_TCP, TCP_KEEPIDLE, &idle_s, sizeof idle_s) != 0 ||
+      setsockopt(s, IPPROTO_TCP, TCP_KEEPINTVL, &interval_s, sizeof interval_s) != 0 ||
+      setsockopt(s, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) != 0)
+    return Failed();
+  return true;
+}
+
 int SocketPending(SOCKET s) {
   int n = PendingBytes(s);
   if (n < 0) FailErrno();

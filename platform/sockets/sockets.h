@@ -137,6 +137,10 @@ bool SocketSetBufferSizes(SOCKET s, int send_bytes, int receive_bytes);
 bool SocketSetCork(SOCKET s, bool on);
 // Closing sends a reset instead of the orderly end (tests, fault injection).
 bool SocketSetAbortiveClose(SOCKET s);
+// Probes a silent peer after `idle_s` seconds, every `interval_s`, and gives
+// the connection up (FD_CLOSE with an error) after `count` unanswered probes:
+// a peer whose machine went away never sends its end.
+bool SocketSetKeepAlive(SOCKET s, int idle_s, int interval_s, int count);
 // Bytes that a receive would return now, or -1.
 int SocketPending(SOCKET s);
 // The calling thread reads the socket itself for a while (a request waiting

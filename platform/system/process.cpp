@@ -1,6 +1,7 @@
 #include "platform/system/process.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,7 +16,7 @@ namespace plat {
 
 namespace {
 
-std::optional<int> Spawn(const std::vector<std::string>& argv, int* error) {
+std::optional<int> Spawn(const std::vector<std::string>& argv, int* error, bool quiet = false) {
   *error = EINVAL;
   if (argv.empty() || argv[0].empty()) return std::nullopt;
   std::vector<char*> args;
@@ -26,7 +27,16 @@ std::optional<int> Spawn(const std::vector<std::string>& argv, int* error) {
   }
   args.push_back(nullptr);
   pid_t pid = 0;
-  *error = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  // Openers and their helpers talk on the terminal when they fail; what the
+  // user needs of that comes back as the exit status, told in words.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  *error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (*error != 0) {
     std::fprintf(stderr, "plat: cannot start %s: %s\n", args[0], std::strerror(*error));
     return std::nullopt;
@@ -42,9 +52,9 @@ std::optional<int> StatusOf(int status) {
 
 }  // namespace
 
-LaunchResult LaunchAndWatch(const std::vector<std::string>& argv, uint32_t wait_ms) {
+LaunchResult LaunchAndWatch(const std::vector<std::string>& argv, uint32_t wait_ms, bool quiet) {
   LaunchResult result;
-  const std::optional<int> pid = Spawn(argv, &result.spawn_error);
+  const std::optional<int> pid = Spawn(argv, &result.spawn_error, quiet);
   if (!pid) return result;
   result.started = true;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
@@ -122,25 +132,40 @@ bool OpenUrl(std::string_view url, const ProcessLauncher& launch) {
   return launch && launch({"xdg-open", std::string(url)});
 }
 
-bool OpenUrl(std::string_view url) { return OpenUrl(url, SpawnDetached); }
+bool OpenUrl(std::string_view url) {
+  return OpenUrl(url, [](const std::vector<std::string>& argv) {
+    int error = 0;
+    const std::optional<int> pid = Spawn(argv, &error, true);
+    if (pid) std::thread([p = *pid] { (void)WaitProcess(p); }).detach();
+    return pid.has_value();
+  });
+}
 
-std::string DescribeOpenFailure(const LaunchResult& launch) {
+std::string DescribeOpenFailure(const LaunchResult& launch, bool folder) {
   if (!launch.started) {
-    if (launch.spawn_error == ENOENT) return "找不到打开网页的程序xdg-open，请安装xdg-utils。";
+    if (launch.spawn_error == ENOENT)
+      return folder ? "找不到打开文件夹的程序xdg-open，请安装xdg-utils。" : "找不到打开网页的程序xdg-open，请安装xdg-utils。";
     return std::string("xdg-open无法启动：") + std::strerror(launch.spawn_error);
   }
   if (!launch.exit_status || *launch.exit_status == 0) return {};
   // The exit codes xdg-open documents.
   switch (*launch.exit_status) {
-    case 3: return "没有找到可用的浏览器。";
-    case 4: return "浏览器没能打开这个网页。";
+    case 2: return folder ? "文件夹不存在。" : "xdg-open出错，退出码2。";
+    case 3: return folder ? "没有找到可用的文件管理器。" : "没有找到可用的浏览器。";
+    case 4: return folder ? "文件管理器没能打开这个文件夹。" : "浏览器没能打开这个网页。";
     default: return "xdg-open出错，退出码" + std::to_string(*launch.exit_status) + "。";
   }
 }
 
 std::string OpenUrlTellingWhy(std::string_view url, uint32_t wait_ms) {
   if (!IsOpenableUrl(url)) return "只能打开http或https网址。";
-  return DescribeOpenFailure(LaunchAndWatch({"xdg-open", std::string(url)}, wait_ms));
+  return DescribeOpenFailure(LaunchAndWatch({"xdg-open", std::string(url)}, wait_ms, true), false);
+}
+
+std::string OpenFolderTellingWhy(std::string_view folder, uint32_t wait_ms) {
+  // An absolute path, so that xdg-open never reads it as an option or a URL.
+  if (folder.empty() || folder[0] != '/') return "只能打开本机的文件夹。";
+  return DescribeOpenFailure(LaunchAndWatch({"xdg-open", std::string(folder)}, wait_ms, true), true);
 }
 
 }  // namespace plat

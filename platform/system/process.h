@@ -26,8 +26,8 @@ struct LaunchResult {
   std::optional<int> exit_status;  // set when it ended within the wait
 };
 // Starts argv and waits at most `wait_ms` for it to end; one still running
-// then is reaped in the background.
-LaunchResult LaunchAndWatch(const std::vector<std::string>& argv, uint32_t wait_ms);
+// then is reaped in the background. `quiet`: its output goes to /dev/null.
+LaunchResult LaunchAndWatch(const std::vector<std::string>& argv, uint32_t wait_ms, bool quiet = false);
 
 using ProcessLauncher = std::function<bool(const std::vector<std::string>& argv)>;
 
@@ -41,8 +41,11 @@ bool OpenUrl(std::string_view url, const ProcessLauncher& launch);
 // The same, telling the user why it failed: empty when the browser was
 // started (or xdg-open still runs after `wait_ms`), else a GBK sentence.
 std::string OpenUrlTellingWhy(std::string_view url, uint32_t wait_ms);
-// The sentence for a launch of xdg-open that did not open the page, empty
-// for one that did.
-std::string DescribeOpenFailure(const LaunchResult& launch);
+// The same for a folder of this machine (an absolute native path) in the
+// desktop's file manager.
+std::string OpenFolderTellingWhy(std::string_view folder, uint32_t wait_ms);
+// The sentence for a launch of xdg-open that did not open the page (or the
+// folder), empty for one that did.
+std::string DescribeOpenFailure(const LaunchResult& launch, bool folder = false);
 
 }  // namespace plat

@@ -204,6 +204,23 @@ TEST_F(GameAppTest, SettingsDefaultsAndTheirWriteOrder) {
   EXPECT_EQ(plat::GetPrivateProfileInt("GAMESET", "GuideRemind", -1, Ini()), 0);
 }
 
+// Settings that cannot be written are lost with a word to the user, never
+// silently; a session that is ending is not held up by a box.
+TEST_F(GameAppTest, SettingsThatCannotBeWrittenAreToldWithTheFileAndWhy) {
+  // The ini's place is taken by a folder.
+  ASSERT_TRUE(plat::CreateDirectoryTree(Ini() + "/inside"));
+  StartUpApp app;
+  app.settings().sort_type = 3;
+  app.WriteGameSettings();
+  ASSERT_EQ(app.log.size(), 1u);
+  EXPECT_EQ(app.log[0], "box 游戏设置没有");
+  app.log.clear();
+  app.EndOnSignal();
+  app.WriteGameSettings();
+  EXPECT_TRUE(app.log.empty());
+  (void)plat::RemoveDirectoryTree(Ini());
+}
+
 TEST_F(GameAppTest, TheGamesAnswersWhateverTheRoom) {
   ScopedEnv no_auto_game("QP_AUTO_GAME", std::nullopt);
   StartUpApp app;

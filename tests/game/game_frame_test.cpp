@@ -11,6 +11,9 @@
 #include "game/app/game_view_hooks.h"
 #include "game/frame/game_guide_board.h"
 #include "game/frame/guide_board_hooks.h"
+#include "frame/ui/board/frame_commands.h"
+#include "platform/files/files.h"
+#include "temp_dir.h"
 #include "tests/engine/objects/board_test_env.h"
 
 namespace {
@@ -44,10 +47,23 @@ class TestFrame : public CGameFrame {
  public:
   std::vector<std::string> packs;
   Board* table = nullptr;
+  // The packs are looked at on disk only when a test asks.
+  static inline bool check_packs = false;
+  struct Box {
+    std::string text;
+    EngineEvent ok;
+  };
+  std::vector<Box> boxes;
   void LoadResourcePack(const char* path) override { packs.push_back(path); }
+  void ShowSystemMessage(const char* text, const EngineEvent* ok, const EngineEvent*, int32_t) override {
+    boxes.push_back({text, ok ? *ok : EngineEvent{}});
+  }
 
  protected:
   Board* NewTableView() override { return table ? table : CGameFrame::NewTableView(); }
+  std::string CheckResourcePack(const std::string& path) override {
+    return check_packs ? CGameFrame::CheckResourcePack(path) : std::string();
+  }
 };
 
 class Guide : public EngineObject, public GuideBoardHooks {
@@ -101,6 +117,56 @@ TEST_F(GameFrameTest, LoadsItsPacksInOrderAndMakesItsTwoChildren) {
   EXPECT_EQ(frame->GetSidePanelOpenWidth(), frame->GetSidePanelWidth());
   // What the application finds of it.
   EXPECT_EQ(static_cast<FrameBoardHooks*>(frame)->GetTableBoard(), table);
+}
+
+// A pack cut short or gone: the user reads which file it is in the engine's
+// own box, and when the table has no buttons left its OK closes the window.
+TEST_F(GameFrameTest, ADamagedOrMissingPackIsNamedAndTheWindowCanStillClose) {
+  TempDir dir;
+  const std::string before = plat::ProgramFolder();
+  plat::SetProgramFolder(dir.path());
+  ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("skins")));
+  const std::string skins = std::string(QP_SKIN_DIST) + "/skins/";
+  for (const char* pack : CGameFrame::kResourcePacks) {
+    const std::string name = std::string(pack).substr(6);  // GBK, as every path the program keeps
+    ASSERT_TRUE(plat::WriteWholeFile(dir.File("skins/" + name), plat::ReadWholeFile(skins + name).value_or("")));
+  }
+  TestFrame::check_packs = true;
+  struct Case {
+    const char* what;
+    std::string frame_pack, common_pack;  // empty: the good pack; "-": none
+    std::string told;
+    bool closes;
+  } cases[] = {
+      {"all good", "", "", "", false},
+      {"frame cut short", "truncated", "", "skins\\frame.qzr 损坏\n", true},
+      {"common gone", "", "-", "skins\\common.qzr 缺失\n", true},
+      {"both", "-", "x", "skins\\frame.qzr 缺失\nskins\\common.qzr 损坏\n", true},
+  };
+  const std::string good_frame = *plat::ReadWholeFile(skins + "frame.qzr");
+  const std::string good_common = *plat::ReadWholeFile(skins + "common.qzr");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto place = [&](const std::string& name, const std::string& wanted, const std::string& good) {
+      (void)plat::RemoveFile(dir.File("skins/" + name));
+      if (wanted == "-") return;
+      std::string bytes = wanted.empty() ? good : wanted == "x" ? std::string(300, 'x') : good.substr(0, good.size() / 2);
+      ASSERT_TRUE(plat::WriteWholeFile(dir.File("skins/" + name), bytes));
+    };
+    place("frame.qzr", c.frame_pack, good_frame);
+    place("common.qzr", c.common_pack, good_common);
+    TestFrame* frame = MakeFrame();
+    if (c.told.empty()) {
+      EXPECT_TRUE(frame->boxes.empty());
+    } else {
+      ASSERT_EQ(frame->boxes.size(), 1u);
+      EXPECT_EQ(frame->boxes[0].text, "游戏文件有误：\n" + c.told + "请重新安装游戏。\n按确定关闭游戏。");
+      EXPECT_EQ(frame->boxes[0].ok.target, frame->GetID());
+      EXPECT_EQ(frame->boxes[0].ok.code, c.closes ? CMD_FRAME_CLOSE : 0u);
+    }
+  }
+  TestFrame::check_packs = false;
+  plat::SetProgramFolder(before);
 }
 
 TEST_F(GameFrameTest, ThePatternIsTiledColumnByColumnCutAtTheEdge) {

@@ -1,6 +1,14 @@
 #include "platform/files/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include <ctime>
 
 #include "temp_dir.h"
 
@@ -42,6 +50,57 @@ TEST(Files, ReadWriteTreesAndFind) {
   EXPECT_FALSE(plat::ReadWholeFile(dir.File("x/y")).has_value());  // a folder is no file
   EXPECT_TRUE(plat::RemoveFile(dir.File("x/two.qzr")));
   EXPECT_FALSE(plat::FileExists(dir.File("x/two.qzr")));
+}
+
+// Writes cut short by a kill leave "<name>.tmpXXXXXX"; the next start takes
+// away the old ones of its own files only, never one being written now.
+TEST(Files, StaleWriteLeftoversGoAway) {
+  TempDir dir;
+  const time_t old = ::time(nullptr) - 3600;
+  struct Case {
+    const char* name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {"wvbn.ini.tmpAb12Cd", true, true},   {"wvbn.ini.tmpZZZZZZ", false, false},  // being written now
+      {"skin.INI.tmp0a0a0a", true, true},   {"wvbn.ini.tmpAb12C", true, false},    // not mkostemp's name
+      {"a.qprep.tmpxyzXYZ", true, false},   {"wvbn.ini.tmp-b12Cd", true, false},
+      {"wvbn.ini", true, false},            {".tmpAb12Cd", true, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(plat::WriteWholeFile(dir.File(c.name), "x"));
+    if (c.old) {
+      const struct timeval times[2] = {{old, 0}, {old, 0}};
+      ASSERT_EQ(::utimes(dir.File(c.name).c_str(), times), 0);
+    }
+  }
+  ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("d.ini.tmpAAAAAA")));
+  int expected = 0;
+  for (const Case& c : cases) expected += c.removed;
+  EXPECT_EQ(plat::RemoveStaleWriteLeftovers(dir.path(), "*.ini", 60), expected);
+  for (const Case& c : cases) EXPECT_EQ(plat::FileExists(dir.File(c.name)), !c.removed) << c.name;
+  EXPECT_TRUE(plat::DirectoryExists(dir.File("d.ini.tmpAAAAAA")));
+  EXPECT_EQ(plat::RemoveStaleWriteLeftovers(dir.File("none/"), "*.ini", 60), 0);
+}
+
+// A write that fails (here past the file size limit, as on a full disk) says
+// why in errno, not what its clean-up did afterwards, and leaves nothing.
+TEST(Files, AFailedWriteKeepsItsReasonAndLeavesNothing) {
+  TempDir dir;
+  const auto write_past_the_limit = [&dir] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small{};
+    small.rlim_cur = small.rlim_max = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    errno = 0;
+    const bool ok = plat::WriteWholeFile(dir.File("big.ini"), std::string(4096, 'x'));
+    const int error = errno;
+    const bool clean = plat::FindFiles(dir.File("*")).empty();
+    std::_Exit(!ok && error == EFBIG && clean ? 0 : 1);
+  };
+  EXPECT_EXIT(write_past_the_limit(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(plat::FileErrorText(ENOSPC), "磁盘空间不足");
+  EXPECT_EQ(plat::FileErrorText(EROFS), "磁盘是只读的");
 }
 
 TEST(Files, Wildcards) {

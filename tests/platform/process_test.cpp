@@ -1,10 +1,17 @@
 #include "platform/system/process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/files/files.h"
+#include "temp_dir.h"
 
 namespace plat {
 namespace {
@@ -106,6 +113,33 @@ TEST(OpenUrl, AFailureIsToldInWords) {
   };
   for (const Case& c : cases) EXPECT_EQ(DescribeOpenFailure(c.launch), c.told);
   EXPECT_EQ(OpenUrlTellingWhy("file:///etc/passwd", 0), "只能打开http或https网址。");
+}
+
+// An opener's own chatter never reaches the program's terminal; its exit
+// status says what the user needs, in words.
+TEST(OpenUrl, TheOpenersOutputStaysOffTheTerminal) {
+  TempDir dir;
+  const std::string caught = dir.File("terminal");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int saved_out = ::dup(1), saved_err = ::dup(2);
+  const int file = ::open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, 1);
+  ::dup2(file, 2);
+  const LaunchResult quiet = LaunchAndWatch({"sh", "-c", "echo noise; echo noise >&2; exit 4"}, 60000, true);
+  ::dup2(saved_out, 1);
+  ::dup2(saved_err, 2);
+  ::close(saved_out);
+  ::close(saved_err);
+  ::close(file);
+  EXPECT_EQ(quiet.exit_status, 4);
+  EXPECT_EQ(ReadWholeFile(caught).value_or("?"), "");
+  EXPECT_EQ(DescribeOpenFailure(quiet, true), "文件管理器没能打开这个文件夹。");
+  EXPECT_EQ(DescribeOpenFailure({true, 0, 2}, true), "文件夹不存在。");
+  EXPECT_EQ(DescribeOpenFailure({true, 0, 0}, true), "");
+  EXPECT_EQ(OpenFolderTellingWhy("relative/folder", 0), "只能打开本机的文件夹。");
+  EXPECT_EQ(OpenFolderTellingWhy("--help", 0), "只能打开本机的文件夹。");
 }
 
 // The desktop's opener comes with the program's packages.

@@ -163,6 +163,7 @@ class Player : public HeardGame {
   // The identity record and the own 136-byte record, as a room with type bit 0x40 sends them.
   conn_test::Outcome Enter(int table = 0, int chair = -1, int looker = 0, int32_t silver = 1000, int32_t score = 100) {
     std::string body = Words({user_, 0, 7, kRoom, table, chair}, 108);
+    std::memcpy(&body[24], machine_id_.data(), std::min<size_t>(machine_id_.size(), 31));
     std::memcpy(&body[56], &looker, 4);
     std::string wire = Words({user_, 0, 0, table, chair}, 136);
     std::memcpy(&wire[36], "tester", 6);
@@ -175,6 +176,8 @@ class Player : public HeardGame {
     }
     return o;
   }
+  // The machine id the identity record carries (none by default).
+  void SetMachineId(std::string id) { machine_id_ = std::move(id); }
   void SetSeat(int table, int chair) {
     table_ = table;
     chair_ = chair;
@@ -247,6 +250,7 @@ class Player : public HeardGame {
 
   conn_test::Inbox& inbox_;
   conn_test::TestChannel channel_;
+  std::string machine_id_;
   int32_t user_;
   int table_ = 0;
   int chair_ = -1;

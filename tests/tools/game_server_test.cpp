@@ -596,6 +596,93 @@ TEST(GameServer, SafeBoxRoundTripWithTheProtectionCheck) {
   EXPECT_EQ(stored->silver, 1700);
 }
 
+// A safe-box move record of the own seat (kind 1 puts away, 2 takes out).
+std::string BoxMove(const Player& p, int32_t amount, int32_t kind) {
+  std::string body = Words({p.user(), 7, kRoom, 0, 1, amount, 0}, 112);
+  std::memcpy(&body[84], &kind, 4);
+  return body;
+}
+
+TEST(GameServer, ASafeBoxMoveCutShortAtAnyPointOfItsWritesKeepsEverySilver) {
+  // Each write of the store has two points: its new file made, and in place.
+  for (int point = 1; point <= 4; ++point) {
+    SCOPED_TRACE(point);
+    ServerProcess server("[robots]\nEnabled=0\n[safebox]\nStartBalance=5000\n", {"--test-control"});
+    conn_test::Inbox inbox;
+    Player p(server, inbox, 821);
+    ASSERT_EQ(p.Version().reply_id, 10u);
+    ASSERT_EQ(p.Enter(0, 1).reply_id, 210200u);
+    ASSERT_EQ(p.Ask(kControlRequest, Words({kControlDieInStoreWrite, point})).reply_id, 10u);
+    const conn_test::Outcome moved = p.Ask(200042, BoxMove(p, 300, 1), 1, 3000);
+    server.Stop();
+    auto stored = UserStore(server.dir().path()).Find(821);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->safe_box + stored->silver, 5000 + 1000) << "silver made or lost: box " << stored->safe_box
+                                                              << ", purse " << stored->silver;
+    if (moved.reply_id == 10u) EXPECT_EQ(stored->safe_box, 5300);
+  }
+}
+
+TEST(GameServer, AMoveTheStoreCannotWriteChangesNothingAndSaysWhy) {
+  ServerProcess server("[robots]\nEnabled=0\n[safebox]\nStartBalance=5000\n");
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 831);
+  ASSERT_EQ(p.Version().reply_id, 10u);
+  ASSERT_EQ(p.Enter(0, 1).reply_id, 210200u);
+  // The store's new file cannot be made: as on a full disk.
+  const std::string blocker = server.dir().File("users.txt.new");
+  ASSERT_TRUE(plat::CreateDirectoryTree(blocker));
+  for (int32_t kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    const conn_test::Outcome o = p.Ask(kind == 1 ? 200042 : 200041, BoxMove(p, 200, kind));
+    EXPECT_EQ(o.reply_id, 60031u);
+    EXPECT_NE(o.body.find("银两没有转移"), std::string::npos) << "the refusal does not say why";
+  }
+  const std::string open = Words({p.user(), 7}, 76);
+  EXPECT_EQ(Word(p.Ask(200040, open).body, 1), 5000) << "the box moved although the store refused";
+  p.Sync();
+  EXPECT_EQ(p.Count(211600), 0) << "a move the store refused was announced";
+  ASSERT_TRUE(plat::RemoveDirectoryTree(blocker));
+  EXPECT_EQ(p.Ask(200041, BoxMove(p, 200, 2)).reply_id, 10u) << "the store writes again";
+  EXPECT_EQ(Word(p.Ask(200040, open).body, 1), 4800);
+  server.Stop();
+  auto stored = UserStore(server.dir().path()).Find(831);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->safe_box, 4800);
+  EXPECT_EQ(stored->silver, 1200);
+}
+
+TEST(GameServer, AnEntryAsAUserFromAnotherMachineThanItsHallsIsRefused) {
+  ServerProcess server("[robots]\nEnabled=0\n[safebox]\nStartBalance=5000\n");
+  // What the user's hall registered when it started the client.
+  StoredUser fresh;
+  fresh.user_id = 841;
+  ASSERT_TRUE(UserStore(server.dir().path()).Update(fresh, [](StoredUser& u) {
+    u.machine_id = "0A1B2C3D4E5F";
+    return true;
+  }));
+  conn_test::Inbox inbox;
+  Player owner(server, inbox, 841);
+  owner.SetMachineId("0A1B2C3D4E5F");
+  ASSERT_EQ(owner.Version().reply_id, 10u);
+  ASSERT_EQ(owner.Enter(0, 1).reply_id, 210200u);
+  for (const char* forged : {"FFFFFFFFFFFF", ""}) {
+    SCOPED_TRACE(forged);
+    Player forger(server, inbox, 841);
+    forger.SetMachineId(forged);
+    ASSERT_EQ(forger.Version().reply_id, 10u);
+    EXPECT_EQ(forger.Enter(0, 1).reply_id, 210008u) << "another machine took the user's seat";
+    EXPECT_EQ(forger.Ask(200040, Words({841, 7}, 76)).reply_id, 1020u) << "and its safe box";
+  }
+  EXPECT_EQ(owner.Version().reply_id, 10u) << "the owner's session was closed";
+  EXPECT_EQ(owner.Ask(200040, Words({841, 7}, 76)).reply_id, 10u);
+  // The owner's own machine may come back on a new connection.
+  Player again(server, inbox, 841);
+  again.SetMachineId("0A1B2C3D4E5F");
+  ASSERT_EQ(again.Version().reply_id, 10u);
+  EXPECT_EQ(again.Enter(0, 1).reply_id, 210200u);
+}
+
 TEST(GameServer, TheRoomsSilverLimitsHoldForTheSafeBoxAndTheStart) {
   ServerProcess server("[room]\nMinSilver=500\nMaxSilver=600\nStartSilver=500\n[robots]\nEnabled=0\n"
                        "[safebox]\nStartBalance=5000\n");

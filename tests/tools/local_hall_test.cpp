@@ -1,5 +1,7 @@
 #include "tools/qp-local-hall/local_hall.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -158,6 +160,77 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
   EXPECT_NE(text.find("(table 3)"), std::string::npos);
   EXPECT_LT(text.find("client: ended with 0"), text.find("hall: client ended with status 0"));
   EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+}
+
+// A match run sets the client's match switch for its own run only: the next
+// run, another room or a replay played on its own, is no match.
+TEST(LocalHallProgram, TheMatchSwitchLastsOneRun) {
+  TempDir dir;
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(conn_test::TestSecrets())));
+  // A client that notes the switch it starts with and ends.
+  const std::string client = dir.File("client/wvbn");
+  ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("client")));
+  ASSERT_TRUE(plat::WriteWholeFile(client, "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
+                                           "grep -a IsMatch wvbn.ini | tr -d '\\r' > seen; [ -s seen ] || echo none > seen\n"));
+  ASSERT_EQ(::chmod(client.c_str(), 0755), 0);
+  const std::string ini = dir.File("client/wvbn.ini");
+  struct Case {
+    const char* what;
+    const char* ini_before;
+    bool match;
+    const char* seen;
+  } cases[] = {
+      {"a match", "[SKIN]\r\nPath=x\r\n", true, "IsMatch=1"},
+      {"a plain room after it", nullptr, false, "none"},
+      {"a match again", nullptr, true, "IsMatch=1"},
+      {"after a killed match run", "[SKIN]\r\nPath=x\r\n[Test]\r\nIsMatch=1\r\n", false, "IsMatch=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.ini_before) ASSERT_TRUE(plat::WriteWholeFile(ini, c.ini_before));
+    std::vector<std::string> args = {"--client", client, "--secrets", dir.File("secrets.ini"), "--hall-folder",
+                                     dir.File("hall/"), "--client-wait", "100"};
+    if (c.match) args.push_back("--match");
+    const int status = RunHall(QP_LOCAL_HALL_BIN, args, dir.File("hall.out"), dir.File("link"), dir.path());
+    EXPECT_EQ(status, 0) << plat::ReadWholeFile(dir.File("hall.out")).value_or("");
+    EXPECT_EQ(plat::ReadWholeFile(dir.File("client/seen")).value_or("?"), std::string(c.seen) + "\n");
+    EXPECT_EQ(plat::GetProfileText("Test", "IsMatch", "(absent)", ini), "(absent)");
+  }
+  EXPECT_EQ(plat::GetProfileText("SKIN", "Path", "", ini), "x");
+}
+
+// The terminal of a play is the user's: a quiet hall says what went wrong
+// and nothing of what passes between it and the client.
+TEST(LocalHallProgram, AQuietHallSaysOnlyWhatWentWrong) {
+  TempDir dir;
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(conn_test::TestSecrets())));
+  const std::string client = dir.File("client/wvbn");
+  ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("client")));
+  ASSERT_TRUE(plat::WriteWholeFile(client, "#!/bin/sh\nexit \"$(cat \"$(dirname \"$0\")/status\")\"\n"));
+  ASSERT_EQ(::chmod(client.c_str(), 0755), 0);
+  struct Case {
+    const char* status;
+    bool quiet;
+    std::string said;  // empty: any chatter
+  } cases[] = {
+      {"0", true, ""},
+      {"3", true, "hall: client ended with status 3\n"},
+      {"0", false, "hall: window "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + (c.quiet ? " quiet" : ""));
+    ASSERT_TRUE(plat::WriteWholeFile(dir.File("client/status"), c.status));
+    std::vector<std::string> args = {"--client", client, "--secrets", dir.File("secrets.ini"), "--hall-folder",
+                                     dir.File("hall/"), "--client-wait", "100"};
+    if (c.quiet) args.push_back("--quiet");
+    const int status = RunHall(QP_LOCAL_HALL_BIN, args, dir.File("hall.out"), dir.File("link"), dir.path());
+    EXPECT_EQ(status, std::stoi(c.status));
+    const std::string out = plat::ReadWholeFile(dir.File("hall.out")).value_or("?");
+    if (c.quiet)
+      EXPECT_EQ(out, c.said);
+    else
+      EXPECT_EQ(out.rfind(c.said, 0), 0u) << out;
+  }
 }
 
 }  // namespace

@@ -2,10 +2,16 @@
 // room's roster, across instances (as across the two processes), and the
 // server's bound on what waits for a client that never reads.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/files/files.h"
+#include "platform/messages/clock.h"
 #include "platform/sockets/sockets.h"
 #include "tests/net/connection_util.h"
 #include "tests/common/temp_dir.h"
@@ -69,6 +75,28 @@ TEST(UserStore, ARefusedChangeAndBadLinesChangeNothing) {
   EXPECT_EQ(store.Find(7)->safe_box, 50);
 }
 
+TEST(UserStore, TheMachineColumnRoundTripsAndFilesWithoutItStillRead) {
+  TempDir dir;
+  // A file from before the machine column: five fields, then the name.
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("users.txt"), "7\t100\t5\t0\t50\tseven eleven\n"));
+  UserStore store(dir.path());
+  auto seven = store.Find(7);
+  ASSERT_TRUE(seven);
+  EXPECT_EQ(seven->name, "seven eleven");
+  EXPECT_EQ(seven->machine_id, "");
+  StoredUser fresh;
+  fresh.user_id = 7;
+  ASSERT_TRUE(store.Update(fresh, [](StoredUser& u) {
+    u.machine_id = "AB\tCD";  // a tab would shift the name
+    return true;
+  }));
+  seven = UserStore(dir.path()).Find(7);
+  ASSERT_TRUE(seven);
+  EXPECT_EQ(seven->machine_id, "AB CD");
+  EXPECT_EQ(seven->name, "seven eleven");
+  EXPECT_EQ(seven->safe_box, 50);
+}
+
 TEST(RoomRoster, ReadsWhatWasWrittenAndSkipsWhatIsNotAnEntry) {
   TempDir dir;
   RoomRoster roster(dir.path());
@@ -107,6 +135,108 @@ TEST(LocalServerQueue, AClientThatNeverReadsIsClosedOnceItsRepliesPassTheBound) 
   }
   EXPECT_EQ(sessions, 0u) << "the unread replies grew without a bound";
   plat::SocketClose(s);
+  server.Stop();
+}
+
+// A raw client of the local server: connected, and greeted when asked.
+plat::SOCKET RawClient(const LocalServer& server, const plat::Secrets& secrets, bool greet) {
+  plat::SOCKET s = plat::SocketCreate();
+  if (s == plat::kInvalidSocket) return s;
+  if (!plat::SocketConnectWait(s, plat::LoopbackAddress(server.port()), 5000)) {
+    plat::SocketClose(s);
+    return plat::kInvalidSocket;
+  }
+  if (greet) {
+    std::string greeting(4, '\0');
+    greeting[0] = 21;
+    greeting += secrets.greeting;
+    greeting.push_back('\0');
+    plat::SocketSend(s, greeting.data(), static_cast<int>(greeting.size()));
+  }
+  return s;
+}
+
+// True once the server has closed `s` (a receive sees its end or a reset).
+bool ClosedByServer(plat::SOCKET s, uint32_t timeout_ms) {
+  const uint32_t start = plat::GetTickCount();
+  char c;
+  while (plat::GetTickCount() - start < timeout_ms) {
+    if (!plat::SocketWait(s, false, 100)) continue;
+    if (plat::SocketRecv(s, &c, 1) <= 0 && plat::GetLastSocketError() != plat::WSAEWOULDBLOCK) return true;
+  }
+  return false;
+}
+
+TEST(LocalServerLimits, ConnectionsPastTheCapAndSilentOnesAreClosed) {
+  RequestScript script;
+  LocalServer server(&script);
+  ServerConfig config;
+  config.secrets = conn_test::TestSecrets();
+  config.max_sessions = 3;
+  config.greeting_timeout_ms = 400;
+  config.idle_timeout_ms = 800;
+  ASSERT_TRUE(server.Start(config));
+  std::vector<plat::SOCKET> held;
+  for (int i = 0; i < 3; ++i) held.push_back(RawClient(server, config.secrets, true));
+  ASSERT_TRUE(server.WaitForSessions(3, 10000));
+  // Two more than the cap: closed at once, the first three kept.
+  plat::SOCKET over[2] = {RawClient(server, config.secrets, true), RawClient(server, config.secrets, true)};
+  for (plat::SOCKET s : over) EXPECT_TRUE(ClosedByServer(s, 5000)) << "a connection past the cap was kept";
+  EXPECT_EQ(server.SessionsOverCap(), 2u);
+  size_t sessions = 0;
+  server.RunOnServer([&] { sessions = server.Sessions().size(); });
+  EXPECT_EQ(sessions, 3u);
+  // The three greeted and then fell silent: closed after the idle time-out,
+  // which makes room for a connection that never greets; that one goes after
+  // the greeting time-out.
+  for (plat::SOCKET s : held) EXPECT_TRUE(ClosedByServer(s, 10000)) << "a silent session was kept";
+  plat::SOCKET mute = RawClient(server, config.secrets, false);
+  ASSERT_TRUE(server.WaitForSessions(4, 10000));
+  EXPECT_TRUE(ClosedByServer(mute, 10000)) << "a connection that never greeted was kept";
+  for (plat::SOCKET s : held) plat::SocketClose(s);
+  for (plat::SOCKET s : over) plat::SocketClose(s);
+  plat::SocketClose(mute);
+  server.Stop();
+}
+
+TEST(LocalServerLimits, AnAcceptWithoutDescriptorsRestsAndTakesTheConnectionLater) {
+  RequestScript script;
+  LocalServer server(&script);
+  ServerConfig config;
+  config.secrets = conn_test::TestSecrets();
+  config.accept_backoff_ms = 200;
+  ASSERT_TRUE(server.Start(config));
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  // Every descriptor taken but the one the client's socket needs. The
+  // sanitizers' checks need a descriptor the first time they meet a type, so
+  // the types the server uses meanwhile are met before.
+  (void)plat::GetTickCount();
+  size_t sessions = 0;
+  server.RunOnServer([&] { sessions = server.Sessions().size(); });
+  rlimit low = before;
+  low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> filler;
+  for (int fd; (fd = dup(0)) >= 0;) filler.push_back(fd);
+  ASSERT_FALSE(filler.empty());
+  close(filler.back());
+  filler.pop_back();
+  plat::SOCKET client = RawClient(server, config.secrets, true);
+  ASSERT_NE(client, plat::kInvalidSocket);
+  const auto start = std::chrono::steady_clock::now();
+  while (server.AcceptFailures() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(server.AcceptFailures(), 1u);
+  const size_t woken = server.ListenerWakeUps();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // Resting 200 ms between tries: about five wake-ups a second, not thousands.
+  EXPECT_LE(server.ListenerWakeUps() - woken, 20u) << "the accept loop spins while no descriptor is free";
+  EXPECT_EQ(server.SessionsAccepted(), 0u);
+  for (int fd : filler) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_TRUE(server.WaitForSessions(1, 10000)) << "the waiting connection was never taken";
+  plat::SocketClose(client);
   server.Stop();
 }
 

@@ -40,14 +40,31 @@ void OnSignal(int signal_number) {
   [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &b, 1);
 }
 
-void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Say(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+// Set once before the hall starts: what passes between hall and client is
+// said only when asked; what went wrong always.
+bool g_quiet = false;
+
+void SayLine(const char* format, va_list args) {
   std::fputs("hall: ", stdout);
   std::vfprintf(stdout, format, args);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) {
+  if (g_quiet) return;
+  va_list args;
+  va_start(args, format);
+  SayLine(format, args);
+  va_end(args);
+}
+
+void Warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Warn(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  SayLine(format, args);
   va_end(args);
 }
 
@@ -202,16 +219,16 @@ class LocalHall::HallWindow : public plat::Window {
 
   int Run() {
     if (!CreateMessageOnly()) {
-      Say("cannot create the hall window");
+      Warn("cannot create the hall window");
       return 1;
     }
     std::string error;
     link_ = plat::HallLink::Publish(handle(), kHallWindowClass, &error);
     if (!link_) {
-      Say("cannot publish the hall window: %s", error.c_str());
+      Warn("cannot publish the hall window: %s", error.c_str());
       return 1;
     }
-    link_->SetRefusalHandler([](const std::string& why) { Say("%s", why.c_str()); });
+    link_->SetRefusalHandler([](const std::string& why) { Warn("%s", why.c_str()); });
     Say("window %08" PRIx32 " published", link_->handle());
     if (!WatchSignals()) return 1;
 
@@ -219,7 +236,7 @@ class LocalHall::HallWindow : public plat::Window {
     std::vector<std::string> argv = {config_.client, config_.line.Format()};
     auto pid = plat::SpawnProcess(argv);
     if (!pid) {
-      Say("cannot start %s", config_.client.c_str());
+      Warn("cannot start %s", config_.client.c_str());
       return 1;
     }
     client_pid_ = *pid;
@@ -263,7 +280,7 @@ class LocalHall::HallWindow : public plat::Window {
  private:
   bool WatchSignals() {
     if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-      Say("cannot make the signal pipe");
+      Warn("cannot make the signal pipe");
       return false;
     }
     struct sigaction sa {};
@@ -290,7 +307,8 @@ class LocalHall::HallWindow : public plat::Window {
     int status = 0;
     if (waitpid(client_pid_, &status, WNOHANG) != client_pid_) return;
     client_status_ = ExitStatus(status).value_or(1);
-    Say("client ended with status %d", *client_status_);
+    if (*client_status_ != 0) Warn("client ended with status %d", *client_status_);
+    else Say("client ended with status %d", *client_status_);
     plat::PostQuitMessage(0);
   }
 
@@ -304,7 +322,7 @@ class LocalHall::HallWindow : public plat::Window {
       int status = 0;
       while (waitpid(client_pid_, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() >= deadline) {
-          Say("client still running; stopping it");
+          Warn("client still running; stopping it");
           kill(client_pid_, SIGKILL);
           waitpid(client_pid_, &status, 0);
           return 1;
@@ -434,7 +452,7 @@ class LocalHall::HallWindow : public plat::Window {
       default:
         break;
     }
-    Say("record %" PRIuPTR " of %zu bytes not understood", cds->dwData, bytes.size());
+    Warn("record %" PRIuPTR " of %zu bytes not understood", cds->dwData, bytes.size());
     return 0;
   }
 
@@ -447,7 +465,10 @@ class LocalHall::HallWindow : public plat::Window {
   std::set<int> announced_;
 };
 
-LocalHall::LocalHall(LocalHallConfig config) : window_(std::make_unique<HallWindow>(std::move(config))) {}
+LocalHall::LocalHall(LocalHallConfig config) {
+  g_quiet = config.quiet;
+  window_ = std::make_unique<HallWindow>(std::move(config));
+}
 LocalHall::~LocalHall() = default;
 
 int LocalHall::Run() { return window_->Run(); }

@@ -44,6 +44,8 @@ struct LocalHallConfig {
   std::string store_folder;
   // A match room: the match room data instead of the table's.
   bool match = false;
+  // Only what went wrong on standard output, not what passes to the client.
+  bool quiet = false;
   std::string match_title = "九鸦翎积分赛";
   std::array<uint8_t, 128> hall_key{};
 };

@@ -15,6 +15,7 @@
 #include "platform/files/files.h"
 #include "platform/files/ini_file.h"
 #include "platform/files/secrets.h"
+#include "frame/core/app/frame_helpers.h"
 #include "platform/text/text_codec.h"
 #include "tools/qp-local-hall/hall_files.h"
 #include "tools/qp-local-hall/local_hall.h"
@@ -55,13 +56,14 @@ const char kUsage[] =
     "  --store DIR            the users and the room's roster shared with qp-local-server\n"
     "                         --store: names, silver, score, lookers-on (none: the options')\n"
     "  --match                a match room: the match room data, and [Test] IsMatch=1 in\n"
-    "                         the client's wvbn.ini\n"
+    "                         the client's wvbn.ini while the hall runs\n"
     "  --proxy HOST:PORT      the client connects through this proxy (the hall ini's [PROXY];\n"
     "                         without --proxy or --no-proxy the [PROXY] there is kept)\n"
     "  --proxy-kind KIND      socks5 (default), socks4, socks4a or http\n"
     "  --proxy-user NAME      the proxy's user name\n"
     "  --proxy-password TEXT  the proxy's password\n"
     "  --no-proxy             connect directly\n"
+    "  --quiet                say only what went wrong\n"
     "  --help                 this text\n"
     "\n"
     "Lines on standard output say what passes between the hall and the client.\n";
@@ -216,6 +218,8 @@ int main(int argc, char** argv) {
       config.store_folder = v;
     } else if (a == "--match") {
       config.match = true;
+    } else if (a == "--quiet") {
+      config.quiet = true;
     } else if (a == "--proxy") {
       const char* v = value();
       std::string hp = v ? v : "";
@@ -296,17 +300,44 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qp-local-hall: %s\n", error.c_str());
     return 1;
   }
-  // The client is in a match room by its own ini.
+  // The client is in a match room by its own ini, for this run only: the
+  // switch goes again when the hall does, so that the next run (another
+  // room, a replay played on its own) is not taken for a match.
   const std::string game_ini = client_folder + "wvbn.ini";
-  const bool was_match = plat::GetProfileText("Test", "IsMatch", "0", game_ini) == "1";
-  if (config.match != was_match &&
-      !plat::WritePrivateProfileString("Test", "IsMatch", config.match ? "1" : "0", game_ini)) {
+  constexpr const char* kAbsent = "(absent)";
+  const std::string was = plat::GetProfileText("Test", "IsMatch", kAbsent, game_ini);
+  const char* wanted = config.match ? "1" : "0";
+  if ((config.match || was != kAbsent) && was != wanted &&
+      !plat::WritePrivateProfileString("Test", "IsMatch", wanted, game_ini)) {
     std::fprintf(stderr, "qp-local-hall: cannot write %s\n", game_ini.c_str());
     return 1;
   }
   // The client finds the shared ini where the system folder stands.
   setenv("QP_SYSTEM_FOLDER", AbsolutePath(system_folder).c_str(), 1);
+  // The server lets a client be this user only from the machine id the
+  // client will send (worked out as the client does), so that a client
+  // elsewhere cannot take the user's seat.
+  if (!config.store_folder.empty()) {
+    char machine[32] = {};
+    GetMachineUniqueId(machine);
+    StoredUser fresh;
+    fresh.user_id = line.user_id;
+    if (!UserStore(config.store_folder).Update(fresh, [&](StoredUser& u) {
+          u.machine_id = std::string(machine, strnlen(machine, sizeof machine));
+          return true;
+        })) {
+      std::fprintf(stderr, "qp-local-hall: cannot write the user store in %s\n", config.store_folder.c_str());
+      return 1;
+    }
+  }
 
-  LocalHall hall(std::move(config));
-  return hall.Run();
+  int status = 0;
+  {
+    LocalHall hall(std::move(config));
+    status = hall.Run();
+  }
+  if (plat::GetProfileText("Test", "IsMatch", kAbsent, game_ini) != kAbsent &&
+      !plat::WritePrivateProfileString("Test", "IsMatch", nullptr, game_ini))
+    std::fprintf(stderr, "qp-local-hall: cannot write %s\n", game_ini.c_str());
+  return status;
 }

@@ -1,5 +1,7 @@
 #include "tools/qp-local-server/game_server.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -343,6 +345,16 @@ std::string GameServer::PlayerWire(const Client& c) {
   return proto::RecordBytes(wire);
 }
 
+bool GameServer::FromUsersMachine(int32_t user_id, const char (&machine_id)[proto::kMachineIdSize]) {
+  const auto stored = store_.Find(user_id);
+  // A user no local hall started: nothing to check it against.
+  if (!stored || stored->machine_id.empty()) return true;
+  const std::string sent(machine_id, strnlen(machine_id, sizeof machine_id));
+  if (sent == stored->machine_id) return true;
+  ServerLog("user %d: an entry from another machine than its hall's was refused", user_id);
+  return false;
+}
+
 void GameServer::Enter(Exchange& x) {
   proto::IdentityRecord who{};
   if (!x.Read(&who)) return x.Refuse(kReplyBadArgument, "short identity record");
@@ -352,6 +364,7 @@ void GameServer::Enter(Exchange& x) {
   if (c.entered) return x.Refuse(kReplyObjectExists, "already at a table");
   if (user <= 0) return x.Refuse(kReplyAuthFailed, "no user id");
   if (room != settings_.room_id) return x.Refuse(kReplyNoObject, "another room");
+  if (!FromUsersMachine(user, who.machine_id)) return x.Refuse(kReplyAuthFailed, "not the machine of the user's hall");
   if (Client* other = FindUser(user)) {
     // The same user from a new connection: the old one is gone for good.
     ServerLog("user %d enters again from session %u; session %u is closed", user, x.session(), other->session);
@@ -956,17 +969,29 @@ void GameServer::SafeBoxMove(Exchange& x, bool take) {
     if (safe_box_.Balance(c->user_id) < amount) return x.Refuse(kReplyNotEnoughSilver, "the safe box holds less");
     const int32_t limit = settings_.max_silver > 0 ? settings_.max_silver : INT32_MAX;
     if (silver > limit - amount) return x.Answer(kReplyAboveRoomMaximum, proto::RecordBytes(proto::ValueReply{limit}));
-    safe_box_.Withdraw(c->user_id, amount);
     now_silver = silver + amount;
   } else {
     if (silver < amount) return x.Refuse(kReplyNotEnoughSilver, "the player holds less");
     if (silver - amount < settings_.min_silver)
       return x.Answer(kReplyBelowRoomMinimum, proto::RecordBytes(proto::ValueReply{settings_.min_silver}));
-    if (!safe_box_.Deposit(c->user_id, amount)) return x.Refuse(kReplyNotEnoughSilver, "the safe box is full");
     now_silver = silver - amount;
   }
+  Profile& profile = profiles_[c->user_id];
+  StoredUser fresh;
+  fresh.user_id = c->user_id;
+  fresh.name = profile.name;
+  fresh.character = profile.character;
+  fresh.score = profile.score;
+  switch (safe_box_.Move(fresh, take ? -int64_t{amount} : int64_t{amount}, now_silver)) {
+    case SafeBoxMoveResult::kDone: break;
+    case SafeBoxMoveResult::kTooLittle: return x.Refuse(kReplyNotEnoughSilver, "the safe box holds less");
+    case SafeBoxMoveResult::kFull: return x.Refuse(kReplyNotEnoughSilver, "the safe box is full");
+    case SafeBoxMoveResult::kStoreFailed:
+      ServerLog("session %u: the user store refused a safe box move of user %d; nothing moved", c->session, c->user_id);
+      return x.Refuse(kReplyFailed, "保险箱暂时无法记账，银两没有转移，请稍后再试。");
+  }
+  profile.silver = now_silver;
   t->SetChairSilver(c->chair, now_silver);
-  StoreResult(c->user_id, profiles_[c->user_id].score, now_silver);
   ServerDetail("session %u: user %d %s %d silver, now %d in the game", c->session, c->user_id,
             take ? "takes out" : "puts away", amount, now_silver);
   x.Answer(kReplyDone);
@@ -990,6 +1015,11 @@ void GameServer::Control(Exchange& x) {
     case kControlCloseMidMessage: server_->SetFault(ServerFault::kCloseMidMessage); break;
     case kControlReplyIdAhead: server_->SetFault(ServerFault::kReplyIdAhead); break;
     case kControlNoReply: skip_next_reply_ = true; break;
+    case kControlDieInStoreWrite:
+      store_.SetWriteHook([left = std::max(1, r.argument)]() mutable {
+        if (--left == 0) _exit(137);
+      });
+      break;
     case kControlDropConnection:  // last: the session may end here
       if (ServerSession* s = server_ ? server_->FindSession(x.session()) : nullptr) s->CloseAfterSending();
       break;

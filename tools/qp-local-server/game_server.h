@@ -34,6 +34,10 @@ enum ControlFault : int32_t {
   kControlReplyIdAhead = 5,
   kControlDropConnection = 6,  // this connection, right after the reply
   kControlNoReply = 7,         // the next waited request goes unanswered
+  // The server process ends at once, as a kill would end it, at the
+  // parameter-th point of the user store's writes from now (each write has
+  // two: its new file made, and the new file in place).
+  kControlDieInStoreWrite = 8,
 };
 
 class GameServer : public ServerHandler {
@@ -91,6 +95,9 @@ class GameServer : public ServerHandler {
   class Exchange;
 
   void Enter(Exchange& x);
+  // The entry's machine id is the one the hall that started the user's
+  // client registered in the store (the identity carries nothing else).
+  bool FromUsersMachine(int32_t user_id, const char (&machine_id)[proto::kMachineIdSize]);
   void AnnouncePages(uint32_t session);
   void EnterMatch(Exchange& x);
   void MatchTable(Exchange& x);

@@ -1,15 +1,21 @@
 #include "tools/qp-local-server/local_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
 #include "net/qrx_log.h"
+#include "platform/messages/clock.h"
 #include "platform/messages/message_queue.h"
 #include "platform/messages/window.h"
 #include "tools/qp-local-server/server_session.h"
 
 namespace {
 constexpr plat::UINT kRunCall = plat::WM_USER + 3;
+constexpr uint32_t kSilenceCheckMs = 1000;
+// Half-open connections: probed after a minute of silence, given up after
+// three unanswered probes ten seconds apart.
+constexpr int kKeepAliveIdleS = 60, kKeepAliveIntervalS = 10, kKeepAliveCount = 3;
 }  // namespace
 
 // The sockets call the server straight from the thread's wait: every
@@ -87,11 +93,16 @@ void LocalServer::ThreadMain(std::function<void(bool)> started) {
   plat::SocketAddress where;
   bool ok = window_->CreateMessageOnly() && listener_ != plat::kInvalidSocket &&
             plat::SocketBind(listener_, plat::LoopbackAddress(config_.port)) && plat::SocketListen(listener_, 16) &&
-            plat::SocketGetName(listener_, &where) &&
-            plat::SocketSelectHandler(listener_, plat::FD_ACCEPT, &LocalServer::ListenerEvent, this);
+            plat::SocketGetName(listener_, &where) && WatchListener();
   if (ok) {
     port_ = where.port;
     hwnd_ = window_->handle();
+    const uint32_t check = std::min({kSilenceCheckMs, std::max<uint32_t>(config_.greeting_timeout_ms / 2, 10),
+                                     std::max<uint32_t>(config_.idle_timeout_ms / 2, 10)});
+    plat::SetTimer(0, 0, check, [this](plat::HWND, plat::UINT, std::uintptr_t, std::uint32_t) {
+      CloseSilentSessions();
+      Sweep();
+    });
   }
   if (!ok) {
     if (listener_ != plat::kInvalidSocket) plat::SocketClose(listener_);
@@ -197,11 +208,37 @@ void LocalServer::CloseSession(uint32_t session) {
   });
 }
 
+bool LocalServer::WatchListener() {
+  return plat::SocketSelectHandler(listener_, plat::FD_ACCEPT, &LocalServer::ListenerEvent, this);
+}
+
 void LocalServer::OnListenerEvent(long event, int error) {
+  listener_wake_ups_.fetch_add(1);
   if (event != plat::FD_ACCEPT || error != 0) return;
   for (;;) {
     plat::SOCKET s = plat::SocketAccept(listener_);
-    if (s == plat::kInvalidSocket) return;
+    if (s == plat::kInvalidSocket) {
+      const int why = plat::GetLastSocketError();
+      if (why == plat::WSAEWOULDBLOCK) return;
+      // The connection stays queued and the listener readable: woken at
+      // once for it again, the thread would spin until a descriptor frees.
+      accept_failures_.fetch_add(1);
+      QrxLog("local server: cannot accept a connection (error %d), resting %u ms", why, config_.accept_backoff_ms);
+      plat::SocketSelectHandler(listener_, 0, nullptr, nullptr);
+      plat::SetTimer(0, 0, config_.accept_backoff_ms, [this](plat::HWND, plat::UINT, std::uintptr_t id, std::uint32_t) {
+        plat::KillTimer(0, id);
+        if (listener_ != plat::kInvalidSocket) WatchListener();
+        Sweep();
+      });
+      return;
+    }
+    if (sessions_.size() >= config_.max_sessions) {
+      if (over_cap_.fetch_add(1) % 100 == 0)
+        QrxLog("local server: %zu connections already, closing new ones", sessions_.size());
+      plat::SocketClose(s);
+      continue;
+    }
+    plat::SocketSetKeepAlive(s, kKeepAliveIdleS, kKeepAliveIntervalS, kKeepAliveCount);
     if (config_.receive_buffer > 0) plat::SocketSetBufferSizes(s, 0, config_.receive_buffer);
     uint32_t id = next_session_++;
     auto session = std::make_unique<ServerSession>(*this, id, s);
@@ -253,6 +290,20 @@ void LocalServer::SessionEnded(ServerSession* s) {
 }
 
 void LocalServer::Sweep() { ended_.clear(); }
+
+void LocalServer::CloseSilentSessions() {
+  const uint32_t now = plat::GetTickCount();
+  for (ServerSession* s : Sessions()) {
+    if (s->closed()) continue;
+    if (!s->greeted() && now - s->started_at() >= config_.greeting_timeout_ms) {
+      QrxLog("local server: session %u sent no greeting in %u ms, closing", s->id(), config_.greeting_timeout_ms);
+      s->Close();
+    } else if (s->greeted() && now - s->last_heard_at() >= config_.idle_timeout_ms) {
+      QrxLog("local server: session %u silent for %u ms, closing", s->id(), config_.idle_timeout_ms);
+      s->Close();
+    }
+  }
+}
 
 void LocalServer::SendLater(uint32_t session, std::string bytes, uint32_t delay_ms, bool close_after) {
   plat::SetTimer(0, 0, delay_ms,

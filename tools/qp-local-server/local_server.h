@@ -36,6 +36,17 @@ struct ServerConfig {
   // What may wait unsent for one client that does not read; past it the
   // connection is closed.
   size_t max_queued_bytes = 4u << 20;
+  // Connections past the cap are closed as they come, so that one client
+  // opening many cannot take the descriptors every player needs.
+  size_t max_sessions = 256;
+  // A connection that has not greeted by then, or a greeted one silent for
+  // so long, is closed (a seated client reports every minute); silent peers
+  // whose machine went away are probed by the kernel too.
+  uint32_t greeting_timeout_ms = 10000;
+  uint32_t idle_timeout_ms = 10u * 60u * 1000u;
+  // How long the listener rests after an accept fails for want of
+  // descriptors or memory, instead of being woken for the same connection.
+  uint32_t accept_backoff_ms = 200;
 };
 
 // Misbehaviour for the next message the server sends (to any session).
@@ -78,6 +89,11 @@ class LocalServer {
   bool WaitForRequests(size_t n, int timeout_ms) const;
   size_t SessionsAccepted() const { return accepted_.load(); }
   size_t GreetingsRefused() const { return refused_.load(); }
+  // Connections closed at once because the cap was reached, and the times an
+  // accept failed for want of descriptors or memory.
+  size_t SessionsOverCap() const { return over_cap_.load(); }
+  size_t AcceptFailures() const { return accept_failures_.load(); }
+  size_t ListenerWakeUps() const { return listener_wake_ups_.load(); }
   bool WaitForSessions(size_t n, int timeout_ms) const;
 
   // Server thread only.
@@ -103,6 +119,8 @@ class LocalServer {
   void OnSessionEvent(plat::SOCKET s, long event, int error);
   void Post(std::function<void()> fn);
   void Sweep();
+  void CloseSilentSessions();
+  bool WatchListener();
 
   ServerHandler* handler_;
   ServerConfig config_;
@@ -127,4 +145,7 @@ class LocalServer {
   std::vector<ServerRequest> requests_;
   std::atomic<size_t> accepted_{0};
   std::atomic<size_t> refused_{0};
+  std::atomic<size_t> over_cap_{0};
+  std::atomic<size_t> accept_failures_{0};
+  std::atomic<size_t> listener_wake_ups_{0};
 };

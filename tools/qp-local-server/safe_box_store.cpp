@@ -13,17 +13,18 @@ int64_t SafeBoxStore::Balance(int32_t user_id) {
   return store_->FindOrAdd(fresh).safe_box;
 }
 
-bool SafeBoxStore::Move(int32_t user_id, int64_t amount) {
-  StoredUser fresh;
-  fresh.user_id = user_id;
-  fresh.safe_box = start_balance_;
-  return store_->Update(fresh, [&](StoredUser& u) {
-    if (amount > 0 ? u.safe_box > INT64_MAX - amount : u.safe_box < -amount) return false;
-    u.safe_box += amount;
+SafeBoxMoveResult SafeBoxStore::Move(const StoredUser& fresh, int64_t box_change, int32_t purse_after) {
+  StoredUser start = fresh;
+  start.safe_box = start_balance_;
+  SafeBoxMoveResult refused = SafeBoxMoveResult::kDone;
+  const bool written = store_->Update(start, [&](StoredUser& u) {
+    if (box_change > 0 && u.safe_box > INT64_MAX - box_change) refused = SafeBoxMoveResult::kFull;
+    if (box_change < 0 && u.safe_box < -box_change) refused = SafeBoxMoveResult::kTooLittle;
+    if (refused != SafeBoxMoveResult::kDone) return false;
+    u.safe_box += box_change;
+    u.silver = purse_after;
     return true;
   });
+  if (refused != SafeBoxMoveResult::kDone) return refused;
+  return written ? SafeBoxMoveResult::kDone : SafeBoxMoveResult::kStoreFailed;
 }
-
-bool SafeBoxStore::Deposit(int32_t user_id, int64_t amount) { return amount > 0 && Move(user_id, amount); }
-
-bool SafeBoxStore::Withdraw(int32_t user_id, int64_t amount) { return amount > 0 && Move(user_id, -amount); }

@@ -5,6 +5,14 @@
 #include <string>
 
 class UserStore;
+struct StoredUser;
+
+enum class SafeBoxMoveResult {
+  kDone,
+  kTooLittle,    // the box holds less than is taken out
+  kFull,         // the box would overflow
+  kStoreFailed,  // the store could not be written: nothing moved
+};
 
 class SafeBoxStore {
  public:
@@ -12,14 +20,13 @@ class SafeBoxStore {
   SafeBoxStore(UserStore* store, int64_t start_balance);
 
   int64_t Balance(int32_t user_id);
-  // Moves `amount` (> 0) in or out; false, with nothing changed, when the box
-  // holds too little or would overflow.
-  bool Deposit(int32_t user_id, int64_t amount);
-  bool Withdraw(int32_t user_id, int64_t amount);
+  // Moves `box_change` into the box (out of it when negative) and sets the
+  // purse to `purse_after`, in one write of the store: a move cut short by a
+  // crash either happened whole or not at all. `fresh` is the user as stored
+  // when the store does not know it yet.
+  SafeBoxMoveResult Move(const StoredUser& fresh, int64_t box_change, int32_t purse_after);
 
  private:
-  bool Move(int32_t user_id, int64_t amount);
-
   UserStore* store_;
   int64_t start_balance_;
 };

@@ -6,6 +6,7 @@
 
 #include "net/qrx_log.h"
 #include "net/qrx_packet.h"
+#include "platform/messages/clock.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/server_log.h"
 
@@ -21,6 +22,7 @@ ServerSession::ServerSession(LocalServer& server, uint32_t id, plat::SOCKET sock
       socket_(socket) {
   SetSocketHandle(socket);
   SetConnectionId(id);
+  started_at_ = last_heard_at_ = plat::GetTickCount();
 }
 
 ServerSession::~ServerSession() { Close(); }
@@ -78,6 +80,7 @@ void ServerSession::OnReadable() {
     int r = plat::SocketRecv(socket_, room, static_cast<int>(kChunk));
     in.Truncate(had + static_cast<size_t>(r > 0 ? r : 0));
     if (r <= 0) return;
+    last_heard_at_ = plat::GetTickCount();
     if (!greeted_) {
       // Nothing is kept before the greeting is whole, so it starts the buffer.
       const uint8_t* data = in.Data();

@@ -21,6 +21,9 @@ class ServerSession : public CQrxPacketCore {
   plat::SOCKET socket() const { return socket_; }
   bool greeted() const { return greeted_; }
   bool closed() const { return closed_; }
+  // Tick counts of the connection's start and of the last bytes it sent.
+  uint32_t started_at() const { return started_at_; }
+  uint32_t last_heard_at() const { return last_heard_at_; }
 
   // A reply (type 2) carrying the request's message id; `delay_ms` sends it later.
   bool Reply(const ServerRequest& request, uint32_t reply_id, const std::string& body, uint32_t delay_ms = 0);
@@ -61,4 +64,6 @@ class ServerSession : public CQrxPacketCore {
   std::string out_;
   uint32_t serial_ = 0;
   uint32_t notify_id_ = 0;
+  uint32_t started_at_ = 0;
+  uint32_t last_heard_at_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,8 @@
 namespace {
 
 constexpr const char* kFileName = "users.txt";
-constexpr const char* kHeader = "# id\tsilver\tscore\tcharacter\tsafe box\tname\n";
+constexpr const char* kHeader = "# id\tsilver\tscore\tcharacter\tsafe box\tmachine\tname\n";
+constexpr size_t kMachineIdMax = 31;
 
 // Holds the store's lock file for one read-modify-write.
 class FileLock {
@@ -50,12 +52,16 @@ bool Number(const std::string& text, long long lo, long long hi, long long* out)
 bool ParseLine(const std::string& line, StoredUser* u) {
   std::vector<std::string> f;
   size_t at = 0;
-  for (int i = 0; i < 5; ++i) {
+  // Files written before the machine column have five fields before the
+  // name; names never hold a tab.
+  const int fields = std::count(line.begin(), line.end(), '\t') >= 6 ? 6 : 5;
+  for (int i = 0; i < fields; ++i) {
     const size_t tab = line.find('\t', at);
     if (tab == std::string::npos) return false;
     f.push_back(line.substr(at, tab - at));
     at = tab + 1;
   }
+  if (fields == 6 && f[5].size() > kMachineIdMax) return false;
   long long id, silver, score, character, box;
   if (!Number(f[0], 1, INT32_MAX, &id) || !Number(f[1], 0, INT32_MAX, &silver) ||
       !Number(f[2], INT32_MIN, INT32_MAX, &score) || !Number(f[3], INT32_MIN, INT32_MAX, &character) ||
@@ -67,6 +73,7 @@ bool ParseLine(const std::string& line, StoredUser* u) {
   u->score = static_cast<int32_t>(score);
   u->character = static_cast<int32_t>(character);
   u->safe_box = box;
+  u->machine_id = fields == 6 ? f[5] : std::string();
   u->name = plat::IsAscii(name) ? name : plat::Utf8ToGbk(name);
   if (u->name.size() > 31) u->name.resize(31);
   return true;
@@ -108,15 +115,21 @@ bool UserStore::Save(const Users& users) const {
     std::string name = plat::IsAscii(u.name) ? u.name : plat::GbkToUtf8(u.name);
     for (char& c : name)
       if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    std::string machine = u.machine_id.substr(0, kMachineIdMax);
+    for (char& c : machine)
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
     text += std::to_string(id) + '\t' + std::to_string(u.silver) + '\t' + std::to_string(u.score) + '\t' +
-            std::to_string(u.character) + '\t' + std::to_string(u.safe_box) + '\t' + name + '\n';
+            std::to_string(u.character) + '\t' + std::to_string(u.safe_box) + '\t' + machine + '\t' + name + '\n';
   }
   // Whole or not at all: the other stand-in may read at any moment.
   const std::string temp = path_ + ".new";
-  if (!plat::WriteWholeFile(temp, text) || std::rename(temp.c_str(), path_.c_str()) != 0) {
+  const bool written = plat::WriteWholeFile(temp, text);
+  if (written && write_hook_) write_hook_();
+  if (!written || std::rename(temp.c_str(), path_.c_str()) != 0) {
     std::fprintf(stderr, "user store: cannot write %s\n", path_.c_str());
     return false;
   }
+  if (write_hook_) write_hook_();
   return true;
 }
 
@@ -152,7 +165,8 @@ bool UserStore::Update(const StoredUser& fresh, const std::function<bool(StoredU
   if (!ok) it->second = before;
   const StoredUser& after = it->second;
   const bool same = after.name == before.name && after.silver == before.silver && after.score == before.score &&
-                    after.character == before.character && after.safe_box == before.safe_box;
+                    after.character == before.character && after.safe_box == before.safe_box &&
+                    after.machine_id == before.machine_id;
   if (!added && same) return ok;
   if (path_.empty()) {
     memory_ = users;

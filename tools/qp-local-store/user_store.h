@@ -1,6 +1,6 @@
 #pragma once
-// The users both stand-ins know: name, silver, score, character and the safe
-// box's balance, in one text file of the stand-ins' folder ("users.txt", a
+// The users both stand-ins know: name, silver, score, character, the safe
+// box's balance and the machine id the hall gave the user, in one text file of the stand-ins' folder ("users.txt", a
 // line a user, names in UTF-8) kept across runs. Every call reads the file
 // afresh and every change is written at once under a lock, so that the hall
 // and the server, separate processes, see one another's changes.
@@ -22,6 +22,10 @@ struct StoredUser {
   int32_t score = kStoreStartScore;
   int32_t character = 0;
   int64_t safe_box = kStoreStartSafeBox;
+  // The machine id of the hall that last started the user's client (the
+  // shared ini's); empty when no local hall started one. The server lets a
+  // client be this user only from that machine.
+  std::string machine_id;
 };
 
 class UserStore {
@@ -37,6 +41,9 @@ class UserStore {
   bool Update(const StoredUser& fresh, const std::function<bool(StoredUser&)>& change);
 
   const std::string& path() const { return path_; }
+  // Called as each write of the file is about to replace it and once it has
+  // (tests that end the process at every point of a change).
+  void SetWriteHook(std::function<void()> hook) { write_hook_ = std::move(hook); }
   // The default name of a user without one.
   static std::string DefaultName(int32_t user_id);
 
@@ -48,4 +55,5 @@ class UserStore {
   std::string path_;
   std::string lock_path_;
   Users memory_;  // without a folder
+  std::function<void()> write_hook_;
 };

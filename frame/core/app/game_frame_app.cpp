@@ -94,6 +94,7 @@ bool CGameFrameApp::InitInstance() {
   small_screen_ = ScreenWidth() <= 800 ? 1 : 0;
   QrxLogInit("Game", kLogFlags);
   log_open_ = true;
+  RemoveWriteLeftovers();
   if (!ParseHallCommandLine()) return false;
   RegisterSocketWindowClass();
   // Sockets need no start-up of their own here, so that step cannot fail.
@@ -165,6 +166,23 @@ int CGameFrameApp::StartCommThread() {
   }
   comm_thread_ = std::move(thread);
   return 1;
+}
+
+void CGameFrameApp::RemoveWriteLeftovers() {
+  // Settings a kill cut short while they were written leave a temporary file
+  // beside the ini; one a minute old is no other client's write in progress.
+  const std::string ini = GetGameIniPath();
+  const size_t slash = ini.find_last_of("/\\");
+  if (slash == std::string::npos) return;
+  const int removed = plat::RemoveStaleWriteLeftovers(ini.substr(0, slash + 1), "*.ini", 60);
+  if (removed > 0) QrxLog("删除了%d个写了一半的设置文件", removed);
+}
+
+void CGameFrameApp::EndOnSignal() {
+  ending_on_signal_ = true;
+  // Before the window exists (connecting, the wait tip) the loop just ends.
+  if (plat::HWND window = GetMainWindowHandle()) plat::PostMessage(window, WM_FRAME_END_SESSION, 0, 0);
+  else plat::PostThreadMessage(ui_thread_id(), plat::WM_QUIT, 0, 0);
 }
 
 void CGameFrameApp::StopCommThread() {

@@ -38,6 +38,7 @@ class SceneObject;
 // Private messages of the frame window.
 constexpr plat::UINT WM_FRAME_START = 0x85B1;
 constexpr plat::UINT WM_FRAME_URL_OPENED = 0x8618;  // lParam: the browser worker's context
+constexpr plat::UINT WM_FRAME_END_SESSION = 0x8619;  // the session or a signal ends the program
 
 // The hall's window messages the start-up posts.
 constexpr plat::UINT WM_HALL_GAME_WINDOW = kHallMsgTableWindow;   // wParam: main window, lParam: own table
@@ -202,6 +203,9 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   std::string MakeSignedUrl(const std::string& url, int sign);
   // Opens an http or https URL in the user's browser on a worker thread.
   void OpenUrlInBrowser(const std::string& url, int sign);
+  // Opens a folder of this machine (native path) in the desktop's file
+  // manager the same way: a failure is told with the folder and why.
+  void OpenFolderOutside(const std::string& folder);
   // The key of the allow-list file (from secrets.ini, set with the hall link).
   const std::array<uint8_t, 16>& GetAllowListKey() const { return allowlist_key_; }
   // Posts to the first window of the hall's class.
@@ -224,7 +228,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   // and a page that did not open is told to the user with its address.
   void OnUrlOpened(plat::LPARAM context);
   // A message box with the address (never signed) and why it did not open.
-  void TellUrlNotOpened(const std::string& url, const std::string& why);
+  void TellUrlNotOpened(const std::string& url, const std::string& why, bool folder = false);
   // The frame board's part of a looker-on the hall announced and of a
   // player's details the hall sent.
   virtual void OnHallLookerOnEntered(const PlayerRecord& player);
@@ -269,6 +273,12 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   CGameFrameWnd* GetMainWindow() const { return main_window_.get(); }
   // Any thread.
   plat::HWND GetMainWindowHandle() const { return main_hwnd_.load(); }
+  // Any thread (the signal watcher's): the program ends now, as a drop from
+  // the table, asking nobody; what it keeps (the settings) is written.
+  void EndOnSignal();
+  // Takes away what writes a kill cut short left beside the settings.
+  void RemoveWriteLeftovers();
+  bool IsEndingOnSignal() const { return ending_on_signal_.load(); }
 
   // Paths. The program folder ends with a separator.
   std::string GetModuleDir() const;
@@ -307,6 +317,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   // the page did not open (GBK), empty when it did.
   [[nodiscard]] virtual bool LaunchProgram(const std::vector<std::string>& argv);
   virtual std::string OpenUrlWithBrowser(const std::string& url);
+  virtual std::string OpenFolderWithFileManager(const std::string& folder);
   // The hall window went away: the program ends.
   virtual void OnHallGone();
   // Makes the main window; the game's application makes its own class.
@@ -351,6 +362,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   std::array<uint8_t, 16> allowlist_key_{};
   int close_on_leave_ = 1;
   bool log_open_ = false;
+  std::atomic<bool> ending_on_signal_{false};
   // Browser launches still running on their own threads; they call back into
   // the application, so it is not taken apart before they are done.
   std::mutex url_opens_lock_;

@@ -35,6 +35,7 @@ struct UrlContext {
   std::string url;    // as opened, perhaps signed
   std::string shown;  // as the user may see it: never the sign
   std::string failure;
+  bool folder = false;  // a folder for the file manager, not a page
 };
 
 // Long enough for xdg-open to find no browser, short enough not to hold the exit.
@@ -127,6 +128,10 @@ std::string CGameFrameApp::OpenUrlWithBrowser(const std::string& url) {
   return plat::OpenUrlTellingWhy(url, kBrowserWatchMs);
 }
 
+std::string CGameFrameApp::OpenFolderWithFileManager(const std::string& folder) {
+  return plat::OpenFolderTellingWhy(folder, kBrowserWatchMs);
+}
+
 // ---- Records and messages to the hall
 
 int CGameFrameApp::SendUrlToHall(const std::string& text, int number) {
@@ -204,13 +209,35 @@ void CGameFrameApp::OpenUrlInBrowser(const std::string& url, int sign) {
 void CGameFrameApp::OnUrlOpened(plat::LPARAM context) {
   std::unique_ptr<UrlContext> ctx(reinterpret_cast<UrlContext*>(context));
   ShowWaitTip("", 0);
-  if (ctx) TellUrlNotOpened(ctx->shown, ctx->failure);
+  if (ctx) TellUrlNotOpened(ctx->shown, ctx->failure, ctx->folder);
 }
 
-void CGameFrameApp::TellUrlNotOpened(const std::string& url, const std::string& why) {
+void CGameFrameApp::TellUrlNotOpened(const std::string& url, const std::string& why, bool folder) {
   if (why.empty()) return;
-  ShowMessageBox("网页没有打开：\r\n" + std::string(plat::GbkTruncate(url, kShownUrlBytes)) + "\r\n" + why, nullptr,
-                 nullptr, 0, 48, "qzf抱歉");
+  ShowMessageBox(std::string(folder ? "文件夹没有打开：" : "网页没有打开：") + "\r\n" +
+                     std::string(plat::GbkTruncate(url, kShownUrlBytes)) + "\r\n" + why,
+                 nullptr, nullptr, 0, 48, "qzf抱歉");
+}
+
+void CGameFrameApp::OpenFolderOutside(const std::string& folder) {
+  auto context = std::make_unique<UrlContext>();
+  context->main_window = GetMainWindowHandle();
+  context->url = folder;
+  context->shown = plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder);
+  context->folder = true;
+  {
+    std::lock_guard<std::mutex> lock(url_opens_lock_);
+    ++url_opens_;
+  }
+  std::thread([this, ctx = context.release()] {
+    ctx->failure = OpenFolderWithFileManager(ctx->url);
+    if (!ctx->failure.empty()) QrxLog("文件夹无法打开: %s", ctx->failure.c_str());
+    if (!ctx->main_window ||
+        !plat::PostMessage(ctx->main_window, WM_FRAME_URL_OPENED, 0, reinterpret_cast<plat::LPARAM>(ctx)))
+      delete ctx;
+    std::lock_guard<std::mutex> lock(url_opens_lock_);
+    if (--url_opens_ == 0) url_opens_done_.notify_all();
+  }).detach();
 }
 
 int CGameFrameApp::PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {

@@ -343,6 +343,16 @@ void CGameFrameWnd::OnClose() {
   Destroy();
 }
 
+void CGameFrameWnd::OnEndSession() {
+  // No leave request and no question: the server takes the closed
+  // connection as a drop and plays on for the user, as after a lost line.
+  if (app_) {
+    QrxLog("收到结束信号，游戏退出");
+    app_->StopCommThread();
+  }
+  Destroy();
+}
+
 void CGameFrameWnd::OnDestroy() {
   KillTimers();
   // The workers post to this window and write the temp folder; they end first.
@@ -378,6 +388,9 @@ plat::LRESULT CGameFrameWnd::WindowProc(plat::UINT message, plat::WPARAM wParam,
       return 0;
     case plat::WM_CLOSE:
       OnClose();
+      return 0;
+    case WM_FRAME_END_SESSION:
+      OnEndSession();
       return 0;
     default:
       return CQuillMossWnd::WindowProc(message, wParam, lParam);

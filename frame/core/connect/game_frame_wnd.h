@@ -79,6 +79,8 @@ class CGameFrameWnd : public CQuillMossWnd {
   void OnDestroy() override;
   // The leave checks; the window closes only when they allow it.
   virtual void OnClose();
+  // A signal or the session ends the program: out at once, as a drop.
+  virtual void OnEndSession();
   virtual void OnStart();
   virtual void OnTimer(uintptr_t id);
   virtual void OnChatLine(const char* markup);

@@ -1,5 +1,6 @@
 #include "frame/core/replay/replay_board.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/core/resources/engine_files.h"
@@ -15,6 +16,7 @@
 #include "frame/core/replay/replay_file_names.h"
 #include "frame/core/app/table_state_model.h"
 #include "net/qrx_log.h"
+#include "platform/files/files.h"
 #include "platform/messages/clock.h"
 
 namespace {
@@ -493,6 +495,12 @@ ReplayHeaderFields ReplayBoard::HeaderFields() {
 }
 
 void ReplayBoard::StartRecording() {
+  if (!leftovers_removed_) {
+    leftovers_removed_ = true;
+    CTableStateModel* model = host_->GetReplayModel();
+    (void)ReplayFileNames(host_->GetReplayHallPath(), model->GetMyUserId(), model->GetAppTitle(), {})
+        .RemoveWriteLeftovers();
+  }
   recording_ = true;
   record_start_ = plat::GetTickCount();
   image_ = ReplayImage{};
@@ -551,15 +559,23 @@ void ReplayBoard::RecordSnapshotBlock(const void* data, size_t length) {
 std::string ReplayBoard::SaveReplay(int write) {
   bool was_recording = recording_;
   recording_ = false;
+  save_error_.clear();
   std::string path = MakeReplayFileName();
   if (was_recording) {
     const ReplayLayout& l = ReplayLayoutOf(GetVariant());
     plat::LocalTime now = plat::GetClock().Now();
     SetReplayWord(&image_.stream, l.end_date_offset, ReplayDate(now));
     SetReplayWord(&image_.stream, l.end_date_offset + 4, ReplayTime(now));
+    if (write && path.empty()) save_error_ = "录像目录无法建立";
     if (write && !path.empty()) {
       std::optional<std::string> file = EncodeReplayFile(&image_.stream, GetVariant());
-      if (!file || !WriteWholeFile(path, file->data(), file->size())) QrxLog("录像文件无法保存: %s", path.c_str());
+      errno = 0;
+      if (!file || !WriteWholeFile(path, file->data(), file->size())) {
+        save_error_ = file ? plat::FileErrorText(errno) : "录像无法压缩";
+        QrxLog("录像文件无法保存: %s: %s", path.c_str(), save_error_.c_str());
+        // Only a file that is there is named to the user as saved.
+        path.clear();
+      }
     }
   }
   image_ = ReplayImage{};

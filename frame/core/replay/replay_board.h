@@ -71,6 +71,7 @@ class ReplayBoard : public Control, public ReplayRecorder {
   virtual void RecordSnapshotBlock(const void* data, size_t length);
   // Ends the recording; with `write` set the file is written. The path either way.
   std::string SaveReplay(int write) override;
+  std::string SaveError() const override { return save_error_; }
   virtual std::string MakeReplayFileName();
   int IsRecording() override { return recording_ ? 1 : 0; }
 
@@ -150,5 +151,7 @@ class ReplayBoard : public Control, public ReplayRecorder {
   uint32_t current_time_ = 0;
   bool playing_ = false;
   bool recording_ = false;
+  bool leftovers_removed_ = false;
+  std::string save_error_;
   bool seek_disabled_ = false;
 };

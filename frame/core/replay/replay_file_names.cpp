@@ -3,6 +3,7 @@
 #include "engine/core/resources/engine_files.h"
 #include "engine/core/util/format_text.h"
 #include "net/qrx_log.h"
+#include "platform/files/files.h"
 
 std::optional<std::string> ReplayPathComponent(std::string_view title) {
   std::string out;
@@ -36,6 +37,12 @@ std::string ReplayFileNames::Folder() const {
   // Without the hall's folder the path would land wherever the program runs.
   if (!game || hall_.empty()) return {};
   return FormatText("%sreplays\\%d\\%s\\", hall_.c_str(), user_id_, game->c_str());
+}
+
+int ReplayFileNames::RemoveWriteLeftovers() const {
+  const std::string folder = Folder();
+  // A minute is longer than any write, so another client's file is left be.
+  return folder.empty() ? 0 : plat::RemoveStaleWriteLeftovers(folder, "*.qprep", 60);
 }
 
 std::string ReplayFileNames::MakeFilePath(const plat::LocalTime& t) const {

@@ -24,6 +24,8 @@ class ReplayFileNames {
   // The folder of the user's replays of this game; empty when the title has no
   // safe name or the hall's folder is not known.
   std::string Folder() const;
+  // Removes the halves of replays a kill cut short in Folder(); the count.
+  int RemoveWriteLeftovers() const;
   // Creates the folder and answers the new file's path; empty when that fails.
   std::string MakeFilePath(const plat::LocalTime& t) const;
   // "<hall>replays\<user id>\user.text" holding the name, without a line end.

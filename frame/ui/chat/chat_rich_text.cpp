@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "engine/core/util/engine_log.h"
@@ -10,6 +11,7 @@
 #include "engine/objects/richtext/rich_text_item.h"
 #include "frame/ui/board/frame_services.h"
 #include "frame/ui/side_panel/side_panel_services.h"
+#include "platform/files/files.h"
 #include "platform/system/process.h"
 
 namespace {
@@ -116,28 +118,53 @@ void ChatRichText::DrawFaceImage(ImageDesc desc, int32_t x, int32_t y, int32_t w
   face->Refresh();
 }
 
-std::string ChatRichText::LocalFolderToOpen(const std::string& address, const std::string& temp_dir) {
-  if (address.empty() || address[0] != '/' || temp_dir.empty()) return {};
+namespace {
+
+// A folder as the program names it, GBK with '\\' (the replays) or as the
+// disk has it (the temporary folder): the existing folder, resolved.
+std::optional<std::filesystem::path> ExistingFolder(const std::string& path) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path target = fs::canonical(fs::path(address), ec);
-  if (ec || !fs::is_directory(target, ec) || ec) return {};
-  const fs::path root = fs::canonical(fs::path(temp_dir), ec);
-  if (ec) return {};
-  // Inside the folder, by whole path components, after every link is resolved.
-  auto t = target.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++t)
-    if (t == target.end() || *t != *r) return {};
-  return target.string();
+  std::string as_is = path;
+  for (char& c : as_is)
+    if (c == '\\') c = '/';
+  if (as_is.empty() || as_is[0] != '/') return std::nullopt;
+  for (const std::string& candidate : {as_is, plat::ToNativePath(path)}) {
+    std::error_code ec;
+    fs::path resolved = fs::canonical(fs::path(candidate), ec);
+    if (!ec && fs::is_directory(resolved, ec) && !ec) return resolved;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string ChatRichText::LocalFolderToOpen(const std::string& address, const std::vector<std::string>& roots) {
+  const std::optional<std::filesystem::path> found = ExistingFolder(address);
+  if (!found) return {};
+  const std::filesystem::path& target = *found;
+  for (const std::string& folder : roots) {
+    const std::optional<std::filesystem::path> root_found = ExistingFolder(folder);
+    if (!root_found) continue;
+    const std::filesystem::path& root = *root_found;
+    // Inside the folder, by whole path components, after every link is resolved.
+    bool inside = true;
+    auto t = target.begin();
+    for (auto r = root.begin(); inside && r != root.end(); ++r, ++t)
+      inside = t != target.end() && *t == *r;
+    if (inside) return target.string();
+  }
+  return {};
 }
 
 void ChatRichText::OpenUrl(const char* text) {
   const std::string address = text ? text : "";
   if (!address.empty() && address[0] == '/') {
     SidePanelServices& services = GetSidePanelServices();
-    const std::string folder = LocalFolderToOpen(address, services.GetTempDir());
-    if (folder.empty() || !services.OpenFolder(folder))
-      WriteGameLog("ChatRichText::OpenUrl---->a local link outside the temporary folder, not opened");
+    const std::string folder = LocalFolderToOpen(address, {services.GetTempDir(), services.GetReplayDir()});
+    if (folder.empty())
+      WriteGameLog("ChatRichText::OpenUrl---->a local link outside the temporary and replay folders, not opened");
+    else if (!services.OpenFolder(folder))
+      WriteGameLog("ChatRichText::OpenUrl---->the folder could not be opened");
     return;
   }
   if (!plat::IsOpenableUrl(address)) {

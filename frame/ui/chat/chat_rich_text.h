@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/objects/richtext/rich_text_view.h"
 
@@ -27,9 +28,9 @@ class ChatRichText : public RichTextView {
   // Colour 0, and the plain 12-pixel 宋体 run.
   virtual void ResetRunStyle();
 
-  // The address a local link may open: an existing folder inside the
-  // program's temporary folder; empty for anything else.
-  static std::string LocalFolderToOpen(const std::string& address, const std::string& temp_dir);
+  // The folder a local link names, as a canonical native path, when it lies
+  // inside one of `roots` (GBK or native, '\\' or '/'); else empty.
+  static std::string LocalFolderToOpen(const std::string& address, const std::vector<std::string>& roots);
 
  private:
   // Set by an "e=l" or "url=l" tag while links are live: the text after the

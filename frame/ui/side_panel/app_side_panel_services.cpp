@@ -1,5 +1,6 @@
 #include "frame/ui/side_panel/app_side_panel_services.h"
 
+#include "frame/core/app/frame_helpers.h"
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/connect/game_frame_wnd.h"
@@ -72,6 +73,18 @@ std::string AppSidePanelServices::GetGameShortName() {
 std::string AppSidePanelServices::GetTempDir() {
   CGameFrameApp* app = GetApp();
   return app ? app->GetTempDir() : std::string();
+}
+
+std::string AppSidePanelServices::GetReplayDir() {
+  const std::string hall = GetApp() ? GetHallPath() : std::string();
+  return hall.empty() ? std::string() : hall + "replays\\";
+}
+
+bool AppSidePanelServices::OpenFolder(const std::string& path) {
+  CGameFrameApp* app = GetApp();
+  if (!app) return SidePanelServices::OpenFolder(path);
+  app->OpenFolderOutside(path);
+  return true;
 }
 
 int AppSidePanelServices::CanOfferSafeBox() {

@@ -19,6 +19,8 @@ class AppSidePanelServices : public SidePanelServices {
   std::string GetUserDisplayName(int user_id) override;
   std::string GetGameShortName() override;
   std::string GetTempDir() override;
+  std::string GetReplayDir() override;
+  bool OpenFolder(const std::string& path) override;
   int CanOfferSafeBox() override;
   void ClearScoreHistory() override;
   int GetAuxValue(const char* text) override;

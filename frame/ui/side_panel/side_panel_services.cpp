@@ -20,7 +20,9 @@ SidePanelServices& GetSidePanelServices() {
 void SetSidePanelServices(SidePanelServices* services) { g_services = services; }
 
 // The folder is one argument of the opener, never a shell's text.
-bool SidePanelServices::OpenFolder(const std::string& path) { return plat::SpawnDetached({"xdg-open", path}); }
+bool SidePanelServices::OpenFolder(const std::string& path) {
+  return !path.empty() && path[0] == '/' && plat::LaunchAndWatch({"xdg-open", path}, 0, true).started;
+}
 
 bool SidePanelServices::SaveScreenJpeg(EngineObject* from, const std::string& path, int quality) {
   auto* painter = from ? dynamic_cast<GdiPaintModule*>(from->GetPaintModule()) : nullptr;

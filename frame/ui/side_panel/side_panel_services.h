@@ -32,6 +32,9 @@ class SidePanelServices {
   virtual std::string GetGameShortName() { return {}; }
   // Ends with a separator; made when missing.
   virtual std::string GetTempDir() { return {}; }
+  // The hall's folder of recorded replays (every user's), ending with a
+  // separator; empty when the hall's folder is not known.
+  virtual std::string GetReplayDir() { return {}; }
   virtual int CanOfferSafeBox() { return 0; }
   virtual void ClearScoreHistory() {}
   // The chat filter: non-zero stops the chat.
@@ -41,7 +44,8 @@ class SidePanelServices {
   virtual void StartNoticeDownload() {}
   // Scheme and host of the platform's web service (a setting).
   virtual std::string GetComplaintBaseUrl() { return {}; }
-  // Opens a folder in the desktop's file manager.
+  // Opens a folder (native path) in the desktop's file manager; a failure
+  // is told to the user where an application is there to tell it.
   [[nodiscard]] virtual bool OpenFolder(const std::string& path);
   // Writes the screen that `from`'s engine paints as a JPEG file; false
   // when it could not.

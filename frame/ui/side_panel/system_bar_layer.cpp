@@ -1,6 +1,7 @@
 #include "frame/ui/side_panel/system_bar_layer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/core/util/engine_log.h"
@@ -451,9 +452,19 @@ void SystemBarLayer::SaveScreenshot() {
   const std::string name = FormatText("%s_%d_%d%d_%d", s.GetGameShortName().c_str(), s.GetMyUserId(), t.year,
                                       t.month * 100 + t.day, t.hour * 10000 + t.minute * 100 + t.second);
   const std::string folder = s.GetTempDir();
-  if (!folder.empty()) {
-    (void)plat::CreateDirectoryTree(folder);
-    (void)s.SaveScreenJpeg(this, folder + name + ".jpg", kJpegQuality);
+  const std::string path = folder + name + ".jpg";
+  errno = 0;
+  const bool saved = !folder.empty() && plat::CreateDirectoryTree(folder) && s.SaveScreenJpeg(this, path, kJpegQuality);
+  if (!saved) {
+    // A full disk or a folder that cannot be written: the user hears of it
+    // instead of reading that the picture is there.
+    const int error = errno;
+    const std::string why = folder.empty() ? "没有临时目录" : error ? plat::FileErrorText(error) : "无法写入";
+    WriteGameLog("SystemBarLayer::SaveScreenshot---->%s: %s", path.c_str(), why.c_str());
+    GetFrameServices().ShowMessageBox(FormatText("JpegFile :\nCan't open %s\n", path.c_str()), nullptr, nullptr, 0, 0,
+                                      nullptr);
+    ShowMessage(FormatText(" <z=qp系统通知><c=255> 游戏截图没有保存：%s。\r\n", why.c_str()));
+    return;
   }
   ShowMessage(FormatText(" <z=qp系统通知><c=255> 游戏截图已保存到<url_text=%s,临时目录><c=255>\r\n", folder.c_str()));
 }

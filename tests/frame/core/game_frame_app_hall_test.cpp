@@ -107,6 +107,11 @@ class HallTestApp : public CGameFrameApp {
     opened.push_back(url);
     return {};
   }
+  std::string OpenFolderWithFileManager(const std::string& folder) override {
+    std::lock_guard<std::mutex> lock(mu);
+    opened.push_back("folder " + folder);
+    return {};
+  }
   void SleepMs(uint32_t) override {}
 };
 
@@ -307,8 +312,22 @@ TEST_F(AppHallTest, UrlRecordAndTheBrowser) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  {
+    std::lock_guard<std::mutex> lock(app_.mu);
+    EXPECT_EQ(app_.opened, (std::vector<std::string>{"http://evil.net/x"}));
+    app_.opened.clear();
+  }
+  // A folder goes to the file manager on the same kind of worker.
+  app_.OpenFolderOutside("/tmp/replays");
+  for (int i = 0; i < 5000; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(app_.mu);
+      if (!app_.opened.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   std::lock_guard<std::mutex> lock(app_.mu);
-  EXPECT_EQ(app_.opened, (std::vector<std::string>{"http://evil.net/x"}));
+  EXPECT_EQ(app_.opened, (std::vector<std::string>{"folder /tmp/replays"}));
 }
 
 TEST_F(AppHallTest, RecordsFromTheHall) {

@@ -3,7 +3,11 @@
 #include "frame/core/app/game_frame_app.h"
 
 #include <optional>
+#include <sys/time.h>
+
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include <chrono>
 #include <cstring>
@@ -146,6 +150,22 @@ TEST_F(StartUpTest, ConnectsChecksTheVersionOpensTheWindowAndTellsTheHall) {
   app.ExitInstance();
   EXPECT_EQ(app.GetCommThread(), nullptr);
   EXPECT_EQ(app.GetMainWindowHandle(), 0u);
+}
+
+// A kill in the middle of writing the settings leaves a temporary file beside
+// them; the next start takes it away, but never one another client is writing.
+TEST_F(StartUpTest, TheStartRemovesHalfWrittenSettingsOfAKilledRun) {
+  const std::string old_one = dir_.File("wvbn.ini.tmpK1lled"), fresh = dir_.File("wvbn.ini.tmpN0wNow");
+  ASSERT_TRUE(plat::WriteWholeFile(old_one, "[GAMESET]\r\nSo"));
+  ASSERT_TRUE(plat::WriteWholeFile(fresh, "[GAMESET]\r\n"));
+  const time_t hour_ago = ::time(nullptr) - 3600;
+  const struct timeval times[2] = {{hour_ago, 0}, {hour_ago, 0}};
+  ASSERT_EQ(::utimes(old_one.c_str(), times), 0);
+  TestApp app(frame_test::ServerSecrets());
+  app.command_line = CommandLine(frame_test::kClosedPort);
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_FALSE(plat::FileExists(old_one));
+  EXPECT_TRUE(plat::FileExists(fresh));
 }
 
 TEST_F(StartUpTest, ARefusedConnectionShowsItsTextForTwoSecondsAndReportsZero) {
@@ -431,6 +451,10 @@ TEST_F(StartUpTest, APageThatDidNotOpenIsToldWithItsAddressAndWhy) {
   app.TellUrlNotOpened("http://qp.example/shop", "没有找到可用的浏览器。");
   EXPECT_EQ(board.calls,
             (std::vector<std::string>{"message 网页没有打开：\r\nhttp://qp.example/shop\r\n没有找到可用的浏览器。 0 48 qzf抱歉"}));
+  board.calls.clear();
+  app.TellUrlNotOpened("/home/u/replays", "没有找到可用的文件管理器。", true);
+  EXPECT_EQ(board.calls, (std::vector<std::string>{
+                             "message 文件夹没有打开：\r\n/home/u/replays\r\n没有找到可用的文件管理器。 0 48 qzf抱歉"}));
 }
 
 TEST_F(StartUpTest, EntryRepliesReachTheirHooks) {

@@ -1,6 +1,10 @@
 // Replay files written and read back, refused when malformed, and played at
 // their recorded pace on a manual clock.
+#include <sys/time.h>
+
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include <cstring>
 #include <string>
@@ -202,6 +206,44 @@ TEST_F(ReplayRecordTest, RecordsSavesAndReadsBack) {
     EXPECT_EQ(fresh.GetChairPlayer(c)->score, 100 * c);
     EXPECT_EQ(fresh.GetChairName(c), host_.model.GetChairName(c));
   }
+}
+
+// A replay that could not be written names no file and says why; a half
+// replay a kill left in the folder goes when the next recording starts.
+TEST_F(ReplayRecordTest, AReplayThatIsNotWrittenIsNotCalledSaved) {
+  TempDir dir;
+  host_.hall = dir.path() + "/";
+  HallCommandLine line;
+  line.user_id = 11;
+  line.title = "九鸦翎";
+  host_.model.SetHallCommandLine(line);
+  clock_.SetNow({2016, 3, 5, 9, 7, 3, 0, 6});
+  const std::string folder = host_.hall + "replays/11/九鸦翎/";
+  ASSERT_TRUE(plat::CreateDirectoryTree(folder));
+  const std::string killed = folder + "九鸦翎_2016年1月1日1时1分1秒.qprep.tmpAbCdEf";
+  ASSERT_TRUE(plat::WriteWholeFile(killed, "half"));
+  const time_t hour_ago = ::time(nullptr) - 3600;
+  const struct timeval times[2] = {{hour_ago, 0}, {hour_ago, 0}};
+  ASSERT_EQ(::utimes(plat::ToNativePath(killed).c_str(), times), 0);
+  // The file's place is taken by a folder, so its write cannot finish.
+  ASSERT_TRUE(plat::CreateDirectoryTree(folder + "九鸦翎_2016年3月5日9时7分3秒.qprep/x"));
+  auto* board = MakeBoard<ReplayBoardA>();
+  ReplayRecorder* recorder = board;
+  recorder->StartRecording();
+  EXPECT_FALSE(plat::FileExists(killed));
+  recorder->RecordTableInfo();
+  recorder->RecordStep(211040, "abc", 3);
+  EXPECT_EQ(recorder->SaveReplay(1), "");
+  EXPECT_FALSE(recorder->SaveError().empty());
+  EXPECT_TRUE(plat::FindFiles(folder + "*.tmp*").empty());
+  // The next one is written and named, with nothing to tell.
+  clock_.SetNow({2016, 3, 5, 9, 7, 4, 0, 6});
+  recorder->StartRecording();
+  recorder->RecordStep(211040, "abc", 3);
+  const std::string path = recorder->SaveReplay(1);
+  EXPECT_NE(path, "");
+  EXPECT_TRUE(plat::FileExists(path));
+  EXPECT_EQ(recorder->SaveError(), "");
 }
 
 TEST_F(ReplayRecordTest, MatchRoomReplayKeepsTheResultHead) {

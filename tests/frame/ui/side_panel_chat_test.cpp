@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/objects/button.h"
+#include "platform/text/text_codec.h"
 #include "engine/objects/canvas.h"
 #include "frame/ui/chat/face_picker_board.h"
 #include "frame/ui/board/frame_commands.h"
@@ -172,6 +173,10 @@ TEST_F(SidePanelChatTest, LinksOpenOnlyWebPagesAndTheTemporaryFolders) {
   ChatRichText* view = View();
   const std::string shots = panel_.temp_dir + "shots";
   (void)plat::CreateDirectoryTree(shots);
+  // The replays' line names its folder as the recorder keeps it: GBK, with '\\'.
+  panel_.replay_dir = temp_.path() + "hall/replays\\";
+  const std::string replays = temp_.path() + "hall/replays/7/" + plat::GbkToUtf8("九鸦翎");
+  (void)plat::CreateDirectoryTree(temp_.path() + "hall/replays/7/九鸦翎");
   (void)plat::CreateDirectoryTree(temp_.path() + "elsewhere");
   ASSERT_EQ(symlink((temp_.path() + "elsewhere").c_str(), (panel_.temp_dir + "escape").c_str()), 0);
   struct Case {
@@ -187,6 +192,10 @@ TEST_F(SidePanelChatTest, LinksOpenOnlyWebPagesAndTheTemporaryFolders) {
       {shots, "Folder " + shots},
       {panel_.temp_dir + "shots/../shots/", "Folder " + shots},
       {panel_.temp_dir + "../", ""},
+      {temp_.path() + "hall/replays\\7\\九鸦翎", "Folder " + replays},
+      {temp_.path() + "hall/replays/7/" + plat::GbkToUtf8("九鸦翎"), "Folder " + replays},
+      {temp_.path() + "hall/replays\\..\\..\\elsewhere", ""},
+      {temp_.path() + "hall", ""},
       {panel_.temp_dir + "escape", ""},
       {panel_.temp_dir + "missing", ""},
       {"/etc", ""},
@@ -201,6 +210,27 @@ TEST_F(SidePanelChatTest, LinksOpenOnlyWebPagesAndTheTemporaryFolders) {
     calls.insert(calls.end(), panel_.calls.begin(), panel_.calls.end());
     EXPECT_EQ(calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call});
   }
+}
+
+// The replay line names its folder as the recorder keeps it (GBK, '\\'); its
+// 录像目录 link, shown in the chat, opens that folder.
+TEST_F(SidePanelChatTest, TheReplayNoticeLinkOpensTheReplayFolder) {
+  Start();
+  panel_.replay_dir = temp_.path() + "hall/replays\\";
+  const std::string gbk_folder = temp_.path() + "hall/replays\\1001\\九鸦翎";
+  ASSERT_TRUE(plat::CreateDirectoryTree(gbk_folder));
+  ChatRichText* view = View();
+  view->AppendText((" <z=qp系统通知><c=255> 游戏录像已保存到<url_text=" + gbk_folder + ",录像目录><c=255>\r\n").c_str());
+  ASSERT_EQ(Links(view), 1);
+  RichTextLink* link = nullptr;
+  for (RichTextCell* c = view->FirstCell(); c && !link; c = c->next)
+    if (c->flags & CELL_LINK_START) link = dynamic_cast<RichTextLink*>(view->LinkOfCell(c));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetLinkText(), gbk_folder);
+  panel_.calls.clear();
+  view->OpenUrl(link->GetLinkText().c_str());
+  EXPECT_EQ(panel_.calls,
+            std::vector<std::string>{"Folder " + temp_.path() + "hall/replays/1001/" + plat::GbkToUtf8("九鸦翎")});
 }
 
 TEST_F(SidePanelChatTest, TheScreenshotNoticeLinksTheTemporaryFolder) {
@@ -230,6 +260,32 @@ TEST_F(SidePanelChatTest, TheScreenshotNoticeLinksTheTemporaryFolder) {
   EXPECT_EQ(image.height, 700);
   Send(CMD_SIDE_COMPLAINT);
   EXPECT_EQ(services_.calls.back(), "Hall http://www.example.com/advice.aspx?gameid=21264 1");
+}
+
+// A picture that could not be written is never reported as saved: the chat
+// says why, and the box names the file.
+TEST_F(SidePanelChatTest, AScreenshotThatCannotBeWrittenSaysSo) {
+  Start();
+  plat::LocalTime t;
+  t.year = 2026, t.month = 3, t.day = 5, t.hour = 9, t.minute = 7, t.second = 2;
+  clock_.SetNow(t);
+  panel_.really_save = true;
+  Draw();
+  // The file's place is taken by a folder, so the write's rename fails.
+  const std::string path = panel_.temp_dir + "wvbn_7_2026305_90702.jpg";
+  ASSERT_TRUE(plat::CreateDirectoryTree(path + "/inside"));
+  Send(CMD_SIDE_SCREENSHOT);
+  ASSERT_EQ(services_.chat.size(), 1u);
+  EXPECT_EQ(services_.chat[0].find("已保存"), std::string::npos) << services_.chat[0];
+  EXPECT_EQ(services_.chat[0].rfind(" <z=qp系统通知><c=255> 游戏截图没有保存：", 0), 0u) << services_.chat[0];
+  EXPECT_EQ(plat::FindFiles(panel_.temp_dir + "*.tmp*").size(), 0u);
+  (void)plat::RemoveDirectoryTree(path);
+  // No temporary folder at all.
+  panel_.temp_dir.clear();
+  services_.chat.clear();
+  Send(CMD_SIDE_SCREENSHOT);
+  ASSERT_EQ(services_.chat.size(), 1u);
+  EXPECT_EQ(services_.chat[0], " <z=qp系统通知><c=255> 游戏截图没有保存：没有临时目录。\r\n");
 }
 
 TEST_F(SidePanelChatTest, FacePickerGridPagesAndHitTestsAtTheEdges) {

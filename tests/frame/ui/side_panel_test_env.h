@@ -28,6 +28,7 @@ class RecordingSidePanel : public SidePanelServices {
   std::string GetUserDisplayName(int user) override { return GetUserName(user); }
   std::string GetGameShortName() override { return "wvbn"; }
   std::string GetTempDir() override { return temp_dir; }
+  std::string GetReplayDir() override { return replay_dir; }
   int CanOfferSafeBox() override { return safe_box; }
   void ClearScoreHistory() override { calls.push_back("ClearScoreHistory"); }
   int GetAuxValue(const char*) override { return filter; }
@@ -43,14 +44,14 @@ class RecordingSidePanel : public SidePanelServices {
   }
   bool SaveScreenJpeg(EngineObject* from, const std::string& path, int quality) override {
     calls.push_back("Jpeg " + path + " " + std::to_string(quality));
-    return really_save && SidePanelServices::SaveScreenJpeg(from, path, quality);
+    return really_save ? SidePanelServices::SaveScreenJpeg(from, path, quality) : true;
   }
 
   bool really_save = false;
   int random_tables = 0, table_no = 0, me = 7, game_id = 21264, chairs = 4, safe_box = 0, filter = 0;
   std::map<int, int> members, emphasised;
   std::map<int, std::string> names{{7, "自己"}, {8, "老王"}, {9, "阿三"}};
-  std::string temp_dir;
+  std::string temp_dir, replay_dir;
   std::string complaint_base = "http://www.example.com/";
   std::vector<std::string> calls;
   std::vector<std::string> sent;

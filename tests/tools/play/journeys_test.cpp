@@ -176,6 +176,29 @@ class RejoinTest : public PlayTest {
   }
 };
 
+// A logout or a shutdown sends SIGTERM: the client leaves the table as a
+// drop, asks nothing, writes its settings and is gone.
+TEST_F(RejoinTest, SigtermMidGameEndsTheClientAsADropWithItsSettingsSaved) {
+  // Settings the client has not written yet.
+  ASSERT_TRUE(plat::WriteWholeFile(work_.File("dist/wvbn.ini"), "[Test]\r\nIsMatch=0\r\n"));
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(pid) << text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 plays", kGameWait, &text)) << text << Read(hall_log_);
+  ASSERT_EQ(kill(std::stoi((*pid)[1]), SIGTERM), 0);
+  const std::optional<int> ended = hall->Wait(kStepWait);
+  ASSERT_TRUE(ended) << "the client is still there after SIGTERM\n" << Read(hall_log_);
+  EXPECT_EQ(*ended, 0) << Read(hall_log_);
+  EXPECT_NE(Read(hall_log_).find("client ended with status 0"), std::string::npos) << Read(hall_log_);
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 dropped out of the game", kStepWait, &text)) << text;
+  EXPECT_EQ(text.find("user 1001 leaves table"), std::string::npos) << text;
+  const std::string ini = Read(work_.File("dist/wvbn.ini"));
+  EXPECT_NE(ini.find("[GAMESET]"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("SortType="), std::string::npos) << ini;
+}
+
 TEST_F(RejoinTest, AClientKilledMidGameRejoinsWithItsHandAndEveryName) {
   auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")});
   ASSERT_TRUE(hall->started());
