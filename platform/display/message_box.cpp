@@ -38,6 +38,12 @@ const char* ButtonText(int id) {
   return "?";
 }
 
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
 // The toolkit's box draws the program's Chinese texts; SDL's plain one, kept
 // for a desktop without the toolkit, draws with the X server's fonts, which
 // mostly have Latin letters only. The answer, or nothing when it cannot show.
@@ -59,11 +65,9 @@ std::optional<int> PresentWithToolkit(const MessageBoxRequest& request, unsigned
 // Either box has its own connection to the display and blocks the thread it
 // runs on; that thread is ours, so the caller's loop keeps running.
 void PresentOnOwnThread(const MessageBoxRequest& request, std::function<void(int)> answer) {
-  // Outside a desktop session no box can show (and SDL's would try a dialog
-  // program that cannot either, and take its failure for an answer).
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (!(x && *x) && !(wayland && *wayland)) {
+  // With no display SDL may hand the box to a desktop helper (zenity) that
+  // fails and reads as the first button: a box nobody saw is no answer.
+  if (!HasDisplay()) {
     std::fprintf(stderr, "message box could not be shown (no display): %s: %s\n", GbkToUtf8(request.caption).c_str(),
                  GbkToUtf8(request.text).c_str());
     answer(0);

@@ -166,7 +166,7 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   void ShowHallPlayerDetail(const PlayerRecord& player) override;
   // The detail's rates: 100% / 0.00% without games.
   static std::string WinRateText(int32_t won, int32_t lost, int32_t drawn);
-  static std::string LossRateText(int32_t disconnections, int32_t games);
+  static std::string LossRateText(int32_t disconnections, int64_t games);
 
   // Player and table changes passed to the table board and the side panel.
   void ForwardTableAssigned() override;
@@ -303,6 +303,7 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
  private:
   DeferredMessageObject* deferred_messages_ = nullptr;
   int fit_mode_ = 1;
+  bool leave_under_way_ = false;
   int normal_x_ = 100, normal_y_ = 100;
   // The size the user gave the window before it was made to fill the work
   // area, which restoring gives back (0: none yet, the normal size).

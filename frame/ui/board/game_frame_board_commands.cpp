@@ -356,6 +356,8 @@ void GameFrameBoard::ConfirmLeave() {
 }
 
 void GameFrameBoard::LeaveTable() {
+  // Every open notice leaves on its OK or at its end: one leave is enough.
+  if (leave_under_way_) return;
   FrameServices& services = GetFrameServices();
   std::string refusal;
   if (services.RequestLeaveChecked(&refusal)) {
@@ -364,6 +366,7 @@ void GameFrameBoard::LeaveTable() {
     ShowMessageBox(refusal, nullptr, nullptr, 5, 0, nullptr);
     return;
   }
+  leave_under_way_ = true;
   services.ReportLeaveToHall();
   services.StopCommThread();
   services.CloseMainWindowAfterLeave();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/core/modules/object_module.h"
 #include "engine/core/paint/paint_module.h"
 #include "engine/core/paint/window_presenter.h"
+#include "engine/objects/engine_object.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/game_object_factory.h"
 #include "platform/messages/message_queue.h"
@@ -310,6 +312,45 @@ TEST_F(HostWindowTest, ASleepingEngineWakesWhenItsNextTimedActionIsDue) {
   clock_.Advance(95);
   window_->OnTick();
   EXPECT_EQ(window_->GetTickPeriod(), CQuillMossWnd::kTickMs) << "due within two ticks: the fast tick";
+}
+
+// Notes the engine clock's tick at which its timer's event came.
+class TimerProbe : public EngineObject {
+ public:
+  explicit TimerProbe(plat::ManualClock* clock) : clock_(clock) {}
+  int OnEvent(const EngineEvent* e) override {
+    if (e->code == kCode && !fired_at) fired_at = clock_->TickCount();
+    return EngineObject::OnEvent(e);
+  }
+  static constexpr uint32_t kCode = COMMAND_BASE + 7;
+  uint32_t fired_at = 0;
+
+ private:
+  plat::ManualClock* clock_;
+};
+
+TEST_F(HostWindowTest, ASleepingEngineWakesInTimeForATimer) {
+  Start(64, 48);
+  clock_.SetTick(1000);
+  auto* probe = new TimerProbe(&clock_);
+  Objects()->AddObject(probe, nullptr);
+  ASSERT_TRUE(TickUntilIdle(*window_, clock_, 20));
+  const uint32_t started = clock_.TickCount();
+  const EngineEvent done{probe->GetID(), TimerProbe::kCode, 0, 0};
+  ASSERT_NE(probe->StartTimer(1000, &done), 0u);
+  // Each tick one period after the last, as the window's timer brings them.
+  uint32_t longest = 0;
+  for (int i = 0; i < 400 && !probe->fired_at; ++i) {
+    clock_.Advance(window_->GetTickPeriod());
+    window_->OnTick();
+    longest = std::max(longest, window_->GetTickPeriod());
+  }
+  ASSERT_NE(probe->fired_at, 0u) << "the timer never ended";
+  EXPECT_GT(longest, 2 * CQuillMossWnd::kTickMs) << "the engine slept while the timer ran";
+  EXPECT_GE(probe->fired_at - started, 1000u);
+  // Late by no more than the modules' own run interval and a tick on each side of it.
+  EXPECT_LE(probe->fired_at - started, 1000u + EngineModule::kDefaultInterval + 2 * CQuillMossWnd::kTickMs)
+      << "woke late for the timer";
 }
 
 TEST_F(HostWindowTest, DestroyUnloadsTheEngineAndStopsTheTimer) {
