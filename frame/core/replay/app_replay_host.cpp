@@ -59,8 +59,8 @@ void AppReplayHost::OnReplayLoaded(ReplayVariant variant) {
   }
 }
 
-std::optional<std::string> AppReplayHost::ChooseReplayFile(const std::string& folder) {
-  plat::FileChooserRequest request{"选择录像", folder, "Rep file", "*.qprep"};
+std::optional<std::string> AppReplayHost::ChooseReplayFile(const std::string& folder, const std::string& file_name) {
+  plat::FileChooserRequest request{"选择录像", folder, "Rep file", "*.qprep", file_name};
   // The dialog stays above the game's window, as a dialog of its own would.
   request.parent = plat::GetScreenX11Window(app_->GetMainWindowHandle()).value_or(0);
   return plat::ChooseFileWithDesktop(request);
