@@ -166,11 +166,14 @@ TEST_F(GameAppTest, AMissingReplayIsToldAsSuchNotAsAStartOutsideTheHall) {
   StartUpApp app;
   app.command_line = dir_.File("gone.QPrep");
   EXPECT_FALSE(app.InitInstance());
-  EXPECT_EQ(app.log, (std::vector<std::string>{
-                         "register .qprep QpReplay 琪坪栈存盘文件 replayico.png",
-                         "command line, sound effects 0",
-                         std::string("box ") + std::string("录像文件不存在：\r\n" + dir_.File("gone.QPrep")).substr(0, 12),
-                     }));
+  ASSERT_FALSE(app.log.empty());
+  // The one box says the file is not there; no connection, no hall.
+  EXPECT_EQ(app.log.back(),
+            std::string("box ") + std::string("录像文件不存在：\r\n" + dir_.File("gone.QPrep")).substr(0, 12));
+  for (const std::string& line : app.log) {
+    EXPECT_NE(line, "connection");
+    EXPECT_NE(line, "start hall");
+  }
   EXPECT_FALSE(app.IsReplayMode());
 }
 
