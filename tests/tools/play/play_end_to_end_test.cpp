@@ -305,13 +305,15 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   EXPECT_EQ(*replay_status, 0) << Read(replay_log);
 }
 
-// Every replay written under the program folder, oldest first (the names carry the time).
+// Every replay written under the program folder, oldest first.
 std::vector<std::string> FindReplays(const std::string& folder) {
-  std::vector<std::string> found;
+  std::vector<std::pair<fs::file_time_type, std::string>> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.path().extension() == ".qprep") found.push_back(entry.path().string());
+    if (entry.path().extension() == ".qprep") found.emplace_back(entry.last_write_time(), entry.path().string());
   std::sort(found.begin(), found.end());
-  return found;
+  std::vector<std::string> paths;
+  for (const auto& [when, path] : found) paths.push_back(path);
+  return paths;
 }
 
 // Two games' replays in one window: the first played to its end and seeked
