@@ -488,10 +488,20 @@ class HostileServerTest : public ::testing::Test {
       fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
     server_ = std::make_unique<HostileServer>(frame_test::ServerSecrets());
     ASSERT_NE(server_->port(), 0);
+    std::vector<std::string> hall_args{QP_LOCAL_HALL_BIN,
+                                       "--client",
+                                       program_,
+                                       "--port",
+                                       std::to_string(server_->port()),
+                                       "--hall-folder",
+                                       work_.File("dist/hall/"),
+                                       "--secrets",
+                                       secrets_path_,
+                                       "--client-wait",
+                                       "120000"};
+    for (const std::string& a : ExtraHallArgs()) hall_args.push_back(a);
     hall_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{QP_LOCAL_HALL_BIN, "--client", program_, "--port", std::to_string(server_->port()),
-                                 "--hall-folder", work_.File("dist/hall/"), "--secrets", secrets_path_, "--client-wait",
-                                 "120000"},
+        hall_args,
         std::vector<std::string>{"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                  "QP_HALL_LINK_DIR=" + work_.File("link"), "XDG_DATA_HOME=" + work_.File("data"),
                                  // The lines it shows, on its output; it clicks nothing itself.
@@ -544,6 +554,8 @@ class HostileServerTest : public ::testing::Test {
                << step << ": " << kOthers[i].name << " at chair " << kOthers[i].chair << " is no longer seated as sent";
     return ::testing::AssertionSuccess();
   }
+
+  virtual std::vector<std::string> ExtraHallArgs() const { return {}; }
 
   std::string Output() { return Read(hall_log_) + ClientLog(); }
   std::string ClientLog() {
@@ -734,5 +746,48 @@ TEST(HostileServerIds, EachNotificationThatEndsTheConnectionHasARunOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, HostileEndingTest, ::testing::ValuesIn(kEndings),
                          [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// Window messages a hostile hall posts to the client's main window over the
+// hall link, with the values where the messages' own senders would carry a
+// pointer (copied data, packets and events of the network thread, a chat
+// line, the wait tip's text, a timer's procedure). The link takes from the
+// hall only what it defines, with values: the client must drop these,
+// keep its table and exit cleanly.
+struct HallPost {
+  const char* name;
+  uint32_t message;
+};
+const HallPost kHallPosts[] = {{"WaitTipText", 0x85B4}, {"Timer", 0x0113}};
+// Until the hall link takes only what it defines, each of these reaches a
+// handler that takes its value for a pointer.
+const HallPost kHallPostsTakenAsPointers[] = {
+    {"CopiedData", 0x004A}, {"Packet", 2025}, {"Event", 2026}, {"ChatLine", 0x85B5}};
+void PrintTo(const HallPost& p, std::ostream* os) { *os << p.name; }
+
+class HostileHallTest : public HostileServerTest, public ::testing::WithParamInterface<HallPost> {
+ protected:
+  std::vector<std::string> ExtraHallArgs() const override {
+    std::vector<std::string> args;
+    for (int i = 0; i < 3; ++i)
+      args.insert(args.end(), {"--post-on-usr1", std::to_string(GetParam().message) + ",0x41414141,0x41414141"});
+    return args;
+  }
+};
+
+TEST_P(HostileHallTest, APostedMessageCarryingAPointerIsDroppedAndTheTableKept) {
+  ASSERT_TRUE(TableAsSent("seated")) << Output();
+  for (size_t i = 1; i <= 5; ++i) {
+    ASSERT_EQ(kill(hall_->pid(), SIGUSR1), 0);
+    ASSERT_EQ(WaitCount(") posted", 3 * i), 3 * i) << Output();
+  }
+  EXPECT_TRUE(TableAsSent(GetParam().name)) << Output();
+  ExpectCleanExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(HallPosts, HostileHallTest, ::testing::ValuesIn(kHallPosts),
+                         [](const ::testing::TestParamInfo<HallPost>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DISABLED_HallPostsTakenAsPointers, HostileHallTest,
+                         ::testing::ValuesIn(kHallPostsTakenAsPointers),
+                         [](const ::testing::TestParamInfo<HallPost>& info) { return std::string(info.param.name); });
 
 }  // namespace
