@@ -326,6 +326,15 @@ void CMainGameView::AutoGameOnGameOver() {
   std::string scores;
   for (int c = 0; c < 4; ++c) scores += " " + std::to_string(record->scoreChange[c]);
   PrintAutoGameLine(std::string(app->IsReplayMode() ? "replay" : "game") + " over, scores by chair" + scores);
+  // The purses as the user list and the boards show them after the settlement.
+  if (!app->IsReplayMode() && !app->IsMatchRoom()) {
+    std::string purses;
+    for (int c = 0; c < 4; ++c) {
+      const PlayerRecord* p = app->GetChairPlayer(c);
+      purses += " " + std::to_string(p ? p->silver : 0);
+    }
+    PrintAutoGameLine("silver shown by chair" + purses);
+  }
   for (int c = 0; c < 4 && c < m_nPlayerCount; ++c)
     PrintAutoGameLine(PlainLine(ResultScoreLine(app->GetChairName(c), record->scoreChange[c], c == MyChair())));
   // A match goes on to its next game and its result dialog.

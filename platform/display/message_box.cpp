@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,9 +34,23 @@ const char* ButtonText(int id) {
   return "?";
 }
 
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
 // SDL shows the box with its own connection to the display and blocks the
 // thread it runs on; that thread is ours, so the caller's loop keeps running.
 void PresentWithSdl(const MessageBoxRequest& request, std::function<void(int)> answer) {
+  // With no display SDL may hand the box to a desktop helper (zenity) that
+  // fails and reads as the first button: a box nobody saw is no answer.
+  if (!HasDisplay()) {
+    std::fprintf(stderr, "message box could not be shown (no display): %s: %s\n", GbkToUtf8(request.caption).c_str(),
+                 GbkToUtf8(request.text).c_str());
+    answer(0);
+    return;
+  }
   std::thread([request, answer = std::move(answer)] {
     MessageBoxButtons set = ButtonsFor(request.type);
     SDL_MessageBoxButtonData buttons[3] = {};

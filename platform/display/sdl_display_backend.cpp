@@ -35,17 +35,7 @@ SDL_HitTestResult HitOwnFrame(SDL_Window* window, const SDL_Point* at, void*) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   if (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) return SDL_HITTEST_NORMAL;
-  const bool left = at->x < kResizeEdge, right = at->x >= w - kResizeEdge;
-  const bool top = at->y < kResizeEdge, bottom = at->y >= h - kResizeEdge;
-  if (top && left) return SDL_HITTEST_RESIZE_TOPLEFT;
-  if (top && right) return SDL_HITTEST_RESIZE_TOPRIGHT;
-  if (bottom && left) return SDL_HITTEST_RESIZE_BOTTOMLEFT;
-  if (bottom && right) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
-  if (top) return SDL_HITTEST_RESIZE_TOP;
-  if (bottom) return SDL_HITTEST_RESIZE_BOTTOM;
-  if (left) return SDL_HITTEST_RESIZE_LEFT;
-  if (right) return SDL_HITTEST_RESIZE_RIGHT;
-  return SDL_HITTEST_NORMAL;
+  return static_cast<SDL_HitTestResult>(OwnFrameHit(at->x, at->y, w, h));
 }
 
 // The usable part of the display that holds most of the rectangle.
@@ -70,6 +60,20 @@ bool SameLayout(std::uint32_t format) {
   return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
 }
 }  // namespace
+
+int OwnFrameHit(int x, int y, int width, int height) {
+  const bool left = x < kResizeEdge, right = x >= width - kResizeEdge;
+  const bool top = y < kResizeEdge, bottom = y >= height - kResizeEdge;
+  if (top && left) return SDL_HITTEST_RESIZE_TOPLEFT;
+  if (top && right) return SDL_HITTEST_RESIZE_TOPRIGHT;
+  if (bottom && left) return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+  if (bottom && right) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+  if (top) return SDL_HITTEST_RESIZE_TOP;
+  if (bottom) return SDL_HITTEST_RESIZE_BOTTOM;
+  if (left) return SDL_HITTEST_RESIZE_LEFT;
+  if (right) return SDL_HITTEST_RESIZE_RIGHT;
+  return SDL_HITTEST_NORMAL;
+}
 
 SdlDisplayBackend::SdlDisplayBackend() = default;
 

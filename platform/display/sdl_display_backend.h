@@ -18,6 +18,10 @@ struct SDL_Window;
 
 namespace plat {
 
+// What a press at (x, y) of a window with its own frame does there: an
+// SDL_HitTestResult (an edge or corner resizes from that side).
+int OwnFrameHit(int x, int y, int width, int height);
+
 class SdlDisplayBackend final : public DisplayBackend {
  public:
   SdlDisplayBackend();

@@ -458,7 +458,8 @@ TEST(ProtocolRecords, MatchRecords) {
     CheckRecord<T>("result (211150, 210500)", 288,
                    {WORD(0, 5001, user_id), WORD(16, 9, value16), TEXT(20, "player-name", name),
                     WORD(88, 1, result_flag), WORD(96, 3, result_value), WORD(100, 250, rank_points),
-                    WORD(108, 7, total_won), WORD(184, 2, rank), WORD(188, 120, match_score),
+                    WORD(108, 7, total_won), WORD(112, 8, total_lost),
+                    WORD(116, 9, total_drawn), WORD(184, 2, rank), WORD(188, 120, match_score),
                     WORD(192, 3000, match_silver), WORD(196, 4, games_won), WORD(200, 5, games_lost),
                     WORD(204, 6, games_drawn), WORD(208, 15, games_played), WORD(264, 300, value264)});
   }

@@ -11,6 +11,7 @@
 #include "net/qrx_log.h"
 #include "net/system_helpers.h"
 #include "platform/files/files.h"
+#include "pump_until.h"
 #include "temp_dir.h"
 #include "tests/platform/descriptor_zero.h"
 #include "tests/net/connection_util.h"
@@ -317,9 +318,13 @@ TEST(ConnectionLifetime, DerivedConnectionDestroyedWhileItsWorkerReceivesIsSafe)
     auto channel = std::make_unique<QrxConnection<CountingChannel>>(config.secrets);
     ASSERT_EQ(channel->ConnectTo(server.port(), inbox.thread()), 1);
     // Destroyed in the middle of the stream: the worker is in the overrides.
-    while (channel->messages.load() < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool streaming = qp_test::WaitUntil([&] { return channel->messages.load() >= 20; }, qp_test::milliseconds(20000));
     std::unique_ptr<CQrxSocket> as_base = std::move(channel);
     as_base.reset();  // through the base, as owners hold it
+    if (!streaming) {
+      ADD_FAILURE() << "round " << round << ": the stream never came";
+      break;
+    }
   }
   stop = true;
   pusher.join();
@@ -389,6 +394,7 @@ TEST(ConnectionSetup, WrongGreetingIsRefusedByTheServer) {
 }
 
 // A server made by hand: what goes over the wire before any packet.
+constexpr qp_test::milliseconds kRawWait(10000);
 class RawServer {
  public:
   RawServer() {
@@ -404,20 +410,19 @@ class RawServer {
     plat::SocketClose(listener_);
   }
   bool Accept() {
-    for (int i = 0; i < 300 && conn_ == plat::kInvalidSocket; ++i) {
-      conn_ = plat::SocketAccept(listener_);
-      if (conn_ == plat::kInvalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return conn_ != plat::kInvalidSocket;
+    return qp_test::WaitUntil([&] {
+      if (conn_ == plat::kInvalidSocket) conn_ = plat::SocketAccept(listener_);
+      return conn_ != plat::kInvalidSocket;
+    }, kRawWait, qp_test::milliseconds(5));
   }
   std::string Read(size_t n) {
     std::string out;
-    for (int i = 0; i < 600 && out.size() < n; ++i) {
+    (void)qp_test::WaitUntil([&] {
       char buf[256];
-      int r = plat::SocketRecv(conn_, buf, static_cast<int>(std::min(sizeof buf, n - out.size())));
+      const int r = plat::SocketRecv(conn_, buf, static_cast<int>(std::min(sizeof buf, n - out.size())));
       if (r > 0) out.append(buf, static_cast<size_t>(r));
-      else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+      return out.size() >= n;
+    }, kRawWait, qp_test::milliseconds(5));
     return out;
   }
   void Write(const std::string& s) { EXPECT_EQ(plat::SocketSend(conn_, s.data(), static_cast<int>(s.size())), static_cast<int>(s.size())); }

@@ -5,6 +5,7 @@
 // starting process dies first (a test stopped by ctest's time limit leaves
 // no server behind).
 #include <fcntl.h>
+#include <errno.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -29,24 +30,47 @@ class ChildProcess {
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     const pid_t parent = getpid();
+    // The child's errno reaches us through this pipe when it could not run
+    // the program; a successful exec closes it with nothing written.
+    int failed[2];
+    if (pipe2(failed, O_CLOEXEC) != 0) return;
     // Only async-signal-safe calls between fork and exec.
     pid_ = fork();
     if (pid_ == 0) {
+      close(failed[0]);
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (getppid() != parent) _exit(127);
       const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
-      execve(args[0], args.data(), env.data());
+      if (fd >= 0 && dup2(fd, 1) >= 0 && dup2(fd, 2) >= 0) execve(args[0], args.data(), env.data());
+      const int error = errno;
+      (void)!write(failed[1], &error, sizeof error);
       _exit(127);
     }
-    if (pid_ < 0) pid_ = 0;
+    close(failed[1]);
+    if (pid_ < 0) {
+      pid_ = 0;
+    } else {
+      int error = 0;
+      ssize_t r;
+      while ((r = read(failed[0], &error, sizeof error)) < 0 && errno == EINTR) {
+      }
+      if (r > 0) {
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+        exec_error_ = error;
+      }
+    }
+    close(failed[0]);
   }
   ~ChildProcess() { Stop(); }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t pid() const { return pid_; }
+  // False when the program could not be run at all.
   bool started() const { return pid_ > 0; }
+  // Why the program could not be run (an errno), or 0.
+  int exec_error() const { return exec_error_; }
   // The exit status (128 + the signal) once it ended by itself within `wait`.
   std::optional<int> Wait(std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -73,4 +97,5 @@ class ChildProcess {
 
  private:
   pid_t pid_ = 0;
+  int exec_error_ = 0;
 };

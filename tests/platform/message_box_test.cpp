@@ -1,13 +1,17 @@
 #include "platform/display/message_box.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/files/files.h"
 #include "platform/messages/message_queue.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -80,8 +84,18 @@ TEST(MessageBoxButtons, SetsAndEscapeAnswers) {
 }
 
 TEST_F(MessageBoxTest, WithoutADisplayTheDefaultBoxAnswersZero) {
-  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a real display would show the box";
-  EXPECT_EQ(plat::MessageBox(0, "\xB4\xED\xCE\xF3", "t", plat::MB_OK), 0);
+  // A desktop helper on the path, as on a desktop that has one: it cannot
+  // show a box here either, and whatever it says is no answer.
+  TempDir dir;
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("zenity"), "#!/bin/sh\necho ran >> \"$0.ran\"\nexit 1\n"));
+  ASSERT_EQ(chmod(dir.File("zenity").c_str(), 0700), 0);
+  const char* path = std::getenv("PATH");
+  ScopedEnv helpers("PATH", dir.path() + ":" + (path ? path : "/usr/bin:/bin"));
+  ScopedEnv x("DISPLAY", std::nullopt), wayland("WAYLAND_DISPLAY", std::nullopt);
+  for (plat::UINT type : {plat::MB_OK, plat::MB_OKCANCEL, plat::MB_YESNO}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(plat::MessageBox(0, "\xB4\xED\xCE\xF3", "t", type), 0);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/display/sdl_display_backend.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,6 +46,23 @@ class SizeWindow : public Window {
 // On a real X server the display thread sleeps on the connection: once the
 // window has settled no pump timer runs faster than a second, and what
 // another X client does to the window still comes back at once.
+TEST(SdlOwnFrame, EachEdgeAndCornerResizesFromItsOwnSide) {
+  // A 200 x 100 window; the band that resizes is five pixels deep.
+  const struct {
+    int x, y;
+    int hit;
+  } cases[] = {
+      {100, 50, SDL_HITTEST_NORMAL},           {5, 5, SDL_HITTEST_NORMAL},
+      {194, 94, SDL_HITTEST_NORMAL},           {0, 50, SDL_HITTEST_RESIZE_LEFT},
+      {4, 50, SDL_HITTEST_RESIZE_LEFT},        {199, 50, SDL_HITTEST_RESIZE_RIGHT},
+      {195, 50, SDL_HITTEST_RESIZE_RIGHT},     {100, 0, SDL_HITTEST_RESIZE_TOP},
+      {100, 99, SDL_HITTEST_RESIZE_BOTTOM},    {0, 0, SDL_HITTEST_RESIZE_TOPLEFT},
+      {199, 0, SDL_HITTEST_RESIZE_TOPRIGHT},   {0, 99, SDL_HITTEST_RESIZE_BOTTOMLEFT},
+      {199, 99, SDL_HITTEST_RESIZE_BOTTOMRIGHT},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OwnFrameHit(c.x, c.y, 200, 100), c.hit) << c.x << "," << c.y;
+}
+
 TEST(SdlDisplayOnX, AnIdleDisplayThreadWakesForTheConnection) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
     GTEST_SKIP() << "Xvfb or xdotool is not installed";

@@ -403,13 +403,14 @@ TEST(GameServer, AForcedExitEndsTheGameOnceEveryOtherPlayerAgrees) {
   }
   a.Sync();
   EXPECT_EQ(a.Count(211000), 0) << "the asker is not told it left";
-  // It hears of the agreement on its own chair instead.
-  ASSERT_EQ(a.Count(211010), 1);
+  // It hears of the agreement on its own chair instead (robots may leave too).
+  int own_leaves = 0;
   for (const auto& r : a.heard)
-    if (r.id == 211010) {
-      EXPECT_EQ(Word(r.body, 0), 741);
+    if (r.id == 211010 && Word(r.body, 0) == 741) {
+      ++own_leaves;
       EXPECT_EQ(Word(r.body, 8), 1) << "the others agreed";
     }
+  EXPECT_EQ(own_leaves, 1);
   for (const auto& r : b.heard)
     if (r.id == 211000) {
       EXPECT_EQ(Word(r.body, 1), 0);

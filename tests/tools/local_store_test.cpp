@@ -36,6 +36,7 @@ TEST(UserStore, WhatOneInstanceWritesTheNextReadsAndNamesStayWhole) {
     ASSERT_TRUE(a.Update(fresh, [](StoredUser& s) {
       s.silver = 1104;
       s.score = 513;
+      s.character = 9;
       s.safe_box = 4300;
       return true;
     }));
@@ -46,7 +47,13 @@ TEST(UserStore, WhatOneInstanceWritesTheNextReadsAndNamesStayWhole) {
   EXPECT_EQ(got->name, "小明");
   EXPECT_EQ(got->silver, 1104);
   EXPECT_EQ(got->score, 513);
+  EXPECT_EQ(got->character, 9);
   EXPECT_EQ(got->safe_box, 4300);
+  // The columns are those the header names, for whoever edits the file by hand.
+  const std::string text = plat::ReadWholeFile(b.path()).value_or("");
+  EXPECT_NE(text.find("# id\tsilver\tscore\tcharacter\tsafe box\tmachine\tname\n1002\t1104\t513\t9\t4300\t\t"),
+            std::string::npos)
+      << text;
   // FindOrAdd of a known user keeps what is stored.
   fresh.silver = 7;
   EXPECT_EQ(b.FindOrAdd(fresh).silver, 1104);

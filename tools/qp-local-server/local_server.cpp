@@ -314,6 +314,7 @@ void LocalServer::SendLater(uint32_t session, std::string bytes, uint32_t delay_
                      s->Write(bytes);
                      if (close_after) s->CloseAfterSending();
                    }
+                   delayed_sent_.fetch_add(1);
                    Sweep();
                  });
 }

@@ -95,6 +95,8 @@ class LocalServer {
   size_t AcceptFailures() const { return accept_failures_.load(); }
   size_t ListenerWakeUps() const { return listener_wake_ups_.load(); }
   bool WaitForSessions(size_t n, int timeout_ms) const;
+  // Replies held back by a delay that have gone out since the start.
+  size_t DelayedSent() const { return delayed_sent_.load(); }
 
   // Server thread only.
   ServerHandler* handler() { return handler_; }
@@ -145,6 +147,7 @@ class LocalServer {
   std::vector<ServerRequest> requests_;
   std::atomic<size_t> accepted_{0};
   std::atomic<size_t> refused_{0};
+  std::atomic<size_t> delayed_sent_{0};
   std::atomic<size_t> over_cap_{0};
   std::atomic<size_t> accept_failures_{0};
   std::atomic<size_t> listener_wake_ups_{0};

@@ -362,6 +362,12 @@ void ServerTable::EndGame() {
   rules_->EndPlay();
   ServerLog("table %d: game %d ends, scores %d %d %d %d", number_, rules_->GetGameNumber(), info.scoreChange[0],
             info.scoreChange[1], info.scoreChange[2], info.scoreChange[3]);
+  int32_t purses[4] = {};
+  for (int c = 0; c < 4; ++c)
+    if (const CTableUser* p = rules_->GetChairPlayer(c)) purses[c] = p->silver;
+  ServerLog("table %d: game %d settles silver %d %d %d %d, purses %d %d %d %d", number_, rules_->GetGameNumber(),
+            info.silverChange[0], info.silverChange[1], info.silverChange[2], info.silverChange[3], purses[0], purses[1],
+            purses[2], purses[3]);
   Broadcast(NOTIFY_GAME_OVER, Bytes(info));
   for (int c = 0; c < 4; ++c) {
     CTableUser* p = rules_->GetChairPlayer(c);
@@ -505,6 +511,7 @@ void ServerTable::ShowHandTo(uint32_t session, int chair) {
   if (!Playing()) return;
   int32_t ids[kHandMax];
   const int n = rules_->GetChairHand(chair, ids);
+  ServerLog("table %d: the hand of chair %d shown to a looker-on: %d cards", number_, chair, n);
   plat::WireWriter w;
   w.Record(proto::HandShownHead{0, chair, n});
   for (int i = 0; i < n; ++i) w.I32(ids[i]);

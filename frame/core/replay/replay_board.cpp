@@ -200,6 +200,9 @@ void ReplayBoard::ShowButtonTip(uint32_t id) {
     if (!tip) return;
     tooltip_id_ = tip->GetID();
     GameObject* face = GetFace();
+    // On the strip's own layer, or a strip on the top layer hides it.
+    if (face->GetLayer() == kTopLayer) tip->SetTopLayer();
+    else tip->SetLayer(face->GetLayer());
     tip->SetZ(face->GetZ() + 0.1);
     tip->SetFont(12, 400, kFace);
   }
@@ -232,10 +235,11 @@ int ReplayBoard::LoadReplayFile(const std::string& path) {
 }
 
 void ReplayBoard::OpenReplayFileDialog() {
-  const std::string folder = GetReplayFolder();
-  const std::optional<std::string> chosen = host_->ChooseReplayFile(folder);
+  // The desktop's dialog opens in the program's own folder of replays; the
+  // board's own list, without a dialog, shows where the recorder writes.
+  const std::optional<std::string> chosen = host_->ChooseReplayFile(GetAppDirectory() + "replays\\", "Replay Name");
   if (!chosen) {
-    ShowReplayFileList(folder);
+    ShowReplayFileList(GetReplayFolder());
     return;
   }
   if (!chosen->empty()) (void)LoadReplayFile(*chosen);

@@ -185,18 +185,20 @@ class Receiver : public plat::Window {
  public:
   int got = 0;
   uint32_t last_id = 0;
+  uint32_t last_kind = 0;
 
  protected:
   plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override {
-    if (message != WM_QRX_PACKET) return plat::Window::WindowProc(message, wParam, lParam);
+    if (message != WM_QRX_PACKET && message != WM_QRX_EVENT) return plat::Window::WindowProc(message, wParam, lParam);
     ++got;
+    last_kind = message;
     last_id = reinterpret_cast<QrxMessage*>(lParam)->Id();
     FreeReceived(reinterpret_cast<QrxPeerHead*>(wParam), reinterpret_cast<QrxMessage*>(lParam));
     return 0;
   }
 };
 
-void PostPacket(const CGameCommThread& t, uint32_t id, size_t body) {
+void PostPacket(const CGameCommThread& t, uint32_t id, size_t body, uint32_t kind = WM_QRX_PACKET) {
   auto* head = new QrxPeerHead{};
   auto* message = new QrxMessage{};
   message->header[1] = id;
@@ -204,7 +206,7 @@ void PostPacket(const CGameCommThread& t, uint32_t id, size_t body) {
     message->body = new uint8_t[body]();
     message->body_length = static_cast<int32_t>(body);
   }
-  ASSERT_TRUE(plat::PostThreadMessage(t.thread_id(), WM_QRX_PACKET, reinterpret_cast<plat::WPARAM>(head),
+  ASSERT_TRUE(plat::PostThreadMessage(t.thread_id(), kind, reinterpret_cast<plat::WPARAM>(head),
                                       reinterpret_cast<plat::LPARAM>(message)));
 }
 
@@ -223,7 +225,22 @@ TEST_F(CommThreadTest, PacketsGoToTheTargetWindowAndAreFreedWithoutOne) {
     return receiver.got == 1;
   }, kWait, qp_test::milliseconds(5)));
   EXPECT_EQ(receiver.last_id, 211010u);
+  EXPECT_EQ(receiver.last_kind, WM_QRX_PACKET);
   EXPECT_EQ(thread_->target_window(), receiver.handle());
+
+  // The connection's own events keep their kind: a lost connection is never a packet.
+  for (uint32_t event : {QRX_EVENT_CLOSED, QRX_EVENT_ERROR}) {
+    SCOPED_TRACE(event);
+    const int before = receiver.got;
+    PostPacket(*thread_, event, 0, WM_QRX_EVENT);
+    ASSERT_TRUE(qp_test::WaitUntil([&] {
+      plat::Msg m;
+      while (plat::PeekMessage(m, plat::PeekMode::kRemove)) plat::DispatchMessage(m);
+      return receiver.got == before + 1;
+    }, kWait, qp_test::milliseconds(5)));
+    EXPECT_EQ(receiver.last_kind, WM_QRX_EVENT);
+    EXPECT_EQ(receiver.last_id, event);
+  }
 
   // A target that is gone: freed as well.
   receiver.Destroy();

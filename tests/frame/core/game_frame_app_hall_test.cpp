@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "process_scopes.h"
+#include "pump_until.h"
 #include "frame/core/app/game_frame_app.h"
+#include "frame/core/app/game_info_base.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/hall/hall_connection.h"
 #include "frame/core/pages/url_helpers.h"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr int kMe = 1001;
 constexpr uint32_t kHall = 0x41234567;
+// Waits for another thread's work; fails the test well inside its time-out.
+constexpr qp_test::milliseconds kWait(20000);
 
 std::array<uint8_t, 128> HallKey() {
   std::array<uint8_t, 128> k{};
@@ -50,6 +54,23 @@ class HallTestApp : public CGameFrameApp {
  public:
   QrxConnection<LeaveRecorder> connect{plat::Secrets{}, nullptr, 0, 0, 0};
   CGameFrameConnect* GetConnect() override { return &connect; }
+  // The game's data: only the forced-exit words count here.
+  struct Info : CGameInfoBase {
+    int IsPlaying() override { return 0; }
+    int GetDataWord() override { return 0; }
+    int IsChairReady(int) override { return 0; }
+    int GetStateWord() override { return 0; }
+    void SetStateWord(int) override {}
+    int GetTableStateWord8() override { return 0; }
+    int GetStakeFactor2() override { return 0; }
+    int GetStakeFactor1() override { return 0; }
+    int GetCurrentChair() override { return 0; }
+    int GetFirstChair() override { return 0; }
+    void ResetState() override {}
+    void SetCurrentChair(int) override {}
+    void SetChairReady(int, int) override {}
+  } info;
+  CGameInfoBase* GetGameInfo() override { return &info; }
 
   struct Post {
     plat::UINT message;
@@ -305,13 +326,13 @@ TEST_F(AppHallTest, UrlRecordAndTheBrowser) {
   // context comes back to nobody and is freed by the worker.
   app_.OpenUrlInBrowser("file:///etc/passwd", 0);
   app_.OpenUrlInBrowser("http://evil.net/x", 1);
-  for (int i = 0; i < 5000; ++i) {
-    {
+  auto opened = [&] {
+    return qp_test::WaitUntil([&] {
       std::lock_guard<std::mutex> lock(app_.mu);
-      if (!app_.opened.empty()) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+      return !app_.opened.empty();
+    }, kWait);
+  };
+  EXPECT_TRUE(opened());
   {
     std::lock_guard<std::mutex> lock(app_.mu);
     EXPECT_EQ(app_.opened, (std::vector<std::string>{"http://evil.net/x"}));
@@ -319,13 +340,7 @@ TEST_F(AppHallTest, UrlRecordAndTheBrowser) {
   }
   // A folder goes to the file manager on the same kind of worker.
   app_.OpenFolderOutside("/tmp/replays");
-  for (int i = 0; i < 5000; ++i) {
-    {
-      std::lock_guard<std::mutex> lock(app_.mu);
-      if (!app_.opened.empty()) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(opened());
   std::lock_guard<std::mutex> lock(app_.mu);
   EXPECT_EQ(app_.opened, (std::vector<std::string>{"folder /tmp/replays"}));
 }
@@ -369,6 +384,19 @@ TEST_F(AppHallTest, RecordsFromTheHall) {
   EXPECT_NE(Log().find("游戏程序初始化失败!"), std::string::npos);
   EXPECT_TRUE(app_.IsSeatedUser(kMe));
   EXPECT_EQ(send(kHallDataRoom, RoomData(7, {301}, 0, 0)), 1);
+}
+
+// The forced-exit request is over; the notice of the agreed leave takes the
+// user from the table when answered or at the end of its countdown.
+TEST_F(AppHallTest, TheOwnAgreedLeaveEndsItsForcedExitAndLeavesTheRestToItsNotice) {
+  Load(RoomData(7, {301}, 0, 0));
+  app_.SetGamePlaying();
+  app_.info.forced_exit_requests = 2;
+  app_.info.forced_exit_tick = 5000;
+  app_.NotifyOwnLeaveAgreed();
+  EXPECT_TRUE(app_.IsGamePlaying());
+  EXPECT_EQ(app_.info.forced_exit_requests, 0);
+  EXPECT_EQ(app_.info.forced_exit_tick, 0u);
 }
 
 TEST_F(AppHallTest, PostedMessagesToTheHall) {
@@ -421,7 +449,8 @@ class SlowBrowserApp : public CGameFrameApp {
  protected:
   std::string OpenUrlWithBrowser(const std::string&) override {
     g_launch_entered = true;
-    while (!g_launch_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Bounded, so that a test that failed before the release still ends.
+    (void)qp_test::WaitUntil([] { return g_launch_release.load(); }, kWait);
     return {};
   }
 };
@@ -429,7 +458,9 @@ class SlowBrowserApp : public CGameFrameApp {
 TEST(AppBrowserLaunch, TheApplicationOutlivesALaunchStillRunning) {
   auto app = std::make_unique<SlowBrowserApp>();
   app->OpenUrlInBrowser("http://qp.example/x", 0);
-  while (!g_launch_entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool entered = qp_test::WaitUntil([] { return g_launch_entered.load(); }, kWait);
+  if (!entered) g_launch_release = true;
+  ASSERT_TRUE(entered) << "the launch never started";
   std::atomic<bool> gone{false};
   std::thread closing([&] {
     app.reset();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pump_until.h"
+
 #include <optional>
 #include <chrono>
 #include <cstring>
@@ -314,8 +316,8 @@ TEST_F(ConnectTest, ATimedOutRequestGivesWayToTheNextOnesReply) {
   EXPECT_EQ(err, "请求处理超时。");
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(connect_.round_trip_count(), 0) << "a time-out is no round trip";
-  // The late reply lands meanwhile; the next request gets its own.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+  // The late reply goes out meanwhile; the next request gets its own.
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return server_.DelayedSent() == 1; }, qp_test::milliseconds(20000)));
   Answer(201130, 210030, W({0x55}, 4));
   EXPECT_EQ(connect_.RefreshRoomOptions(), 1);
   EXPECT_EQ(app_.GetRoomOptions(), 0x55u);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/resources/engine_files.h"
 #include "engine/core/resources/zlib_buffer.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
@@ -467,10 +468,16 @@ TEST_F(ReplayPlayTest, StopTipAndSnapshot) {
   EXPECT_EQ(host_.played[1].id, 77u);
   EXPECT_EQ(host_.played[1].body, "snap");
 
+  // The table board puts the strip on the top layer: the tip is drawn over
+  // it, not behind it.
+  board->SetTopLayer();
+  board->SetZ(10000.0);
   board->ShowButtonTip(board->GetResetButton()->GetID());
   ASSERT_NE(board->GetTooltip(), nullptr);
   EXPECT_TRUE(board->GetTooltip()->IsShown());
   EXPECT_EQ(board->GetTooltip()->GetWidth(), 4 * 6 + 6);  // "停止" is four GBK bytes
+  EXPECT_EQ(board->GetTooltip()->GetLayer(), board->GetFace()->GetLayer());
+  EXPECT_GT(board->GetTooltip()->GetZ(), board->GetFace()->GetZ());
 }
 
 
@@ -494,7 +501,9 @@ TEST_F(ReplayPlayTest, TheOpenButtonTakesTheDesktopsChoiceOrListsTheFolderItself
   EXPECT_FALSE(board->IsLoaded());
   EXPECT_EQ(board->GetReplayFileList(), nullptr);
   ASSERT_EQ(host_.asked_in.size(), 1u);
-  EXPECT_EQ(host_.asked_in[0], plat::Utf8ToGbk(hall.path()) + "replays\\") << "where the recorder writes";
+  // The dialog opens in the program's own folder of replays with its name ready.
+  EXPECT_EQ(host_.asked_in[0], GetAppDirectory() + "replays\\");
+  EXPECT_EQ(host_.asked_name, "Replay Name");
   host_.chosen = older;
   board->OpenReplayFileDialog();
   EXPECT_EQ(board->GetStepCount(), 3u);

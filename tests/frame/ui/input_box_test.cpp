@@ -21,7 +21,7 @@ InputSnapshot Key(uint32_t vk, char c) {
 TEST_F(InputBoxTest, OnlyDigitKeysTypeAndTheLimitHolds) {
   StartEngine(800, 600);
   auto* box = Add<InputBox>();
-  box->SetMaxLength(8);
+  box->SetMaxLength(10);
   InputEdit* edit = box->GetEdit();
   ASSERT_NE(edit, nullptr);
   struct Case {
@@ -40,15 +40,25 @@ TEST_F(InputBoxTest, OnlyDigitKeysTypeAndTheLimitHolds) {
     edit->OnChar(&s);
     EXPECT_EQ(box->GetText(), c.typed ? std::string(1, c.c) : "");
   }
+  // Every digit of both rows, and the keys beside each row, which type nothing.
+  for (uint32_t first : {0x30u, 0x60u}) {
+    box->ClearText();
+    for (uint32_t vk = first - 1; vk <= first + 10; ++vk) {
+      const char c = vk < first || vk > first + 9 ? '0' : static_cast<char>('0' + (vk - first));
+      const InputSnapshot s = Key(vk, c);
+      edit->OnChar(&s);
+    }
+    EXPECT_EQ(box->GetText(), "0123456789") << std::hex << first;
+  }
   box->ClearText();
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 11; ++i) {
     const InputSnapshot s = Key('7', '7');
     edit->OnChar(&s);
   }
-  EXPECT_EQ(box->GetText(), "77777777") << "the ninth digit is refused";
+  EXPECT_EQ(box->GetText(), "7777777777") << "the eleventh digit is refused";
   box->ClearText();
-  box->SetText("1234567890");
-  EXPECT_EQ(box->GetText(), "12345678") << "put-in text is cut to the limit";
+  box->SetText("123456789012");
+  EXPECT_EQ(box->GetText(), "1234567890") << "put-in text is cut to the limit";
   box->ClearText();
   box->SetText("<e=b>9<>");
   EXPECT_EQ(box->GetText(), "<e=b>9<>") << "text is shown as it is, never read as mark-up";

@@ -11,6 +11,9 @@ using namespace play_test;
 
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
+// What a user the store has never seen starts with.
+constexpr long long kStartSilver = 100000;
+
 // Two players at a table need both before the robots come.
 class TwoPlayersTest : public PlayTest {
  protected:
@@ -24,11 +27,11 @@ TEST_F(TwoPlayersTest, TwoClientsPlayAWholeGameSeeEachOthersNamesAndAgreeWithThe
   auto first = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")});
   ASSERT_TRUE(first->started());
   std::string text;
-  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", Left(kStepWait), &text)) << text << Read(hall_log_);
   auto second = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")},
                           {"--user", "1002", "--chair", "1", "--name", Utf8(u8"小明")}, other_log);
   ASSERT_TRUE(second->started());
-  const std::optional<int> a = first->Wait(kGameWait), b = second->Wait(kGameWait);
+  const std::optional<int> a = first->Wait(Left(kGameWait)), b = second->Wait(Left(kGameWait));
   ASSERT_TRUE(a && b) << Read(hall_log_) << Read(other_log) << Read(server_log_);
   EXPECT_EQ(*a, 0) << Read(hall_log_);
   EXPECT_EQ(*b, 0) << Read(other_log);
@@ -43,25 +46,44 @@ TEST_F(TwoPlayersTest, TwoClientsPlayAWholeGameSeeEachOthersNamesAndAgreeWithThe
     EXPECT_NE(log->find(Utf8(u8"[小明]")), std::string::npos) << *log;
     EXPECT_EQ(log->find("wvbn:  []"), std::string::npos) << *log;
   }
-  // Both purses are the store's, after the game as the server settled it.
+  // Both screens give every chair, the robots' too, the same name.
+  const std::vector<std::string> names = ChairNames(one);
+  EXPECT_EQ(names.size(), 4u) << one;
+  EXPECT_EQ(ChairNames(two), names) << two;
+
+  // The silver after the game as the server settled it: on both screens, in
+  // the store, and from the purses the users started with.
+  const std::optional<Settlement> settled = SettlementOf(server);
+  ASSERT_TRUE(settled) << server;
+  EXPECT_NE(settled->change[0], 0) << "a game of a silver room moves silver\n" << server;
+  EXPECT_EQ(settled->change[0] + settled->change[1], 0) << "one side's gain is the other's loss\n" << server;
+  std::string purses;
+  for (long long p : settled->purse) purses += (purses.empty() ? "" : " ") + std::to_string(p);
+  EXPECT_EQ(ShownSilver(one), purses) << one;
+  EXPECT_EQ(ShownSilver(two), purses) << two;
   const std::string users = Read(work_.File("server/users.txt"));
   EXPECT_NE(users.find(Utf8(u8"\t小明")), std::string::npos) << users;
+  for (int chair : {0, 1}) {
+    SCOPED_TRACE(chair);
+    EXPECT_EQ(settled->purse[size_t(chair)], kStartSilver + settled->change[size_t(chair)]) << server;
+    EXPECT_EQ(StoredSilver(users, 1001 + chair), settled->purse[size_t(chair)]) << users;
+  }
 }
 
 TEST_F(TwoPlayersTest, ChatCrossesBothWaysWithItsMarkUpShownAsText) {
   const std::string other_log = work_.File("hall2.txt");
   auto first = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"), "QP_AUTO_GAME_ACTIONS=chat"});
   std::string text;
-  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", Left(kStepWait), &text)) << text << Read(hall_log_);
   auto second = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
                            "QP_AUTO_GAME_ACTIONS=chat"},
                           {"--user", "1002", "--chair", "1", "--name", Utf8(u8"小明")}, other_log);
   // The tags the users typed reach the chat box escaped: shown, never obeyed.
   const std::string said = Utf8(u8"看#<c=255#>红字#<#>了");
-  ASSERT_TRUE(WaitFor(hall_log_, Utf8(u8"wvbn: chat: .*小明说: .*") + said, kGameWait, &text)) << text;
-  ASSERT_TRUE(WaitFor(other_log, Utf8(u8"wvbn: chat: .*本机玩家说: .*") + said, kGameWait, &text)) << text;
+  ASSERT_TRUE(WaitFor(hall_log_, Utf8(u8"wvbn: chat: .*小明说: .*") + said, Left(kGameWait), &text)) << text;
+  ASSERT_TRUE(WaitFor(other_log, Utf8(u8"wvbn: chat: .*本机玩家说: .*") + said, Left(kGameWait), &text)) << text;
   EXPECT_EQ(text.find(Utf8(u8"<c=255>红字")), std::string::npos) << text;
-  const std::optional<int> a = first->Wait(kGameWait), b = second->Wait(kGameWait);
+  const std::optional<int> a = first->Wait(Left(kGameWait)), b = second->Wait(Left(kGameWait));
   ASSERT_TRUE(a && b) << Read(hall_log_) << Read(other_log);
   EXPECT_EQ(*a, 0);
   EXPECT_EQ(*b, 0);
@@ -72,12 +94,12 @@ TEST_F(TwoPlayersTest, ALeaveMidGameWithTheOthersConsentEndsBothSidesCleanly) {
   auto asker = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
                           "QP_AUTO_GAME_ACTIONS=leave"});
   std::string text;
-  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", Left(kStepWait), &text)) << text << Read(hall_log_);
   auto partner = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
                             "QP_AUTO_GAME_ACTIONS=agree"},
                            {"--user", "1002", "--chair", "1", "--name", Utf8(u8"小明")}, other_log);
   // The asker's window goes by itself once the others agreed.
-  const std::optional<int> gone = asker->Wait(kGameWait);
+  const std::optional<int> gone = asker->Wait(Left(kGameWait));
   ASSERT_TRUE(gone) << Read(hall_log_) << Read(other_log) << Read(server_log_);
   EXPECT_EQ(*gone, 0) << Read(hall_log_);
   const std::string one = Read(hall_log_);
@@ -88,10 +110,10 @@ TEST_F(TwoPlayersTest, ALeaveMidGameWithTheOthersConsentEndsBothSidesCleanly) {
   EXPECT_NE(server.find("the others let user 1001 leave; the game ends"), std::string::npos) << server;
   EXPECT_NE(server.find("user 1001 leaves table 0"), std::string::npos) << server;
   // The partner agreed and was told the game is over.
-  ASSERT_TRUE(WaitFor(other_log, Utf8(u8"wvbn: notice: 本机玩家 已经离开，游戏结束。"), kStepWait, &text)) << text;
+  ASSERT_TRUE(WaitFor(other_log, Utf8(u8"wvbn: notice: 本机玩家 已经离开，游戏结束。"), Left(kStepWait), &text)) << text;
   EXPECT_NE(text.find(Utf8(u8"asked to let 本机玩家 leave; agreeing")), std::string::npos) << text;
   kill(partner->pid(), SIGTERM);
-  const std::optional<int> after = partner->Wait(kStepWait);
+  const std::optional<int> after = partner->Wait(Left(kStepWait));
   ASSERT_TRUE(after) << Read(other_log);
   EXPECT_EQ(*after, 0) << Read(other_log);
 }
@@ -101,23 +123,31 @@ TEST_F(PlayTest, ALookerOnAsksToSeeAHandAndThePlayerAllowsIt) {
   auto player = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
                            "QP_AUTO_GAME_ACTIONS=agree"});
   std::string text;
-  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", kStepWait, &text)) << text << Read(hall_log_);
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", Left(kStepWait), &text)) << text << Read(hall_log_);
   auto looker = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
                            "QP_AUTO_GAME_ACTIONS=ask-cards"},
                           {"--user", "1003", "--look-on", "--name", Utf8(u8"旁观者")}, looker_log);
   // The player's hall announces the looker-on; the player's client then knows who asks.
-  ASSERT_TRUE(WaitFor(hall_log_, "looker-on 1003 at chair 0 announced", kStepWait, &text)) << text;
-  ASSERT_TRUE(WaitFor(looker_log, "wvbn: hand of chair 0 shown: (\\d+) cards", kGameWait, &text))
-      << text << Read(hall_log_) << Read(server_log_);
+  ASSERT_TRUE(WaitFor(hall_log_, "looker-on 1003 at chair 0 announced", Left(kStepWait), &text)) << text;
+  const auto shown = WaitFor(looker_log, "wvbn: hand of chair 0 shown: (\\d+) cards", Left(kGameWait), &text);
+  ASSERT_TRUE(shown) << text << Read(hall_log_) << Read(server_log_);
   EXPECT_NE(Read(hall_log_).find(Utf8(u8"wvbn: asked to show the hand by 旁观者; allowing")), std::string::npos)
       << Read(hall_log_);
-  const std::optional<int> a = player->Wait(kGameWait), b = looker->Wait(kGameWait);
+  // The cards the looker-on sees are the player's hand as it was then.
+  const auto held = WaitFor(server_log_, "the hand of chair 0 shown to a looker-on: (\\d+) cards", Left(kStepWait), &text);
+  ASSERT_TRUE(held) << text;
+  EXPECT_EQ((*shown)[1], (*held)[1]);
+  EXPECT_GT(std::stoi((*shown)[1]), 0);
+  const std::optional<int> a = player->Wait(Left(kGameWait)), b = looker->Wait(Left(kGameWait));
   ASSERT_TRUE(a && b) << Read(hall_log_) << Read(looker_log);
   EXPECT_EQ(*a, 0) << Read(hall_log_);
   EXPECT_EQ(*b, 0) << Read(looker_log);
 }
 
 // A match room of two games that begins two seconds after the sign-up.
+// Two games, each under a minute, and the sign-up before them.
+constexpr auto kMatchWait = std::chrono::seconds(200);
+
 class MatchTest : public PlayTest {
  protected:
   std::string ServerIni() const override {
@@ -130,7 +160,7 @@ TEST_F(MatchTest, AMatchAgainstRobotsRunsFromTheSignUpToItsResultDialog) {
   auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")}, {"--match"});
   ASSERT_TRUE(hall->started());
   std::string text;
-  auto result = WaitFor(hall_log_, Utf8(u8"wvbn: match result: 第(\\d+)名"), 2 * kGameWait, &text);
+  auto result = WaitFor(hall_log_, Utf8(u8"wvbn: match result: 第(\\d+)名"), Left(kMatchWait), &text);
   ASSERT_TRUE(result) << text << Read(server_log_);
   EXPECT_NE(text.find("wvbn: match sign-up pressed"), std::string::npos) << text;
   const std::string server = Read(server_log_);
@@ -142,7 +172,7 @@ TEST_F(MatchTest, AMatchAgainstRobotsRunsFromTheSignUpToItsResultDialog) {
       << text;
   EXPECT_EQ(text.find(Utf8(u8"比赛程序初始化失败")), std::string::npos) << text;
   kill(hall->pid(), SIGTERM);
-  const std::optional<int> status = hall->Wait(kStepWait);
+  const std::optional<int> status = hall->Wait(Left(kStepWait));
   ASSERT_TRUE(status) << Read(hall_log_);
   EXPECT_EQ(*status, 0) << Read(hall_log_);
 }
@@ -151,7 +181,7 @@ TEST_F(PlayTest, TypedAmountsGoIntoTheSafeBoxAndComeBackOut) {
   auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
                          "QP_AUTO_GAME_ACTIONS=safe-box"},
                         {"--room-type", "0x1000000"});
-  const std::optional<int> status = hall->Wait(kGameWait);
+  const std::optional<int> status = hall->Wait(Left(kGameWait));
   ASSERT_TRUE(status) << Read(hall_log_) << Read(server_log_);
   EXPECT_EQ(*status, 0) << Read(hall_log_);
   const std::string text = Read(hall_log_), server = Read(server_log_);
@@ -203,28 +233,28 @@ TEST_F(RejoinTest, AClientKilledMidGameRejoinsWithItsHandAndEveryName) {
   auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg")});
   ASSERT_TRUE(hall->started());
   std::string text;
-  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
+  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", Left(kStepWait), &text);
   ASSERT_TRUE(pid) << text;
-  ASSERT_TRUE(WaitFor(server_log_, "user 1001 plays", kGameWait, &text)) << text << Read(hall_log_);
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 plays", Left(kGameWait), &text)) << text << Read(hall_log_);
   ASSERT_EQ(kill(std::stoi((*pid)[1]), SIGKILL), 0);
-  const std::optional<int> killed = hall->Wait(kStepWait);
+  const std::optional<int> killed = hall->Wait(Left(kStepWait));
   ASSERT_TRUE(killed) << Read(hall_log_);
   EXPECT_EQ(*killed, 128 + SIGKILL) << "the hall ends with its client's status";
-  ASSERT_TRUE(WaitFor(server_log_, "user 1001 dropped out of the game", kStepWait, &text)) << text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 dropped out of the game", Left(kStepWait), &text)) << text;
 
   const std::string again_log = work_.File("hall2.txt");
   auto again = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")}, {}, again_log);
   ASSERT_TRUE(again->started());
   auto restored = WaitFor(again_log, "game restored: (\\d+) cards in hand; chairs \\[([^\\]]*)\\] \\[([^\\]]*)\\] "
                                      "\\[([^\\]]*)\\] \\[([^\\]]*)\\]",
-                          kGameWait, &text);
+                          Left(kGameWait), &text);
   ASSERT_TRUE(restored) << text << Read(server_log_);
   const int cards = std::stoi((*restored)[1]);
   EXPECT_GT(cards, 0);
   EXPECT_LT(cards, 27) << "the hand as it was, less what was played";
   for (int c = 2; c <= 5; ++c) EXPECT_FALSE((*restored)[static_cast<size_t>(c)].empty()) << "chair " << c - 2 << "\n" << text;
   EXPECT_EQ((*restored)[2], Utf8(u8"本机玩家"));
-  const std::optional<int> status = again->Wait(kGameWait);
+  const std::optional<int> status = again->Wait(Left(kGameWait));
   ASSERT_TRUE(status) << Read(again_log) << Read(server_log_);
   EXPECT_EQ(*status, 0) << Read(again_log);
   EXPECT_NE(Read(server_log_).find("user 1001 returns to table 0 chair 0"), std::string::npos);
@@ -251,31 +281,36 @@ TEST_F(RejoinTest, AGameThroughASocksProxyThatStopsGivesTheDisconnectNoticeAndAR
   auto proxy = std::make_unique<Child>(proxy_argv, std::vector<std::string>{}, work_.File("proxy.txt"));
   ASSERT_TRUE(proxy->started());
   const std::vector<std::string> through{"--proxy", "127.0.0.1:" + std::to_string(port)};
-  // The proxy may take a moment to listen: the client's own connect waits for it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitListening(port, Left(kStepWait))) << Read(work_.File("proxy.txt"));
+  // What the proxy says once it joined a client to the server.
+  const std::string joined = "connected to 127.0.0.1:" + port_;
   auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"), "QP_AUTO_GAME_ACTIONS=observe"},
                         through);
   std::string text;
-  ASSERT_TRUE(WaitFor(server_log_, "user 1001 plays", kGameWait, &text)) << text << Read(hall_log_);
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 plays", Left(kGameWait), &text)) << text << Read(hall_log_);
   EXPECT_NE(Read(work_.File("dist/hall/VeroVuri.ini")).find("Need=1"), std::string::npos);
+  EXPECT_NE(Read(work_.File("proxy.txt")).find(joined), std::string::npos) << Read(work_.File("proxy.txt"));
 
   // The proxy goes away mid-game: the user is told where to come back to.
   proxy.reset();
   ASSERT_TRUE(WaitFor(hall_log_, Utf8(u8"wvbn: notice: 断线了！请尽快重入房间续玩。\\s+您的位置【练习房_本机】。"),
-                      kStepWait, &text))
+                      Left(kStepWait), &text))
       << text;
-  ASSERT_TRUE(WaitFor(server_log_, "user 1001 dropped out of the game", kStepWait, &text)) << text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 dropped out of the game", Left(kStepWait), &text)) << text;
   kill(hall->pid(), SIGTERM);
-  ASSERT_TRUE(hall->Wait(kStepWait)) << Read(hall_log_);
+  ASSERT_TRUE(hall->Wait(Left(kStepWait))) << Read(hall_log_);
 
   // Back through the proxy, started again: the game goes on to its end.
   proxy = std::make_unique<Child>(proxy_argv, std::vector<std::string>{}, work_.File("proxy2.txt"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(proxy->started());
+  ASSERT_TRUE(WaitListening(port, Left(kStepWait))) << Read(work_.File("proxy2.txt"));
   const std::string again_log = work_.File("hall2.txt");
   auto again = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")}, through, again_log);
-  ASSERT_TRUE(WaitFor(again_log, "wvbn: game restored: \\d+ cards in hand", kGameWait, &text))
+  ASSERT_TRUE(WaitFor(again_log, "wvbn: game restored: \\d+ cards in hand", Left(kGameWait), &text))
       << text << Read(server_log_);
-  const std::optional<int> status = again->Wait(kGameWait);
+  // The way back went through the second proxy.
+  EXPECT_NE(Read(work_.File("proxy2.txt")).find(joined), std::string::npos) << Read(work_.File("proxy2.txt"));
+  const std::optional<int> status = again->Wait(Left(kGameWait));
   ASSERT_TRUE(status) << Read(again_log);
   EXPECT_EQ(*status, 0) << Read(again_log);
   EXPECT_EQ(Scores(Read(again_log), "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores"));

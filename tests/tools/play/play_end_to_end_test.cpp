@@ -43,7 +43,7 @@ TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
   ASSERT_TRUE(replay_status) << Read(replay_log);
   EXPECT_EQ(*replay_status, 0) << Read(replay_log);
   const std::string replay_text = Read(replay_log);
-  EXPECT_NE(replay_text.find("steps playing"), std::string::npos) << replay_text;
+  EXPECT_TRUE(std::regex_search(replay_text, std::regex("wvbn: replay of [1-9]\\d* steps playing"))) << replay_text;
   EXPECT_EQ(Scores(replay_text, "wvbn: replay over, scores by chair"),
             Scores(Read(server_log_), "game 1 ends, scores"))
       << replay_text;
@@ -132,11 +132,19 @@ class XWindowPlayTest : public PlayTest {
   }
 
   // The window as the X server shows it, kept in the build tree's shots as `name`.
+  // A window drawn late is dumped again until it shows something or the step's time is up.
   void Shoot(const std::string& window, const std::string& name) {
     const std::string xwd = work_.File("shot.xwd"), png = work_.File(name);
-    X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
     int shown = 0;
-    EXPECT_TRUE(XwdToPng(xwd, png, &shown)) << name;
+    bool converted = false;
+    const auto until = std::chrono::steady_clock::now() + Left(kStepWait);
+    do {
+      X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
+      converted = XwdToPng(xwd, png, &shown);
+      if (converted && shown > 1000) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < until);
+    EXPECT_TRUE(converted) << name;
     EXPECT_GT(shown, 1000) << name << ": the window showed nothing";
     KeepInShots(png, name);
   }
@@ -205,8 +213,6 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   ASSERT_TRUE(guide) << text;
   auto start = WaitFor(hall_log_, "wvbn: start button at \\((\\d+), (\\d+)\\)", kStepWait, &text);
   ASSERT_TRUE(start) << text;
-  // The table is drawn a moment after the window shows.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Shoot(window, "play_x11_guide.png");
   Click(window, (*guide)[1], (*guide)[2]);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -287,12 +293,11 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
                replay_log);
   ASSERT_TRUE(client.started());
   const std::string replay_window = MainWindowOf(std::to_string(client.pid()));
-  EXPECT_FALSE(replay_window.empty()) << Read(replay_log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
-  if (!replay_window.empty() && WaitFor(replay_log, "steps playing", kStepWait, &text)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Shoot(replay_window, "play_x11_replay.png");
-  }
-  const std::optional<int> replay_status = client.Wait(kReplayWait);
+  ASSERT_FALSE(replay_window.empty()) << Read(replay_log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  // A replay that cannot be loaded closes as cleanly as one that played: the steps must play.
+  ASSERT_TRUE(WaitFor(replay_log, "wvbn: replay of [1-9]\\d* steps playing", Left(kStepWait), &text)) << text;
+  Shoot(replay_window, "play_x11_replay.png");
+  const std::optional<int> replay_status = client.Wait(Left(kReplayWait));
   ASSERT_TRUE(replay_status) << Read(replay_log);
   EXPECT_EQ(*replay_status, 0) << Read(replay_log);
 }
@@ -476,10 +481,16 @@ TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
 
   Click(window, (*start)[1], (*start)[2]);
   std::string server;
-  EXPECT_TRUE(WaitFor(server_log_, "game 1 starts", kStepWait, &server)) << server << Read(hall_log_);
+  ASSERT_TRUE(WaitFor(server_log_, "game 1 starts", kStepWait, &server)) << server << Read(hall_log_);
+  // The table with the hands dealt, kept for whoever looks at it: the deal
+  // takes 27 rounds of 60 ms and a second's pause.
+  if (WaitFor(hall_log_, "wvbn: your turn", kStepWait, &text)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shoot(window, std::string("play_x11_window_manager_") + GetParam() + "_dealt.png");
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScreenUnderAWindowManagerTest, ::testing::Values("1280x800x24", "1024x768x24"),
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenUnderAWindowManagerTest, ::testing::Values("1280x800x24", "1024x768x24", "800x600x24"),
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('x', 5)); });
 
 // The replay window, as the hall's replayer starts it, under the manager on a 1280 x 800 screen.

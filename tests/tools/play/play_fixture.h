@@ -6,18 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/files/files.h"
 #include "platform/files/secrets.h"
+#include "platform/sockets/sockets.h"
 #include "child_process.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
@@ -33,6 +36,9 @@ namespace play_test {
 constexpr auto kGameWait = std::chrono::seconds(150);
 constexpr auto kReplayWait = std::chrono::seconds(90);
 constexpr auto kStepWait = std::chrono::seconds(30);
+// What all the waits of one test may take together: ctest's limit is 300 s,
+// and stopping what the test started takes some seconds of it.
+constexpr auto kTestBudget = std::chrono::seconds(240);
 
 // Fast robots and a deal that does not hold the game up; turn times long
 // enough that the client's own auto-play, never the server's time-out, plays
@@ -64,6 +70,63 @@ inline std::string Scores(const std::string& text, const std::string& pattern) {
   const std::regex re(pattern + " (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)");
   if (!std::regex_search(text, m, re)) return "(none)";
   return m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str();
+}
+
+// Whether something accepts connections on the loopback port, looking until `wait` has passed.
+inline bool WaitListening(uint16_t port, std::chrono::seconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    plat::SOCKET s = plat::SocketCreate();
+    const bool on = s != plat::kInvalidSocket && plat::SocketConnectWait(s, plat::LoopbackAddress(port), 1000);
+    if (s != plat::kInvalidSocket) plat::SocketClose(s);
+    if (on) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// The settlement the server logged for the first game: silver changes and purses by chair.
+struct Settlement {
+  std::array<long long, 4> change{}, purse{};
+};
+inline std::optional<Settlement> SettlementOf(const std::string& server_log) {
+  static const std::regex re("game 1 settles silver (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+), purses (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)");
+  std::smatch m;
+  if (!std::regex_search(server_log, m, re)) return std::nullopt;
+  Settlement s;
+  for (size_t c = 0; c < 4; ++c) {
+    s.change[c] = std::stoll(m[1 + c]);
+    s.purse[c] = std::stoll(m[5 + c]);
+  }
+  return s;
+}
+
+// The purses a client showed after its first game, by chair, as text.
+inline std::string ShownSilver(const std::string& client_log) {
+  return Scores(client_log, "wvbn: silver shown by chair");
+}
+
+// A user's silver in the stand-ins' user store, or -1.
+inline long long StoredSilver(const std::string& users, int user_id) {
+  std::smatch m;
+  const std::regex re("(?:^|\n)" + std::to_string(user_id) + "\t(\\d+)\t");
+  return std::regex_search(users, m, re) ? std::stoll(m[1]) : -1;
+}
+
+// The names a client shows by chair in its first game's score lines.
+inline std::vector<std::string> ChairNames(const std::string& client_log) {
+  std::vector<std::string> names;
+  const size_t over = client_log.find("wvbn: game over, scores by chair");
+  if (over == std::string::npos) return names;
+  std::istringstream lines(client_log.substr(over));
+  std::string line;
+  std::getline(lines, line);
+  static const std::regex name("^wvbn:  \\[(.*)\\]");
+  while (names.size() < 4 && std::getline(lines, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, name)) names.push_back(m[1]);
+  }
+  return names;
 }
 
 inline bool IsJpegFile(const std::string& path) {
@@ -112,6 +175,12 @@ class PlayTest : public ::testing::Test {
     port_ = text.substr(0, text.find('\n'));
   }
 
+  // At most `wait`, and no more than the test's budget has left.
+  std::chrono::seconds Left(std::chrono::seconds wait) const {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(budget_end_ - std::chrono::steady_clock::now());
+    return std::max(std::chrono::seconds(1), std::min(wait, left));
+  }
+
   virtual std::string ServerIni() const { return kServerIni; }
   virtual std::vector<std::string> ServerArgs() const { return {}; }
 
@@ -148,6 +217,7 @@ class PlayTest : public ::testing::Test {
     EXPECT_EQ(server.find("let the turn time run out"), std::string::npos) << server;
   }
 
+  const std::chrono::steady_clock::time_point budget_end_ = std::chrono::steady_clock::now() + kTestBudget;
   TempDir work_;
   std::string program_, secrets_, port_, server_log_, hall_log_ = work_.File("hall.txt");
   std::unique_ptr<Child> server_;
