@@ -91,6 +91,7 @@ struct Send {
   std::optional<int> stages = std::nullopt;              // a Stages value; by default the server's turn
   std::optional<uint32_t> cipher_flags = std::nullopt;   // the AES stage's flags word, when it lies
   std::optional<uint32_t> stored_length = std::nullopt;  // the stored stage's payload length, when it lies
+  bool first_fragment_only = false;                      // a message of several fragments left unfinished
 };
 
 // How a message is encoded: each a server may use.
@@ -142,6 +143,11 @@ class HostileServer {
       }
     }
   }
+  // How many requests of this id came in all.
+  int RequestCount(uint32_t id) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return request_counts_[id];
+  }
   bool ClientClosed() {
     std::lock_guard<std::mutex> lock(mu_);
     return closed_by_client_;
@@ -161,7 +167,7 @@ class HostileServer {
     message.insert(message.end(), s.body.begin(), s.body.end());
     const int stages = s.stages ? *s.stages : NextStages();
     return SendMessage(1, ++serial_id_, Encode(message, stages, s.cipher_flags, s.stored_length), s.bad_crc,
-                       s.cut_after_header, s.packet_length);
+                       s.cut_after_header, s.packet_length, s.first_fragment_only);
   }
   bool Notify(uint32_t id, const Bytes& body) { return Notify(Send{id, body, std::nullopt}); }
 
@@ -227,7 +233,7 @@ class HostileServer {
   }
 
   bool SendMessage(uint32_t type, uint32_t message_id, const Bytes& encoded, bool bad_crc, bool cut,
-                   std::optional<uint32_t> packet_length = std::nullopt) {
+                   std::optional<uint32_t> packet_length = std::nullopt, bool first_only = false) {
     std::lock_guard<std::mutex> lock(send_mu_);
     if (conn_ < 0) return false;
     size_t at = 0, index = 1;
@@ -258,6 +264,7 @@ class HostileServer {
         return true;
       }
       if (!WriteAll(p.data(), p.size())) return false;
+      if (first_only) return true;
       at += n;
       ++index;
     } while (at < encoded.size());
@@ -378,11 +385,14 @@ class HostileServer {
           Reply(message_id, 10, Words({4, 0}));
         else if (r.id == 200110)
           Reply(message_id, 210200, Bytes(1096, 0));  // at the table, no game running
+        else if (r.id == 201125)
+          Reply(message_id, 210087, {});  // a leave refused: the window stays for the next attack
         else
           Reply(message_id, 10, {});
       }
       {
         std::lock_guard<std::mutex> lock(mu_);
+        ++request_counts_[r.id];
         requests_.push_back(std::move(r));
       }
       cv_.notify_all();
@@ -409,6 +419,7 @@ class HostileServer {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<Request> requests_;
+  std::map<uint32_t, int> request_counts_;
   bool closed_by_client_ = false;
   bool serving_ = true;
 };
@@ -679,6 +690,12 @@ TEST_F(HostileServerTest, MalformedNotificationsFloodsAndForeignIdsLeaveTheTable
   }
   ASSERT_TRUE(TableAsSent("chat flood")) << Output();
 
+  // The notices that end the table's game (each sent four times, each leave
+  // refused) asked to leave at most once each.
+  const auto end_notices = std::count_if(ids.handled.begin(), ids.handled.end(),
+                                         [](uint32_t id) { return id >= 211110 && id <= 211138; });
+  EXPECT_LE(server_->RequestCount(201125), end_notices);
+
   // Every encoding was used, and each kept the table.
   for (int stages : {kAes, kAesOverZlib, kStoredOnly}) EXPECT_GT(server_->sent_in(stages), 100) << stages;
 
@@ -688,6 +705,81 @@ TEST_F(HostileServerTest, MalformedNotificationsFloodsAndForeignIdsLeaveTheTable
   EXPECT_TRUE(server_->WaitClientClosed()) << Output();
   EXPECT_FALSE(server_->ServerCut());
   ExpectNetworkLostShown();
+  ExpectCleanExit();
+}
+
+// What would rewrite the table if the client took it: every one sends the
+// others under other names, or leaves the user out. After each the table
+// must be the one first sent.
+TEST_F(HostileServerTest, NotificationsThatWouldRewriteTheTableChangeNothing) {
+  ASSERT_TRUE(TableAsSent("seated")) << Output();
+  const Bytes impostor = WirePlayer(2002, 1, "冒名者");
+
+  // A stored stage whose length word disagrees with its bytes.
+  for (uint32_t told : {uint32_t(impostor.size()), uint32_t(impostor.size() + 28 + 16), 0u}) {
+    server_->Notify(Send{211011, impostor, std::nullopt, false, false, std::nullopt, kStoredOnly, std::nullopt, told});
+    ASSERT_TRUE(TableAsSent("a stored stage that lies")) << Output();
+  }
+
+  // The same seat sent again: taken, but nothing new is printed.
+  server_->Notify(211011, WirePlayer(2002, 1, "对家乙"));
+  ASSERT_TRUE(TableAsSent("the same seat again")) << Output();
+  EXPECT_EQ(Count("对家乙进入第1桌"), 1u) << Output();
+
+  // A match room's table result in a normal room.
+  Bytes result = Words({301, 1, 0, 4}, 244);
+  for (int i = 0; i < 4; ++i) {
+    Bytes r = Words({i == 0 ? kUser : 3000 + i}, 288);
+    const std::string name = "冒名者" + std::to_string(i);
+    std::memcpy(&r[20], name.data(), name.size());
+    result.insert(result.end(), r.begin(), r.end());
+  }
+  server_->Notify(211150, result);
+  ASSERT_TRUE(TableAsSent("a table result outside a match")) << Output();
+
+  // A new table, and a table change, that leave the user out.
+  Bytes joined = Words({0, 4, 3, 2002, 2003, 2004}, 64);
+  for (const Seated& p : kOthers) {
+    const Bytes w = WirePlayer(p.user_id, p.chair - 1, "换桌" + std::to_string(p.chair));
+    joined.insert(joined.end(), w.begin(), w.end());
+  }
+  joined.resize(joined.size() + 524, 0);
+  server_->Notify(211028, joined);
+  ASSERT_TRUE(TableAsSent("a new table without the user")) << Output();
+  Bytes moved = Words({0, 0, 5, 0, 3}, 68);
+  for (const Seated& p : kOthers) {
+    const Bytes w = WirePlayer(p.user_id, p.chair, "换桌" + std::to_string(p.chair));
+    moved.insert(moved.end(), w.begin(), w.end());
+  }
+  server_->Notify(211700, moved);
+  ASSERT_TRUE(TableAsSent("a table change without the user")) << Output();
+
+  // A message left after its first fragment: the next one is taken whole,
+  // the probe among them.
+  server_->Notify(Send{211160, Bytes(6068, 5), std::nullopt, false, false, std::nullopt, std::nullopt, std::nullopt,
+                       std::nullopt, true});
+  ASSERT_TRUE(TableAsSent("after an unfinished message")) << Output();
+
+  EXPECT_FALSE(server_->ClientClosed());
+  ExpectCleanExit();
+}
+
+// The same under the AES stage: a stored stage inside it whose length word
+// lies, and cipher flags beyond the cipher stage's own. Until the decoder's
+// path for one encrypted packet checks these as the general path does.
+TEST_F(HostileServerTest, DISABLED_EncryptedStagesThatLieChangeNothing) {
+  ASSERT_TRUE(TableAsSent("seated")) << Output();
+  const Bytes impostor = WirePlayer(2002, 1, "冒名者");
+  const std::vector<Send> stages = {
+      {211011, impostor, std::nullopt, false, false, std::nullopt, kAes, std::nullopt, uint32_t(impostor.size())},
+      {211011, impostor, std::nullopt, false, false, std::nullopt, kAes, std::nullopt, 0u},
+      {211011, impostor, std::nullopt, false, false, std::nullopt, kAes, 0x500u},
+      {211011, impostor, std::nullopt, false, false, std::nullopt, kAes, 0x101u},
+  };
+  for (const Send& s : stages) {
+    server_->Notify(s);
+    ASSERT_TRUE(TableAsSent("an encrypted stage that lies")) << Output();
+  }
   ExpectCleanExit();
 }
 
@@ -757,11 +849,8 @@ struct HallPost {
   const char* name;
   uint32_t message;
 };
-const HallPost kHallPosts[] = {{"WaitTipText", 0x85B4}, {"Timer", 0x0113}};
-// Until the hall link takes only what it defines, each of these reaches a
-// handler that takes its value for a pointer.
-const HallPost kHallPostsTakenAsPointers[] = {
-    {"CopiedData", 0x004A}, {"Packet", 2025}, {"Event", 2026}, {"ChatLine", 0x85B5}};
+const HallPost kHallPosts[] = {{"CopiedData", 0x004A}, {"Packet", 2025},        {"Event", 2026},
+                               {"ChatLine", 0x85B5},   {"WaitTipText", 0x85B4}, {"Timer", 0x0113}};
 void PrintTo(const HallPost& p, std::ostream* os) { *os << p.name; }
 
 class HostileHallTest : public HostileServerTest, public ::testing::WithParamInterface<HallPost> {
@@ -786,8 +875,4 @@ TEST_P(HostileHallTest, APostedMessageCarryingAPointerIsDroppedAndTheTableKept) 
 
 INSTANTIATE_TEST_SUITE_P(HallPosts, HostileHallTest, ::testing::ValuesIn(kHallPosts),
                          [](const ::testing::TestParamInfo<HallPost>& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_HallPostsTakenAsPointers, HostileHallTest,
-                         ::testing::ValuesIn(kHallPostsTakenAsPointers),
-                         [](const ::testing::TestParamInfo<HallPost>& info) { return std::string(info.param.name); });
-
 }  // namespace
