@@ -249,6 +249,19 @@ std::optional<MessageQueue::TimePoint> MessageQueue::NextTimerDue() const {
 
 bool MessageQueue::Take(Msg& out, bool remove) {
   ApplyForgotten();
+  // Posted messages go first, but a timer a whole period late goes before
+  // them: a flood of posts must not stop the clocks and watches of the thread.
+  if (!timers_.empty()) {
+    const auto now = SteadyClock::now();
+    Timer* starved = nullptr;
+    for (Timer& t : timers_)
+      if (t.period.count() > 0 && now - t.due >= t.period && (!starved || t.due < starved->due)) starved = &t;
+    if (starved) {
+      out = Msg{starved->hwnd, WM_TIMER, starved->id, starved->callback ? 1 : 0, MessageTick()};
+      if (remove) starved->due = now + starved->period;
+      return true;
+    }
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (!posted_.empty()) {

@@ -107,6 +107,36 @@ class TimerGuard {
   std::uintptr_t id_;
 };
 
+TEST(MessageQueue, ATimerAWholePeriodLateGoesBeforeAFloodOfPosts) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  int timer_fires = 0, posts = 0;
+  w.on_message = [&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    if (message == WM_TIMER && wParam == 9) ++timer_fires;
+    if (message == WM_USER) {
+      ++posts;
+      // Each post costs the thread longer than the timer's period, and
+      // another is always waiting behind it.
+      const auto until = steady_clock::now() + std::chrono::milliseconds(3);
+      while (steady_clock::now() < until) {
+      }
+      PostMessage(w.handle(), WM_USER, 0, 0);
+      PostMessage(w.handle(), WM_USER, 0, 0);
+    }
+    return 0;
+  };
+  TimerGuard timer(w.handle(), SetTimer(w.handle(), 9, 1));
+  PostMessage(w.handle(), WM_USER, 0, 0);
+  for (int i = 0; i < 40; ++i) {
+    Msg m;
+    ASSERT_EQ(GetMessage(m), 1);
+    DispatchMessage(m);
+  }
+  EXPECT_GT(timer_fires, 5) << "posts handled: " << posts;
+  EXPECT_GT(posts, 5) << "and the posts still go on";
+  // The backlog is dropped with the window.
+}
+
 TEST(MessageQueue, TimersKeepFiringInsideANestedModalLoop) {
   RecordingWindow w;
   ASSERT_TRUE(w.CreateMessageOnly());
