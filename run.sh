@@ -344,7 +344,8 @@ fuzz_rate_one() { # binary, seconds, folder for its verdict line
 cmd_bench() {
   setup
   configure build/bench -DCMAKE_BUILD_TYPE=Release -DQP_BENCH=ON
-  cmake --build build/bench -j "$JOBS"
+  # The benches and what they run, not the test suite.
+  cmake --build build/bench -j "$JOBS" --target bench_all
   local any=0 failed=0 log b rc side=() timed=() pin_side=() pin_timed=() outs=() pids=() i
   log=$(mktemp)
   for b in build/bench/bench/bench_*; do
