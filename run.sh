@@ -15,6 +15,7 @@ PACKAGES=(
   zbar-tools busybox
   xvfb xdotool x11-apps x11-utils openbox xdg-utils microsocks perl
   libwebkit2gtk-4.1-dev libglib2.0-dev dbus-daemon
+  libmng-dev libwmf-dev
 )
 
 as_root() {

@@ -58,6 +58,6 @@ void AppReplayHost::OnReplayLoaded(ReplayVariant variant) {
   }
 }
 
-std::optional<std::string> AppReplayHost::ChooseReplayFile(const std::string& folder) {
-  return plat::ChooseFileWithDesktop({"选择录像", folder, "Rep file", "*.qprep"});
+std::optional<std::string> AppReplayHost::ChooseReplayFile(const std::string& folder, const std::string& file_name) {
+  return plat::ChooseFileWithDesktop({"选择录像", folder, "Rep file", "*.qprep", file_name});
 }
