@@ -288,6 +288,7 @@ void CMainGameView::OnLayout() {
     MoveAndRefresh(m_pInfoBox, l + iw / 2 + in, t + ih / 2 + in);
   }
   MoveAndRefresh(m_pResultBox, cx, cy);
+  PlaceReplayBoard();
   MoveAndRefresh(m_pWaitPicture, cx, t + (3 * h) / 4);
   MoveAndRefresh(m_pScoreNumber, cx, cy - 28);
   for (int i = 0; i < m_nPlayerCount; ++i)
@@ -298,11 +299,32 @@ void CMainGameView::OnLayout() {
 
 void CMainGameView::OnBoardHook() {
   CCardGameView::OnBoardHook();
+  PlaceReplayBoard();
   CGameFrameApp* app = GetApp();
   if (IsAutoGame() && app && app->IsReplayMode()) {
     auto* replay = dynamic_cast<ReplayBoard*>(GetReplayBoard());
     AutoGameOnReplayLoaded(replay && replay->IsLoaded() ? 1 : 0);
   }
+}
+
+// The replay strip stands in the band between the top seat's hand and its
+// played cards, where a replay shows no card: at the middle it lay over the
+// side seats' plays.
+void CMainGameView::PlaceReplayBoard() {
+  GameObject* replay = GetReplayBoard();
+  CGameFrameApp* app = GetApp();
+  if (!replay || !app || !app->IsReplayMode()) return;
+  Rect r{};
+  GetRect(&r);
+  const CardSizeNames names = GameSizeNames(GameSizeClass(r.right - r.left, r.bottom - r.top));
+  const int32_t small = ImageHeight((std::string("牌背面") + names.small).c_str());
+  const int32_t main = ImageHeight((std::string("牌背面") + names.main).c_str());
+  const int32_t table = ImageHeight((std::string("牌背面") + names.table).c_str());
+  const int32_t pad = app->IsSmallScreen() ? 30 : 45;
+  // The top hand ends a small card and 44 pixels down; the top seat's plays
+  // start half a played card above their centre.
+  const int32_t hand_bottom = small + 44, plays_top = small + main / 2 + pad + 48 - table / 2;
+  MoveAndRefresh(replay, (r.left + r.right) / 2.0, r.top + (hand_bottom + plays_top) / 2);
 }
 
 void CMainGameView::SetSideMark(int chair, int flag) {

@@ -37,6 +37,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void OnCreate() override;
   void OnLayout() override;
   void OnBoardHook() override;
+  // Where the replay strip stands: clear of every card a replay shows.
+  void PlaceReplayBoard();
   void ClearTable() override;
   void RestoreTable() override;
   void ArrangeTable() override { CCardGameView::ArrangeTable(); }

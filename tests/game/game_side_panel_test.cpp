@@ -72,7 +72,7 @@ TEST_F(GameSidePanelTest, TheQuickChatListHoldsTheGamesPhrasesAndAPickSendsOne) 
   EXPECT_FALSE(menu->IsShown());
 }
 
-TEST_F(GameSidePanelTest, AFaceIsSentAtOnceUnlessTheEditIsOpenWhereItGoesInAndTheCardsAreRedrawn) {
+TEST_F(GameSidePanelTest, AFaceIsSentAtOnceUnlessALineIsBeingWrittenWhereItGoesInAndTheCardsAreRedrawn) {
   StartGame();
   RichTextEdit* edit = bar_->GetEdit();
   ASSERT_NE(edit, nullptr);
@@ -92,19 +92,28 @@ TEST_F(GameSidePanelTest, AFaceIsSentAtOnceUnlessTheEditIsOpenWhereItGoesInAndTh
   EXPECT_EQ(edit->GetText(), "");
   EXPECT_EQ(card->IsShown() != 0, was);
 
+  // Open but empty: the face is a chat of its own too.
   edit->Show();
   clock_.Advance(SystemBarLayer::kChatGapMs);
   Pick(CMD_FACE_PICKED, "/:02");
-  EXPECT_EQ(panel_.sent.size(), 1u);
-  EXPECT_EQ(edit->GetText(), "/:02");
+  EXPECT_EQ(panel_.sent, (std::vector<std::string>{"/:01", "/:02"}));
+  EXPECT_EQ(edit->GetText(), "");
+
+  // A line being written: the face joins it.
+  was = stale();
+  bar_->AppendInput("hi");
+  clock_.Advance(SystemBarLayer::kChatGapMs);
+  Pick(CMD_FACE_PICKED, "/:03");
+  EXPECT_EQ(panel_.sent.size(), 2u);
+  EXPECT_EQ(edit->GetText(), "hi/:03");
   EXPECT_NE(card->IsShown() != 0, was);
 
   // The picker's insert command goes into the edit even while it is closed.
   was = stale();
   edit->Hide();
-  Pick(CMD_FACE_INTO_EDIT, "/:03");
-  EXPECT_EQ(panel_.sent.size(), 1u);
-  EXPECT_EQ(edit->GetText(), "/:02/:03");
+  Pick(CMD_FACE_INTO_EDIT, "/:04");
+  EXPECT_EQ(panel_.sent.size(), 2u);
+  EXPECT_EQ(edit->GetText(), "hi/:03/:04");
   EXPECT_NE(card->IsShown() != 0, was);
 }
 

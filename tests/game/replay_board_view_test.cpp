@@ -13,6 +13,7 @@
 #include "frame/core/replay/replay_board_a.h"
 #include "frame/core/replay/replay_board_b.h"
 #include "game/app/game_app.h"
+#include "game/cards/game_card_view.h"
 #include "platform/files/files.h"
 #include "platform/files/ini_file.h"
 #include "platform/text/text_codec.h"
@@ -161,8 +162,20 @@ TEST_F(ReplayViewTest, AReplayOnTheCommandLinePlaysWhenTheFrameStarts) {
   view->OnBoardHook();
   EXPECT_TRUE(player->IsLoaded());
   EXPECT_EQ(player->GetStepCount(), 4u);
+  // The strip stands in the band between the top hand (small cards, 44
+  // pixels down) and the top seat's plays, above the side seats' plays at
+  // the middle: it covers no card the replay shows.
+  auto* card = dynamic_cast<CGameCardView*>(view->GetCardView(0));
+  ASSERT_NE(card, nullptr);
+  const int32_t hand_bottom = card->small_height + 44;
+  const int32_t plays_top = card->small_height + card->main_height / 2 + 45 + 48 - card->table_height / 2;
   EXPECT_DOUBLE_EQ(player->GetX(), 500.0);
-  EXPECT_DOUBLE_EQ(player->GetY(), 300.0);
+  EXPECT_GE(player->GetTop(), hand_bottom);
+  EXPECT_LE(player->GetBottom(), plays_top);
+  // And there it stays when the table is laid out again.
+  Resize(1000, 600);
+  EXPECT_GE(player->GetTop(), hand_bottom);
+  EXPECT_LE(player->GetBottom(), plays_top);
 }
 
 // What the table offers the user at the start, live or in a replay.

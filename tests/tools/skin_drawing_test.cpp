@@ -94,6 +94,73 @@ TEST_F(SkinDrawing, LabelsCarryTheirWords) {
   }
 }
 
+// The faces the program's own messages carry look the way those messages
+// read: a lost connection or a refusal is sad, silver moved or a win glad.
+TEST_F(SkinDrawing, FacesLookTheWayTheirNamesRead) {
+  // The mouth's ink, its middle column against its corners: lower in the
+  // middle for a smile, higher for a frown.
+  auto mouth_bend = [&](const char* name) {
+    ImageDesc d = viewer_->Image(name);
+    EXPECT_TRUE(d.image) << name;
+    if (!d.image) return 0.0;
+    const uint32_t* p = reinterpret_cast<const uint32_t*>(d.image->pixels);
+    auto ink = [&](int x, int y) {
+      const uint32_t c = p[y * d.width + x];
+      return (c >> 24) > 0xC0 && ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 240;
+    };
+    auto mean_y = [&](int x) {
+      double sum = 0;
+      int n = 0;
+      for (int y = d.height * 3 / 5; y < d.height - 4; ++y)
+        if (ink(x, y)) sum += y, ++n;
+      return n ? sum / n : -1.0;
+    };
+    const int cx = d.width / 2;
+    const double middle = mean_y(cx), corners = (mean_y(cx - 6) + mean_y(cx + 6)) / 2;
+    EXPECT_GE(middle, 0) << name << " has no mouth";
+    return middle - corners;
+  };
+  for (const char* sad : {"qzf大哭", "qzf抱歉", "qzf没钱"}) EXPECT_LT(mouth_bend(sad), -1.0) << sad << " does not frown";
+  for (const char* glad : {"qzf打牌", "qzf财神", "qzf胜利", "qzf加油"})
+    EXPECT_GT(mouth_bend(glad), 1.0) << glad << " does not smile";
+}
+
+// The bubble of the own seat (left of the own board's middle, above it) and
+// of the right seat (left of its board) points right, at its speaker, not
+// at the left seat's board.
+TEST_F(SkinDrawing, TheOwnSeatsChatBubblePointsAtItsBoard) {
+  ImageDesc d = viewer_->Image("chat", 0);
+  ASSERT_TRUE(d.image);
+  const uint32_t* p = reinterpret_cast<const uint32_t*>(d.image->pixels);
+  // The tail: what shows below the bubble's body (its bottom edge at 120).
+  int left = 0, right = 0;
+  for (int y = 124; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x)
+      if ((p[y * d.width + x] >> 24) > 0x80) (x < d.width / 2 ? left : right) += 1;
+  EXPECT_GT(right, 20);
+  EXPECT_EQ(left, 0);
+}
+
+// The face picker's page buttons, disabled on a first or last page (both
+// with one page of faces), look it: a faint ghost of the enabled button.
+TEST_F(SkinDrawing, ADisabledPageButtonOfTheFacePickerIsFaint) {
+  for (const char* name : {"qzf向前翻页", "qzf向后翻页"}) {
+    SCOPED_TRACE(name);
+    auto ink = [&](int frame) {
+      ImageDesc d = viewer_->Image(name, frame);
+      EXPECT_TRUE(d.image);
+      if (!d.image) return 0.0;
+      const uint32_t* p = reinterpret_cast<const uint32_t*>(d.image->pixels);
+      double sum = 0;
+      const int top = d.top + d.frame * d.height;  // frames lie one below the other
+      for (int y = top; y < top + d.height; ++y)
+        for (int x = d.left; x < d.left + d.width; ++x) sum += p[size_t(y) * d.image->width + x] >> 24;
+      return sum;
+    };
+    EXPECT_LT(ink(3), ink(0) / 3);
+  }
+}
+
 TEST_F(SkinDrawing, TheTablePreviewFindsEveryPicture) {
   EXPECT_TRUE(skin::DrawTablePreview(*viewer_, 1024, 720));
   // The hovered throw button differs from the pass button beside it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "engine/core/util/name_hash.h"
 #include "engine/core/resources/resource_pack.h"
 #include "platform/files/files.h"
+#include "platform/images/image_decoder.h"
 #include "tests/tools/skin_test_env.h"
 
 namespace {
@@ -555,6 +557,39 @@ TEST_F(SkinManifest, SizesLeaveTheFixedPlacesClear) {
   ASSERT_TRUE(result.image && outcome.image && share.image && ok.image);
   EXPECT_GE(result.height - 32 - share.height / 2, 238 + outcome.height);
   EXPECT_GE(result.height - 31 - ok.height / 2, 238 + outcome.height);
+  // The figures the pen draws into the result box have headings over them:
+  // a side's card points at x 280 and its bonus at 374 (the own side's at
+  // y 107, across rows 0 and 1, the other's at 187), a player's silver or
+  // score at 476. The heading row's ink (light on the dark box) above each.
+  auto ink = [&](const ImageDesc& d, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t c = At(d, 0, x, y);
+        n += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 0xA0;
+      }
+    return n;
+  };
+  for (int x : {280, 374, 476}) EXPECT_GT(ink(result, x - 8, x + 30, 58, 78), 20) << "no heading over the figures at x " << x;
+  // No row line runs through a side's figures between its two rows.
+  auto lined = [&](int y) {
+    int n = 0;
+    for (int x = 270; x < 400; ++x) {
+      const uint32_t a = At(result, 0, x, y), b = At(result, 0, x, y - 2);
+      int d = 0;
+      for (int shift = 0; shift < 24; shift += 8) d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+      n += d > 24;
+    }
+    return n;
+  };
+  EXPECT_GT(lined(161), 100) << "the line between the sides";
+  for (int y : {121, 201}) EXPECT_EQ(lined(y), 0) << "a row line through the side figures at y " << y;
+  // The keypad's keys are 34 x 30 and scale the caption canvas that their
+  // picture's size gave with them: at that size "确定" is not squeezed.
+  const ImageDesc key = Expect("系统通知框_按钮", 4);
+  ASSERT_TRUE(key.image);
+  EXPECT_EQ(key.width, 34);
+  EXPECT_EQ(key.height, 30);
   // The right column's buttons stand 25 pixels apart.
   for (const char* name : {"理牌", "恢复", "btn_KanFen", "语音", "btn_AutoPlay"}) {
     const ImageDesc b = Expect(name, 4);
@@ -577,6 +612,73 @@ TEST_F(SkinManifest, SizesLeaveTheFixedPlacesClear) {
   const ImageDesc logo = Expect("logo", 1);
   ASSERT_TRUE(logo.image);
   EXPECT_EQ(opaque_rows(logo, 0, logo.width, logo.height / 2 - 8, logo.height), 0);
+
+  // The table at the screens a user has, by the table's own placements: a
+  // 800 x 600 screen's table with the side panel open and a 1024 x 768 one's.
+  // First and last rows of a frame-0 picture that show anything.
+  auto shown_rows = [&](const ImageDesc& d) {
+    int first = -1, last = -1;
+    for (int y = 0; y < d.height; ++y)
+      if (opaque_rows(d, 0, d.width, y, y + 1) > 0) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    return std::pair{first, last};
+  };
+  const auto [ready_first, ready_last] = shown_rows(ready);
+  const auto [logo_first, logo_last] = shown_rows(logo);
+  // The character figure, a picture of the hall's.
+  plat::DecodedImage figure;
+  std::string error;
+  const auto figure_file = plat::ReadWholeFile(plat::JoinPath(SkinFolder(), "hall/Share/Image/Character/2/135x270.png"));
+  ASSERT_TRUE(figure_file);
+  ASSERT_TRUE(plat::DecodeImage(figure_file->data(), figure_file->size(), plat::kImagePng, figure, error)) << error;
+  ASSERT_EQ(figure.height, 270);
+  int figure_last = -1;
+  for (int y = 0; y < figure.height; ++y)
+    for (int x = 0; x < figure.width; ++x)
+      if (figure.Pixel(0, x, y)[3] > 0x20) figure_last = y;
+  struct Table {
+    int w, h;
+  };
+  for (Table t : {Table{542, 525}, Table{760, 690}}) {
+    SCOPED_TRACE(std::to_string(t.w) + " x " + std::to_string(t.h));
+    // Two piles of small cards (50 x 68) beside the middle, the first card's
+    // centre half a card above it, each fourth card 2 pixels lower.
+    const int deck_top = t.h / 2 - 68 / 2 - 68 / 2, deck_bottom = t.h / 2 - 68 / 2 + 2 * (53 / 4) + 68 / 2;
+    const int deck_left = t.w / 2 - (50 / 2 + 4) - 50 / 2, deck_right = t.w / 2 + (50 / 2 + 4) + 50 / 2;
+    // Ready marks 200 pixels in from their seat's edge: the top seat's ends
+    // above the decks, the own seat's starts below them, the side seats'
+    // stand left and right of them.
+    EXPECT_LT(200 - ready.height / 2 + ready_last, deck_top);
+    EXPECT_GT(t.h - 200 - ready.height / 2 + ready_first, deck_bottom);
+    EXPECT_LE(200 + ready.width / 2, deck_left);
+    EXPECT_GE(t.w - 200 - ready.width / 2, deck_right);
+    // The top seat's figure hangs from one pixel below its board; the logo
+    // is centred at 3/7 of the height: the figure ends above the logo's
+    // words, which end above the decks.
+    const int logo_top = 3 * t.h / 7 - logo.height / 2;
+    EXPECT_LT(board.height + 1 + figure_last, logo_top + logo_first);
+    EXPECT_LT(logo_top + logo_last, deck_top);
+  }
+  // A whole hand of 27 cards of 71 pixels, 22 apart and centred, ends left
+  // of the right column's buttons, centred 37 pixels in from the right edge.
+  const int table_w = 760, hand_right = table_w / 2 + 22 * 26 + 71 / 2 - (22 * 26 + 71) / 2 + 71 / 2;
+  for (const char* name : {"理牌", "恢复", "btn_KanFen", "语音", "btn_AutoPlay", "btn_CancelAutoPlay"}) {
+    const ImageDesc b = Expect(name, 4);
+    if (b.image) EXPECT_LE(hand_right, table_w - 37 - b.width / 2) << name;
+  }
+  // "Nothing beats the last play" stands between the turn buttons and the
+  // hand (raised cards too), with 71 x 96 cards: the buttons' centre is a
+  // card's, a board's height and 30 more and half a button above the
+  // bottom; the hint is centred 28 pixels below it.
+  const ImageDesc hint = Expect("过牌提示", -2), turn = Expect("btnThrow", 4);
+  ASSERT_TRUE(hint.image && turn.image);
+  const auto [hint_first, hint_last] = shown_rows(hint);
+  const int y0 = -96 - board.height - 30, buttons_centre = y0 - turn.height / 2;
+  const int hint_top = buttons_centre + 28 - hint.height / 2;
+  EXPECT_GE(hint_top + hint_first, buttons_centre + turn.height / 2);
+  EXPECT_LT(hint_top + hint_last, -96 - 44 - 10);
 }
 
 TEST_F(SkinManifest, LooseFilesBesideThePacks) {

@@ -103,8 +103,18 @@ SkinPack ChatPack(SkinArt& art) {
     p.AddImage("qp青珀", std::move(gem));
   }
   p.AddFile("表情索引.txt", FaceIndexText());
-  p.AddImage("qzf向前翻页", art.ArrowButton(32, 32, 180, kGreen));
-  p.AddImage("qzf向后翻页", art.ArrowButton(32, 32, 0, kGreen));
+  // The page buttons are disabled on the first and the last page (with the
+  // 77 faces of one page, both): a disabled one is a faint ghost, so that a
+  // press is not expected to turn the page.
+  for (auto [name, direction] : {std::pair{"qzf向前翻页", 180}, std::pair{"qzf向后翻页", 0}}) {
+    SkinImage button = art.ArrowButton(32, 32, direction, kGreen);
+    if (button.frames.size() == 4) {
+      Bitmap& off = button.frames[3];
+      for (int y = 0; y < off.Height(); ++y)
+        for (int x = 0; x < off.Width(); ++x) off.At(x, y) = Argb(((off.At(x, y) >> 24) * 0x30) / 0xFF, off.At(x, y));
+    }
+    p.AddImage(name, std::move(button));
+  }
   return p;
 }
 

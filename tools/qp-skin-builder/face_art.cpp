@@ -1,6 +1,7 @@
 #include "tools/qp-skin-builder/face_art.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace skin {
 
@@ -12,10 +13,82 @@ const std::array<const char*, kFaceCount> kFaceNames = {
     "惊愕", "礼物", "没钱", "玫瑰", "敲打", "庆祝", "弱小", "生病", "生气", "胜利", "时间", "太阳", "偷笑",
     "投降", "握手", "无聊", "无奈", "羡慕", "心碎", "摇头", "有钱", "月亮", "炸弹", "咒骂", "猪头"};
 
+namespace {
+
+// What a face's name says, read by the program's messages as much as by the
+// players: a crying face for a lost connection, a glad one for silver moved.
+struct Mood {
+  const char* name;
+  FaceEyes eyes;
+  FaceMouth mouth;
+};
+
+constexpr Mood kMoods[] = {
+    {"嗯哈", FaceEyes::kGlad, FaceMouth::kSmile},   {"白眼", FaceEyes::kWide, FaceMouth::kFlat},
+    {"坏笑", FaceEyes::kGlad, FaceMouth::kSmile},   {"抽烟", FaceEyes::kClosed, FaceMouth::kFlat},
+    {"呲牙", FaceEyes::kDots, FaceMouth::kSmile},   {"大哭", FaceEyes::kClosed, FaceMouth::kFrown},
+    {"调皮", FaceEyes::kGlad, FaceMouth::kTongue},  {"发怒", FaceEyes::kWide, FaceMouth::kFrown},
+    {"飞吻", FaceEyes::kClosed, FaceMouth::kRound}, {"流汗", FaceEyes::kDots, FaceMouth::kFrown},
+    {"惊吓", FaceEyes::kWide, FaceMouth::kRound},   {"囧囧", FaceEyes::kDots, FaceMouth::kFrown},
+    {"耍酷", FaceEyes::kClosed, FaceMouth::kSmile}, {"犯困", FaceEyes::kClosed, FaceMouth::kRound},
+    {"鼻血", FaceEyes::kWide, FaceMouth::kFlat},    {"拍砖", FaceEyes::kWide, FaceMouth::kFrown},
+    {"爱钱", FaceEyes::kWide, FaceMouth::kSmile},   {"好色", FaceEyes::kWide, FaceMouth::kTongue},
+    {"好衰", FaceEyes::kClosed, FaceMouth::kFrown}, {"呕吐", FaceEyes::kClosed, FaceMouth::kRound},
+    {"微笑", FaceEyes::kDots, FaceMouth::kSmile},   {"委屈", FaceEyes::kDots, FaceMouth::kFrown},
+    {"疑问", FaceEyes::kDots, FaceMouth::kFlat},    {"头晕", FaceEyes::kWide, FaceMouth::kRound},
+    {"再见", FaceEyes::kGlad, FaceMouth::kSmile},   {"安静", FaceEyes::kClosed, FaceMouth::kFlat},
+    {"鄙视", FaceEyes::kClosed, FaceMouth::kFrown}, {"害羞", FaceEyes::kGlad, FaceMouth::kFlat},
+    {"魂魄", FaceEyes::kWide, FaceMouth::kRound},   {"加油", FaceEyes::kGlad, FaceMouth::kSmile},
+    {"抠鼻", FaceEyes::kDots, FaceMouth::kFlat},    {"佩服", FaceEyes::kWide, FaceMouth::kSmile},
+    {"睡觉", FaceEyes::kClosed, FaceMouth::kFlat},  {"捂耳", FaceEyes::kClosed, FaceMouth::kFrown},
+    {"邪恶", FaceEyes::kDots, FaceMouth::kTongue},  {"不行", FaceEyes::kDots, FaceMouth::kFrown},
+    {"好的", FaceEyes::kGlad, FaceMouth::kSmile},   {"爱心", FaceEyes::kGlad, FaceMouth::kRound},
+    {"安慰", FaceEyes::kDots, FaceMouth::kSmile},   {"抱歉", FaceEyes::kClosed, FaceMouth::kFrown},
+    {"闭嘴", FaceEyes::kDots, FaceMouth::kFlat},    {"便便", FaceEyes::kWide, FaceMouth::kTongue},
+    {"财神", FaceEyes::kGlad, FaceMouth::kSmile},   {"打牌", FaceEyes::kGlad, FaceMouth::kSmile},
+    {"大兵", FaceEyes::kDots, FaceMouth::kFlat},    {"呆住", FaceEyes::kWide, FaceMouth::kFlat},
+    {"电话", FaceEyes::kDots, FaceMouth::kRound},   {"凋谢", FaceEyes::kClosed, FaceMouth::kFrown},
+    {"恭喜", FaceEyes::kGlad, FaceMouth::kSmile},   {"鼓掌", FaceEyes::kGlad, FaceMouth::kSmile},
+    {"胡牌", FaceEyes::kWide, FaceMouth::kSmile},   {"饥饿", FaceEyes::kWide, FaceMouth::kTongue},
+    {"惊愕", FaceEyes::kWide, FaceMouth::kRound},   {"礼物", FaceEyes::kGlad, FaceMouth::kSmile},
+    {"没钱", FaceEyes::kDots, FaceMouth::kFrown},   {"玫瑰", FaceEyes::kGlad, FaceMouth::kSmile},
+    {"敲打", FaceEyes::kWide, FaceMouth::kFrown},   {"庆祝", FaceEyes::kGlad, FaceMouth::kSmile},
+    {"弱小", FaceEyes::kDots, FaceMouth::kFrown},   {"生病", FaceEyes::kClosed, FaceMouth::kFrown},
+    {"生气", FaceEyes::kWide, FaceMouth::kFrown},   {"胜利", FaceEyes::kGlad, FaceMouth::kSmile},
+    {"时间", FaceEyes::kDots, FaceMouth::kFlat},    {"太阳", FaceEyes::kGlad, FaceMouth::kSmile},
+    {"偷笑", FaceEyes::kGlad, FaceMouth::kSmile},   {"投降", FaceEyes::kClosed, FaceMouth::kFrown},
+    {"握手", FaceEyes::kDots, FaceMouth::kSmile},   {"无聊", FaceEyes::kClosed, FaceMouth::kFlat},
+    {"无奈", FaceEyes::kDots, FaceMouth::kFrown},   {"羡慕", FaceEyes::kWide, FaceMouth::kSmile},
+    {"心碎", FaceEyes::kClosed, FaceMouth::kFrown}, {"摇头", FaceEyes::kDots, FaceMouth::kFrown},
+    {"有钱", FaceEyes::kGlad, FaceMouth::kSmile},   {"月亮", FaceEyes::kClosed, FaceMouth::kSmile},
+    {"炸弹", FaceEyes::kWide, FaceMouth::kRound},   {"咒骂", FaceEyes::kWide, FaceMouth::kFrown},
+    {"猪头", FaceEyes::kDots, FaceMouth::kTongue},
+};
+static_assert(std::size(kMoods) == kFaceCount);
+
+// Warm for glad faces, cool for sad ones, the rest in between; neighbours of
+// one mood still differ by shade.
+uint32_t FaceColour(FaceMouth mouth, int index) {
+  static const uint32_t kGlad[3] = {Rgb(0xFFD43B), Rgb(0xFFA94D), Rgb(0xFF8FAB)};
+  static const uint32_t kSad[3] = {Rgb(0x74C0FC), Rgb(0x91A7FF), Rgb(0xA5D8FF)};
+  static const uint32_t kOther[3] = {Rgb(0x8CE99A), Rgb(0xFFE066), Rgb(0xE599F7)};
+  const uint32_t* set = mouth == FaceMouth::kSmile ? kGlad : mouth == FaceMouth::kFrown ? kSad : kOther;
+  return set[index % 3];
+}
+
+}  // namespace
+
+FaceLook FaceLookOf(std::string_view name) {
+  for (const Mood& m : kMoods)
+    if (name == m.name) return {m.eyes, m.mouth};
+  return {FaceEyes::kDots, FaceMouth::kFlat};
+}
+
 Bitmap FaceFrame(int index, int frame, int size) {
-  static const uint32_t kSkins[5] = {Rgb(0xFFD43B), Rgb(0xFFA94D), Rgb(0xFF8FAB), Rgb(0x8CE99A), Rgb(0x74C0FC)};
-  const int eyes = (index / 5) % 4, mouth = (index / 20) % 4;
-  const uint32_t skin_colour = kSkins[index % 5];
+  const FaceLook look = FaceLookOf(kFaceNames[static_cast<size_t>(index) % kFaceCount]);
+  const FaceEyes eyes = look.eyes;
+  const FaceMouth mouth = look.mouth;
+  const uint32_t skin_colour = FaceColour(mouth, index);
   const uint32_t ink = Rgb(0x3B2A14);
   Bitmap b(size, size);
   const double s = size / 48.0;
@@ -29,11 +102,11 @@ Bitmap FaceFrame(int index, int frame, int size) {
   const bool blink = frame == 2;
   for (int side = -1; side <= 1; side += 2) {
     const double x = cx + side * ex;
-    if (blink || eyes == 2) {
+    if (blink || eyes == FaceEyes::kClosed) {
       b.Line(x - 4 * s, ey, x + 4 * s, ey, 2 * s, ink);
-    } else if (eyes == 0) {
+    } else if (eyes == FaceEyes::kDots) {
       b.FillEllipse(x, ey, 3 * s, 3.5 * s, ink);
-    } else if (eyes == 1) {
+    } else if (eyes == FaceEyes::kGlad) {
       b.Line(x - 4 * s, ey + 2 * s, x, ey - 2 * s, 2 * s, ink);
       b.Line(x, ey - 2 * s, x + 4 * s, ey + 2 * s, 2 * s, ink);
     } else {
@@ -44,24 +117,27 @@ Bitmap FaceFrame(int index, int frame, int size) {
   const double my = cy + r * 0.42;
   const bool open = frame == 1 || frame == 3;
   switch (mouth) {
-    case 0:  // smile
+    case FaceMouth::kSmile:
       b.FillShape(cx - 9 * s, my - 3 * s, cx + 9 * s, my + 8 * s, ink, [=](double x, double y) {
         double u = (x - cx) / (9 * s), v = (y - (my - 3 * s)) / ((open ? 10 : 7) * s);
         return v >= 0 && u * u + v * v <= 1 && u * u + (v * 1.6) * (v * 1.6) >= 0.35;
       });
       break;
-    case 1:  // open round
+    case FaceMouth::kRound:
       b.FillEllipse(cx, my, (open ? 5 : 4) * s, (open ? 6 : 4) * s, Rgb(0x8A1C1C));
       break;
-    case 2:  // frown
+    case FaceMouth::kFrown:
       b.FillShape(cx - 8 * s, my - 2 * s, cx + 8 * s, my + 6 * s, ink, [=](double x, double y) {
         double u = (x - cx) / (8 * s), v = ((my + 6 * s) - y) / (7 * s);
         return v >= 0 && u * u + v * v <= 1 && u * u + (v * 1.5) * (v * 1.5) >= 0.4;
       });
       break;
-    default:  // flat, with a tongue when open
+    case FaceMouth::kFlat:
       b.Line(cx - 7 * s, my, cx + 7 * s, my, 2 * s, ink);
-      if (open) b.FillEllipse(cx + 2 * s, my + 3 * s, 3 * s, 3 * s, Rgb(0xE8505B));
+      break;
+    case FaceMouth::kTongue:
+      b.Line(cx - 7 * s, my, cx + 7 * s, my, 2 * s, ink);
+      b.FillEllipse(cx + 2 * s, my + (open ? 4 : 3) * s, 3 * s, (open ? 4 : 3) * s, Rgb(0xE8505B));
       break;
   }
   // Cheeks for some, so neighbours differ at a glance.

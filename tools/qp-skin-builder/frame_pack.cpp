@@ -410,7 +410,10 @@ SkinPack FramePack(SkinArt& art) {
       Caption("拒绝", 72, 26, "拒绝", kRedButton),
       Caption("查看成绩", 84, 26, "查看成绩", kBlue),
       Caption("退出", 72, 26, "退出", kGrey),
-      Plain("系统通知框_按钮", 72, 26, kBlue),
+      // The keypad's keys are sized 34 x 30 and scale their caption canvas,
+      // made at the picture's size, with them: at any other size "确定"
+      // would come out squeezed. The dialogs' two-character captions fit too.
+      Plain("系统通知框_按钮", 34, 30, kBlue),
       Plain("保险箱按钮", 100, 28, kGold),
       Drawn("保险箱广告", SafeBoxAdvert),
       Drawn("保险箱框线", SafeBoxFrame),

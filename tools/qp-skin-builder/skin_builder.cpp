@@ -46,14 +46,23 @@ constexpr const char* kGameIni =
 Bitmap Portrait(int character, int w, int h) {
   static const uint32_t kColours[4] = {Rgb(0x5D6D7E), Rgb(0x2E86C1), Rgb(0xC0392B), Rgb(0x28B463)};
   const uint32_t c = kColours[character % 4];
-  // The full figure stands on the table with nothing around it; the small
-  // portraits fill their square.
-  Bitmap b(w, h, h > w ? 0u : Shade(c, 0.7));
+  if (h > w) {
+    // The table's figure: a half-length figure in the picture's top rows,
+    // the rest clear. Hung from the top seat's board it ends above the
+    // logo's words and the decks on a table 525 pixels high.
+    Bitmap b(w, h, 0u);
+    const double cx = w / 2.0, head = 18, cy = 4 + head;
+    b.FillRoundRect(cx - w * 0.4, cy + head * 1.2, w * 0.8, kFigureRows - (cy + head * 1.2), w * 0.12, c);
+    b.FillEllipse(cx, cy + head * 1.6, w * 0.4, head * 0.9, c);
+    b.FillEllipse(cx, cy, head, head * 1.1, Rgb(0xF5CBA7));
+    return b;
+  }
+  // The small portraits fill their square.
+  Bitmap b(w, h, Shade(c, 0.7));
   const double s = std::min(double(w), h * 0.5);
-  const double head = s * 0.22, cx = w / 2.0, cy = h > w ? h * 0.2 : h * 0.38;
+  const double head = s * 0.22, cx = w / 2.0, cy = h * 0.38;
   b.FillEllipse(cx, cy + head * 2.6, s * 0.42, head * 1.8, c);
   b.FillEllipse(cx, cy, head, head * 1.1, Rgb(0xF5CBA7));
-  if (h > w) b.FillRoundRect(cx - s * 0.42, cy + head * 2.2, s * 0.84, h - cy - head * 2.6, s * 0.1, c);
   return b;
 }
 

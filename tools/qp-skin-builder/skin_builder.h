@@ -12,6 +12,10 @@
 
 namespace skin {
 
+// The rows of the 135 x 270 character figure that it draws in; below them
+// it is clear.
+inline constexpr int kFigureRows = 100;
+
 // Every pack drawn, in the client's load order; pictures not yet coded.
 std::vector<SkinPack> DrawSkin(TextPainter& text);
 

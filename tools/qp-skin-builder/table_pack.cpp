@@ -14,8 +14,28 @@ namespace {
 constexpr uint32_t kBoard = Rgb(0x6B3E1E);
 constexpr uint32_t kYellow = Rgb(0xFFD84A);
 constexpr uint32_t kDarkOutline = Argb(0xE0, 0x3A1A00);
+// The ready mark: narrow enough to stand 200 pixels in from a side edge clear
+// of the figure there and of the decks on a table 542 pixels wide.
+constexpr int kReadyWidth = 32, kReadyTagHeight = 24, kReadyPictureHeight = 60;
+// The right column's buttons (centred 37 pixels in from the table's right
+// edge): narrow enough that a whole hand of 27 cards of 71 pixels, 22 apart,
+// ends left of them on a table 754 pixels wide.
+constexpr int kColumnButtonWidth = 36;
 // Headings and labels on the dark result box.
 constexpr uint32_t kResultInk = Rgb(0xE8C98A);
+
+// The result box's column headings: over the places and the names at their
+// left edges, over the figures centred (the pen draws the side points at
+// x 280, the side bonus at 374 and a player's silver or score at 476).
+struct ResultColumn {
+  const char* heading;
+  int left, centre_x;
+};
+constexpr int kResultHeadingY = 62;
+constexpr ResultColumn kResultColumns[] = {
+    {"名次", 14, -1}, {"玩家", 74, -1}, {"牌分", 0, 289}, {"奖罚分", 0, 383}, {"输赢", 0, 485}};
+// The side cells span the points and bonus figures.
+constexpr int kResultSideLeft = 236, kResultSideRight = 424;
 
 // A mark with a word in it (ready, pass, offline ...).
 Bitmap Tag(SkinArt& art, int w, int h, std::string_view word, uint32_t colour) {
@@ -38,14 +58,15 @@ Bitmap Medal(SkinArt& art, int w, int h, std::string_view word, uint32_t colour)
 }
 
 
-// Drawn in the upper half of a taller picture: the picture is centred at 3/7
-// of the table's height, and the decks, the trick points and the auto-play
-// banner stand around the middle, below the words.
+// The picture is centred at 3/7 of the table's height; its words stand in
+// its rows 16 to 68: below the top seat's half-length figure and above the
+// decks (whose top is a small card's height above the middle), on tables
+// from 525 pixels high up.
 SkinImage Logo(SkinArt& art, int) {
   Bitmap logo(260, 200);
-  TextStyle big{56, true, Rgb(0xFFE08A), Argb(0xFF, 0x5A2E00)};
-  art.Text().DrawCentred(logo, "九鸦翎", 0, 2, 260, 64, big);
-  art.Text().DrawCentred(logo, "琪坪栈 · 四人对战", 0, 66, 260, 20, TextStyle{14, false, Argb(0xD0, 0xFFF4C0)});
+  TextStyle big{34, true, Rgb(0xFFE08A), Argb(0xFF, 0x5A2E00)};
+  art.Text().DrawCentred(logo, "琪坪栈 · 四人对战", 0, 16, 260, 14, TextStyle{12, false, Argb(0xD0, 0xFFF4C0)});
+  art.Text().DrawCentred(logo, "九鸦翎", 0, 31, 260, 36, big);
   for (int y = 0; y < logo.Height(); ++y)
     for (int x = 0; x < logo.Width(); ++x) {
       uint32_t c = logo.At(x, y);
@@ -119,13 +140,56 @@ SkinImage BlinkingTag(SkinArt& art, int mark) {
   };
   static constexpr Look kLooks[3] = {{28, 24, "托", Rgb(0x1B4F72), Rgb(0x2E86C1)},
                                      {28, 24, "断", Rgb(0x566573), Rgb(0x7F8C8D)},
-                                     // Narrow enough to stand 200 pixels in from a side edge clear of the figure there.
-                                     {46, 26, "准备", Rgb(0x1E8449), Rgb(0x27AE60)}};
+                                     {kReadyWidth, kReadyTagHeight, "准备", Rgb(0x1E8449), Rgb(0x27AE60)}};
   const Look& l = kLooks[mark];
   SkinImage tag;
-  for (int f = 0; f < 2; ++f) tag.frames.push_back(Tag(art, l.w, l.h, l.word, f ? l.bright : l.dim));
+  for (int f = 0; f < 2; ++f) {
+    if (mark != 2) {
+      tag.frames.push_back(Tag(art, l.w, l.h, l.word, f ? l.bright : l.dim));
+      continue;
+    }
+    // The ready mark is centred 200 pixels in from its seat's edge (222 with
+    // the large cards): on a table as low as 525 pixels the top seat's ends
+    // above the decks and the own seat's starts below them when its tag
+    // stands from 30 to 6 pixels above the picture's centre.
+    Bitmap b(l.w, kReadyPictureHeight);
+    Bitmap t(l.w, l.h);
+    t.FillRoundRect(0, 0, l.w, l.h, l.h / 3.0, Shade(f ? l.bright : l.dim, -0.5));
+    t.FillRoundRect(1.5, 1.5, l.w - 3, l.h - 3, l.h / 3.0 - 1, f ? l.bright : l.dim);
+    art.Text().DrawCentred(t, l.word, 0, 0, l.w, l.h, Caption(13));
+    for (int y = 0; y < l.h; ++y)
+      for (int x = 0; x < l.w; ++x) b.At(x, y) = t.At(x, y);
+    tag.frames.push_back(std::move(b));
+  }
   tag.delays = {400, 400};
   return tag;
+}
+
+// "取消托管" in two rows: four characters do not fit the column's width in one.
+SkinImage CancelAutoPlay(SkinArt& art, int) {
+  return art.Button(kColumnButtonWidth, 23, kRedButton, [&text = art.Text()](Bitmap& f, ButtonState) {
+    const TextStyle s = Caption(10);
+    text.DrawCentred(f, "取消", 0, 1, f.Width(), 11, s);
+    text.DrawCentred(f, "托管", 0, 11, f.Width(), 11, s);
+  });
+}
+
+// "Nothing beats the last play": centred 11 pixels below the turn buttons'
+// centre, its ribbon stands in the gap under them, above the hand's cards
+// (raised ones too).
+SkinImage PassHint(SkinArt& art, int) {
+  constexpr int kW = 220, kH = 40, kTop = 11, kRibbon = 14, kFrames = 6;
+  SkinImage image;
+  for (int i = 0; i < kFrames; ++i) {
+    const double glow = 0.5 + 0.5 * std::sin(2 * 3.14159265358979 * i / kFrames);
+    Bitmap f(kW, kH);
+    f.FillRoundRect(0, kTop, kW, kRibbon, kRibbon / 2.0, Argb(0xD8, Shade(Rgb(0x8E2B2B), -0.5)));
+    f.FillRoundRect(1, kTop + 1, kW - 2, kRibbon - 2, kRibbon / 2.0 - 1, Argb(0xE8, Shade(Rgb(0x8E2B2B), -0.1 + 0.2 * glow)));
+    art.Text().DrawCentred(f, "没有牌能大过上家", 0, kTop, kW, kRibbon, Caption(12, Mix(Rgb(0xFFFFFF), Rgb(0xFFE066), glow)));
+    image.frames.push_back(std::move(f));
+    image.delays.push_back(150);
+  }
+  return image;
 }
 
 SkinImage PassTag(SkinArt& art, int) { return SkinArt::Single(Tag(art, 56, 30, "不出", Rgb(0x7F8C8D))); }
@@ -139,9 +203,12 @@ SkinImage Medals(SkinArt& art, int result_box) {
 }
 
 SkinImage ChatBubble(SkinArt&, int) {
-  // Bubble frames: the tail points down-left, -right, up-left, right, up.
+  // Bubble frames: the tail points down-right, down-right, up-left, right,
+  // up. Frame 0 is the own seat's, standing left of the own board's middle
+  // and above it, and the right seat's, standing left of that board: its
+  // tail points at the speaker's board, not at the left seat's.
   SkinImage bubble;
-  const std::pair<double, double> tails[5][3] = {{{30, 118}, {55, 118}, {18, 138}},
+  const std::pair<double, double> tails[5][3] = {{{132, 118}, {157, 118}, {170, 138}},
                                                  {{132, 118}, {157, 118}, {170, 138}},
                                                  {{30, 22}, {55, 22}, {18, 2}},
                                                  {{165, 55}, {165, 85}, {186, 70}},
@@ -162,10 +229,33 @@ SkinImage ResultBox(SkinArt& art, int) {
   // Tall enough that the buttons at its bottom stand under the outcome icon at y 238.
   Bitmap box = art.Board(540, 330, "本局结算", kBoard, Rgb(0x3B2412), Rgb(0x24160B));
   TextStyle head{12, true, kResultInk};
-  art.Text().Draw(box, "名次", 14, 62, head);
-  art.Text().Draw(box, "玩家", 74, 62, head);
-  art.Text().Draw(box, "得分", 464, 62, head);
-  for (int r = 0; r < 4; ++r) box.FillRect(12, 81 + 40 * r, 516, 1, Argb(0x60, kResultInk));
+  // The pen starts a figure a quarter of its width left of its x: the
+  // headings stand centred over the figures of two or three digits.
+  for (const ResultColumn& c : kResultColumns) {
+    if (c.centre_x < 0) {
+      art.Text().Draw(box, c.heading, c.left, kResultHeadingY, head);
+    } else {
+      art.Text().DrawCentred(box, c.heading, c.centre_x - 30, kResultHeadingY - 2, 60, 16, head);
+    }
+  }
+  // A side's points and bonus are one figure for its two rows (the own side
+  // on rows 0 and 1, the other on rows 2 and 3): one cell each, no row line
+  // through them.
+  const uint32_t line = Argb(0x60, kResultInk);
+  for (int r = 0; r < 4; ++r) {
+    const int y = 81 + 40 * r;
+    if (r % 2 == 0) {
+      box.FillRect(12, y, 516, 1, line);
+    } else {
+      box.FillRect(12, y, kResultSideLeft - 12, 1, line);
+      box.FillRect(kResultSideRight, y, 528 - kResultSideRight, 1, line);
+    }
+  }
+  for (int side = 0; side < 2; ++side) {
+    const int top = 84 + 80 * side;
+    box.FillRoundRect(kResultSideLeft, top, kResultSideRight - kResultSideLeft, 74, 6, Argb(0x28, kResultInk));
+    art.Text().Draw(box, side == 0 ? "本方" : "对方", kResultSideLeft + 4, 108 + 80 * side, TextStyle{11, false, kResultInk});
+  }
   return SkinArt::Single(box);
 }
 
@@ -283,14 +373,14 @@ SkinPack TablePack(SkinArt& art) {
       Vertical("btn_SortSmall", 26, 34, "小大", kWood),
       Vertical("btn_SortType", 26, 34, "张数", kWood),
       // In the right column with 语音, 看分 and 托管, 25 pixels apart: as low as they are.
-      Caption("理牌", 70, 23, "理牌", kArrangeGreen, 12),
-      Caption("恢复", 70, 23, "恢复", kArrangeGreen, 12),
-      Caption("btn_AutoPlay", 70, 23, "托管", kBlue, 12),
-      Caption("btn_CancelAutoPlay", 70, 23, "取消托管", kRedButton, 12),
+      Caption("理牌", kColumnButtonWidth, 23, "理牌", kArrangeGreen, 12),
+      Caption("恢复", kColumnButtonWidth, 23, "恢复", kArrangeGreen, 12),
+      Caption("btn_AutoPlay", kColumnButtonWidth, 23, "托管", kBlue, 12),
+      Drawn("btn_CancelAutoPlay", CancelAutoPlay),
       Caption("btn_CheckResult", 70, 23, "查看结果", kBlue, 12),
       Caption("btn_AskCardView", 70, 23, "申请看牌", kBlue, 12),
-      Caption("语音", 70, 23, "语音", kBlue, 12),
-      Caption("btn_KanFen", 70, 23, "看分", kBlue, 12),
+      Caption("语音", kColumnButtonWidth, 23, "语音", kBlue, 12),
+      Caption("btn_KanFen", kColumnButtonWidth, 23, "看分", kBlue, 12),
 
       // Digit strips and glyphs.
       Digits("digiti_Clock", 14, 22, kYellow, kDarkOutline),
@@ -314,7 +404,7 @@ SkinPack TablePack(SkinArt& art) {
       // Table pictures and animations.
       Banner("waitsolo", "等待其他玩家加入…", 220, 40, Rgb(0x1F6F8B), 6, 200),
       Label("slogan", "文明游戏  快乐竞技", 16, kPaleInk, kDarkOutline),
-      Banner("过牌提示", "没有牌能大过上家", 220, 40, Rgb(0x8E2B2B), 6, 150),
+      Drawn("过牌提示", PassHint),
       Banner("中炸", "炸弹！", 180, 70, Rgb(0xD35400), 6, 100),
       Banner("大炸", "大炸弹！", 240, 90, Rgb(0xC0392B), 6, 100),
 

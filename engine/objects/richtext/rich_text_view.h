@@ -285,6 +285,9 @@ class RichTextView : public Control {
  protected:
   // The style word alone, without what SetStyle makes or routes.
   void SetStyleWord(uint32_t style) { style_ = style; }
+  // A run of digits that does not fit the rest of a line starts the next
+  // one whole, unless it began the line: a number is not read in halves.
+  void SetNumbersKeptWhole(bool on) { numbers_whole_ = on; }
 
  private:
   RichTextCell* NewCell();
@@ -379,6 +382,7 @@ class RichTextView : public Control {
   int32_t line_height_ = 0;
   // First cell of the current (unfinished) line; null while it is empty.
   RichTextCell* line_first_ = nullptr;
+  bool numbers_whole_ = false;
   // Where the last line search ended; lines never move up the chain.
   mutable RichTextCell* line_hint_ = nullptr;
 

@@ -14,6 +14,10 @@ int32_t ClampCoordinate(int64_t v) { return static_cast<int32_t>(std::clamp<int6
 
 int64_t CellAdvance(const RichTextCell* c) { return int64_t(c->width) + c->spacing; }
 
+bool IsDigitCell(const RichTextCell* c) {
+  return !(c->flags & (CELL_OBJECT | CELL_DOUBLE_BYTE | CELL_LINE_FEED)) && c->content[0] >= '0' && c->content[0] <= '9';
+}
+
 }  // namespace
 
 int32_t RichTextView::AdvanceLine(int32_t line_top, int32_t height) const {
@@ -106,9 +110,28 @@ RichTextView::Pen RichTextView::LayoutCells(Pen pen, RichTextCell* first, int32_
     line_first_ = upto != range_end ? upto : nullptr;
   };
 
+  // The first digit of the run the last cells taken make, gathered in this
+  // call; null after any other cell.
+  RichTextCell* digits = nullptr;
   while (c != range_end) {
     const int64_t advance = CellAdvance(c);
-    if (x > 0 && x + advance > room) end_line(c);
+    const bool digit = numbers_whole_ && IsDigitCell(c);
+    if (x > 0 && x + advance > room) {
+      if (digit && digits && !(digits == s && start_x == 0)) {
+        // The number moves to the next line whole, with what it is so far.
+        end_line(digits);
+        for (RichTextCell* d = digits; d != c; d = d->next)
+          if (!d->Hidden()) {
+            x += CellAdvance(d);
+            h = std::max<int32_t>(h, d->height);
+          }
+      } else {
+        end_line(c);
+        digits = nullptr;
+      }
+    }
+    if (!digit) digits = nullptr;
+    else if (!digits) digits = c;
     x += advance;
     h = std::max<int32_t>(h, c->height);
     RichTextCell* n = skip_hidden(c->next);

@@ -5,6 +5,7 @@
 #include "frame/core/app/frame_helpers.h"
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/connect/game_frame_notify.h"
+#include "frame/core/replay/replay_file.h"
 #include "net/qrx_log.h"
 #include "platform/system/file_chooser.h"
 
@@ -33,6 +34,10 @@ void AppReplayHost::EnterReplayMode() { app_->SetReplayMode(1); }
 void AppReplayHost::DispatchReplayStep(uint32_t id, const void* data, size_t length) {
   CGameFrameNotify* notify = app_->GetNotify();
   if (!notify) return;
+  if (!IsReplayStepId(id)) {
+    QrxLog("replay step %u (%zu bytes): not a step the recorder writes, skipped", id, length);
+    return;
+  }
   const void* body = length ? data : kEmptyBody;
   try {
     notify->DispatchNotification(id, body, length);

@@ -200,6 +200,9 @@ void ReplayBoard::ShowButtonTip(uint32_t id) {
     if (!tip) return;
     tooltip_id_ = tip->GetID();
     GameObject* face = GetFace();
+    // On the strip's own layer, or a strip on the top layer hides it.
+    if (face->GetLayer() == kTopLayer) tip->SetTopLayer();
+    else tip->SetLayer(face->GetLayer());
     tip->SetZ(face->GetZ() + 0.1);
     tip->SetFont(12, 400, kFace);
   }

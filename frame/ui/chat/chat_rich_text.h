@@ -16,7 +16,7 @@ class ChatRichText : public RichTextView {
   static constexpr int32_t kRunHeight = 12;
   static constexpr int32_t kRunWeight = 400;
 
-  ChatRichText() = default;
+  ChatRichText() { SetNumbersKeptWhole(true); }
   ~ChatRichText() override = default;
 
   int ParseTagAttributes(std::string_view inner) override;

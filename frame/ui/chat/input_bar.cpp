@@ -54,8 +54,10 @@ uint32_t InputBar::LayerId() {
 }
 
 uint32_t InputBar::GetEditState() {
+  // The user is writing a line: a face picked then joins it. On an empty
+  // line a face is a chat of its own and goes at once.
   RichTextEdit* edit = GetEdit();
-  return edit && edit->IsShown() ? 1 : 0;
+  return edit && edit->IsShown() && edit->GetLength() > 0 ? 1 : 0;
 }
 
 void InputBar::OnCreate() {

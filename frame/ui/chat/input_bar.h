@@ -57,7 +57,8 @@ class InputBar : public Control {
   virtual void LoadQuickDepositAmounts();
   virtual void RefreshQuickAmounts();
   virtual void QuickSet(int32_t target);
-  // The edit line's state word; non-zero lets a picked face into the line.
+  // The edit line's state word; non-zero (a line being written) lets a
+  // picked face into the line.
   uint32_t GetEditState();
 
   RichTextEdit* GetEdit();

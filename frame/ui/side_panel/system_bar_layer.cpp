@@ -9,6 +9,7 @@
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/richtext/chat_markup_text.h"
+#include "engine/objects/richtext/rich_text_edit.h"
 #include "engine/objects/widgets/hint_button.h"
 #include "frame/core/app/frame_records.h"
 #include "frame/core/app/game_frame_app.h"
@@ -151,6 +152,11 @@ void SystemBarLayer::MakeButton(const char* picture, uint32_t code, const char* 
   Register(tip);
   if (tip->IsRegistered()) {
     tip->Attach(button, hint, kHintWidth);
+    // A press opens what the button offers, often right where the hint
+    // stands (the safe box's menu above its button): the hint goes.
+    const EngineEvent hide{tip->GetID(), EVENT_HIDE, 0, 0};
+    button->AddEventRoute(EVENT_LBUTTON_DOWN, &hide);
+    hint_ids_[button_count_] = tip->GetID();
   } else {
     delete tip;
   }
@@ -170,6 +176,17 @@ void SystemBarLayer::CreateInputBar() {
     InitSafeBoxQuickSet();
   }
   FillQuickChat();
+  LimitChatInput();
+}
+
+size_t SystemBarLayer::ChatLimit() {
+  SidePanelServices& s = GetSidePanelServices();
+  return s.IsMemberUser(s.GetMyUserId()) ? kMemberChatBytes : kChatBytes;
+}
+
+void SystemBarLayer::LimitChatInput() {
+  InputBar* bar = GetInputBar();
+  if (RichTextEdit* edit = bar ? bar->GetEdit() : nullptr) edit->SetMaxLength(static_cast<int32_t>(ChatLimit()));
 }
 
 int SystemBarLayer::PictureHeight(const char* name) {
@@ -306,6 +323,8 @@ std::string SystemBarLayer::WelcomeLine() {
 }
 
 void SystemBarLayer::OnBoardHook() {
+  // The own record, and with it the member mark, is known by now.
+  LimitChatInput();
   auto* match_list = FindBar<MatchListBar>(kMatchListBarName);
   if (match_list) match_list->DrawPortrait();
   if (auto* bar = FindBar<UserListBar>(kUserListBarName)) bar->RefreshRows();
@@ -359,7 +378,8 @@ void SystemBarLayer::SendChat(const char* text) {
   FrameServices& f = GetFrameServices();
   const int me = s.GetMyUserId();
   const int member = s.IsMemberUser(me);
-  const size_t limit = member ? kMemberChatBytes : kChatBytes;
+  const size_t limit = ChatLimit();
+  LimitChatInput();
   const std::string_view all(text, strnlen(text, 4096));
   // Never half a character: the server and the peers read GBK.
   const std::string buffer(all.substr(0, GbkPrefixLength(all, limit)));

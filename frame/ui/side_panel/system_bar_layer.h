@@ -90,6 +90,8 @@ class SystemBarLayer : public Board {
   std::string WelcomeLine();
   // The side-panel buttons the input bar will lay out, in their order.
   const uint32_t* GetButtonIds() const { return button_ids_; }
+  // The hint of the side-panel button at that slot, 0 when it has none.
+  uint32_t GetButtonHintId(int slot) const { return slot >= 0 && slot < kMaxButtons ? hint_ids_[slot] : 0; }
   int GetButtonCount() const { return button_count_; }
   uint32_t GetLastChatTime() const { return last_chat_time_; }
   Canvas* GetBackdrop() const;
@@ -113,10 +115,15 @@ class SystemBarLayer : public Board {
  private:
   // The score grid after players came or went; `clear` starts a new history.
   void RefreshHistory(bool clear);
+  // The chat line takes no more than a chat may send, so nothing typed is
+  // dropped unseen.
+  void LimitChatInput();
+  size_t ChatLimit();
 
   static constexpr int kMaxButtons = 20;
   uint32_t last_chat_time_ = 0;
   uint32_t backdrop_id_ = 0;
   uint32_t button_ids_[kMaxButtons] = {};
+  uint32_t hint_ids_[kMaxButtons] = {};
   int button_count_ = 0;
 };

@@ -94,6 +94,38 @@ TEST_F(RichTextLayoutTest, TextWrapsAtTheTextWidthAndAfterLineFeeds) {
   }
 }
 
+// A view that keeps numbers whole (the chat's) moves a run of digits that
+// does not fit the line's rest to the next line, with what it had so far on
+// this one; a number that begins its line and is longer than it still breaks.
+TEST_F(RichTextLayoutTest, NumbersKeptWholeMoveToTheNextLine) {
+  struct Case {
+    const char* name;
+    bool whole;
+    std::vector<const char*> appends;
+    std::vector<std::tuple<int, int, int, int>> cells;  // index, x, y, line top
+  } cases[] = {
+      // 48 pixels of characters, then "98671": its "6" would end past 60.
+      {"a number after words", true, {"现有现有98671两"}, {{3, 36, 0, 0}, {4, 0, 14, 14}, {8, 24, 14, 14}, {9, 30, 14, 14}}},
+      {"split where it is not kept whole", false, {"现有现有98671两"}, {{5, 54, 0, 0}, {6, 0, 14, 14}}},
+      {"a number longer than a line", true, {"123456789012"}, {{9, 54, 0, 0}, {10, 0, 14, 14}}},
+      {"letters break as ever", true, {"abcdefgh1x"}, {{8, 48, 0, 0}, {9, 54, 0, 0}}},
+      {"a number after a word, ending a line", true, {"abcdefgh12"}, {{8, 48, 0, 0}, {9, 54, 0, 0}}},
+      {"a number after a word, past the line", true, {"abcdefgh123"}, {{7, 42, 0, 0}, {8, 0, 14, 14}, {10, 12, 14, 14}}},
+      // Appended after a line begun earlier, the number still moves whole.
+      {"across appends", true, {"ab", "12345678901"}, {{1, 6, 0, 0}, {2, 0, 14, 14}, {11, 54, 14, 14}, {12, 0, 28, 28}}},
+  };
+  for (const Case& c : cases) {
+    RecordingView* v = MakeView(60, 100, 0x200);
+    v->SetNumbersKeptWhole(c.whole);
+    for (const char* text : c.appends) v->AppendText(text);
+    const std::vector<Placed> p = Places(v);
+    for (auto [i, x, y, top] : c.cells) {
+      ASSERT_LT(size_t(i), p.size()) << c.name;
+      EXPECT_THAT(p[i], At(x, y, top)) << c.name << " cell " << i;
+    }
+  }
+}
+
 TEST_F(RichTextLayoutTest, LineSpacingSetsTheAdvance) {
   RecordingView* v = MakeView(200, 100, 0x200);
   v->AppendText("a\nb");

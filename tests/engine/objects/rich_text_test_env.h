@@ -15,6 +15,7 @@
 // Remembers the links it was asked to open instead of starting a browser.
 class RecordingView : public RichTextView {
  public:
+  using RichTextView::SetNumbersKeptWhole;
   void OpenUrl(const char* text) override { opened.push_back(text ? text : ""); }
   std::vector<std::string> opened;
 };

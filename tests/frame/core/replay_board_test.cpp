@@ -467,10 +467,16 @@ TEST_F(ReplayPlayTest, StopTipAndSnapshot) {
   EXPECT_EQ(host_.played[1].id, 77u);
   EXPECT_EQ(host_.played[1].body, "snap");
 
+  // The table board puts the strip on the top layer: the tip is drawn over
+  // it, not behind it.
+  board->SetTopLayer();
+  board->SetZ(10000.0);
   board->ShowButtonTip(board->GetResetButton()->GetID());
   ASSERT_NE(board->GetTooltip(), nullptr);
   EXPECT_TRUE(board->GetTooltip()->IsShown());
   EXPECT_EQ(board->GetTooltip()->GetWidth(), 4 * 6 + 6);  // "停止" is four GBK bytes
+  EXPECT_EQ(board->GetTooltip()->GetLayer(), board->GetFace()->GetLayer());
+  EXPECT_GT(board->GetTooltip()->GetZ(), board->GetFace()->GetZ());
 }
 
 

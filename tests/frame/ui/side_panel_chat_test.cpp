@@ -8,6 +8,7 @@
 #include "engine/objects/button.h"
 #include "platform/text/text_codec.h"
 #include "engine/objects/canvas.h"
+#include "engine/objects/widgets/hint_button.h"
 #include "frame/ui/chat/face_picker_board.h"
 #include "frame/ui/board/frame_commands.h"
 #include "engine/objects/richtext/rich_text_edit.h"
@@ -55,6 +56,81 @@ TEST_F(SidePanelChatTest, SendChatCutsAtTheByteLimitsOnACharacterBoundary) {
   panel_.filter = 1;
   Layer()->SendChat("blocked");
   EXPECT_TRUE(panel_.sent.empty());
+}
+
+// The chat line holds no more than a chat sends: what does not fit is never
+// typed in, rather than cut unseen when sent.
+TEST_F(SidePanelChatTest, TheChatLineTakesNoMoreThanAChatSends) {
+  Start();
+  InputBar* bar = Layer()->GetInputBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->GetEdit(), nullptr);
+  const std::string han = "中";
+  struct Case {
+    const char* what;
+    bool member;
+    std::string typed;
+    std::string kept;
+  } cases[] = {
+      {"61 bytes", false, std::string(61, 'a'), std::string(60, 'a')},
+      {"a character across the limit", false, std::string(59, 'c') + han, std::string(59, 'c')},
+      {"member, 251 bytes", true, std::string(251, 'd'), std::string(250, 'd')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    panel_.members.clear();
+    if (c.member) panel_.members[7] = 1;
+    // The member mark comes with the own record, before the table starts.
+    Layer()->OnBoardHook();
+    bar->ClearInput();
+    bar->AppendInput(c.typed.c_str());
+    EXPECT_EQ(bar->GetEdit()->GetText(), c.kept);
+    panel_.sent.clear();
+    clock_.Advance(SystemBarLayer::kChatGapMs);
+    bar->SubmitInput();
+    EXPECT_EQ(panel_.sent, (std::vector<std::string>{c.kept}));
+  }
+}
+
+// A face in a chat line stands in its own row: the row grows to the face's
+// height and the face's picture starts below the row above.
+TEST_F(SidePanelChatTest, AFaceInAChatLineStaysInItsOwnRow) {
+  Start();
+  ChatRichText* view = View();
+  ASSERT_NE(view, nullptr);
+  view->AppendText(" <c=255>现有9867两，第一行\r\n");
+  view->AppendText(" 张三说: 你好#嗯哈再见\n");
+  view->AppendText(" 第三行\r\n");
+  Draw();
+  Pass(100);
+  int32_t above_bottom = 0;
+  RichTextCell* face = nullptr;
+  for (RichTextCell* c = view->FirstCell(); c; c = c->next) {
+    if (c->IsObject()) {
+      face = c;
+      break;
+    }
+    if (!(c->flags & CELL_LINE_FEED) && c->line_top == 0) above_bottom = std::max(above_bottom, c->Bottom());
+  }
+  ASSERT_NE(face, nullptr) << "the face did not become a picture";
+  EXPECT_GE(face->y, above_bottom);
+  GameObject* picture = view->FindObject(face->ObjectId());
+  ASSERT_NE(picture, nullptr);
+  Canvas* surface = view->GetSurface();
+  ASSERT_NE(surface, nullptr);
+  // The picture is drawn where its cell is: its top below the first row's bottom.
+  const double first_row_bottom = surface->GetTop() + above_bottom - view->GetScrollY();
+  EXPECT_GE(picture->GetTop() + 0.5, first_row_bottom) << picture->GetTop() << " vs " << first_row_bottom;
+  EXPECT_EQ(picture->GetHeight(), face->height);
+  // More lines scroll the text up: the picture goes with its row.
+  for (int i = 0; i < 12; ++i) {
+    view->AppendText(" 更多的一行\r\n");
+    Draw();
+    Pass(300);
+    if (!picture->IsShown()) continue;
+    const double row_top = surface->GetTop() + face->line_top - view->GetScrollY();
+    EXPECT_NEAR(picture->GetTop(), row_top, 1.0) << "after " << i + 1 << " more lines";
+  }
 }
 
 TEST_F(SidePanelChatTest, TheChatGapOnTheClockAndWhoHasNone) {
@@ -329,18 +405,25 @@ TEST_F(SidePanelChatTest, FacePickerGridPagesAndHitTestsAtTheEdges) {
   EXPECT_EQ(picker.GetHovered(), 79);
   EXPECT_FALSE(picker.GetMarker()->IsShown());
   EXPECT_FALSE(picker.GetPreview()->IsShown());
-  // Picks: the face's code into the shown edit line, nothing from empty or button cells.
+  // Picks: nothing from empty or button cells.
   picker.PickAt(40, 1);
   picker.PickAt(359, 287);
   InputBar* bar = Layer()->GetInputBar();
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(bar->GetEdit(), nullptr);
   EXPECT_EQ(bar->GetEdit()->GetText(), "");
-  picker.PickAt(-20, -20);
-  EXPECT_EQ(bar->GetEdit()->GetText(), "#白眼");
-  picker.PickIntoEdit(0, 0);
-  EXPECT_EQ(bar->GetEdit()->GetText(), "#白眼#白眼");
   EXPECT_TRUE(panel_.sent.empty());
+  // On an empty line a face is a chat of its own: sent, nothing left behind.
+  picker.PickAt(-20, -20);
+  EXPECT_EQ(panel_.sent, (std::vector<std::string>{"#白眼"}));
+  EXPECT_EQ(bar->GetEdit()->GetText(), "");
+  // A right click always puts it into the line; once a line is being
+  // written a left click joins it too.
+  picker.PickIntoEdit(0, 0);
+  EXPECT_EQ(bar->GetEdit()->GetText(), "#白眼");
+  picker.PickAt(-20, -20);
+  EXPECT_EQ(bar->GetEdit()->GetText(), "#白眼#白眼");
+  EXPECT_EQ(panel_.sent.size(), 1u);
 }
 
 TEST_F(SidePanelChatTest, TheFaceButtonOpensAndClosesThePicker) {
@@ -354,6 +437,10 @@ TEST_F(SidePanelChatTest, TheFaceButtonOpensAndClosesThePicker) {
   EXPECT_EQ(picker->GetFaces()[0].code, "#嗯哈");
   EXPECT_EQ(picker->GetFaces()[76].number, 76);
   EXPECT_TRUE(picker->IsShown());
+  // The skin's 77 faces fill one page: neither page button turns it.
+  EXPECT_EQ(picker->GetPageCount(), 1);
+  EXPECT_EQ(picker->GetPreviousButton()->GetFrame(), Button::kFrameDisabled);
+  EXPECT_EQ(picker->GetNextButton()->GetFrame(), Button::kFrameDisabled);
   EXPECT_TRUE(button->IsDown());
   // Above the input bar at the panel's right.
   const Rect panel = GetSystemBarLayerRect();
@@ -378,6 +465,34 @@ TEST_F(SidePanelChatTest, TheFaceButtonOpensAndClosesThePicker) {
   Layer()->GetChatBox()->OnEvent(&lost_out);
   EXPECT_FALSE(picker->IsShown());
   EXPECT_FALSE(button->IsDown());
+}
+
+// A side-panel button's hint shows while the pointer is on the button and
+// goes when it is pressed: the safe box's menu opens where the hint stood.
+TEST_F(SidePanelChatTest, APressOnASidePanelButtonHidesItsHint) {
+  panel_.safe_box = 1;
+  Start();
+  ASSERT_EQ(Layer()->GetButtonCount(), 5);
+  // What the input module does with the routes of the object under the pointer.
+  auto deliver = [&](GameObject* object, uint32_t code) {
+    int at = 0;
+    while (const EngineEvent* e = object->NextEventRoute(code, &at)) {
+      const EngineEvent copy = *e;
+      if (GameObject* target = Layer()->FindObject(copy.target)) target->OnEvent(&copy);
+    }
+  };
+  for (int slot = 0; slot < Layer()->GetButtonCount(); ++slot) {
+    SCOPED_TRACE(slot);
+    GameObject* button = Layer()->FindObject(Layer()->GetButtonIds()[slot]);
+    auto* hint = dynamic_cast<HintButton*>(Layer()->FindObject(Layer()->GetButtonHintId(slot)));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(hint, nullptr);
+    deliver(button, EVENT_MOUSE_ENTER);
+    EXPECT_TRUE(hint->IsShown());
+    deliver(button, EVENT_LBUTTON_DOWN);
+    EXPECT_FALSE(hint->IsShown());
+    deliver(button, EVENT_MOUSE_LEAVE);
+  }
 }
 
 TEST_F(SidePanelChatTest, TheLayerStacksItsBarsAndTheSafeBoxButtonIsOffered) {

@@ -493,10 +493,16 @@ TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
 
   Click(window, (*start)[1], (*start)[2]);
   std::string server;
-  EXPECT_TRUE(WaitFor(server_log_, "game 1 starts", kStepWait, &server)) << server << Read(hall_log_);
+  ASSERT_TRUE(WaitFor(server_log_, "game 1 starts", kStepWait, &server)) << server << Read(hall_log_);
+  // The table with the hands dealt, kept for whoever looks at it: the deal
+  // takes 27 rounds of 60 ms and a second's pause.
+  if (WaitFor(hall_log_, "wvbn: your turn", kStepWait, &text)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shoot(window, std::string("play_x11_window_manager_") + GetParam() + "_dealt.png");
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScreenUnderAWindowManagerTest, ::testing::Values("1280x800x24", "1024x768x24"),
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenUnderAWindowManagerTest, ::testing::Values("1280x800x24", "1024x768x24", "800x600x24"),
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('x', 5)); });
 
 // The replay window, as the hall's replayer starts it, under the manager on a 1280 x 800 screen.
