@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/core/app/frame_helpers.h"
 #include "frame/core/app/game_frame_app.h"
 #include "game/app/auto_game.h"
 #include "game/app/game_info.h"
@@ -39,8 +40,9 @@ class StartUpApp : public CGameApp {
  protected:
   bool WriteFileAssociation(const std::string& extension, const std::string& type_name,
                             const std::string& description, const std::string& icon_path) override {
+    const std::string hall = GetHallPath();
     log.push_back("register " + extension + " " + type_name + " " + description + " " +
-                  icon_path.substr(icon_path.rfind('\\') + 1));
+                  (icon_path.rfind(hall, 0) == 0 ? "<hall>" + icon_path.substr(hall.size()) : icon_path));
     return true;
   }
   std::string GetProgramPath() override { return kProgram; }
@@ -95,7 +97,7 @@ TEST_F(GameAppTest, ReplayStartRunsTheStepsInOrder) {
   app.command_line = "\"" + replay + "\"";
   ASSERT_TRUE(app.InitInstance());
   EXPECT_EQ(app.log, (std::vector<std::string>{
-                         "register .qprep QpReplay 琪坪栈存盘文件 replayico.png",
+                         "register .qprep QpReplay 琪坪栈存盘文件 <hall>share\\Image\\common\\replayico.ico",
                          "command line, sound effects 2",
                          "main window, offline 1",
                          "start message, players 4",
@@ -116,7 +118,7 @@ TEST_F(GameAppTest, ANormalStartMakesItsConnectionAfterTheReplayCheck) {
   app.command_line = "\"7|127.0.0.1|12|0|0|1001|3|1|0|0|九鸦翎|1|4|0|0\"";
   EXPECT_FALSE(app.InitInstance());
   EXPECT_EQ(app.log, (std::vector<std::string>{
-                         "register .qprep QpReplay 琪坪栈存盘文件 replayico.png",
+                         "register .qprep QpReplay 琪坪栈存盘文件 <hall>share\\Image\\common\\replayico.ico",
                          "command line, sound effects 0",
                          "connection",
                      }));
@@ -155,7 +157,24 @@ TEST_F(GameAppTest, ReplayCommandLines) {
     EXPECT_EQ(app.IsReplayMode() != 0, c.replay);
     EXPECT_EQ(app.IsOffline() != 0, c.replay);
     EXPECT_EQ(app.GetReplayPath(), c.path);
+    // Only a replay's name that names no file is told as missing.
+    EXPECT_EQ(app.MissingReplayFile(), c.line == dir_.File("missing.qprep") ? c.line : "");
   }
+}
+
+TEST_F(GameAppTest, AMissingReplayIsToldAsSuchNotAsAStartOutsideTheHall) {
+  StartUpApp app;
+  app.command_line = dir_.File("gone.QPrep");
+  EXPECT_FALSE(app.InitInstance());
+  ASSERT_FALSE(app.log.empty());
+  // The one box says the file is not there; no connection, no hall.
+  EXPECT_EQ(app.log.back(),
+            std::string("box ") + std::string("录像文件不存在：\r\n" + dir_.File("gone.QPrep")).substr(0, 12));
+  for (const std::string& line : app.log) {
+    EXPECT_NE(line, "connection");
+    EXPECT_NE(line, "start hall");
+  }
+  EXPECT_FALSE(app.IsReplayMode());
 }
 
 TEST_F(GameAppTest, SettingsDefaultsAndTheirWriteOrder) {
