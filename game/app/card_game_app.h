@@ -28,7 +28,7 @@ class CCardGameApp : public CGameFrameApp {
   // A file named after the program's own path on the command line is kept as
   // the replay path; one ending in "qprep" also starts replay mode.
   virtual void DetectReplayCommandLine();
-  virtual void ShowNetworkLost();
+  void ShowNetworkLost() override;
   virtual int IsRejectCardViewAsk() { return 0; }
   virtual int GetThrowTime() { return 20; }
   virtual int GetHighValue() { return 0; }
