@@ -42,6 +42,8 @@ class PlayApp : public TestGameApp {
   PlayInfo play;
   EngineObject* GetSystemBarLayer() override { return &bar; }
   CGameInfoBase* GetGameInfo() override { return &play; }
+  int network_lost = 0;
+  void ShowNetworkLost() override { ++network_lost; }
 };
 
 // Records what the turn asks of the play operations, which are not this view's.
@@ -390,6 +392,42 @@ TEST_F(AutoPlayTest, TheCardLayerPassesAHopelessHandASecondLaterAndOnlyThen) {
     EXPECT_TRUE(view_->calls.empty()) << c.what;
     RunUntil([&] { return !view_->calls.empty(); }, 600);
     EXPECT_EQ(view_->calls, c.passes ? Calls{"pass"} : Calls{}) << c.what;
+  }
+}
+
+// The clock standing at 0 is reported every ten ticks; when nothing at all came
+// from the server between two reports, the server is not answering.
+TEST_F(AutoPlayTest, AClockStandingTenTicksWithNothingFromTheServerFindsItNotAnswering) {
+  struct Case {
+    const char* name;
+    int look_on;
+    int offline;
+    bool heard;  // a packet between the two reports
+    bool silent;
+  } cases[] = {
+      {"nothing heard", 0, 0, false, true},
+      {"nothing heard, looking on", 1, 0, false, true},
+      {"a packet came", 0, 0, true, false},
+      {"offline: no server to hear", 0, 1, false, false},
+  };
+  app_->SeatPlayers(4, 0);
+  OpenProbe();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    app_->SeatPlayers(4, 0, k.look_on);
+    app_->SetOffline(k.offline);
+    BeginTurn({3, 57, 10}, 1, 1);
+    view_->OnClockTick();  // 1 to 0: the count starts afresh
+    ASSERT_EQ(view_->GetClockZeroTicks(), 0);
+    while (view_->GetClockZeroTicks() < 4) view_->OnClockTick();
+    if (k.heard) app_->OnServerHeard();
+    while (view_->GetClockZeroTicks() < 14) view_->OnClockTick();
+    EXPECT_EQ(app_->IsServerSilent(), k.silent);
+    EXPECT_TRUE(RunUntil([&] { return play_->network_lost == (k.silent ? 1 : 0); }, 5000)) << play_->network_lost;
+    app_->OnServerHeard();
+    play_->network_lost = 0;
+    app_->SetOffline(0);
+    app_->SetRelaunchOnExit(0);
   }
 }
 
