@@ -13,8 +13,9 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libssl-dev
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
   zbar-tools busybox
-  xvfb xdotool x11-apps x11-utils openbox xdg-utils microsocks
+  xvfb xdotool x11-apps x11-utils openbox xdg-utils microsocks perl
   libwebkit2gtk-4.1-dev libglib2.0-dev dbus-daemon
+  libmng-dev libwmf-dev
 )
 
 as_root() {
@@ -227,14 +228,39 @@ tsan_one() { # what, program under build/tsan, gtest filter
   return "$rc"
 }
 
+# clang's execution character set is UTF-8 alone: the fuzz build compiles a
+# copy of the tree whose narrow literals hold the GBK bytes GCC gives the
+# program (refreshed before each build), so that the fuzzers see its bytes.
+FUZZ_SRC=build/fuzz-src
 configure_fuzz() {
-  configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  perl "$ROOT/cmake/gbk_literals.pl" "$ROOT" "$ROOT/$FUZZ_SRC"
+  # A fuzz build configured over the tree itself is made anew over the copy.
+  if [ -f build/fuzz/CMakeCache.txt ] &&
+    ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$ROOT/$FUZZ_SRC" build/fuzz/CMakeCache.txt; then
+    rm -rf build/fuzz
+  fi
+  if [ ! -f build/fuzz/build.ninja ]; then
+    cmake -S "$ROOT/$FUZZ_SRC" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_FUZZ=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  fi
+}
+# The fuzz binaries must hold the program's GBK bytes, not UTF-8: the lost
+# connection's message, as the client shows it.
+check_fuzz_charset() {
+  local gbk utf8 f=build/fuzz/fuzz/fuzz_client_packets
+  [ -x "$f" ] || return 0
+  gbk=$(printf '\xb6\xcf\xcf\xdf\xc1\xcb')
+  utf8=$(printf '断线了')
+  if ! LC_ALL=C grep -qaF "$gbk" "$f" || LC_ALL=C grep -qaF "$utf8" "$f"; then
+    echo "fuzz: $f holds its texts in another character set than the program's GBK"
+    return 1
+  fi
 }
 run_fuzz() {
   if ! ls fuzz/*.cpp >/dev/null 2>&1; then return 0; fi
   configure_fuzz
   cmake --build build/fuzz -j "$JOBS" --target fuzz_all
+  check_fuzz_charset
   local secs=${FUZZ_SECONDS:-5} running=0 failed=0 f
   # A run is one process on one core for a fixed time, so runs side by side,
   # one a core, each try as many inputs as they would one after another.
@@ -281,7 +307,7 @@ cmd_bench() {
     [ -x "$b" ] || continue
     any=1
     case "$(basename "$b")" in
-      bench_client_cpu_bench|bench_client_memory_bench) side+=("$b") ;;
+      bench_client_cpu_bench|bench_client_memory_bench|bench_page_cost_bench) side+=("$b") ;;
       *) timed+=("$b") ;;
     esac
   done

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,13 @@ class TimeReporter : public benchmark::ConsoleReporter {
       if (r.run_type == Run::RT_Aggregate) shown.push_back(r);
     ConsoleReporter::ReportRuns(shown.empty() ? runs : shown);
     for (const Run& r : runs) {
-      if (r.error_occurred) continue;
       std::string name = r.run_name.function_name;
       if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      // One repetition that ended in error leaves the case unmeasured, however the others went.
+      if (r.error_occurred) {
+        failed_.insert(name);
+        continue;
+      }
       if (r.run_type == Run::RT_Iteration) {
         samples_[name].push_back(cpu_ ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime());
         for (const auto& [counter, value] : r.counters) counter_samples_[name + "#" + counter].push_back(value.value);
@@ -84,9 +89,10 @@ class TimeReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  // The median over the repetitions; 0 when the benchmark did not run or failed.
+  // The median over the repetitions; 0 when the benchmark did not run or any repetition failed.
   double Time(const std::string& name) const { return TimeStat(name).median; }
   Stat TimeStat(const std::string& name) const {
+    if (failed_.count(name)) return {};
     auto it = samples_.find(name);
     return it == samples_.end() ? Stat{} : StatOf(it->second);
   }
@@ -95,6 +101,7 @@ class TimeReporter : public benchmark::ConsoleReporter {
     return CounterStat(name, counter).median;
   }
   Stat CounterStat(const std::string& name, const std::string& counter) const {
+    if (failed_.count(name)) return {};
     auto it = counter_samples_.find(name + "#" + counter);
     return it == counter_samples_.end() ? Stat{} : StatOf(it->second);
   }
@@ -111,6 +118,7 @@ class TimeReporter : public benchmark::ConsoleReporter {
   bool cpu_;
   std::map<std::string, std::vector<double>> samples_;
   std::map<std::string, std::vector<double>> counter_samples_;
+  std::set<std::string> failed_;
 };
 
 // Collects goals; a value of 0 (not measured) counts as missed.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/bench_verdict.h"
@@ -67,11 +68,29 @@ struct Surface {
   BlitTarget target;
 };
 
+// Pixels of the surface a blit changed must be those the picture covers:
+// every pixel the picture holds at half cover or more, none it leaves clear
+// (a turned picture: at least a quarter of its area). Empty when so.
+std::string WrongBlit(const Surface& surface, const Picture& picture, int w, int h, double angle) {
+  long changed = 0;
+  for (uint32_t px : surface.pixels) changed += px != 0xFF336699u;
+  long must = 0, may = 0;
+  for (size_t i = 0; i < picture.bytes.size(); i += 4) {
+    const uint8_t a = (picture.image.flags & (IMAGE_ALPHA | IMAGE_TRANSPARENT)) ? picture.bytes[i + 3] : 255;
+    must += a >= 128;
+    may += a > 0;
+  }
+  if (angle != 0) return changed >= long(w) * h / 4 ? "" : "the turned blit drew almost nothing";
+  if (changed < must) return "the blit left pixels of the picture out";
+  if (changed > may) return "the blit drew where the picture is clear";
+  return {};
+}
+
 void Draw(benchmark::State& state, uint32_t image_flags, int w, int h, double angle, uint32_t flags, double alpha,
           Shape shape = kShaped) {
   Picture picture(w, h, image_flags, shape);
   Surface surface;
-  for (auto _ : state) {
+  const auto blit = [&] {
     BlitPlacement p;
     p.angle = angle;
     p.centre_x = p.object_x = kWidth / 2;
@@ -80,6 +99,12 @@ void Draw(benchmark::State& state, uint32_t image_flags, int w, int h, double an
     p.height = h;
     p.flags = flags;
     SoftBlitter::Blit(surface.target, &p, picture.image, 0, 0, w, h, alpha, kNoColor);
+  };
+  blit();
+  if (const std::string wrong = WrongBlit(surface, picture, w, h, angle); !wrong.empty())
+    return state.SkipWithError(wrong.c_str());
+  for (auto _ : state) {
+    blit();
     benchmark::DoNotOptimize(surface.pixels.data());
     benchmark::ClobberMemory();
   }
@@ -88,6 +113,8 @@ void Draw(benchmark::State& state, uint32_t image_flags, int w, int h, double an
 
 void Memcpy(benchmark::State& state, int w, int h) {
   std::vector<uint8_t> from(size_t(w) * h * 4, 7), to(from.size());
+  std::memcpy(to.data(), from.data(), from.size());
+  if (to != from) return state.SkipWithError("the copy is wrong");
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), from.size());
     benchmark::DoNotOptimize(to.data());

@@ -172,12 +172,16 @@ int main() {
   bench::WorkFolder folder("qp-client-cpu");
   bench::PrintMachine();
   std::vector<double> idle, idle_switches, game, game_switches, guide;
+  int failed = 0;
   {
     Figures f;
     if (MeasureIdle(folder.path, f, false)) {
       std::printf("idle with the new-player guide open %.3f%% of a core, %.1f switches/s\n", f.idle_percent,
                   f.idle_switches);
       guide.push_back(f.idle_percent);
+    } else {
+      std::printf("idle with the new-player guide open: the run failed\n");
+      ++failed;
     }
   }
   for (int i = 0; i < kRuns; ++i) {
@@ -187,19 +191,28 @@ int main() {
                   f.idle_switches);
       idle.push_back(f.idle_percent);
       idle_switches.push_back(f.idle_switches);
+    } else {
+      std::printf("run %d: the idle run failed\n", i + 1);
+      ++failed;
     }
     if (MeasureGame(folder.path, f)) {
       std::printf("run %d: robot game %.1f s, %.3f%% of a core, %.1f switches/s\n", i + 1, f.game_seconds,
                   f.game_percent, f.game_switches);
       game.push_back(f.game_percent);
       game_switches.push_back(f.game_switches);
+    } else {
+      std::printf("run %d: the game run failed\n", i + 1);
+      ++failed;
     }
   }
   std::printf("\n");
   bench::PrintMachine();
   bench::Verdicts verdicts;
-  verdicts.AtMostAmount("client idle at a table (% of one core)", bench::StatOf(idle), 0.3, "%", 3);
-  verdicts.AtMostAmount("client through a robot game (% of one core)", bench::StatOf(game), 2.0, "%", 3);
+  // A run that failed is no figure, whatever the others gave.
+  auto stat = [&](const std::vector<double>& v) { return failed ? bench::Stat{} : bench::StatOf(v); };
+  if (failed) std::printf("%d run(s) failed: no figure holds\n", failed);
+  verdicts.AtMostAmount("client idle at a table, offscreen (% of one core)", stat(idle), 0.3, "%", 3);
+  verdicts.AtMostAmount("client through a robot game, offscreen (% of one core)", stat(game), 2.0, "%", 3);
   bench::Verdicts::NoteAmount("context switches a second, idle", bench::StatOf(idle_switches), "/s");
   bench::Verdicts::NoteAmount("idle with the new-player guide's film (% of one core)", bench::StatOf(guide), "%");
   bench::Verdicts::NoteAmount("context switches a second, robot game", bench::StatOf(game_switches), "/s");

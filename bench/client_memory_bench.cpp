@@ -230,20 +230,31 @@ int main() {
   }
   const fs::path work = folder.path / "program";
   std::vector<double> table, game;
+  int failed = 0;
   for (int i = 0; i < kRuns; ++i) {
     const bool show = i == kRuns - 1;
     if (auto mb = AtTable(work, x.display(), show)) {
       std::printf("run %d: at the table %.1f MB\n", i + 1, *mb);
       table.push_back(*mb);
+    } else {
+      std::printf("run %d: the run at the table failed\n", i + 1);
+      ++failed;
     }
     if (auto mb = AfterGame(work, x.display(), show)) {
       std::printf("run %d: after a game %.1f MB\n", i + 1, *mb);
       game.push_back(*mb);
+    } else {
+      std::printf("run %d: the game run failed\n", i + 1);
+      ++failed;
     }
   }
   std::printf("\n");
   bench::PrintMachine();
-  verdicts.AtMostAmount("resident memory at the table, X window (MB)", bench::StatOf(table), kGoalMB, "MB");
-  verdicts.AtMostAmount("resident memory after a game with its result (MB)", bench::StatOf(game), kGoalMB, "MB");
+  // A run that failed is no figure, whatever the others gave.
+  auto stat = [&](const std::vector<double>& v) { return failed ? bench::Stat{} : bench::StatOf(v); };
+  if (failed) std::printf("%d run(s) failed: no figure holds\n", failed);
+  verdicts.AtMostAmount("resident memory at the table, X window (MB)", stat(table), kGoalMB, "MB");
+  verdicts.AtMostAmount("resident memory after a game with its result (MB)", stat(game), kGoalMB, "MB");
+  std::printf("  the page's share: bench_page_cost_bench, the engine loaded here is kept out\n");
   return verdicts.ExitCode();
 }

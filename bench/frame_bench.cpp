@@ -1,12 +1,13 @@
 // What one frame of the painter costs: 150 card-sized pictures (every third
 // one with an alpha channel, the others keyed) laid out in five overlapping
-// rows on a 1050 x 600 back buffer, composed, uploaded at 32 bits and shown
+// rows on a back buffer of the window's size (1280 x 752), composed, uploaded at 32 bits and shown
 // on a window held in memory. A full redraw, and a typical frame in which one
 // card moves by a few pixels (its old and new places are dirty, and every
 // card touching them is drawn again, as the render pass picks them), beside a
-// memcpy of the whole frame buffer, beside the copies a full redraw makes
-// when it hides nothing done with memcpy (its floor), and beside the least it
-// could copy. The ratios are printed after the runs.
+// memcpy of the whole frame buffer, beside the least bytes a full redraw
+// must move (the goal's floor), and beside the copies it makes when it hides
+// nothing. Each drawing is checked once before it is timed. The ratios are
+// printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "bench/bench_verdict.h"
@@ -26,7 +28,7 @@
 
 namespace {
 
-constexpr int kWidth = 1050, kHeight = 600, kCardWidth = 118, kCardHeight = 160;
+constexpr int kWidth = 1280, kHeight = 752, kCardWidth = 118, kCardHeight = 160;
 constexpr int kCards = 150, kPerRow = 30;
 
 // A window in memory: the rectangles shown are copied, as the null display does.
@@ -42,6 +44,7 @@ class MemoryWindow final : public WindowPresenter {
                     size_t(rects[i].right - rects[i].left) * 4);
     return true;
   }
+  const std::vector<uint32_t>& surface() const { return surface_; }
 
  private:
   std::vector<uint32_t> surface_;
@@ -86,7 +89,9 @@ class Scene {
  public:
   Scene() : alpha_card_(true), keyed_card_(false) {
     core_.LoadModule(new ResourceModule, 1, 1);
-    painter_ = new GdiPaintModule(std::make_unique<MemoryWindow>());
+    auto window = std::make_unique<MemoryWindow>();
+    window_ = window.get();
+    painter_ = new GdiPaintModule(std::move(window));
     core_.LoadModule(painter_, 1, 1);
     painter_->SetScreenSize(kWidth, kHeight);
     painter_->FillBackground(0x00306020);
@@ -120,6 +125,25 @@ class Scene {
   }
   void Paint() { painter_->OnMessage(module_msg::kPresent, 0, 0); }
 
+  // What the window shows after a full redraw (the cards cover all of it):
+  // the top card's face at its centre, cards over most of the frame. Empty
+  // when right, else what is wrong.
+  std::string Wrong() const {
+    const std::vector<uint32_t>& shown = window_->surface();
+    if (shown.size() != size_t(kWidth) * kHeight) return "the window was never shown a frame";
+    auto at = [&](int x, int y) { return shown[size_t(y) * kWidth + x] & 0xFFFFFFu; };
+    // The top card's centre pixel, as its face has it.
+    const Placed& top = cards_.back();
+    const int cx = kCardWidth / 2, cy = kCardHeight / 2;
+    const uint32_t face = ((cx * 7) & 0xFF) | ((cy * 3) & 0xFF) << 8 | 0xC00000;
+    if (at(int(top.transform.x) - kCardWidth / 2 + cx, int(top.transform.y) - kCardHeight / 2 + cy) != face)
+      return "the top card is not drawn";
+    long card_pixels = 0;
+    for (uint32_t p : shown) card_pixels += (p & 0xFF0000u) == 0xC00000u;
+    if (card_pixels < long(shown.size()) / 2) return "less than half the frame shows cards";
+    return {};
+  }
+
  private:
   struct Placed {
     ObjectTransform transform;
@@ -151,6 +175,7 @@ class Scene {
   }
 
   GameCore core_;
+  MemoryWindow* window_ = nullptr;
   GdiPaintModule* painter_ = nullptr;
   MemoryPool pool_;
   Card alpha_card_, keyed_card_;
@@ -160,6 +185,8 @@ class Scene {
 
 void BM_MemcpyFrameBuffer(benchmark::State& state) {
   std::vector<uint32_t> from(size_t(kWidth) * kHeight, 7), to(from.size());
+  std::memcpy(to.data(), from.data(), from.size() * 4);
+  if (std::count(to.begin(), to.end(), 7u) != long(to.size())) return state.SkipWithError("the copy is wrong");
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), from.size() * 4);
     benchmark::DoNotOptimize(to.data());
@@ -169,6 +196,9 @@ void BM_MemcpyFrameBuffer(benchmark::State& state) {
 
 void BM_FullRedraw(benchmark::State& state) {
   Scene scene;
+  scene.FullFrame();
+  scene.Paint();
+  if (const std::string wrong = scene.Wrong(); !wrong.empty()) return state.SkipWithError(wrong.c_str());
   for (auto _ : state) {
     scene.FullFrame();
     scene.Paint();
@@ -180,6 +210,7 @@ void BM_OneCardMoving(benchmark::State& state) {
   Scene scene;
   scene.FullFrame();
   scene.Paint();
+  if (const std::string wrong = scene.Wrong(); !wrong.empty()) return state.SkipWithError(wrong.c_str());
   for (auto _ : state) {
     scene.OneCardFrame();
     scene.Paint();
@@ -215,7 +246,8 @@ void BM_SameBytesFloor(benchmark::State& state) {
 // The least a full redraw can copy, done with memcpy: every pixel of the
 // frame written once, from the topmost card over it (the background where
 // there is none) in runs along the rows, and the frame copied to the window.
-// Printed beside: the painter blends where this copies, so it cannot reach it.
+// The painter blends where this copies, so it cannot reach it; the goal is
+// within twice of it.
 void BM_LeastBytesFloor(benchmark::State& state) {
   const size_t frame = size_t(kWidth) * kHeight;
   std::vector<uint32_t> background(frame, 0xFF306020u), back(frame), window(frame);
@@ -243,6 +275,9 @@ void BM_LeastBytesFloor(benchmark::State& state) {
       runs.push_back({&back[at], from, size_t(end - x)});
       x = end;
     }
+  size_t covered = 0;
+  for (const Run& r : runs) covered += r.pixels;
+  if (covered != frame) return state.SkipWithError("the runs do not cover the frame once");
   for (auto _ : state) {
     for (const Run& r : runs) std::memcpy(r.to, r.from, r.pixels * 4);
     std::memcpy(window.data(), back.data(), frame * 4);
@@ -259,11 +294,12 @@ BENCHMARK(BM_OneCardMoving);
 
 // The goals, after the runs.
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
-  std::printf("The full redraw against the same copies done with memcpy, and as a multiple of one frame's memcpy\n");
-  verdicts.AtMost("BM_FullRedraw / its same-bytes floor", times.RatioStat("BM_FullRedraw", "BM_SameBytesFloor"), 1.2);
+  std::printf("The full redraw at %d x %d against the least bytes it must move, and as a multiple of one frame's memcpy\n",
+              kWidth, kHeight);
+  verdicts.AtMost("BM_FullRedraw / the least bytes' floor", times.RatioStat("BM_FullRedraw", "BM_LeastBytesFloor"), 2);
   verdicts.AtMost("BM_FullRedraw / frame memcpy", times.RatioStat("BM_FullRedraw", "BM_MemcpyFrameBuffer"), 8);
-  bench::Verdicts::Note("BM_SameBytesFloor / frame memcpy", times.RatioStat("BM_SameBytesFloor", "BM_MemcpyFrameBuffer"));
-  bench::Verdicts::Note("BM_FullRedraw / the least bytes' floor", times.RatioStat("BM_FullRedraw", "BM_LeastBytesFloor"));
+  bench::Verdicts::Note("BM_FullRedraw / the copies when nothing is hidden",
+                        times.RatioStat("BM_FullRedraw", "BM_SameBytesFloor"));
   bench::Verdicts::Note("BM_LeastBytesFloor / frame memcpy", times.RatioStat("BM_LeastBytesFloor", "BM_MemcpyFrameBuffer"));
   verdicts.AtMost("BM_OneCardMoving / frame memcpy", times.RatioStat("BM_OneCardMoving", "BM_MemcpyFrameBuffer"), 2);
 }

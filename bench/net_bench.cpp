@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench/bench_verdict.h"
@@ -28,12 +29,27 @@ std::vector<uint8_t> Data(size_t n) {
   return v;
 }
 
+// OpenSSL's AES-128-ECB of `in`, the answer our code must give.
+std::vector<uint8_t> OpenSslEcb(const std::vector<uint8_t>& in) {
+  std::vector<uint8_t> out(in.size() + 16);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, kKey, nullptr);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  int n = 0;
+  EVP_EncryptUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size()));
+  EVP_CIPHER_CTX_free(ctx);
+  out.resize(size_t(n));
+  return out;
+}
+
 void QrxAesEcb(benchmark::State& state, bool tables) {
   auto in = Data(kMiB);
   std::vector<uint8_t> out(kMiB);
   CQrxAes aes;
   aes.SetKey(kKey, 128);
   aes.UseTables(tables);
+  aes.EncryptBlocks(in.data(), out.data(), kMiB / 16);
+  if (out != OpenSslEcb(in)) return state.SkipWithError("the ciphertext is not AES-128-ECB's");
   for (auto _ : state) {
     aes.EncryptBlocks(in.data(), out.data(), kMiB / 16);
     benchmark::DoNotOptimize(out.data());
@@ -49,6 +65,11 @@ void BM_OpenSslAes(benchmark::State& state) {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, kKey, nullptr);
   EVP_CIPHER_CTX_set_padding(ctx, 0);
+  {
+    int n = 0;
+    EVP_EncryptUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(kMiB));
+    if (n != int(kMiB)) return state.SkipWithError("OpenSSL encrypted less than it was given");
+  }
   for (auto _ : state) {
     int n = 0;
     EVP_EncryptUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(kMiB));
@@ -61,6 +82,8 @@ void BM_OpenSslAes(benchmark::State& state) {
 void BM_QrxCrc(benchmark::State& state) {
   auto in = Data(kMiB);
   const CQrxCrc32& crc = QrxCrc32();
+  if (crc.Compute(in.data(), in.size()) != crc32(0L, in.data(), static_cast<uInt>(in.size())))
+    return state.SkipWithError("the CRC is not CRC-32's");
   for (auto _ : state) benchmark::DoNotOptimize(crc.Compute(in.data(), in.size()));
   state.SetBytesProcessed(int64_t(state.iterations()) * kMiB);
 }
@@ -77,9 +100,19 @@ class NullLink : public CQrxPacketCore {
   using CQrxPacketCore::CQrxPacketCore;
   size_t SendAll(QrxPeer&, const uint8_t* data, size_t n) override {
     benchmark::DoNotOptimize(data);
+    sent += n;
     return n;
   }
+  size_t sent = 0;
 };
+
+// An encoded message goes out whole: its body, ciphered and framed, is more
+// than the body's bytes. Empty when so.
+std::string WrongEncode(NullLink& link, QrxPeer& peer, const QrxMessage& m) {
+  link.sent = 0;
+  link.SendEncoded(peer, m, 0, 0, 0, 0);
+  return link.sent > size_t(m.body_length) ? "" : "the encoded message sent fewer bytes than its body";
+}
 
 void BM_EncodeAndFrame(benchmark::State& state) {
   auto body = Data(kMessage);
@@ -89,6 +122,7 @@ void BM_EncodeAndFrame(benchmark::State& state) {
   m.header[1] = 229510;
   m.body_length = static_cast<int32_t>(body.size());
   m.body = body.data();
+  if (const std::string wrong = WrongEncode(link, peer, m); !wrong.empty()) return state.SkipWithError(wrong.c_str());
   for (auto _ : state) benchmark::DoNotOptimize(link.SendEncoded(peer, m, 0, 0, 0, 0));
   state.SetBytesProcessed(int64_t(state.iterations()) * kMessage);
 }
@@ -134,6 +168,7 @@ void BM_FramingOverhead(benchmark::State& state) {
   m.body_length = static_cast<int32_t>(body.size());
   m.body = body.data();
   Floor floor;
+  if (const std::string wrong = WrongEncode(link, peer, m); !wrong.empty()) return state.SkipWithError(wrong.c_str());
   using Clock = std::chrono::steady_clock;
   Clock::duration full{}, alone{};
   for (auto _ : state) {

@@ -3,21 +3,29 @@
 // to the loaded flag of the frame's page control (its allow-list check, its
 // policy and its picture) beside the same page loaded by a bare engine view;
 // the resident memory (the program and the engine's processes) with each one
-// showing the page; and the redraw loop of a frame (the back buffer's copies)
-// with a page view open and pumped each frame, as the UI thread's loop does,
-// beside the same loop without one. The ratios are printed after the runs.
+// showing the page, both loads checked; and the paint module's redraw of the
+// table's window with the page's picture in it and the engine pumped each
+// frame, beside the same redraw with the empty tab's picture and no page
+// view. The ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_verdict.h"
+#include "engine/core/blit/render_geometry.h"
+#include "engine/core/modules/game_core.h"
+#include "engine/core/paint/gdi_paint_module.h"
+#include "engine/core/paint/window_presenter.h"
+#include "engine/core/resources/resource_module.h"
 #include "frame/core/pages/game_html_ctrl.h"
 #include "frame/core/pages/url_helpers.h"
 #include "platform/files/files.h"
@@ -30,7 +38,8 @@ namespace {
 
 constexpr int kPageWidth = 240, kPageHeight = 142;
 constexpr int kWait = 30000;
-constexpr int kFrameWidth = 1050, kFrameHeight = 600;
+// The table window's size.
+constexpr int kFrameWidth = 1280, kFrameHeight = 752;
 const std::array<uint8_t, 16> kKey = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
 
 class Host : public WebPageHost {
@@ -122,29 +131,111 @@ void BM_BareEngineLoad(benchmark::State& state) {
   }
 }
 
-// One frame of the loop: the back buffer's copies of a full redraw, then the
-// engine's turn, as the UI thread's loop gives it.
-struct Frame {
-  std::vector<uint32_t> background = std::vector<uint32_t>(size_t(kFrameWidth) * kFrameHeight, 0xFF306020u);
-  std::vector<uint32_t> back = std::vector<uint32_t>(size_t(kFrameWidth) * kFrameHeight);
-  std::vector<uint32_t> window = std::vector<uint32_t>(size_t(kFrameWidth) * kFrameHeight);
-  // The empty tab's picture, drawn where the page would be.
-  std::vector<uint32_t> empty_tab = std::vector<uint32_t>(size_t(kPageWidth) * kPageHeight, 0xFFFFFFFFu);
+// One frame of the loop as the program draws it: the paint module's full
+// redraw of a window of the table's size, the advert page's picture (or the
+// empty tab's) drawn at its place, shown on a window held in memory; then the
+// engine's turn, as the UI thread's wait gives it.
+class MemoryWindow final : public WindowPresenter {
+ public:
+  int GetDepth() override { return 32; }
+  void RequestPaint(plat::HWND) override {}
+  bool Present(plat::HWND, const uint32_t* pixels, int width, int height, const Rect* rects, size_t count) override {
+    surface_.resize(size_t(width) * height);
+    for (size_t i = 0; i < count; ++i)
+      for (int y = rects[i].top; y < rects[i].bottom; ++y)
+        std::memcpy(&surface_[size_t(y) * width + rects[i].left], &pixels[size_t(y) * width + rects[i].left],
+                    size_t(rects[i].right - rects[i].left) * 4);
+    return true;
+  }
+  const std::vector<uint32_t>& surface() const { return surface_; }
+
+ private:
+  std::vector<uint32_t> surface_;
+};
+
+class Frame {
+ public:
+  Frame() : pixels_(size_t(kPageWidth) * kPageHeight, 0xFFFFFFFFu) {
+    core_.LoadModule(new ResourceModule, 1, 1);
+    auto window = std::make_unique<MemoryWindow>();
+    window_ = window.get();
+    painter_ = new GdiPaintModule(std::move(window));
+    core_.LoadModule(painter_, 1, 1);
+    painter_->SetScreenSize(kFrameWidth, kFrameHeight);
+    painter_->FillBackground(0x00306020);
+    pool_.Init(sizeof(DrawRecord), 16);
+    image_.width = kPageWidth;
+    image_.height = kPageHeight;
+    image_.frame_count = 1;
+    image_.frames_per_row = 1;
+    image_.pixels = reinterpret_cast<uint8_t*>(pixels_.data());
+    image_.byte_size = uint32_t(pixels_.size() * 4);
+    image_.serial = 9;
+    ImageDesc d;
+    d.serial = 9;
+    d.image = &image_;
+    d.width = kPageWidth;
+    d.height = kPageHeight;
+    d.matte_color = kNoColor;
+    frame_.SetDesc(d);
+  }
+
   void Run(const CGameHtmlCtrl* page) {
-    std::memcpy(back.data(), background.data(), back.size() * 4);
-    const uint32_t* tab = page && !page->view()->Pixels().empty() ? page->view()->Pixels().data() : empty_tab.data();
-    for (int y = 0; y < kPageHeight; ++y)
-      std::memcpy(&back[size_t(40 + y) * kFrameWidth + 800], &tab[size_t(y) * kPageWidth], size_t(kPageWidth) * 4);
-    std::memcpy(window.data(), back.data(), back.size() * 4);
+    // The page's latest picture, as the advert bar copies it into its canvas.
+    if (page && page->view()->Pixels().size() == pixels_.size())
+      std::memcpy(pixels_.data(), page->view()->Pixels().data(), pixels_.size() * 4);
+    auto* list = new RenderList;
+    list->view_centre_x = kFrameWidth / 2;
+    list->view_centre_y = kFrameHeight / 2;
+    list->pool = &pool_;
+    list->rect_count = 1;
+    list->rects = new Rect[1]{Rect{0, 0, kFrameWidth, kFrameHeight}};
+    auto* r = new (pool_.Alloc(sizeof(DrawRecord))) DrawRecord;
+    r->transform.x = kPageX + kPageWidth / 2;
+    r->transform.y = kPageY + kPageHeight / 2;
+    r->transform.width = kPageWidth;
+    r->transform.height = kPageHeight;
+    r->transform.alpha = 1.0;
+    r->transform.shown = 1;
+    r->image = &frame_;
+    list->first = r;
+    painter_->OnMessage(module_msg::kRender, reinterpret_cast<uintptr_t>(list), 0);
+    painter_->OnMessage(module_msg::kPresent, 0, 0);
     plat::PumpPageEngine();
-    benchmark::DoNotOptimize(window.data());
     benchmark::ClobberMemory();
   }
+
+  // The window shows the picture drawn at the page's place and the
+  // background beside it; empty when so.
+  std::string Wrong() const {
+    const std::vector<uint32_t>& shown = window_->surface();
+    if (shown.size() != size_t(kFrameWidth) * kFrameHeight) return "the window was never shown a frame";
+    // The background as the painter takes it, blue-green-red.
+    if ((shown[0] & 0xFFFFFFu) != 0x206030u) return "the background is missing";
+    long differ = 0;
+    for (int y = 0; y < kPageHeight; ++y)
+      for (int x = 0; x < kPageWidth; ++x)
+        differ += (shown[size_t(kPageY + y) * kFrameWidth + kPageX + x] & 0xFFFFFFu) !=
+                  (pixels_[size_t(y) * kPageWidth + x] & 0xFFFFFFu);
+    return differ == 0 ? "" : "the page's picture is not where the page is";
+  }
+
+ private:
+  static constexpr int kPageX = 1000, kPageY = 40;
+  std::vector<uint32_t> pixels_;
+  ImageData image_;
+  ImageFrame frame_;
+  GameCore core_;
+  MemoryWindow* window_ = nullptr;
+  GdiPaintModule* painter_ = nullptr;
+  MemoryPool pool_;
 };
 
 void BM_RedrawWithoutPage(benchmark::State& state) {
   World();
   Frame frame;
+  frame.Run(nullptr);
+  if (const std::string wrong = frame.Wrong(); !wrong.empty()) return state.SkipWithError(wrong.c_str());
   for (auto _ : state) frame.Run(nullptr);
 }
 
@@ -156,6 +247,12 @@ void BM_RedrawWithPage(benchmark::State& state) {
   if (!PumpUntil([&] { return ctrl->IsLoaded() && !ctrl->view()->Pixels().empty(); }))
     return state.SkipWithError("the page did not load");
   Frame frame;
+  frame.Run(ctrl.get());
+  if (const std::string wrong = frame.Wrong(); !wrong.empty()) return state.SkipWithError(wrong.c_str());
+  // The advert page is not a blank one.
+  const auto& page = ctrl->view()->Pixels();
+  if (std::count(page.begin(), page.end(), page.front()) == long(page.size()))
+    return state.SkipWithError("the page's picture is blank");
   for (auto _ : state) frame.Run(ctrl.get());
 }
 
@@ -207,28 +304,45 @@ void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
 
   // Memory: each one showing the page, after a first of each (fonts, caches).
   std::vector<double> bare, client;
+  int failed = 0;
   Settle(2000);
   for (int round = 0; round < 4; ++round) {
     const double before_bare = TreeRssMb();
     double shown_bare = 0;
-    plat::TimeBareEngineLoad(w.url, kPageWidth, kPageHeight, kWait, [&] { shown_bare = TreeRssMb(); });
+    const bool bare_loaded =
+        plat::TimeBareEngineLoad(w.url, kPageWidth, kPageHeight, kWait, [&] { shown_bare = TreeRssMb(); }) >= 0;
     Settle(2000);
     const double before_client = TreeRssMb();
     double shown_client = 0;
+    bool client_loaded = false;
     {
       auto ctrl = Control(w);
       ctrl->Navigate2(w.url);
-      PumpUntil([&] { return ctrl->IsLoaded() && !ctrl->view()->Pixels().empty(); });
+      client_loaded = PumpUntil([&] { return ctrl->IsLoaded() && !ctrl->view()->Pixels().empty(); }) &&
+                      !ctrl->IsFailed();
       shown_client = TreeRssMb();
     }
     Settle(2000);
+    // Each load must have shown its page, and each must have cost something.
+    if (!bare_loaded || !client_loaded || shown_bare - before_bare <= 0 || shown_client - before_client <= 0) {
+      std::printf("memory round %d: %s\n", round + 1,
+                  !bare_loaded ? "the bare engine's page did not load"
+                  : !client_loaded ? "the page control's page did not load"
+                                   : "a page that loaded added no memory: nothing was measured");
+      ++failed;
+      continue;
+    }
     if (round == 0) continue;
     bare.push_back(shown_bare - before_bare);
     client.push_back(shown_client - before_client);
   }
   const double b = bench::MedianOf(bare), c = bench::MedianOf(client);
   std::printf("Resident memory with the page shown: the page control %.1f MB, the bare engine %.1f MB\n", c, b);
-  verdicts.AtMostAmount("page control's memory over the bare engine's", std::max(c - b, 0.1), 10, "MB");
+  // The control holds the bare view's page and more: a difference of 0 or
+  // less means one of them was not measured.
+  const double over = c - b;
+  if (over <= 0) std::printf("the page control cost no more than the bare engine: not measured\n");
+  verdicts.AtMostAmount("page control's memory over the bare engine's", failed || bare.empty() ? 0.0 : over, 10, "MB");
 }
 
 }  // namespace

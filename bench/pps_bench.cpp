@@ -17,6 +17,8 @@ constexpr uint16_t kWidth = 1024, kHeight = 768, kFrames = 4;
 
 struct Sample {
   std::vector<uint8_t> file;
+  // The pictures' pixels as encoded, which the decoder must give back.
+  std::vector<uint8_t> pixels;
   struct Part {
     const uint8_t* data;
     size_t size;
@@ -56,6 +58,7 @@ const Sample& GetSample() {
     }
     Sample s;
     s.file = PpsPicture::Encode(image, nullptr, PPS_MODE_SMALLER);
+    s.pixels.assign(image.pixels, image.pixels + image.byte_size);
     FreeImageData(&image);
     size_t at = sizeof(PpsHeader);
     for (int f = 0; f < kFrames; ++f) {
@@ -75,6 +78,15 @@ const Sample& GetSample() {
 
 void BM_PpsDecode(benchmark::State& state) {
   const Sample& s = GetSample();
+  {
+    ImageData image;
+    const uint32_t n = PpsPicture::Decode(s.file.data(), s.file.size(), &image);
+    const bool same = n > 0 && image.width == kWidth && image.height == kHeight && image.frame_count == kFrames &&
+                      image.byte_size == s.pixels.size() &&
+                      std::memcmp(image.pixels, s.pixels.data(), s.pixels.size()) == 0;
+    FreeImageData(&image);
+    if (!same) return state.SkipWithError("the decoded picture is not the one encoded");
+  }
   for (auto _ : state) {
     ImageData image;
     uint32_t n = PpsPicture::Decode(s.file.data(), s.file.size(), &image);
@@ -88,6 +100,11 @@ BENCHMARK(BM_PpsDecode)->Unit(benchmark::kMillisecond);
 void BM_ZlibFloor(benchmark::State& state) {
   const Sample& s = GetSample();
   std::vector<uint8_t> out(size_t(kWidth) * kHeight * 3);
+  for (const Sample::Part& p : s.parts) {
+    uLongf n = p.plane;
+    if (uncompress(out.data(), &n, p.data, p.size) != Z_OK || n != p.plane)
+      return state.SkipWithError("zlib did not give back a whole plane");
+  }
   for (auto _ : state) {
     for (const Sample::Part& p : s.parts) {
       uLongf n = p.plane;

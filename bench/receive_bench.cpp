@@ -33,10 +33,18 @@ class Receiver : public CQrxPacketCore {
  public:
   Receiver() : CQrxPacketCore(kKey, 128, QRX_CIPHER_AES, 0, 1, 4000) {}
   size_t messages = 0;
+  // Bodies that came back other than sent.
+  size_t wrong = 0;
 
  protected:
   void OnMessage(QrxPeerHead* head, QrxMessage* message) override {
     ++messages;
+    if (message->Id() != 211040 || message->body_length != 48) ++wrong;
+    for (int32_t i = 0; i < message->body_length && i < 48; ++i)
+      if (message->body[i] != 0x5a) {
+        ++wrong;
+        break;
+      }
     FreeReceived(head, message);
   }
 };
@@ -56,6 +64,13 @@ std::vector<uint8_t> Burst(size_t count) {
 void BM_ReceiveBurst(benchmark::State& state) {
   size_t count = static_cast<size_t>(state.range(0));
   std::vector<uint8_t> wire = Burst(count);
+  {
+    Receiver r;
+    QrxPeer peer;
+    if (r.ReceiveBytes(peer, wire.data(), wire.size()) != CQrxPacketCore::Take::kOk || r.messages != count ||
+        r.wrong != 0)
+      return state.SkipWithError("the burst did not come back as sent");
+  }
   for (auto _ : state) {
     Receiver r;
     QrxPeer peer;

@@ -119,6 +119,17 @@ void BM_ChatAppendAndRedraw(benchmark::State& state) {
   Scene& scene = TheScene();
   std::vector<ChatLine> lines;
   for (int i = 0; i < kLines; ++i) lines.push_back(LineAt(i));
+  {
+    // Every line appended is held, its cells laid out.
+    RichTextView* v = scene.NewChatView();
+    for (const ChatLine& l : lines) {
+      scene.Append(v, l);
+      scene.Tick();
+    }
+    const long held = v->GetLineBreakCount(), cells = v->GetCellCount();
+    scene.Remove(v);
+    if (held < kLines || cells < kLines) return state.SkipWithError("the chat box did not hold the lines appended");
+  }
   for (auto _ : state) {
     state.PauseTiming();
     RichTextView* v = scene.NewChatView();
@@ -146,6 +157,12 @@ void BM_PanelMarkupOnce(benchmark::State& state) {
   style.row_space = 5;
   const int32_t height = kLines * 40;
   std::vector<uint32_t> buffer(size_t(kWidth) * height);
+  renderer.SetStyle(&style);
+  renderer.Draw(reinterpret_cast<uint8_t*>(buffer.data()), kWidth, height, 0, 0, text);
+  long inked = 0;
+  for (uint32_t p : buffer) inked += p != 0;
+  // Two-line and wrapped texts of 1,000 lines leave ink on many thousands of pixels.
+  if (inked < 100L * kLines) return state.SkipWithError("the renderer drew almost nothing");
   for (auto _ : state) {
     renderer.SetStyle(&style);
     renderer.Draw(reinterpret_cast<uint8_t*>(buffer.data()), kWidth, height, 0, 0, text);

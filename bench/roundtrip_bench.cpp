@@ -296,11 +296,13 @@ class QrxRoundTrip {
     server_.Stop();
   }
   bool ok() const { return ok_; }
-  bool Trip() {
+  bool Trip(bool check_body = false) {
     QrxMessage reply{};
     int timed_out = 0;
-    const bool good = channel_.SendRequest(head_, message_, &reply, &timed_out, 5000, 0, 0, 1, nullptr, 0) &&
-                      reply.body_length == message_.body_length;
+    bool good = channel_.SendRequest(head_, message_, &reply, &timed_out, 5000, 0, 0, 1, nullptr, 0) &&
+                reply.body_length == message_.body_length;
+    if (good && check_body)
+      good = reply.body_length == 0 || (reply.body && std::memcmp(reply.body, message_.body, reply.body_length) == 0);
     FreeMessageBody(&reply);
     return good;
   }
@@ -337,6 +339,8 @@ void BM_RoundTripOverPingPong(benchmark::State& state) {
     state.SkipWithError("no connection");
     return;
   }
+  // The echo comes back as sent once before anything is timed.
+  if (!qrx.Trip(true)) return state.SkipWithError("the echo did not come back as sent");
   using Clock = std::chrono::steady_clock;
   struct Sum {
     Clock::duration wall{};

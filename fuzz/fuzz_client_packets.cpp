@@ -16,10 +16,12 @@
 #include "net/qrx_log.h"
 #include "net/qrx_packet.h"
 #include "net/qrx_packet_core.h"
+#include "platform/display/message_box.h"
 
 namespace {
 
 constexpr uint32_t kConnection = 7;
+long g_boxes = 0;
 constexpr int kMe = 1001;
 
 void Check(bool ok) {
@@ -91,6 +93,12 @@ std::string HallData() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {
     QrxLogInit("fuzz", kQrxLogLineEnd);  // no file
+    // A server's message box is answered at once: no process (zenity) is
+    // started for it, and the run keeps its pace. The answers are counted.
+    plat::SetMessageBoxPresenter([](const plat::MessageBoxRequest& request, std::function<void(int)> answer) {
+      ++g_boxes;
+      answer(plat::ButtonsFor(request.type).escape);
+    });
     return true;
   }();
   (void)quiet;

@@ -43,17 +43,27 @@ bool ReadHeader(const CQrxBuffer& buffer, QrxStageHeader* h) {
   return r.Ok();
 }
 
-// The header of a stage to undo. kPlain: the stage was stored as it is and
-// its header is dropped here; kUndo: `flag` is set and the payload after the
+// The header of a stage to undo. kPlain: the stage was stored as it is (its
+// input and payload lengths both the bytes after the header) and its header is
+// dropped here; kUndo: the flags are exactly `flag` and the payload after the
 // header has the length the header gives; kBad otherwise.
 enum class Stage { kBad, kPlain, kUndo };
 Stage OpenStage(CQrxBuffer& buffer, uint32_t flag, QrxStageHeader* h) {
   if (!ReadHeader(buffer, h)) return Stage::kBad;
+  const size_t payload = buffer.Size() - CQrxCodec::kStageHeader;
   if (h->flags == 0) {
+    if (h->payload_length != payload || h->input_length != h->payload_length) {
+      QrxLog("stored stage of %zu bytes says input %u, payload %u", payload, h->input_length, h->payload_length);
+      return Stage::kBad;
+    }
     buffer.Erase(CQrxCodec::kStageHeader);
     return Stage::kPlain;
   }
-  if (!(h->flags & flag) || buffer.Size() - CQrxCodec::kStageHeader != h->payload_length) return Stage::kBad;
+  if (h->flags != flag) {
+    QrxLog("stage flags 0x%x where 0x%x was expected", h->flags, flag);
+    return Stage::kBad;
+  }
+  if (payload != h->payload_length) return Stage::kBad;
   return Stage::kUndo;
 }
 

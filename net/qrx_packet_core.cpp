@@ -458,7 +458,10 @@ int CQrxPacketCore::HandleRequestFragment(QrxPeer& peer, const QrxPacketHeader& 
     peer.request_id = h.message_id;
   } else if (h.message_id != peer.request_id || h.fragment_index != peer.request_last + 1) {
     abandon();
-    return 1;
+    // The first fragment of another message ends the unfinished one and
+    // starts its own; anything else out of order is dropped.
+    if (h.message_id == peer.request_id || h.fragment_index != 1) return 1;
+    peer.request_id = h.message_id;
   }
   QrxPeerHead* out_head = nullptr;
   QrxMessage* out_message = nullptr;

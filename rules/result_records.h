@@ -1,7 +1,9 @@
 #pragma once
 // Records of a game's start and settlement that the table base fills for the
 // server side: the start parameters, result rows and header, the 136-byte
-// player record robots are made in, and the level-name map.
+// player record robots are made in, and the level-name map. The rules' own
+// records, kept apart from net/protocol/'s messages that the server builds
+// from them.
 #include <cstddef>
 #include <cstdint>
 

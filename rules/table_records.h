@@ -1,7 +1,9 @@
 #pragma once
 // The table's fixed records. They are copied whole into server notifications,
 // the client's game data and the views, so sizes and offsets are a wire format:
-// 32-bit little-endian words, -1 for an empty card id or chair.
+// 32-bit little-endian words, -1 for an empty card id or chair. They live with
+// the rules that fill them, not in net/protocol/: the game channel's own
+// message records are there, and carry these as their bodies.
 #include <cstddef>
 #include <cstdint>
 

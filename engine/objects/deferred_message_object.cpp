@@ -19,15 +19,20 @@ bool DeferredMessageObject::TargetExists(uint32_t id) { return id != 0 && FindOb
 
 void DeferredMessageObject::Post(const EngineEvent& event) {
   busy_ = true;
+  if (event.target == 0 || event.code == 0 || !TargetExists(event.target)) {
+    WriteGameLog("DeferredMessageObject: event %u for object %u reaches nobody", event.code, event.target);
+    EngineEvent lost = event;
+    FreePayload(&lost);
+    posted_target_ = 0;
+    posted_lost_ = true;
+    return;
+  }
   posted_target_ = event.target;
+  posted_lost_ = false;
   PostEvent(&event);
 }
 
 int DeferredMessageObject::Enqueue(uint32_t target, uint32_t code, const void* data, size_t length) {
-  if (target == 0 || code == 0 || !TargetExists(target)) {
-    WriteGameLog("DeferredMessageObject: event %u for object %u refused", code, target);
-    return 0;
-  }
   EngineEvent event{target, code, 0, length};
   if (length > 0) {
     if (!data) return 0;
@@ -36,7 +41,7 @@ int DeferredMessageObject::Enqueue(uint32_t target, uint32_t code, const void* d
     std::memcpy(copy, data, length);
     event.param1 = reinterpret_cast<uintptr_t>(copy);
   }
-  if (busy_ && posted_target_ != 0 && !TargetExists(posted_target_)) PostNext();
+  if (busy_ && (posted_lost_ || (posted_target_ != 0 && !TargetExists(posted_target_)))) PostNext();
   if (busy_) {
     queue_.push_back(event);
   } else {
@@ -48,6 +53,7 @@ int DeferredMessageObject::Enqueue(uint32_t target, uint32_t code, const void* d
 int DeferredMessageObject::PostNext() {
   busy_ = false;
   posted_target_ = 0;
+  posted_lost_ = false;
   while (!queue_.empty()) {
     EngineEvent event = queue_.front();
     queue_.pop_front();
@@ -64,4 +70,5 @@ int DeferredMessageObject::PostNext() {
 void DeferredMessageObject::Hold() {
   busy_ = true;
   posted_target_ = 0;
+  posted_lost_ = false;
 }

@@ -16,8 +16,10 @@ class DeferredMessageObject : public Control {
   // Frees the payloads still queued; posted ones belong to their receivers.
   ~DeferredMessageObject() override;
 
-  // 1 when the event was posted or queued; 0 when it was refused (no target
-  // or code, a target that is gone, or no memory for the copy).
+  // 1 when the event was taken; 0 only without its data or memory for the
+  // copy. An event without target or code, or for a target that is gone,
+  // reaches nobody: the object is busy with it all the same, and the next
+  // event moves the queue on, as nobody will ask for it.
   virtual int Enqueue(uint32_t target, uint32_t code, const void* data, size_t length);
   // Idle again, or busy with the oldest queued event posted: 1 when one was
   // posted, 0 when the queue had nothing for a live receiver.
@@ -38,4 +40,6 @@ class DeferredMessageObject : public Control {
   // The receiver of the event last posted (0 while held or idle): when it is
   // gone nobody will ask for the next one, so the queue moves on by itself.
   uint32_t posted_target_ = 0;
+  // The event last posted could reach nobody.
+  bool posted_lost_ = false;
 };

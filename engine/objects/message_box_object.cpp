@@ -102,9 +102,8 @@ void MessageBoxObject::Close() {
   EndGroup();
 }
 
+// Every choice until the box is gone gives its result, also while it fades.
 void MessageBoxObject::Finish(const EngineEvent& result) {
-  // Clicks that reach a box already fading give no second result.
-  if (closing_) return;
   EngineEvent event = result;
   PostEvent(&event);
   Close();

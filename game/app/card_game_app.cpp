@@ -40,7 +40,7 @@ CCardGameApp::CCardGameApp() : CGameFrameApp("wvbn", 21264, 4, 0),
 CCardGameApp::~CCardGameApp() = default;
 
 void CCardGameApp::RegisterReplayFileType() {
-  std::string icon = GetModuleDir() + kReplayIcon;
+  std::string icon = GetHallPath() + kReplayIcon;
   if (!WriteFileAssociation(kReplayExtension, kReplayTypeName, kReplayTypeText, icon))
     QrxLog("存盘文件类型无法登记");
 }

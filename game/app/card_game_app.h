@@ -15,8 +15,8 @@ class CCardGameApp : public CGameFrameApp {
   static constexpr const char* kReplayTypeText = "琪坪栈存盘文件";
   // The hall's replay player, in the hall folder.
   static constexpr const char* kReplayerProgram = "Replayer.exe";
-  // The replay icon of the default skin, in the program folder.
-  static constexpr const char* kReplayIcon = "skins\\replayico.png";
+  // The replay file type's icon, in the hall folder.
+  static constexpr const char* kReplayIcon = "share\\Image\\common\\replayico.ico";
 
   CCardGameApp();
   ~CCardGameApp() override;

@@ -8,6 +8,8 @@
 #include "platform/display/display_service.h"
 #include "platform/files/files.h"
 #include "platform/images/image_decoder.h"
+#include "platform/input/cursor.h"
+#include "platform/input/window_input.h"
 #include "platform/display/screen_surface.h"
 #include "platform/text/text_codec.h"
 
@@ -91,6 +93,9 @@ void CExchangeActDlg::ShowAndRedraw() {
     // A box of the main window's: above it, not in the task bar.
     plat::SurfaceOptions options;
     options.box = true;
+    options.placed = true;
+    options.x = x_;
+    options.y = y_;
     if (CGameFrameApp* app = GetApp()) options.owner = app->GetMainWindowHandle();
     on_screen_ = plat::CreateScreenSurface(handle(), kWidth, kHeight, options);
   }
@@ -100,6 +105,30 @@ void CExchangeActDlg::ShowAndRedraw() {
   }
   visible_ = true;
   OnPaint();
+}
+
+CExchangeActDlg::Hit CExchangeActDlg::OnNcHitTest(int x, int y) const {
+  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return Hit::kOutside;
+  if (x >= kCloseX && x < kCloseX + kCloseWidth && y >= kCloseY && y < kCloseY + kCloseHeight) return Hit::kChild;
+  const bool on_page = x >= kPageX && x < kPageX + kPageWidth && y >= kPageY && y < kPageY + kPageHeight;
+  if (on_page && web_ && web_->IsWindowVisible()) return Hit::kChild;
+  return Hit::kCaption;
+}
+
+bool CExchangeActDlg::BeginDrag(int x, int y) {
+  if (OnNcHitTest(x, y) != Hit::kCaption || !plat::GetCursorPos(&drag_from_)) return false;
+  dragging_ = true;
+  plat::SetCapture(handle());
+  return true;
+}
+
+void CExchangeActDlg::DragTo() {
+  plat::POINT now{};
+  if (!dragging_ || !plat::GetCursorPos(&now)) return;
+  x_ += now.x - drag_from_.x;
+  y_ += now.y - drag_from_.y;
+  drag_from_ = now;
+  if (on_screen_) plat::MoveScreenSurface(handle(), x_, y_);
 }
 
 void CExchangeActDlg::OnSize() {
@@ -236,14 +265,28 @@ plat::LRESULT CExchangeActDlg::WindowProc(plat::UINT message, plat::WPARAM wPara
     case plat::WM_CLOSE: OnClose(); return 0;
     case plat::WM_LBUTTONUP: {
       const int x = static_cast<int16_t>(lParam & 0xFFFF), y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+      if (dragging_) {
+        DragTo();
+        dragging_ = false;
+        plat::ReleaseCapture();
+        return 0;
+      }
       if (x >= kCloseX && x < kCloseX + kCloseWidth && y >= kCloseY && y < kCloseY + kCloseHeight)
         OnClose();
       else if (web_)
         web_->OnParentPointer(message, x, y);
       return 0;
     }
-    case plat::WM_MOUSEMOVE:
     case plat::WM_LBUTTONDOWN:
+      if (BeginDrag(static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)))
+        return 0;
+      [[fallthrough]];
+    case plat::WM_MOUSEMOVE:
+      if (dragging_) {
+        DragTo();
+        return 0;
+      }
+      [[fallthrough]];
     case plat::WM_RBUTTONDOWN:
     case plat::WM_RBUTTONUP:
       last_x_ = static_cast<int16_t>(lParam & 0xFFFF);
@@ -267,6 +310,8 @@ plat::LRESULT CExchangeActDlg::WindowProc(plat::UINT message, plat::WPARAM wPara
     case WM_EXCHANGE_NAVIGATE: OnNavigate(); return 0;
     case WM_GAME_URL: OnHtmlCommand(reinterpret_cast<CGameUrl*>(wParam)); return 0;
     case plat::WM_DESTROY:
+      if (dragging_ && plat::GetCapture() == handle()) plat::ReleaseCapture();
+      dragging_ = false;
       if (on_screen_) plat::DestroyScreenSurface(handle());
       on_screen_ = false;
       visible_ = false;

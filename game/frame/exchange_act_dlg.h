@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/core/pages/game_html_ctrl.h"
+#include "platform/input/cursor_clip.h"
 #include "platform/text/font.h"
 #include "platform/messages/window.h"
 
@@ -47,7 +48,13 @@ class CExchangeActDlg : public plat::Window {
   void SetPendingUrl(std::string url) { pending_url_ = std::move(url); }
   bool IsWindowVisible() const { return visible_; }
 
-  // Where the dialog stands (the main window's own position not added).
+  // Where a press on the dialog lands: its own face (frame, title) moves it,
+  // the close button and the shown page take the press themselves.
+  enum class Hit { kOutside, kCaption, kChild };
+  Hit OnNcHitTest(int x, int y) const;
+
+  // Where the dialog stands on the screen; it starts with the main window's
+  // own position not added.
   int GetX() const { return x_; }
   int GetY() const { return y_; }
   // The picture as last painted, B, G, R, A words, kWidth x kHeight.
@@ -64,6 +71,8 @@ class CExchangeActDlg : public plat::Window {
   void OnNavigate();
   void OnHtmlCommand(CGameUrl* url);
   void OnChar(uint32_t code);
+  bool BeginDrag(int x, int y);
+  void DragTo();
 
  private:
   struct FrameBitmap {
@@ -89,5 +98,8 @@ class CExchangeActDlg : public plat::Window {
   bool visible_ = false;
   bool on_screen_ = false;
   int last_x_ = 0, last_y_ = 0;
+  // The cursor's screen position when a drag last moved the dialog.
+  bool dragging_ = false;
+  plat::POINT drag_from_{};
   uint8_t pending_lead_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "game/share/share_links.h"
 #include "game/view/main_game_view.h"
 #include "net/qrx_log.h"
+#include "platform/input/window_input.h"
 #include "platform/messages/clock.h"
 
 namespace {
@@ -39,8 +40,14 @@ void CMainGameView::ShowExchangeActivity() {
     if (was_visible) return;
   }
   PaintModule* painter = GetPaintModule();
+  int main_width = painter ? painter->GetScreenWidth() : 0, main_height = painter ? painter->GetScreenHeight() : 0;
+  plat::RECT main{};
+  if (app && app->GetMainWindowHandle() && plat::GetWindowRect(app->GetMainWindowHandle(), &main)) {
+    main_width = main.right - main.left;
+    main_height = main.bottom - main.top;
+  }
   m_pExchangeDlg = new CExchangeActDlg;
-  if (!m_pExchangeDlg->Create(painter ? painter->GetScreenWidth() : 0, painter ? painter->GetScreenHeight() : 0)) {
+  if (!m_pExchangeDlg->Create(main_width, main_height)) {
     QrxLog("兑奖窗口无法打开");
     return;
   }

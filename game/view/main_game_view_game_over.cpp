@@ -97,7 +97,8 @@ void CMainGameView::OnGameOver() {
     m_pScoreNumber->SetNumber(0);
     ShowAndRefresh(m_pScoreNumber, false);
   }
-  if (!app->GetAdvertText().empty()) app->PostAdvertRefresh();
+  // The advert page's script fetches the new ranking; the page is not reloaded.
+  if (!app->GetAdvertText().empty()) app->RunAdvertPageCommand("刷新排名");
   if (!look_on && !app->IsReplayMode() && app->IsMatchRoom()) {
     int32_t delay = record->constant5;
     if (delay < 0 || delay > kMatchDelayMaxSeconds) {

@@ -1,12 +1,10 @@
 #include "platform/display/screen_surface.h"
 
-#include <time.h>
-
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/display/display_service.h"
+#include "platform/system/page_engine.h"
 
 namespace plat {
 
@@ -51,28 +49,13 @@ bool SetScreenIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height
   return OnDisplay([&](DisplayBackend& b) { return b.SetIcon(hwnd, pixels, width, height); });
 }
 
-namespace {
-// With $QP_STARTUP_TRACE set, the moment of the first frame shown is written
-// there (CLOCK_MONOTONIC, shared by every process), for the start-up benchmark.
-void TraceFirstFrame() {
-  static std::atomic<bool> done{false};
-  if (done.exchange(true)) return;
-  const char* path = std::getenv("QP_STARTUP_TRACE");
-  if (!path || !*path) return;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  if (std::FILE* f = std::fopen(path, "a")) {
-    std::fprintf(f, "first_frame %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-    std::fclose(f);
-  }
-}
-}  // namespace
 
 bool PresentToScreen(HWND hwnd, const std::uint32_t* pixels, int width, int height, const PixelRect* rects,
                      size_t count) {
   const bool shown =
       OnDisplay([&](DisplayBackend& b) { return b.Present(hwnd, pixels, width, height, rects, count); });
-  if (shown) TraceFirstFrame();
+  // The first frame of any window, the wait tip's included.
+  if (shown) TraceStartupMoment("first_frame");
   return shown;
 }
 

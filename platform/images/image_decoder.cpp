@@ -11,8 +11,10 @@
 #include "platform/images/cmyk_jpeg.h"
 #include "platform/images/gif_reader.h"
 #include "platform/images/image_header.h"
+#include "platform/images/mng_decoder.h"
 #include "platform/images/straight_alpha_tiff.h"
 #include "platform/images/wbmp_decoder.h"
+#include "platform/images/wmf_decoder.h"
 #include "platform/text/wire_reader.h"
 
 namespace plat {
@@ -437,8 +439,8 @@ bool DecodeImage(const void* data, size_t size, int format, DecodedImage& out, s
     case kImageGif: ok = DecodeGif(bytes, size, out, error); break;
     case kImageIco: ok = DecodeIco(bytes, size, out, error); break;
     case kImageWbmp: ok = DecodeWbmp(bytes, size, out, error); break;
-    case kImageWmf: return Fail(error, "wmf images (Windows metafiles) are not supported");
-    case kImageMng: return Fail(error, "mng images (animated png networks) are not supported");
+    case kImageWmf: ok = DecodeWmf(bytes, size, out, error); break;
+    case kImageMng: ok = DecodeMng(bytes, size, out, error); break;
     default: return Fail(error, "image format " + std::to_string(format) + " is not supported");
   }
   if (!ok) out = DecodedImage{};

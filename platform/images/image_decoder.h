@@ -1,6 +1,6 @@
 #pragma once
 // Decoding of the picture files the engine meets (bmp, gif, jpg, png, ico, tif,
-// tga, pcx, wbmp) from memory, selected by the format number the engine's
+// tga, pcx, wbmp, wmf, mng) from memory, selected by the format number the engine's
 // resource kinds map to. The result is laid out the way the engine's image
 // records are: frames one below the other, rows top-down, palette images as
 // indices and true-colour images as B, G, R, A bytes.
@@ -13,9 +13,11 @@
 // palette (unless its entries carry partial alpha) or grey, tga colour-mapped
 // or grey, pcx of 8 bits, wbmp (black 0, white 1); B, G, R, A otherwise,
 // including gif frames with tables of their own (alpha 0 where transparent)
-// and every ico (alpha from the icon's mask or its own alpha bytes). Gif
-// frames are composed on the logical screen as the file's disposal says;
-// other formats give one frame, an ico its first image.
+// and every ico (alpha from the icon's mask or its own alpha bytes), wmf
+// (rendered on white) and mng. Gif frames are composed on
+// the logical screen as the file's disposal says, mng frames as the animation
+// shows them, each with its delay; other formats give one frame, an ico its
+// first image.
 //
 // Every size read from a file is checked before anything is allocated for it:
 // a side above kMaxImageSide, more than kMaxImageFrames frames or more than

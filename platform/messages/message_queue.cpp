@@ -249,6 +249,19 @@ std::optional<MessageQueue::TimePoint> MessageQueue::NextTimerDue() const {
 
 bool MessageQueue::Take(Msg& out, bool remove) {
   ApplyForgotten();
+  // Posted messages go first, but a timer a whole period late goes before
+  // them: a flood of posts must not stop the clocks and watches of the thread.
+  if (!timers_.empty()) {
+    const auto now = SteadyClock::now();
+    Timer* starved = nullptr;
+    for (Timer& t : timers_)
+      if (t.period.count() > 0 && now - t.due >= t.period && (!starved || t.due < starved->due)) starved = &t;
+    if (starved) {
+      out = Msg{starved->hwnd, WM_TIMER, starved->id, starved->callback ? 1 : 0, MessageTick()};
+      if (remove) starved->due = now + starved->period;
+      return true;
+    }
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (!posted_.empty()) {
@@ -282,8 +295,10 @@ bool MessageQueue::HasWork() {
   return next && *next <= SteadyClock::now();
 }
 
-void MessageQueue::PollOnce(std::optional<TimePoint> until, bool with_fds) {
-  if (with_fds && epoll_fd_ >= 0 && wait_fds_.size() == 1 && wait_fds_[0].fd == epoll_fd_) {
+bool MessageQueue::PollOnce(std::optional<TimePoint> until, bool with_fds) {
+  // The source stays alive for this call even if a handler removes it.
+  std::shared_ptr<LoopSource> source = with_fds ? loop_source_ : nullptr;
+  if (with_fds && !source && epoll_fd_ >= 0 && wait_fds_.size() == 1 && wait_fds_[0].fd == epoll_fd_) {
     int timeout = -1;
     if (until) {
       auto left = std::max(SteadyClock::duration::zero(), *until - SteadyClock::now());
@@ -295,7 +310,7 @@ void MessageQueue::PollOnce(std::optional<TimePoint> until, bool with_fds) {
     int n = epoll_wait(epoll_fd_, events, 32, timeout);
     if (n < 0) {
       if (errno != EINTR) std::perror("plat: message queue epoll wait");
-      return;
+      return false;
     }
     for (int i = 0; i < n; ++i)
       if (events[i].data.u64 == 0) {
@@ -305,7 +320,7 @@ void MessageQueue::PollOnce(std::optional<TimePoint> until, bool with_fds) {
     // The handler may remove it; it stays alive for this call.
     std::shared_ptr<EpollHandler> handler = epoll_handler_;
     if (n > 0 && handler) (*handler)(events, n);
-    return;
+    return false;
   }
   std::vector<pollfd> fds;
   fds.push_back(pollfd{wake_fd_, POLLIN, 0});
@@ -313,6 +328,14 @@ void MessageQueue::PollOnce(std::optional<TimePoint> until, bool with_fds) {
   if (with_fds) {
     watched = wait_fds_;
     for (const WaitFd& w : watched) fds.push_back(pollfd{w.fd, w.events, 0});
+  }
+  const size_t own = fds.size();
+  if (source) {
+    const int source_ms = source->prepare(fds);
+    if (source_ms >= 0) {
+      const TimePoint due = SteadyClock::now() + std::chrono::milliseconds(source_ms);
+      if (!until || due < *until) until = due;
+    }
   }
   timespec ts{};
   timespec* tsp = nullptr;
@@ -326,14 +349,17 @@ void MessageQueue::PollOnce(std::optional<TimePoint> until, bool with_fds) {
   int n = ppoll(fds.data(), fds.size(), tsp, nullptr);
   if (n < 0) {
     if (errno != EINTR) std::perror("plat: message queue poll");
-    return;
+    for (pollfd& p : fds) p.revents = 0;
   }
-  if (n == 0) return;
+  // A source's time-outs are due whether or not a descriptor woke the thread,
+  // and its prepare is always followed by its dispatch.
+  const bool ran = source && source->dispatch(fds.data() + own, fds.size() - own);
+  if (n <= 0) return ran;
   if (fds[0].revents & POLLIN) {
     std::uint64_t count;
     [[maybe_unused]] ssize_t r = read(wake_fd_, &count, sizeof count);
   }
-  for (size_t i = 1; i < fds.size(); ++i) {
+  for (size_t i = 1; i < own; ++i) {
     if (fds[i].revents == 0) continue;
     const WaitFd& w = watched[i - 1];
     // Skip a descriptor that an earlier handler of this round removed.
@@ -341,6 +367,7 @@ void MessageQueue::PollOnce(std::optional<TimePoint> until, bool with_fds) {
                              [&w](const WaitFd& x) { return x.fd == w.fd && x.handler == w.handler; });
     if (still) (*w.handler)(fds[i].revents);
   }
+  return ran;
 }
 
 int MessageQueue::Get(Msg& out) {
@@ -381,7 +408,7 @@ bool MessageQueue::WaitForWork(std::uint32_t timeout_ms) {
     }
     std::optional<TimePoint> until = deadline;
     if (auto t = NextTimerDue(); t && (!until || *t < *until)) until = t;
-    PollOnce(until, true);
+    if (PollOnce(until, true)) return true;
   }
 }
 
@@ -425,6 +452,8 @@ TimerCallback MessageQueue::FindTimerCallback(HWND hwnd, std::uintptr_t id) cons
 void MessageQueue::SetBeforeSleep(std::function<void()> hook) {
   before_sleep_ = hook ? std::make_shared<std::function<void()>>(std::move(hook)) : nullptr;
 }
+
+void MessageQueue::SetLoopSource(std::shared_ptr<LoopSource> source) { loop_source_ = std::move(source); }
 
 bool MessageQueue::AddWaitFd(int fd, short events, WaitFdHandler handler) {
   if (fd < 0 || !handler) return false;
@@ -485,6 +514,7 @@ void MessageQueue::Close() {
   }
   timers_.clear();
   wait_fds_.clear();
+  loop_source_.reset();
 }
 
 namespace {

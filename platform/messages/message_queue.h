@@ -32,6 +32,7 @@
 #include "platform/messages/win_messages.h"
 
 struct epoll_event;
+struct pollfd;
 
 namespace plat {
 
@@ -48,6 +49,19 @@ struct Msg {
 using TimerCallback = std::function<void(HWND hwnd, UINT message, std::uintptr_t id, std::uint32_t time)>;
 using WaitFdHandler = std::function<void(short revents)>;
 using EpollHandler = std::function<void(const ::epoll_event* events, int count)>;
+
+// A library's own main loop woven into a thread's wait (the browser engine's
+// GLib context), whose descriptors and next due time change from one wait to
+// the next. Before each wait with the thread's descriptors, `prepare` adds the
+// ones it waits on and answers how long the thread may sleep for it (ms;
+// negative: as long as it likes, 0: it has work now); after the wait, always,
+// `dispatch` gets them back with poll()'s results, runs what is due and says
+// whether it ran anything. A wait in which it did ends as a message would end
+// it, so that a waiter sees what the library's callbacks changed.
+struct LoopSource {
+  std::function<int(std::vector<::pollfd>& fds)> prepare;
+  std::function<bool(const ::pollfd* fds, size_t count)> dispatch;
+};
 
 enum class PeekMode { kNoRemove, kRemove };
 
@@ -83,7 +97,8 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // 1 with a message, 0 with WM_QUIT.
   int Get(Msg& out);
   bool Peek(Msg& out, PeekMode mode);
-  // Blocks until a message can be taken or `timeout_ms` passed; true when one can.
+  // Blocks until a message can be taken, the loop source ran something, or
+  // `timeout_ms` passed; false only then.
   bool Wait(std::uint32_t timeout_ms);
 
   // hwnd 0 makes a thread timer and ignores `id`: the result is a new id. A
@@ -112,6 +127,9 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // queue of its own (the window system's connection): what that read left
   // queued is taken before the descriptor is waited on. One at a time.
   void SetBeforeSleep(std::function<void()> hook);
+  // Weaves `source` into the waits that watch the thread's descriptors
+  // (GetMessage, PeekMessage, Wait; not a Send's). One at a time; null removes it.
+  void SetLoopSource(std::shared_ptr<LoopSource> source);
 
   // Sends to a window of `receiver`'s thread and waits for the answer, handling
   // messages sent to this thread meanwhile. `timeout_ms` counts until the
@@ -153,8 +171,9 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // Outside the lock: a disposer may post or free as it likes.
   static void DisposeDropped(const std::vector<Msg>& dropped);
   [[nodiscard]] std::optional<TimePoint> NextTimerDue() const;
-  // One poll until `until` (none: no limit); `with_fds` adds the AddWaitFd set.
-  void PollOnce(std::optional<TimePoint> until, bool with_fds);
+  // One poll until `until` (none: no limit); `with_fds` adds the AddWaitFd set
+  // and the loop source. True when the loop source ran something.
+  bool PollOnce(std::optional<TimePoint> until, bool with_fds);
   void Wake();
 
   const ThreadId id_;
@@ -179,6 +198,7 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   int epoll_fd_ = -1;
   std::shared_ptr<EpollHandler> epoll_handler_;
   std::shared_ptr<std::function<void()>> before_sleep_;
+  std::shared_ptr<LoopSource> loop_source_;
 };
 
 // How to free what a posted message carries when it is dropped unread (its

@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/system/page_engine_api.h"
 
@@ -274,6 +276,10 @@ namespace {
 int Start(const char* display, const char** why) {
   // The program keeps its own locale; GTK must not set the process's.
   gtk_disable_setlocale();
+  // The page's pictures come back in shared memory, not as GPU buffers, and
+  // GTK draws nothing with GL here: it does not look for a GL driver either.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  setenv("GDK_GL", "disable", 0);
   std::string program = "wvbn", flag = "--display", name = display ? display : "";
   char* args[] = {program.data(), flag.data(), name.data(), nullptr};
   int argc = name.empty() ? 1 : 3;
@@ -298,6 +304,49 @@ void Pump(int max_dispatches) {
   for (int i = 0; i < max_dispatches && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
 }
 
+// The context's descriptors and the priority of the prepare in progress,
+// between a loop_prepare and its loop_dispatch.
+struct Loop {
+  std::vector<GPollFD> fds = std::vector<GPollFD>(16);
+  gint priority = 0;
+  gint count = 0;
+  bool prepared = false;
+} g_loop;
+
+int LoopPrepare(QpPollFd* out, int max, int* timeout_ms) {
+  GMainContext* context = g_main_context_default();
+  *timeout_ms = -1;
+  // Held for the program's life: only this thread runs the context.
+  static const bool owned = g_main_context_acquire(context);
+  if (!owned) return 0;
+  const gboolean ready = g_main_context_prepare(context, &g_loop.priority);
+  gint timeout = -1;
+  for (;;) {
+    g_loop.count = g_main_context_query(context, g_loop.priority, &timeout, g_loop.fds.data(),
+                                        static_cast<gint>(g_loop.fds.size()));
+    if (g_loop.count <= static_cast<gint>(g_loop.fds.size())) break;
+    g_loop.fds.resize(static_cast<size_t>(g_loop.count));
+  }
+  g_loop.prepared = true;
+  int shown = g_loop.count < max ? g_loop.count : max;
+  // Descriptors the host has no room for are looked at again soon.
+  if (shown < g_loop.count && (timeout < 0 || timeout > 10)) timeout = 10;
+  *timeout_ms = ready ? 0 : timeout;
+  for (int i = 0; i < shown; ++i) out[i] = QpPollFd{g_loop.fds[size_t(i)].fd, static_cast<short>(g_loop.fds[size_t(i)].events), 0};
+  return shown;
+}
+
+int LoopDispatch(const QpPollFd* fds, int count) {
+  if (!g_loop.prepared) return 0;
+  g_loop.prepared = false;
+  for (int i = 0; i < g_loop.count; ++i)
+    g_loop.fds[size_t(i)].revents = i < count ? static_cast<gushort>(fds[i].revents) : 0;
+  GMainContext* context = g_main_context_default();
+  if (!g_main_context_check(context, g_loop.priority, g_loop.fds.data(), g_loop.count)) return 0;
+  g_main_context_dispatch(context);
+  return 1;
+}
+
 QpPageView* ViewNew(const QpPageViewEvents* events) {
   auto* d = new QpPageView;
   d->events = events;
@@ -311,6 +360,15 @@ QpPageView* ViewNew(const QpPageViewEvents* events) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_default_charset(settings, "GBK");
+  // The platform's pages are text and pictures: no sound, film, 3D or
+  // speech, whose machinery (GStreamer and its GL, Mesa) would load for them.
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_mediasource(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_webrtc(settings, FALSE);
+  webkit_settings_set_enable_encrypted_media(settings, FALSE);
   gtk_container_add(GTK_CONTAINER(d->window), d->widget);
   g_signal_connect(d->window, "damage-event", G_CALLBACK(QpPageView::OnDamage), d);
   g_signal_connect(d->view, "decide-policy", G_CALLBACK(QpPageView::OnDecidePolicy), d);
@@ -428,6 +486,7 @@ double TimeBareLoad(const char* uri, int width, int height, int timeout_ms, void
 const QpPageEngineApi kApi = {
     QP_PAGE_ENGINE_VERSION, sizeof(QpPageEngineApi), Start, Pump, ViewNew, ViewFree, Load, LoadHtml, HasPage, Reload,
     RunScriptAndWait, RunScript, SetSize, TakePicture, PointerMove, PointerButton, Wheel, Key, Text, TimeBareLoad,
+    LoopPrepare, LoopDispatch,
 };
 
 }  // namespace

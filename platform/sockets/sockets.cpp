@@ -777,7 +777,11 @@ int SocketRecvWait(SOCKET s, void* data, int n, std::uint32_t timeout_ms) {
   } while (r < 0 && errno == EINTR);
   int saved = errno;
   if (!rearmed) RearmReads(s);
-  if (r >= 0) return static_cast<int>(r);
+  if (r >= 0) {
+    // A closed stream is no error: callers tell it from an earlier time-out.
+    t_last_error = 0;
+    return static_cast<int>(r);
+  }
   if (saved == EAGAIN || saved == EWOULDBLOCK) {
     t_last_error = WSAETIMEDOUT;
     return kSocketError;

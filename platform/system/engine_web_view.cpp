@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/system/page_engine.h"
 #include "platform/system/page_engine_state.h"
 #include "platform/text/text_codec.h"
 
@@ -122,6 +123,13 @@ struct EngineWebView::Impl {
   bool posting = false;
   bool load_failed = false;
   int http_status = 0;
+  // While the engine is not loaded yet: the last navigation asked for.
+  bool waiting = false;
+  bool navigation_waits = false;
+  std::string wait_url, wait_headers, wait_post;
+  // The first picture of a page, for the start-up trace.
+  bool completed_once = false;
+  bool traced = false;
 
   // ---- the engine's events
 
@@ -162,10 +170,12 @@ struct EngineWebView::Impl {
     if (self->posting && url == "about:blank") return;
     self->posting = false;
     if (status >= 400) self->http_status = static_cast<int>(status);
-    if (self->http_status)
+    if (self->http_status) {
       self->owner->Failed(url, self->http_status);
-    else
+    } else {
+      self->completed_once = true;
       self->owner->Completed(url);
+    }
   }
 
   static void OnLoadFailed(void* data, const char* uri) {
@@ -190,22 +200,50 @@ struct EngineWebView::Impl {
       uint32_t* out = pixels.data() + size_t(y) * size_t(w);
       for (int x = 0; x < w; ++x) out[x] = row[x] | 0xFF000000u;
     }
+    if (self->completed_once && !self->traced) {
+      self->traced = true;
+      TraceStartupMoment("page_drawn");
+    }
     self->owner->Drawn();
   }
 };
 
 EngineWebView::EngineWebView() : impl_(std::make_unique<Impl>()) {
+  impl_->owner = this;
+  Attach();
+}
+
+EngineWebView::EngineWebView(WaitForEngine) : impl_(std::make_unique<Impl>()) {
+  impl_->owner = this;
+  impl_->waiting = true;
+  page_engine::AddWaitingView(this, [this] { Attach(); });
+}
+
+void EngineWebView::Attach() {
   Impl& d = *impl_;
-  d.owner = this;
+  d.waiting = false;
   d.api = page_engine::Api();
+  if (!d.api) {
+    // The engine did not start after all: what waited fails as an unreachable page would.
+    if (d.navigation_waits) Failed(d.wait_url, kStatusNotFound);
+    d.navigation_waits = false;
+    return;
+  }
   d.events = {&d, Impl::OnDecide, Impl::OnLoadStarted, Impl::OnLoadFinished, Impl::OnLoadFailed, Impl::OnWebProcessGone,
               Impl::OnDrawn};
   d.view = d.api->view_new(&d.events);
-  SetSize(1, 1);
+  SetSize(Width(), Height());
   page_engine::AddView(this, [this] { impl_->api->take_picture(impl_->view, Width(), Height()); });
+  if (d.navigation_waits) {
+    d.navigation_waits = false;
+    // Its check was made when it was asked for.
+    Load(d.wait_url, d.wait_headers, d.wait_post);
+  }
 }
 
 EngineWebView::~EngineWebView() {
+  if (impl_->waiting) page_engine::RemoveWaitingView(this);
+  if (!impl_->view) return;
   page_engine::RemoveView(this);
   impl_->api->view_free(impl_->view);
 }
@@ -217,6 +255,19 @@ void EngineWebView::Navigate(const std::string& url, const std::string& headers,
     Failed(url, kStatusNotFound);
     return;
   }
+  Impl& d = *impl_;
+  if (!d.view) {
+    if (!d.waiting) return Failed(url, kStatusNotFound);
+    d.navigation_waits = true;
+    d.wait_url = url;
+    d.wait_headers = headers;
+    d.wait_post = post_data;
+    return;
+  }
+  Load(url, headers, post_data);
+}
+
+void EngineWebView::Load(const std::string& url, const std::string& headers, const std::string& post_data) {
   Impl& d = *impl_;
   const std::string uri = GbkToUtf8(url);
   if (!post_data.empty()) {
@@ -232,7 +283,7 @@ void EngineWebView::Navigate(const std::string& url, const std::string& headers,
 
 void EngineWebView::Refresh(int level) {
   Impl& d = *impl_;
-  if (!d.api->has_page(d.view)) return;
+  if (!d.view || !d.api->has_page(d.view)) return;
   ++d.own_loads;
   // Level 3 is a complete refresh: nothing from the cache.
   d.api->reload(d.view, level == 3);
@@ -243,26 +294,36 @@ int EngineWebView::ClickLinksByText(std::string_view text) {
       "(function(t){var n=0;for(var i=0;i<document.links.length;++i){var a=document.links[i];"
       "if(a.innerText===t){a.click();++n;}}return n;})(" +
       ScriptString(text) + ")";
+  if (!impl_->view) return 0;
   return impl_->api->run_script_and_wait(impl_->view, script.c_str(), kAnswerWaitMs);
 }
 
 void EngineWebView::RunFunction(std::string_view name) {
   const std::string script = "(function(n){var f=window[n];if(typeof f==='function')f();})(" + ScriptString(name) + ")";
-  impl_->api->run_script(impl_->view, script.c_str());
+  if (impl_->view) impl_->api->run_script(impl_->view, script.c_str());
 }
 
 void EngineWebView::SetSize(int width, int height) {
   WebView::SetSize(width, height);
   const int w = Width() > 0 ? Width() : 1, h = Height() > 0 ? Height() : 1;
-  impl_->api->set_size(impl_->view, w, h);
+  if (impl_->view) impl_->api->set_size(impl_->view, w, h);
 }
 
-void EngineWebView::PointerMove(int x, int y) { impl_->api->pointer_move(impl_->view, x, y); }
-void EngineWebView::PointerButton(int x, int y, int button, bool down) {
-  impl_->api->pointer_button(impl_->view, x, y, button, down);
+// Input before the engine runs has no page to go to.
+void EngineWebView::PointerMove(int x, int y) {
+  if (impl_->view) impl_->api->pointer_move(impl_->view, x, y);
 }
-void EngineWebView::Wheel(int x, int y, int steps) { impl_->api->wheel(impl_->view, x, y, steps); }
-void EngineWebView::Key(uint32_t vk, bool down) { impl_->api->key(impl_->view, vk, down); }
-void EngineWebView::Char(std::string_view gbk) { impl_->api->text(impl_->view, GbkToUtf8(gbk).c_str()); }
+void EngineWebView::PointerButton(int x, int y, int button, bool down) {
+  if (impl_->view) impl_->api->pointer_button(impl_->view, x, y, button, down);
+}
+void EngineWebView::Wheel(int x, int y, int steps) {
+  if (impl_->view) impl_->api->wheel(impl_->view, x, y, steps);
+}
+void EngineWebView::Key(uint32_t vk, bool down) {
+  if (impl_->view) impl_->api->key(impl_->view, vk, down);
+}
+void EngineWebView::Char(std::string_view gbk) {
+  if (impl_->view) impl_->api->text(impl_->view, GbkToUtf8(gbk).c_str());
+}
 
 }  // namespace plat

@@ -4,7 +4,8 @@
 // the engine's navigation policy to the sink first; only http and https pages
 // (and about:blank) load. Its picture is taken whenever the engine redraws.
 //
-// Made by CreatePageView on the engine's thread only.
+// Made by CreatePageView on the engine's thread only; one made while the
+// engine is deferred waits for it, keeping what it was last asked to show.
 #include <memory>
 
 #include "platform/system/web_view.h"
@@ -16,7 +17,10 @@ class EngineWebView final : public WebView {
   // The status of a page that could not be reached.
   static constexpr int kStatusNotFound = static_cast<int>(0x800C0005u);
 
+  enum WaitForEngine { kWaitForEngine };
+
   EngineWebView();
+  explicit EngineWebView(WaitForEngine);
   ~EngineWebView() override;
   EngineWebView(const EngineWebView&) = delete;
   EngineWebView& operator=(const EngineWebView&) = delete;
@@ -38,6 +42,9 @@ class EngineWebView final : public WebView {
 
  private:
   friend struct Impl;
+  // Makes the engine's view once the engine runs, and loads what waited.
+  void Attach();
+  void Load(const std::string& url, const std::string& headers, const std::string& post_data);
   std::unique_ptr<Impl> impl_;
 };
 

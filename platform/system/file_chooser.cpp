@@ -65,6 +65,8 @@ std::vector<std::string> DesktopChooserCommand(const std::string& program, const
   const std::string title = GbkToUtf8(request.title);
   std::string folder = ToNativePath(request.folder);
   if (!folder.empty() && folder.back() != '/') folder += '/';
+  // Both programs take a path in the folder as the name they propose.
+  folder += ToNativePath(request.file_name);
   const std::string name = GbkToUtf8(request.filter_name);
   if (BaseName(program) == "kdialog")
     return {program, "--title", title, "--getopenfilename", folder, request.pattern + "|" + name};

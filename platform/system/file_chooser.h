@@ -14,6 +14,7 @@ struct FileChooserRequest {
   std::string folder;       // where the dialog opens
   std::string filter_name;  // e.g. "Rep file"
   std::string pattern;      // e.g. "*.qprep"
+  std::string file_name;    // the name the dialog proposes in the folder; may be empty
 };
 
 // The dialog programs tried, in order.

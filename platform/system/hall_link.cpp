@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -203,6 +204,9 @@ struct HallLink::State {
   std::atomic<bool> stop{false};
   std::atomic<ThreadId> delivering_to{0};  // the thread a record is being sent to
   std::atomic<std::uint32_t> accept_only{0};
+  std::atomic<bool> posts_limited{false};
+  std::mutex posts_mu;  // guards posts_taken
+  std::vector<UINT> posts_taken;
   std::atomic<std::uint32_t> delivery_timeout_ms{kDefaultDeliveryMs};
   std::mutex mu;  // guards on_refused
   std::function<void(const std::string&)> on_refused;
@@ -289,6 +293,12 @@ HallLink::~HallLink() {
 
 void HallLink::AcceptOnlyFrom(std::uint32_t sender) { state_->accept_only = sender; }
 
+void HallLink::AcceptPostsOf(std::vector<UINT> messages) {
+  std::lock_guard<std::mutex> lock(state_->posts_mu);
+  state_->posts_taken = std::move(messages);
+  state_->posts_limited = true;
+}
+
 void HallLink::SetRefusalHandler(std::function<void(const std::string&)> handler) {
   std::lock_guard<std::mutex> lock(state_->mu);
   state_->on_refused = std::move(handler);
@@ -370,6 +380,14 @@ void HallLink::State::Handle(int fd) {
   }
 
   if (h.kind == kKindPost) {
+    if (posts_limited) {
+      std::lock_guard<std::mutex> lock(posts_mu);
+      if (std::find(posts_taken.begin(), posts_taken.end(), h.message) == posts_taken.end()) {
+        char why[80];
+        std::snprintf(why, sizeof(why), "a posted message %#" PRIx32 " this window does not take", h.message);
+        return drop(why);
+      }
+    }
     close(fd);
     PostMessage(window, h.message, h.wparam, static_cast<LPARAM>(static_cast<std::int32_t>(h.lparam)));
     return;

@@ -57,6 +57,10 @@ class HallLink {
   HWND window() const { return window_; }
   // Records from any other window than `sender` are dropped (0: any window).
   void AcceptOnlyFrom(std::uint32_t sender);
+  // Posted messages other than these are dropped (by default every message is
+  // taken). A post carries two numbers only: a receiver whose messages carry
+  // pointers inside its own process takes none of those from another program.
+  void AcceptPostsOf(std::vector<UINT> messages);
   // Where refused records are reported (by default standard error); called
   // on the link's thread.
   void SetRefusalHandler(std::function<void(const std::string&)> handler);

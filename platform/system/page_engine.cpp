@@ -1,11 +1,14 @@
 #include "platform/system/page_engine.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,19 +31,21 @@ namespace plat {
 
 namespace {
 
-// How often the loop lets the engine run while views live: its load events,
-// the web process's answers and its redraws wait at most this long.
-constexpr uint32_t kPumpMs = 10;
 // One pump does at most this many dispatches, so a busy page cannot hold the loop.
 constexpr int kMaxDispatches = 200;
+// Descriptors of the engine's main loop the thread's wait watches at most.
+constexpr int kMaxLoopFds = 64;
 
 struct EngineState {
   bool tried = false;
   bool running = false;
   ThreadId thread = 0;
   const QpPageEngineApi* api = nullptr;
-  std::uintptr_t timer = 0;
   std::vector<std::pair<void*, std::function<void()>>> views;
+  // Views made while the engine is deferred, to attach when it starts.
+  std::vector<std::pair<void*, std::function<void()>>> waiting;
+  bool deferred = false;
+  bool start_posted = false;
   bool said_unavailable = false;
 };
 
@@ -78,16 +83,37 @@ bool NoEngineBackend() {
   return true;
 }
 
-void PumpTimer(HWND, UINT, std::uintptr_t, std::uint32_t) { PumpPageEngine(); }
-
-void UpdateTimer() {
+// The views' pictures, after the engine ran. A view may go while its picture is taken.
+void AfterPump() {
   EngineState& s = State();
-  if (!s.views.empty() && !s.timer) {
-    s.timer = SetTimer(0, 0, kPumpMs, PumpTimer);
-  } else if (s.views.empty() && s.timer) {
-    KillTimer(0, s.timer);
-    s.timer = 0;
-  }
+  if (s.views.empty()) return;
+  std::vector<std::function<void()>> after;
+  after.reserve(s.views.size());
+  for (auto& v : s.views) after.push_back(v.second);
+  for (auto& f : after) f();
+}
+
+// The engine's main loop runs in the UI thread's own wait: the thread sleeps
+// until one of GTK's descriptors or its next time-out needs it, and not
+// otherwise.
+std::shared_ptr<LoopSource> EngineLoop(const QpPageEngineApi* api) {
+  auto source = std::make_shared<LoopSource>();
+  source->prepare = [api](std::vector<pollfd>& fds) {
+    QpPollFd engine[kMaxLoopFds];
+    int timeout = -1;
+    const int n = api->loop_prepare(engine, kMaxLoopFds, &timeout);
+    for (int i = 0; i < n; ++i) fds.push_back(pollfd{engine[i].fd, engine[i].events, 0});
+    return timeout;
+  };
+  source->dispatch = [api](const pollfd* fds, size_t count) {
+    QpPollFd engine[kMaxLoopFds];
+    const size_t n = count < size_t(kMaxLoopFds) ? count : size_t(kMaxLoopFds);
+    for (size_t i = 0; i < n; ++i) engine[i] = QpPollFd{fds[i].fd, fds[i].events, fds[i].revents};
+    const bool ran = api->loop_dispatch(engine, static_cast<int>(n)) != 0;
+    if (ran) AfterPump();
+    return ran;
+  };
+  return source;
 }
 
 }  // namespace
@@ -134,7 +160,19 @@ const QpPageEngineApi* Api() { return State().running ? State().api : nullptr; }
 
 void AddView(void* key, std::function<void()> after_pump) {
   State().views.emplace_back(key, std::move(after_pump));
-  UpdateTimer();
+}
+
+void AddWaitingView(void* key, std::function<void()> attach) {
+  State().waiting.emplace_back(key, std::move(attach));
+}
+
+void RemoveWaitingView(void* key) {
+  auto& waiting = State().waiting;
+  for (auto it = waiting.begin(); it != waiting.end(); ++it)
+    if (it->first == key) {
+      waiting.erase(it);
+      return;
+    }
 }
 
 void RemoveView(void* key) {
@@ -144,25 +182,28 @@ void RemoveView(void* key) {
     views.erase(it);
     break;
   }
-  UpdateTimer();
 }
 
 }  // namespace page_engine
+
+namespace {
+
+// What can be told without loading the engine: null when it may start.
+const char* WhyEngineCannotStart(const std::string& display) {
+  if (display.empty() && NoScreenDriver()) return "there is no display (SDL's offscreen video driver)";
+  if (display.empty() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return "there is no display";
+  if (NoEngineBackend()) return "GDK_BACKEND names no backend the browser engine can open";
+  return nullptr;
+}
+
+}  // namespace
 
 bool StartPageEngine(const std::string& display) {
   EngineState& s = State();
   if (s.tried) return s.running && s.thread == GetCurrentThreadId();
   s.tried = true;
-  if (display.empty() && NoScreenDriver()) {
-    SayUnavailable("there is no display (SDL's offscreen video driver)");
-    return false;
-  }
-  if (display.empty() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    SayUnavailable("there is no display");
-    return false;
-  }
-  if (NoEngineBackend()) {
-    SayUnavailable("GDK_BACKEND names no backend the browser engine can open");
+  if (const char* why = WhyEngineCannotStart(display)) {
+    SayUnavailable(why);
     return false;
   }
   // The engine's page process finds the display where GTK does.
@@ -181,6 +222,7 @@ bool StartPageEngine(const std::string& display) {
   s.api = api;
   s.thread = GetCurrentThreadId();
   s.running = true;
+  MessageQueue::Current().SetLoopSource(EngineLoop(api));
   return true;
 }
 
@@ -188,6 +230,10 @@ bool PageEngineRunning() { return State().running; }
 
 std::unique_ptr<WebView> CreatePageView() {
   EngineState& s = State();
+  if (!s.tried && s.deferred && s.thread == GetCurrentThreadId()) {
+    if (!WhyEngineCannotStart({})) return std::make_unique<EngineWebView>(EngineWebView::kWaitForEngine);
+    StartPageEngine();
+  }
   if (!s.tried) StartPageEngine();
   if (s.running && s.thread == GetCurrentThreadId()) return std::make_unique<EngineWebView>();
   if (s.running) SayUnavailable("a page was asked for outside the engine's thread");
@@ -198,14 +244,51 @@ void PumpPageEngine() {
   EngineState& s = State();
   if (!s.running || s.thread != GetCurrentThreadId()) return;
   s.api->pump(kMaxDispatches);
-  // A view may go while its picture is taken.
-  std::vector<std::function<void()>> after;
-  after.reserve(s.views.size());
-  for (auto& v : s.views) after.push_back(v.second);
-  for (auto& f : after) f();
+  AfterPump();
 }
 
 size_t PageEngineViewCount() { return State().views.size(); }
+
+void DeferPageEngine() {
+  EngineState& s = State();
+  if (s.tried) return;
+  s.deferred = true;
+  s.thread = GetCurrentThreadId();
+}
+
+void StartDeferredPageEngine() {
+  EngineState& s = State();
+  if (!s.deferred || s.start_posted || s.thread != GetCurrentThreadId()) return;
+  s.start_posted = true;
+  // From the loop: the caller (a frame being shown) finishes first.
+  SetTimer(0, 0, 0, [](HWND, UINT, std::uintptr_t id, std::uint32_t) {
+    KillTimer(0, id);
+    EngineState& state = State();
+    state.deferred = false;
+    StartPageEngine();
+    // An attached view may make or drop others.
+    std::vector<std::pair<void*, std::function<void()>>> waiting;
+    waiting.swap(state.waiting);
+    for (auto& w : waiting) w.second();
+  });
+}
+
+void TraceStartupMoment(const char* what) {
+  static std::mutex mu;
+  static std::vector<std::string> done;
+  const char* path = std::getenv("QP_STARTUP_TRACE");
+  if (!path || !*path) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::lock_guard<std::mutex> lock(mu);
+  for (const std::string& d : done)
+    if (d == what) return;
+  done.emplace_back(what);
+  if (std::FILE* f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s %lld\n", what, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fclose(f);
+  }
+}
 
 double TimeBareEngineLoad(const std::string& url, int width, int height, int timeout_ms,
                           const std::function<void()>& loaded) {

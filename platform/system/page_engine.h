@@ -1,8 +1,8 @@
 #pragma once
 // The browser engine (WebKitGTK) that shows pages inside the program's
-// windows. It runs on the thread that starts it, the UI thread, whose message
-// loop pumps GTK's main context with a short thread timer while views live;
-// no second UI thread. Its pages are drawn off screen and handed to the views'
+// windows. It runs on the thread that starts it, the UI thread, whose wait
+// watches GTK's main context (its descriptors and next time-out) beside the
+// thread's own; no second UI thread. Its pages are drawn off screen and handed to the views'
 // owners as pictures (WebView::Pixels).
 //
 // The engine is a module of its own (page_engine_api.h), opened when it is
@@ -23,11 +23,25 @@ namespace plat {
 bool StartPageEngine(const std::string& display = {});
 bool PageEngineRunning();
 
-// A view on the engine (started here when it has not been), or a notice view
-// when it cannot run or this is not its thread.
+// A view on the engine (started here when it has not been, unless deferred),
+// or a notice view when it cannot run or this is not its thread.
 std::unique_ptr<WebView> CreatePageView();
 
-// Runs the engine's pending work now (the loop's timer does it by itself).
+// Views made on this thread from now on wait for the engine, which is loaded
+// only at StartDeferredPageEngine: a program draws its window before it pays
+// for the engine (GTK, WebKit and their processes). What a waiting view is
+// asked to show it loads once the engine runs.
+void DeferPageEngine();
+// Loads a deferred engine from the thread's loop, soon after the caller
+// returns, and hands the waiting views their pages. Nothing when none waits.
+void StartDeferredPageEngine();
+
+// With $QP_STARTUP_TRACE set, the first moment of `what` (one word) is
+// written there (CLOCK_MONOTONIC, shared by every process) for the start-up
+// benchmark; later ones are not.
+void TraceStartupMoment(const char* what);
+
+// Runs the engine's pending work now (the thread's wait does it by itself).
 void PumpPageEngine();
 size_t PageEngineViewCount();
 

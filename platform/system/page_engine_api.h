@@ -10,11 +10,18 @@
 extern "C" {
 #endif
 
-#define QP_PAGE_ENGINE_VERSION 1u
+#define QP_PAGE_ENGINE_VERSION 2u
 #define QP_PAGE_ENGINE_ENTRY "qp_page_engine_entry"
 #define QP_PAGE_ENGINE_FILE "qp_page_engine.so"
 
 typedef struct QpPageView QpPageView;
+
+// A descriptor the engine's main loop waits on, laid out as poll()'s.
+typedef struct QpPollFd {
+  int fd;
+  short events;
+  short revents;
+} QpPollFd;
 
 // What a navigation may do: be refused, go on, or open in this view instead of a new window.
 enum { QP_PAGE_REFUSE = 0, QP_PAGE_GO = 1, QP_PAGE_OPEN_HERE = 2 };
@@ -62,6 +69,13 @@ typedef struct QpPageEngineApi {
   void (*text)(QpPageView* view, const char* utf8);
   // A bare view's load of `uri`: milliseconds until it finished, or -1; `loaded` runs while it stands.
   double (*time_bare_load)(const char* uri, int width, int height, int timeout_ms, void (*loaded)(void*), void* data);
+  // The engine's main loop in the host's own wait. Before it: at most `max`
+  // descriptors to watch into `fds`, their count the answer, and in
+  // `*timeout_ms` how long the host may sleep (-1: no limit; 0: work is
+  // waiting). After it, always: the same descriptors with poll()'s results;
+  // what is due runs then, and the answer says whether anything did.
+  int (*loop_prepare)(QpPollFd* fds, int max, int* timeout_ms);
+  int (*loop_dispatch)(const QpPollFd* fds, int count);
 } QpPageEngineApi;
 
 typedef const QpPageEngineApi* (*QpPageEngineEntry)(uint32_t version);

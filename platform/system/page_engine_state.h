@@ -18,5 +18,9 @@ const QpPageEngineApi* Api();
 // A live view: `after_pump` runs after each pump of the engine (takes the picture).
 void AddView(void* key, std::function<void()> after_pump);
 void RemoveView(void* key);
+// A view waiting for a deferred engine: `attach` runs once the engine runs
+// (Api() non-null) or failed to (null).
+void AddWaitingView(void* key, std::function<void()> attach);
+void RemoveWaitingView(void* key);
 
 }  // namespace plat::page_engine

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/core/app/frame_helpers.h"
 #include "frame/core/app/game_frame_app.h"
 #include "game/app/auto_game.h"
 #include "game/app/game_info.h"
@@ -39,8 +40,9 @@ class StartUpApp : public CGameApp {
  protected:
   bool WriteFileAssociation(const std::string& extension, const std::string& type_name,
                             const std::string& description, const std::string& icon_path) override {
+    const std::string hall = GetHallPath();
     log.push_back("register " + extension + " " + type_name + " " + description + " " +
-                  icon_path.substr(icon_path.rfind('\\') + 1));
+                  (icon_path.rfind(hall, 0) == 0 ? "<hall>" + icon_path.substr(hall.size()) : icon_path));
     return true;
   }
   std::string GetProgramPath() override { return kProgram; }
@@ -95,7 +97,7 @@ TEST_F(GameAppTest, ReplayStartRunsTheStepsInOrder) {
   app.command_line = "\"" + replay + "\"";
   ASSERT_TRUE(app.InitInstance());
   EXPECT_EQ(app.log, (std::vector<std::string>{
-                         "register .qprep QpReplay 琪坪栈存盘文件 replayico.png",
+                         "register .qprep QpReplay 琪坪栈存盘文件 <hall>share\\Image\\common\\replayico.ico",
                          "command line, sound effects 2",
                          "main window, offline 1",
                          "start message, players 4",
@@ -116,7 +118,7 @@ TEST_F(GameAppTest, ANormalStartMakesItsConnectionAfterTheReplayCheck) {
   app.command_line = "\"7|127.0.0.1|12|0|0|1001|3|1|0|0|九鸦翎|1|4|0|0\"";
   EXPECT_FALSE(app.InitInstance());
   EXPECT_EQ(app.log, (std::vector<std::string>{
-                         "register .qprep QpReplay 琪坪栈存盘文件 replayico.png",
+                         "register .qprep QpReplay 琪坪栈存盘文件 <hall>share\\Image\\common\\replayico.ico",
                          "command line, sound effects 0",
                          "connection",
                      }));

@@ -21,7 +21,11 @@
 #include "game/frame/qr_code_module.h"
 #include "game/view/view_commands.h"
 #include "platform/display/display_backend.h"
+#include "platform/display/display_service.h"
+#include "platform/display/null_display_backend.h"
+#include "platform/input/window_input.h"
 #include "platform/files/ini_file.h"
+#include "platform/input/cursor.h"
 #include "loopback_http_server.h"
 #include "platform/system/page_engine.h"
 #include "private_x_server.h"
@@ -439,6 +443,28 @@ TEST_F(ExchangeTest, TheButtonOpensClosesAndOpensAgain) {
   CExchangeActDlg* dlg = view->GetExchangeDlg();
   ASSERT_TRUE(dlg);
 
+  // A press on the dialog's own face drags it, wherever the press lands but
+  // on the close button or the page.
+  EXPECT_EQ(dlg->OnNcHitTest(300, 10), CExchangeActDlg::Hit::kCaption);
+  EXPECT_EQ(dlg->OnNcHitTest(300, 200), CExchangeActDlg::Hit::kCaption) << "no page shown yet";
+  EXPECT_EQ(dlg->OnNcHitTest(550, 10), CExchangeActDlg::Hit::kChild);
+  EXPECT_EQ(dlg->OnNcHitTest(580, 10), CExchangeActDlg::Hit::kOutside);
+  const int x0 = dlg->GetX(), y0 = dlg->GetY();
+  plat::GetNullCursorBackend().SetCursorPosition(plat::POINT{x0 + 2, y0 + 300});
+  plat::SendMessage(dlg->handle(), plat::WM_LBUTTONDOWN, 0, plat::SizeLParam(2, 300));
+  plat::GetNullCursorBackend().SetCursorPosition(plat::POINT{x0 + 42, y0 + 280});
+  plat::SendMessage(dlg->handle(), plat::WM_MOUSEMOVE, 0, plat::SizeLParam(42, 280));
+  EXPECT_EQ(dlg->GetX(), x0 + 40);
+  EXPECT_EQ(dlg->GetY(), y0 - 20);
+  plat::GetNullCursorBackend().SetCursorPosition(plat::POINT{x0 + 45, y0 + 290});
+  plat::SendMessage(dlg->handle(), plat::WM_LBUTTONUP, 0, plat::SizeLParam(5, 310));
+  EXPECT_EQ(dlg->GetX(), x0 + 43);
+  EXPECT_EQ(dlg->GetY(), y0 - 10);
+  EXPECT_TRUE(dlg->handle()) << "the release ends the drag, it is no click";
+  plat::GetNullCursorBackend().SetCursorPosition(plat::POINT{x0 + 200, y0 + 200});
+  plat::SendMessage(dlg->handle(), plat::WM_MOUSEMOVE, 0, plat::SizeLParam(160, 210));
+  EXPECT_EQ(dlg->GetX(), x0 + 43);
+
   // The dialog's own close button: the next press opens a new one at once.
   plat::SendMessage(dlg->handle(), plat::WM_LBUTTONUP, 0, plat::SizeLParam(550, 10));
   EXPECT_FALSE(dlg->handle());
@@ -498,6 +524,39 @@ TEST_F(ExchangePageTest, ThePageShowsInTheDialogAndItsCloseLinkClosesIt) {
   plat::SendMessage(dlg->handle(), plat::WM_LBUTTONUP, 0, plat::SizeLParam(30, 40));
   ASSERT_TRUE(plat::test::PumpUntil([&] { return !dlg->handle(); }, 30000));
   EXPECT_EQ(server.RequestLines().size(), 1u);
+}
+
+// On screen the dialog stands where it was placed and follows a drag.
+TEST(ExchangeOnScreen, TheDialogStandsAtItsPlaceAndADragMovesTheWindow) {
+  plat::DisplayService display(plat::MakeDisplayBackend("null"));
+  ASSERT_TRUE(display.Open());
+  plat::SetDisplayService(&display);
+  std::thread ui([&] {
+    auto rect = [](plat::HWND h) {
+      plat::RECT r{};
+      EXPECT_TRUE(plat::GetWindowRect(h, &r));
+      return std::array<int, 4>{r.left, r.top, r.right, r.bottom};
+    };
+    {
+      CExchangeActDlg dlg;
+      if (dlg.Create(1280, 800)) {
+        dlg.ShowAndRedraw();
+        EXPECT_EQ(rect(dlg.handle()), (std::array<int, 4>{350, 99, 930, 559}));
+        plat::GetNullCursorBackend().SetCursorPosition(plat::POINT{400, 105});
+        plat::SendMessage(dlg.handle(), plat::WM_LBUTTONDOWN, 0, plat::SizeLParam(50, 6));
+        plat::GetNullCursorBackend().SetCursorPosition(plat::POINT{300, 205});
+        plat::SendMessage(dlg.handle(), plat::WM_MOUSEMOVE, 0, plat::SizeLParam(-50, 106));
+        plat::SendMessage(dlg.handle(), plat::WM_LBUTTONUP, 0, plat::SizeLParam(-50, 106));
+        EXPECT_EQ(rect(dlg.handle()), (std::array<int, 4>{250, 199, 830, 659}));
+      } else {
+        ADD_FAILURE() << "no dialog";
+      }
+    }
+    display.Stop();
+  });
+  display.Serve();
+  ui.join();
+  plat::SetDisplayService(nullptr);
 }
 
 }  // namespace

@@ -589,6 +589,15 @@ TEST_F(AutoPlayTest, AGameEndsWithScoreLinesRevealedHandsAndTheResultBoxFlownIn)
   EXPECT_EQ(play_->bar.lines.size(), 6u);
   // Outside a match nothing is held and nothing follows.
   EXPECT_EQ(view_->IsHoldingDeferred(), 0);
+
+  // With a ranking text the advert page is asked to fetch the ranking, and
+  // the page itself stays.
+  EXPECT_TRUE(app_->advert_commands.empty());
+  app_->SetAdvertText("rank");
+  const int refreshes = app_->advert_refreshes;
+  view_->OnGameOver();
+  EXPECT_EQ(app_->advert_commands, std::vector<std::string>{"刷新排名"});
+  EXPECT_EQ(app_->advert_refreshes, refreshes);
 }
 
 TEST_F(AutoPlayTest, TheResultBoxDrawsTheOutcomeAndTheSweepMarkFromTheRecord) {

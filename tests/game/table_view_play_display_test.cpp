@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
@@ -258,6 +259,84 @@ TEST_F(PlayDisplayTest, ATrickIsShownCountedAndCollectedOnTheTestClock) {
   EXPECT_EQ(gain->GetX(), at.x);
   ASSERT_TRUE(RunUntil([&] { return !gain->IsShown(); }, 2000));
   EXPECT_EQ(view->queued, std::vector<std::string>{"Snd_WinScore"});
+}
+
+// Each chair's point cards are numbered among its own, each view counting
+// that chair's cards, in the order they were won; the views past them are
+// emptied.
+TEST_F(PlayDisplayTest, PointCardViewsAreNumberedAndCountedPerChair) {
+  OpenGame(1);
+  auto& s = app_->state.start;
+  const int32_t chairs[5] = {1, 3, 1, 2, 1};
+  s.wonPointCount = 5;
+  for (int i = 0; i < 5; ++i) s.wonPointCards[i] = PointCardPair{chairs[i], 10 + i};
+  CGameCardView* stale = view_->GetExtraCardView(5);
+  ASSERT_NE(stale, nullptr);
+  stale->card_id = 77;
+  stale->owner_chair = 2;
+  view_->LoadPointCardViews();
+  const int32_t index[5] = {0, 0, 1, 0, 2}, count[5] = {3, 1, 3, 1, 3};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    CGameCardView* v = view_->GetExtraCardView(i);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->card_id, 10 + i);
+    EXPECT_EQ(v->owner_chair, chairs[i]);
+    EXPECT_EQ(v->seat, view_->GetSeat(chairs[i]));
+    EXPECT_EQ(v->index, index[i]);
+    EXPECT_EQ(v->count, count[i]);
+  }
+  EXPECT_EQ(stale->card_id, -1);
+  EXPECT_EQ(stale->owner_chair, -1);
+  EXPECT_EQ(stale->seat, -1);
+}
+
+// After the result, the table is made ready for the next game and every
+// chair the game data marks ready shows its ready mark again.
+TEST_F(PlayDisplayTest, GoingOnAfterTheResultShowsTheReadyMarksOfTheReadyChairs) {
+  OpenGame(1);
+  app_->ClearGamePlaying();
+  app_->info.ready[0] = app_->info.ready[3] = 1;
+  EngineEvent go{view_->GetID(), CMD_CONTINUE_AFTER_RESULT, 0, 0};
+  view_->OnEvent(&go);
+  for (int c = 0; c < 4; ++c) {
+    SCOPED_TRACE(c);
+    CCardPlayerBoard* board = view_->GetGameBoardAtSeat(view_->GetSeat(c));
+    ASSERT_NE(board, nullptr);
+    if (c == 0 || c == 3) {
+      EXPECT_TRUE(Shows(view_, board->GetStatusPicture(), "animation_Ready", 0));
+    } else if (c == 2) {
+      EXPECT_FALSE(Shows(view_, board->GetStatusPicture(), "animation_Ready", 0));
+    }
+  }
+}
+
+// The start button and the slogan under it stand at three quarters of the
+// table's height, moved right past the own figure when it shows.
+TEST_F(PlayDisplayTest, TheStartButtonAndTheSloganMakeRoomForTheOwnFigure) {
+  OpenGame(0);
+  Button* start = view_->GetStartButton();
+  GameObject* slogan = view_->GetSlogan();
+  ASSERT_TRUE(start && slogan);
+  Rect r{};
+  view_->GetRect(&r);
+  const double w = r.right - r.left, h = r.bottom - r.top;
+  CCardPlayerBoard* own = view_->GetGameBoardAtSeat(view_->GetSeat(0));
+  ASSERT_NE(own, nullptr);
+  for (bool figure : {false, true}) {
+    SCOPED_TRACE(figure);
+    if (figure)
+      own->ShowFigure();
+    else
+      own->HideFigure();
+    ASSERT_EQ(own->IsFigureShown() != 0, figure);
+    view_->PlaceStartButtonAndSlogan();
+    const double y = r.top + int32_t(3 * h) / 4;
+    EXPECT_DOUBLE_EQ(start->GetX(), r.left + int32_t(w) / 2 + (figure ? 127 : 0));
+    EXPECT_DOUBLE_EQ(start->GetY(), y);
+    EXPECT_DOUBLE_EQ(slogan->GetX(), r.left + int32_t(w) / 2 + (figure ? 135 : 0));
+    EXPECT_DOUBLE_EQ(slogan->GetY(), y + slogan->GetHeight() / 2 + 25);
+  }
 }
 
 TEST_F(PlayDisplayTest, ATrickWithoutPointsClosesQuietlyAndTheTurnClearsThoseItPasses) {

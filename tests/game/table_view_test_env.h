@@ -163,6 +163,7 @@ class TestGameApp : public CGameFrameApp {
   void* GetStateBuffer() override { return &state; }
   size_t GetStateBufferSize() override { return sizeof(state); }
   void PostAdvertRefresh() override { ++advert_refreshes; }
+  void RunAdvertPageCommand(const char* text) override { advert_commands.emplace_back(text); }
   int IsRecordingEnabled() override { return recording_enabled; }
 
   void SeatPlayers(int n, int own_chair, int look_on = 0) { SeatTablePlayers(*this, n, own_chair, look_on); }
@@ -170,6 +171,7 @@ class TestGameApp : public CGameFrameApp {
   TestGameInfo info;
   CardTableState state;
   int advert_refreshes = 0;
+  std::vector<std::string> advert_commands;
   int recording_enabled = 0;
 };
 

@@ -389,6 +389,36 @@ TEST_F(TurnFlowTest, TheDealGivesOneCardToEachChairARoundAndMarksTheFirstPlayer)
   for (int c = 0; c < 4; ++c) EXPECT_EQ(view->GetGameBoardAtSeat(view->GetSeat(c))->side_mark, c % 2 == 0 ? 1 : 0);
 }
 
+// With the partner's hand shown, a player sees the own and the partner's
+// cards come face up; a looker-on at the same chair sees every card dealt
+// face down.
+class PartnerShownDealTest : public TurnFlowTest {
+ protected:
+  void Check(int look_on) {
+    app_->SeatPlayers(4, 0, look_on);
+    SendingView* view = OpenSending(1024, 720);
+    ASSERT_NE(view, nullptr);
+    StartGame(1);
+    app_->state.start.partnerShown = 1;
+    for (int i = 0; i < 27; ++i) app_->state.start.partnerHand[i] = 50 + i;
+    view->OnGameStart();
+    ASSERT_TRUE(RunUntil([&] { return view->GetDealRound() == 3; }, 300));
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) {
+        CCardViewBase* card = view->GetCardView(4 * r + c);
+        ASSERT_NE(card, nullptr);
+        const bool shown = !look_on && (c == 0 || c == 2);
+        EXPECT_EQ(card->face_up, shown ? 1 : 0) << r << " " << c;
+        if (!look_on && c == 2) {
+          EXPECT_EQ(card->card_id, 50 + r);
+        }
+      }
+  }
+};
+
+TEST_F(PartnerShownDealTest, APlayerSeesTheOwnAndThePartnersCards) { Check(0); }
+TEST_F(PartnerShownDealTest, ALookerOnSeesEveryCardFaceDown) { Check(1); }
+
 // The server may hand the user the turn while the cards are still being
 // dealt (a robot before the user throws at once). The turn opens when the deal
 // is done, with the table's play buttons beside it, so that what the user

@@ -281,6 +281,13 @@ TEST(QrxCodec, MalformedStagesFail) {
       {"cipher input above payload", 2, Stage(0x100, 33, 32, block32), 0},
       {"cipher payload length mismatch", 2, Stage(0x100, 20, 48, block32), 0},
       {"cipher flags without 0x100", 2, Stage(0x800, 20, 32, block32), 0},
+      {"cipher flags 0x100 with more", 2, Stage(0x500, 20, 32, block32), 0},
+      {"compression flags 0x400 with more", 1, Stage(0x500, 100, zn, zipped), 0},
+      {"a stored stage", 1, Stage(0, 5, 5, std::vector<uint8_t>(5, 'x')), 1},
+      {"a stored stage as the cipher stage", 2, Stage(0, 5, 5, std::vector<uint8_t>(5, 'x')), 1},
+      {"a stored stage whose payload length lies", 1, Stage(0, 5, 900, std::vector<uint8_t>(5, 'x')), 0},
+      {"a stored stage whose payload length lies low", 2, Stage(0, 5, 4, std::vector<uint8_t>(5, 'x')), 0},
+      {"a stored stage whose input length lies", 1, Stage(0, 900, 5, std::vector<uint8_t>(5, 'x')), 0},
   };
   for (auto& k : cases) {
     int got = k.stage == 1 ? codec.CompressStage(k.buffer, 2) : codec.CipherStage(k.buffer, 2);

@@ -329,6 +329,37 @@ TEST(QrxPacket, RequestReassembly) {
   EXPECT_EQ(head->connection_id, 3u);
   EXPECT_EQ(link.received[0].second->Id(), 211160u);
   EXPECT_EQ(link.received[0].second->body_length, 6068);
+  // The first fragment of a new message after an unfinished one starts the
+  // new message, whole in one packet or in two.
+  p = packet(12, 1, 0, half, false);
+  EXPECT_EQ(link.ReceiveBytes(peer, p.data(), p.size()), T::kOk);
+  auto single = PlainEncoded(211240, Bytes(4, 7));
+  HandPacket one;
+  one.id = 13;
+  one.index = 1;
+  one.last = true;
+  one.reply_wanted = 0;
+  one.fragment = single;
+  p = one.Build();
+  EXPECT_EQ(link.ReceiveBytes(peer, p.data(), p.size()), T::kOk);
+  ASSERT_EQ(link.received.size(), 2u);
+  EXPECT_EQ(link.received[1].second->Id(), 211240u);
+  p = packet(14, 1, 0, half, false);
+  EXPECT_EQ(link.ReceiveBytes(peer, p.data(), p.size()), T::kOk);
+  p = packet(15, 1, 0, half, false);
+  q = packet(15, 2, half, encoded.size(), true);
+  p.insert(p.end(), q.begin(), q.end());
+  EXPECT_EQ(link.ReceiveBytes(peer, p.data(), p.size()), T::kOk);
+  ASSERT_EQ(link.received.size(), 3u);
+  EXPECT_EQ(link.received[2].first->message_id, 15u);
+  EXPECT_EQ(link.received[2].second->body_length, 6068);
+  // Index 3 of a message under reassembly after index 1 is still dropped.
+  p = packet(16, 1, 0, half, false);
+  EXPECT_EQ(link.ReceiveBytes(peer, p.data(), p.size()), T::kOk);
+  p = packet(16, 3, half, encoded.size(), true);
+  EXPECT_EQ(link.ReceiveBytes(peer, p.data(), p.size()), T::kOk);
+  EXPECT_EQ(link.received.size(), 3u);
+  EXPECT_EQ(peer.request_id, 0u);
 }
 
 TEST(QrxPacket, MessagesThatDoNotParseAreDroppedSilently) {

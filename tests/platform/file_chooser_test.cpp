@@ -16,8 +16,8 @@ namespace plat {
 namespace {
 
 TEST(FileChooser, EachDialogProgramIsAskedInItsOwnWords) {
-  const FileChooserRequest request{"选择录像", "/home/u/大厅\\replays", "Rep file", "*.qprep"};
-  const std::string title = GbkToUtf8("选择录像"), folder = GbkToUtf8("/home/u/大厅/replays/");
+  const FileChooserRequest request{"选择录像", "/home/u/大厅\\replays", "Rep file", "*.qprep", "Replay Name"};
+  const std::string title = GbkToUtf8("选择录像"), folder = GbkToUtf8("/home/u/大厅/replays/Replay Name");
   EXPECT_EQ(DesktopChooserCommand("/usr/bin/zenity", request),
             (std::vector<std::string>{"/usr/bin/zenity", "--file-selection", "--title=" + title, "--filename=" + folder,
                                       "--file-filter=Rep file | *.qprep"}));

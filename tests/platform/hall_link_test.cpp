@@ -217,6 +217,27 @@ TEST_F(HallLinkTest, PostsAndCopiedDataCrossWithTheirSender) {
   EXPECT_FALSE(PostRemoteMessage(0, 0x4fffffff, 0x9105, 0, 0));
 }
 
+TEST_F(HallLinkTest, AWindowTakesOnlyThePostsItNames) {
+  Peer hall("VereZaroReriv");
+  Peer client("QpGameFrame");
+  client.OnThread([](HallLink& link) { link.AcceptPostsOf({0x9105}); });
+  // Messages whose numbers the window would take for pointers, and one it takes.
+  for (UINT message : {0x4Au, 2025u, 2026u, 0x85B5u, 0x85B4u})
+    (void)PostRemoteMessage(hall.handle(), client.handle(), message, 0x41414141, 0x41414141);
+  EXPECT_TRUE(PostRemoteMessage(hall.handle(), client.handle(), 0x9105, 1, 2));
+  ASSERT_TRUE(qp_test::WaitUntil([&] {
+    client.Sync();
+    return !client.posts().empty();
+  }, qp_test::milliseconds(5000)));
+  client.Sync();
+  ASSERT_EQ(client.posts().size(), 1u);
+  EXPECT_EQ(client.posts()[0].message, 0x9105u);
+  ASSERT_TRUE(qp_test::WaitUntil([&] { return client.refusals().size() >= 5; }, qp_test::milliseconds(5000)));
+  EXPECT_NE(client.refusals()[0].find("does not take"), std::string::npos) << client.refusals()[0];
+  // Copied records still cross.
+  EXPECT_TRUE(SendRemoteCopyData(hall.handle(), client.handle(), 0, 1, "x", 1, 5000));
+}
+
 TEST_F(HallLinkTest, ARestrictedWindowTakesRecordsFromItsSenderOnly) {
   Peer hall("VereZaroReriv");
   Peer stranger("VereZaroReriv");

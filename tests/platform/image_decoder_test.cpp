@@ -391,6 +391,52 @@ TEST(ImageDecoder, CmykJpgBecomesOpaqueRgb) {
   }
 }
 
+// Three 4 x 3 frames of red, green and blue held 5, 12 and 30 hundredths of a
+// second, looping for ever: "gm convert -delay 5 red.png -delay 12 green.png
+// -delay 30 blue.png three_frames.mng" (GraphicsMagick).
+TEST(ImageDecoder, MngFramesAndDelaysAsGifHasThem) {
+  Decoded mng = Decode(DataFile("three_frames.mng"), plat::kImageMng);
+  ASSERT_TRUE(mng.ok) << mng.error;
+  ASSERT_EQ(mng.image.width, 4);
+  ASSERT_EQ(mng.image.height, 3);
+  ASSERT_EQ(mng.image.frame_count, 3) << "played once";
+  EXPECT_EQ(mng.image.delays, (std::vector<uint16_t>{5, 12, 30}));
+  EXPECT_FALSE(mng.image.palette_image);
+  EXPECT_EQ(mng.image.pixels.size(), mng.image.FrameBytes() * 3);
+  const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+  for (int f = 0; f < 3; ++f)
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{3, 2}}) EXPECT_EQ(Argb(mng.image, f, x, y), colours[f]) << f;
+
+  Bytes cut = DataFile("three_frames.mng");
+  for (size_t keep : {size_t(8), size_t(40), cut.size() / 2}) {
+    SCOPED_TRACE(keep);
+    Decoded part = Decode(Bytes(cut.begin(), cut.begin() + ptrdiff_t(keep)), plat::kImageMng);
+    if (part.ok) EXPECT_EQ(part.image.pixels.size(), part.image.FrameBytes() * size_t(part.image.frame_count));
+  }
+  EXPECT_FALSE(Decode(DataFile("cmyk.jpg"), plat::kImageMng).ok) << "another format's bytes";
+}
+
+// A red left half and a blue square at the bottom right, 40 x 30 pixels: an SVG saved as a metafile by Inkscape ("inkscape two_rects.svg
+// --export-type=wmf").
+TEST(ImageDecoder, WmfIsRenderedToPixels) {
+  Decoded wmf = Decode(DataFile("two_rects.wmf"), plat::kImageWmf);
+  ASSERT_TRUE(wmf.ok) << wmf.error;
+  ASSERT_EQ(wmf.image.width, 40);
+  ASSERT_EQ(wmf.image.height, 30);
+  EXPECT_EQ(wmf.image.frame_count, 1);
+  EXPECT_FALSE(wmf.image.palette_image);
+  EXPECT_EQ(wmf.image.pixels.size(), wmf.image.FrameBytes());
+  EXPECT_EQ(Argb(wmf.image, 0, 5, 15), 0xFFFF0000u);
+  EXPECT_EQ(Argb(wmf.image, 0, 30, 20), 0xFF0000FFu);
+  EXPECT_EQ(Argb(wmf.image, 0, 30, 4), 0xFFFFFFFFu) << "nothing drawn there";
+
+  Bytes cut = DataFile("two_rects.wmf");
+  cut.resize(cut.size() / 2);
+  Decoded part = Decode(cut, plat::kImageWmf);
+  if (part.ok) EXPECT_EQ(part.image.pixels.size(), part.image.FrameBytes());
+  EXPECT_FALSE(Decode(Bytes(64, 1), plat::kImageWmf).ok);
+}
+
 // An 8 x 8 jpg of one colour given as inverted inks, stored as YCCK (libjpeg
 // writes the Adobe marker that says so).
 Bytes YcckJpg(uint8_t c, uint8_t m, uint8_t y, uint8_t k) {
@@ -486,8 +532,6 @@ TEST(ImageDecoder, FormatsWithoutDecoder) {
     int format;
     const char* error;
   } cases[] = {
-      {plat::kImageWmf, "wmf images (Windows metafiles) are not supported"},
-      {plat::kImageMng, "mng images (animated png networks) are not supported"},
       {0, "image format 0 is not supported"},
       {11, "image format 11 is not supported"},
   };

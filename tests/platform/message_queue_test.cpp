@@ -107,6 +107,36 @@ class TimerGuard {
   std::uintptr_t id_;
 };
 
+TEST(MessageQueue, ATimerAWholePeriodLateGoesBeforeAFloodOfPosts) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  int timer_fires = 0, posts = 0;
+  w.on_message = [&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    if (message == WM_TIMER && wParam == 9) ++timer_fires;
+    if (message == WM_USER) {
+      ++posts;
+      // Each post costs the thread longer than the timer's period, and
+      // another is always waiting behind it.
+      const auto until = steady_clock::now() + std::chrono::milliseconds(3);
+      while (steady_clock::now() < until) {
+      }
+      PostMessage(w.handle(), WM_USER, 0, 0);
+      PostMessage(w.handle(), WM_USER, 0, 0);
+    }
+    return 0;
+  };
+  TimerGuard timer(w.handle(), SetTimer(w.handle(), 9, 1));
+  PostMessage(w.handle(), WM_USER, 0, 0);
+  for (int i = 0; i < 40; ++i) {
+    Msg m;
+    ASSERT_EQ(GetMessage(m), 1);
+    DispatchMessage(m);
+  }
+  EXPECT_GT(timer_fires, 5) << "posts handled: " << posts;
+  EXPECT_GT(posts, 5) << "and the posts still go on";
+  // The backlog is dropped with the window.
+}
+
 TEST(MessageQueue, TimersKeepFiringInsideANestedModalLoop) {
   RecordingWindow w;
   ASSERT_TRUE(w.CreateMessageOnly());
@@ -191,6 +221,81 @@ TEST(MessageQueue, WaitFdHandlerRunsOnTheOwningThread) {
   EXPECT_EQ(handled_on, me);
   EXPECT_TRUE(q.RemoveWaitFd(fds[0]));
   EXPECT_FALSE(q.RemoveWaitFd(fds[0]));
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// A library's own main loop in the thread's wait: its descriptor wakes the
+// thread, its time-out ends the sleep with nothing else due, every prepare is
+// followed by its dispatch, and a wait that only peeks runs it too.
+TEST(MessageQueue, LoopSourceDescriptorsAndTimeOutsEndTheWait) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ThreadId me = GetCurrentThreadId();
+  int prepares = 0, dispatches = 0, timeout_ms = -1;
+  bool fire_timeout = false;
+  auto source = std::make_shared<LoopSource>();
+  source->prepare = [&](std::vector<pollfd>& watch) {
+    ++prepares;
+    watch.push_back(pollfd{fds[0], POLLIN, 0});
+    return timeout_ms;
+  };
+  int quiet_runs = 0;
+  source->dispatch = [&](const pollfd* got, size_t n) {
+    ++dispatches;
+    EXPECT_EQ(n, 1u);
+    char c;
+    if ((got[0].revents & POLLIN) && read(fds[0], &c, 1) == 1) PostThreadMessage(me, WM_USER + 20, c, 0);
+    if (fire_timeout) {
+      fire_timeout = false;
+      PostThreadMessage(me, WM_USER + 21, 0, 0);
+    }
+    if (quiet_runs > 0) {
+      // Work done that posts nothing: the wait still ends, so that the
+      // waiter looks at what it changed.
+      --quiet_runs;
+      return true;
+    }
+    return false;
+  };
+  MessageQueue& q = MessageQueue::Current();
+  q.SetLoopSource(source);
+
+  std::thread writer([&] { EXPECT_EQ(write(fds[1], "y", 1), 1); });
+  Msg m;
+  const bool woke = WaitMessage(10000);
+  writer.join();
+  ASSERT_TRUE(woke) << "the source's descriptor did not wake the thread";
+  ASSERT_TRUE(PeekMessage(m, PeekMode::kRemove));
+  EXPECT_EQ(m.message, WM_USER + 20u);
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>('y'));
+
+  // Nothing on the descriptor: the source's own time-out ends the sleep.
+  timeout_ms = 5;
+  fire_timeout = true;
+  ASSERT_TRUE(WaitMessage(10000)) << "the source's time-out did not end the wait";
+  ASSERT_TRUE(PeekMessage(m, PeekMode::kRemove));
+  EXPECT_EQ(m.message, WM_USER + 21u);
+
+  // A peek with nothing posted runs the source once.
+  timeout_ms = 0;
+  const int before = dispatches;
+  EXPECT_EQ(write(fds[1], "z", 1), 1);
+  ASSERT_TRUE(PeekMessage(m, PeekMode::kRemove));
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>('z'));
+  EXPECT_GT(dispatches, before);
+  EXPECT_EQ(prepares, dispatches);
+
+  // The source ran something and posted nothing: the wait ends all the same.
+  timeout_ms = 1;
+  quiet_runs = 1;
+  EXPECT_TRUE(WaitMessage(10000)) << "work of the source did not end the wait";
+  EXPECT_FALSE(PeekMessage(m, PeekMode::kRemove));
+
+  q.SetLoopSource(nullptr);
+  timeout_ms = -1;
+  EXPECT_EQ(write(fds[1], "w", 1), 1);
+  EXPECT_FALSE(WaitMessage(20)) << "a removed source still woke the thread";
   close(fds[0]);
   close(fds[1]);
 }

@@ -2,7 +2,8 @@
 // the load and error events, the navigation policy that sees every link
 // before it is followed, clicks by link text and forwarded from the pointer,
 // reloads, headers and posted data, the page's script functions and its
-// picture; and the notice view where there is no display.
+// picture; the notice view where there is no display; and a view made while
+// the engine is deferred, which loads its page once the engine is started.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -220,6 +221,47 @@ TEST(PageViewFallback, WithoutADisplayTheViewIsANotice) {
   view->Navigate("http://127.0.0.1:1/", "", "");
   ASSERT_EQ(sink.failed.size(), 1u);
   EXPECT_TRUE(sink.done.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A program that draws its window first: the view made meanwhile keeps its
+// page until the engine is started, then loads and draws it; the engine's
+// libraries are not in the process before.
+TEST(DeferredPageEngine, AViewMadeBeforeTheEngineLoadsItsPageOnceItRuns) {
+  if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine was started before";
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(SharedXDisplay().empty());
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const std::string saved_driver = driver ? driver : "";
+  unsetenv("SDL_VIDEODRIVER");
+  setenv("DISPLAY", SharedXDisplay().c_str(), 1);
+  plat::DeferPageEngine();
+  LoopbackHttpServer server(Page("<p>later</p>"));
+  Sink sink;
+  auto view = plat::CreatePageView();
+  view->SetSink(&sink);
+  view->SetSize(200, 120);
+  EXPECT_TRUE(view->ShowsPages());
+  const std::string url = "http://" + server.Host() + "/advert.htm";
+  view->Navigate(url, "", "");
+  plat::test::PumpFor(100);
+  EXPECT_FALSE(plat::PageEngineRunning());
+  EXPECT_TRUE(sink.done.empty());
+  EXPECT_TRUE(server.Requests().empty()) << "the page was asked for before the engine ran";
+
+  plat::StartDeferredPageEngine();
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return !sink.done.empty() || !sink.failed.empty(); }, kWait));
+  EXPECT_TRUE(plat::PageEngineRunning());
+  EXPECT_EQ(sink.done, std::vector<std::string>{url});
+  // Asked once, when it was navigated, not again when it loaded.
+  EXPECT_EQ(sink.asked, std::vector<std::string>{url});
+  ASSERT_TRUE(plat::test::PumpUntil(
+      [&] { return view->Pixels().size() == 200u * 120u && (view->Pixels()[199 + 119 * 200] & 0xFFFFFF) == 0x2060C0; },
+      kWait));
+  if (!saved_driver.empty()) setenv("SDL_VIDEODRIVER", saved_driver.c_str(), 1);
 }
 
 }  // namespace

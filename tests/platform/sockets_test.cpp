@@ -455,5 +455,23 @@ TEST(Sockets, ReceiveThatWaitsTakesLateBytesEndsAtItsTimeOutOrAtShutdownAndLeave
   SocketClose(a);
 }
 
+// After a receive that timed out, the peer closing is told apart from a
+// second time-out.
+TEST(Sockets, AReceiveEndedByThePeerClosingIsNoTimeOut) {
+  Listener l;
+  auto [c, a] = ConnectedPair(l);
+  char buf[16] = {};
+  EXPECT_EQ(SocketRecvWait(c, buf, sizeof buf, 50), kSocketError);
+  ASSERT_EQ(GetLastSocketError(), WSAETIMEDOUT);
+  std::thread closer([a = a] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SocketClose(a);
+  });
+  EXPECT_EQ(SocketRecvWait(c, buf, sizeof buf, 5000), 0);
+  EXPECT_EQ(GetLastSocketError(), 0);
+  closer.join();
+  SocketClose(c);
+}
+
 }  // namespace
 }  // namespace plat

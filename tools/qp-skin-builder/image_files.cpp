@@ -83,4 +83,37 @@ std::string BmpFile(const Bitmap& image) {
   return out;
 }
 
+std::string IcoFile(const Bitmap& image) {
+  const int w = image.Width(), h = image.Height();
+  if (w <= 0 || h <= 0 || w > 256 || h > 256) return {};
+  const uint32_t mask_row = ((uint32_t(w) + 31) / 32) * 4;
+  const uint32_t size = 40 + 4 * uint32_t(w) * uint32_t(h) + mask_row * uint32_t(h);
+  std::string out;
+  PutLE(out, 0, 2);
+  PutLE(out, 1, 2);  // an icon
+  PutLE(out, 1, 2);  // one image
+  out += char(w == 256 ? 0 : w);
+  out += char(h == 256 ? 0 : h);
+  PutLE(out, 0, 2);  // no palette
+  PutLE(out, 1, 2);
+  PutLE(out, 32, 2);
+  PutLE(out, size, 4);
+  PutLE(out, 22, 4);
+  PutLE(out, 40, 4);
+  PutLE(out, uint32_t(w), 4);
+  PutLE(out, uint32_t(h) * 2, 4);  // the colours and the mask
+  PutLE(out, 1, 2);
+  PutLE(out, 32, 2);
+  for (int i = 0; i < 6; ++i) PutLE(out, 0, 4);
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) PutLE(out, image.At(x, y), 4);
+  for (int y = h - 1; y >= 0; --y) {
+    std::string bits(mask_row, '\0');
+    for (int x = 0; x < w; ++x)
+      if ((image.At(x, y) >> 24) == 0) bits[size_t(x / 8)] = char(bits[size_t(x / 8)] | (0x80 >> (x % 8)));
+    out += bits;
+  }
+  return out;
+}
+
 }  // namespace skin

@@ -11,5 +11,7 @@ namespace skin {
 std::string PngFile(const Bitmap& image);
 // Bottom-up 24-bit BMP; alpha is dropped over black.
 std::string BmpFile(const Bitmap& image);
+// One-image icon file: a 32-bit bottom-up bitmap with alpha and its mask.
+std::string IcoFile(const Bitmap& image);
 
 }  // namespace skin

@@ -144,7 +144,13 @@ BuildResult WriteProgramFolder(std::string_view folder, unsigned threads) {
     return result;
   for (const auto& [name, bitmap] : bitmaps)
     if (!Write(plat::JoinPath(skin1, name), BmpFile(bitmap), &result.error)) return result;
-  if (!Write(plat::JoinPath(skins, "replayico.png"), PngFile(ReplayIcon()), &result.error)) return result;
+  // The replay file type's icon is the hall's ("hall/" for the stand-in hall).
+  const std::string common = plat::JoinPath(root, "hall/share/Image/common");
+  if (!plat::CreateDirectoryTree(common)) {
+    result.error = "cannot create " + common;
+    return result;
+  }
+  if (!Write(plat::JoinPath(common, "replayico.ico"), IcoFile(ReplayIcon()), &result.error)) return result;
 
   // The game's ini keeps what the user set: written only when missing.
   const std::string game_ini = plat::JoinPath(root, "wvbn.ini");

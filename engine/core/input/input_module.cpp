@@ -1,5 +1,7 @@
 #include "engine/core/input/input_module.h"
 
+#include <algorithm>
+
 #include "engine/core/modules/game_core.h"
 #include "engine/core/modules/object_module.h"
 #include "engine/core/blit/render_geometry.h"
@@ -378,9 +380,13 @@ void InputModule::RemoveListenerRoutes(uint32_t input_code) {
 uint32_t InputModule::IdleFor(uint32_t now) const {
   // A drag follows the pointer on every run.
   if (HasMessages() || Has(INPUT_LBUTTON_HELD | INPUT_RBUTTON_HELD | INPUT_MBUTTON_HELD)) return 0;
-  if (last_run_time_ == 0 || Has(INPUT_POINTER_RESTING)) return kNoDeadline;
+  // Every run looks for objects that moved under the pointer and for the
+  // pointer entering or leaving the window, so a sleeping engine still runs
+  // the module at its interval.
+  const uint32_t next_run = RunsIn(now);
+  if (last_run_time_ == 0 || Has(INPUT_POINTER_RESTING)) return next_run;
   const int64_t left = int64_t(rest_delay_) - rest_elapsed_ - (now - last_run_time_);
-  return left <= 0 ? 0 : static_cast<uint32_t>(left);
+  return left <= 0 ? 0 : std::min(static_cast<uint32_t>(left), next_run);
 }
 
 int InputModule::Run() {

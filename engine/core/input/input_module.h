@@ -87,6 +87,7 @@ class InputModule : public EngineModule {
   plat::HCURSOR GetCursorShape() const { return cursor_; }
   int IsSystemCursorShown() const { return system_cursor_shown_; }
   int IsInputOn() const { return enabled_; }
+  int IsPointerInWindow() const { return pointer_in_window_; }
   MemoryPool& SnapshotPool() { return snapshot_pool_; }
   MemoryPool& EventPool() { return event_pool_; }
 

@@ -11,6 +11,11 @@ int EngineModule::Tick(uint32_t now) {
   return 1;
 }
 
+uint32_t EngineModule::RunsIn(uint32_t now) const {
+  const uint32_t since = now - last_tick_;
+  return since > interval_ ? 0 : interval_ + 1 - since;
+}
+
 void EngineModule::SetFaultGuarded(bool on) { SetFlag(kFlagFaultGuarded, on); }
 
 void EngineModule::Attach(GameCore* core) {

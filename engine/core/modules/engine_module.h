@@ -44,6 +44,9 @@ class EngineModule {
   // the engine ticking.
   static constexpr uint32_t kNoDeadline = UINT32_MAX;
   virtual uint32_t IdleFor(uint32_t /*now*/) const { return 0; }
+  // Milliseconds from `now` until Tick runs the module again (0: it would
+  // run now), the interval being what it waits for.
+  uint32_t RunsIn(uint32_t now) const;
   bool HasMessages() const { return ring_.Size() > 0; }
 
   void Enable() { flags_ |= kFlagEnabled; }

@@ -219,7 +219,11 @@ uint32_t GameCore::IdleFor() {
   uint32_t wait = EngineModule::kNoDeadline;
   for (EngineModule* m : modules_) {
     if (!m || !m->IsEnabled()) continue;
-    wait = std::min(wait, m->IdleFor(now));
+    uint32_t w = m->IdleFor(now);
+    // A module runs only once more than its interval has passed: a wait that
+    // ended sooner would find it not yet due and sleep again.
+    if (w != 0 && w != EngineModule::kNoDeadline) w = std::max(w, m->RunsIn(now));
+    wait = std::min(wait, w);
     if (wait == 0) break;
   }
   return wait;

@@ -4,6 +4,7 @@
 
 #include "platform/display/screen_surface.h"
 #include "platform/messages/window.h"
+#include "platform/system/page_engine.h"
 
 void ScreenPresenter::RequestPaint(plat::HWND window) {
   if (window != 0) plat::PostMessage(window, plat::WM_PAINT, 0, 0);
@@ -14,5 +15,12 @@ bool ScreenPresenter::Present(plat::HWND window, const uint32_t* pixels, int wid
   if (window == 0 || !pixels || count == 0) return false;
   std::vector<plat::PixelRect> parts(count);
   for (size_t i = 0; i < count; ++i) parts[i] = {rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
-  return plat::PresentToScreen(window, pixels, width, height, parts.data(), parts.size());
+  if (!plat::PresentToScreen(window, pixels, width, height, parts.data(), parts.size())) return false;
+  if (!shown_) {
+    shown_ = true;
+    plat::TraceStartupMoment("table_frame");
+    // The table is on screen: now the page engine may take its time.
+    plat::StartDeferredPageEngine();
+  }
+  return true;
 }

@@ -10,4 +10,7 @@ class ScreenPresenter final : public WindowPresenter {
   void RequestPaint(plat::HWND window) override;
   bool Present(plat::HWND window, const uint32_t* pixels, int width, int height, const Rect* rects,
                size_t count) override;
+
+ private:
+  bool shown_ = false;
 };

@@ -2,7 +2,8 @@
 // The records of the room, the table and its players as the hall and the
 // server send them: little-endian 32-bit words and fixed NUL-terminated texts,
 // whose offsets are part of the format. Bytes the program does not read are
-// carried unchanged.
+// carried unchanged. These are the hall's and the replay file's records, not
+// game-channel messages: those are declared in net/protocol/.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>

@@ -19,6 +19,7 @@
 #include "platform/files/files.h"
 #include "platform/files/ini_file.h"
 #include "platform/display/message_box.h"
+#include "platform/system/page_engine.h"
 #include "platform/system/process.h"
 #include "platform/files/program_name.h"
 #include "platform/display/screen_metrics.h"
@@ -96,6 +97,8 @@ bool CGameFrameApp::InitInstance() {
   log_open_ = true;
   RemoveWriteLeftovers();
   if (!ParseHallCommandLine()) return false;
+  // The advert page's engine loads once the table is on screen.
+  plat::DeferPageEngine();
   RegisterSocketWindowClass();
   // Sockets need no start-up of their own here, so that step cannot fail.
   if (!StartCommThread()) return false;

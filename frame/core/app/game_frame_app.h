@@ -140,7 +140,7 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void PostAdvertRefresh() override;
   // The advert bar opens its start page; its page runs a command.
   void NavigateAdvert();
-  void RunAdvertPageCommand(const char* text);
+  virtual void RunAdvertPageCommand(const char* text);
   void PostUserListRefresh() override;
   void PostUserListReload() override;
   // The model's changes passed on to the frame board.

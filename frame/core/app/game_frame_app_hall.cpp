@@ -373,8 +373,8 @@ void CGameFrameApp::OnHallPlayerLeft(const HallLeaveRecord& record) {
   if (main_window_) main_window_->OnPlayerLeftByHall(record);
 }
 
+// The notice that says so leaves the table when the user answers it or when
+// its countdown ends.
 void CGameFrameApp::NotifyOwnLeaveAgreed() {
-  ClearGamePlaying();
   if (CGameInfoBase* info = GetGameInfo()) info->ClearForcedExitState();
-  if (main_window_) main_window_->CloseSoon();
 }

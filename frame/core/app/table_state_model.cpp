@@ -461,8 +461,15 @@ int CTableStateModel::LoadTablePlayersById(const void* body, size_t size) {
   n = Capped(n, kMaxChairs);
   WirePlayerRecord wire[kMaxChairs];
   if (!ReadWireRecords(body, size, sizeof(head), n, wire, "table players")) return 0;
+  int own = -1;
   for (int i = 0; i < n; ++i)
-    if (head.user_ids[i] == hall_.user_id) hall_.chair = i;
+    if (head.user_ids[i] == hall_.user_id) own = i;
+  // A player is always among the players of the table it was put at.
+  if (own < 0 && !hall_.look_on && hall_.user_id != 0) {
+    QrxLog("table players: %d players without the own user %d, dropped", n, hall_.user_id);
+    return 0;
+  }
+  if (own >= 0) hall_.chair = own;
   hall_.table_no = table_.table_no = head.table_number;
   table_.seated_count = n;
   std::memset(chairs_, 0, sizeof(chairs_));
@@ -482,11 +489,18 @@ int CTableStateModel::LoadTablePlayersByChair(const void* body, size_t size) {
   n = Capped(n, kMaxChairs);
   WirePlayerRecord wire[kMaxChairs];
   if (!ReadWireRecords(body, size, sizeof(head), n, wire, "table change")) return 0;
+  bool own_there = false;
   for (int i = 0; i < n; ++i) {
     if (!ValidChair(wire[i].chair)) {
       QrxLog("table change: player %d at chair %d", wire[i].user_id, wire[i].chair);
       return 0;
     }
+    own_there = own_there || (wire[i].chair == own_chair && wire[i].user_id == hall_.user_id);
+  }
+  // A player is moved with its own record at its own chair.
+  if (!own_there && !hall_.look_on && hall_.user_id != 0) {
+    QrxLog("table change: no record of the own user %d at chair %d, dropped", hall_.user_id, own_chair);
+    return 0;
   }
   hall_.chair = own_chair;
   hall_.table_no = table_.table_no = head.table_number;

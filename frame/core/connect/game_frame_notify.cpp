@@ -1,6 +1,7 @@
 #include "frame/core/connect/game_frame_notify.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "engine/core/modules/engine_event.h"
@@ -283,10 +284,15 @@ void CGameFrameNotify::OnPlayerSat(const void* body, size_t size) {
   std::memcpy(&wire, body, sizeof(wire));
   if (wire.user_id <= 0) return;
   CTableStateModel* m = host_->GetNotifyModel();
+  const PlayerRecord* seated = m->GetChairPlayer(wire.chair);
+  const std::optional<PlayerRecord> before = seated ? std::optional<PlayerRecord>(*seated) : std::nullopt;
   int chair = m->SeatWirePlayer(wire);
   if (chair < 0) return;
-  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks())
-    hooks->ForwardPlayerEntered(*m->GetChairPlayer(chair));
+  // The same record again (a server that repeats itself) is no new arrival:
+  // nothing to redraw and no second line in the chat.
+  const PlayerRecord* now = m->GetChairPlayer(chair);
+  if (before && now && std::memcmp(&*before, now, sizeof(PlayerRecord)) == 0) return;
+  if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->ForwardPlayerEntered(*now);
 }
 
 void CGameFrameNotify::OnPlayerLeft(const void* body, size_t size) {
@@ -331,7 +337,7 @@ void CGameFrameNotify::OnTablePlayers(const void* body, size_t size) {
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->ForwardTableAssigned();
   // The model took the count within the chairs and checked that its records are there.
   size_t players = static_cast<size_t>(m->GetPlayerCount());
-  size_t tail = 64 + sizeof(WirePlayerRecord) * players;
+  size_t tail = sizeof(proto::TablePlayersHead) + sizeof(WirePlayerRecord) * players;
   if (tail > size) tail = size;
   OnTablePlayersTail(static_cast<const uint8_t*>(body) + tail, size - tail);
 }
@@ -348,6 +354,12 @@ void CGameFrameNotify::OnPlayersUpdate(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnTableResult(const void* body, size_t size) {
+  // A match's table: outside a match room it would rewrite the room, the
+  // table and the players with records that are not theirs.
+  if (!host_->GetNotifyModel()->IsMatchRoom()) {
+    QrxLog("notification %u outside a match room, dropped", NOTIFY_TABLE_RESULT);
+    return;
+  }
   if (!host_->GetNotifyModel()->ApplyTableResult(body, size)) return;
   if (FrameBoardNotifyHooks* hooks = host_->GetNotifyBoardHooks()) hooks->OnEliminationTurnStart();
   host_->SetNotifyGamePlaying();

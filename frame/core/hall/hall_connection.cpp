@@ -18,6 +18,9 @@ std::unique_ptr<plat::HallLink> PublishFromHall(plat::HWND window, const char* c
     return nullptr;
   }
   link->AcceptOnlyFrom(hall);
+  // The hall answers with copied records only; every message it could post
+  // would reach a handler that takes its numbers for pointers.
+  link->AcceptPostsOf({});
   link->SetRefusalHandler([](const std::string& why) { QrxLog("%s", why.c_str()); });
   return link;
 }

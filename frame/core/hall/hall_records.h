@@ -1,6 +1,7 @@
 #pragma once
 // What passes between the game hall and this program: the records of copied
-// data, the message numbers and the AES stage some records go through.
+// data, the message numbers and the AES stage some records go through. The hall
+// link is not the game channel, so none of this is in net/protocol/.
 #include <array>
 #include <cstddef>
 #include <cstdint>

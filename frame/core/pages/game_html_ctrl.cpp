@@ -23,9 +23,8 @@ void CGameHtmlCtrl::OnBeforeNavigate2(const std::string& url, bool* cancel) {
       // The browser's own page for a cancelled navigation.
       if (Lower(url).find("navcancl.") != std::string::npos) failed_ = 1;
       game_url.reset();
+      // A link the allow list refuses leaves the page that is shown as it was.
       CHtmlCtrl::OnBeforeNavigate2(url, cancel);
-      // A page the allow list refused ends where the browser's cancel page would.
-      if (*cancel) failed_ = 1;
       return;
     case CGameUrl::Route::kOpen: {
       uintptr_t ticket = next_ticket_++;

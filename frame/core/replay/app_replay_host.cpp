@@ -5,6 +5,7 @@
 #include "frame/core/app/frame_helpers.h"
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/connect/game_frame_notify.h"
+#include "frame/core/replay/replay_file.h"
 #include "net/qrx_log.h"
 #include "platform/system/file_chooser.h"
 
@@ -33,6 +34,10 @@ void AppReplayHost::EnterReplayMode() { app_->SetReplayMode(1); }
 void AppReplayHost::DispatchReplayStep(uint32_t id, const void* data, size_t length) {
   CGameFrameNotify* notify = app_->GetNotify();
   if (!notify) return;
+  if (!IsReplayStepId(id)) {
+    QrxLog("replay step %u (%zu bytes): not a step the recorder writes, skipped", id, length);
+    return;
+  }
   const void* body = length ? data : kEmptyBody;
   try {
     notify->DispatchNotification(id, body, length);
@@ -53,6 +58,6 @@ void AppReplayHost::OnReplayLoaded(ReplayVariant variant) {
   }
 }
 
-std::optional<std::string> AppReplayHost::ChooseReplayFile(const std::string& folder) {
-  return plat::ChooseFileWithDesktop({"选择录像", folder, "Rep file", "*.qprep"});
+std::optional<std::string> AppReplayHost::ChooseReplayFile(const std::string& folder, const std::string& file_name) {
+  return plat::ChooseFileWithDesktop({"选择录像", folder, "Rep file", "*.qprep", file_name});
 }

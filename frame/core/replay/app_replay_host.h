@@ -23,7 +23,7 @@ class AppReplayHost final : public ReplayHost {
   void OnReplayLoaded(ReplayVariant variant) override;
   // The desktop's own file-open dialog (its portal's, else zenity's or
   // kdialog's); without one the board lists the replay folder itself.
-  std::optional<std::string> ChooseReplayFile(const std::string& folder) override;
+  std::optional<std::string> ChooseReplayFile(const std::string& folder, const std::string& file_name) override;
 
  private:
   CGameFrameApp* app_;

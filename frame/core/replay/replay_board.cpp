@@ -235,10 +235,11 @@ int ReplayBoard::LoadReplayFile(const std::string& path) {
 }
 
 void ReplayBoard::OpenReplayFileDialog() {
-  const std::string folder = GetReplayFolder();
-  const std::optional<std::string> chosen = host_->ChooseReplayFile(folder);
+  // The desktop's dialog opens in the program's own folder of replays; the
+  // board's own list, without a dialog, shows where the recorder writes.
+  const std::optional<std::string> chosen = host_->ChooseReplayFile(GetAppDirectory() + "replays\\", "Replay Name");
   if (!chosen) {
-    ShowReplayFileList(folder);
+    ShowReplayFileList(GetReplayFolder());
     return;
   }
   if (!chosen->empty()) (void)LoadReplayFile(*chosen);

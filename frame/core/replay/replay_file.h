@@ -4,6 +4,8 @@
 // header followed by the uncompressed body, and every offset counts from the
 // header's first byte. Variant A (108-byte header) is written in game rooms,
 // variant B (172-byte header) in match rooms; each reader takes only its own.
+// A file format, not a game-channel message: its layout stays here, apart
+// from net/protocol/.
 //
 // Everything here works on bytes alone; the records' meaning for the room and
 // the players is in replay_records.h.
@@ -28,6 +30,17 @@ inline constexpr size_t kReplayStepHeadSize = 12;
 // Limits of what a reader takes from a file.
 inline constexpr uint32_t kReplayMaxBodyLength = 32u << 20;
 inline constexpr int32_t kReplayMaxRecordCount = 8;
+
+// The notifications the recorder writes as steps; a file may hold anything,
+// and a step of any other id is not played.
+inline constexpr uint32_t kReplayStepIds[] = {NOTIFY_GAME_START, NOTIFY_TABLE_PLAYERS, NOTIFY_TABLE_STATE,
+                                              NOTIFY_GAME_MESSAGE, NOTIFY_PLAY,         NOTIFY_PASS,
+                                              NOTIFY_GAME_OVER};
+constexpr bool IsReplayStepId(uint32_t id) {
+  for (uint32_t known : kReplayStepIds)
+    if (id == known) return true;
+  return false;
+}
 
 struct ReplayHeaderA {
   char magic[6];

@@ -36,8 +36,8 @@ class ReplayHost {
   virtual void DispatchReplayStep(uint32_t id, const void* data, size_t length) = 0;
   // The records are restored: the table board (A) or the match display (B) follows.
   virtual void OnReplayLoaded(ReplayVariant variant) = 0;
-  // A replay file the user picks under `folder` in the desktop's own dialog:
-  // its path, empty when the user cancelled; nullopt when the desktop has no
-  // dialog (the board then lists the folder's files itself).
-  virtual std::optional<std::string> ChooseReplayFile(const std::string& folder) = 0;
+  // A replay file the user picks in the desktop's own dialog, which opens in
+  // `folder` proposing `file_name`: its path, empty when the user cancelled;
+  // nullopt when the desktop has no dialog (the board then lists files itself).
+  virtual std::optional<std::string> ChooseReplayFile(const std::string& folder, const std::string& file_name) = 0;
 };

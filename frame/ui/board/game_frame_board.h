@@ -166,7 +166,7 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   void ShowHallPlayerDetail(const PlayerRecord& player) override;
   // The detail's rates: 100% / 0.00% without games.
   static std::string WinRateText(int32_t won, int32_t lost, int32_t drawn);
-  static std::string LossRateText(int32_t disconnections, int32_t games);
+  static std::string LossRateText(int32_t disconnections, int64_t games);
 
   // Player and table changes passed to the table board and the side panel.
   void ForwardTableAssigned() override;
@@ -299,6 +299,7 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
  private:
   DeferredMessageObject* deferred_messages_ = nullptr;
   int fit_mode_ = 1;
+  bool leave_under_way_ = false;
   int normal_x_ = 100, normal_y_ = 100;
   int drag_x_ = -1, drag_y_ = -1;
   int side_panel_width_ = 0;

@@ -326,6 +326,8 @@ void GameFrameBoard::ConfirmLeave() {
 }
 
 void GameFrameBoard::LeaveTable() {
+  // Every open notice leaves on its OK or at its end: one leave is enough.
+  if (leave_under_way_) return;
   FrameServices& services = GetFrameServices();
   std::string refusal;
   if (services.RequestLeaveChecked(&refusal)) {
@@ -334,6 +336,7 @@ void GameFrameBoard::LeaveTable() {
     ShowMessageBox(refusal, nullptr, nullptr, 5, 0, nullptr);
     return;
   }
+  leave_under_way_ = true;
   services.ReportLeaveToHall();
   services.StopCommThread();
   services.CloseMainWindowAfterLeave();

@@ -64,7 +64,7 @@ std::string GameFrameBoard::WinRateText(int32_t won, int32_t lost, int32_t drawn
   return FormatText("%.2f%%", double(won) / double(games) * 100.0);
 }
 
-std::string GameFrameBoard::LossRateText(int32_t disconnections, int32_t games) {
+std::string GameFrameBoard::LossRateText(int32_t disconnections, int64_t games) {
   if (games == 0) return "0.00%";
   return FormatText("%.2f%%", double(disconnections) / double(games) * 100.0);
 }
@@ -175,7 +175,8 @@ void GameFrameBoard::DrawPlayerDetail(const PlayerRecord& p) {
   const std::string wealth = FormatText("财富等级 ： %s", GetWealthTitle(p.silver).c_str());
   const std::string score = FormatText("   积 分 ： %d", p.score);
   const std::string level = FormatText("   级 别 ： %s", FieldText(p.level_name).c_str());
-  const int32_t games = p.games_won + p.games_lost + p.games_drawn;
+  // The counts come from the hall or a replay file: their sum may not fit an int.
+  const int64_t games = int64_t{p.games_won} + p.games_lost + p.games_drawn;
   std::vector<std::string> lines;
   if (GetFrameServices().IsSilverRoom())
     lines = {silver, wealth, score, level};

@@ -130,7 +130,7 @@ void InputBar::Layout() {
   for (int i = 0; i < kButtonSlots; ++i) {
     GameObject* b = GetButton(i);
     if (!b) continue;
-    b->MoveTo(GetLeft() + x + b->GetWidth() / 2, GetTop() + 6 + static_cast<int>(b->GetHeight()) / 2);
+    b->MoveTo(GetLeft() + x, GetTop() + 6 + static_cast<int>(b->GetHeight()) / 2);
     b->Refresh();
     x = static_cast<int>(x + b->GetWidth() + 10);
   }
@@ -315,29 +315,31 @@ void InputBar::ShowMoveSilverMenu(int flag) {
   menu->Refresh();
 }
 
-// A pick brings the game's silver to the amount (a deposit or a take-out of
-// the difference), so the caption says "set to", not a sum to move.
 std::string InputBar::QuickAmountCaption(int32_t amount) {
   char caption[32];
-  std::snprintf(caption, sizeof caption, "设为 %d 两", amount);
+  std::snprintf(caption, sizeof caption, "%d 两", amount);
   return caption;
 }
 
 void InputBar::LoadQuickDepositAmounts() { quick_amounts_ = LoadQuickAmounts(GetSafeBoxServices().GetUserDataPath()); }
 
 void InputBar::RefreshQuickAmounts() {
-  MenuObject* menu = GetMoveSilverMenu();
+  auto* menu = dynamic_cast<PopupMenu*>(GetMoveSilverMenu());
   if (!menu) return;
-  const int offer = GetSidePanelServices().CanOfferSafeBox();
   for (int i = 0; i < 6; ++i) {
-    MenuItemObject* item = menu->GetItem(i);
-    if (!item) continue;
-    const std::string caption = QuickAmountCaption(quick_amounts_[static_cast<size_t>(i)]);
-    item->SetCaption(caption.c_str());
-    item->DrawState(0);
-    if (!offer) item->Enable(0);
+    if (MenuItemObject* item = menu->GetItem(i))
+      item->SetCaption(QuickAmountCaption(quick_amounts_[static_cast<size_t>(i)]).c_str());
   }
-  menu->Layout();
+  // Centring redraws the rows only: the border drawn at creation stays.
+  menu->CentreCaptions();
+  if (GetSidePanelServices().CanOfferSafeBox()) return;
+  for (int i = 0; i < 6; ++i) {
+    PopupMenuItem* item = menu->GetPopupItem(i);
+    if (!item) continue;
+    item->SetBold(1);
+    item->DrawState(0);
+    item->Enable(0);
+  }
 }
 
 void InputBar::OpenSafeBox() {
@@ -459,18 +461,13 @@ void InputBar::QuickSet(int32_t target) {
   } else {
     int32_t n = 0;
     std::string error;
-    switch (SafeBoxPanel::AskProtectionQuestion(&n, &error)) {
-      case TakeStep::kAskPassword: {
-        pending_quick_target_ = target;
-        ShowKeyPad(1, n, 1);
-        break;
-      }
-      case TakeStep::kTakeWithoutCheck:
-        QuickTakeOut(target, 0);
-        break;
-      case TakeStep::kShowError:
-        SafeBoxPanel::ShowBox(error);
-        break;
+    // Without an answer to the question the take-out is still tried, with no
+    // check value: the server's reply is what the user sees.
+    if (SafeBoxPanel::AskProtectionQuestion(&n, &error) == TakeStep::kAskPassword) {
+      pending_quick_target_ = target;
+      ShowKeyPad(1, n, 1);
+    } else {
+      QuickTakeOut(target, 0);
     }
   }
   if (SafeBoxDlg* box = GetSafeBox(); box && box->IsShown()) box->RefreshBalance();

@@ -5,6 +5,7 @@
 #include "engine/core/util/engine_log.h"
 #include "engine/core/util/format_text.h"
 #include "engine/objects/canvas.h"
+#include "engine/objects/richtext/chat_markup_text.h"
 #include "frame/core/app/frame_records.h"
 #include "frame/core/app/game_info_base.h"
 #include "frame/ui/chat/chat_box.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kRed = 255;
 constexpr int kLookerOnColour = 2906200;
+// The most of one server text the chat shows.
+constexpr size_t kServerNoticeMaxBytes = 1024;
 
 // The text at `at` of a notice, ending at a NUL, the field or the record.
 std::string TextAt(const void* data, size_t length, size_t at, size_t field = SIZE_MAX) {
@@ -256,7 +259,15 @@ void SystemBarLayer::ShowServerNotice(const void* record, size_t length) {
     WriteGameLog("SystemBarLayer::%s---->a record of %u bytes, dropped", "ShowServerNotice", unsigned(length));
     return;
   }
-  ShowMessage(FormatText(" <z=qp系统通知> %s\r\n", TextAt(record, length, proto::kServerTextAt).c_str()));
+  // The chat keeps every character as a laid-out cell: one text of the
+  // server's may not cost what a whole evening of chat does.
+  std::string text = TextAt(record, length, proto::kServerTextAt);
+  if (text.size() > kServerNoticeMaxBytes) {
+    WriteGameLog("SystemBarLayer::ShowServerNotice---->a text of %u bytes, cut to %u", unsigned(text.size()),
+                 unsigned(kServerNoticeMaxBytes));
+    text.resize(GbkPrefixLength(text, kServerNoticeMaxBytes));
+  }
+  ShowMessage(FormatText(" <z=qp系统通知> %s\r\n", text.c_str()));
 }
 
 void SystemBarLayer::ShowTaskAwardFailure(const void* record, size_t length) {

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "engine/core/resources/pps_picture.h"
+#include "platform/files/files.h"
 #include "tests/engine/core/paint_test_env.h"
 #include "tests/platform/image_fixtures.h"
 
@@ -382,6 +383,23 @@ TEST_F(DecodeTest, TgaByItsTypeAndTheOtherFormats) {
   EXPECT_EQ(wbmp.flags, uint32_t(IMAGE_PALETTE));
   EXPECT_EQ(wbmp.palette_count, 2);
   EXPECT_EQ(Indices(wbmp, 0), (std::vector<int>{1, 0, 1}));
+}
+
+// Files written by GraphicsMagick and Inkscape (see the platform's decoder tests).
+TEST_F(DecodeTest, MngFramesKeepTheirDelaysAndAMetafileIsDrawn) {
+  auto file = [](const char* name) {
+    auto bytes = plat::ReadWholeFile(std::string(QP_TEST_DATA) + "/images/" + name);
+    return bytes ? Bytes(bytes->begin(), bytes->end()) : Bytes();
+  };
+  const ImageData& mng = Decode(file("three_frames.mng"), ".mng");
+  EXPECT_EQ(mng.frame_count, 3);
+  ASSERT_NE(mng.delays, nullptr);
+  EXPECT_EQ(std::vector<uint32_t>(mng.delays, mng.delays + 3), (std::vector<uint32_t>{50, 120, 300}));
+  const ImageData& wmf = Decode(file("two_rects.wmf"), ".wmf");
+  EXPECT_EQ(wmf.frame_count, 1);
+  EXPECT_EQ(wmf.width, 40);
+  EXPECT_EQ(wmf.height, 30);
+  EXPECT_EQ(wmf.delays, nullptr);
 }
 
 TEST_F(DecodeTest, KindsWithoutDecoderAndBadBytes) {

@@ -55,6 +55,12 @@ class Root : public GameObject {
 class HostWindow : public CQuillMossWnd {
  public:
   std::vector<std::tuple<uint32_t, int, int>> loads;
+  // Engine ticks that started while the engine slept.
+  int idle_wakes = 0;
+  void OnTick() override {
+    if (GetCore().IsIdle()) ++idle_wakes;
+    CQuillMossWnd::OnTick();
+  }
 
  protected:
   int32_t LoadEngineModule(EngineModule* module, int enable, int guarded) override {
@@ -77,6 +83,42 @@ class TickCounter : public EngineModule {
  private:
   int* ticks_;
 };
+
+// A module that has work at each of its runs, every 100 ms, as the sound
+// module while a sound plays; it notes the engine time of each run.
+class CadenceProbe : public EngineModule {
+ public:
+  static constexpr uint32_t kInterval = 100;
+  explicit CadenceProbe(std::vector<uint32_t>* runs) : runs_(runs) {}
+  int Initial() override {
+    SetInterval(kInterval);
+    return 1;
+  }
+  void Release() override {}
+  int Run() override {
+    runs_->push_back(GetCore()->GetTime());
+    return 1;
+  }
+  uint32_t IdleFor(uint32_t) const override { return kInterval; }
+  uint32_t GetID() const override { return 1201; }
+  const char* GetName() const override { return "CadenceProbe"; }
+  int32_t OnMessage(uint32_t, uintptr_t, uintptr_t) override { return 1; }
+
+ private:
+  std::vector<uint32_t>* runs_;
+};
+
+std::vector<uint32_t> Gaps(const std::vector<uint32_t>& times) {
+  std::vector<uint32_t> gaps;
+  for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+  return gaps;
+}
+
+uint32_t Median(std::vector<uint32_t> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
 class HostWindowTest : public EngineTestEnv {
  protected:
@@ -251,7 +293,9 @@ int NeverDone(SceneObject*, uint8_t*, GameCore*, uint32_t) { return 0; }
 TEST_F(HostWindowTest, WithNothingToDoTheEngineSleepsAndAnyMessageWakesItAtOnce) {
   Start(64, 48);
   ASSERT_TRUE(TickUntilIdle(*window_, clock_, 20));
-  EXPECT_EQ(window_->GetTickPeriod(), CQuillMossWnd::kIdleTickMs);
+  // Asleep until the input module's next look at the pointer.
+  EXPECT_EQ(window_->GetTickPeriod(), Input()->RunsIn(window_->GetCore().GetTime()));
+  EXPECT_LE(window_->GetTickPeriod(), InputModule::kRunInterval + 1);
 
   // A long idle, then a move: the fast tick is set by the message itself and
   // the pointer is where the message says before any tick runs.
@@ -301,17 +345,137 @@ TEST_F(HostWindowTest, ASleepingEngineWakesWhenItsNextTimedActionIsDue) {
   ASSERT_TRUE(TickUntilIdle(*window_, clock_, 300));
   TimedAction* a = Objects()->NewTimedAction();
   ASSERT_NE(a, nullptr);
-  a->interval = 100;
+  a->interval = 50;
   a->step = &NeverDone;
   Objects()->Actions().Add(a);
   EXPECT_FALSE(window_->GetCore().IsIdle()) << "a new action wakes the engine";
   clock_.Advance(20);
   window_->OnTick();  // the action's first step
   EXPECT_TRUE(window_->GetCore().IsIdle());
-  EXPECT_EQ(window_->GetTickPeriod(), 100u);
-  clock_.Advance(95);
+  EXPECT_EQ(window_->GetTickPeriod(), 50u);
+  clock_.Advance(40);
+  window_->OnTick();
+  EXPECT_EQ(window_->GetTickPeriod(), Objects()->GetInterval() + 1)
+      << "due sooner than the objects' module runs again: woken when it does";
+  clock_.Advance(7);
   window_->OnTick();
   EXPECT_EQ(window_->GetTickPeriod(), CQuillMossWnd::kTickMs) << "due within two ticks: the fast tick";
+}
+
+// Ticks as the timer does, each after the period the window last set, for
+// `total` ms of the engine clock.
+void RunAsTheTimer(HostWindow& w, plat::ManualClock& clock, uint32_t total, const std::function<void()>& each = {}) {
+  for (uint32_t elapsed = 0; elapsed < total;) {
+    const uint32_t period = w.GetTickPeriod();
+    clock.Advance(period);
+    elapsed += period;
+    w.OnTick();
+    if (each) each();
+  }
+}
+
+TEST_F(HostWindowTest, ASleepingEngineWakesWhenAModuleIsDueAndItRuns) {
+  Start(64, 48);
+  std::vector<uint32_t> runs;
+  ASSERT_EQ(window_->GetCore().LoadModule(new CadenceProbe(&runs), 1, 0), QUILLMOSS_RETURN_OK);
+  ASSERT_TRUE(TickUntilIdle(*window_, clock_, 20));
+  runs.clear();
+  const int wakes = window_->idle_wakes;
+  RunAsTheTimer(*window_, clock_, 1000);
+  // Each wake finds the module due: it runs once its interval has passed.
+  for (uint32_t gap : Gaps(runs)) EXPECT_EQ(gap, CadenceProbe::kInterval + 1);
+  EXPECT_GE(runs.size(), 9u);
+  EXPECT_EQ(int(runs.size()), window_->idle_wakes - wakes);
+}
+
+TEST_F(HostWindowTest, TheInputModulesWindowPollingRunsAtItsIntervalWhileTheEngineSleeps) {
+  Start(64, 48);
+  plat::SetWindowScreenRect(window_->handle(), plat::RECT{0, 0, 64, 48});
+  plat::GetNullCursorBackend().SetCursorPosition(plat::POINT{10, 10});
+  ASSERT_TRUE(TickUntilIdle(*window_, clock_, 20));
+  std::vector<uint32_t> runs;
+  RunAsTheTimer(*window_, clock_, 1000, [&] {
+    if (runs.empty() || runs.back() != Input()->GetLastTick()) runs.push_back(Input()->GetLastTick());
+  });
+  ASSERT_GE(runs.size(), 9u);
+  for (uint32_t gap : Gaps(runs)) EXPECT_LE(gap, InputModule::kRunInterval + 1);
+  EXPECT_TRUE(window_->GetCore().IsIdle());
+  ASSERT_EQ(Input()->IsPointerInWindow(), 1);
+  // The pointer leaves without a message (it is outside the window): the
+  // next run of the module, at most its interval later, sees it.
+  plat::GetNullCursorBackend().SetCursorPosition(plat::POINT{500, 500});
+  const uint32_t left_at = window_->GetCore().GetTime();
+  uint32_t seen_at = 0;
+  RunAsTheTimer(*window_, clock_, 400, [&] {
+    if (!seen_at && !Input()->IsPointerInWindow()) seen_at = window_->GetCore().GetTime();
+  });
+  ASSERT_NE(seen_at, 0u);
+  EXPECT_LE(seen_at - left_at, InputModule::kRunInterval + 1);
+  EXPECT_TRUE(window_->GetCore().IsIdle());
+  plat::ForgetWindowScreenRect(window_->handle());
+}
+
+// The same cadences on the real clock and the window's real timer: the input
+// module alone and with a module of 100 ms, the engine asleep between their
+// runs; a 30 ms animation alone; and all of them while another animation
+// keeps the fast tick. The bounds leave room for a loaded machine.
+TEST_F(HostWindowTest, CadencesOnTheRealClockIdleAndBusy) {
+  clock_scope_.reset();
+  Start(64, 48);
+  std::vector<uint32_t> probe;
+  auto* prober = new CadenceProbe(&probe);
+  ASSERT_EQ(window_->GetCore().LoadModule(prober, 1, 0), QUILLMOSS_RETURN_OK);
+  InputModule* input = Input();
+  ASSERT_NE(input, nullptr);
+  static std::vector<uint32_t>* step_times;
+  auto add_action = [&](uint32_t interval, ActionStepFunction step) {
+    TimedAction* a = Objects()->NewTimedAction();
+    if (!a) return a;
+    a->interval = interval;
+    a->step = step;
+    Objects()->Actions().Add(a);
+    return a;
+  };
+  enum Phase { kInput, kModules, kAnimation, kBusy };
+  for (Phase phase : {kInput, kModules, kAnimation, kBusy}) {
+    SCOPED_TRACE(phase);
+    if (phase == kInput)
+      prober->Disable();
+    else
+      prober->Enable();
+    std::vector<uint32_t> steps, input_runs;
+    step_times = &steps;
+    std::vector<TimedAction*> actions;
+    if (phase == kBusy) actions.push_back(add_action(1, &NeverDone));
+    if (phase == kAnimation || phase == kBusy)
+      actions.push_back(add_action(30, [](SceneObject*, uint8_t*, GameCore* core, uint32_t) {
+        step_times->push_back(core->GetTime());
+        return 0;
+      }));
+    for (TimedAction* a : actions) ASSERT_NE(a, nullptr);
+    probe.clear();
+    const uint32_t start = plat::MessageTick();
+    plat::RunModalLoop([&] {
+      if (input_runs.empty() || input_runs.back() != input->GetLastTick()) input_runs.push_back(input->GetLastTick());
+      return plat::MessageTick() - start < 1200;
+    });
+    if (phase != kAnimation) {
+      const uint32_t input_gap = Median(Gaps(input_runs));
+      EXPECT_GE(input_gap, InputModule::kRunInterval);
+      EXPECT_LT(input_gap, 170u) << "not the 250 ms sleep";
+    }
+    if (phase == kModules || phase == kBusy) {
+      const uint32_t probe_gap = Median(Gaps(probe));
+      EXPECT_GE(probe_gap, CadenceProbe::kInterval);
+      EXPECT_LT(probe_gap, 170u) << "not every other wake";
+    }
+    if (phase == kAnimation || phase == kBusy) {
+      const uint32_t step_gap = Median(Gaps(steps));
+      EXPECT_GE(step_gap, 30u);
+      EXPECT_LT(step_gap, 60u);
+    }
+    for (TimedAction* a : actions) a->cancelled = 1;
+  }
 }
 
 // Notes the engine clock's tick at which its timer's event came.

@@ -80,14 +80,25 @@ TEST_F(DeferredTest, HoldQueuesEvenTheFirstEvent) {
   EXPECT_EQ(receiver_->got, (Got{"1:x"}));
 }
 
-TEST_F(DeferredTest, EventsWithoutTargetOrCodeAreRefused) {
-  EXPECT_EQ(queue_->Enqueue(0, COMMAND_BASE, "z", 1), 0);
-  EXPECT_EQ(queue_->Enqueue(receiver_->GetID(), 0, "z", 1), 0);
-  EXPECT_EQ(queue_->Enqueue(999999, COMMAND_BASE, "z", 1), 0);
-  EXPECT_FALSE(queue_->IsBusy());
-  EXPECT_EQ(Send(5, "ok"), 1);
-  Deliver();
-  EXPECT_EQ(receiver_->got, (Got{"5:ok"}));
+// Taken and busy, reaching nobody; the next event is not held behind it,
+// since no receiver will ask for it.
+TEST_F(DeferredTest, EventsWithoutTargetOrCodeOrReceiverReachNobodyAndStallNothing) {
+  struct Case {
+    const char* name;
+    uint32_t target, code;
+  } cases[] = {{"no target", 0, COMMAND_BASE}, {"no code", 1, 0}, {"unknown target", 999999, COMMAND_BASE}};
+  uint32_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(queue_->PostNext(), 0);
+    const uint32_t target = c.target == 1 ? receiver_->GetID() : c.target;
+    EXPECT_EQ(queue_->Enqueue(target, c.code, "z", 1), 1);
+    EXPECT_TRUE(queue_->IsBusy());
+    EXPECT_EQ(Send(++n, "ok"), 1);
+    Deliver();
+    EXPECT_EQ(receiver_->got.size(), n);
+    EXPECT_EQ(receiver_->got.back(), std::to_string(n) + ":ok");
+  }
 }
 
 TEST_F(DeferredTest, GoneReceiversAreSkippedAndFreed) {

@@ -117,7 +117,7 @@ TEST_F(MessageBoxTest, ClosingFadesOutThenDestroys) {
   EXPECT_TRUE(owner_->events.empty());  // Close alone posts nothing
 }
 
-TEST_F(MessageBoxTest, OnlyTheFirstChoiceGivesAResult) {
+TEST_F(MessageBoxTest, EveryChoiceUntilTheBoxIsGoneGivesItsResult) {
   MessageBoxObject* box = Make(true, true, 0);
   Click(360, 330);  // OK
   Pass(30);
@@ -127,8 +127,8 @@ TEST_F(MessageBoxTest, OnlyTheFirstChoiceGivesAResult) {
   Click(440, 330);  // Cancel while fading
   Click(360, 330);  // OK again
   Pass(30);
-  EXPECT_EQ(Count(kOk), 1);
-  EXPECT_EQ(Count(kCancel), 0);
+  EXPECT_EQ(Count(kOk), 2);
+  EXPECT_EQ(Count(kCancel), 1);
   ASSERT_FALSE(owner_->events.empty());
   EXPECT_EQ(owner_->events[0].param1, 1u);
   EXPECT_EQ(owner_->events[0].param2, 2u);

@@ -386,13 +386,15 @@ TEST_F(AppHallTest, RecordsFromTheHall) {
   EXPECT_EQ(send(kHallDataRoom, RoomData(7, {301}, 0, 0)), 1);
 }
 
-TEST_F(AppHallTest, TheOwnAgreedLeaveEndsTheGameAndItsForcedExit) {
+// The forced-exit request is over; the notice of the agreed leave takes the
+// user from the table when answered or at the end of its countdown.
+TEST_F(AppHallTest, TheOwnAgreedLeaveEndsItsForcedExitAndLeavesTheRestToItsNotice) {
   Load(RoomData(7, {301}, 0, 0));
   app_.SetGamePlaying();
   app_.info.forced_exit_requests = 2;
   app_.info.forced_exit_tick = 5000;
   app_.NotifyOwnLeaveAgreed();
-  EXPECT_FALSE(app_.IsGamePlaying()) << "the table plays on without the user";
+  EXPECT_TRUE(app_.IsGamePlaying());
   EXPECT_EQ(app_.info.forced_exit_requests, 0);
   EXPECT_EQ(app_.info.forced_exit_tick, 0u);
 }

@@ -241,6 +241,19 @@ TEST_F(StartUpTest, OfflineSendsNothingAndEntersAtOnce) {
   EXPECT_TRUE(app.log.empty());
 }
 
+// The notice of the agreed leave leaves the table itself: the game is not
+// ended here and no timer of the window's closes it first.
+TEST_F(StartUpTest, AnAgreedLeaveLeavesTheClosingToItsNotice) {
+  TestApp app(frame_test::ServerSecrets());
+  app.SetReplayMode(1);
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_EQ(app.CreateMainWindow(), 1);
+  app.SetGamePlaying();
+  app.NotifyOwnLeaveAgreed();
+  EXPECT_EQ(app.IsGamePlaying(), 1);
+  EXPECT_FALSE(plat::KillTimer(app.GetMainWindowHandle(), CGameFrameWnd::kCloseTimer));
+}
+
 TEST_F(StartUpTest, ACommandLineOfTooFewFieldsAsksToStartTheHall) {
   for (int answer : {plat::IDYES, plat::IDNO}) {
     TestApp app(frame_test::ServerSecrets());

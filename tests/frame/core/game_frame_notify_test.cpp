@@ -142,7 +142,8 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
        Words({{0, 8}, {1, 0}, {7, 0}}, 36), {},
        [](RecordingNotifyHost& h) {
          // 乙's record fills slot 1 but says chair 0.
-         std::string t = Words({{1, 0}, {2, 2}, {3, 7}, {4, 8}}, 64) + WirePlayer(7, 0, "甲") + WirePlayer(8, 0, "乙");
+         std::string t = Words({{1, 0}, {2, 3}, {3, 7}, {4, 8}, {5, kMe}}, 64) + WirePlayer(7, 0, "甲") +
+                         WirePlayer(8, 0, "乙") + WirePlayer(kMe, 2, "我");
          ASSERT_EQ(h.model.LoadTablePlayersById(t.data(), t.size()), 1);
        },
        [](RecordingNotifyHost& h) {
@@ -179,6 +180,21 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
          h.model.ApplyRoomSummary(summary.data(), summary.size());
        }},
       {"a seat for user 0", NOTIFY_PLAYER_SAT, WirePlayer(0, 3, "无名"), {}},
+      {"the same seat again says nothing new", NOTIFY_PLAYER_SAT, WirePlayer(20, 3, "新人"), {},
+       [](RecordingNotifyHost& h) {
+         WirePlayerRecord r;
+         const std::string w = WirePlayer(20, 3, "新人");
+         std::memcpy(&r, w.data(), sizeof r);
+         h.model.SeatWirePlayer(r);
+       },
+       [](RecordingNotifyHost& h) { EXPECT_EQ(h.model.GetChairName(3), "新人"); }},
+      {"a seat changed since is told", NOTIFY_PLAYER_SAT, WirePlayer(20, 3, "新人"), {"entered 20"},
+       [](RecordingNotifyHost& h) {
+         WirePlayerRecord r;
+         const std::string w = WirePlayer(20, 3, "旧人");
+         std::memcpy(&r, w.data(), sizeof r);
+         h.model.SeatWirePlayer(r);
+       }},
       {"a short seat record", NOTIFY_PLAYER_SAT, WirePlayer(20, 3, "新人").substr(0, 100), {}},
       {"a looker-on leaves", NOTIFY_LOOKER_ON_LEFT, Words({{0, 9}}, 4), {"looker left 9"}, nullptr,
        [](RecordingNotifyHost& h) { EXPECT_EQ(h.model.FindPlayer(9), nullptr); }},
@@ -192,7 +208,13 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
          EXPECT_EQ(h.model.GetTableNo(), 9);
        }},
       {"a table whose count is above the chairs", NOTIFY_TABLE_PLAYERS,
-       Words({{1, 9}, {2, 1000}}, 64) + std::string(8 * 136, '\0') + "T", {"table assigned", "tail T"}},
+       Words({{1, 9}, {2, 1000}, {3, kMe}}, 64) + std::string(8 * 136, '\0') + "T", {"table assigned", "tail T"}},
+      {"a table that leaves me out changes nothing", NOTIFY_TABLE_PLAYERS,
+       Words({{1, 9}, {2, 1}, {3, 7}}, 64) + WirePlayer(7, 0, "甲") + "START", {}, nullptr,
+       [](RecordingNotifyHost& h) {
+         EXPECT_NE(h.model.GetTableNo(), 9);
+         EXPECT_EQ(h.model.FindPlayer(kMe) != nullptr, true);
+       }},
       {"a table short of its players", NOTIFY_TABLE_PLAYERS, Words({{1, 9}, {2, 2}}, 64) + WirePlayer(7, 0, "甲"),
        {}},
       {"players' amounts", NOTIFY_PLAYERS_UPDATE,
@@ -233,12 +255,19 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
       {"closed hours short of its periods", NOTIFY_GAME_END_CLOSED_HOURS, Words({{2, 2}}, 88), {}},
       {"a closing text", NOTIFY_GAME_END_TEXT, RecordBytes(20).Text(8, "今日结束").Str(),
        {"notice 今日结束 60 1 -"}},
-      {"a table's result starts the round", NOTIFY_TABLE_RESULT, TableResult(), {"turn start", "playing"}, nullptr,
+      {"a table's result starts the round", NOTIFY_TABLE_RESULT, TableResult(), {"turn start", "playing"},
+       [](RecordingNotifyHost& h) { h.model.SetMatchRoom(true); },
        [](RecordingNotifyHost& h) {
          EXPECT_EQ(h.model.GetChairUserId(0), 8);
          EXPECT_EQ(h.model.GetResultHeaderValue(), 5);
        }},
-      {"a short result", NOTIFY_TABLE_RESULT, TableResult().substr(0, 300), {}},
+      {"a short result", NOTIFY_TABLE_RESULT, TableResult().substr(0, 300), {},
+       [](RecordingNotifyHost& h) { h.model.SetMatchRoom(true); }},
+      {"a table's result outside a match room changes nothing", NOTIFY_TABLE_RESULT, TableResult(), {}, nullptr,
+       [](RecordingNotifyHost& h) {
+         EXPECT_NE(h.model.GetResultHeaderValue(), 5);
+         EXPECT_EQ(h.model.GetChairUserId(0), 7);
+       }},
       {"standings reach the result records and are sorted", NOTIFY_MATCH_STANDINGS, Standings(), {},
        [](RecordingNotifyHost& h) {
          std::string r = TableResult();
@@ -304,6 +333,12 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
        [](RecordingNotifyHost& h) {
          EXPECT_EQ(h.model.GetChairUserId(3), kMe);
          EXPECT_EQ(h.model.GetMyChairNo(), 3);
+       }},
+      {"a table by chair without me at my chair changes nothing", NOTIFY_TABLE_PLAYERS_BY_CHAIR,
+       Words({{2, 4}, {3, 3}, {4, 1}}, 68) + WirePlayer(7, 3, "甲"), {}, nullptr,
+       [](RecordingNotifyHost& h) {
+         EXPECT_NE(h.model.GetMyChairNo(), 3);
+         EXPECT_NE(h.model.GetTableNo(), 4);
        }},
       {"idle rounds warn me", NOTIFY_IDLE_ROUNDS_WARNING, Words({{0, kMe}, {1, 2}, {2, 3}}, 12),
        {"notice 您已经连续3局未参与本桌游戏了，请您换张桌子！ 5 1 -"}},
@@ -449,6 +484,7 @@ namespace {
 TEST(SeatedCount, LoopsOverPlayersStayWithinTheChairs) {
   NotifyModel model;
   model.chair_count = 4;
+  model.SetOwnPlayer(100, 0, 0);
   // Eight seated from a table change, in a game of four chairs.
   std::string body = Words({{2, 1}, {3, 0}, {4, 8}}, 68);
   for (int c = 0; c < 8; ++c) body += WirePlayer(100 + c, c, "p");

@@ -108,12 +108,14 @@ TEST_F(PageControlsEngineTest, CommandLinksReachTheirHandlersAndThePageStays) {
   EXPECT_FALSE(ctrl->IsFailed());
 }
 
-TEST_F(PageControlsEngineTest, ARefusedHostAndAnUnreachablePageFail) {
+// A refused host loads nothing and asks nothing, without a failed page; an
+// unreachable page fails.
+TEST_F(PageControlsEngineTest, ARefusedHostLoadsNothingAndAnUnreachablePageFails) {
   LoopbackHttpServer server(LoopbackHttpServer::Answer(200, "<html>x</html>"));
   auto refused = Control();
   refused->Navigate2("http://localhost:" + std::to_string(server.port) + "/");
   plat::test::PumpFor(200);
-  EXPECT_TRUE(refused->IsFailed());
+  EXPECT_FALSE(refused->IsFailed());
   EXPECT_FALSE(refused->IsLoaded());
   EXPECT_TRUE(server.RequestLines().empty());
 

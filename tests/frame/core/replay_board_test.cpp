@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/resources/engine_files.h"
 #include "engine/core/resources/zlib_buffer.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
@@ -500,7 +501,9 @@ TEST_F(ReplayPlayTest, TheOpenButtonTakesTheDesktopsChoiceOrListsTheFolderItself
   EXPECT_FALSE(board->IsLoaded());
   EXPECT_EQ(board->GetReplayFileList(), nullptr);
   ASSERT_EQ(host_.asked_in.size(), 1u);
-  EXPECT_EQ(host_.asked_in[0], plat::Utf8ToGbk(hall.path()) + "replays\\") << "where the recorder writes";
+  // The dialog opens in the program's own folder of replays with its name ready.
+  EXPECT_EQ(host_.asked_in[0], GetAppDirectory() + "replays\\");
+  EXPECT_EQ(host_.asked_name, "Replay Name");
   host_.chosen = older;
   board->OpenReplayFileDialog();
   EXPECT_EQ(board->GetStepCount(), 3u);

@@ -42,14 +42,16 @@ class FakeReplayHost : public ReplayHost {
     if (on_step) on_step(id, data, length);
   }
   void OnReplayLoaded(ReplayVariant) override { ++loaded; }
-  std::optional<std::string> ChooseReplayFile(const std::string& folder) override {
+  std::optional<std::string> ChooseReplayFile(const std::string& folder, const std::string& file_name) override {
     asked_in.push_back(folder);
+    asked_name = file_name;
     return chosen;
   }
 
   CTableStateModel model;
   int major = 4, minor = 0;
   std::string hall;
+  std::string asked_name;
   // The desktop's dialog answers this: nullopt when there is none.
   std::optional<std::string> chosen;
   std::vector<std::string> asked_in;

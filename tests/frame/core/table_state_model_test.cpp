@@ -401,7 +401,7 @@ TEST_F(ModelTest, TablePlayersById) {
   EXPECT_EQ(m_.LoadTablePlayersById(body.data(), 40), 0);
 
   std::vector<std::string> nine(9, WirePlayer(60, 0, "X"));
-  std::string many = ById(5, {60}, nine, 9);
+  std::string many = ById(5, {60, kMe}, nine, 9);
   EXPECT_EQ(m_.LoadTablePlayersById(many.data(), many.size()), 1) << "at most 8 are stored";
   EXPECT_EQ(m_.GetPlayerCount(), 8);
   std::string negative = ById(5, {}, {}, -3);

@@ -188,6 +188,13 @@ TEST_F(WebViewsTest, LoadedAndFailedFlags) {
   ctrl_->Navigate2("http://b.c/");
   EXPECT_TRUE(ctrl_->IsLoaded());
   EXPECT_FALSE(ctrl_->IsFailed());
+  // A link the allow list refuses is no failed page.
+  ctrl_->EnableUrlCheck(1);
+  ctrl_->Navigate2("http://elsewhere.example/");
+  ASSERT_FALSE(view_->Cancelled().empty());
+  EXPECT_EQ(view_->Cancelled().back(), "http://elsewhere.example/");
+  EXPECT_FALSE(ctrl_->IsFailed());
+  EXPECT_TRUE(ctrl_->IsLoaded());
 
   CGameHtmlCtrl other(std::make_unique<plat::NullWebView>(), &host_);
   auto* view = static_cast<plat::NullWebView*>(other.view());

@@ -126,8 +126,11 @@ TEST_F(AdvertBarPageTest, WithoutADisplayTheTabShowsANotice) {
   if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine already runs in this process";
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   panel_.url = "http://127.0.0.1:1/advert.htm";
+  const std::string domains = logs_->File("domain.dat");
+  ASSERT_TRUE(plat::WriteWholeFile(domains, EncodeAllowListRecord("127.0.0.1", {})));
   AdvertBar* bar = Make();
   ASSERT_FALSE(bar->GetHtmlCtrl()->view()->ShowsPages());
+  bar->GetHtmlCtrl()->SetAllowListFile(domains);
   bar->NavigateAdvert();
   EXPECT_TRUE(bar->GetHtmlCtrl()->IsFailed());
   bar->ShowAdvertTab();

@@ -67,6 +67,8 @@ TEST_F(FrameCommandTest, LeaveDecisionTable) {
     services_.chat.clear();
     for (SystemMsgBox* b : Boxes()) b->OnCancel();
     Pass(20);
+    // A leave that went ahead is the board's last: each case has a board of its own.
+    board_ = StartBoard();
     services_.look_on = c.look_on;
     services_.playing = c.playing;
     services_.room_options_reply = c.reply;
@@ -123,6 +125,16 @@ TEST_F(FrameCommandTest, ConfirmedLeaveReportsStopsAndCloses) {
   Boxes()[0]->OnOk();
   const std::vector<std::string> tail(services_.calls.end() - 4, services_.calls.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"Leave", "ReportToHall", "StopComm", "Left"}));
+}
+
+TEST_F(FrameCommandTest, ManyEndNoticesLeaveOnce) {
+  // A server that ends the table's games many times over opens a notice each time.
+  for (int i = 0; i < 28; ++i) board_->ShowNoticeBox("有玩家未入座，游戏结束。", 5, 1, nullptr);
+  std::vector<SystemMsgBox*> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 28u);
+  for (SystemMsgBox* box : boxes) box->OnOk();
+  EXPECT_EQ(services_.Count("Leave"), 1);
+  EXPECT_EQ(services_.Count("Left"), 1);
 }
 
 TEST_F(FrameCommandTest, ARefusedLeaveShowsTheReasonAndNeverLeavesAgain) {

@@ -167,6 +167,8 @@ TEST_F(FrameBoxTest, NoticeAndTextBoxesLeaveOrCloseAndTheLinkIsCheckedFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     services_.calls.clear();
+    // A leave that went ahead is the board's last: each case has a board of its own.
+    board_ = StartBoard();
     board_->ShowTextBox("去看看", c.url, 1, 0, 1, nullptr, nullptr, nullptr);
     SystemMsgBox* box = All<SystemMsgBox>().back();
     box->OnOk();

@@ -54,8 +54,9 @@ TEST_F(InputBarTest, QuickSetDepositsOrTakesTheDifference) {
       {"equal", 1000, 10, {}, false},
       {"below: deposit", 400, 10, {"deposit 600"}, false},
       {"above, no password: take at once with 0", 1700, kReplyNoProtectionPassword, {"question 1001", "take 700 0"}, false},
-      {"above, question timed out: nothing taken", 1700, 1030, {"question 1001"}, false},
-      {"above, no connection: nothing taken", 1700, 1031, {"question 1001"}, false},
+      // Any failed question still tries the take-out, with no check value.
+      {"above, question timed out: take with 0", 1700, 1030, {"question 1001", "take 700 0"}, false},
+      {"above, no connection: take with 0", 1700, 1031, {"question 1001", "take 700 0"}, false},
       {"above, password set: the keypad asks", 1700, 10, {"question 1001"}, true},
   };
   for (const Case& c : cases) {
@@ -219,10 +220,8 @@ TEST_F(InputBarTest, QuickAmountsComeFromTheFileAndTheDialogSavesThem) {
   MenuObject* menu = bar->GetMoveSilverMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->GetItemCount(), 8);
-  // A quick amount is the silver the game is set to, and says so.
-  MenuItemObject* item = menu->FindItem("设为 500 两");
+  MenuItemObject* item = menu->FindItem("500 两");
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(menu->FindItem("500 两"), nullptr);
   safe_.silver = 1000;
   safe_.calls.clear();
   EngineEvent pick{bar->GetID(), CMD_MOVE_SILVER_AMOUNT, 2, 0};
@@ -272,6 +271,27 @@ TEST_F(InputBarTest, TheMoveSilverMenuIsTheFramesPopupMenuWithItsLook) {
   }
 }
 
+TEST_F(InputBarTest, TheButtonRowPlacesCentresTenPixelsApart) {
+  InputBar* bar = StartBar();
+  bar->MoveTo(300, 200);
+  const double left = bar->GetLeft(), top = bar->GetTop();
+  const int32_t widths[3] = {24, 31, 40};
+  std::vector<Canvas*> buttons;
+  for (int32_t w : widths) {
+    auto* c = dynamic_cast<Canvas*>(bar->NewCanvas(w, 18, 0xFF00FF));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(bar->AddButton(c), 1);
+    buttons.push_back(c);
+  }
+  double x = 20;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(buttons[i]->GetX(), left + x);
+    EXPECT_DOUBLE_EQ(buttons[i]->GetY(), top + 6 + 9);
+    x += widths[i] + 10;
+  }
+}
+
 TEST_F(InputBarTest, TwentyButtonsFitAndTheTwentyFirstIsRefused) {
   InputBar* bar = StartBar();
   std::vector<Button*> buttons;
@@ -301,12 +321,13 @@ class PanelServices : public SidePanelServices {
  public:
   int GetMyUserId() override { return 1001; }
   int GetChairCount() override { return 4; }
-  int CanOfferSafeBox() override { return 1; }
+  int CanOfferSafeBox() override { return offer; }
   int SendChat(const std::string& text) override {
     sent.push_back(text);
     return 1;
   }
   std::vector<std::string> sent;
+  int offer = 1;
 };
 
 class SidePanelInputBarTest : public InputBarTest {
@@ -403,6 +424,39 @@ TEST_F(SidePanelInputBarTest, ThePanelsDrawOverTheSkin) {
   ASSERT_NE(display, nullptr);
   const int x = static_cast<int>(display->GetX()), y = static_cast<int>(display->GetY());
   EXPECT_EQ(Pixel(x, y), Pixel(static_cast<int>(display->GetLeft()) + 3, y));
+}
+
+TEST_F(SidePanelInputBarTest, RefreshingTheAmountsKeepsTheMenusBorderAndCentring) {
+  InputBar* bar = StartBar();
+  bar->CreateMoveSilverMenu(100, 20);
+  auto* menu = dynamic_cast<PopupMenu*>(bar->GetMoveSilverMenu());
+  ASSERT_NE(menu, nullptr);
+  Canvas* face = menu->GetFaceAs<Canvas>();
+  ASSERT_NE(face, nullptr);
+  constexpr uint32_t kBorder = 0x0A503C;
+  ASSERT_EQ(face->GetPixel(0, 0) & 0xFFFFFF, kBorder);
+  ASSERT_TRUE(plat::WriteWholeFile(safe_.user_file, "[FIXDEPOSIT]\nFix0=7\nFix5=123456\n"));
+  for (int offer : {1, 0}) {
+    SCOPED_TRACE(offer);
+    panel_.offer = offer;
+    bar->LoadQuickDepositAmounts();
+    bar->RefreshQuickAmounts();
+    EXPECT_EQ(face->GetPixel(0, 0) & 0xFFFFFF, kBorder);
+    EXPECT_EQ(face->GetPixel(static_cast<int32_t>(face->GetWidth()) - 1, 50) & 0xFFFFFF, kBorder);
+    const char* const captions[6] = {"7 两", "0 两", "0 两", "0 两", "0 两", "123456 两"};
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      PopupMenuItem* item = menu->GetPopupItem(i);
+      ASSERT_NE(item, nullptr);
+      if (i < 6) EXPECT_EQ(item->GetCaption(), captions[i]);
+      const int32_t bytes = static_cast<int32_t>(item->GetCaption().size());
+      EXPECT_EQ(item->GetTextX(), (102 - 6 * bytes) / 2) << item->GetCaption();
+      // Without a safe box to offer the amounts stay in bold and cannot be picked.
+      const bool off = !offer && i < 6;
+      EXPECT_EQ(item->IsBold(), off ? 1 : 0);
+      EXPECT_EQ(item->IsInputEnabled(), off ? 0 : 1);
+    }
+  }
 }
 
 }  // namespace

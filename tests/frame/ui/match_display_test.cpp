@@ -498,6 +498,20 @@ TEST_F(MatchDisplayTest, RatesWithAndWithoutGames) {
   EXPECT_EQ(GameFrameBoard::WinRateText(3, 1, 0), "75.00%");
   EXPECT_EQ(GameFrameBoard::LossRateText(5, 0), "0.00%");
   EXPECT_EQ(GameFrameBoard::LossRateText(1, 8), "12.50%");
+  EXPECT_EQ(GameFrameBoard::LossRateText(1, int64_t{INT32_MAX} * 2), "0.00%");
+}
+
+TEST_F(MatchDisplayTest, AHallsPlayerDetailWithCountsBeyondAnIntIsDrawn) {
+  services_.match_room = 0;
+  PlayerRecord p{};
+  p.user_id = 8;
+  std::memcpy(p.name, "老王", 4);
+  p.games_won = INT32_MAX;
+  p.games_lost = INT32_MAX;
+  p.games_drawn = INT32_MAX;
+  p.value112 = INT32_MAX;
+  board_->DrawPlayerDetail(p);
+  ASSERT_NE(board_->GetPlayerDetailBoard(), nullptr);
 }
 
 TEST_F(MatchDisplayTest, TheBoardOpensAwayFromTheTablesCentreAndKeepsOffItsEdges) {

@@ -168,6 +168,25 @@ TEST_F(SidePanelNoticesTest, EachNoticeGivesItsExactLine) {
   }
 }
 
+TEST_F(SidePanelNoticesTest, AHugeServerTextIsCutOnACharacterBoundary) {
+  Start();
+  // Four MiB of two-byte characters after an odd byte, so a cut at an even
+  // count of bytes would split one.
+  std::string text = "x";
+  while (text.size() < (4u << 20)) text += "维护";
+  Body huge(16 + text.size() + 1);
+  huge.T(16, text);
+  Send(CMD_TABLE_NOTIFY_SERVER_TEXT, huge.P(), huge.N());
+  ASSERT_EQ(services_.chat.size(), 1u);
+  const std::string& line = services_.chat[0];
+  EXPECT_LE(line.size(), 1100u);
+  const std::string head = " <z=qp系统通知> x";
+  ASSERT_EQ(line.compare(0, head.size(), head), 0);
+  const std::string body = line.substr(head.size(), line.size() - head.size() - 2);
+  EXPECT_EQ(body.size() % 2, 0u) << "whole characters only";
+  EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+}
+
 TEST_F(SidePanelNoticesTest, LeaveLinesAndTheRecordLeftEmpty) {
   Start();
   PlayerRecord leaving = Player(8, 2);
