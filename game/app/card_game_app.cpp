@@ -1,5 +1,7 @@
 #include "game/app/card_game_app.h"
 
+#include <cctype>
+
 #include "engine/objects/engine_object.h"
 #include "frame/core/app/frame_helpers.h"
 #include "game/app/auto_game.h"
@@ -71,13 +73,13 @@ std::string CCardGameApp::GetProcessCommandLine() {
   return line;
 }
 
-void CCardGameApp::DetectReplayCommandLine() {
+std::optional<std::string> CCardGameApp::CommandLineFile() {
   std::string line = GetProcessCommandLine();
   for (char& c : line)
     if (c == '"') c = ' ';
   Trim(&line);
   std::string program = GetProgramPath().substr(0, kProgramPathMax);
-  if (program.empty() || line.find(program) == std::string::npos) return;
+  if (program.empty() || line.find(program) == std::string::npos) return std::nullopt;
   std::string rest = line.size() > program.size() ? line.substr(program.size()) : std::string();
   Trim(&rest);
   // A path from the desktop or a shell is in the system's UTF-8; the files
@@ -86,7 +88,20 @@ void CCardGameApp::DetectReplayCommandLine() {
     const std::string gbk = plat::Utf8ToGbk(rest);
     if (gbk.find('?') == std::string::npos) rest = gbk;
   }
-  if (!PathExists(rest.c_str(), 0)) return;
+  return rest;
+}
+
+void CCardGameApp::DetectReplayCommandLine() {
+  missing_replay_.clear();
+  const std::optional<std::string> file = CommandLineFile();
+  if (!file) return;
+  const std::string& rest = *file;
+  if (!PathExists(rest.c_str(), 0)) {
+    std::string tail = rest.size() >= 6 ? rest.substr(rest.size() - 6) : std::string();
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == ".qprep") missing_replay_ = rest;
+    return;
+  }
   if (rest.size() >= 5 && rest.compare(rest.size() - 5, 5, "qprep") == 0) SetReplayMode(1);
   replay_path_ = rest;
 }

@@ -2,6 +2,7 @@
 // The card-game layer of the application: the replay file type, replay files
 // named on the command line, and the card game's answers to the questions the
 // frame and the views ask.
+#include <optional>
 #include <string>
 
 #include "frame/core/app/game_frame_app.h"
@@ -28,6 +29,9 @@ class CCardGameApp : public CGameFrameApp {
   // A file named after the program's own path on the command line is kept as
   // the replay path; one ending in "qprep" also starts replay mode.
   virtual void DetectReplayCommandLine();
+  // The replay file the command line named when it does not exist (empty
+  // otherwise): such a start is no hall's.
+  const std::string& MissingReplayFile() const { return missing_replay_; }
   virtual void ShowNetworkLost();
   virtual int IsRejectCardViewAsk() { return 0; }
   virtual int GetThrowTime() { return 20; }
@@ -59,6 +63,10 @@ class CCardGameApp : public CGameFrameApp {
   virtual void PlaySoundResourceNow(int resource_id, uint32_t flags);
 
  private:
+  // The one path the command line names (GBK), or nothing when it names no file after the program.
+  std::optional<std::string> CommandLineFile();
+
   std::string replay_path_;
+  std::string missing_replay_;
   bool stand_in_recording_ = false;  // the stand-ins asked for the hall's recording option
 };

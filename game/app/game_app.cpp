@@ -73,6 +73,10 @@ bool CGameApp::InitInstance() {
   RegisterReplayFileType();
   ReadGameSettings();
   DetectReplayCommandLine();
+  if (!MissingReplayFile().empty()) {
+    ShowStartupMessageBox("录像文件不存在：\r\n" + MissingReplayFile(), plat::MB_OK | plat::MB_ICONSTOP);
+    return false;
+  }
   if (IsOffline()) PresetOfflineHallFields();
   else if (!connect_ && !MakeConnection()) return false;
   if (!CGameFrameApp::InitInstance()) return false;

@@ -46,6 +46,9 @@ struct SurfaceOptions {
   bool box = false;
   // The window it belongs to and is kept above (0: none yet).
   HWND owner = 0;
+  // Shown maximised over the usable area (the window manager's state, which
+  // it restores); the size given is the one it is restored to.
+  bool maximized = false;
   // Where the outer top-left corner goes; centred when not placed.
   bool placed = false;
   int x = 0;
@@ -101,6 +104,12 @@ class DisplayBackend {
                        size_t count) = 0;
   virtual bool SetShowState(HWND hwnd, ShowState state) = 0;
   [[nodiscard]] virtual std::optional<ShowState> GetShowState(HWND hwnd) const = 0;
+  // The X11 window that shows it, for other programs' windows to stay above
+  // (nothing when it is not an X11 window).
+  [[nodiscard]] virtual std::optional<unsigned long> X11Window(HWND /*hwnd*/) const { return std::nullopt; }
+  // The usable part of the display that holds most of the window (or of the
+  // first display when `hwnd` is 0): the screen less the desktop's panels.
+  [[nodiscard]] virtual std::optional<PixelRect> UsableArea(HWND /*hwnd*/) const { return std::nullopt; }
   // What the surface holds now (tests, screenshots).
   [[nodiscard]] virtual bool ReadSurface(HWND hwnd, MemorySurface& out) const = 0;
 };

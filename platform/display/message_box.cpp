@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/messages/message_queue.h"
+#include "platform/display/screen_surface.h"
 #include "platform/display/sdl_thread_state.h"
+#include "platform/system/page_engine.h"
 #include "platform/text/text_codec.h"
 
 namespace plat {
@@ -40,9 +44,27 @@ bool HasDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
-// SDL shows the box with its own connection to the display and blocks the
-// thread it runs on; that thread is ours, so the caller's loop keeps running.
-void PresentWithSdl(const MessageBoxRequest& request, std::function<void(int)> answer) {
+// The toolkit's box draws the program's Chinese texts; SDL's plain one, kept
+// for a desktop without the toolkit, draws with the X server's fonts, which
+// mostly have Latin letters only. The answer, or nothing when it cannot show.
+std::optional<int> PresentWithToolkit(const MessageBoxRequest& request, unsigned long parent) {
+  const MessageBoxButtons set = ButtonsFor(request.type);
+  std::vector<std::string> labels;
+  for (int i = 0; i < set.count; ++i) labels.push_back(ButtonText(set.ids[i]));
+  const UINT icon = request.type & MB_ICONMASK;
+  const ToolkitBoxIcon kind = icon == MB_ICONHAND          ? ToolkitBoxIcon::kError
+                              : icon == MB_ICONEXCLAMATION ? ToolkitBoxIcon::kWarning
+                              : icon == MB_ICONQUESTION    ? ToolkitBoxIcon::kQuestion
+                                                           : ToolkitBoxIcon::kInfo;
+  const std::optional<int> chosen =
+      ShowToolkitMessageBox(GbkToUtf8(request.caption), GbkToUtf8(request.text), kind, labels, parent);
+  if (!chosen) return std::nullopt;
+  return *chosen >= 0 && *chosen < set.count ? set.ids[*chosen] : set.escape;
+}
+
+// Either box has its own connection to the display and blocks the thread it
+// runs on; that thread is ours, so the caller's loop keeps running.
+void PresentOnOwnThread(const MessageBoxRequest& request, std::function<void(int)> answer) {
   // With no display SDL may hand the box to a desktop helper (zenity) that
   // fails and reads as the first button: a box nobody saw is no answer.
   if (!HasDisplay()) {
@@ -51,7 +73,21 @@ void PresentWithSdl(const MessageBoxRequest& request, std::function<void(int)> a
     answer(0);
     return;
   }
-  std::thread([request, answer = std::move(answer)] {
+  const unsigned long parent = request.owner ? GetScreenX11Window(request.owner).value_or(0) : 0;
+  // Once the browser engine runs, the toolkit belongs to its thread, the caller's.
+  if (PageEngineRunning()) {
+    if (std::optional<int> chosen = PresentWithToolkit(request, parent)) {
+      answer(*chosen);
+      return;
+    }
+  }
+  std::thread([request, parent, answer = std::move(answer)] {
+    if (!PageEngineRunning()) {
+      if (std::optional<int> chosen = PresentWithToolkit(request, parent)) {
+        answer(*chosen);
+        return;
+      }
+    }
     MessageBoxButtons set = ButtonsFor(request.type);
     SDL_MessageBoxButtonData buttons[3] = {};
     for (int i = 0; i < set.count; ++i) {
@@ -120,7 +156,7 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
     std::lock_guard<std::mutex> lk(g_presenter_mutex);
     presenter = g_presenter;
   }
-  if (!presenter) presenter = PresentWithSdl;
+  if (!presenter) presenter = PresentOnOwnThread;
 
   // The answer may come from another thread after a WM_QUIT ended the wait,
   // so the state it writes is shared, not on this stack.

@@ -32,7 +32,8 @@ using MessageBoxPresenter =
     std::function<void(const MessageBoxRequest& request, std::function<void(int)> answer)>;
 
 // Replaces how boxes are shown (tests answer them; nullptr restores the
-// default, which shows a plain box through SDL on a thread of its own).
+// default: the toolkit's box (GTK's, which draws Chinese), else a plain box
+// through SDL, on a thread of its own).
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
 // Blocks the caller in a nested loop until the box is answered. A WM_QUIT that

@@ -17,12 +17,17 @@ bool SaneSize(int width, int height) { return width > 0 && height > 0 && width <
 bool NullDisplayBackend::CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) {
   if (hwnd == 0 || !SaneSize(width, height)) return false;
   Entry& e = surfaces_[hwnd];
+  if (options.maximized && SaneSize(area_.right - area_.left, area_.bottom - area_.top)) {
+    width = area_.right - area_.left;
+    height = area_.bottom - area_.top;
+  }
   e.surface.width = width;
   e.surface.height = height;
   e.surface.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  e.state = ShowState::kNormal;
+  e.state = options.maximized ? ShowState::kMaximized : ShowState::kNormal;
   e.options = options;
-  if (options.placed) MoveSurface(hwnd, options.x, options.y);
+  if (options.maximized) MoveSurface(hwnd, area_.left, area_.top);
+  else if (options.placed) MoveSurface(hwnd, options.x, options.y);
   return true;
 }
 
@@ -106,6 +111,11 @@ bool NullDisplayBackend::SetShowState(HWND hwnd, ShowState state) {
   if (it == surfaces_.end()) return false;
   if (it->second.state == state) return true;
   it->second.state = state;
+  if (state == ShowState::kMaximized) {
+    // As a window manager does: the usable area.
+    ResizeSurface(hwnd, area_.right - area_.left, area_.bottom - area_.top);
+    MoveSurface(hwnd, area_.left, area_.top);
+  }
   const MemorySurface& s = it->second.surface;
   if (state == ShowState::kMinimized)
     PostMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);

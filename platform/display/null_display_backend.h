@@ -27,6 +27,7 @@ class NullDisplayBackend final : public DisplayBackend {
   bool SetShowState(HWND hwnd, ShowState state) override;
   [[nodiscard]] std::optional<ShowState> GetShowState(HWND hwnd) const override;
   bool ReadSurface(HWND hwnd, MemorySurface& out) const override;
+  [[nodiscard]] std::optional<PixelRect> UsableArea(HWND /*hwnd*/) const override { return area_; }
 
   const MemorySurface* FindSurface(HWND hwnd) const;
   const SurfaceOptions* FindOptions(HWND hwnd) const;

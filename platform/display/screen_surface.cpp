@@ -76,4 +76,22 @@ bool ReadScreenSurface(HWND hwnd, MemorySurface& out) {
   return OnDisplay([&](DisplayBackend& b) { return b.ReadSurface(hwnd, out); });
 }
 
+std::optional<unsigned long> GetScreenX11Window(HWND hwnd) {
+  std::optional<unsigned long> id;
+  OnDisplay([&](DisplayBackend& b) {
+    id = b.X11Window(hwnd);
+    return true;
+  });
+  return id;
+}
+
+std::optional<PixelRect> GetScreenUsableArea(HWND hwnd) {
+  std::optional<PixelRect> area;
+  OnDisplay([&](DisplayBackend& b) {
+    area = b.UsableArea(hwnd);
+    return true;
+  });
+  return area;
+}
+
 }  // namespace plat

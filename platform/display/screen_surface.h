@@ -30,5 +30,11 @@ bool PresentToScreen(HWND hwnd, const std::uint32_t* pixels, int width, int heig
 bool SetScreenShowState(HWND hwnd, ShowState state);
 [[nodiscard]] std::optional<ShowState> GetScreenShowState(HWND hwnd);
 bool ReadScreenSurface(HWND hwnd, MemorySurface& out);
+// The X11 window id of the window on screen, for a dialog of another program
+// to be kept above it.
+std::optional<unsigned long> GetScreenX11Window(HWND hwnd);
+// The desktop's usable area (less its panels) where the window lies, or of
+// the first display for 0; nothing when the display cannot say.
+std::optional<PixelRect> GetScreenUsableArea(HWND hwnd);
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 #include "platform/display/sdl_display_backend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <poll.h>
 #include <stdlib.h>
@@ -53,6 +55,39 @@ PixelRect UsableAreaFor(const SDL_Rect& r) {
     }
   }
   return best;
+}
+
+// Drivers without a window manager: what is asked of a window is what it gets.
+bool NoWindowManager() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+PixelRect FirstUsableArea() {
+  SDL_Rect a{};
+  if (SDL_GetDisplayUsableBounds(0, &a) != 0 && SDL_GetDisplayBounds(0, &a) != 0) return {};
+  return PixelRect{a.x, a.y, a.x + a.w, a.y + a.h};
+}
+
+// Asks the window manager to take back a full-screen state the program never
+// asked for: some managers give it to an undecorated window as large as the
+// screen, and then keep it at that size.
+void LeaveFullScreenState(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* display = info.info.x11.display;
+  const ::Window id = info.info.x11.window;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = id;
+  e.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 0;  // remove
+  e.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+  e.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+  XFlush(display);
 }
 
 // Window surfaces whose words are laid out as B, G, R and A (or unused) bytes.
@@ -166,8 +201,16 @@ bool SdlDisplayBackend::CreateSurface(HWND hwnd, int width, int height, const Su
     return ResizeSurface(hwnd, width, height) && SetShowState(hwnd, ShowState::kNormal);
   }
   Entry* owner = options.owner ? Find(options.owner) : nullptr;
-  uint32_t flags = SDL_WINDOW_SHOWN;
+  // A window with its own frame is shown once its size limits are set: set
+  // later, SDL asks for the size again, which a manager may take for a
+  // full-screen request when the window is maximised.
+  uint32_t flags = options.own_frame ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (options.own_frame) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE;
+  // Asked before the window is mapped, so that the manager maximises it to its
+  // work area from the start and remembers the size to restore. (A window
+  // without decoration made the size of the screen is taken for a full-screen
+  // one by some managers, and never given back.)
+  if (options.maximized) flags |= SDL_WINDOW_MAXIMIZED;
   // The program's boxes draw their own frames and belong to the main window.
   if (options.box) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
@@ -183,7 +226,21 @@ bool SdlDisplayBackend::CreateSurface(HWND hwnd, int width, int height, const Su
     y = oy + (oh - height) / 2;
     KeepTopStripVisible(&x, &y, width, UsableAreaFor(SDL_Rect{x, y, width, height}));
   }
+  if (options.maximized && NoWindowManager()) {
+    const PixelRect area = FirstUsableArea();
+    if (SaneSize(area.right - area.left, area.bottom - area.top)) {
+      x = area.left;
+      y = area.top;
+      width = area.right - area.left;
+      height = area.bottom - area.top;
+    }
+  }
+  // A box is no window of its own to the desktop: a dialog of the window it
+  // belongs to, or (the wait tip while the program starts) a splash.
+  if (options.box)
+    SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, owner ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_SPLASH");
   SDL_Window* w = SDL_CreateWindow("", x, y, width, height, flags);
+  if (options.box) SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
   if (!w) {
     std::fprintf(stderr, "plat: no window of %d x %d: %s\n", width, height, SDL_GetError());
     return false;
@@ -194,6 +251,7 @@ bool SdlDisplayBackend::CreateSurface(HWND hwnd, int width, int height, const Su
     const bool on_screen = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
     if (SDL_SetWindowHitTest(w, HitOwnFrame, nullptr) != 0 && on_screen)
       std::fprintf(stderr, "plat: the window's edges cannot resize it here: %s\n", SDL_GetError());
+    SDL_ShowWindow(w);
   }
   // Above the owner and out of the task bar (a transient window on X11).
   if (owner) SDL_SetWindowModalFor(w, owner->window);
@@ -202,7 +260,10 @@ bool SdlDisplayBackend::CreateSurface(HWND hwnd, int width, int height, const Su
     SDL_FillRect(s, nullptr, 0);
     SDL_UpdateWindowSurface(w);
   }
-  windows_[hwnd] = Entry{w, ShowState::kNormal, SIZE_RESTORED, SizeLParam(width, height), options.own_frame};
+  const ShowState state = options.maximized ? ShowState::kMaximized : ShowState::kNormal;
+  windows_[hwnd] = Entry{w, state, options.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, SizeLParam(width, height),
+                         options.own_frame, options.box};
+  if (options.box) GiveProgramIcon(w);
   by_sdl_id_[SDL_GetWindowID(w)] = hwnd;
   input_.AddWindow(hwnd, w);
   WaitOnConnection(w);
@@ -265,7 +326,25 @@ bool SdlDisplayBackend::SetIcon(HWND hwnd, const std::uint32_t* pixels, int widt
   if (!icon) return false;
   SDL_SetWindowIcon(e->window, icon);  // SDL copies the pixels
   SDL_FreeSurface(icon);
+  // The program's boxes show the icon of its main window, not a generic one.
+  if (!e->box) {
+    program_icon_.assign(pixels, pixels + size_t(width) * size_t(height));
+    program_icon_width_ = width;
+    program_icon_height_ = height;
+    for (auto& [other, entry] : windows_)
+      if (entry.box) GiveProgramIcon(entry.window);
+  }
   return true;
+}
+
+void SdlDisplayBackend::GiveProgramIcon(SDL_Window* window) {
+  if (program_icon_.empty()) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(program_icon_.data(), program_icon_width_,
+                                                         program_icon_height_, 32, program_icon_width_ * 4,
+                                                         SDL_PIXELFORMAT_BGRA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
 }
 
 bool SdlDisplayBackend::Present(HWND hwnd, const std::uint32_t* pixels, int width, int height,
@@ -331,9 +410,17 @@ bool SdlDisplayBackend::SetShowState(HWND hwnd, ShowState state) {
     case ShowState::kMaximized:
       SDL_ShowWindow(e->window);
       SDL_MaximizeWindow(e->window);
+      if (NoWindowManager()) {
+        const PixelRect area = UsableArea(hwnd).value_or(PixelRect{});
+        if (SaneSize(area.right - area.left, area.bottom - area.top)) {
+          SDL_SetWindowPosition(e->window, area.left, area.top);
+          SDL_SetWindowSize(e->window, area.right - area.left, area.bottom - area.top);
+        }
+      }
       break;
     case ShowState::kNormal:
       SDL_ShowWindow(e->window);
+      if (e->own_frame && e->state == ShowState::kMaximized) LeaveFullScreenState(e->window);
       SDL_RestoreWindow(e->window);
       break;
   }
@@ -346,6 +433,31 @@ std::optional<ShowState> SdlDisplayBackend::GetShowState(HWND hwnd) const {
   const Entry* e = Find(hwnd);
   if (!e) return std::nullopt;
   return e->state;
+}
+
+std::optional<unsigned long> SdlDisplayBackend::X11Window(HWND hwnd) const {
+  const Entry* e = Find(hwnd);
+  if (!e) return std::nullopt;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(e->window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  return static_cast<unsigned long>(info.info.x11.window);
+}
+
+std::optional<PixelRect> SdlDisplayBackend::UsableArea(HWND hwnd) const {
+  if (!open_) return std::nullopt;
+  const Entry* e = hwnd ? Find(hwnd) : nullptr;
+  PixelRect area;
+  if (e) {
+    SDL_Rect r{};
+    SDL_GetWindowPosition(e->window, &r.x, &r.y);
+    SDL_GetWindowSize(e->window, &r.w, &r.h);
+    area = UsableAreaFor(r);
+  } else {
+    area = FirstUsableArea();
+  }
+  if (!SaneSize(area.right - area.left, area.bottom - area.top)) return std::nullopt;
+  return area;
 }
 
 bool SdlDisplayBackend::ReadSurface(HWND hwnd, MemorySurface& out) const {

@@ -9,6 +9,7 @@
 // SDL_VIDEODRIVER=offscreen it runs without a screen.
 #include <cstdint>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "platform/display/display_backend.h"
@@ -42,6 +43,8 @@ class SdlDisplayBackend final : public DisplayBackend {
   bool SetShowState(HWND hwnd, ShowState state) override;
   [[nodiscard]] std::optional<ShowState> GetShowState(HWND hwnd) const override;
   bool ReadSurface(HWND hwnd, MemorySurface& out) const override;
+  [[nodiscard]] std::optional<unsigned long> X11Window(HWND hwnd) const override;
+  [[nodiscard]] std::optional<PixelRect> UsableArea(HWND hwnd) const override;
 
   // Takes SDL's pending events and turns window events into messages; the
   // display thread calls it before it sleeps, tests may too.
@@ -56,6 +59,7 @@ class SdlDisplayBackend final : public DisplayBackend {
     WPARAM told_kind = SIZE_RESTORED;  // what the window last heard in WM_SIZE
     LPARAM told_size = 0;
     bool own_frame = false;
+    bool box = false;
   };
   Entry* Find(HWND hwnd);
   Entry* FindBySdlWindow(SDL_Window* window);
@@ -64,6 +68,7 @@ class SdlDisplayBackend final : public DisplayBackend {
   void Tell(HWND hwnd, Entry& e, int width, int height);
   void ChangeState(HWND hwnd, Entry& e, ShowState state);
   void SetPumpPeriod(std::uint32_t ms);
+  void GiveProgramIcon(SDL_Window* window);
   // Adds the window system's connection under `window` to the thread's wait.
   void WaitOnConnection(SDL_Window* window);
 
@@ -77,6 +82,9 @@ class SdlDisplayBackend final : public DisplayBackend {
   std::uint32_t pump_period_ = 0;
   std::uint32_t last_event_tick_ = 0;
   std::map<HWND, Entry> windows_;
+  // The main window's icon, which the boxes show too (BGRA words).
+  std::vector<std::uint32_t> program_icon_;
+  int program_icon_width_ = 0, program_icon_height_ = 0;
   std::map<std::uint32_t, HWND> by_sdl_id_;
   // Input events of our windows become their window messages.
   SdlInputRouter input_;

@@ -273,18 +273,10 @@ struct QpPageView {
 
 namespace {
 
+bool StartToolkit(const char* display);
+
 int Start(const char* display, const char** why) {
-  // The program keeps its own locale; GTK must not set the process's.
-  gtk_disable_setlocale();
-  // The page's pictures come back in shared memory, not as GPU buffers, and
-  // GTK draws nothing with GL here: it does not look for a GL driver either.
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  setenv("GDK_GL", "disable", 0);
-  std::string program = "wvbn", flag = "--display", name = display ? display : "";
-  char* args[] = {program.data(), flag.data(), name.data(), nullptr};
-  int argc = name.empty() ? 1 : 3;
-  char** argv = args;
-  if (!gtk_init_check(&argc, &argv)) {
+  if (!StartToolkit(display)) {
     *why = "the browser engine cannot open the display";
     return 0;
   }
@@ -483,10 +475,60 @@ double TimeBareLoad(const char* uri, int width, int height, int timeout_ms, void
   return load.done ? ms : -1;
 }
 
+bool g_toolkit_up = false;
+
+bool StartToolkit(const char* display) {
+  if (g_toolkit_up) return true;
+  // The program keeps its own locale; GTK must not set the process's.
+  gtk_disable_setlocale();
+  // The page's pictures come back in shared memory, not as GPU buffers, and
+  // GTK draws nothing with GL here: it does not look for a GL driver either.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  setenv("GDK_GL", "disable", 0);
+  std::string program = "wvbn", flag = "--display", name = display ? display : "";
+  char* args[] = {program.data(), flag.data(), name.data(), nullptr};
+  int argc = name.empty() ? 1 : 3;
+  char** argv = args;
+  g_toolkit_up = gtk_init_check(&argc, &argv);
+  return g_toolkit_up;
+}
+
+// The window manager keeps the box above the program's window.
+void StayAbove(GtkWidget* dialog, unsigned long parent) {
+  GdkWindow* own = gtk_widget_get_window(dialog);
+  GdkDisplay* display = gtk_widget_get_display(dialog);
+  if (!own || !parent || !GDK_IS_X11_DISPLAY(display)) return;
+  gdk_x11_display_error_trap_push(display);
+  XSetTransientForHint(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(own), parent);
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+int MessageBox(const char* display, const char* title, const char* text, int icon, const char* const* buttons,
+               int count, unsigned long parent) {
+  if (!StartToolkit(display) || count < 1) return -2;
+  const GtkMessageType type = icon == QP_BOX_ERROR     ? GTK_MESSAGE_ERROR
+                              : icon == QP_BOX_WARNING ? GTK_MESSAGE_WARNING
+                              : icon == QP_BOX_QUESTION ? GTK_MESSAGE_QUESTION
+                                                        : GTK_MESSAGE_INFO;
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text);
+  gtk_window_set_title(GTK_WINDOW(dialog), title);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  for (int i = 0; i < count; ++i) gtk_dialog_add_button(GTK_DIALOG(dialog), buttons[i], i);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+  gtk_widget_realize(dialog);
+  StayAbove(dialog, parent);
+  const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  // The box leaves the screen now, not at the next pump of someone else's.
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  return answer >= 0 && answer < count ? answer : -1;
+}
+
 const QpPageEngineApi kApi = {
     QP_PAGE_ENGINE_VERSION, sizeof(QpPageEngineApi), Start, Pump, ViewNew, ViewFree, Load, LoadHtml, HasPage, Reload,
     RunScriptAndWait, RunScript, SetSize, TakePicture, PointerMove, PointerButton, Wheel, Key, Text, TimeBareLoad,
-    LoopPrepare, LoopDispatch,
+    LoopPrepare, LoopDispatch, MessageBox,
 };
 
 }  // namespace

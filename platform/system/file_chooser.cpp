@@ -7,8 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include "platform/files/files.h"
 #include "platform/system/portal_file_chooser.h"
@@ -68,10 +76,16 @@ std::vector<std::string> DesktopChooserCommand(const std::string& program, const
   // Both programs take a path in the folder as the name they propose.
   folder += ToNativePath(request.file_name);
   const std::string name = GbkToUtf8(request.filter_name);
-  if (BaseName(program) == "kdialog")
-    return {program, "--title", title, "--getopenfilename", folder, request.pattern + "|" + name};
-  return {program, "--file-selection", "--title=" + title, "--filename=" + folder,
+  std::vector<std::string> argv;
+  if (BaseName(program) == "kdialog") {
+    argv = {program, "--title", title, "--getopenfilename", folder, request.pattern + "|" + name};
+    if (request.parent) argv.insert(argv.begin() + 1, {"--attach", std::to_string(request.parent)});
+    return argv;
+  }
+  argv = {program, "--file-selection", "--title=" + title, "--filename=" + folder,
           "--file-filter=" + name + " | " + request.pattern};
+  if (request.parent) argv.push_back("--attach=" + std::to_string(request.parent));
+  return argv;
 }
 
 std::string FindDesktopChooser(const std::vector<std::string>& programs) {
@@ -81,7 +95,74 @@ std::string FindDesktopChooser(const std::vector<std::string>& programs) {
   return {};
 }
 
+namespace {
+
+// The shown top-level window of process `pid`, or 0: _NET_WM_PID on a child
+// of the root, or on a child of one (a manager's frame holds the program's window).
+::Window WindowOfProcess(::Display* display, ::Window under, pid_t pid, int depth) {
+  const Atom wm_pid = XInternAtom(display, "_NET_WM_PID", False);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+  ::Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+      // Not the toolkit's hidden leader window: the one on the screen.
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable) found = children[i];
+    }
+    if (data) XFree(data);
+    if (!found && depth > 0) found = WindowOfProcess(display, children[i], pid, depth - 1);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Keeps the dialog program's window above `parent` once it shows, whether
+// or not the program takes the parent it is told of (zenity's file dialog
+// does not).
+class TransientKeeper {
+ public:
+  TransientKeeper(pid_t pid, unsigned long parent) {
+    if (!parent) return;
+    thread_ = std::thread([this, pid, parent] {
+      ::Display* display = XOpenDisplay(nullptr);
+      if (!display) return;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+        if (const ::Window w = WindowOfProcess(display, DefaultRootWindow(display), pid, 1)) {
+          XSetTransientForHint(display, w, static_cast<::Window>(parent));
+          XSync(display, False);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      XCloseDisplay(display);
+    });
+  }
+  ~TransientKeeper() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
 std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out) {
+  return RunCapturingOutput(argv, out, 0);
+}
+
+std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out, unsigned long parent) {
   if (out) out->clear();
   if (argv.empty() || argv[0].empty()) return std::nullopt;
   std::vector<char*> args;
@@ -103,6 +184,8 @@ std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std:
     close(fds[0]);
     return std::nullopt;
   }
+  std::optional<TransientKeeper> keeper;
+  if (parent) keeper.emplace(pid, parent);
   char buffer[4096];
   for (;;) {
     const ssize_t n = read(fds[0], buffer, sizeof buffer);
@@ -133,7 +216,7 @@ std::optional<std::string> ChooseFileWithDesktop(const FileChooserRequest& reque
   const std::string program = FindDesktopChooser(programs);
   if (program.empty()) return std::nullopt;
   std::string out;
-  const std::optional<int> status = RunCapturingOutput(DesktopChooserCommand(program, request), &out);
+  const std::optional<int> status = RunCapturingOutput(DesktopChooserCommand(program, request), &out, request.parent);
   if (!status) return std::nullopt;
   // Both programs answer 0 with the path on a line, 1 when the user cancelled.
   if (*status != 0) return std::string();

@@ -15,6 +15,8 @@ struct FileChooserRequest {
   std::string filter_name;  // e.g. "Rep file"
   std::string pattern;      // e.g. "*.qprep"
   std::string file_name;    // the name the dialog proposes in the folder; may be empty
+  // The X11 window the dialog belongs to and stays above (0: none).
+  unsigned long parent = 0;
 };
 
 // The dialog programs tried, in order.
@@ -34,5 +36,7 @@ std::optional<std::string> ChooseFileWithDesktop(const FileChooserRequest& reque
 // Runs argv with its standard output read into `out`; the exit status, or
 // nullopt when it could not be started.
 std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out);
+// The same, the program's window kept above the X11 window `parent` once it shows (0: none).
+std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out, unsigned long parent);
 
 }  // namespace plat

@@ -54,6 +54,18 @@ EngineState& State() {
   return state;
 }
 
+// GTK is driven by one thread at a time: a box's thread, or the engine's.
+std::mutex& ToolkitLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The module once opened for boxes (never closed, as for the engine).
+const QpPageEngineApi* BoxModule() {
+  static const QpPageEngineApi* api = page_engine::OpenModule(page_engine::ModulePath());
+  return api;
+}
+
 void SayUnavailable(const char* why) {
   EngineState& s = State();
   if (s.said_unavailable) return;
@@ -215,6 +227,7 @@ bool StartPageEngine(const std::string& display) {
   }
   ShareFontconfig();
   const char* why = nullptr;
+  std::lock_guard<std::mutex> hold(ToolkitLock());
   if (!api->start(display.c_str(), &why)) {
     SayUnavailable(why ? why : "the browser engine did not start");
     return false;
@@ -248,6 +261,29 @@ void PumpPageEngine() {
 }
 
 size_t PageEngineViewCount() { return State().views.size(); }
+
+std::optional<int> ShowToolkitMessageBox(const std::string& title, const std::string& text, ToolkitBoxIcon icon,
+                                         const std::vector<std::string>& buttons, unsigned long parent) {
+  if (buttons.empty() || NoScreenDriver() || NoEngineBackend()) return std::nullopt;
+  if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) return std::nullopt;
+  EngineState& s = State();
+  // Once the engine runs, GTK is its thread's.
+  if (s.running && s.thread != GetCurrentThreadId()) return std::nullopt;
+  std::unique_lock<std::mutex> hold(ToolkitLock(), std::defer_lock);
+  if (!s.running) hold.lock();
+  const QpPageEngineApi* api = s.running ? s.api : BoxModule();
+  if (!api || !api->message_box) return std::nullopt;
+  if (!s.running) ShareFontconfig();
+  std::vector<const char*> labels;
+  for (const std::string& b : buttons) labels.push_back(b.c_str());
+  const int kind = icon == ToolkitBoxIcon::kError     ? QP_BOX_ERROR
+                   : icon == ToolkitBoxIcon::kWarning  ? QP_BOX_WARNING
+                   : icon == ToolkitBoxIcon::kQuestion ? QP_BOX_QUESTION
+                                                       : QP_BOX_INFO;
+  const int answer = api->message_box(nullptr, title.c_str(), text.c_str(), kind, labels.data(), int(labels.size()), parent);
+  if (answer == -2) return std::nullopt;
+  return answer;
+}
 
 void DeferPageEngine() {
   EngineState& s = State();

@@ -11,7 +11,9 @@
 // without the engine's module, it says so once in the log and the views are notices.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/system/web_view.h"
 
@@ -44,6 +46,15 @@ void TraceStartupMoment(const char* what);
 // Runs the engine's pending work now (the thread's wait does it by itself).
 void PumpPageEngine();
 size_t PageEngineViewCount();
+
+// A message box of the toolkit the engine's module brings (GTK), which draws
+// any script the fonts have. Texts are UTF-8; `parent` is an X window to stay
+// above (0: none). Blocks until answered: the index of the button chosen, -1
+// when the box was closed without one, or nothing when no such box can be
+// shown here (no display, no module, or the engine runs on another thread).
+enum class ToolkitBoxIcon { kInfo, kWarning, kError, kQuestion };
+std::optional<int> ShowToolkitMessageBox(const std::string& title, const std::string& text, ToolkitBoxIcon icon,
+                                         const std::vector<std::string>& buttons, unsigned long parent = 0);
 
 // For benchmarks: `url` loaded by a bare engine view of that size, with none
 // of the views' checks or pictures: milliseconds until it finished, or -1.

@@ -76,7 +76,16 @@ typedef struct QpPageEngineApi {
   // what is due runs then, and the answer says whether anything did.
   int (*loop_prepare)(QpPollFd* fds, int max, int* timeout_ms);
   int (*loop_dispatch)(const QpPollFd* fds, int count);
+  // A message box of the toolkit's, run to its answer on the calling thread,
+  // which may be any one thread so long as no page engine runs: GTK starts on
+  // it when it has not. `icon` is QP_BOX_*; `parent` an X window to stay
+  // above (0: none). The index of the button chosen, -1 when the box was
+  // closed without one, -2 when it could not be shown.
+  int (*message_box)(const char* display, const char* title, const char* text, int icon, const char* const* buttons,
+                     int count, unsigned long parent);
 } QpPageEngineApi;
+
+enum { QP_BOX_INFO = 0, QP_BOX_WARNING = 1, QP_BOX_ERROR = 2, QP_BOX_QUESTION = 3 };
 
 typedef const QpPageEngineApi* (*QpPageEngineEntry)(uint32_t version);
 

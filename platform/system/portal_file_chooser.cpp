@@ -214,8 +214,10 @@ GVariant* OpenFileArguments(const FileChooserRequest& request, const std::string
   if (version >= kFolderVersion && !folder.empty())
     g_variant_builder_add(&options, "{sv}", "current_folder", g_variant_new_bytestring(folder.c_str()));
   g_variant_unref(filter);
-  // No parent window: the portal cannot reach ours by a handle it knows.
-  return g_variant_new("(ssa{sv})", "", GbkToUtf8(request.title).c_str(), &options);
+  // The portal keeps its dialog above the window it is told of, by its X11 id.
+  char parent[32] = "";
+  if (request.parent) std::snprintf(parent, sizeof parent, "x11:%lx", request.parent);
+  return g_variant_new("(ssa{sv})", parent, GbkToUtf8(request.title).c_str(), &options);
 }
 
 int HexValue(char c) {

@@ -157,7 +157,24 @@ TEST_F(GameAppTest, ReplayCommandLines) {
     EXPECT_EQ(app.IsReplayMode() != 0, c.replay);
     EXPECT_EQ(app.IsOffline() != 0, c.replay);
     EXPECT_EQ(app.GetReplayPath(), c.path);
+    // Only a replay's name that names no file is told as missing.
+    EXPECT_EQ(app.MissingReplayFile(), c.line == dir_.File("missing.qprep") ? c.line : "");
   }
+}
+
+TEST_F(GameAppTest, AMissingReplayIsToldAsSuchNotAsAStartOutsideTheHall) {
+  StartUpApp app;
+  app.command_line = dir_.File("gone.QPrep");
+  EXPECT_FALSE(app.InitInstance());
+  ASSERT_FALSE(app.log.empty());
+  // The one box says the file is not there; no connection, no hall.
+  EXPECT_EQ(app.log.back(),
+            std::string("box ") + std::string("录像文件不存在：\r\n" + dir_.File("gone.QPrep")).substr(0, 12));
+  for (const std::string& line : app.log) {
+    EXPECT_NE(line, "connection");
+    EXPECT_NE(line, "start hall");
+  }
+  EXPECT_FALSE(app.IsReplayMode());
 }
 
 TEST_F(GameAppTest, SettingsDefaultsAndTheirWriteOrder) {

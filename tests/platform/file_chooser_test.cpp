@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/files/files.h"
+#include "private_x_server.h"
 #include "platform/text/text_codec.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -23,6 +30,15 @@ TEST(FileChooser, EachDialogProgramIsAskedInItsOwnWords) {
                                       "--file-filter=Rep file | *.qprep"}));
   EXPECT_EQ(DesktopChooserCommand("kdialog", request),
             (std::vector<std::string>{"kdialog", "--title", title, "--getopenfilename", folder, "*.qprep|Rep file"}));
+  // Over the game's window, which the dialog belongs to.
+  FileChooserRequest owned = request;
+  owned.parent = 0x2a00005;
+  EXPECT_EQ(DesktopChooserCommand("/usr/bin/zenity", owned),
+            (std::vector<std::string>{"/usr/bin/zenity", "--file-selection", "--title=" + title, "--filename=" + folder,
+                                      "--file-filter=Rep file | *.qprep", "--attach=44040197"}));
+  EXPECT_EQ(DesktopChooserCommand("kdialog", owned),
+            (std::vector<std::string>{"kdialog", "--attach", "44040197", "--title", title, "--getopenfilename", folder,
+                                      "*.qprep|Rep file"}));
 }
 
 // A stand-in dialog program: it notes its arguments and answers as told.
@@ -78,6 +94,75 @@ TEST(RunCapturingOutput, TheOutputAndTheStatus) {
   EXPECT_EQ(RunCapturingOutput({"sh", "-c", "echo one; exit 4"}, &out), 4);
   EXPECT_EQ(out, "one\n");
   EXPECT_EQ(RunCapturingOutput({"/nonexistent/program"}, &out), std::nullopt);
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+// What a tool prints about the test's display.
+std::string XOutput(const std::string& display, std::vector<std::string> argv, const TempDir& dir) {
+  const std::string out = dir.File("x.txt");
+  ChildProcess tool(std::move(argv), {"DISPLAY=" + display}, out);
+  tool.Wait(std::chrono::seconds(20));
+  return ReadWholeFile(out).value_or("");
+}
+
+// The id of the top-level window whose line in the tree names `title`, or empty.
+std::string WindowTitled(const std::string& tree, const std::string& title) {
+  std::istringstream lines(tree);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("\"" + title + "\"") != std::string::npos) {
+      const size_t at = line.find("0x");
+      if (at != std::string::npos) return line.substr(at, line.find(' ', at) - at);
+    }
+  return {};
+}
+
+// The real zenity's file dialog stays above the game's window, though it
+// takes no parent for that dialog itself.
+TEST(DesktopChooserOnX, ZenitysDialogIsKeptAboveTheGamesWindow) {
+  const bool ci = std::getenv("CI") && *std::getenv("CI");
+  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/zenity", "/usr/bin/xmessage", "/usr/bin/xwininfo", "/usr/bin/xprop",
+                           "/usr/bin/xdotool"})
+    if (access(tool, X_OK) != 0) {
+      // The suite's packages bring them all (zenity with metacity).
+      if (ci) ADD_FAILURE() << tool << " is not installed";
+      GTEST_SKIP() << tool << " is not installed";
+    }
+  TempDir dir;
+  PrivateXServer server(dir.File("xvfb.txt"));
+  ASSERT_FALSE(server.display().empty());
+  const std::string display = server.display();
+  ChildProcess parent({"/usr/bin/xmessage", "-title", "game-window", "game"}, {"DISPLAY=" + display}, dir.File("xm.txt"));
+  std::string parent_id;
+  for (int i = 0; i < 100 && parent_id.empty(); ++i) {
+    parent_id = WindowTitled(XOutput(display, {"/usr/bin/xwininfo", "-root", "-tree"}, dir), "game-window");
+    if (parent_id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(parent_id.empty());
+
+  ScopedEnv on_x("DISPLAY", display), no_bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt),
+      runtime("XDG_RUNTIME_DIR", dir.path()), home("HOME", dir.path()), no_at("NO_AT_BRIDGE", "1");
+  FileChooserRequest request{"选择录像", dir.path(), "Rep file", "*.qprep"};
+  request.parent = std::stoul(parent_id, nullptr, 16);
+  std::optional<std::string> chosen;
+  std::thread chooser([&] { chosen = ChooseFileWithDesktop(request, {"/usr/bin/zenity"}); });
+  std::string dialog, transient;
+  const std::string title = GbkToUtf8("选择录像");
+  for (int i = 0; i < 200 && transient.find(parent_id) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (dialog.empty()) dialog = WindowTitled(XOutput(display, {"/usr/bin/xwininfo", "-root", "-tree"}, dir), title);
+    if (!dialog.empty()) transient = XOutput(display, {"/usr/bin/xprop", "-id", dialog, "WM_TRANSIENT_FOR"}, dir);
+  }
+  EXPECT_FALSE(dialog.empty()) << "zenity's dialog did not show";
+  EXPECT_NE(transient.find("window id # " + parent_id), std::string::npos) << transient;
+  // The dialog's program is ended; nothing was chosen.
+  if (!dialog.empty()) XOutput(display, {"/usr/bin/xdotool", "windowkill", dialog}, dir);
+  chooser.join();
+  EXPECT_EQ(chosen, std::optional<std::string>(std::string()));
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ TEST_F(PortalChooserTest, TheDialogIsAskedInTheDesktopsText) {
   EXPECT_TRUE(seen.has_folder);
   EXPECT_EQ(seen.folder, dir_.path() + Utf8(u8"录像/"));
   EXPECT_EQ(seen.closes, 0);
+
+  // Over the game's window, named as the portal names X11 windows.
+  FileChooserRequest owned = request_;
+  owned.parent = 0x2a00005;
+  EXPECT_EQ(ChooseFileWithPortal(owned, bus_.address(), quick_), std::optional<std::string>(std::string()));
+  EXPECT_EQ(portal.seen().parent, "x11:2a00005");
 }
 
 TEST_F(PortalChooserTest, AnOlderPortalIsNotGivenAFolder) {

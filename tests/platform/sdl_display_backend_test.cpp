@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/display/display_service.h"
 #include "platform/display/screen_surface.h"
@@ -121,6 +122,140 @@ TEST(SdlDisplayOnX, AnIdleDisplayThreadWakesForTheConnection) {
       WaitMessage(20);
     }
     EXPECT_TRUE(w.heard) << "the resize did not come back";
+    DestroyScreenSurface(w.handle());
+  });
+  service.Serve();
+  ui.join();
+  SetDisplayService(nullptr);
+}
+
+// What xprop says of a property of X11 window `id`.
+std::string Property(const std::string& display, unsigned long id, const std::string& name, const TempDir& tmp) {
+  const std::string out = tmp.File("xprop.txt");
+  ChildProcess xprop({"/usr/bin/xprop", "-id", std::to_string(id), "-notype", name}, {"DISPLAY=" + display}, out);
+  xprop.Wait(std::chrono::seconds(20));
+  return Read(out).substr(0, 300);
+}
+
+// The program's boxes (the wait tip while it connects, a dialog over the
+// main window) are no windows of their own to the desktop, and show the main
+// window's icon, not a generic one.
+TEST(SdlDisplayOnX, BoxesAreASplashOrADialogWithTheProgramsIcon) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb or xprop is not installed";
+  TempDir tmp;
+  const std::string out = tmp.File("xvfb.txt");
+  ChildProcess xvfb({"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, out);
+  std::string display;
+  ASSERT_TRUE(qp_test::WaitUntil(
+      [&] {
+        std::smatch m;
+        const std::string text = Read(out);
+        static const std::regex number("(?:^|\n)(\\d+)\n");
+        if (std::regex_search(text, m, number)) display = ":" + m[1].str();
+        return !display.empty();
+      },
+      qp_test::milliseconds(20000)));
+  ScopedEnv on_x("DISPLAY", display), driver("SDL_VIDEODRIVER", "x11");
+  DisplayService service(MakeDisplayBackend("sdl"));
+  ASSERT_TRUE(service.Open());
+  SetDisplayService(&service);
+  std::thread ui([&] {
+    struct StopAtEnd {
+      DisplayService& service;
+      ~StopAtEnd() { service.Stop(); }
+    } stop{service};
+    SizeWindow tip, main, dialog;
+    ASSERT_TRUE(tip.CreateMessageOnly() && main.CreateMessageOnly() && dialog.CreateMessageOnly());
+    SurfaceOptions box;
+    box.box = true;
+    ASSERT_TRUE(CreateScreenSurface(tip.handle(), 200, 60, box));
+    SurfaceOptions own;
+    own.own_frame = true;
+    ASSERT_TRUE(CreateScreenSurface(main.handle(), 400, 300, own));
+    box.owner = main.handle();
+    ASSERT_TRUE(CreateScreenSurface(dialog.handle(), 200, 100, box));
+    const std::vector<std::uint32_t> icon(16 * 16, 0xFF3060C0u);
+    ASSERT_TRUE(SetScreenIcon(main.handle(), icon.data(), 16, 16));
+    const unsigned long tip_id = GetScreenX11Window(tip.handle()).value_or(0);
+    const unsigned long dialog_id = GetScreenX11Window(dialog.handle()).value_or(0);
+    const unsigned long main_id = GetScreenX11Window(main.handle()).value_or(0);
+    ASSERT_NE(tip_id, 0u);
+    ASSERT_NE(dialog_id, 0u);
+    EXPECT_NE(Property(display, tip_id, "_NET_WM_WINDOW_TYPE", tmp).find("_NET_WM_WINDOW_TYPE_SPLASH"), std::string::npos)
+        << Property(display, tip_id, "_NET_WM_WINDOW_TYPE", tmp);
+    EXPECT_NE(Property(display, dialog_id, "_NET_WM_WINDOW_TYPE", tmp).find("_NET_WM_WINDOW_TYPE_DIALOG"),
+              std::string::npos);
+    EXPECT_NE(Property(display, main_id, "_NET_WM_WINDOW_TYPE", tmp).find("_NET_WM_WINDOW_TYPE_NORMAL"),
+              std::string::npos);
+    // The tip, made before the main window had its icon, has it now too.
+    for (unsigned long id : {tip_id, dialog_id}) {
+      const std::string shown = Property(display, id, "_NET_WM_ICON", tmp);
+      EXPECT_NE(shown.find("Icon (16 x 16)"), std::string::npos) << shown;
+    }
+    DestroyScreenSurface(dialog.handle());
+    DestroyScreenSurface(main.handle());
+    DestroyScreenSurface(tip.handle());
+  });
+  service.Serve();
+  ui.join();
+  SetDisplayService(nullptr);
+}
+
+// The display named on the server's output once it started, or empty.
+std::string DisplayOf(const std::string& out) {
+  std::string display;
+  qp_test::WaitUntil(
+      [&] {
+        std::smatch m;
+        const std::string text = Read(out);
+        static const std::regex number("(?:^|\n)(\\d+)\n");
+        if (std::regex_search(text, m, number)) display = ":" + m[1].str();
+        return !display.empty();
+      },
+      qp_test::milliseconds(20000));
+  return display;
+}
+
+// The desktop's panels take part of the screen: the usable area is what the
+// desktop names (_NET_WORKAREA), and a window made maximised without a
+// manager to do it is given that area.
+TEST(SdlDisplayOnX, TheUsableAreaIsTheScreenLessThePanels) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb or xprop is not installed";
+  TempDir tmp;
+  const std::string out = tmp.File("xvfb.txt");
+  ChildProcess xvfb({"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, out);
+  const std::string display = DisplayOf(out);
+  ASSERT_FALSE(display.empty());
+  {
+    ChildProcess set({"/usr/bin/xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0, 24, 800, 550"},
+                     {"DISPLAY=" + display}, tmp.File("xprop.txt"));
+    ASSERT_TRUE(set.Wait(std::chrono::seconds(20)));
+  }
+  ScopedEnv on_x("DISPLAY", display), driver("SDL_VIDEODRIVER", "x11");
+  DisplayService service(MakeDisplayBackend("sdl"));
+  ASSERT_TRUE(service.Open());
+  SetDisplayService(&service);
+  std::thread ui([&] {
+    struct StopAtEnd {
+      DisplayService& service;
+      ~StopAtEnd() { service.Stop(); }
+    } stop{service};
+    const std::optional<PixelRect> area = GetScreenUsableArea(0);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->left, 0);
+    EXPECT_EQ(area->top, 24);
+    EXPECT_EQ(area->right, 800);
+    EXPECT_EQ(area->bottom, 574);
+    SizeWindow w;
+    ASSERT_TRUE(w.CreateMessageOnly());
+    SurfaceOptions own;
+    own.own_frame = true;
+    ASSERT_TRUE(CreateScreenSurface(w.handle(), 300, 200, own));
+    const std::optional<PixelRect> there = GetScreenUsableArea(w.handle());
+    ASSERT_TRUE(there);
+    EXPECT_EQ(there->bottom, 574);
     DestroyScreenSurface(w.handle());
   });
   service.Serve();

@@ -74,6 +74,7 @@ bool CQuillMossWnd::Create(std::string_view title, uint32_t style, uint32_t /*ex
     // Without a caption of the system's the program draws its own title bar and frame.
     plat::SurfaceOptions options;
     options.own_frame = (style & kCaptionStyle) == 0;
+    options.maximized = (style & kMaximizeStyle) != 0;
     options.placed = true;
     options.x = rect.left;
     options.y = rect.top;
@@ -84,7 +85,13 @@ bool CQuillMossWnd::Create(std::string_view title, uint32_t style, uint32_t /*ex
     on_screen_ = true;
     plat::SetScreenTitle(handle(), title);
   }
-  plat::SetWindowScreenRect(handle(), rect);
+  // A maximised window is as large as the display made it.
+  const bool maximized = on_screen_ && (style & kMaximizeStyle);
+  if (!maximized) plat::SetWindowScreenRect(handle(), rect);
+  if (plat::RECT shown{}; maximized && plat::GetWindowRect(handle(), &shown)) {
+    width = shown.right - shown.left;
+    height = shown.bottom - shown.top;
+  }
   // As the system does on creation, the window hears its client size.
   plat::SendMessage(handle(), plat::WM_SIZE, 0,
                     static_cast<plat::LPARAM>((uint32_t(height) & 0xFFFF) << 16 | (uint32_t(width) & 0xFFFF)));

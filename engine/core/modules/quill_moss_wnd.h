@@ -36,6 +36,8 @@ class CQuillMossWnd : public plat::Window {
   // a display service the window exists for messages only.
   // The system's caption and border (WS_CAPTION).
   static constexpr uint32_t kCaptionStyle = 0x00C00000;
+  // Shown maximised (WS_MAXIMIZE); the rectangle is then where it is restored to.
+  static constexpr uint32_t kMaximizeStyle = 0x01000000;
   [[nodiscard]] virtual bool Create(std::string_view title, uint32_t style, uint32_t ex_style, const plat::RECT& rect,
                       plat::HWND parent);
   // `resources` (owned from here on) or a new ResourceModule.

@@ -7,6 +7,7 @@
 #include "frame/core/connect/game_frame_notify.h"
 #include "frame/core/replay/replay_file.h"
 #include "net/qrx_log.h"
+#include "platform/display/screen_surface.h"
 #include "platform/system/file_chooser.h"
 
 namespace {
@@ -59,5 +60,8 @@ void AppReplayHost::OnReplayLoaded(ReplayVariant variant) {
 }
 
 std::optional<std::string> AppReplayHost::ChooseReplayFile(const std::string& folder, const std::string& file_name) {
-  return plat::ChooseFileWithDesktop({"选择录像", folder, "Rep file", "*.qprep", file_name});
+  plat::FileChooserRequest request{"选择录像", folder, "Rep file", "*.qprep", file_name};
+  // The dialog stays above the game's window, as a dialog of its own would.
+  request.parent = plat::GetScreenX11Window(app_->GetMainWindowHandle()).value_or(0);
+  return plat::ChooseFileWithDesktop(request);
 }

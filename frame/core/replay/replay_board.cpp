@@ -303,7 +303,10 @@ bool ReplayBoard::CheckReplayHeader(const void* file, size_t length) {
     AfterLoadFailed();
     return false;
   }
-  if (r.body_short) QrxLog("录像文件不完整, 只播放其中%u步", r.image.step_count);
+  if (r.body_short) {
+    QrxLog("录像文件不完整, 只播放其中%u步", r.image.step_count);
+    host_->ShowReplayMessage(FormatText("录像文件不完整，只能播放其中的%u步。", r.image.step_count), kMessageSeconds);
+  }
   int major = host_->GetReplayVersionMajor(), minor = host_->GetReplayVersionMinor();
   if (r.image.version_major != major || r.image.version_minor != minor) {
     host_->ShowReplayMessage(FormatText("当前游戏版本:%d,%d，录像版本:%d,%d,可能出现无法预料的观看错误!", major, minor,

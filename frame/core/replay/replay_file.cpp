@@ -79,6 +79,7 @@ const char* ReplayErrorText(ReplayError error) {
     case ReplayError::kNone: return "ok";
     case ReplayError::kTooShort: return "shorter than its header";
     case ReplayError::kWrongGame: return "of another game";
+    case ReplayError::kNotReplay: return "not a replay";
     case ReplayError::kBodyTooLong: return "body too long";
     case ReplayError::kBadBody: return "body does not inflate";
     case ReplayError::kTooManyRecords: return "bad record count";
@@ -111,7 +112,10 @@ ReplayReadResult ReadReplayFile(std::string_view file, ReplayVariant variant, st
   std::vector<uint8_t> header(file.begin(), file.begin() + l.header_size);
   plat::WireReader name(header.data() + l.name_offset, l.name_field);
   if (name.FixedString(l.name_field) != short_name) {
-    r.error = ReplayError::kWrongGame;
+    // Another game's replay still begins with the replay letters; bytes that
+    // do not are a damaged file, not one of another game.
+    const bool lettered = std::memcmp(file.data(), kReplayMagic, 5) == 0;
+    r.error = lettered ? ReplayError::kWrongGame : ReplayError::kNotReplay;
     return r;
   }
   uint32_t body_length = ReplayWord(header, l.body_length_offset);

@@ -126,6 +126,7 @@ enum class ReplayError {
   kNone,
   kTooShort,          // smaller than the header
   kWrongGame,         // another game's (or the other variant's) file
+  kNotReplay,         // neither this game's name nor the replay letters: not a replay at all
   kBodyTooLong,       // the stated body passes the limit
   kBadBody,           // nothing could be inflated
   kTooManyRecords,    // a record count below 0 or above the limit

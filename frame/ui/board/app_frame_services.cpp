@@ -7,6 +7,7 @@
 #include "frame/ui/board/game_frame_board.h"
 #include "platform/files/ini_file.h"
 #include "platform/display/screen_metrics.h"
+#include "platform/display/screen_surface.h"
 #include "platform/text/wire_reader.h"
 
 CGameFrameConnect* AppFrameServices::Connect() {
@@ -197,7 +198,9 @@ void AppFrameServices::CloseMainWindowAfterLeave() {
 }
 
 plat::RECT AppFrameServices::GetWorkArea() {
-  // The desktop's work area is the screen here: no panel reserves a part.
+  // The screen less what the desktop's panels reserve, where the window is.
+  if (const std::optional<plat::PixelRect> area = plat::GetScreenUsableArea(GetMainWindowHandle()))
+    return plat::RECT{area->left, area->top, area->right, area->bottom};
   const plat::ScreenSize size = plat::GetScreenSize();
   return plat::RECT{0, 0, size.width, size.height};
 }

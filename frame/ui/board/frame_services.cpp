@@ -46,6 +46,7 @@ bool FrameServices::GetMainWindowRect(plat::RECT* out) {
 void FrameServices::PlaceMainWindow(int x, int y, int width, int height) {
   plat::HWND hwnd = GetMainWindowHandle();
   if (!hwnd || width <= 0 || height <= 0) return;
+  if (IsMainWindowMaximized()) plat::SetScreenShowState(hwnd, plat::ShowState::kNormal);
   plat::RECT old{};
   const bool known = plat::GetWindowRect(hwnd, &old);
   // Remembered for a window that is not on screen.
@@ -57,6 +58,18 @@ void FrameServices::PlaceMainWindow(int x, int y, int width, int height) {
   }
   // After the size, so that what stays on a display is judged at the new one.
   plat::MoveScreenSurface(hwnd, x, y);
+}
+
+void FrameServices::MaximizeMainWindow() {
+  plat::HWND hwnd = GetMainWindowHandle();
+  if (hwnd && plat::GetScreenShowState(hwnd) && plat::SetScreenShowState(hwnd, plat::ShowState::kMaximized)) return;
+  const plat::RECT area = GetWorkArea();
+  PlaceMainWindow(area.left, area.top, area.right - area.left, area.bottom - area.top);
+}
+
+bool FrameServices::IsMainWindowMaximized() {
+  plat::HWND hwnd = GetMainWindowHandle();
+  return hwnd && plat::GetScreenShowState(hwnd) == plat::ShowState::kMaximized;
 }
 
 void FrameServices::SetMainWindowIcon(const uint8_t* pixels, int width, int height) {

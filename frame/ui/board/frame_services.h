@@ -99,8 +99,14 @@ class FrameServices {
   virtual plat::HWND GetMainWindowHandle() { return 0; }
   virtual plat::RECT GetWorkArea();
   virtual bool GetMainWindowRect(plat::RECT* out);
-  // Moves and sizes the window; a new size reaches the engine as WM_SIZE.
+  // Moves and sizes the window (a maximised one is restored first); a new
+  // size reaches the engine as WM_SIZE.
   virtual void PlaceMainWindow(int x, int y, int width, int height);
+  // The window fills the work area as the desktop's maximised state, which
+  // every window manager knows how to restore (a window merely sized to the
+  // screen may be taken for a full-screen one).
+  virtual void MaximizeMainWindow();
+  virtual bool IsMainWindowMaximized();
   // The desktop's icon of the main window: B, G, R, A bytes, rows top-down.
   virtual void SetMainWindowIcon(const uint8_t* pixels, int width, int height);
   virtual void MinimizeMainWindow();

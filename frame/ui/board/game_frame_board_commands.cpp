@@ -151,8 +151,11 @@ int GameFrameBoard::UpdateFillsWorkArea() {
   FrameServices& services = GetFrameServices();
   const plat::RECT area = services.GetWorkArea();
   plat::RECT window{};
-  const bool fills = services.GetMainWindowRect(&window) && window.right - window.left == area.right - area.left &&
-                     window.bottom - window.top == area.bottom - area.top;
+  // The window manager may make a maximised window smaller than the area
+  // (size steps, a border): its state says it fills.
+  const bool fills = services.IsMainWindowMaximized() ||
+                     (services.GetMainWindowRect(&window) && window.right - window.left == area.right - area.left &&
+                      window.bottom - window.top == area.bottom - area.top);
   fills_work_area_ = fills ? 1 : 0;
   return fills_work_area_;
 }
@@ -169,9 +172,9 @@ void GameFrameBoard::ToggleFitWindow() {
   if (UpdateFillsWorkArea()) {
     fills_work_area_ = 0;
     side_panel_width_ = side_panel_open_width_ = 250;
-    const int w = GetNormalWindowWidth();
+    const int w = GetRestoreWidth();
     if (w <= 800) fold();
-    services.PlaceMainWindow(normal_x_, normal_y_, w, GetNormalWindowHeight());
+    services.PlaceMainWindow(normal_x_, normal_y_, w, GetRestoreHeight());
     fit_mode_ = 0;
     if (fit_button_) {
       ImageDesc d;
@@ -179,10 +182,18 @@ void GameFrameBoard::ToggleFitWindow() {
       fit_button_->SetImage(&d, 1);
     }
   } else {
+    // Where the user left the window and the size given it come back on restore.
+    plat::RECT window{};
+    if (services.GetMainWindowRect(&window)) {
+      normal_x_ = window.left;
+      normal_y_ = window.top;
+      restore_width_ = window.right - window.left;
+      restore_height_ = window.bottom - window.top;
+    }
     fills_work_area_ = 1;
     side_panel_width_ = side_panel_open_width_ = GetSidePanelWidth();
     if (area.right - area.left <= 800) fold();
-    services.PlaceMainWindow(0, 0, area.right - area.left, area.bottom - area.top);
+    services.MaximizeMainWindow();
     fit_mode_ = 1;
     if (fit_button_) {
       ImageDesc d;
@@ -191,6 +202,17 @@ void GameFrameBoard::ToggleFitWindow() {
     }
   }
 }
+
+bool GameFrameBoard::KeepsRestoreSize() {
+  const plat::RECT area = GetFrameServices().GetWorkArea();
+  // A size from a larger screen than this one is not kept.
+  return restore_width_ > 0 && restore_height_ > 0 && restore_width_ < area.right - area.left &&
+         restore_height_ < area.bottom - area.top;
+}
+
+int GameFrameBoard::GetRestoreWidth() { return KeepsRestoreSize() ? restore_width_ : GetNormalWindowWidth(); }
+
+int GameFrameBoard::GetRestoreHeight() { return KeepsRestoreSize() ? restore_height_ : GetNormalWindowHeight(); }
 
 void GameFrameBoard::MinimizeWindow() { GetFrameServices().MinimizeMainWindow(); }
 
@@ -207,7 +229,15 @@ void GameFrameBoard::BeginWindowDrag(int x, int y) {
   }
 }
 
-void GameFrameBoard::EndWindowDrag() { drag_x_ = drag_y_ = -1; }
+void GameFrameBoard::EndWindowDrag() {
+  // The pointer's last steps before the release may not have reached the
+  // window yet: it ends where the pointer ended.
+  plat::POINT cursor{};
+  if (drag_x_ != -1 && drag_y_ != -1 && !UpdateFillsWorkArea() && GetFrameServices().GetCursorPos(&cursor) &&
+      (cursor.x != drag_x_ || cursor.y != drag_y_))
+    DragWindow();
+  drag_x_ = drag_y_ = -1;
+}
 
 void GameFrameBoard::DragWindow() {
   if (drag_x_ == -1 || drag_y_ == -1) return;
@@ -218,7 +248,7 @@ void GameFrameBoard::DragWindow() {
   const int w = window.right - window.left, h = window.bottom - window.top;
   if (UpdateFillsWorkArea()) {
     if (w > 0 && h > 0) {
-      normal_x_ = static_cast<int>(int64_t(w - GetNormalWindowWidth()) * cursor.x / w);
+      normal_x_ = static_cast<int>(int64_t(w - GetRestoreWidth()) * cursor.x / w);
       normal_y_ = static_cast<int>(int64_t(h - GetScreenHeight()) * cursor.y / h);
     }
     ToggleFitWindow();

@@ -12,6 +12,7 @@
 
 #include "engine/core/resources/engine_files.h"
 #include "engine/core/resources/zlib_buffer.h"
+#include "engine/core/util/format_text.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "frame/core/replay/replay_file.h"
@@ -90,6 +91,9 @@ TEST(ReplayFile, MalformedFilesAreRefused) {
       {"variant A read as B", good, B, ReplayError::kWrongGame},
       {"variant B read as A", File(Stream(B, Evenly(2, 10)), B), A, ReplayError::kWrongGame},
       {"another game", File(Stream(A, {}, 4, "other"), A), A, ReplayError::kWrongGame},
+      {"random bytes", std::string(400, '\x5a'), A, ReplayError::kNotReplay},
+      {"random bytes read as B", std::string(400, '\x5a'), B, ReplayError::kNotReplay},
+      {"replay letters, another name", "QpRep" + std::string(395, '\x5a'), B, ReplayError::kWrongGame},
       {"body past the limit", too_long, A, ReplayError::kBodyTooLong},
       {"body not zlib", good.substr(0, 108) + std::string(40, 'x'), A, ReplayError::kBadBody},
       {"nine tables", File(Stream(A, {}, 9), A), A, ReplayError::kTooManyRecords},
@@ -357,6 +361,29 @@ TEST_F(ReplayPlayTest, LoadingRestoresAndStandsAtTheFirstStep) {
   EXPECT_EQ(host_.messages.back(), "游戏类型不符，请选择本游戏的Replay");
   EXPECT_FALSE(board->IsLoaded());
   EXPECT_EQ(board->PlayNextStep(), ReplayBoard::kNoStep);
+}
+
+TEST_F(ReplayPlayTest, ADamagedOrCutFileIsToldAsSuch) {
+  ReplayBoardA* board = Load(Evenly(3, 200));
+  host_.messages.clear();
+  // Bytes that are no replay at all are a damaged file, not another game's.
+  std::string noise(600, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919u + 13u) >> 3);
+  const std::string random = dir_->File("noise.qprep");
+  ASSERT_TRUE(plat::WriteWholeFile(random, noise));
+  EXPECT_EQ(board->LoadReplayFile(random), 0);
+  EXPECT_EQ(host_.messages, std::vector<std::string>{"录像文件已损坏，无法播放"});
+  EXPECT_FALSE(board->IsLoaded());
+
+  // A file cut short plays what it holds, and says so.
+  std::string whole = File(Stream(ReplayVariant::kA, Evenly(200, 100), 4, "wvbn", 4, 0), ReplayVariant::kA);
+  const std::string cut = dir_->File("cut.qprep");
+  ASSERT_TRUE(plat::WriteWholeFile(cut, whole.substr(0, whole.size() - 40)));
+  host_.messages.clear();
+  EXPECT_EQ(board->LoadReplayFile(cut), 1);
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0], FormatText("录像文件不完整，只能播放其中的%u步。", board->GetStepCount()));
+  EXPECT_LT(board->GetStepCount(), 200u);
 }
 
 TEST_F(ReplayPlayTest, StepsPlayAtTheirRecordedPace) {

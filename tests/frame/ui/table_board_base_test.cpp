@@ -159,6 +159,11 @@ TEST_F(TableBoardTest, ReplayBoardOnlyWhenRecordingOrReplaying) {
 
 #include "frame/ui/board/app_frame_services.h"
 
+#include <thread>
+
+#include "platform/display/display_service.h"
+#include "platform/display/null_display_backend.h"
+
 namespace {
 
 TEST(AppFrameServices, WithoutAnApplicationNothingIsAskedAndTheLeaveQueryFails) {
@@ -173,6 +178,28 @@ TEST(AppFrameServices, WithoutAnApplicationNothingIsAskedAndTheLeaveQueryFails) 
   EXPECT_EQ(services.GetMainWindowHandle(), 0u);
   const plat::RECT area = services.GetWorkArea();
   EXPECT_GT(area.right - area.left, 0);
+}
+
+// The work area is what the desktop leaves usable (a task bar below takes
+// its height), not the whole screen.
+TEST(AppFrameServices, TheWorkAreaIsTheDisplaysUsableArea) {
+  plat::DisplayService display(plat::MakeDisplayBackend("null"));
+  ASSERT_TRUE(display.Open());
+  static_cast<plat::NullDisplayBackend&>(display.backend()).SetScreenArea(plat::PixelRect{0, 0, 1280, 774});
+  plat::SetDisplayService(&display);
+  plat::RECT area{};
+  std::thread ui([&] {
+    AppFrameServices services;
+    area = services.GetWorkArea();
+    display.Stop();
+  });
+  display.Serve();
+  ui.join();
+  plat::SetDisplayService(nullptr);
+  EXPECT_EQ(area.left, 0);
+  EXPECT_EQ(area.top, 0);
+  EXPECT_EQ(area.right, 1280);
+  EXPECT_EQ(area.bottom, 774);
 }
 
 }  // namespace

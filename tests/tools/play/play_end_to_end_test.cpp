@@ -339,8 +339,17 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
     }
     return last;
   };
-  const std::optional<std::array<int, 4>> before = settled();
-  ASSERT_TRUE(before) << X({"/usr/bin/xdotool", "getwindowgeometry", window});
+  const std::optional<std::array<int, 4>> first = settled();
+  ASSERT_TRUE(first) << X({"/usr/bin/xdotool", "getwindowgeometry", window});
+  // It starts maximised, where its edges do not resize it: the title bar's
+  // restore button, left of the close button, gives it its normal size.
+  Click(window, std::to_string((*first)[2] - 37), "13");
+  std::optional<std::array<int, 4>> before;
+  const auto restore_until = std::chrono::steady_clock::now() + kStepWait;
+  do before = settled();
+  while (before && (*before)[2] == (*first)[2] && std::chrono::steady_clock::now() < restore_until);
+  ASSERT_TRUE(before);
+  ASSERT_LT((*before)[2], (*first)[2]) << "the restore button did not restore the window";
 
   // The manager draws no title bar or border of its own around it.
   const std::string motif = X({"/usr/bin/xprop", "-id", window, "_MOTIF_WM_HINTS"});
@@ -367,11 +376,11 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
     X({"/usr/bin/xdotool", "mouseup", "1"});
     return settled();
   };
-  auto resized = drag(w0 - 2, h0 - 2, -200, -120);
+  auto resized = drag(w0 - 2, h0 - 2, -200, 120);
   ASSERT_TRUE(resized);
   EXPECT_EQ((*resized)[0], x0);
   EXPECT_EQ((*resized)[2], w0 - 200);
-  EXPECT_EQ((*resized)[3], h0 - 120);
+  EXPECT_EQ((*resized)[3], h0 + 120);
 
   // A drag on the drawn title bar, left of its buttons, moves it by the drag's distance.
   auto moved = drag((w0 - 200) / 2, 12, 120, 80);
@@ -537,3 +546,265 @@ INSTANTIATE_TEST_SUITE_P(Screens, ReplayUnderAWindowManagerTest, ::testing::Valu
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('x', 5)); });
 
 }  // namespace
+
+// ---- Under the window managers a user may have
+
+// A manager the test needs and cannot find: skipped on a developer's machine,
+// a fault where the suite's own packages are installed (CI).
+bool ManagerMissing(const std::string& path) {
+  if (HaveProgram(path.c_str())) return false;
+  if (const char* ci = std::getenv("CI"); ci && *ci) ADD_FAILURE() << path << " is not installed";
+  return true;
+}
+
+// The work area the desktop names on its root window: x, y, width, height.
+std::optional<std::array<int, 4>> WorkArea(const std::string& xprop_output) {
+  std::smatch m;
+  static const std::regex re("_NET_WORKAREA\\(CARDINAL\\) = (\\d+), (\\d+), (\\d+), (\\d+)");
+  if (!std::regex_search(xprop_output, m, re)) return std::nullopt;
+  return std::array<int, 4>{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+}
+
+class UnderEachWindowManagerTest : public XWindowPlayTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* Screen() const override { return "1280x800x24"; }
+
+  // The manager of the test's parameter on the test's display, once it names
+  // itself on the root window and (with a panel) has taken its part of the screen.
+  std::unique_ptr<Child> StartNamedManager() {
+    const std::string name = GetParam();
+    std::vector<std::string> argv{"/usr/bin/" + name};
+    if (name == "openbox" || name == "metacity") argv.push_back("--sm-disable");
+    auto manager = std::make_unique<Child>(
+        argv,
+        std::vector<std::string>{"DISPLAY=" + display_, "HOME=" + work_.File(""), "GSETTINGS_BACKEND=memory",
+                                 "XDG_CONFIG_HOME=" + work_.File("config"), "NO_AT_BRIDGE=1"},
+        work_.File(name + ".txt"));
+    const auto deadline = std::chrono::steady_clock::now() + kStepWait;
+    auto ready = [&] {
+      if (X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos)
+        return false;
+      if (name != "icewm") return true;
+      const auto area = WorkArea(X({"/usr/bin/xprop", "-root", "_NET_WORKAREA"}));
+      return area && (*area)[3] < 800;
+    };
+    while (manager->started() && !ready() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The manager takes the window it finds a moment after it says it is there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return manager;
+  }
+
+  std::optional<std::array<int, 4>> Where(const std::string& window) {
+    return Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window}));
+  }
+
+  // Where the window is once it has stayed put for a second.
+  std::optional<std::array<int, 4>> Settled(const std::string& window) {
+    std::optional<std::array<int, 4>> last = Where(window), now;
+    const auto until = std::chrono::steady_clock::now() + kStepWait;
+    for (int still = 0; still < 5 && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
+      now = Where(window);
+      still = now == last ? still + 1 : 0;
+      last = now;
+    }
+    return last;
+  }
+
+  // Waits until the window is `w` x `h`; where it then is.
+  std::optional<std::array<int, 4>> SettledAt(const std::string& window, int w, int h) {
+    const auto until = std::chrono::steady_clock::now() + kStepWait;
+    std::optional<std::array<int, 4>> at;
+    do {
+      at = Settled(window);
+      if (at && (*at)[2] == w && (*at)[3] == h) break;
+    } while (std::chrono::steady_clock::now() < until);
+    return at;
+  }
+
+  // The title bar's fit button (maximise or restore), left of the close button.
+  void ClickFit(const std::string& window, int w) { Click(window, std::to_string(w - 37), "13"); }
+
+  // The picture fills the window and was laid out for its size: the close
+  // button is drawn red at the top-right corner. The dump is kept as `name`.
+  void ExpectDrawnForItsSize(const std::string& window, int w, const std::string& name) {
+    const std::string xwd = work_.File("now.xwd");
+    const auto until = std::chrono::steady_clock::now() + kStepWait;
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
+      const auto [r, g, b] = PixelAt(xwd, w - 10, 18);
+      if (r > g + 40 && r > b + 40 && ShownShare(xwd, w * 3 / 4, w) > 0.9) break;
+    } while (std::chrono::steady_clock::now() < until);
+    int shown = 0;
+    const std::string png = work_.File(name);
+    EXPECT_TRUE(XwdToPng(xwd, png, &shown)) << name;
+    KeepInShots(png, name);
+    const auto [r, g, b] = PixelAt(xwd, w - 10, 18);
+    EXPECT_TRUE(r > g + 40 && r > b + 40) << name << ": no close button at the top-right corner: " << r << ", " << g
+                                          << ", " << b;
+    EXPECT_GT(ShownShare(xwd, w * 3 / 4, w), 0.9) << name << ": the right quarter of the window is not drawn";
+  }
+
+  // The whole screen as the user sees it, kept as `name`.
+  void ShootScreen(const std::string& name) {
+    const std::string xwd = work_.File("root.xwd"), png = work_.File(name);
+    X({"/usr/bin/xwd", "-root", "-silent", "-out", xwd});
+    // The root's dump packs three bytes a pixel (blue, green, red).
+    const std::string d = Read(xwd);
+    auto word = [&](size_t i) { return XwdWord(d, i); };
+    const uint32_t width = word(4), height = word(5), bpp = word(11), line = word(12);
+    const size_t start = size_t(word(0)) + size_t(word(19)) * 12;
+    int shown = 0;
+    if (bpp == 24 && word(7) == 0 && width > 0 && height > 0 && width <= 8192 && height <= 8192 &&
+        line >= 3 * width && d.size() >= start + size_t(line) * height) {
+      skin::Bitmap image{static_cast<int>(width), static_cast<int>(height)};
+      for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+          const auto* p = reinterpret_cast<const unsigned char*>(d.data() + start + size_t(y) * line + 3 * x);
+          image.At(int(x), int(y)) = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+      EXPECT_TRUE(plat::WriteWholeFile(png, skin::PngFile(image))) << name;
+    } else {
+      EXPECT_TRUE(XwdToPng(xwd, png, &shown)) << name;
+    }
+    KeepInShots(png, name);
+  }
+};
+
+TEST_P(UnderEachWindowManagerTest, MaximiseRestoreDragAndResizeKeepTheWindowAndItsPicture) {
+  const std::string name = GetParam();
+  if (ManagerMissing("/usr/bin/" + name) || ManagerMissing("/usr/bin/xprop"))
+    GTEST_SKIP() << name << " or xprop is not installed";
+  const std::unique_ptr<Child> manager = StartNamedManager();
+  ASSERT_TRUE(manager->started());
+  const auto area = WorkArea(X({"/usr/bin/xprop", "-root", "_NET_WORKAREA"})).value_or(std::array<int, 4>{0, 0, 1280, 800});
+  const auto [ax, ay, aw, ah] = area;
+
+  auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
+                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(pid) << text;
+  const std::string window = MainWindowOf((*pid)[1]);
+  ASSERT_FALSE(window.empty()) << text << X({"/usr/bin/xwininfo", "-root", "-tree"});
+
+  // The first window is maximised over the work area, clear of a panel, as
+  // the restore icon it shows says.
+  auto at = SettledAt(window, aw, ah);
+  ASSERT_TRUE(at);
+  EXPECT_EQ(*at, area) << name;
+  const std::string state = X({"/usr/bin/xprop", "-id", window, "_NET_WM_STATE"});
+  EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
+  ExpectDrawnForItsSize(window, aw, "wm_" + name + "_first.png");
+  if (name == "icewm") ShootScreen("wm_icewm_maximised_under_panel.png");
+
+  // Restore: the normal size, laid out for it.
+  ClickFit(window, aw);
+  at = SettledAt(window, 1050, 600);
+  ASSERT_TRUE(at);
+  EXPECT_EQ((*at)[2], 1050) << name;
+  EXPECT_EQ((*at)[3], 600) << name;
+  ExpectDrawnForItsSize(window, 1050, "wm_" + name + "_restored.png");
+  if (name == "metacity") ShootScreen("wm_metacity_maximise_restore.png");
+  // Nothing of the maximised state stays (some managers take an undecorated
+  // window the size of the screen for a full-screen one).
+  const std::string restored = X({"/usr/bin/xprop", "-id", window, "_NET_WM_STATE"});
+  EXPECT_EQ(restored.find("MAXIMIZED"), std::string::npos) << restored;
+  EXPECT_EQ(restored.find("FULLSCREEN"), std::string::npos) << restored;
+
+  // A size the user gives it comes back after a maximise and a restore.
+  const auto [x1, y1, w1, h1] = *at;
+  (void)x1;
+  (void)y1;
+  X({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(w1 - 2), std::to_string(h1 - 2), "mousedown",
+     "1"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int step = 0; step < 4; ++step) {
+    X({"/usr/bin/xdotool", "mousemove_relative", "--", "-5", "10"});
+    Settled(window);
+  }
+  X({"/usr/bin/xdotool", "mouseup", "1"});
+  at = SettledAt(window, 1030, 640);
+  ASSERT_TRUE(at);
+  ASSERT_EQ((*at)[2], 1030) << name;
+  ASSERT_EQ((*at)[3], 640) << name;
+  // A quick drag on the title bar lands where the pointer let go.
+  const auto [x0, y0, w0, h0] = *at;
+  (void)w0;
+  (void)h0;
+  // (Within the work area: some managers keep a window that the program
+  // moves wholly on the screen.)
+  X({"/usr/bin/xdotool", "mousemove", "--window", window, "500", "12", "mousedown", "1"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int step = 0; step < 5; ++step) X({"/usr/bin/xdotool", "mousemove_relative", "--", "24", "4"});
+  X({"/usr/bin/xdotool", "mouseup", "1"});
+  at = Settled(window);
+  ASSERT_TRUE(at);
+  EXPECT_EQ((*at)[0], x0 + 120) << name << " from " << x0 << "," << y0;
+  EXPECT_EQ((*at)[1], y0 + 20) << name << " from " << x0 << "," << y0;
+
+  ClickFit(window, 1030);
+  at = SettledAt(window, aw, ah);
+  ASSERT_TRUE(at);
+  EXPECT_EQ(*at, area) << name;
+  ExpectDrawnForItsSize(window, aw, "wm_" + name + "_maximised.png");
+  if (name == "icewm") ShootScreen("wm_icewm_maximised_again_under_panel.png");
+  ClickFit(window, aw);
+  at = SettledAt(window, 1030, 640);
+  ASSERT_TRUE(at);
+  EXPECT_EQ((*at)[2], 1030) << name;
+  EXPECT_EQ((*at)[3], 640) << name;
+  ExpectDrawnForItsSize(window, 1030, "wm_" + name + "_restored_to_the_users_size.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, UnderEachWindowManagerTest, ::testing::Values("openbox", "metacity", "icewm"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// ---- Messages before the table
+
+// What the program says before any table opens (started by hand without the
+// hall, or with a replay that is not there) is in a box of the desktop's
+// toolkit, which draws Chinese; X's plain box draws only Latin letters.
+TEST_F(XWindowPlayTest, AMessageBeforeTheTableIsInABoxThatDrawsChinese) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* shot;
+  } cases[] = {
+      {"no hall", {}, "message_start_from_the_hall.png"},
+      {"no such replay", {"gone.qprep"}, "message_no_such_replay.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> argv{program_};
+    for (const std::string& a : c.args) argv.push_back(work_.File(a));
+    const std::string log = work_.File("alone.txt");
+    Child client(argv,
+                 {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                  "XDG_DATA_HOME=" + work_.File("data"), "NO_AT_BRIDGE=1",
+                  std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                 log);
+    ASSERT_TRUE(client.started());
+    std::string box;
+    const auto until = std::chrono::steady_clock::now() + kStepWait;
+    while (box.empty() && std::chrono::steady_clock::now() < until) {
+      std::istringstream found(X({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(client.pid())}));
+      std::getline(found, box);
+      if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_FALSE(box.empty()) << Read(log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
+    // The toolkit's dialog names the program as its class.
+    const std::string wm_class = X({"/usr/bin/xprop", "-id", box, "WM_CLASS"});
+    EXPECT_NE(wm_class.find("\"wvbn\", \"Wvbn\""), std::string::npos) << wm_class;
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Shoot(box, c.shot);
+    // Escape answers No: the program ends without starting anything. With no
+    // manager the keyboard goes where the pointer is.
+    X({"/usr/bin/xdotool", "mousemove", "--window", box, "20", "20"});
+    X({"/usr/bin/xdotool", "key", "Escape"});
+    EXPECT_TRUE(client.Wait(kStepWait)) << "the program did not end after its box\n" << Read(log);
+  }
+}
