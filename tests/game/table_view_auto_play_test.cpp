@@ -578,7 +578,7 @@ TEST_F(AutoPlayTest, ReadyMarksWaitForTheResultBoxToCloseAndThenShow) {
     return mark && mark->IsShown();
   };
   for (int chair : {0, 2}) {
-    app_->info.ready[chair] = 1;
+    play_->play.SetChairReady(chair, 1);
     play_->bar.lines.clear();
     view_->OnPlayerStarted(chair);
     EXPECT_FALSE(mark_shown(chair)) << chair;
@@ -591,7 +591,7 @@ TEST_F(AutoPlayTest, ReadyMarksWaitForTheResultBoxToCloseAndThenShow) {
   for (int chair : {0, 2}) EXPECT_TRUE(mark_shown(chair)) << chair;
   EXPECT_FALSE(mark_shown(3));
   // With the box closed a start shows its mark at once.
-  app_->info.ready[3] = 1;
+  play_->play.SetChairReady(3, 1);
   view_->OnPlayerStarted(3);
   EXPECT_TRUE(mark_shown(3));
 }
