@@ -291,6 +291,51 @@ fuzz_one() { # binary, seconds
     { tail -40 "build/fuzz/$name.log"; echo "fuzz: $name failed"; return 1; }
 }
 
+# The fuzz targets' pace: each runs FUZZ_RATE_SECONDS (60) from its kept
+# inputs, leak checks on, four at a time, and its inputs a second are judged
+# against 2,000, as the benches judge their goals. Non-zero if any missed.
+cmd_fuzz_rate() {
+  setup
+  configure_fuzz
+  cmake --build build/fuzz -j "$JOBS" --target fuzz_all
+  check_fuzz_charset
+  local secs=${FUZZ_RATE_SECONDS:-60} log f running=0 missed=0
+  log=$(mktemp -d)
+  for f in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    if [ "$running" -ge 4 ]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    fuzz_rate_one "$f" "$secs" "$log" &
+    running=$((running + 1))
+  done
+  wait || true
+  echo
+  echo "Inputs a second, four targets at a time (load $(cut -d' ' -f1-3 /proc/loadavg)):"
+  cat "$log"/*.line
+  grep -q '^\[MISSED\]' "$log"/*.line && missed=1
+  rm -rf "$log"
+  [ "$missed" -eq 0 ] || { echo "fuzz-rate: a target is below 2,000 inputs a second"; exit 1; }
+  echo "fuzz-rate: every target holds its pace"
+}
+fuzz_rate_one() { # binary, seconds, folder for its verdict line
+  local f=$1 secs=$2 out=$3 name corpus rate seeds=()
+  name=$(basename "$f")
+  corpus=$(mktemp -d)
+  [ -d "tests/data/fuzz/${name#fuzz_}" ] && seeds=("tests/data/fuzz/${name#fuzz_}")
+  "$f" -max_total_time="$secs" -print_final_stats=1 "$corpus" "${seeds[@]}" > "$out/$name.log" 2>&1 || true
+  rm -rf "$corpus"
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$out/$name.log" | tail -1)
+  if [ -z "$rate" ]; then
+    printf '[MISSED] %-40s not measured (it stopped: %s)\n' "$name" "$(grep -m1 -E 'ERROR|deadly' "$out/$name.log" || echo 'no figure')" > "$out/$name.line"
+  elif [ "$rate" -ge 2000 ]; then
+    printf '[HELD] %-40s %7d inputs/s  (goal >= 2000)\n' "$name" "$rate" > "$out/$name.line"
+  else
+    printf '[MISSED] %-40s %7d inputs/s  (goal >= 2000)\n' "$name" "$rate" > "$out/$name.line"
+  fi
+}
+
 # Every benchmark runs, whatever the others gave; each prints its goals as
 # [HELD] or [MISSED] lines, gathered at the end. Non-zero if any goal was
 # missed or a benchmark failed. The whole-client benches judge the client's
@@ -300,7 +345,8 @@ fuzz_one() { # binary, seconds
 cmd_bench() {
   setup
   configure build/bench -DCMAKE_BUILD_TYPE=Release -DQP_BENCH=ON
-  cmake --build build/bench -j "$JOBS"
+  # The benches and what they run, not the test suite.
+  cmake --build build/bench -j "$JOBS" --target bench_all
   local any=0 failed=0 log b rc side=() timed=() pin_side=() pin_timed=() outs=() pids=() i
   log=$(mktemp)
   for b in build/bench/bench/bench_*; do
@@ -374,5 +420,6 @@ case "${1:-}" in
   play) shift; cmd_play "$@" ;;
   test) cmd_test ;;
   bench) cmd_bench ;;
-  *) echo "usage: ./run.sh setup|play [--plain | --match] [--verbose]|test|bench" >&2; exit 2 ;;
+  fuzz-rate) cmd_fuzz_rate ;;
+  *) echo "usage: ./run.sh setup|play [--plain | --match] [--verbose]|test|bench|fuzz-rate" >&2; exit 2 ;;
 esac

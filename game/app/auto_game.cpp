@@ -23,6 +23,7 @@ AutoGameSetting ReadAutoGameSetting() {
   s.leave = actions.find(",leave,") != std::string::npos;
   s.safe_box = actions.find(",safe-box,") != std::string::npos;
   s.chat = actions.find(",chat,") != std::string::npos;
+  s.buttons = actions.find(",buttons,") != std::string::npos;
   return s;
 }
 

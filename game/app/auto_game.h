@@ -14,8 +14,10 @@
 // ask to see the hand or to leave is agreed to), "ask-cards" (a looker-on
 // asks to see the watched hand), "leave" (at the first own turn the user
 // closes the window and asks the others to let it go), "safe-box" (before
-// the start, 300 silver typed into the safe box's deposit dialog and put
-// away, then 200 typed into the take-out dialog and taken out).
+// the start, the safe box opened by its button, 309 typed on the numeric
+// keypad into its deposit dialog and put away with the dialog's and the
+// confirmation's buttons, then 209 typed into the take-out dialog and taken
+// out).
 struct AutoGameSetting {
   bool on = false;
   std::string shot_path;
@@ -25,6 +27,9 @@ struct AutoGameSetting {
   bool leave = false;
   bool safe_box = false;
   bool chat = false;  // "chat": a line with mark-up in it is said once seated
+  // "buttons": the user's first turns are clicks on the turn buttons, a pass
+  // and a hint's play with the throw button, and a sort button at the first.
+  bool buttons = false;
   // Any action list (even "observe" alone) also prints every notice, system
   // line and chat line the user is shown.
   bool observe = false;

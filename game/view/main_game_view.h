@@ -360,7 +360,12 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void AutoGameOnSeeCardsAsked(const void* body, size_t size);
   void AutoGameOnHandShown(const void* payload, size_t size);
   void AutoGameOnGameStart();
-  void AutoGameType(const std::string& digits);
+  void AutoGameType(const std::string& digits, bool keypad = false);
+  // A press and release of the left button on the object's centre, posted
+  // to the window as the pointer brings them.
+  void AutoGameClick(const GameObject* object);
+  // A turn of the user's by the turn buttons; false once they were all used.
+  bool AutoGameButtonTurn(const int32_t* hand, int n);
   void AutoGameSafeBoxStep(int step);
   static void SendTo(GameObject* target, uint32_t code);
   void FinishAutoGame();
@@ -374,5 +379,9 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
     bool left = false;    // the leave was asked for
     bool asked_cards = false;
     bool said = false;
+    bool sorted = false;  // the sort button was clicked
+    bool passed = false;  // a turn was passed by its button
+    bool hint_pressed = false;  // this turn's hint reached its button
+    bool hinted = false;        // a turn was played by the hint and throw buttons
   } m_autoGame;
 };

@@ -16,11 +16,14 @@
 #include "game/view/view_commands.h"
 #include "frame/ui/board/frame_commands.h"
 #include "engine/objects/canvas.h"
+#include "engine/objects/richtext/rich_text_edit.h"
 #include "frame/ui/chat/input_bar.h"
 #include "frame/ui/safe_box/combo_input.h"
 #include "frame/ui/safe_box/deposit_move_dlgs.h"
 #include "frame/ui/safe_box/safe_box_dlg.h"
 #include "frame/ui/side_panel/system_bar_layer.h"
+#include "frame/ui/board/system_msg_box.h"
+#include "engine/core/modules/object_module.h"
 #include "platform/text/wire_reader.h"
 #include "rules/play_types.h"
 #include "rules/rules_helpers.h"
@@ -114,6 +117,44 @@ int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
         }
       return 1;
     case CMD_AUTO_GAME_SAFE_BOX: AutoGameSafeBoxStep(static_cast<int>(event->param1)); return 1;
+    case CMD_AUTO_GAME_THROW:
+      PrintAutoGameLine("clicking throw");
+      AutoGameClick(m_pBtnThrow);
+      return 1;
+    case CMD_AUTO_GAME_SORT_SEEN: PrintAutoGameLine("sort mode now " + std::to_string(m_nSortMode)); return 1;
+    case CMD_THROW:
+    case CMD_PASS:
+    case CMD_HINT:
+    case CMD_SORT_TYPE:
+      // What reaches the view from a button, however it was pressed; the view handles it on.
+      if (m_autoGame.setting.on && m_autoGame.setting.buttons) {
+        static const char* const kNames[] = {"throw", "pass", "hint"};
+        const bool turn = event->code != CMD_SORT_TYPE;
+        PrintAutoGameLine(std::string(turn ? kNames[event->code - CMD_THROW] : "sort") + " button pressed");
+        // A click counts once its button has it; one that missed is made again.
+        if (event->code == CMD_SORT_TYPE) m_autoGame.sorted = true;
+        if (event->code == CMD_PASS) m_autoGame.passed = true;
+        if (event->code == CMD_HINT) m_autoGame.hint_pressed = true;
+        if (event->code == CMD_THROW && m_autoGame.hint_pressed) m_autoGame.hinted = true;
+      }
+      return 0;
+    case CMD_AUTO_GAME_HINT: {
+      PrintAutoGameLine("clicking hint");
+      AutoGameClick(m_pBtnHint);
+      EngineEvent throw_next{GetID(), CMD_AUTO_GAME_THROW, 0, 0};
+      StartTimer(kAnswerDelayMs, &throw_next);
+      return 1;
+    }
+    case CMD_AUTO_GAME_SORT: {
+      PrintAutoGameLine("clicking sort, mode " + std::to_string(m_nSortMode));
+      AutoGameClick(GetSortButton(6));
+      EngineEvent seen{GetID(), CMD_AUTO_GAME_SORT_SEEN, 0, 0};
+      StartTimer(kAnswerDelayMs, &seen);
+      return 1;
+    }
+    case CMD_AUTO_GAME_CHAT_SEND:
+      if (auto* bar = dynamic_cast<InputBar*>(FindObjectByName(InputBar::kName))) AutoGameClick(bar->GetSendButton());
+      return 1;
     case CMD_AUTO_GAME_ASK_CARDS:
       PrintAutoGameLine("asking to see the hand");
       AskToSeeCards();
@@ -140,21 +181,48 @@ void CMainGameView::AutoGameOnEnterTable() {
   StartTimer(kStartDelayMs, &start);
 }
 
-// Keys as the window gets them: the first a key of the keyboard's row
-// (down, its character, up), the rest characters alone, as an input method
-// or a paste hands them over.
-void CMainGameView::AutoGameType(const std::string& digits) {
+// Keys as the window gets them: the first a key of the keyboard's row (down,
+// its character, up), the rest characters alone, as an input method or a
+// paste hands them over; with `keypad` every digit a key of the numeric keypad.
+void CMainGameView::AutoGameType(const std::string& digits, bool keypad) {
   CGameFrameApp* app = GetApp();
   plat::HWND window = app ? app->GetMainWindowHandle() : 0;
   if (!window || digits.empty()) return;
-  const auto key = static_cast<plat::WPARAM>(digits[0]);
-  plat::PostMessage(window, plat::WM_KEYDOWN, key, 1);
-  plat::PostMessage(window, plat::WM_CHAR, key, 1);
-  plat::PostMessage(window, plat::WM_KEYUP, key, 0xC0000001u);
+  constexpr plat::WPARAM kNumpad0 = 0x60;
+  auto key = [&](char c) {
+    return keypad && c >= '0' && c <= '9' ? kNumpad0 + static_cast<plat::WPARAM>(c - '0') : static_cast<plat::WPARAM>(c);
+  };
+  if (keypad) {
+    for (char c : digits) {
+      plat::PostMessage(window, plat::WM_KEYDOWN, key(c), 1);
+      plat::PostMessage(window, plat::WM_CHAR, static_cast<plat::WPARAM>(c), 1);
+      plat::PostMessage(window, plat::WM_KEYUP, key(c), 0xC0000001u);
+    }
+    return;
+  }
+  // A GBK character has no key of its own: its bytes come as characters.
+  const bool ascii = static_cast<unsigned char>(digits[0]) < 0x80;
+  if (ascii) plat::PostMessage(window, plat::WM_KEYDOWN, key(digits[0]), 1);
+  plat::PostMessage(window, plat::WM_CHAR, static_cast<plat::WPARAM>(static_cast<unsigned char>(digits[0])), 1);
+  if (ascii) plat::PostMessage(window, plat::WM_KEYUP, key(digits[0]), 0xC0000001u);
   for (size_t i = 1; i < digits.size(); ++i)
-    plat::PostMessage(window, plat::WM_CHAR, static_cast<plat::WPARAM>(digits[i]), 1);
+    plat::PostMessage(window, plat::WM_CHAR, static_cast<plat::WPARAM>(static_cast<unsigned char>(digits[i])), 1);
 }
 
+void CMainGameView::AutoGameClick(const GameObject* object) {
+  CGameFrameApp* app = GetApp();
+  plat::HWND window = app ? app->GetMainWindowHandle() : 0;
+  if (!window || !object) return;
+  const auto x = static_cast<uint32_t>(object->GetX()), y = static_cast<uint32_t>(object->GetY());
+  const auto at = static_cast<plat::LPARAM>((y & 0xFFFF) << 16 | (x & 0xFFFF));
+  constexpr plat::WPARAM kLeftButton = 1;
+  plat::PostMessage(window, plat::WM_MOUSEMOVE, 0, at);
+  plat::PostMessage(window, plat::WM_LBUTTONDOWN, kLeftButton, at);
+  plat::PostMessage(window, plat::WM_LBUTTONUP, 0, at);
+}
+
+// Each step clicks or types as a user would and looks at the outcome in the
+// next, once the window has taken the input.
 void CMainGameView::AutoGameSafeBoxStep(int step) {
   auto* bar = dynamic_cast<InputBar*>(FindObjectByName(InputBar::kName));
   SafeBoxDlg* box = bar ? bar->GetSafeBox() : nullptr;
@@ -162,34 +230,69 @@ void CMainGameView::AutoGameSafeBoxStep(int step) {
   switch (step) {
     case 0:
       if (!bar) break;
-      bar->OpenSafeBox();
-      box = bar->GetSafeBox();
-      if (!box) break;
-      PrintAutoGameLine("safe box opened: " + std::to_string(box->GetBalance()));
-      SendTo(box, CMD_SAFE_BOX_SAVE);
-      AutoGameType("300");
+      bar->OpenSafeBox();  // what the move-silver menu's item does
       StartTimer(kTypingDelayMs, &next);
       return;
-    case 1: {
+    case 1:
+      if (!box || !box->IsShown()) {
+        PrintAutoGameLine("the safe box did not open");
+        break;
+      }
+      PrintAutoGameLine("safe box opened: " + std::to_string(box->GetBalance()));
+      AutoGameClick(box->FindButton(CMD_SAFE_BOX_SAVE));
+      StartTimer(kTypingDelayMs, &next);
+      return;
+    case 2:
+      // On the numeric keypad, its 9 among them.
+      AutoGameType("309", true);
+      StartTimer(kTypingDelayMs, &next);
+      return;
+    case 3: {
       SaveDepositDlg* dlg = box ? box->GetSaveDialog() : nullptr;
       if (!dlg) break;
       PrintAutoGameLine("deposit typed: " + dlg->GetAmountBox()->GetText());
-      SendTo(dlg, CMD_SAVE_OK);
-      SendTo(dlg, CMD_SAVE_CONFIRMED);  // the confirmation box's OK
-      PrintAutoGameLine("safe box after the deposit: " + std::to_string(box->GetBalance()));
-      SendTo(box, CMD_SAFE_BOX_TAKE);
-      AutoGameType("200");
+      AutoGameClick(dlg->FindButton(CMD_SAVE_OK));
       StartTimer(kTypingDelayMs, &next);
       return;
     }
-    case 2: {
+    case 4: {
+      // The confirmation box stands in the middle of the table, above the rest.
+      SystemMsgBox* confirm = nullptr;
+      Rect r{};
+      GetRect(&r);
+      ObjectModule* objects = GetObjectModule();
+      SceneObject* hit = objects ? objects->ObjectAtPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) : nullptr;
+      for (auto* o = dynamic_cast<GameObject*>(hit); o && !confirm; o = o->GetParent())
+        confirm = dynamic_cast<SystemMsgBox*>(o);
+      if (!confirm) {
+        PrintAutoGameLine("no box asks to confirm the deposit");
+        break;
+      }
+      AutoGameClick(confirm->GetOkButton());
+      StartTimer(kTypingDelayMs, &next);
+      return;
+    }
+    case 5:
+      if (!box) break;
+      PrintAutoGameLine("safe box after the deposit: " + std::to_string(box->GetBalance()));
+      AutoGameClick(box->FindButton(CMD_SAFE_BOX_TAKE));
+      StartTimer(kTypingDelayMs, &next);
+      return;
+    case 6:
+      AutoGameType("209", true);
+      StartTimer(kTypingDelayMs, &next);
+      return;
+    case 7: {
       TakeDepositDlg* dlg = box ? box->GetTakeDialog() : nullptr;
       if (!dlg) break;
       PrintAutoGameLine("take-out typed: " + dlg->GetAmountBox()->GetText());
-      SendTo(dlg, CMD_TAKE_OK);
-      PrintAutoGameLine("safe box after the take-out: " + std::to_string(box->GetBalance()));
-      break;
+      AutoGameClick(dlg->FindButton(CMD_TAKE_OK));
+      StartTimer(kTypingDelayMs, &next);
+      return;
     }
+    case 8:
+      if (box) PrintAutoGameLine("safe box after the take-out: " + std::to_string(box->GetBalance()));
+      break;
     default: break;
   }
   if (box) box->Hide();
@@ -242,6 +345,7 @@ void CMainGameView::AutoGameOnMyTurn() {
     PrintAutoGameLine(line);
     return;
   }
+  if (m_autoGame.setting.buttons && AutoGameButtonTurn(hand, n)) return;
   PrintAutoGameLine("auto-play on");
   ToggleAutoPlay();
   if (m_autoGame.setting.leave && !m_autoGame.left) {
@@ -255,15 +359,49 @@ void CMainGameView::AutoGameOnMyTurn() {
   }
 }
 
+bool CMainGameView::AutoGameButtonTurn(const int32_t* hand, int n) {
+  if (m_autoGame.passed && m_autoGame.hinted) return false;
+  // Each click on a tick of its own, once the turn's buttons are up; the
+  // sort after the turn's clicks.
+  if (!m_autoGame.sorted) {
+    EngineEvent sort{GetID(), CMD_AUTO_GAME_SORT, 0, 0};
+    StartTimer(3 * kAnswerDelayMs, &sort);
+  }
+  int32_t last_chair = -1;
+  PlayUnit last_play{};
+  ReadLastPlay(&last_chair, &last_play);
+  const bool leading = last_chair == -1;
+  bool beats = leading;
+  if (!leading && n > 0) {
+    int32_t found[kMaxIds];
+    FillMinusOne(found, kMaxIds);
+    PlayUnit play{};
+    beats = FindHintPlay(hand, n, found, kHandMax, last_play, &play, kPlayAllTypes);
+  }
+  if (!leading && (!m_autoGame.passed || !beats)) {
+    PrintAutoGameLine("clicking pass");
+    AutoGameClick(m_pBtnPass);
+    return true;
+  }
+  m_autoGame.hint_pressed = false;
+  EngineEvent hint{GetID(), CMD_AUTO_GAME_HINT, 0, 0};
+  StartTimer(kAnswerDelayMs / 3, &hint);
+  return true;
+}
+
 void CMainGameView::AutoGameOnGameStart() {
   CGameFrameApp* app = GetApp();
   // Once every chair is taken, so that all at the table hear it.
   if (m_autoGame.setting.on && m_autoGame.setting.chat && !m_autoGame.said && app)
-    if (auto* layer = dynamic_cast<SystemBarLayer*>(app->GetSystemBarLayer())) {
+    if (auto* bar = dynamic_cast<InputBar*>(FindObjectByName(InputBar::kName)); bar && bar->GetEdit()) {
       m_autoGame.said = true;
-      // Typed as text: the tags in it are the user's characters, not mark-up.
+      // Typed into the line and sent with its button: the tags in it are the
+      // user's characters, not mark-up.
       PrintAutoGameLine("saying a line");
-      layer->SendChat(kChatLine);
+      AutoGameClick(bar->GetEdit());
+      AutoGameType(kChatLine);
+      EngineEvent send{GetID(), CMD_AUTO_GAME_CHAT_SEND, 0, 0};
+      StartTimer(kTypingDelayMs, &send);
     }
   if (!m_autoGame.setting.on || !m_autoGame.setting.ask_cards || !app || !app->IsLookOn() || m_autoGame.asked_cards)
     return;

@@ -105,6 +105,11 @@ inline constexpr uint32_t CMD_AUTO_GAME_LEAVE_REASON = 80000192;
 inline constexpr uint32_t CMD_AUTO_GAME_ASK_CARDS = 80000193;
 inline constexpr uint32_t CMD_AUTO_GAME_SIGN_UP = 80000194;
 inline constexpr uint32_t CMD_AUTO_GAME_SAFE_BOX = 80000195;  // param1: the step
+inline constexpr uint32_t CMD_AUTO_GAME_CHAT_SEND = 80000196;
+inline constexpr uint32_t CMD_AUTO_GAME_THROW = 80000197;
+inline constexpr uint32_t CMD_AUTO_GAME_SORT_SEEN = 80000198;
+inline constexpr uint32_t CMD_AUTO_GAME_HINT = 80000199;
+inline constexpr uint32_t CMD_AUTO_GAME_SORT = 80000200;
 
 // Game messages inside request 229510 and notification 229500.
 // The image service's game id and picture type of a shared picture.

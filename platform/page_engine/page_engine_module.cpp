@@ -308,9 +308,12 @@ struct Loop {
 int LoopPrepare(QpPollFd* out, int max, int* timeout_ms) {
   GMainContext* context = g_main_context_default();
   *timeout_ms = -1;
-  // Held for the program's life: only this thread runs the context.
-  static const bool owned = g_main_context_acquire(context);
-  if (!owned) return 0;
+  // Held from here to the dispatch: a box's thread may run GTK meanwhile
+  // (before the engine starts) and have it; then the host looks again soon.
+  if (!g_main_context_acquire(context)) {
+    *timeout_ms = 50;
+    return 0;
+  }
   const gboolean ready = g_main_context_prepare(context, &g_loop.priority);
   gint timeout = -1;
   for (;;) {
@@ -334,9 +337,10 @@ int LoopDispatch(const QpPollFd* fds, int count) {
   for (int i = 0; i < g_loop.count; ++i)
     g_loop.fds[size_t(i)].revents = i < count ? static_cast<gushort>(fds[i].revents) : 0;
   GMainContext* context = g_main_context_default();
-  if (!g_main_context_check(context, g_loop.priority, g_loop.fds.data(), g_loop.count)) return 0;
-  g_main_context_dispatch(context);
-  return 1;
+  const bool due = g_main_context_check(context, g_loop.priority, g_loop.fds.data(), g_loop.count);
+  if (due) g_main_context_dispatch(context);
+  g_main_context_release(context);
+  return due ? 1 : 0;
 }
 
 QpPageView* ViewNew(const QpPageViewEvents* events) {

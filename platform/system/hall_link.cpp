@@ -381,8 +381,13 @@ void HallLink::State::Handle(int fd) {
 
   if (h.kind == kKindPost) {
     if (posts_limited) {
-      std::lock_guard<std::mutex> lock(posts_mu);
-      if (std::find(posts_taken.begin(), posts_taken.end(), h.message) == posts_taken.end()) {
+      bool taken;
+      {
+        // Not held while the refusal handler runs: it takes the owner's locks.
+        std::lock_guard<std::mutex> lock(posts_mu);
+        taken = std::find(posts_taken.begin(), posts_taken.end(), h.message) != posts_taken.end();
+      }
+      if (!taken) {
         char why[80];
         std::snprintf(why, sizeof(why), "a posted message %#" PRIx32 " this window does not take", h.message);
         return drop(why);

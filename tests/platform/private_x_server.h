@@ -19,10 +19,11 @@ class PrivateXServer {
 
   // `log` receives the server's output, the display number on a line of its own among it.
   // No reset when the last client leaves: a client connecting meanwhile would be refused.
-  explicit PrivateXServer(const std::string& log) : log_(log) {
+  // `screen` is the screen's width x height x depth.
+  explicit PrivateXServer(const std::string& log, const std::string& screen = "1024x768x24") : log_(log) {
     if (!Installed()) return;
     server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        std::vector<std::string>{"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
         std::vector<std::string>{}, log);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline && server_->started()) {

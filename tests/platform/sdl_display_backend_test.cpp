@@ -16,20 +16,17 @@
 #include "platform/display/display_service.h"
 #include "platform/display/screen_surface.h"
 #include "platform/messages/window.h"
+#include "file_text.h"
 #include "pump_until.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "tests/platform/child_process.h"
+#include "tests/platform/private_x_server.h"
 
 namespace plat {
 namespace {
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using qp_test::Read;
 
 class SizeWindow : public Window {
  public:
@@ -68,18 +65,9 @@ TEST(SdlDisplayOnX, AnIdleDisplayThreadWakesForTheConnection) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
     GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempDir tmp;
-  const std::string out = tmp.File("xvfb.txt");
-  ChildProcess xvfb({"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, out);
-  std::string display;
-  ASSERT_TRUE(qp_test::WaitUntil(
-      [&] {
-        std::smatch m;
-        const std::string text = Read(out);
-        static const std::regex number("(?:^|\n)(\\d+)\n");
-        if (std::regex_search(text, m, number)) display = ":" + m[1].str();
-        return !display.empty();
-      },
-      qp_test::milliseconds(20000)));
+  PrivateXServer xvfb(tmp.File("xvfb.txt"), "800x600x24");
+  const std::string display = xvfb.display();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
   ScopedEnv on_x("DISPLAY", display), driver("SDL_VIDEODRIVER", "x11");
 
   DisplayService service(MakeDisplayBackend("sdl"));

@@ -314,7 +314,8 @@ TEST(GameServer, ADroppedPlayerIsPlayedForAndTakesItsChairBack) {
         return b.result.has_value();
       },
       kWait));
-  if (b.result) GTEST_SKIP() << "the game ended before chair 0's turn";
+  // No deal ends before every chair had a turn: 27 cards are no single play.
+  ASSERT_FALSE(b.result) << "the game ended before chair 0's turn";
 
   Player back(server, inbox, 701);
   ASSERT_EQ(back.Version().reply_id, 10u);

@@ -187,7 +187,9 @@ TEST(LocalHallProgram, TheMatchSwitchLastsOneRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.ini_before) ASSERT_TRUE(plat::WriteWholeFile(ini, c.ini_before));
+    if (c.ini_before) {
+      ASSERT_TRUE(plat::WriteWholeFile(ini, c.ini_before));
+    }
     std::vector<std::string> args = {"--client", client, "--secrets", dir.File("secrets.ini"), "--hall-folder",
                                      dir.File("hall/"), "--client-wait", "100"};
     if (c.match) args.push_back("--match");

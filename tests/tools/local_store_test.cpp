@@ -2,8 +2,8 @@
 // room's roster, across instances (as across the two processes), and the
 // server's bound on what waits for a client that never reads.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
+
+#include <cstdint>
 
 #include <chrono>
 #include <string>
@@ -213,22 +213,9 @@ TEST(LocalServerLimits, AnAcceptWithoutDescriptorsRestsAndTakesTheConnectionLate
   config.secrets = conn_test::TestSecrets();
   config.accept_backoff_ms = 200;
   ASSERT_TRUE(server.Start(config));
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
-  // Every descriptor taken but the one the client's socket needs. The
-  // sanitizers' checks need a descriptor the first time they meet a type, so
-  // the types the server uses meanwhile are met before.
-  (void)plat::GetTickCount();
-  size_t sessions = 0;
-  server.RunOnServer([&] { sessions = server.Sessions().size(); });
-  rlimit low = before;
-  low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> filler;
-  for (int fd; (fd = dup(0)) >= 0;) filler.push_back(fd);
-  ASSERT_FALSE(filler.empty());
-  close(filler.back());
-  filler.pop_back();
+  // Every accept fails as with no descriptor free; the connection stays
+  // queued, so the listener stays readable.
+  server.FailAccepts(SIZE_MAX);
   plat::SOCKET client = RawClient(server, config.secrets, true);
   ASSERT_NE(client, plat::kInvalidSocket);
   const auto start = std::chrono::steady_clock::now();
@@ -240,8 +227,7 @@ TEST(LocalServerLimits, AnAcceptWithoutDescriptorsRestsAndTakesTheConnectionLate
   // Resting 200 ms between tries: about five wake-ups a second, not thousands.
   EXPECT_LE(server.ListenerWakeUps() - woken, 20u) << "the accept loop spins while no descriptor is free";
   EXPECT_EQ(server.SessionsAccepted(), 0u);
-  for (int fd : filler) close(fd);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  server.FailAccepts(0);
   EXPECT_TRUE(server.WaitForSessions(1, 10000)) << "the waiting connection was never taken";
   plat::SocketClose(client);
   server.Stop();

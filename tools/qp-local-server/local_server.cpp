@@ -216,9 +216,13 @@ void LocalServer::OnListenerEvent(long event, int error) {
   listener_wake_ups_.fetch_add(1);
   if (event != plat::FD_ACCEPT || error != 0) return;
   for (;;) {
-    plat::SOCKET s = plat::SocketAccept(listener_);
+    size_t failing = fail_accepts_.load();
+    while (failing > 0 && !fail_accepts_.compare_exchange_weak(failing, failing - 1)) {
+    }
+    // A failed accept re-enables the notice, as every accept does.
+    plat::SOCKET s = failing > 0 ? (WatchListener(), plat::kInvalidSocket) : plat::SocketAccept(listener_);
     if (s == plat::kInvalidSocket) {
-      const int why = plat::GetLastSocketError();
+      const int why = failing > 0 ? plat::WSAEMFILE : plat::GetLastSocketError();
       if (why == plat::WSAEWOULDBLOCK) return;
       // The connection stays queued and the listener readable: woken at
       // once for it again, the thread would spin until a descriptor frees.

@@ -94,6 +94,10 @@ class LocalServer {
   size_t SessionsOverCap() const { return over_cap_.load(); }
   size_t AcceptFailures() const { return accept_failures_.load(); }
   size_t ListenerWakeUps() const { return listener_wake_ups_.load(); }
+  // Tests: the next `n` accepts fail as when no descriptor is free, leaving
+  // the connection queued (a process out of descriptors cannot run the
+  // sanitizers' own checks, so the tests do not exhaust them).
+  void FailAccepts(size_t n) { fail_accepts_ = n; }
   bool WaitForSessions(size_t n, int timeout_ms) const;
   // Replies held back by a delay that have gone out since the start.
   size_t DelayedSent() const { return delayed_sent_.load(); }
@@ -151,4 +155,5 @@ class LocalServer {
   std::atomic<size_t> over_cap_{0};
   std::atomic<size_t> accept_failures_{0};
   std::atomic<size_t> listener_wake_ups_{0};
+  std::atomic<size_t> fail_accepts_{0};
 };

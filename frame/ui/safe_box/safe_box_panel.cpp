@@ -76,6 +76,13 @@ Canvas* SafeBoxPanel::ClearBody() {
   return b;
 }
 
+Button* SafeBoxPanel::FindButton(uint32_t code) {
+  for (const auto& [made_code, id] : buttons_)
+    if (made_code == code)
+      if (Button* b = FindObjectAs<Button>(id)) return b;
+  return nullptr;
+}
+
 Button* SafeBoxPanel::MakeButton(const char* picture, uint32_t code, uintptr_t param1, const char* caption,
                                  int32_t font_size, GameObject* parent) {
   auto* button = new Button;
@@ -88,6 +95,7 @@ Button* SafeBoxPanel::MakeButton(const char* picture, uint32_t code, uintptr_t p
   GetImageDesc(&d, picture, 0);
   EngineEvent click{GetID(), code, param1, 0};
   button->Create(&d, &click, 0, 4);
+  buttons_.emplace_back(code, button->GetID());
   button->SetSound(1, "SndTouchButton");
   button->SetSound(2, "SndHitButton");
   button->SetInputEnabled(1);

@@ -5,6 +5,8 @@
 // button, the hide, and centring on the engine surface.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/objects/panel_object.h"
 #include "frame/ui/safe_box/safe_box_rules.h"
@@ -26,6 +28,8 @@ class SafeBoxPanel : public PanelObject {
   // The protection-password question with its wait tip: what the take does
   // next, the keypad's number in `n`, why it failed in `error`.
   static TakeStep AskProtectionQuestion(int32_t* n, std::string* error);
+  // The button this panel made whose click sends `code`, or null.
+  Button* FindButton(uint32_t code);
 
  protected:
   // The frame and title; `width` x `height` is the panel's size.
@@ -44,4 +48,5 @@ class SafeBoxPanel : public PanelObject {
 
  private:
   uint32_t body_id_ = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> buttons_;  // click code, object id
 };

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "file_text.h"
 #include "platform/files/files.h"
 #include "platform/files/secrets.h"
 #include "temp_dir.h"
@@ -64,7 +65,7 @@ Bytes Words(std::initializer_list<int32_t> words, size_t size = 0) {
   return b;
 }
 
-std::string Read(const std::string& path) { return plat::ReadWholeFile(path).value_or(""); }
+using qp_test::Read;
 
 // A request as the server took it apart.
 struct Request {

@@ -186,12 +186,12 @@ TEST_F(PlayTest, TypedAmountsGoIntoTheSafeBoxAndComeBackOut) {
   EXPECT_EQ(*status, 0) << Read(hall_log_);
   const std::string text = Read(hall_log_), server = Read(server_log_);
   EXPECT_NE(text.find("wvbn: safe box opened: 10000"), std::string::npos) << text;
-  EXPECT_NE(text.find("wvbn: deposit typed: 300"), std::string::npos) << text;
-  EXPECT_NE(text.find("wvbn: safe box after the deposit: 10300"), std::string::npos) << text;
-  EXPECT_NE(text.find("wvbn: take-out typed: 200"), std::string::npos) << text;
+  EXPECT_NE(text.find("wvbn: deposit typed: 309"), std::string::npos) << text;
+  EXPECT_NE(text.find("wvbn: safe box after the deposit: 10309"), std::string::npos) << text;
+  EXPECT_NE(text.find("wvbn: take-out typed: 209"), std::string::npos) << text;
   EXPECT_NE(text.find("wvbn: safe box after the take-out: 10100"), std::string::npos) << text;
-  EXPECT_NE(server.find("user 1001 puts away 300 silver"), std::string::npos) << server;
-  EXPECT_NE(server.find("user 1001 takes out 200 silver"), std::string::npos) << server;
+  EXPECT_NE(server.find("user 1001 puts away 309 silver"), std::string::npos) << server;
+  EXPECT_NE(server.find("user 1001 takes out 209 silver"), std::string::npos) << server;
   EXPECT_NE(server.find("game 1 ends"), std::string::npos) << server;
   // The balance is the store's, for the next run and for the hall.
   EXPECT_NE(Read(work_.File("server/users.txt")).find("\t10100\t"), std::string::npos)

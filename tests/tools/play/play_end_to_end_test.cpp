@@ -6,21 +6,40 @@
 #include <sstream>
 
 #include "play_fixture.h"
+#include "private_x_server.h"
 
 namespace {
 using namespace play_test;
 
 TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
   const std::string shot = work_.File("table.jpg");
-  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + shot});
+  // The first turns are clicks on the turn buttons and a sort button.
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + shot, "QP_AUTO_GAME_ACTIONS=buttons"});
   ASSERT_TRUE(hall->started());
   // The client ends by itself after the game, and the hall with it.
-  const std::optional<int> status = hall->Wait(kGameWait);
+  const std::optional<int> status = hall->Wait(Left(kGameWait));
   ASSERT_TRUE(status) << Read(hall_log_) << Read(server_log_);
   EXPECT_EQ(*status, 0) << Read(hall_log_);
   const std::string hall_text = Read(hall_log_);
   EXPECT_NE(hall_text.find("wvbn: start pressed"), std::string::npos) << hall_text;
   EXPECT_NE(hall_text.find("wvbn: auto-play on"), std::string::npos) << hall_text;
+  // Each click reached its button, before auto-play took the turns over; a
+  // click that missed leaves the turn to run out on the server.
+  for (const char* button : {"pass", "hint", "throw", "sort"}) {
+    SCOPED_TRACE(button);
+    const size_t clicked = hall_text.find(std::string("wvbn: clicking ") + button);
+    const size_t pressed = hall_text.find(std::string("wvbn: ") + button + " button pressed", clicked);
+    EXPECT_NE(clicked, std::string::npos) << hall_text;
+    EXPECT_NE(pressed, std::string::npos) << hall_text;
+    if (std::string(button) != "sort") {
+      EXPECT_LT(pressed, hall_text.find("wvbn: auto-play on")) << hall_text;
+    }
+  }
+  std::smatch sort_before, sort_after;
+  ASSERT_TRUE(std::regex_search(hall_text, sort_before, std::regex("wvbn: clicking sort, mode (\\d+)"))) << hall_text;
+  ASSERT_TRUE(std::regex_search(hall_text, sort_after, std::regex("wvbn: sort mode now (\\d+)"))) << hall_text;
+  EXPECT_NE(sort_before[1], sort_after[1]) << "the sort button changed how the hand is sorted";
+  EXPECT_NE(Read(server_log_).find("user 1001 passes"), std::string::npos) << Read(server_log_);
   ExpectSameScores("wvbn: game over, scores by chair");
   // The score lines the chat shows, one per chair, the own one first.
   // The program prints in the terminal's UTF-8.
@@ -105,17 +124,10 @@ class XWindowPlayTest : public PlayTest {
     if (at != std::string::npos) ini.replace(at, 13, NewUser() ? "GuideRemind=0" : "GuideRemind=1");
     else if (!NewUser()) ini += "\n[GAMESET]\nGuideRemind=1\n";
     (void)plat::WriteWholeFile(work_.File("dist/wvbn.ini"), ini);
-    // Xvfb picks a free display and names it on its output. It must not reset
-    // when its last client leaves: a client connecting during the reset (the
-    // replay right after the game's window closed) is refused.
-    const std::string out = work_.File("xvfb.txt");
-    xvfb_ = std::make_unique<Child>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", Screen(), "-nolisten", "tcp"},
-        std::vector<std::string>{}, out);
-    std::string text;
-    auto m = WaitFor(out, "(?:^|\n)(\\d+)\n", kStepWait, &text);
-    ASSERT_TRUE(m) << text;
-    display_ = ":" + (*m)[1];
+    // An X server of the test's own, on a display it picks itself.
+    xvfb_ = std::make_unique<PrivateXServer>(work_.File("xvfb.txt"), Screen());
+    display_ = xvfb_->display();
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }
 
   // xdotool or xwd against the test's display; its output.
@@ -190,7 +202,7 @@ class XWindowPlayTest : public PlayTest {
   virtual bool NewUser() const { return false; }
   virtual const char* Screen() const { return "1280x1024x24"; }
 
-  std::unique_ptr<Child> xvfb_;
+  std::unique_ptr<PrivateXServer> xvfb_;
   std::string display_;
 };
 

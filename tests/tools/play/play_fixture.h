@@ -22,6 +22,7 @@
 #include "platform/files/secrets.h"
 #include "platform/sockets/sockets.h"
 #include "child_process.h"
+#include "file_text.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 #include "tools/qp-skin-builder/image_files.h"
@@ -48,7 +49,7 @@ constexpr const char* kServerIni =
 
 using Child = ChildProcess;
 
-inline std::string Read(const std::string& path) { return plat::ReadWholeFile(path).value_or(""); }
+using qp_test::Read;
 
 // Waits until `path` holds a match of `pattern`; the match and its groups, or nothing.
 inline std::optional<std::vector<std::string>> WaitFor(const std::string& path, const std::string& pattern, std::chrono::seconds wait,
