@@ -287,12 +287,14 @@ class LocalHall::HallWindow : public plat::Window {
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int s : {SIGINT, SIGTERM, SIGCHLD}) sigaction(s, &sa, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGCHLD, SIGUSR1}) sigaction(s, &sa, nullptr);
     plat::MessageQueue::Current().AddWaitFd(g_signal_pipe[0], POLLIN, [this](short) {
       unsigned char b;
       while (read(g_signal_pipe[0], &b, 1) == 1) {
         if (b == SIGCHLD) {
           ReapClient();
+        } else if (b == SIGUSR1) {
+          PostListed();
         } else {
           Say("signal %d: going away", b);
           plat::PostQuitMessage(0);
@@ -300,6 +302,15 @@ class LocalHall::HallWindow : public plat::Window {
       }
     });
     return true;
+  }
+
+  void PostListed() {
+    for (const LocalHallPost& p : config_.posts_on_usr1) {
+      const bool sent = client_window_ && plat::PostRemoteMessage(link_->handle(), client_window_, p.message, p.wparam,
+                                                                  p.lparam);
+      Say("message %#" PRIx32 " (%#" PRIx32 ", %#" PRIx32 ") %s", p.message, p.wparam, p.lparam,
+          sent ? "posted" : "not posted");
+    }
   }
 
   void ReapClient() {

@@ -23,6 +23,11 @@ struct LocalHallPlayer {
   int character = 0;
 };
 
+// A window message the hall posts to the client's window.
+struct LocalHallPost {
+  uint32_t message = 0, wparam = 0, lparam = 0;
+};
+
 struct LocalHallConfig {
   std::string client;    // the program to start
   HallCommandLine line;  // what the client is started with (hall window filled in)
@@ -48,6 +53,9 @@ struct LocalHallConfig {
   bool quiet = false;
   std::string match_title = "九鸦翎积分赛";
   std::array<uint8_t, 128> hall_key{};
+  // Posted to the client's window on each SIGUSR1: messages a hostile hall
+  // could post, for trying the client against one.
+  std::vector<LocalHallPost> posts_on_usr1;
 };
 
 // Builds the hall data of a normal room as the client reads it (before the

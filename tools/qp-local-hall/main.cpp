@@ -6,6 +6,7 @@
 // ends. See --help.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,9 @@ const char kUsage[] =
     "  --quit-after WHAT      go away once the client took the room data (data), a sign\n"
     "                         answer (sign), or sent a URL (url) or a status (status)\n"
     "  --client-wait MS       how long the client may take to follow the hall (10000)\n"
+    "  --post-on-usr1 M,W,L   on SIGUSR1, post message M with wParam W and lParam L to the\n"
+    "                         client's window, as a hostile hall could (repeatable; numbers\n"
+    "                         in C notation)\n"
     "  --store DIR            the users and the room's roster shared with qp-local-server\n"
     "                         --store: names, silver, score, lookers-on (none: the options')\n"
     "  --match                a match room: the match room data, and [Test] IsMatch=1 in\n"
@@ -105,6 +109,24 @@ std::string WithSlash(std::string s) {
 std::string AbsolutePath(const std::string& path) {
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// "M,W,L": three unsigned 32-bit numbers.
+bool ParsePost(const char* text, LocalHallPost* post) {
+  uint32_t words[3];
+  const char* p = text;
+  for (int i = 0; i < 3; ++i) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(p, &end, 0);
+    if (end == p || errno || v > 0xFFFFFFFFull || *p == '-') return false;
+    words[i] = static_cast<uint32_t>(v);
+    if (i < 2 && *end != ',') return false;
+    if (i == 2 && *end) return false;
+    p = end + 1;
+  }
+  *post = {words[0], words[1], words[2]};
+  return true;
 }
 
 }  // namespace
@@ -244,6 +266,11 @@ int main(int argc, char** argv) {
       files.proxy = HallFilesConfig::Proxy::kNone;
     } else if (a == "--client-wait") {
       if (!number(0, 600000, &config.client_wait_ms)) return Usage("bad --client-wait");
+    } else if (a == "--post-on-usr1") {
+      const char* v = value();
+      LocalHallPost post;
+      if (!v || !ParsePost(v, &post)) return Usage("bad --post-on-usr1");
+      config.posts_on_usr1.push_back(post);
     } else {
       return Usage(("unknown option " + a).c_str());
     }
