@@ -600,6 +600,40 @@ TEST_F(AutoPlayTest, AGameEndsWithScoreLinesRevealedHandsAndTheResultBoxFlownIn)
   EXPECT_EQ(app_->advert_refreshes, refreshes);
 }
 
+// Players who start the next game while the result box is up get their
+// ready mark once the box closes and the last plays are cleared, not over
+// those plays; the chat tells of them at once.
+TEST_F(AutoPlayTest, ReadyMarksWaitForTheResultBoxToCloseAndThenShow) {
+  app_->SeatPlayers(4, 1);
+  OpenProbe();
+  FillRecord(*play_->play.GetPlayInfo());
+  view_->OnGameOver();
+  app_->ClearGamePlaying();
+  ASSERT_NE(view_->GetResultBox(), nullptr);
+  ASSERT_TRUE(view_->GetResultBox()->IsShown());
+  auto mark_shown = [&](int chair) {
+    Picture* mark = view_->GetGameBoardAtSeat(view_->GetSeat(chair))->GetStatusPicture();
+    return mark && mark->IsShown();
+  };
+  for (int chair : {0, 2}) {
+    play_->play.SetChairReady(chair, 1);
+    play_->bar.lines.clear();
+    view_->OnPlayerStarted(chair);
+    EXPECT_FALSE(mark_shown(chair)) << chair;
+    ASSERT_EQ(play_->bar.lines.size(), 1u) << chair;
+    EXPECT_NE(play_->bar.lines[0].find("已经开始"), std::string::npos) << play_->bar.lines[0];
+  }
+  EngineEvent close{view_->GetID(), CMD_CLOSE_RESULT, 0, 0};
+  view_->OnEvent(&close);
+  EXPECT_FALSE(view_->GetResultBox()->IsShown());
+  for (int chair : {0, 2}) EXPECT_TRUE(mark_shown(chair)) << chair;
+  EXPECT_FALSE(mark_shown(3));
+  // With the box closed a start shows its mark at once.
+  play_->play.SetChairReady(3, 1);
+  view_->OnPlayerStarted(3);
+  EXPECT_TRUE(mark_shown(3));
+}
+
 TEST_F(AutoPlayTest, TheResultBoxDrawsTheOutcomeAndTheSweepMarkFromTheRecord) {
   app_->SeatPlayers(4, 0);
   OpenProbe();
