@@ -229,7 +229,9 @@ bool DecodeEncrypted(const uint8_t* frames, size_t length, size_t total, const u
   const uint32_t flags = o.U32(), input_length = o.U32();
   o.Skip(8);
   const uint32_t payload = o.U32();
-  if (!(flags & QRX_CIPHER_AES) || total - kStage != payload || payload % kBlock != 0 || input_length > payload ||
+  // Anything but the plain AES stage over a stored one is the general path's
+  // to judge (and to refuse when its words lie).
+  if (flags != QRX_CIPHER_AES || total - kStage != payload || payload % kBlock != 0 || input_length > payload ||
       input_length < kHeads)
     return false;
   const CQrxAes* aes = CQrxAes::ForKey(key, key_bits);
@@ -239,7 +241,10 @@ bool DecodeEncrypted(const uint8_t* frames, size_t length, size_t total, const u
   aes->DecryptBlocks(heads, heads, kHeads / kBlock);
   plat::WireReader r(heads, sizeof heads);
   if (r.U32() != 0) return false;  // compressed: the general path inflates it
-  r.Skip(kStage - 4);
+  const uint32_t inner_input = r.U32();
+  r.Skip(8);
+  const uint32_t inner_payload = r.U32();
+  if (inner_input != input_length - kStage || inner_payload != inner_input) return false;
   auto* m = new QrxMessage{};
   for (uint32_t& word : m->header) word = r.U32();
   m->body_length = r.I32();

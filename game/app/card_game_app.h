@@ -32,7 +32,7 @@ class CCardGameApp : public CGameFrameApp {
   // The replay file the command line named when it does not exist (empty
   // otherwise): such a start is no hall's.
   const std::string& MissingReplayFile() const { return missing_replay_; }
-  virtual void ShowNetworkLost();
+  void ShowNetworkLost() override;
   virtual int IsRejectCardViewAsk() { return 0; }
   virtual int GetThrowTime() { return 20; }
   virtual int GetHighValue() { return 0; }

@@ -314,6 +314,9 @@ class CCardGameView : public TableBoardBase {
   int IsMyTurn();
   int GetAutoPlayTicks() const { return m_nAutoPlayTicks; }
   int GetClockZeroTicks() const { return m_nClockZeroTicks; }
+  // Every tenth tick the clock stands at 0: when nothing came from the server
+  // since the last one, the server is not answering.
+  void WatchServerWhileClockStands();
   // Whether the end of a match game holds the frame's deferred messages.
   int IsHoldingDeferred() const { return m_bHoldingDeferred; }
 
@@ -453,6 +456,8 @@ class CCardGameView : public TableBoardBase {
   uint64_t m_nPlayActionId = 0;
   ImageNumberObject* m_pClock = nullptr;
   int32_t m_nClockZeroTicks = 0;
+  bool m_bClockStandWatched = false;
+  uint32_t m_nHeardAtClockStand = 0;
   PlayUnit m_anSelectA{};
   PlayUnit m_anSelectB{};
   Picture* m_pWaitPicture = nullptr;

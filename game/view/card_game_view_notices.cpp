@@ -21,6 +21,9 @@ void CCardGameView::OnPlayerStarted(int chair) {
   if (chair != MyChair())
     app->ShowSystemMessage(FormatText("<c=%d> %s 已经开始\r\n", kStartedColour,
                                       NeutraliseChatText(app->GetChairDisplayName(chair)).c_str()));
+  // While the result box is up the last game's plays still lie where the
+  // mark goes; closing the box clears them and shows every ready chair's mark.
+  if (m_pResultBox && m_pResultBox->IsShown() && !app->IsGamePlaying()) return;
   if (CCardPlayerBoard* board = BoardOfChair(chair)) board->ShowReady();
 }
 

@@ -187,6 +187,7 @@ void CCardGameView::OnClockTick() {
   const int32_t left = m_pClock->GetNumber();
   if (left > 0) {
     m_nClockZeroTicks = 0;
+    m_bClockStandWatched = false;
     m_pClock->AddNumber(-1);
     m_pClock->Refresh();
     CGameFrameApp* app = GetApp();
@@ -196,5 +197,18 @@ void CCardGameView::OnClockTick() {
   if (left < 0) return;
   if (m_nClockZeroTicks == 0) AutoPlayTurn();
   m_nClockZeroTicks += 1;
-  if (m_nClockZeroTicks % 10 == 3) SendGameMessage(GAME_MSG_CLOCK_RAN_OUT, nullptr, 0);
+  if (m_nClockZeroTicks % 10 == 3) {
+    WatchServerWhileClockStands();
+    SendGameMessage(GAME_MSG_CLOCK_RAN_OUT, nullptr, 0);
+  }
+}
+
+void CCardGameView::WatchServerWhileClockStands() {
+  CGameFrameApp* app = GetApp();
+  if (!app || app->IsOffline()) return;
+  // A live server ends a turn whose clock ran out; ten ticks of nothing at all is no slow player.
+  const uint32_t heard = app->ServerHeardCount();
+  if (m_bClockStandWatched && heard == m_nHeardAtClockStand) app->OnServerNotAnswering(GAME_MSG_CLOCK_RAN_OUT);
+  m_bClockStandWatched = true;
+  m_nHeardAtClockStand = heard;
 }

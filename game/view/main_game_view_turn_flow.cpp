@@ -326,6 +326,7 @@ void CMainGameView::OnClockTick() {
   const int32_t left = m_pClock->GetNumber();
   if (left > 0) {
     m_nClockZeroTicks = 0;
+    m_bClockStandWatched = false;
     m_pClock->AddNumber(-1);
     m_pClock->Refresh();
     if (m_bAutoPlay && !look_on) OnTurnTick();
@@ -334,6 +335,7 @@ void CMainGameView::OnClockTick() {
   if (left < 0) return;
   if (m_nClockZeroTicks == 0) AutoPlayTurn();
   if (m_nClockZeroTicks > 0 && m_nClockZeroTicks % 10 == 3) {
+    WatchServerWhileClockStands();
     CGameInfoBase* info = GetInfo();
     // Only ever on: a user already on auto-play stays on it.
     if (info && info->GetCurrentChair() == MyChair() && !m_bAutoPlay) ToggleAutoPlay();

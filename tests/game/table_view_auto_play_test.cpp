@@ -42,6 +42,8 @@ class PlayApp : public TestGameApp {
   PlayInfo play;
   EngineObject* GetSystemBarLayer() override { return &bar; }
   CGameInfoBase* GetGameInfo() override { return &play; }
+  int network_lost = 0;
+  void ShowNetworkLost() override { ++network_lost; }
 };
 
 // Records what the turn asks of the play operations, which are not this view's.
@@ -393,6 +395,42 @@ TEST_F(AutoPlayTest, TheCardLayerPassesAHopelessHandASecondLaterAndOnlyThen) {
   }
 }
 
+// The clock standing at 0 is reported every ten ticks; when nothing at all came
+// from the server between two reports, the server is not answering.
+TEST_F(AutoPlayTest, AClockStandingTenTicksWithNothingFromTheServerFindsItNotAnswering) {
+  struct Case {
+    const char* name;
+    int look_on;
+    int offline;
+    bool heard;  // a packet between the two reports
+    bool silent;
+  } cases[] = {
+      {"nothing heard", 0, 0, false, true},
+      {"nothing heard, looking on", 1, 0, false, true},
+      {"a packet came", 0, 0, true, false},
+      {"offline: no server to hear", 0, 1, false, false},
+  };
+  app_->SeatPlayers(4, 0);
+  OpenProbe();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    app_->SeatPlayers(4, 0, k.look_on);
+    app_->SetOffline(k.offline);
+    BeginTurn({3, 57, 10}, 1, 1);
+    view_->OnClockTick();  // 1 to 0: the count starts afresh
+    ASSERT_EQ(view_->GetClockZeroTicks(), 0);
+    while (view_->GetClockZeroTicks() < 4) view_->OnClockTick();
+    if (k.heard) app_->OnServerHeard();
+    while (view_->GetClockZeroTicks() < 14) view_->OnClockTick();
+    EXPECT_EQ(app_->IsServerSilent(), k.silent);
+    EXPECT_TRUE(RunUntil([&] { return play_->network_lost == (k.silent ? 1 : 0); }, 5000)) << play_->network_lost;
+    app_->OnServerHeard();
+    play_->network_lost = 0;
+    app_->SetOffline(0);
+    app_->SetRelaunchOnExit(0);
+  }
+}
+
 TEST_F(AutoPlayTest, ALookerOnsViewNeverPlaysNorSwitchesNorReports) {
   app_->SeatPlayers(4, 0, 1);
   OpenProbe();
@@ -560,6 +598,40 @@ TEST_F(AutoPlayTest, AGameEndsWithScoreLinesRevealedHandsAndTheResultBoxFlownIn)
   view_->OnGameOver();
   EXPECT_EQ(app_->advert_commands, std::vector<std::string>{"刷新排名"});
   EXPECT_EQ(app_->advert_refreshes, refreshes);
+}
+
+// Players who start the next game while the result box is up get their
+// ready mark once the box closes and the last plays are cleared, not over
+// those plays; the chat tells of them at once.
+TEST_F(AutoPlayTest, ReadyMarksWaitForTheResultBoxToCloseAndThenShow) {
+  app_->SeatPlayers(4, 1);
+  OpenProbe();
+  FillRecord(*play_->play.GetPlayInfo());
+  view_->OnGameOver();
+  app_->ClearGamePlaying();
+  ASSERT_NE(view_->GetResultBox(), nullptr);
+  ASSERT_TRUE(view_->GetResultBox()->IsShown());
+  auto mark_shown = [&](int chair) {
+    Picture* mark = view_->GetGameBoardAtSeat(view_->GetSeat(chair))->GetStatusPicture();
+    return mark && mark->IsShown();
+  };
+  for (int chair : {0, 2}) {
+    play_->play.SetChairReady(chair, 1);
+    play_->bar.lines.clear();
+    view_->OnPlayerStarted(chair);
+    EXPECT_FALSE(mark_shown(chair)) << chair;
+    ASSERT_EQ(play_->bar.lines.size(), 1u) << chair;
+    EXPECT_NE(play_->bar.lines[0].find("已经开始"), std::string::npos) << play_->bar.lines[0];
+  }
+  EngineEvent close{view_->GetID(), CMD_CLOSE_RESULT, 0, 0};
+  view_->OnEvent(&close);
+  EXPECT_FALSE(view_->GetResultBox()->IsShown());
+  for (int chair : {0, 2}) EXPECT_TRUE(mark_shown(chair)) << chair;
+  EXPECT_FALSE(mark_shown(3));
+  // With the box closed a start shows its mark at once.
+  play_->play.SetChairReady(3, 1);
+  view_->OnPlayerStarted(3);
+  EXPECT_TRUE(mark_shown(3));
 }
 
 TEST_F(AutoPlayTest, TheResultBoxDrawsTheOutcomeAndTheSweepMarkFromTheRecord) {

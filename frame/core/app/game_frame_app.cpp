@@ -579,6 +579,24 @@ void CGameFrameApp::ShowMessageBox(const std::string& text, const EngineEvent* o
   if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->ShowMessageBox(text, ok, cancel, seconds, style, face);
 }
 
+void CGameFrameApp::OnServerNotAnswering(uint32_t request_id) {
+  // One word per silence: later requests in it time out as well.
+  if (server_silent_ || IsOffline()) return;
+  server_silent_ = true;
+  QrxLog("The server did not answer %u in time: the link is not answering", request_id);
+  if (HasMainWindow() && plat::PostMessage(GetMainWindowHandle(), WM_FRAME_SERVER_SILENT, 0, 0)) return;
+  ShowNetworkLost();
+}
+
+void CGameFrameApp::OnServerHeard() {
+  ++server_heard_count_;
+  if (!server_silent_) return;
+  server_silent_ = false;
+  QrxLog("The server answers again");
+  // The link is back: ending the program is no longer a reason to start again.
+  SetRelaunchOnExit(0);
+}
+
 void CGameFrameApp::ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) {
   ObserveShown("notice", text);
   if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->ShowNoticeBox(text, seconds, style, face);

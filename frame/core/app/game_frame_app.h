@@ -39,6 +39,7 @@ class SceneObject;
 constexpr plat::UINT WM_FRAME_START = 0x85B1;
 constexpr plat::UINT WM_FRAME_URL_OPENED = 0x8618;  // lParam: the browser worker's context
 constexpr plat::UINT WM_FRAME_END_SESSION = 0x8619;  // the session or a signal ends the program
+constexpr plat::UINT WM_FRAME_SERVER_SILENT = 0x861A;  // a request found the server not answering
 
 // The hall's window messages the start-up posts.
 constexpr plat::UINT WM_HALL_GAME_WINDOW = kHallMsgTableWindow;   // wParam: main window, lParam: own table
@@ -174,6 +175,17 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   int IsOffline() const { return offline_; }
   int IsSmallScreen() const { return small_screen_; }
   void SetLostDuringGame(int flag) { lost_during_game_ = flag; }
+  // A request or the turn clock found the server not answering: the first
+  // time since the server was last heard, the user is told (ShowNetworkLost,
+  // from the message loop when there is a main window, as the finding may be
+  // deep in a request or a clock tick). Anything heard from the server ends it.
+  void OnServerNotAnswering(uint32_t request_id);
+  void OnServerHeard();
+  bool IsServerSilent() const { return server_silent_; }
+  // Counts what was heard from the server, for watches that compare.
+  uint32_t ServerHeardCount() const { return server_heard_count_; }
+  // The user's word that the network fails: nothing in the bare frame.
+  virtual void ShowNetworkLost() {}
 
   // The frame's boxes and the chat's system lines.
   void ShowSystemMessage(const std::string& markup);
@@ -351,6 +363,8 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   int small_screen_ = 0;
   int offline_ = 0;
   int relaunch_on_exit_ = 0;
+  bool server_silent_ = false;
+  uint32_t server_heard_count_ = 0;
   int32_t version_reply_[2] = {0, 0};
   int version_major_ = 0;
   int version_minor_ = 0;

@@ -145,6 +145,7 @@ int CGameFrameConnect::SyncRequest(std::string* error, uint32_t request_id, int3
     if (timed_out) {
       if (reply_id) *reply_id = kReplyTimedOut;
       if (error) *error = "请求处理超时。";
+      if (CGameFrameApp* app = GetApp()) app->OnServerNotAnswering(request_id);
     } else if (error) {
       *error = "请求发送失败。";
     }
@@ -156,6 +157,7 @@ int CGameFrameConnect::SyncRequest(std::string* error, uint32_t request_id, int3
     if (length) *length = 0;
     return 1;
   }
+  if (CGameFrameApp* app = GetApp()) app->OnServerHeard();
   uint32_t elapsed = plat::GetTickCount() - start;
   rtt_sum_ms_ += elapsed;
   ++rtt_count_;

@@ -52,7 +52,10 @@ void CGameFrameWnd::OnServerPacket(plat::WPARAM wParam, plat::LPARAM lParam) {
   last_packet_tick_ = plat::GetClock().TickCount();
   // Whatever an earlier connection still had in flight is dropped.
   uint32_t current = CurrentConnectionId();
-  if (head && message && current != 0 && head->connection_id == current) Dispatch(message->Id(), *message);
+  if (head && message && current != 0 && head->connection_id == current) {
+    if (app_) app_->OnServerHeard();
+    Dispatch(message->Id(), *message);
+  }
   FreeReceived(head, message);
 }
 
@@ -391,6 +394,10 @@ plat::LRESULT CGameFrameWnd::WindowProc(plat::UINT message, plat::WPARAM wParam,
       return 0;
     case WM_FRAME_END_SESSION:
       OnEndSession();
+      return 0;
+    case WM_FRAME_SERVER_SILENT:
+      // Told only while it lasts: the server may have been heard meanwhile.
+      if (app_ && app_->IsServerSilent()) app_->ShowNetworkLost();
       return 0;
     default:
       return CQuillMossWnd::WindowProc(message, wParam, lParam);

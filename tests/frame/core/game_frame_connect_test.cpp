@@ -43,6 +43,7 @@ class RequestApp : public CGameFrameApp {
   RequestApp() : CGameFrameApp("wvbn", 21264, 4, 0) {}
   int GetChairCount() override { return 4; }
   std::vector<std::string> calls;
+  void ShowNetworkLost() override { calls.push_back("network lost"); }
   void OnSilverBelowMinimum(const void*, int32_t length) override {
     calls.push_back("below " + std::to_string(length));
   }
@@ -322,6 +323,28 @@ TEST_F(ConnectTest, ATimedOutRequestGivesWayToTheNextOnesReply) {
   EXPECT_EQ(connect_.RefreshRoomOptions(), 1);
   EXPECT_EQ(app_.GetRoomOptions(), 0x55u);
   EXPECT_EQ(connect_.round_trip_count(), 1);
+}
+
+// Requests that time out tell the user once that the link does not answer;
+// the next answer ends that.
+TEST_F(ConnectTest, TimedOutRequestsTellTheUserOnceAndTheNextAnswerEndsIt) {
+  connect_.timeouts[201140] = 1;
+  Answer(201140, 10, "late", 2500);
+  std::string err;
+  int32_t length = 0;
+  uint32_t reply_id = 0;
+  uint8_t* data = nullptr;
+  EXPECT_EQ(connect_.SyncRequest(&err, 201140, &length, nullptr, &reply_id, &data, 1), 0);
+  EXPECT_EQ(reply_id, 1030u);
+  EXPECT_TRUE(app_.IsServerSilent());
+  EXPECT_EQ(app_.calls, (std::vector<std::string>{"network lost"}));
+  EXPECT_EQ(connect_.SyncRequest(&err, 201140, &length, nullptr, &reply_id, &data, 1), 0);
+  EXPECT_EQ(reply_id, 1030u);
+  EXPECT_EQ(app_.calls, (std::vector<std::string>{"network lost"})) << "still the same silence";
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return server_.DelayedSent() == 2; }, qp_test::milliseconds(20000)));
+  Answer(201130, 210030, W({0x55}, 4));
+  EXPECT_EQ(connect_.RefreshRoomOptions(), 1);
+  EXPECT_FALSE(app_.IsServerSilent());
 }
 
 TEST(RequestTimeouts, ByRequestId) {

@@ -138,6 +138,7 @@ class WndApp : public CGameFrameApp {
   WindowNotify notify{this, &trace};
 
   int GetChairCount() override { return 4; }
+  void ShowNetworkLost() override { trace.push_back("network lost"); }
   CGameFrameNotify* GetNotify() override { return &notify; }
   CGameInfoBase* GetGameInfo() override { return &info; }
   FrameBoardNotifyHooks* GetNotifyBoardHooks() override { return &board; }
@@ -234,6 +235,34 @@ TEST_F(FrameWndTest, MessagesOfTheCurrentConnectionReachTheHandlers) {
   EXPECT_EQ(app_->trace, (Trace{"dispatch 211025 4", "done 211025 4", "dispatch 211000 0", "done 211000 0",
                                 "dispatch 211030 0", "done 211030 0"}));
   EXPECT_EQ(app_->wnd()->last_packet_tick(), 100000u);
+}
+
+// A server that stopped answering and sends again: its next packet ends the
+// silence; an earlier connection's packet says nothing about this one.
+TEST_F(FrameWndTest, APacketOfTheCurrentConnectionEndsASilence) {
+  app_->OnServerNotAnswering(229510);
+  app_->OnServerNotAnswering(223000);
+  EXPECT_TRUE(app_->trace.empty()) << "told from the message loop, not from within the request";
+  RunQueued();
+  EXPECT_EQ(app_->trace, (Trace{"network lost"})) << "one word for one silence";
+  app_->SetRelaunchOnExit(1);
+  Receive(kConnection - 1, 211025, "abcd");
+  EXPECT_TRUE(app_->IsServerSilent());
+  EXPECT_EQ(app_->IsRelaunchOnExit(), 1);
+  Receive(kConnection, 211025, "abcd");
+  EXPECT_FALSE(app_->IsServerSilent());
+  EXPECT_EQ(app_->IsRelaunchOnExit(), 0) << "the link is back: no new start at exit";
+  const std::string log = Log();
+  EXPECT_NE(log.find("The server did not answer 229510 in time"), std::string::npos) << log;
+  EXPECT_NE(log.find("The server answers again"), std::string::npos) << log;
+  // The next silence is told again; one heard before the loop came to it is not.
+  app_->OnServerNotAnswering(223000);
+  RunQueued();
+  app_->OnServerNotAnswering(223000);
+  Receive(kConnection, 211025, "abcd");
+  RunQueued();
+  EXPECT_EQ(app_->trace, (Trace{"network lost", "dispatch 211025 4", "done 211025 4", "network lost",
+                                "dispatch 211025 4", "done 211025 4"}));
 }
 
 TEST_F(FrameWndTest, AFailingHandlerIsReportedAndTheLockIsFree) {

@@ -766,9 +766,9 @@ TEST_F(HostileServerTest, NotificationsThatWouldRewriteTheTableChangeNothing) {
 }
 
 // The same under the AES stage: a stored stage inside it whose length word
-// lies, and cipher flags beyond the cipher stage's own. Until the decoder's
-// path for one encrypted packet checks these as the general path does.
-TEST_F(HostileServerTest, DISABLED_EncryptedStagesThatLieChangeNothing) {
+// lies, and cipher flags beyond the cipher stage's own (the decoder's path
+// for one encrypted packet must check them as the general path does).
+TEST_F(HostileServerTest, EncryptedStagesThatLieChangeNothing) {
   ASSERT_TRUE(TableAsSent("seated")) << Output();
   const Bytes impostor = WirePlayer(2002, 1, "冒名者");
   const std::vector<Send> stages = {

@@ -333,4 +333,45 @@ TEST_F(RejoinTest, AGameThroughASocksProxyThatStopsGivesTheDisconnectNoticeAndAR
   EXPECT_EQ(Scores(Read(again_log), "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores"));
 }
 
+// The same proxy, stopped (not gone) mid-game and resumed: the user is told
+// the network fails while it says nothing, and the game goes on once it answers.
+TEST_F(RejoinTest, AProxyThatStopsAnsweringIsToldAndTheGameGoesOnWhenItAnswersAgain) {
+  const char* kProxy = "/usr/bin/microsocks";
+  if (access(kProxy, X_OK) != 0) GTEST_SKIP() << "microsocks is not installed";
+  const uint16_t port = FreePort();
+  ASSERT_NE(port, 0);
+  const std::vector<std::string> proxy_argv{kProxy, "-i", "127.0.0.1", "-p", std::to_string(port)};
+  Child proxy(proxy_argv, std::vector<std::string>{}, work_.File("proxy.txt"));
+  ASSERT_TRUE(proxy.started());
+  ASSERT_TRUE(WaitListening(port, Left(kStepWait))) << Read(work_.File("proxy.txt"));
+  // A stopped proxy takes no SIGTERM: whatever happens, it runs again before it is stopped.
+  struct Resume {
+    pid_t pid;
+    ~Resume() { kill(pid, SIGCONT); }
+  } resume{proxy.pid()};
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"), "QP_AUTO_GAME_ACTIONS=observe"},
+                        {"--proxy", "127.0.0.1:" + std::to_string(port)});
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 plays", Left(kGameWait), &text)) << text << Read(hall_log_);
+
+  ASSERT_EQ(kill(proxy.pid(), SIGSTOP), 0);
+  const std::string lost = Utf8(u8"wvbn: notice: 您的网络出现了异常，请重新登录大厅。");
+  ASSERT_TRUE(WaitFor(hall_log_, lost, Left(kStepWait * 2), &text)) << text;
+  ASSERT_EQ(kill(proxy.pid(), SIGCONT), 0);
+
+  const std::optional<int> status = hall->Wait(Left(kGameWait));
+  ASSERT_TRUE(status) << Read(hall_log_);
+  EXPECT_EQ(*status, 0) << Read(hall_log_);
+  const std::string shown = Read(hall_log_);
+  EXPECT_EQ(Scores(shown, "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores"))
+      << shown << Read(server_log_);
+  // Told once, and the program did not start itself again at its end.
+  EXPECT_EQ(shown.find(lost), shown.rfind(lost)) << shown;
+  std::string logs;
+  for (const auto& e : std::filesystem::directory_iterator(work_.File("dist")))
+    if (e.path().extension() == ".log") logs += Read(e.path().string());
+  EXPECT_NE(logs.find("The server answers again"), std::string::npos) << logs;
+  EXPECT_EQ(Read(server_log_).find("user 1001 dropped out"), std::string::npos) << Read(server_log_);
+}
+
 }  // namespace
