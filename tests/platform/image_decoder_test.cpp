@@ -411,7 +411,9 @@ TEST(ImageDecoder, MngFramesAndDelaysAsGifHasThem) {
   for (size_t keep : {size_t(8), size_t(40), cut.size() / 2}) {
     SCOPED_TRACE(keep);
     Decoded part = Decode(Bytes(cut.begin(), cut.begin() + ptrdiff_t(keep)), plat::kImageMng);
-    if (part.ok) EXPECT_EQ(part.image.pixels.size(), part.image.FrameBytes() * size_t(part.image.frame_count));
+    if (part.ok) {
+      EXPECT_EQ(part.image.pixels.size(), part.image.FrameBytes() * size_t(part.image.frame_count));
+    }
   }
   EXPECT_FALSE(Decode(DataFile("cmyk.jpg"), plat::kImageMng).ok) << "another format's bytes";
 }
@@ -433,7 +435,9 @@ TEST(ImageDecoder, WmfIsRenderedToPixels) {
   Bytes cut = DataFile("two_rects.wmf");
   cut.resize(cut.size() / 2);
   Decoded part = Decode(cut, plat::kImageWmf);
-  if (part.ok) EXPECT_EQ(part.image.pixels.size(), part.image.FrameBytes());
+  if (part.ok) {
+    EXPECT_EQ(part.image.pixels.size(), part.image.FrameBytes());
+  }
   EXPECT_FALSE(Decode(Bytes(64, 1), plat::kImageWmf).ok);
 }
 

@@ -639,7 +639,9 @@ TEST(GameServer, ASafeBoxMoveCutShortAtAnyPointOfItsWritesKeepsEverySilver) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->safe_box + stored->silver, 5000 + 1000) << "silver made or lost: box " << stored->safe_box
                                                               << ", purse " << stored->silver;
-    if (moved.reply_id == 10u) EXPECT_EQ(stored->safe_box, 5300);
+    if (moved.reply_id == 10u) {
+      EXPECT_EQ(stored->safe_box, 5300);
+    }
   }
 }
 

@@ -667,7 +667,9 @@ TEST_F(SkinManifest, SizesLeaveTheFixedPlacesClear) {
   const int table_w = 760, hand_right = table_w / 2 + 22 * 26 + 71 / 2 - (22 * 26 + 71) / 2 + 71 / 2;
   for (const char* name : {"理牌", "恢复", "btn_KanFen", "语音", "btn_AutoPlay", "btn_CancelAutoPlay"}) {
     const ImageDesc b = Expect(name, 4);
-    if (b.image) EXPECT_LE(hand_right, table_w - 37 - b.width / 2) << name;
+    if (b.image) {
+      EXPECT_LE(hand_right, table_w - 37 - b.width / 2) << name;
+    }
   }
   // "Nothing beats the last play" stands between the turn buttons and the
   // hand (raised cards too), with 71 x 96 cards: the buttons' centre is a

@@ -448,7 +448,9 @@ TEST_F(SidePanelInputBarTest, RefreshingTheAmountsKeepsTheMenusBorderAndCentring
       SCOPED_TRACE(i);
       PopupMenuItem* item = menu->GetPopupItem(i);
       ASSERT_NE(item, nullptr);
-      if (i < 6) EXPECT_EQ(item->GetCaption(), captions[i]);
+      if (i < 6) {
+        EXPECT_EQ(item->GetCaption(), captions[i]);
+      }
       const int32_t bytes = static_cast<int32_t>(item->GetCaption().size());
       EXPECT_EQ(item->GetTextX(), (102 - 6 * bytes) / 2) << item->GetCaption();
       // Without a safe box to offer the amounts stay in bold and cannot be picked.
