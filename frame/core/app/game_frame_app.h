@@ -382,6 +382,9 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   int close_on_leave_ = 1;
   bool log_open_ = false;
   std::atomic<bool> ending_on_signal_{false};
+  // Opens a page or folder on a worker; its failure comes back to the main
+  // window as WM_FRAME_URL_OPENED.
+  void StartOpenWorker(std::string target, std::string shown, bool folder);
   // Browser launches still running on their own threads; they call back into
   // the application, so it is not taken apart before they are done.
   std::mutex url_opens_lock_;

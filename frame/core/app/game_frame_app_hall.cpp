@@ -182,22 +182,30 @@ void CGameFrameApp::OpenUrlInBrowser(const std::string& url, int sign) {
     QrxLog("只打开http或https网址");
     return;
   }
-  auto context = std::make_unique<UrlContext>();
+  std::string signed_url;
   {
     WaitCursor cursor;
     std::string shown(plat::GbkTruncate(url, kTipUrlChars));
     ShowWaitTipStyled("正在打开" + shown + "...", 15);
-    context->main_window = GetMainWindowHandle();
-    context->shown = url;
-    context->url = MakeSignedUrl(url, sign);
+    signed_url = MakeSignedUrl(url, sign);
   }
+  StartOpenWorker(std::move(signed_url), url, false);
+}
+
+void CGameFrameApp::StartOpenWorker(std::string target, std::string shown, bool folder) {
+  auto context = std::make_unique<UrlContext>();
+  context->main_window = GetMainWindowHandle();
+  context->url = std::move(target);
+  context->shown = std::move(shown);
+  context->folder = folder;
   {
     std::lock_guard<std::mutex> lock(url_opens_lock_);
     ++url_opens_;
   }
   std::thread([this, ctx = context.release()] {
-    ctx->failure = OpenUrlWithBrowser(ctx->url);
-    if (!ctx->failure.empty()) QrxLog("浏览器无法打开网址: %s", ctx->failure.c_str());
+    ctx->failure = ctx->folder ? OpenFolderWithFileManager(ctx->url) : OpenUrlWithBrowser(ctx->url);
+    if (!ctx->failure.empty())
+      QrxLog(ctx->folder ? "文件夹无法打开: %s" : "浏览器无法打开网址: %s", ctx->failure.c_str());
     if (!ctx->main_window ||
         !plat::PostMessage(ctx->main_window, WM_FRAME_URL_OPENED, 0, reinterpret_cast<plat::LPARAM>(ctx)))
       delete ctx;
@@ -220,24 +228,7 @@ void CGameFrameApp::TellUrlNotOpened(const std::string& url, const std::string& 
 }
 
 void CGameFrameApp::OpenFolderOutside(const std::string& folder) {
-  auto context = std::make_unique<UrlContext>();
-  context->main_window = GetMainWindowHandle();
-  context->url = folder;
-  context->shown = plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder);
-  context->folder = true;
-  {
-    std::lock_guard<std::mutex> lock(url_opens_lock_);
-    ++url_opens_;
-  }
-  std::thread([this, ctx = context.release()] {
-    ctx->failure = OpenFolderWithFileManager(ctx->url);
-    if (!ctx->failure.empty()) QrxLog("文件夹无法打开: %s", ctx->failure.c_str());
-    if (!ctx->main_window ||
-        !plat::PostMessage(ctx->main_window, WM_FRAME_URL_OPENED, 0, reinterpret_cast<plat::LPARAM>(ctx)))
-      delete ctx;
-    std::lock_guard<std::mutex> lock(url_opens_lock_);
-    if (--url_opens_ == 0) url_opens_done_.notify_all();
-  }).detach();
+  StartOpenWorker(folder, plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder), true);
 }
 
 int CGameFrameApp::PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
