@@ -2,8 +2,6 @@
 // credentials are set; the rest is what the proxy answers, after which it
 // hangs up. Every handshake must end (ready or refused) without reading past
 // what came.
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -84,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n > 0) sent += static_cast<size_t>(n);
     return n < 0 && plat::GetLastSocketError() != plat::WSAEWOULDBLOCK;
   });
-  shutdown(peer, SHUT_WR);
+  (void)plat::SocketShutdownWrites(peer);
   // Whatever came, the hang-up ends the handshake.
   if (!PumpUntil([&] { return !s.HandshakeRunning(); })) __builtin_trap();  // a handshake that never ends
   plat::SocketClose(peer);
