@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/secrets.h"
+#include "tests/common/test_secrets.h"
 #include "tests/platform/child_process.h"
 
 namespace bench {
@@ -62,28 +64,14 @@ inline double ResidentMB(pid_t pid) {
   return 0;
 }
 
-// Keys of the bench's own, random, as ./run.sh setup makes them.
+// The tests' keys, readable by the owner only, as ./run.sh setup leaves its own.
 inline bool WriteSecrets(const fs::path& path) {
-  std::ifstream random("/dev/urandom", std::ios::binary);
-  auto hex = [&](int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) {
-      char b = 0;
-      random.read(&b, 1);
-      char two[3];
-      std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(b));
-      out += two;
-    }
-    return out;
-  };
   std::ofstream out(path);
-  out << "[channel]\n";
-  for (int i = 0; i < 6; ++i) out << "Key" << i << "=" << hex(128) << "\n";
-  out << "Greeting=" << hex(10) << "\n[hall]\nKey=" << hex(128) << "\n[allowlist]\nKey=" << hex(16) << "\n";
+  out << plat::FormatSecrets(qp_test::TestSecrets());
   out.close();
   std::error_code ec;
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ec);
-  return random && out && !ec;
+  return out && !ec;
 }
 
 // A fresh program folder as the installer leaves it: the client, its own

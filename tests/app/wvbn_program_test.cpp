@@ -75,7 +75,7 @@ TEST(WvbnProgram, StartsConnectsOpensItsWindowAndClosesCleanly) {
 }
 
 TEST(WvbnProgram, AReplayFileOnTheCommandLineStartsOfflineWithoutAServer) {
-  ProgramFolder folder(frame_test::ServerSecrets());
+  ProgramFolder folder(qp_test::TestSecrets());
   std::string replay = folder.dir().File("game one.qprep");
   (void)plat::WriteWholeFile(replay, "replay");
   auto pid = plat::SpawnProcess({"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
@@ -116,7 +116,7 @@ std::string RunUnderHall(const ProgramFolder& folder, int port, const char* quit
 }
 
 TEST(WvbnProgram, UnderTheHallReportsAFailedConnectAsStatusZero) {
-  ProgramFolder folder(frame_test::ServerSecrets());
+  ProgramFolder folder(qp_test::TestSecrets());
   std::string hall = RunUnderHall(folder, frame_test::kClosedPort, "status");
   EXPECT_NE(hall.find("hall: status 0 (wParam 0): user 1001"), std::string::npos) << hall;
   EXPECT_NE(hall.find("client ended with status 1"), std::string::npos) << hall;

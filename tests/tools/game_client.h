@@ -52,8 +52,7 @@ class ServerProcess {
  public:
   // `ini`: the server's WvBnSvr.ini. Robots join at once and move quickly.
   explicit ServerProcess(const std::string& ini = "", std::vector<std::string> extra = {}) {
-    plat::Secrets s = conn_test::TestSecrets();
-    s.greeting = "0123456789abcdef0123";  // the file keeps the greeting as 20 hex digits
+    plat::Secrets s = qp_test::TestSecrets();
     EXPECT_TRUE(plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(s)));
     std::string text = ini.empty() ? "[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n" : ini;
     EXPECT_TRUE(plat::WriteWholeFile(dir_.File("WvBnSvr.ini"), text));

@@ -43,8 +43,7 @@ TEST(RequestScript, LoadsEntriesAndRefusesBadLinesWhole) {
 
 TEST(LocalServerProgram, ServesItsScriptOnThePortItWritesAndStopsOnTerm) {
   TempDir dir;
-  plat::Secrets secrets = conn_test::TestSecrets();
-  secrets.greeting = "0123456789abcdef0123";  // the file keeps the greeting as hex digits
+  plat::Secrets secrets = qp_test::TestSecrets();
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("script.txt"), "reply 201001 10 0400000000000000\n"));
   auto pid = plat::SpawnProcess({QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir.File("port"), "--secrets",
@@ -72,8 +71,7 @@ TEST(LocalServerProgram, ServesItsScriptOnThePortItWritesAndStopsOnTerm) {
 TEST(LocalServerProgram, RefusesBadArgumentsAndFiles) {
   TempDir dir;
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("bad.txt"), "nonsense\n"));
-  plat::Secrets secrets = conn_test::TestSecrets();
-  secrets.greeting = "0123456789abcdef0123";
+  plat::Secrets secrets = qp_test::TestSecrets();
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   ASSERT_TRUE(plat::LoadSecrets(dir.File("secrets.ini")));
   ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("badini")));

@@ -143,7 +143,7 @@ TEST(LocalServerQueue, AClientThatNeverReadsIsClosedOnceItsRepliesPassTheBound) 
   RequestScript script;
   LocalServer server(&script);
   ServerConfig config;
-  config.secrets = conn_test::TestSecrets();
+  config.secrets = qp_test::TestSecrets();
   config.max_queued_bytes = 256 * 1024;
   ASSERT_TRUE(server.Start(config));
   // A client with a tiny receive buffer that greets and then reads nothing.
@@ -201,7 +201,7 @@ TEST(LocalServerLimits, ConnectionsPastTheCapAndSilentOnesAreClosed) {
   RequestScript script;
   LocalServer server(&script);
   ServerConfig config;
-  config.secrets = conn_test::TestSecrets();
+  config.secrets = qp_test::TestSecrets();
   config.max_sessions = 3;
   config.greeting_timeout_ms = 400;
   config.idle_timeout_ms = 800;
@@ -233,7 +233,7 @@ TEST(LocalServerLimits, AnAcceptWithoutDescriptorsRestsAndTakesTheConnectionLate
   RequestScript script;
   LocalServer server(&script);
   ServerConfig config;
-  config.secrets = conn_test::TestSecrets();
+  config.secrets = qp_test::TestSecrets();
   config.accept_backoff_ms = 200;
   ASSERT_TRUE(server.Start(config));
   // Every accept fails as with no descriptor free; the connection stays

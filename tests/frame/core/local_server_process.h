@@ -13,18 +13,9 @@
 #include "platform/system/process.h"
 #include "platform/files/secrets.h"
 #include "temp_dir.h"
+#include "test_secrets.h"
 
 namespace frame_test {
-
-inline plat::Secrets ServerSecrets() {
-  plat::Secrets s;
-  for (size_t b = 0; b < s.channel_keys.size(); ++b)
-    for (size_t i = 0; i < s.channel_keys[b].size(); ++i)
-      s.channel_keys[b][i] = static_cast<uint8_t>(b * 41 + i * 7 + 3);
-  s.greeting = "00112233445566778899";  // the file keeps it as hex digits
-  for (size_t i = 0; i < s.hall_key.size(); ++i) s.hall_key[i] = static_cast<uint8_t>(i * 5 + 1);
-  return s;
-}
 
 class LocalServerProcess {
  public:
@@ -53,7 +44,7 @@ class LocalServerProcess {
 
  private:
   void Start(const std::vector<std::string>& mode) {
-    (void)plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(ServerSecrets()));
+    (void)plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(qp_test::TestSecrets()));
     std::vector<std::string> argv{QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir_.File("port"), "--secrets",
                                   dir_.File("secrets.ini")};
     argv.insert(argv.end(), mode.begin(), mode.end());

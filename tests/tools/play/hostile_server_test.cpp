@@ -494,11 +494,11 @@ class HostileServerTest : public ::testing::Test {
     fs::copy_file(WVBN_BIN, program_);
     fs::permissions(program_, fs::perms::owner_all);
     secrets_path_ = work_.File("dist/secrets.ini");
-    ASSERT_TRUE(plat::WriteWholeFile(secrets_path_, plat::FormatSecrets(frame_test::ServerSecrets())));
+    ASSERT_TRUE(plat::WriteWholeFile(secrets_path_, plat::FormatSecrets(qp_test::TestSecrets())));
     fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
     if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
       fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
-    server_ = std::make_unique<HostileServer>(frame_test::ServerSecrets());
+    server_ = std::make_unique<HostileServer>(qp_test::TestSecrets());
     ASSERT_NE(server_->port(), 0);
     std::vector<std::string> hall_args{QP_LOCAL_HALL_BIN,
                                        "--client",

@@ -156,7 +156,7 @@ class PlayTest : public ::testing::Test {
     fs::copy_file(WVBN_BIN, program_);
     fs::permissions(program_, fs::perms::owner_all);
     secrets_ = work_.File("dist/secrets.ini");
-    (void)plat::WriteWholeFile(secrets_, plat::FormatSecrets(frame_test::ServerSecrets()));
+    (void)plat::WriteWholeFile(secrets_, plat::FormatSecrets(qp_test::TestSecrets()));
     fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
     // The hall's character pictures, as the skin builder lays them out.
     fs::create_directories(work_.File("dist/hall/Share/Image"));
