@@ -17,7 +17,7 @@
 
 #include "platform/files/secrets.h"
 #include "tests/common/test_secrets.h"
-#include "tests/platform/child_process.h"
+#include "tests/common/child_process.h"
 
 namespace bench {
 

@@ -20,8 +20,8 @@
 #include "pump_until.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
-#include "tests/platform/child_process.h"
-#include "tests/platform/private_x_server.h"
+#include "child_process.h"
+#include "private_x_server.h"
 
 namespace plat {
 namespace {
