@@ -18,6 +18,7 @@
 #include "platform/files/secrets.h"
 #include "tests/common/test_secrets.h"
 #include "tests/common/child_process.h"
+#include "tests/common/local_server_run.h"
 
 namespace bench {
 
@@ -106,13 +107,8 @@ inline std::string StartServer(const fs::path& work, std::unique_ptr<Child>& ser
                                 "--verbose"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   server = std::make_unique<Child>(args, std::vector<std::string>{}, (work / "server.out").string());
-  std::string port;
-  for (int i = 0; i < 500 && port.empty(); ++i) {
-    usleep(10000);
-    port = ReadFile(work / "port");
-  }
-  while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
-  return port;
+  const int port = qp_test::WaitForPortFile((work / "port").string(), std::chrono::seconds(5));
+  return port ? std::to_string(port) : std::string();
 }
 
 // The bench's own folder, gone when the bench ends however it ends.

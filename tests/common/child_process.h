@@ -1,6 +1,7 @@
 #pragma once
 // A program started by a test or a benchmark, as a user would start it: its
-// environment the caller's plus some settings, both its outputs in a file.
+// environment the caller's plus some settings, both its outputs in a file (or
+// the caller's, when no file is named).
 // Stopped (TERM, then KILL) when the object goes, and sent TERM when the
 // starting process dies first (a test stopped by ctest's time limit leaves
 // no server behind).
@@ -40,8 +41,8 @@ class ChildProcess {
       close(failed[0]);
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (getppid() != parent) _exit(127);
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (fd >= 0 && dup2(fd, 1) >= 0 && dup2(fd, 2) >= 0) execve(args[0], args.data(), env.data());
+      const int fd = out.empty() ? -1 : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (out.empty() || (fd >= 0 && dup2(fd, 1) >= 0 && dup2(fd, 2) >= 0)) execve(args[0], args.data(), env.data());
       const int error = errno;
       (void)!write(failed[1], &error, sizeof error);
       _exit(127);

@@ -23,6 +23,7 @@
 #include "platform/sockets/sockets.h"
 #include "child_process.h"
 #include "file_text.h"
+#include "local_server_run.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 #include "tools/qp-skin-builder/image_files.h"
@@ -166,14 +167,12 @@ class PlayTest : public ::testing::Test {
       fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
     (void)plat::WriteWholeFile(work_.File("server/WvBnSvr.ini"), ServerIni());
     server_log_ = work_.File("server.txt");
-    std::vector<std::string> argv{QP_LOCAL_SERVER_BIN, "--port",  "0", "--port-file", work_.File("port"), "--secrets",
-                                  secrets_, "--dir", work_.File("server"), "--verbose"};
-    for (const std::string& a : ServerArgs()) argv.push_back(a);
-    server_ = std::make_unique<Child>(argv, std::vector<std::string>{}, server_log_);
-    ASSERT_TRUE(server_->started());
-    std::string text;
-    ASSERT_TRUE(WaitFor(work_.File("port"), "\\d+\n", kStepWait, &text)) << Read(server_log_);
-    port_ = text.substr(0, text.find('\n'));
+    std::vector<std::string> args{"--secrets", secrets_, "--dir", work_.File("server"), "--verbose"};
+    for (const std::string& a : ServerArgs()) args.push_back(a);
+    server_ = std::make_unique<qp_test::LocalServerRun>(QP_LOCAL_SERVER_BIN, work_.File("port"), args, server_log_,
+                                                         kStepWait);
+    ASSERT_TRUE(server_->started()) << Read(server_log_);
+    port_ = std::to_string(server_->port());
   }
 
   // At most `wait`, and no more than the test's budget has left.
@@ -221,7 +220,7 @@ class PlayTest : public ::testing::Test {
   const std::chrono::steady_clock::time_point budget_end_ = std::chrono::steady_clock::now() + kTestBudget;
   TempDir work_;
   std::string program_, secrets_, port_, server_log_, hall_log_ = work_.File("hall.txt");
-  std::unique_ptr<Child> server_;
+  std::unique_ptr<qp_test::LocalServerRun> server_;
 };
 
 
