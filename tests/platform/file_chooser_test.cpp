@@ -51,17 +51,8 @@ std::string FakeDialog(const TempDir& dir, const std::string& name, const std::s
 
 class DesktopChooserTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* x = std::getenv("DISPLAY");
-    saved_ = x ? x : "";
-    setenv("DISPLAY", ":77", 1);
-  }
-  void TearDown() override {
-    if (saved_.empty()) unsetenv("DISPLAY");
-    else setenv("DISPLAY", saved_.c_str(), 1);
-  }
+  ScopedEnv display_{"DISPLAY", ":77"};
   TempDir dir_;
-  std::string saved_;
   // No session bus: a desktop portal of the machine's must not answer here.
   ScopedEnv no_bus_{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
   ScopedEnv no_runtime_bus_{"XDG_RUNTIME_DIR", dir_.path()};
@@ -84,8 +75,7 @@ TEST_F(DesktopChooserTest, ACancelledDialogChoosesNothingAndNoDialogIsNone) {
   EXPECT_EQ(ChooseFileWithDesktop(request_, {odd}), std::optional<std::string>(std::string()));
   EXPECT_EQ(ChooseFileWithDesktop(request_, {dir_.File("missing")}), std::nullopt);
   // Outside a desktop session no dialog is looked for.
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  ScopedEnv no_x("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
   EXPECT_EQ(ChooseFileWithDesktop(request_, {kdialog}), std::nullopt);
 }
 

@@ -24,6 +24,7 @@
 #include "net/qrx_log.h"
 #include "platform/display/message_box.h"
 #include "platform/files/user_folders.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace {
@@ -348,9 +349,7 @@ TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
 TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFolder) {
   TempDir program, data;
   (void)plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://p\r\n");
-  const char* old = std::getenv("XDG_DATA_HOME");
-  std::string saved = old ? old : "";
-  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  ScopedEnv data_home("XDG_DATA_HOME", data.path());
   plat::SetSystemFolder(program.path());
 
   qp_test::ProgramFolderScope folder(program.path());
@@ -371,7 +370,6 @@ TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFold
   }
   writable.reset();
   plat::SetSystemFolder("");
-  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(StartUpTest, TheTableHeadValueIsZeroInReplayMode) {
