@@ -8,6 +8,7 @@
 #include "platform/files/files.h"
 #include "platform/system/process.h"
 #include "platform/files/secrets.h"
+#include "pump_until.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 
@@ -52,11 +53,8 @@ TEST(WvbnProgram, StartsConnectsOpensItsWindowAndClosesCleanly) {
   auto pid = plat::SpawnProcess(Argv(folder, server.port()));
   ASSERT_TRUE(pid);
   // The engine starts once the version was taken and the main window exists.
-  bool open = false;
-  for (int i = 0; i < 3000 && !open; ++i) {
-    open = folder.FrameLog().find("GameCore Start") != std::string::npos;
-    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool open = qp_test::WaitUntil([&] { return folder.FrameLog().find("GameCore Start") != std::string::npos; },
+                                       qp_test::milliseconds(30000), qp_test::milliseconds(10));
   EXPECT_TRUE(open);
   kill(*pid, SIGTERM);
   EXPECT_EQ(plat::WaitProcess(*pid), 0);
@@ -81,11 +79,8 @@ TEST(WvbnProgram, AReplayFileOnTheCommandLineStartsOfflineWithoutAServer) {
   auto pid = plat::SpawnProcess({"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                  "QP_DISPLAY=sdl", "XDG_DATA_HOME=" + folder.DataHome(), folder.Exe(), replay});
   ASSERT_TRUE(pid);
-  bool open = false;
-  for (int i = 0; i < 3000 && !open; ++i) {
-    open = folder.FrameLog().find("GameCore Start") != std::string::npos;
-    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool open = qp_test::WaitUntil([&] { return folder.FrameLog().find("GameCore Start") != std::string::npos; },
+                                       qp_test::milliseconds(30000), qp_test::milliseconds(10));
   EXPECT_TRUE(open) << folder.FrameLog();
   kill(*pid, SIGTERM);
   EXPECT_EQ(plat::WaitProcess(*pid), 0);

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "pump_until.h"
+
 extern char** environ;
 
 class ChildProcess {
@@ -74,17 +76,16 @@ class ChildProcess {
   int exec_error() const { return exec_error_; }
   // The exit status (128 + the signal) once it ended by itself within `wait`.
   std::optional<int> Wait(std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (pid_ > 0) {
+    std::optional<int> ended;
+    qp_test::PumpUntil([&] {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::nullopt;
+      if (pid_ <= 0) return true;
+      if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+      pid_ = 0;
+      ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }, qp_test::SleepStep(qp_test::milliseconds(10)), wait);
+    return ended;
   }
   void Stop() {
     if (pid_ <= 0) return;

@@ -13,6 +13,7 @@
 #include "platform/files/files.h"
 #include "platform/messages/clock.h"
 #include "platform/sockets/sockets.h"
+#include "pump_until.h"
 #include "tests/net/connection_util.h"
 #include "tests/common/temp_dir.h"
 #include "tools/qp-local-server/local_server.h"
@@ -241,9 +242,8 @@ TEST(LocalServerLimits, AnAcceptWithoutDescriptorsRestsAndTakesTheConnectionLate
   server.FailAccepts(SIZE_MAX);
   plat::SOCKET client = RawClient(server, config.secrets, true);
   ASSERT_NE(client, plat::kInvalidSocket);
-  const auto start = std::chrono::steady_clock::now();
-  while (server.AcceptFailures() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  qp_test::WaitUntil([&] { return server.AcceptFailures() > 0; }, qp_test::milliseconds(10000),
+                     qp_test::milliseconds(5));
   ASSERT_GE(server.AcceptFailures(), 1u);
   const size_t woken = server.ListenerWakeUps();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));

@@ -24,6 +24,7 @@
 #include "child_process.h"
 #include "file_text.h"
 #include "local_server_run.h"
+#include "pump_until.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 #include "tools/qp-skin-builder/image_files.h"
@@ -56,14 +57,14 @@ using qp_test::Read;
 inline std::optional<std::vector<std::string>> WaitFor(const std::string& path, const std::string& pattern, std::chrono::seconds wait,
                                    std::string* text) {
   const std::regex re(pattern);
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
+  std::optional<std::vector<std::string>> found;
+  qp_test::PumpUntil([&] {
     *text = Read(path);
     std::smatch m;
-    if (std::regex_search(*text, m, re)) return std::vector<std::string>(m.begin(), m.end());
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    if (std::regex_search(*text, m, re)) found.emplace(m.begin(), m.end());
+    return found.has_value();
+  }, qp_test::SleepStep(qp_test::milliseconds(50)), wait);
+  return found;
 }
 
 // The scores of the first game's end as a line gives them.
@@ -76,15 +77,12 @@ inline std::string Scores(const std::string& text, const std::string& pattern) {
 
 // Whether something accepts connections on the loopback port, looking until `wait` has passed.
 inline bool WaitListening(uint16_t port, std::chrono::seconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
+  return qp_test::PumpUntil([&] {
     plat::SOCKET s = plat::SocketCreate();
     const bool on = s != plat::kInvalidSocket && plat::SocketConnectWait(s, plat::LoopbackAddress(port), 1000);
     if (s != plat::kInvalidSocket) plat::SocketClose(s);
-    if (on) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    return on;
+  }, qp_test::SleepStep(qp_test::milliseconds(20)), wait);
 }
 
 // The settlement the server logged for the first game: silver changes and purses by chair.
