@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/secrets.h"
-#include "tests/common/test_secrets.h"
 #include "tests/common/child_process.h"
 #include "tests/common/local_server_run.h"
+#include "tests/common/program_folder.h"
 
 namespace bench {
 
@@ -65,36 +64,14 @@ inline double ResidentMB(pid_t pid) {
   return 0;
 }
 
-// The tests' keys, readable by the owner only, as ./run.sh setup leaves its own.
-inline bool WriteSecrets(const fs::path& path) {
-  std::ofstream out(path);
-  out << plat::FormatSecrets(qp_test::TestSecrets());
-  out.close();
-  std::error_code ec;
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ec);
-  return out && !ec;
-}
-
 // A fresh program folder as the installer leaves it: the client, its own
 // keys, the skins and the settings file.
 inline bool PrepareFolder(const fs::path& work, const char* who) {
   std::error_code ec;
   fs::remove_all(work, ec);
-  fs::create_directories(work / "hall", ec);
-  const fs::path program = work / "wvbn";
-  fs::copy_file(QP_WVBN_BIN, program, ec);
-  if (ec) {
-    std::fprintf(stderr, "%s: %s\n", who, ec.message().c_str());
-    return false;
-  }
-  if (!WriteSecrets(work / "secrets.ini")) {
-    std::fprintf(stderr, "%s: no keys file could be written in %s\n", who, work.c_str());
-    return false;
-  }
-  fs::create_directory_symlink(fs::path(QP_SKIN_DIST) / "skins", work / "skins", ec);
-  if (fs::exists(fs::path(QP_SKIN_DIST) / "wvbn.ini", ec))
-    fs::copy_file(fs::path(QP_SKIN_DIST) / "wvbn.ini", work / "wvbn.ini", ec);
-  return true;
+  const std::string error = qp_test::AssembleProgramFolder(work.string(), QP_WVBN_BIN, QP_SKIN_DIST);
+  if (!error.empty()) std::fprintf(stderr, "%s: %s\n", who, error.c_str());
+  return error.empty();
 }
 
 // The local server on a free port of its own; the port, or "" when it did

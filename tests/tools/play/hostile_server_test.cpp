@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "program_folder.h"
 #include "file_text.h"
 #include "platform/files/files.h"
 #include "platform/files/secrets.h"
@@ -490,14 +491,8 @@ class HostileServerTest : public ::testing::Test {
     // The client outlives the hall at the end: it is ours to wait for then.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     program_ = work_.File("dist/wvbn");
-    fs::create_directories(work_.File("dist/hall"));
-    fs::copy_file(WVBN_BIN, program_);
-    fs::permissions(program_, fs::perms::owner_all);
     secrets_path_ = work_.File("dist/secrets.ini");
-    ASSERT_TRUE(plat::WriteWholeFile(secrets_path_, plat::FormatSecrets(qp_test::TestSecrets())));
-    fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
-    if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
-      fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
+    ASSERT_EQ(qp_test::AssembleProgramFolder(work_.File("dist"), WVBN_BIN, QP_SKIN_DIST), "");
     server_ = std::make_unique<HostileServer>(qp_test::TestSecrets());
     ASSERT_NE(server_->port(), 0);
     std::vector<std::string> hall_args{QP_LOCAL_HALL_BIN,

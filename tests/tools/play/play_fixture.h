@@ -24,6 +24,7 @@
 #include "child_process.h"
 #include "file_text.h"
 #include "local_server_run.h"
+#include "program_folder.h"
 #include "pump_until.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
@@ -150,19 +151,14 @@ class PlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     program_ = work_.File("dist/wvbn");
-    fs::create_directories(work_.File("dist/hall"));
-    fs::create_directories(work_.File("server"));
-    fs::copy_file(WVBN_BIN, program_);
-    fs::permissions(program_, fs::perms::owner_all);
     secrets_ = work_.File("dist/secrets.ini");
-    (void)plat::WriteWholeFile(secrets_, plat::FormatSecrets(qp_test::TestSecrets()));
-    fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
+    const std::string laid_out = qp_test::AssembleProgramFolder(work_.File("dist"), WVBN_BIN, QP_SKIN_DIST);
+    ASSERT_EQ(laid_out, "");
+    fs::create_directories(work_.File("server"));
     // The hall's character pictures, as the skin builder lays them out.
     fs::create_directories(work_.File("dist/hall/Share/Image"));
     fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/hall/Share/Image/Character",
                                  work_.File("dist/hall/Share/Image/Character"));
-    if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
-      fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
     (void)plat::WriteWholeFile(work_.File("server/WvBnSvr.ini"), ServerIni());
     server_log_ = work_.File("server.txt");
     std::vector<std::string> args{"--secrets", secrets_, "--dir", work_.File("server"), "--verbose"};
