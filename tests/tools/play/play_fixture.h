@@ -40,6 +40,8 @@ namespace play_test {
 constexpr auto kGameWait = std::chrono::seconds(150);
 constexpr auto kReplayWait = std::chrono::seconds(90);
 constexpr auto kStepWait = std::chrono::seconds(30);
+// How long a picture may take to come to rest before it is shot as it is.
+constexpr auto kRestWait = std::chrono::seconds(5);
 // What all the waits of one test may take together: ctest's limit is 300 s,
 // and stopping what the test started takes some seconds of it.
 constexpr auto kTestBudget = std::chrono::seconds(240);
