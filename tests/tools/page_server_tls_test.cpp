@@ -1,21 +1,18 @@
 // The server's pages over TLS: a certificate of its own that a client trusts
 // for loopback, the exchange page's link that asks for the user's sign, and
 // the check of the signs that come back.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <memory>
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/sockets/sockets.h"
 #include "temp_dir.h"
 #include "tools/qp-local-server/page_server.h"
 #include "tools/qp-local-store/stand_in_sign.h"
@@ -40,28 +37,42 @@ Fetched FetchOverTls(const std::string& host, const std::string& pem_file, const
   std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
   if (!ctx || SSL_CTX_load_verify_locations(ctx.get(), pem_file.c_str(), nullptr) != 1) return out;
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval limit{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
+  plat::SOCKET fd = plat::SocketCreate();
+  if (fd == plat::kInvalidSocket) return out;
+  if (!plat::SocketConnectWait(fd, plat::LoopbackAddress(static_cast<uint16_t>(port)), 10000)) {
+    plat::SocketClose(fd);
     return out;
   }
   std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ctx.get()), SSL_free);
   X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), "127.0.0.1");
   SSL_set_fd(ssl.get(), fd);
-  if (SSL_connect(ssl.get()) == 1) {
+  // The socket does not block: each TLS step that wants the peer waits for it.
+  int waits = 0;
+  const auto again = [&](int r) {
+    const int e = SSL_get_error(ssl.get(), r);
+    if ((e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) || ++waits > 200) return false;
+    (void)plat::SocketWait(fd, e == SSL_ERROR_WANT_WRITE, 50);
+    return true;
+  };
+  int r;
+  while ((r = SSL_connect(ssl.get())) != 1)
+    if (!again(r)) break;
+  if (r == 1) {
     out.verified = SSL_get_verify_result(ssl.get()) == X509_V_OK;
     const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
-    SSL_write(ssl.get(), request.data(), static_cast<int>(request.size()));
+    while ((r = SSL_write(ssl.get(), request.data(), static_cast<int>(request.size()))) <= 0)
+      if (!again(r)) break;
     char buf[4096];
-    for (int r; (r = SSL_read(ssl.get(), buf, sizeof buf)) > 0;) out.text.append(buf, static_cast<size_t>(r));
+    for (;;) {
+      r = SSL_read(ssl.get(), buf, sizeof buf);
+      if (r > 0) {
+        out.text.append(buf, static_cast<size_t>(r));
+      } else if (!again(r)) {
+        break;
+      }
+    }
   }
-  close(fd);
+  plat::SocketClose(fd);
   return out;
 }
 
