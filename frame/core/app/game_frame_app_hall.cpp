@@ -94,7 +94,14 @@ void CGameFrameApp::JoinHallLink() {
 
 void CGameFrameApp::CloseHallLink() { hall_link_.reset(); }
 
-void CGameFrameApp::OnHallGone() { plat::PostQuitMessage(0); }
+void CGameFrameApp::OnHallGone() {
+  // The quit is taken once no posted message is left: what the server sent
+  // and the thread has not yet handled would hold it up for as long as it
+  // takes to handle. Closed first, the connection sends no more, and what it
+  // sent is dropped unread as an earlier connection's.
+  CloseConnection();
+  plat::PostQuitMessage(0);
+}
 
 bool CGameFrameApp::HallWindowExists() { return hall_link_ && hall_link_->HallWindowExists(); }
 
