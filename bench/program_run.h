@@ -1,6 +1,6 @@
 #pragma once
-// What the benches that run the whole program share: the program's folder
-// with its own keys, and the figures of a running process read from /proc.
+// What the benches that run the whole program share: the program's folder,
+// the local server, and the figures of a running process read from /proc.
 #include <time.h>
 #include <unistd.h>
 
@@ -64,7 +64,43 @@ inline double ResidentMB(pid_t pid) {
   return 0;
 }
 
-// A fresh program folder as the installer leaves it: the client, its own
+// What a process used, as /proc counts it.
+struct Usage {
+  double cpu_s = 0;
+  long switches = 0;
+  bool ok = false;
+};
+
+// The CPU time (utime+stime) of a process's threads and the context
+// switches of every thread of it, from /proc.
+inline Usage UsageOf(pid_t pid) {
+  Usage u;
+  const std::string base = "/proc/" + std::to_string(pid);
+  const std::string stat = ReadFile(base + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return u;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  u.cpu_s = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator(base + "/task", ec)) {
+    std::istringstream status(ReadFile(task.path() / "status"));
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        u.switches += std::atol(line.c_str() + line.find(':') + 1);
+    }
+  }
+  u.ok = true;
+  return u;
+}
+
+// A fresh program folder as the installer leaves it: the client, the tests'
 // keys, the skins and the settings file.
 inline bool PrepareFolder(const fs::path& work, const char* who) {
   std::error_code ec;
