@@ -18,6 +18,7 @@
 #include "temp_dir.h"
 #include "tests/tools/hall_process.h"
 #include "tools/qp-local-hall/hall_files.h"
+#include "tools/qp-local-store/stand_in_sign.h"
 
 namespace {
 
@@ -133,17 +134,17 @@ TEST(LocalHallProgram, HelpAndBadArguments) {
 
 TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGoesAway) {
   TempDir dir;
-  plat::Secrets secrets = conn_test::TestSecrets();
-  secrets.greeting = "0123456789abcdef0123";  // the file keeps the greeting as hex digits
+  plat::Secrets secrets = qp_test::TestSecrets();
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   std::string out = dir.File("hall.out");
   int status = RunHall(QP_LOCAL_HALL_BIN,
                        {"--client", QP_TEST_FRAME_CLIENT_BIN, "--secrets", dir.File("secrets.ini"), "--hall-folder",
                         dir.File("hall"), "--user", "1001", "--table", "3", "--chair", "1", "--player", "2001:0:甲",
-                        "--sign", "s3cr3t", "--quit-after", "url"},
+                        "--quit-after", "url"},
                        out, dir.File("link"), dir.path());
   std::string text = plat::ReadWholeFile(out).value_or("");
   EXPECT_EQ(status, 0) << text;
+  const std::string sign = StandInSign(secrets.hall_key, 1001);
   // Each program's lines in the order it goes through them.
   const std::vector<std::string> hall_steps = {
       "hall: window ",
@@ -153,14 +154,15 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
       "hall: sign request 1 for window ",
       "hall: sign answer delivered",
       "hall: player detail 2001",
-      "hall: url \"http://127.0.0.1/pay?uid=1001&sign=s3cr3t\" (number 1) from user 1001",
+      "hall: url \"https://127.0.0.1/pay?uid=1001&sign=" + sign + "\" (number 1) from user 1001",
       "hall: going away after the url",
       "hall: window gone",
       "hall: client ended with status 0 after the hall went away",
   };
   const std::vector<std::string> client_steps = {
       "client: entered table 3 at chair 1 of room 301 with 2 players",
-      "client: signed url http://127.0.0.1/pay?uid=1001&sign=s3cr3t",
+      // Without --sign the hall's sign is the one the local page server checks.
+      "client: signed url https://127.0.0.1/pay?uid=1001&sign=" + sign,
       "client: details of 2001 at chair 0",
       "client: ended with 0",
   };
@@ -181,7 +183,7 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
 // run, another room or a replay played on its own, is no match.
 TEST(LocalHallProgram, TheMatchSwitchLastsOneRun) {
   TempDir dir;
-  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(conn_test::TestSecrets())));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(qp_test::TestSecrets())));
   // A client that notes the switch it starts with and ends.
   const std::string client = dir.File("client/wvbn");
   ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("client")));
@@ -220,7 +222,7 @@ TEST(LocalHallProgram, TheMatchSwitchLastsOneRun) {
 // and nothing of what passes between it and the client.
 TEST(LocalHallProgram, AQuietHallSaysOnlyWhatWentWrong) {
   TempDir dir;
-  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(conn_test::TestSecrets())));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(qp_test::TestSecrets())));
   const std::string client = dir.File("client/wvbn");
   ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("client")));
   ASSERT_TRUE(plat::WriteWholeFile(client, "#!/bin/sh\nexit \"$(cat \"$(dirname \"$0\")/status\")\"\n"));

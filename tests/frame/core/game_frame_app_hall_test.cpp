@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <optional>
 #include <array>
@@ -17,6 +19,7 @@
 #include "frame/core/app/game_info_base.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/hall/hall_connection.h"
+#include "file_text.h"
 #include "frame/core/pages/url_helpers.h"
 #include "net/qrx_log.h"
 #include "platform/files/files.h"
@@ -289,11 +292,13 @@ TEST_F(AppHallTest, SignFlowThroughTheWaitTipsHandling) {
   EXPECT_EQ(app_.RequestHallSign(), "");
   hall.join();
 
-  // Hosts off the allow list and other schemes get no sign and ask nobody.
+  // Hosts off the allow list, other schemes and the listed host in the
+  // clear get no sign and ask nobody.
   app_.on_post = nullptr;
   size_t asked = app_.posts.size();
-  for (const char* url : {"http://qp.example.evil.net/", "http://evil.net/?qp.example", "ftp://qp.example/",
-                          "javascript:alert(1)", "http://user@evil.net/"}) {
+  for (const char* url : {"https://qp.example.evil.net/", "https://evil.net/?qp.example", "ftp://qp.example/",
+                          "javascript:alert(1)", "https://user@evil.net/", "http://qp.example/buy?x=1",
+                          "HTTP://QP.EXAMPLE/", "httpsx://qp.example/"}) {
     EXPECT_EQ(app_.MakeSignedUrl(url, 1), url);
   }
   EXPECT_EQ(app_.MakeSignedUrl("http://qp.example/", 0), "http://qp.example/");
@@ -440,11 +445,20 @@ TEST_F(AppHallTest, RelaunchAndRunSelfCommandLines) {
 
 // A browser launch still running holds the application: taking it apart
 // waits for the launch, whose thread calls back into it.
-std::atomic<bool> g_launch_entered{false}, g_launch_release{false};
+std::atomic<bool> g_launch_entered{false}, g_launch_release{false}, g_taken_apart{false};
+
+// Whether thread `tid` of this process is asleep in the kernel (waiting).
+bool ThreadAsleep(pid_t tid) {
+  const std::string stat = qp_test::Read("/proc/self/task/" + std::to_string(tid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'S' || stat[close + 2] == 'D');
+}
 
 class SlowBrowserApp : public CGameFrameApp {
  public:
   SlowBrowserApp() : CGameFrameApp("wvbn", 21264, 1, 0) {}
+  // Runs before the application's own part is taken apart.
+  ~SlowBrowserApp() override { g_taken_apart = true; }
 
  protected:
   std::string OpenUrlWithBrowser(const std::string&) override {
@@ -462,12 +476,15 @@ TEST(AppBrowserLaunch, TheApplicationOutlivesALaunchStillRunning) {
   if (!entered) g_launch_release = true;
   ASSERT_TRUE(entered) << "the launch never started";
   std::atomic<bool> gone{false};
+  std::atomic<pid_t> closer{0};
   std::thread closing([&] {
+    closer = static_cast<pid_t>(syscall(SYS_gettid));
     app.reset();
     gone = true;
   });
-  // However long this waits, the application must still be there.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Once its taking apart has begun and the closing thread sleeps, the
+  // application must still be there: it sleeps waiting for the launch.
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return gone || (g_taken_apart && ThreadAsleep(closer)); }, kWait));
   EXPECT_FALSE(gone);
   g_launch_release = true;
   closing.join();
