@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "pump_until.h"
 
 class PrivateXServer {
  public:
@@ -25,8 +26,7 @@ class PrivateXServer {
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
         std::vector<std::string>{}, log);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && server_->started()) {
+    qp_test::PumpUntil([&] {
       std::ifstream in(log);
       std::stringstream text;
       text << in.rdbuf();
@@ -34,11 +34,14 @@ class PrivateXServer {
       while (std::getline(text, line)) {
         if (!text.eof() && !line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
           display_ = ":" + line;
-          return;
+          return true;
         }
       }
+      return false;
+    }, [&](qp_test::milliseconds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return server_->started();
+    }, std::chrono::seconds(30));
   }
 
   ~PrivateXServer() {
