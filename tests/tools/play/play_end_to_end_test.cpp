@@ -173,13 +173,7 @@ class XWindowPlayTest : public PlayTest {
   }
 
   // xdotool or xwd against the test's display; its output.
-  std::string X(std::vector<std::string> argv) {
-    const std::string out = work_.File("x.txt");
-    (void)plat::WriteWholeFile(out, "");
-    Child tool(std::move(argv), {"DISPLAY=" + display_}, out);
-    tool.Wait(kStepWait);
-    return Read(out);
-  }
+  std::string X(std::vector<std::string> argv) { return RunOnDisplay(display_, std::move(argv), work_.File("x.txt"), kStepWait); }
 
   void Click(const std::string& window, const std::string& x, const std::string& y) {
     X({"/usr/bin/xdotool", "mousemove", "--window", window, x, y, "click", "1"});
