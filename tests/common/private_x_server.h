@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 #include "pump_until.h"
@@ -57,6 +58,19 @@ class PrivateXServer {
   std::unique_ptr<ChildProcess> server_;
   std::string display_;
 };
+
+// What X client `argv` (xdotool, xprop, xwd, ...) printed when run against
+// `display`, through the file `out`; waits at most `wait` for it to end.
+inline std::string RunOnDisplay(const std::string& display, std::vector<std::string> argv, const std::string& out,
+                                std::chrono::milliseconds wait = std::chrono::seconds(20)) {
+  std::ofstream(out, std::ios::trunc).close();
+  ChildProcess tool(std::move(argv), {"DISPLAY=" + display}, out);
+  tool.Wait(wait);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // One server for the whole test program: the browser engine, once started on
 // a display, stays on it. Empty when Xvfb is missing or did not start.

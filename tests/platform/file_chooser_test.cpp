@@ -95,10 +95,7 @@ namespace {
 
 // What a tool prints about the test's display.
 std::string XOutput(const std::string& display, std::vector<std::string> argv, const TempDir& dir) {
-  const std::string out = dir.File("x.txt");
-  ChildProcess tool(std::move(argv), {"DISPLAY=" + display}, out);
-  tool.Wait(std::chrono::seconds(20));
-  return ReadWholeFile(out).value_or("");
+  return RunOnDisplay(display, std::move(argv), dir.File("x.txt"));
 }
 
 // The id of the top-level window whose line in the tree names `title`, or empty.

@@ -101,25 +101,19 @@ TEST(SdlDisplayOnX, AnIdleDisplayThreadWakesForTheConnection) {
     EXPECT_TRUE(qp_test::WaitUntil([&] { return period() >= 1000; }, qp_test::milliseconds(10000)))
         << "the pump still runs every " << period() << " ms";
     // Another client resizes the window: its event wakes the sleeping thread.
-    const std::string ids = tmp.File("ids.txt");
-    {
-      ChildProcess search({"/usr/bin/xdotool", "search", "--sync", "--pid", std::to_string(getpid())},
-                          {"DISPLAY=" + display}, ids);
-      search.Wait(std::chrono::seconds(20));
-    }
-    const std::string id = Read(ids).substr(0, Read(ids).find('\n'));
+    const std::string ids =
+        RunOnDisplay(display, {"/usr/bin/xdotool", "search", "--sync", "--pid", std::to_string(getpid())}, tmp.File("ids.txt"));
+    const std::string id = ids.substr(0, ids.find('\n'));
     ASSERT_FALSE(id.empty());
     w.want = SizeLParam(300, 150);
-    ChildProcess resize({"/usr/bin/xdotool", "windowsize", id, "300", "150"}, {"DISPLAY=" + display},
-                        tmp.File("resize.txt"));
-    resize.Wait(std::chrono::seconds(20));
+    RunOnDisplay(display, {"/usr/bin/xdotool", "windowsize", id, "300", "150"}, tmp.File("resize.txt"));
     // Shorter than the slow pump: only the connection can bring it this soon.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    while (!w.heard && std::chrono::steady_clock::now() < until) {
+    qp_test::PumpUntil([&] { return w.heard; }, [](qp_test::milliseconds) {
       Msg m;
       while (PeekMessage(m, PeekMode::kRemove)) DispatchMessage(m);
       WaitMessage(20);
-    }
+      return true;
+    }, qp_test::milliseconds(2500));
     EXPECT_TRUE(w.heard) << "the resize did not come back";
     DestroyScreenSurface(w.handle());
   });
@@ -127,10 +121,8 @@ TEST(SdlDisplayOnX, AnIdleDisplayThreadWakesForTheConnection) {
 
 // What xprop says of a property of X11 window `id`.
 std::string Property(const std::string& display, unsigned long id, const std::string& name, const TempDir& tmp) {
-  const std::string out = tmp.File("xprop.txt");
-  ChildProcess xprop({"/usr/bin/xprop", "-id", std::to_string(id), "-notype", name}, {"DISPLAY=" + display}, out);
-  xprop.Wait(std::chrono::seconds(20));
-  return Read(out).substr(0, 300);
+  return RunOnDisplay(display, {"/usr/bin/xprop", "-id", std::to_string(id), "-notype", name}, tmp.File("xprop.txt"))
+      .substr(0, 300);
 }
 
 // The program's boxes (the wait tip while it connects, a dialog over the

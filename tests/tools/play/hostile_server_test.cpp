@@ -44,6 +44,7 @@
 
 #include "child_process.h"
 #include "program_folder.h"
+#include "pump_until.h"
 #include "file_text.h"
 #include "platform/files/files.h"
 #include "platform/files/secrets.h"
@@ -550,12 +551,9 @@ class HostileServerTest : public ::testing::Test {
   // The count once it reached `n`, or after a while without it: the lines
   // are shown a little after the notification's answer.
   size_t WaitCount(const std::string& gbk_text, size_t n) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    size_t now = Count(gbk_text);
-    while (now < n && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      now = Count(gbk_text);
-    }
+    size_t now = 0;
+    qp_test::PumpUntil([&] { return (now = Count(gbk_text)) >= n; }, qp_test::SleepStep(qp_test::milliseconds(20)),
+                       std::chrono::seconds(10));
     return now;
   }
 
@@ -583,14 +581,13 @@ class HostileServerTest : public ::testing::Test {
     over[420] = 0x0F;
     if (!server_->Notify(211080, over)) return ::testing::AssertionFailure() << "the connection is gone";
     const std::regex shown("wvbn: (silver|scores) shown by chair (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)");
-    const auto deadline = Clock::now() + kStepWait;
     std::map<std::string, std::vector<long>> lines;
-    while (lines.size() < 2 && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    qp_test::PumpUntil([&] {
       const std::string out = Read(hall_log_);
       for (auto it = std::sregex_iterator(out.begin(), out.end(), shown); it != std::sregex_iterator(); ++it)
         lines[(*it)[1]] = {std::stol((*it)[2]), std::stol((*it)[3]), std::stol((*it)[4]), std::stol((*it)[5])};
-    }
+      return lines.size() >= 2;
+    }, qp_test::SleepStep(qp_test::milliseconds(50)), kStepWait);
     if (lines.size() < 2) return ::testing::AssertionFailure() << "no scores shown at the game's end";
     for (const Seated& p : kOthers)
       if (lines["scores"][size_t(p.chair)] != p.score || lines["silver"][size_t(p.chair)] != p.silver)
@@ -625,9 +622,8 @@ class HostileServerTest : public ::testing::Test {
   }
 
   void ExpectNetworkLostShown() {
-    const auto deadline = Clock::now() + kStepWait;
-    while (Count("notice: 与服务器连接断开。") == 0 && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    qp_test::PumpUntil([&] { return Count("notice: 与服务器连接断开。") > 0; },
+                       qp_test::SleepStep(qp_test::milliseconds(50)), kStepWait);
     EXPECT_EQ(Count("notice: 与服务器连接断开。"), 1u) << Output();
   }
 
