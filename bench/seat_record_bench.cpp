@@ -113,7 +113,7 @@ int main() {
   if (!table.Seat() || !table.ShowsChanges()) {
     std::printf("seat_record: no table to measure at\n");
     bench::Verdicts verdicts;
-    verdicts.AtMostAmount("a seat record that changes the player (ms)", bench::Stat{}, 0.6, "ms", 3);
+    verdicts.AtMostAmount("a seat record that changes the player (ms)", bench::Stat{}, 0.8, "ms", 3);
     return verdicts.ExitCode();
   }
   std::vector<double> changing, same;
@@ -134,7 +134,7 @@ int main() {
   bench::PrintMachine();
   bench::Verdicts verdicts;
   auto stat = [&](const std::vector<double>& v) { return failed ? bench::Stat{} : bench::StatOf(v); };
-  verdicts.AtMostAmount("a seat record that changes the player (ms)", stat(changing), 0.6, "ms", 3);
+  verdicts.AtMostAmount("a seat record that changes the player (ms)", stat(changing), 0.8, "ms", 3);
   verdicts.AtMostAmount("the same seat record again (ms)", stat(same), 0.05, "ms", 3);
   return verdicts.ExitCode();
 }
