@@ -3,8 +3,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/images/image_decoder.h"
+
+namespace {
+
+// Every pixel's index names a palette entry. A check of every pixel, not of
+// the decoder: untraced, since under comparison tracing each pixel cost a
+// call into the fuzzer that tells it nothing.
+__attribute__((no_sanitize("coverage"))) bool IndicesNamePaletteEntries(const plat::DecodedImage& image,
+                                                                          int count) {
+  const size_t step = size_t(image.BytesPerPixel());
+  const std::vector<uint8_t>& pixels = image.pixels;
+  for (size_t i = 0; i < pixels.size(); i += step)
+    if (pixels[i] >= count) return false;
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int kFormats[] = {plat::kImageBmp, plat::kImageGif,  plat::kImageJpg,  plat::kImagePng,
@@ -21,9 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
     if (image.palette_image) {
       int count = image.PaletteCount();
-      if (count < 1 || count > 256) __builtin_trap();
-      for (size_t i = 0; i < image.pixels.size(); i += size_t(image.BytesPerPixel()))
-        if (image.pixels[i] >= count) __builtin_trap();
+      if (count < 1 || count > 256 || !IndicesNamePaletteEntries(image, count)) __builtin_trap();
     }
   } else if (error.empty() || !image.pixels.empty()) {
     __builtin_trap();
