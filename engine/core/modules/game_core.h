@@ -61,6 +61,10 @@ class GameCore {
   void Wake() {
     if (idle_.load(std::memory_order_acquire) && waker_) waker_();
   }
+  // Counts what may have changed the scene: module messages and whatever
+  // reached the host window. A module that only looks for changes compares it.
+  void NoteActivity() { activity_.fetch_add(1, std::memory_order_relaxed); }
+  uint32_t Activity() const { return activity_.load(std::memory_order_relaxed); }
 
   // Target 0 runs a core command and answers true; otherwise true only when
   // the loaded target answers QUILLMOSS_RETURN_OK.
@@ -105,6 +109,7 @@ class GameCore {
 
   bool in_tick_ = false;
   std::atomic<bool> idle_{false};
+  std::atomic<uint32_t> activity_{0};
   std::function<void()> waker_;
   // Fault boxes wait until the tick is over: their modal loop runs ticks of
   // its own.
