@@ -67,15 +67,21 @@ mkdir -p "$DIST/server"
 # hall reads: they are kept from one run to the next.
 [ "$ROOM" = match ] && SERVER_OPTIONS+=(--match)
 "$BUILD/tools/qp-local-server/qp-local-server" --port 0 --port-file "$WORK/port" --secrets "$DIST/secrets.ini" \
-  --dir "$DIST/server" --page-host-file "$WORK/pages" "${SERVER_OPTIONS[@]}" &
+  --dir "$DIST/server" --page-host-file "$WORK/pages" --https-page-host-file "$WORK/secure-pages" \
+  --page-certificate "$DIST/server/pages.pem" "${SERVER_OPTIONS[@]}" &
 SERVER_PID=$!
 for _ in $(seq 1 500); do
-  if [ -s "$WORK/port" ] && [ -s "$WORK/pages" ]; then break; fi
+  if [ -s "$WORK/port" ] && [ -s "$WORK/pages" ] && [ -s "$WORK/secure-pages" ]; then break; fi
   sleep 0.01
 done
 if [ ! -s "$WORK/port" ]; then echo "play: the local server did not start"; exit 1; fi
 PORT=$(cat "$WORK/port")
 PAGES=$(cat "$WORK/pages")
+# The same pages over https, with a certificate the server made at start;
+# the client trusts it for loopback only. The exchange page is there, so its
+# address and its link to the user's prizes carry the hall's sign.
+SECURE_PAGES=$(cat "$WORK/secure-pages")
+export QP_LOCAL_PAGE_CERTIFICATE="$DIST/server/pages.pem"
 
 # The game's exchange, shop and complaint pages are where the server serves them.
 INI="$DIST/wvbn.ini"
@@ -85,7 +91,7 @@ set_ini() { # section key value
   grep -q "^\[$1\]" "$INI" || printf '\n[%s]\n' "$1" >> "$INI"
   sed -i "/^\[$1\]/a $2=$3" "$INI"
 }
-set_ini SHARE ExchangeUrl "http://$PAGES/"
+set_ini SHARE ExchangeUrl "https://$SECURE_PAGES/"
 set_ini ADVERT Shop "http://$PAGES/shop"
 set_ini WEB Host "http://$PAGES"
 

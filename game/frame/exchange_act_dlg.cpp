@@ -26,7 +26,7 @@ CExchangeActDlg::ViewFactory& DefaultViewFactory() {
 
 std::string SkinFile(const char* name) {
   CGameFrameApp* app = GetApp();
-  return (app ? app->GetModuleDir() : plat::ProgramFolder()) + "skins\\skin1\\" + name;
+  return (app ? app->GetModuleDir() : plat::FromNativePath(plat::ProgramFolder())) + "skins\\skin1\\" + name;
 }
 
 }  // namespace

@@ -84,11 +84,8 @@ void CCardGameView::BeginNewGame() {
   else ShowGameInfoBox();
   HideWaitPicture();
   StartDeal();
-  if (app && !app->GetAdvertText().empty()) {
-    app->PostAdvertRefresh();
-    // The advert page runs its script function of that name.
-    app->RunAdvertPageCommand("刷新排名");
-  }
+  // The advert page runs its script function of that name; the page stays.
+  if (app && !app->GetAdvertText().empty()) app->RunAdvertPageCommand("刷新排名");
 }
 
 void CCardGameView::ResetGameView() {

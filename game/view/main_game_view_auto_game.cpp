@@ -469,12 +469,14 @@ void CMainGameView::AutoGameOnGameOver() {
   PrintAutoGameLine(std::string(app->IsReplayMode() ? "replay" : "game") + " over, scores by chair" + scores);
   // The purses as the user list and the boards show them after the settlement.
   if (!app->IsReplayMode() && !app->IsMatchRoom()) {
-    std::string purses;
+    std::string purses, held;
     for (int c = 0; c < 4; ++c) {
       const PlayerRecord* p = app->GetChairPlayer(c);
       purses += " " + std::to_string(p ? p->silver : 0);
+      held += " " + std::to_string(p ? p->score : 0);
     }
     PrintAutoGameLine("silver shown by chair" + purses);
+    PrintAutoGameLine("scores shown by chair" + held);
   }
   for (int c = 0; c < 4 && c < m_nPlayerCount; ++c)
     PrintAutoGameLine(PlainLine(ResultScoreLine(app->GetChairName(c), record->scoreChange[c], c == MyChair())));

@@ -62,11 +62,8 @@ void CMainGameView::ShowExchangeActivity() {
     return;
   }
   std::string page = url;
-  // The user's sign never travels in the clear.
-  if (app && IsHttpsUrl(page))
-    page = app->MakeSignedUrl(page, 1);
-  else
-    QrxLog("兑奖网址不是https, 不加签名");
+  // Signed over https only (the signing says so otherwise).
+  if (app) page = app->MakeSignedUrl(page, 1);
   // The page control is made once the dialog's window has taken its first messages.
   m_pExchangeDlg->SetPendingUrl(std::move(page));
   plat::PostMessage(m_pExchangeDlg->handle(), WM_EXCHANGE_NAVIGATE, 0, 0);

@@ -77,6 +77,10 @@ std::string ToNativePath(std::string_view path) {
   return s;
 }
 
+std::string FromNativePath(std::string_view native) {
+  return IsAscii(native) ? std::string(native) : Utf8ToGbk(native);
+}
+
 std::string JoinPath(std::string_view dir, std::string_view name) {
   std::string out(dir);
   while (!out.empty() && (out.back() == '/' || out.back() == '\\')) out.pop_back();

@@ -21,6 +21,9 @@ void SetSystemFolder(std::string folder);
 
 // '\' becomes '/', GBK becomes UTF-8.
 std::string ToNativePath(std::string_view path);
+// A path as the disk gives it (UTF-8) in the program's text (GBK), which
+// ToNativePath turns back.
+std::string FromNativePath(std::string_view native);
 // Joins with exactly one '/' between the parts.
 std::string JoinPath(std::string_view dir, std::string_view name);
 

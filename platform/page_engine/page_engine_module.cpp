@@ -275,6 +275,25 @@ namespace {
 
 bool StartToolkit(const char* display);
 
+// The local stand-ins serve their https pages with a certificate of their
+// own, named by their setting: it is trusted for loopback only, and every
+// other certificate is checked as always.
+void TrustLocalPageCertificate() {
+  const char* file = std::getenv("QP_LOCAL_PAGE_CERTIFICATE");
+  if (!file || !*file) return;
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_file(file, &error);
+  if (!certificate) {
+    std::fprintf(stderr, "plat: the local pages' certificate %s cannot be read: %s\n", file,
+                 error ? error->message : "?");
+    if (error) g_error_free(error);
+    return;
+  }
+  for (const char* host : {"127.0.0.1", "localhost"})
+    webkit_web_context_allow_tls_certificate_for_host(g_context, certificate, host);
+  g_object_unref(certificate);
+}
+
 int Start(const char* display, const char** why) {
   if (!StartToolkit(display)) {
     *why = "the browser engine cannot open the display";
@@ -289,6 +308,7 @@ int Start(const char* display, const char** why) {
   }
   webkit_web_context_set_sandbox_enabled(g_context, TRUE);
   webkit_web_context_set_cache_model(g_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  TrustLocalPageCertificate();
   return 1;
 }
 

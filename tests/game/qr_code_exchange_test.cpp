@@ -15,6 +15,8 @@
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "frame/core/app/frame_helpers.h"
+#include "frame/core/hall/hall_connection.h"
+#include "frame/core/hall/hall_records.h"
 #include "frame/core/pages/url_helpers.h"
 #include "game/frame/exchange_act_dlg.h"
 #include "game/frame/qr_code_bitmap.h"
@@ -29,8 +31,11 @@
 #include "loopback_http_server.h"
 #include "platform/system/page_engine.h"
 #include "private_x_server.h"
+#include "scoped_env.h"
 #include "socket_pump.h"
 #include "tests/game/table_view_test_env.h"
+#include "tools/qp-local-server/page_server.h"
+#include "tools/qp-local-store/stand_in_sign.h"
 
 namespace {
 
@@ -524,6 +529,114 @@ TEST_F(ExchangePageTest, ThePageShowsInTheDialogAndItsCloseLinkClosesIt) {
   plat::SendMessage(dlg->handle(), plat::WM_LBUTTONUP, 0, plat::SizeLParam(30, 40));
   ASSERT_TRUE(plat::test::PumpUntil([&] { return !dlg->handle(); }, 30000));
   EXPECT_EQ(server.RequestLines().size(), 1u);
+}
+
+// The signed pages end to end: the client asks its hall for the user's sign
+// (answered as the local hall answers, from another thread), the browser
+// engine trusts the local page server's own certificate on loopback only,
+// and the server checks the sign it receives.
+std::array<uint8_t, 128> SignKey() {
+  std::array<uint8_t, 128> k{};
+  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(i * 5 + 3);
+  return k;
+}
+
+class SigningHallApp : public TestGameApp {
+ public:
+  ~SigningHallApp() override {
+    for (std::thread& t : answers) t.join();
+  }
+  int signs_asked = 0;
+  std::vector<std::thread> answers;
+
+ protected:
+  bool HallWindowExists() override { return true; }
+  bool PostToHallWindow(plat::UINT message, plat::WPARAM, plat::LPARAM lParam) override {
+    if (message != kHallMsgSignRequest) return true;
+    ++signs_asked;
+    const uint32_t cookie = static_cast<uint32_t>(lParam);
+    const int32_t user = GetMyUserId();
+    answers.emplace_back([this, cookie, user] {
+      HallSignAnswer answer{};
+      answer.user_id = user;
+      const std::string sign = StandInSign(SignKey(), user);
+      std::memcpy(answer.sign, sign.data(), sign.size());
+      answer.cookie = cookie;
+      std::string bytes(sizeof answer, '\0');
+      EncodeHallData(sizeof answer, &answer, bytes.data());
+      plat::COPYDATASTRUCT cds{kHallDataSignAnswer, static_cast<uint32_t>(bytes.size()), bytes.data()};
+      GetHallConnection()->OnWaitTipCopyData(cds);
+    });
+    return true;
+  }
+};
+
+class SignedPageTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine already runs in this process";
+    ExchangeTest::SetUp();
+    if (HasFatalFailure()) return;
+    CExchangeActDlg::SetDefaultViewFactory(nullptr);
+    const std::array<uint8_t, 16> allow_key = app_->GetAllowListKey();
+    ASSERT_EQ(UseApp<SigningHallApp>()->OpenHallLink(SignKey(), allow_key), 1);
+    ASSERT_TRUE(plat::WriteWholeFile(plat::ToNativePath(GetAdvertDomainFile()),
+                                     EncodeAllowListRecord("127.0.0.1", allow_key)));
+    std::string error;
+    secure_.SetSignKey(SignKey());
+    plain_.SetSignKey(SignKey());
+    ASSERT_TRUE(secure_.StartTls(logs_.File("pages.pem"), &error)) << error;
+    ASSERT_TRUE(plain_.Start());
+    certificate_.emplace("QP_LOCAL_PAGE_CERTIFICATE", logs_.File("pages.pem"));
+    ASSERT_FALSE(SharedXDisplay().empty());
+    ASSERT_TRUE(plat::StartPageEngine(SharedXDisplay()));
+  }
+  SigningHallApp* App() { return static_cast<SigningHallApp*>(app_.get()); }
+  // The exchange page of `base`, and the user's click on its link to his prizes.
+  CExchangeActDlg* OpenAndFollowThePrizesLink(CMainGameView* view, const std::string& base, PageServer* pages) {
+    EXPECT_TRUE(plat::WritePrivateProfileString("SHARE", "ExchangeUrl", base.c_str(), app_->GetGameIniPath()));
+    Send(CMD_EXCHANGE_ACT);
+    CExchangeActDlg* dlg = view->GetExchangeDlg();
+    if (!dlg) return nullptr;
+    EXPECT_TRUE(plat::test::PumpUntil([&] { return dlg->GetWebControl() && dlg->GetWebControl()->IsLoaded(); }, 30000));
+    if (!dlg->GetWebControl()) return nullptr;
+    const size_t asked = pages->Requests().size();
+    dlg->GetWebControl()->ClickLinkByText("我的奖品");
+    EXPECT_TRUE(plat::test::PumpUntil([&] { return pages->Requests().size() > asked; }, 30000));
+    return dlg;
+  }
+  PageServer secure_, plain_;
+  std::optional<ScopedEnv> certificate_;
+};
+
+TEST_F(SignedPageTest, TheSignReachesTheLocalPagesOverHttpsOnlyAndPassesTheirCheck) {
+  app_->SeatPlayers(4, 0);
+  CMainGameView* view = Open(1280, 800);
+  Announce(view, 7);
+  const std::string sign = StandInSign(SignKey(), app_->GetMyUserId());
+
+  ASSERT_TRUE(OpenAndFollowThePrizesLink(view, "https://" + secure_.Host() + "/", &secure_));
+  std::vector<std::string> lines = secure_.Requests();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("GET /Activity/Index?activityId=7&_t=100000&uid=1001&sign=" + sign + " ", 0), 0u)
+      << lines[0];
+  // The old command scheme's link on the secure page stays on https.
+  EXPECT_EQ(lines[1], "GET /Activity/Mine?from=exchange&uid=1001&sign=" + sign + " HTTP/1.1");
+  EXPECT_EQ(secure_.VerifiedSigns(), 1);
+  EXPECT_EQ(App()->signs_asked, 2);
+
+  // The same pages in the clear: no sign is asked for nor sent.
+  Send(CMD_EXCHANGE_ACT);
+  ASSERT_FALSE(view->GetExchangeDlg());
+  clock_.SetTick(200000);
+  ASSERT_TRUE(OpenAndFollowThePrizesLink(view, "http://" + plain_.Host() + "/", &plain_));
+  lines = plain_.Requests();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "GET /Activity/Index?activityId=7&_t=200000 HTTP/1.1");
+  EXPECT_EQ(lines[1], "GET /Activity/Mine?from=exchange HTTP/1.1");
+  EXPECT_EQ(plain_.VerifiedSigns(), 0);
+  EXPECT_EQ(App()->signs_asked, 2);
 }
 
 // On screen the dialog stands where it was placed and follows a drag.

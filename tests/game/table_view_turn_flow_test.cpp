@@ -389,6 +389,23 @@ TEST_F(TurnFlowTest, TheDealGivesOneCardToEachChairARoundAndMarksTheFirstPlayer)
   for (int c = 0; c < 4; ++c) EXPECT_EQ(view->GetGameBoardAtSeat(view->GetSeat(c))->side_mark, c % 2 == 0 ? 1 : 0);
 }
 
+// A game start with a ranking text asks the advert page to fetch the
+// ranking; the page itself is not loaded again.
+TEST_F(TurnFlowTest, AGameStartWithARankingTextAsksTheAdvertPageAndKeepsIt) {
+  app_->SeatPlayers(4, 0);
+  SendingView* view = OpenSending(1024, 720);
+  ASSERT_NE(view, nullptr);
+  StartGame(1);
+  view->OnGameStart();
+  EXPECT_TRUE(app_->advert_commands.empty());
+  const int refreshes = app_->advert_refreshes;
+  app_->SetAdvertText("rank");
+  StartGame(2);
+  view->OnGameStart();
+  EXPECT_EQ(app_->advert_commands, std::vector<std::string>{"刷新排名"});
+  EXPECT_EQ(app_->advert_refreshes, refreshes);
+}
+
 // With the partner's hand shown, a player sees the own and the partner's
 // cards come face up; a looker-on at the same chair sees every card dealt
 // face down.

@@ -18,6 +18,7 @@
 #include "temp_dir.h"
 #include "tests/tools/hall_process.h"
 #include "tools/qp-local-hall/hall_files.h"
+#include "tools/qp-local-store/stand_in_sign.h"
 
 namespace {
 
@@ -140,10 +141,11 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
   int status = RunHall(QP_LOCAL_HALL_BIN,
                        {"--client", QP_TEST_FRAME_CLIENT_BIN, "--secrets", dir.File("secrets.ini"), "--hall-folder",
                         dir.File("hall"), "--user", "1001", "--table", "3", "--chair", "1", "--player", "2001:0:甲",
-                        "--sign", "s3cr3t", "--quit-after", "url"},
+                        "--quit-after", "url"},
                        out, dir.File("link"), dir.path());
   std::string text = plat::ReadWholeFile(out).value_or("");
   EXPECT_EQ(status, 0) << text;
+  const std::string sign = StandInSign(secrets.hall_key, 1001);
   // Each program's lines in the order it goes through them.
   const std::vector<std::string> hall_steps = {
       "hall: window ",
@@ -153,14 +155,15 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
       "hall: sign request 1 for window ",
       "hall: sign answer delivered",
       "hall: player detail 2001",
-      "hall: url \"http://127.0.0.1/pay?uid=1001&sign=s3cr3t\" (number 1) from user 1001",
+      "hall: url \"https://127.0.0.1/pay?uid=1001&sign=" + sign + "\" (number 1) from user 1001",
       "hall: going away after the url",
       "hall: window gone",
       "hall: client ended with status 0 after the hall went away",
   };
   const std::vector<std::string> client_steps = {
       "client: entered table 3 at chair 1 of room 301 with 2 players",
-      "client: signed url http://127.0.0.1/pay?uid=1001&sign=s3cr3t",
+      // Without --sign the hall's sign is the one the local page server checks.
+      "client: signed url https://127.0.0.1/pay?uid=1001&sign=" + sign,
       "client: details of 2001 at chair 0",
       "client: ended with 0",
   };

@@ -37,7 +37,7 @@ struct LocalHallConfig {
   std::string advert_host;  // where the room's advert page is served; empty: none
   std::string location = "本机";  // where the room is, as the user's position names it
   int room_list_head = 2;  // any value but 0 and 1 accepts every neighbour
-  std::string sign = "local-hall-sign";
+  std::string sign;  // main sets the stand-in sign of the user unless --sign names one
   bool answer_signs = true;
   bool send_data = true;
   // Go away once the client took this: "data" (the room data), "sign" (a

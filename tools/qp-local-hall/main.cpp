@@ -20,6 +20,7 @@
 #include "platform/text/text_codec.h"
 #include "tools/qp-local-hall/hall_files.h"
 #include "tools/qp-local-hall/local_hall.h"
+#include "tools/qp-local-store/stand_in_sign.h"
 #include "tools/qp-local-store/user_store.h"
 
 namespace {
@@ -48,7 +49,7 @@ const char kUsage[] =
     "  --secrets PATH         key file shared with the client (PROGRAM's folder + secrets.ini)\n"
     "  --allow-host HOST      a host on the web allow list (repeatable; 127.0.0.1 and localhost)\n"
     "  --advert-host HOST     the room's advert host (host:port), whose page the advert bar opens\n"
-    "  --sign TEXT            the sign the hall gives out\n"
+    "  --sign TEXT            the sign the hall gives out (default: the one the page server checks)\n"
     "  --no-sign              leave sign requests unanswered\n"
     "  --no-data              never send the room data\n"
     "  --quit-after WHAT      go away once the client took the room data (data), a sign\n"
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   config.own.name = "本机玩家";
   std::string hall_folder, system_folder, secrets_path;
   std::vector<std::string> allow_hosts;
-  bool name_given = false;
+  bool name_given = false, sign_given = false;
   HallFilesConfig files;
 
   for (int i = 1; i < argc; ++i) {
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v || std::strlen(v) > 255) return Usage("bad --sign");
       config.sign = v;
+      sign_given = true;
     } else if (a == "--no-sign") {
       config.answer_signs = false;
     } else if (a == "--no-data") {
@@ -316,6 +318,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   config.hall_key = secrets->hall_key;
+  if (!sign_given) config.sign = StandInSign(secrets->hall_key, line.user_id);
 
   files.system_folder = AbsolutePath(system_folder.substr(0, system_folder.size() - 1)) + "/";
   files.hall_folder = hall_folder;

@@ -38,6 +38,8 @@ const char kUsage[] =
     "  --key-index N     the channel key block, 0..5 (default 2)\n"
     "  --test-control    accept the test requests that inject faults\n"
     "  --page-host-file PATH  serve the platform's pages on loopback; their host goes to PATH\n"
+    "  --https-page-host-file PATH  serve them over TLS too; that host goes to PATH\n"
+    "  --page-certificate PATH      where the TLS pages' certificate (made at start) goes\n"
     "  --verbose         a line for every entry, play and connection (default: one a game)\n"
     "  --help            this text\n"
     "Without a WvBnSvr.ini: room 301, eight tables of four, robots after 3 s, user id,\n"
@@ -61,7 +63,8 @@ bool ParseInt(const char* s, long lo, long hi, long* out) {
 int main(int argc, char** argv) {
   long port = kDefaultPort, key_index = 2, robot_delay = -1;
   bool no_robots = false, test_control = false, verbose = false, match = false;
-  std::string port_file, secrets_path = plat::DefaultSecretsPath(), script_path, dir, store, page_host_file;
+  std::string port_file, secrets_path = plat::DefaultSecretsPath(), script_path, dir, store, page_host_file,
+      https_page_host_file, page_certificate;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -102,6 +105,10 @@ int main(int argc, char** argv) {
       dir = v;
     } else if (a == "--page-host-file") {
       page_host_file = v;
+    } else if (a == "--https-page-host-file") {
+      https_page_host_file = v;
+    } else if (a == "--page-certificate") {
+      page_certificate = v;
     } else if (a == "--store") {
       store = v;
     } else {
@@ -127,13 +134,23 @@ int main(int argc, char** argv) {
   if (no_robots) settings.robots = false;
   if (match) settings.match = true;
   settings.test_control = test_control;
-  PageServer pages;
+  if (https_page_host_file.empty() != page_certificate.empty()) return Usage();
+  PageServer pages, secure_pages;
   if (!page_host_file.empty()) {
+    pages.SetSignKey(secrets->hall_key);
     if (!pages.Start() || !plat::WriteWholeFile(page_host_file, pages.Host() + "\n")) {
       std::fprintf(stderr, "qp-local-server: cannot serve the pages\n");
       return 1;
     }
     settings.page_host = pages.Host();
+  }
+  if (!https_page_host_file.empty()) {
+    secure_pages.SetSignKey(secrets->hall_key);
+    if (!secure_pages.StartTls(page_certificate, &error) ||
+        !plat::WriteWholeFile(https_page_host_file, secure_pages.Host() + "\n")) {
+      std::fprintf(stderr, "qp-local-server: cannot serve the pages over TLS: %s\n", error.c_str());
+      return 1;
+    }
   }
   settings.store_folder = store.empty() ? plat::ProgramFolder() : store;
   SetServerLogVerbose(verbose);

@@ -1,8 +1,19 @@
 #include "tools/qp-local-server/page_server.h"
 
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <strings.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+#include "platform/files/files.h"
+#include "tools/qp-local-store/stand_in_sign.h"
 
 namespace {
 
@@ -44,9 +55,12 @@ std::string RankList(int serial) {
   return text;
 }
 
-std::string ExchangePage(const std::string& query) {
+std::string ExchangePage(const std::string& query, const std::string& host) {
+  // The old command scheme asks the client for the user's sign.
+  const std::string mine =
+      host.empty() ? "" : "<p><a class=\"box\" href=\"qpzold://" + host + "/Activity/Mine?from=exchange\">我的奖品</a></p>";
   return Document("奖品兑换", "<h1>奖品兑换</h1><p>活动：" + query +
-                                  "</p><p>用奖券兑换奖品：</p>"
+                                  "</p>" + mine + "<p>用奖券兑换奖品：</p>"
                                   "<a class=\"box\" href=\"/Activity/Exchange?prize=1\">兑换 银子 1000</a>"
                                   "<a class=\"box\" href=\"qpzapp://changeclothing/\">换装</a>"
                                   "<a class=\"box\" href=\"qpzapp://becomemember/\">成为会员</a>"
@@ -62,6 +76,68 @@ std::string PlainQuery(const std::string& query) {
   return out.substr(0, 64);
 }
 
+// What a request names as its host, when it is a plain host[:port].
+std::string RequestHost(const std::string& head) {
+  for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
+    if (strncasecmp(head.c_str() + at + 2, "Host:", 5) != 0) continue;
+    size_t from = at + 7, to = head.find("\r\n", from);
+    while (from < to && head[from] == ' ') ++from;
+    std::string host = head.substr(from, to - from);
+    while (!host.empty() && host.back() == ' ') host.pop_back();
+    if (host.empty() || host.size() > 63) return {};
+    for (char c : host)
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == ':' ||
+            c == '-'))
+        return {};
+    return host;
+  }
+  return {};
+}
+
+// The value of one field of a query ("" when absent).
+std::string QueryField(const std::string& query, const std::string& name) {
+  for (size_t at = 0; at <= query.size();) {
+    size_t end = query.find('&', at);
+    if (end == std::string::npos) end = query.size();
+    if (query.compare(at, name.size() + 1, name + "=") == 0) return query.substr(at + name.size() + 1, end - at - name.size() - 1);
+    at = end + 1;
+  }
+  return {};
+}
+
+using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using Certificate = std::unique_ptr<X509, decltype(&X509_free)>;
+
+// A self-signed certificate for loopback, valid for two days.
+bool MakeLoopbackCertificate(Key* key, Certificate* certificate) {
+  key->reset(EVP_EC_gen("P-256"));
+  certificate->reset(X509_new());
+  X509* x = certificate->get();
+  if (!*key || !x || !X509_set_version(x, 2) || !ASN1_INTEGER_set(X509_get_serialNumber(x), 1) ||
+      !X509_gmtime_adj(X509_getm_notBefore(x), -3600) || !X509_gmtime_adj(X509_getm_notAfter(x), 2 * 24 * 3600) ||
+      !X509_set_pubkey(x, key->get()))
+    return false;
+  X509_NAME* name = X509_get_subject_name(x);
+  if (!X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                  -1, 0) ||
+      !X509_set_issuer_name(x, name))
+    return false;
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
+  X509_EXTENSION* alt = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+  const bool added = alt && X509_add_ext(x, alt, -1);
+  X509_EXTENSION_free(alt);
+  return added && X509_sign(x, key->get(), EVP_sha256()) > 0;
+}
+
+std::string TlsError() {
+  const unsigned long e = ERR_get_error();
+  char text[256] = "unknown";
+  if (e) ERR_error_string_n(e, text, sizeof text);
+  return text;
+}
+
 }  // namespace
 
 struct PageServer::Connection {
@@ -75,6 +151,69 @@ PageServer::~PageServer() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
   if (listener_ != plat::kInvalidSocket) plat::SocketClose(listener_);
+  SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
+}
+
+bool PageServer::StartTls(const std::string& certificate_file, std::string* error, uint16_t port) {
+  Key key(nullptr, EVP_PKEY_free);
+  Certificate certificate(nullptr, X509_free);
+  if (!MakeLoopbackCertificate(&key, &certificate)) {
+    *error = "cannot make the page certificate: " + TlsError();
+    return false;
+  }
+  std::unique_ptr<BIO, decltype(&BIO_free)> pem(BIO_new(BIO_s_mem()), BIO_free);
+  char* data = nullptr;
+  long size = 0;
+  if (!pem || !PEM_write_bio_X509(pem.get(), certificate.get()) || (size = BIO_get_mem_data(pem.get(), &data)) <= 0 ||
+      !plat::WriteWholeFile(certificate_file, std::string(data, static_cast<size_t>(size)))) {
+    *error = "cannot write the page certificate to " + certificate_file;
+    return false;
+  }
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  if (!ctx || !SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) || SSL_CTX_use_certificate(ctx, certificate.get()) != 1 ||
+      SSL_CTX_use_PrivateKey(ctx, key.get()) != 1) {
+    *error = "cannot set up TLS: " + TlsError();
+    SSL_CTX_free(ctx);
+    return false;
+  }
+  tls_ = ctx;
+  if (!Start(port)) {
+    *error = "cannot listen on loopback";
+    return false;
+  }
+  return true;
+}
+
+void PageServer::SetSignKey(const std::array<uint8_t, 128>& key) {
+  std::lock_guard<std::mutex> lock(mu_);
+  sign_key_ = key;
+  sign_key_set_ = true;
+}
+
+int PageServer::VerifiedSigns() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return verified_signs_;
+}
+
+int PageServer::AnswerPrizes(const std::string& query, std::string* body) {
+  const std::string uid = QueryField(query, "uid"), sign = QueryField(query, "sign");
+  char* end = nullptr;
+  const long user = uid.empty() || uid.size() > 10 ? -1 : std::strtol(uid.c_str(), &end, 10);
+  bool verified = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    verified = sign_key_set_ && user > 0 && user <= 0x7fffffff && end && !*end &&
+               IsStandInSign(sign_key_, static_cast<int32_t>(user), sign);
+    if (verified) ++verified_signs_;
+  }
+  if (!verified) {
+    *body = Document("我的奖品", sign.empty() ? "<h1>我的奖品</h1><p>没有用户签名，请从游戏大厅打开。</p>"
+                                             : "<h1>我的奖品</h1><p>用户签名不对。</p>");
+    return 403;
+  }
+  *body = Document("我的奖品", "<h1>我的奖品</h1><p>用户 " + uid + " 的签名有效。</p><p>还没有兑换过奖品。</p>"
+                               "<p><a class=\"box\" href=\"qpzapp://memberclose/\">关闭</a></p>");
+  return 200;
 }
 
 bool PageServer::Start(uint16_t port) {
@@ -96,7 +235,7 @@ std::vector<std::string> PageServer::Requests() {
   return requests_;
 }
 
-int PageServer::Answer(const std::string& target, std::string* body, int rank_serial) {
+int PageServer::Answer(const std::string& target, std::string* body, int rank_serial, const std::string& host) {
   const size_t q = target.find('?');
   const std::string path = target.substr(0, q), query = q == std::string::npos ? "" : target.substr(q + 1);
   const auto ends = [&](const char* tail) {
@@ -110,7 +249,7 @@ int PageServer::Answer(const std::string& target, std::string* body, int rank_se
   } else if (path.rfind("/rank/", 0) == 0 && ends(".txt")) {
     *body = RankList(rank_serial);
   } else if (path == "/Activity/Index") {
-    *body = ExchangePage(PlainQuery(query));
+    *body = ExchangePage(PlainQuery(query), host);
   } else if (path == "/shop" || path == "/shop/") {
     *body = Document("商城", "<h1>琪坪栈商城</h1><p>" + PlainQuery(query) + "</p><p>本地商城只供浏览，没有商品出售。</p>");
   } else if (path == "/advice.aspx") {
@@ -159,14 +298,39 @@ void PageServer::Run() {
 }
 
 void PageServer::Serve(plat::SOCKET c) {
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(tls_ ? SSL_new(static_cast<SSL_CTX*>(tls_)) : nullptr, SSL_free);
+  if (tls_ && (!ssl || SSL_set_fd(ssl.get(), c) != 1)) return;
+  int waits = 0;
+  // The socket does not block: a TLS step that wants to read or write waits
+  // for it (a slow peer is dropped); 1 done, 0 again, -1 failed.
+  const auto step = [&](int r) {
+    if (r > 0) return 1;
+    const int e = SSL_get_error(ssl.get(), r);
+    if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) return -1;
+    if (!plat::SocketWait(c, e == SSL_ERROR_WANT_WRITE, 50)) ++waits;
+    return stop_ || waits > 100 ? -1 : 0;
+  };
+  if (ssl) {
+    int done = 0;
+    while ((done = step(SSL_accept(ssl.get()))) == 0) {
+    }
+    if (done < 0) return;
+  }
   std::string head;
-  for (int waits = 0; head.find("\r\n\r\n") == std::string::npos; ) {
+  for (waits = 0; head.find("\r\n\r\n") == std::string::npos; ) {
     if (stop_ || head.size() > kMaxHead || waits > 100) return;  // a slow or endless head is dropped
+    char buf[2048];
+    if (ssl) {
+      const int r = SSL_read(ssl.get(), buf, sizeof buf);
+      const int done = step(r);
+      if (done < 0) return;
+      if (done > 0) head.append(buf, static_cast<size_t>(r));
+      continue;
+    }
     if (!plat::SocketWait(c, false, 50)) {
       ++waits;
       continue;
     }
-    char buf[2048];
     const int r = plat::SocketRecv(c, buf, sizeof buf);
     if (r <= 0) return;
     head.append(buf, static_cast<size_t>(r));
@@ -181,17 +345,32 @@ void PageServer::Serve(plat::SOCKET c) {
     requests_.push_back(line);
     if (line.find("/rank/") != std::string::npos) serial = ++rank_serial_;
   }
-  if (sp2 != std::string::npos && (line.compare(0, sp1, "GET") == 0 || line.compare(0, sp1, "POST") == 0))
-    status = Answer(line.substr(sp1 + 1, sp2 - sp1 - 1), &body, serial);
-  std::string answer = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Not Found") +
+  if (sp2 != std::string::npos && (line.compare(0, sp1, "GET") == 0 || line.compare(0, sp1, "POST") == 0)) {
+    const std::string target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    const size_t q = target.find('?');
+    if (target.substr(0, q) == "/Activity/Mine")
+      status = AnswerPrizes(q == std::string::npos ? "" : target.substr(q + 1), &body);
+    else
+      status = Answer(target, &body, serial, RequestHost(head));
+  }
+  const char* reason = status == 200 ? " OK" : status == 403 ? " Forbidden" : status == 400 ? " Bad Request" : " Not Found";
+  std::string answer = "HTTP/1.1 " + std::to_string(status) + reason +
                        "\r\nContent-Type: text/html; charset=gbk\r\nCache-Control: no-store\r\nContent-Length: " +
                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   size_t off = 0;
-  for (int waits = 0; off < answer.size() && !stop_ && waits < 100;) {
+  for (waits = 0; off < answer.size() && !stop_ && waits < 100;) {
+    if (ssl) {
+      const int r = SSL_write(ssl.get(), answer.data() + off, static_cast<int>(answer.size() - off));
+      const int done = step(r);
+      if (done < 0) return;
+      if (done > 0) off += static_cast<size_t>(r);
+      continue;
+    }
     const int r = plat::SocketSend(c, answer.data() + off, static_cast<int>(answer.size() - off));
     if (r > 0)
       off += static_cast<size_t>(r);
     else if (!plat::SocketWait(c, true, 50))
       ++waits;
   }
+  if (ssl) SSL_shutdown(ssl.get());
 }

@@ -94,8 +94,8 @@ struct GameResultRecord {
   int32_t word1;
   int32_t entry_count;  // match room
   uint8_t reserved12[84];
-  int32_t a[8];
-  int32_t b[8];
+  int32_t a[8];  // score before the game
+  int32_t b[8];  // silver before the game
   int32_t c[8];  // score change
   int32_t d[8];  // silver change
   uint8_t reserved224[32];

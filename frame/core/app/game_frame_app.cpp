@@ -618,7 +618,7 @@ std::string CGameFrameApp::GetModuleDir() const {
 
 std::string CGameFrameApp::GetTempDir() const {
   // Screenshots and downloads are written, so they go where writing is allowed.
-  std::string dir = plat::WritableFolder() + "temp/";
+  std::string dir = plat::FromNativePath(plat::WritableFolder()) + "temp/";
   (void)plat::CreateDirectoryTree(dir);
   return dir;
 }
@@ -629,7 +629,7 @@ std::string CGameFrameApp::GetGameIniPath() const {
   if (folder == plat::ProgramFolder()) return program;
   // The settings are written back: a read-only program folder gives the user
   // a copy of his own, made from the program's on first use.
-  std::string user = (plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder)) + short_name_ + ".ini";
+  std::string user = plat::FromNativePath(folder) + short_name_ + ".ini";
   if (!plat::FileExists(plat::ToNativePath(user))) {
     if (auto text = plat::ReadWholeFile(plat::ToNativePath(program))) (void)plat::WriteWholeFile(plat::ToNativePath(user), *text);
   }

@@ -1,5 +1,7 @@
 // The application's side of the hall: the link, the records and messages to
 // the hall, the sign requests, the browser and the room switch.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -8,6 +10,8 @@
 #include "frame/core/app/frame_helpers.h"
 #include "frame/core/connect/game_comm_thread.h"
 #include "frame/core/app/game_frame_app.h"
+
+#include <strings.h>
 #include "frame/core/app/game_info_base.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/connect/game_frame_wnd.h"
@@ -90,7 +94,14 @@ void CGameFrameApp::JoinHallLink() {
 
 void CGameFrameApp::CloseHallLink() { hall_link_.reset(); }
 
-void CGameFrameApp::OnHallGone() { plat::PostQuitMessage(0); }
+void CGameFrameApp::OnHallGone() {
+  // The quit is taken once no posted message is left: what the server sent
+  // and the thread has not yet handled would hold it up for as long as it
+  // takes to handle. Closed first, the connection sends no more, and what it
+  // sent is dropped unread as an earlier connection's.
+  CloseConnection();
+  plat::PostQuitMessage(0);
+}
 
 bool CGameFrameApp::HallWindowExists() { return hall_link_ && hall_link_->HallWindowExists(); }
 
@@ -166,7 +177,12 @@ std::string CGameFrameApp::RequestHallSign() {
 
 std::string CGameFrameApp::MakeSignedUrl(const std::string& url, int sign) {
   if (!sign) return url;
-  // A sign is the user's credential: it goes only to the platform's own hosts.
+  // A sign is the user's credential: it goes only to the platform's own
+  // hosts, and never in the clear.
+  if (url.size() < 8 || strncasecmp(url.c_str(), "https://", 8) != 0) {
+    QrxLog("网址不是https, 不加签名");
+    return url;
+  }
   std::string host = UrlHost(url);
   if (host.empty() || !IsHostOnAllowList(host, LoadHostAllowList(GetAdvertDomainFile(), allowlist_key_))) {
     QrxLog("%s不在允许的网站之列, 不加签名", host.empty() ? url.c_str() : host.c_str());

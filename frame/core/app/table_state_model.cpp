@@ -560,7 +560,7 @@ void CTableStateModel::ApplyGameResult(const GameResultRecord& r) {
     int n = g.entry_count < 0 ? 0 : Capped(g.entry_count, kMaxResults);
     for (int i = 0; i < n; ++i) {
       results_[i].match_score = Add32(g.a[i], g.c[i]);
-      results_[i].match_silver = Add32(g.a[i], g.d[i]);
+      results_[i].match_silver = Add32(g.b[i], g.d[i]);
     }
   } else {
     bool silver = IsSilverRoom();

@@ -55,6 +55,7 @@ plat::LRESULT CGameHtmlCtrl::WindowProc(plat::UINT message, plat::WPARAM wParam,
 }
 
 void CGameHtmlCtrl::OnDocumentComplete2(const std::string& url) {
+  secure_page_ = Lower(url.substr(0, 6)) == "https:";
   if (!url.empty() && Lower(url).find("about:blank") == std::string::npos && !failed_) loaded_ = 1;
 }
 

@@ -34,6 +34,8 @@ class CGameHtmlCtrl : public CHtmlCtrl {
   int IsLoaded() const { return loaded_; }
   // URLs waiting for the control's window to open them.
   size_t PendingUrls() const { return pending_.size(); }
+  // The page last shown came over https.
+  bool ShowsSecurePage() const { return secure_page_; }
 
  protected:
   plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
@@ -44,6 +46,7 @@ class CGameHtmlCtrl : public CHtmlCtrl {
   int failed_ = 0;
   int loaded_ = 0;
   int command_urls_ = 0;
+  bool secure_page_ = false;
   uintptr_t next_ticket_ = 1;
   std::map<uintptr_t, std::unique_ptr<CGameUrl>> pending_;
 };

@@ -48,6 +48,9 @@ void CGameUrl::Open() {
   if (!owner_) return;
   WebPageHost* host = owner_->host();
   std::string u = ToHttpUrl();
+  // A command link on a secure page does not fall back to the clear, where
+  // the user's sign would not go.
+  if (owner_->ShowsSecurePage()) u.insert(4, "s");
   int sign = host->IsOffline() ? 0 : 1;
   if (IsNewSchemeUrl())
     host->OpenUrlInBrowser(u, sign);

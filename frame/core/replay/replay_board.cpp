@@ -297,13 +297,17 @@ bool ReplayBoard::CheckReplayHeader(const void* file, size_t length) {
     AfterLoadFailed();
     return false;
   }
-  if (r.error != ReplayError::kNone) {
+  if (r.error == ReplayError::kForeignStep) {
+    QrxLog("录像文件无法读取: %s (step %u, id %u)", ReplayErrorText(r.error), r.foreign_step, r.foreign_id);
+  } else if (r.error != ReplayError::kNone) {
     QrxLog("录像文件无法读取: %s", ReplayErrorText(r.error));
+  }
+  if (r.error != ReplayError::kNone) {
     host_->ShowReplayMessage("录像文件已损坏，无法播放", kMessageSeconds);
     AfterLoadFailed();
     return false;
   }
-  if (r.body_short) {
+  if (r.body_short || r.steps_short) {
     QrxLog("录像文件不完整, 只播放其中%u步", r.image.step_count);
     host_->ShowReplayMessage(FormatText("录像文件不完整，只能播放其中的%u步。", r.image.step_count), kMessageSeconds);
   }

@@ -85,6 +85,7 @@ const char* ReplayErrorText(ReplayError error) {
     case ReplayError::kTooManyRecords: return "bad record count";
     case ReplayError::kRecordsMissing: return "table or player records missing";
     case ReplayError::kSnapshotOutside: return "snapshot outside the body";
+    case ReplayError::kForeignStep: return "a step the recorder does not write";
   }
   return "?";
 }
@@ -168,9 +169,16 @@ ReplayReadResult ReadReplayFile(std::string_view file, ReplayVariant variant, st
   while (img.step_count < img.stated_steps) {
     std::optional<ReplayStep> step = ReadReplayStep(s, at);
     if (!step) break;
+    if (!IsReplayStepId(step->id)) {
+      r.error = ReplayError::kForeignStep;
+      r.foreign_step = img.step_count;
+      r.foreign_id = step->id;
+      return r;
+    }
     at = step->next_offset;
     ++img.step_count;
   }
+  r.steps_short = img.step_count < img.stated_steps;
   return r;
 }
 

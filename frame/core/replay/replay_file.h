@@ -132,6 +132,7 @@ enum class ReplayError {
   kTooManyRecords,    // a record count below 0 or above the limit
   kRecordsMissing,    // the body ends inside the table or player records
   kSnapshotOutside,   // the snapshot record is not inside the body
+  kForeignStep,       // a step of an id the recorder never writes: not a file it wrote
 };
 const char* ReplayErrorText(ReplayError error);
 
@@ -154,6 +155,11 @@ struct ReplayReadResult {
   ReplayError error = ReplayError::kNone;
   ReplayImage image;
   bool body_short = false;  // the body inflated to fewer bytes than stated
+  // Fewer whole steps than the header states (a body cut short, or a step
+  // whose length passes the body's end).
+  bool steps_short = false;
+  // The first step of an id the recorder does not write: its place and id.
+  uint32_t foreign_step = 0, foreign_id = 0;
 };
 [[nodiscard]] ReplayReadResult ReadReplayFile(std::string_view file, ReplayVariant variant, std::string_view short_name);
 

@@ -55,6 +55,7 @@ void GameFrameBoard::OpenBox(const std::string& text, const EngineEvent* ok, con
 
 void GameFrameBoard::ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel,
                                     int seconds, int style, const char* face) {
+  GetFrameServices().ObserveShown("box", text);
   OpenBox(text, ok, cancel, seconds, style, face, nullptr, nullptr, nullptr, 0);
 }
 
@@ -66,6 +67,7 @@ void GameFrameBoard::ShowNoticeBox(const std::string& text, int seconds, int sty
 
 void GameFrameBoard::ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,
                                  const char* face, const char* ok_image, const char* cancel_image) {
+  GetFrameServices().ObserveShown("box", text);
   EngineEvent leave{GetID(), CMD_FRAME_LEAVE, 0, 0};
   EngineEvent close{GetID(), CMD_FRAME_QUIT_OK, 0, 0};
   OpenBox(text, &leave, &close, seconds, style, face, ok_image, cancel_image, &url, sign);

@@ -289,11 +289,13 @@ TEST_F(AppHallTest, SignFlowThroughTheWaitTipsHandling) {
   EXPECT_EQ(app_.RequestHallSign(), "");
   hall.join();
 
-  // Hosts off the allow list and other schemes get no sign and ask nobody.
+  // Hosts off the allow list, other schemes and the listed host in the
+  // clear get no sign and ask nobody.
   app_.on_post = nullptr;
   size_t asked = app_.posts.size();
-  for (const char* url : {"http://qp.example.evil.net/", "http://evil.net/?qp.example", "ftp://qp.example/",
-                          "javascript:alert(1)", "http://user@evil.net/"}) {
+  for (const char* url : {"https://qp.example.evil.net/", "https://evil.net/?qp.example", "ftp://qp.example/",
+                          "javascript:alert(1)", "https://user@evil.net/", "http://qp.example/buy?x=1",
+                          "HTTP://QP.EXAMPLE/", "httpsx://qp.example/"}) {
     EXPECT_EQ(app_.MakeSignedUrl(url, 1), url);
   }
   EXPECT_EQ(app_.MakeSignedUrl("http://qp.example/", 0), "http://qp.example/");

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <filesystem>
 #include <thread>
 
 #include "frame/core/app/frame_board_hooks.h"
@@ -372,6 +373,42 @@ TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFold
   writable.reset();
   plat::SetSystemFolder("");
   if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+}
+
+// A program folder whose name is Chinese: the program's texts of its paths
+// are GBK, the disk's names UTF-8, and each is converted once.
+TEST(WritableFiles, AProgramFolderNamedInChineseKeepsItsNameOnDisk) {
+  TempDir root;
+  const std::string program = root.File("九鸦翎 程序/");  // the program's text
+  const std::string native = plat::ToNativePath(program);
+  ASSERT_NE(native, program);
+  ASSERT_TRUE(std::filesystem::create_directory(native));
+  ASSERT_TRUE(plat::WriteWholeFile(program + "wvbn.ini", "[ADVERT]\r\nPay=http://p\r\n"));
+  qp_test::ProgramFolderScope folder(program);
+  ASSERT_EQ(plat::ProgramFolder(), native);
+  qp_test::ProgramFolderWritableScope writable(1);
+  {
+    TestApp app(frame_test::ServerSecrets());
+    EXPECT_EQ(app.GetModuleDir(), program);
+    EXPECT_EQ(app.GetTempDir(), program + "temp/");
+    EXPECT_TRUE(std::filesystem::is_directory(native + "temp"));
+    EXPECT_TRUE(plat::WriteWholeFile(app.GetTempDir() + "1_7.txt", "notice"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(native + "temp/1_7.txt"));
+    EXPECT_EQ(app.GetGameIniPath(), program + "wvbn.ini");
+    EXPECT_EQ(app.GetPayUrl(), "http://p");
+    QrxLogInit("Game", 0);
+    QrxLog("a line");
+    EXPECT_EQ(QrxLogFilePath().rfind(program + "Game", 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(plat::ToNativePath(QrxLogFilePath())));
+    QrxLogTerm();
+  }
+  // Nothing went to a folder of a garbled name beside it.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(root.path())) {
+    EXPECT_EQ(e.path().string() + "/", native);
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
 }
 
 TEST_F(StartUpTest, TheTableHeadValueIsZeroInReplayMode) {

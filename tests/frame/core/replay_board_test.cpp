@@ -104,6 +104,8 @@ TEST(ReplayFile, MalformedFilesAreRefused) {
        ReplayError::kSnapshotOutside},
       {"snapshot inside the header", File(with(base, la.snapshot_offset, 20), A), A,
        ReplayError::kSnapshotOutside},
+      {"a step the recorder never writes", File(Stream(A, {{0, 229500, "a"}, {10, 210530, "box"}}), A), A,
+       ReplayError::kForeignStep},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadReplayFile(c.file, c.reader, "wvbn").error, c.error) << c.what;
 }
@@ -117,6 +119,8 @@ TEST(ReplayFile, ShortBodiesPlayTheirCompleteSteps) {
   ASSERT_EQ(r.error, ReplayError::kNone);
   EXPECT_EQ(r.image.stated_steps, 50u);
   EXPECT_EQ(r.image.step_count, 5u);
+  EXPECT_TRUE(r.steps_short);
+  EXPECT_FALSE(ReadReplayFile(File(Stream(A, Evenly(5, 100)), A), A, "wvbn").steps_short);
   // A stream cut short: the steps before the cut remain.
   std::string file = File(Stream(A, Evenly(200, 100)), A);
   r = ReadReplayFile(file.substr(0, file.size() - 40), A, "wvbn");
@@ -176,7 +180,7 @@ TEST_F(ReplayRecordTest, RecordsSavesAndReadsBack) {
   board->RecordTableSnapshot();
   for (int i = 0; i < 3; ++i) {
     clock_.Advance(40);
-    board->RecordStep(211040 + i, "body", 4);
+    board->RecordStep(kReplayStepIds[i], "body", 4);
   }
   EXPECT_EQ(board->IsRecording(), 1);
   const ReplayLayout& l = ReplayLayoutOf(ReplayVariant::kA);
@@ -390,7 +394,8 @@ TEST_F(ReplayPlayTest, ADamagedOrCutFileIsToldAsSuch) {
 
 TEST_F(ReplayPlayTest, StepsPlayAtTheirRecordedPace) {
   ReplayBoardA* board =
-      Load({{0, 1, "a"}, {200, 2, "b"}, {400, 3, "c"}, {400, 4, "d"}, {600, 5, "e"}, {60600, 6, "f"}});
+      Load({{0, 229500, "a"}, {200, 221170, "b"}, {400, 223100, "c"}, {400, 229500, "d"}, {600, 221170, "e"},
+            {60600, 223100, "f"}});
   board->SetStepGapCap(5000);
   // Play takes the next step at once, then waits for each one's time.
   board->TogglePlay();
@@ -409,14 +414,14 @@ TEST_F(ReplayPlayTest, StepsPlayAtTheirRecordedPace) {
   EXPECT_LE(at[4] - at[3], 203u);
   EXPECT_GE(at[5] - at[4], 5000u);  // a 60 s gap, capped
   EXPECT_LE(at[5] - at[4], 5003u);
-  EXPECT_EQ(host_.played[3].id, 4u);  // equal time stamps in one tick
+  EXPECT_EQ(host_.played[3].body, "d");  // equal time stamps in one tick
   EXPECT_EQ(board->GetStepIndex(), 6);
   EXPECT_TRUE(board->IsPlaying());  // the end leaves it playing, with nothing pending
   EXPECT_EQ(board->GetPendingTimer(), 0u);
 }
 
 TEST_F(ReplayPlayTest, UncappedBoardWaitsTenSecondsAtMost) {
-  ReplayBoardA* board = Load({{0, 1, "a"}, {1000, 2, "b"}, {61000, 3, "c"}});
+  ReplayBoardA* board = Load({{0, 229500, "a"}, {1000, 221170, "b"}, {61000, 223100, "c"}});
   EXPECT_EQ(board->GetStepGapCap(), ReplayBoard::kDefaultStepGapCap);
   board->TogglePlay();
   for (uint32_t t = 1; t <= 12000; ++t) AdvanceTo(100000 + t);

@@ -567,7 +567,8 @@ TEST_F(ModelTest, GameResultInAMatchRoomSetsTheResults) {
   g.entry_count = 2;
   m_.ApplyGameResult(g);
   EXPECT_EQ(m_.GetResult(0)->match_score, 110);
-  EXPECT_EQ(m_.GetResult(1)->match_silver, 120);
+  EXPECT_EQ(m_.GetResult(0)->match_silver, 980) << "silver before the game and its change";
+  EXPECT_EQ(m_.GetResult(1)->match_silver, 1020);
   EXPECT_EQ(m_.GetResult(2)->match_score, 0);
   EXPECT_EQ(m_.GetRoundCount(), 0);
   g.entry_count = 1000;

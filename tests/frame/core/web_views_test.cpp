@@ -182,6 +182,25 @@ TEST_F(WebViewsTest, CommandUrlsOpenInThePageTheBrowserOrTheHall) {
   EXPECT_EQ(view_->Cancelled().back(), "qpzapp://other/");
 }
 
+// A command link on a page that came over https opens under https, where
+// the user's sign may go; on a plain page it opens under http.
+TEST_F(WebViewsTest, CommandLinksOfASecurePageStaySecure) {
+  ctrl_->Navigate2("https://b.c/exchange");
+  EXPECT_TRUE(ctrl_->ShowsSecurePage());
+  ctrl_->Navigate2("qpzold://pay.qp.cn/mine?from=x");
+  ctrl_->Navigate2("qpznew://b.c/news");
+  Pump();
+  ASSERT_EQ(view_->Requests().size(), 2u);
+  EXPECT_EQ(view_->Requests()[1].url, "https://pay.qp.cn/mine?from=x&uid=7&sign=s");
+  EXPECT_EQ(host_.opened, std::vector<std::string>{"https://b.c/news signed"});
+
+  ctrl_->Navigate2("HTTP://b.c/plain");
+  EXPECT_FALSE(ctrl_->ShowsSecurePage());
+  ctrl_->Navigate2("qpzold://pay.qp.cn/mine");
+  Pump();
+  EXPECT_EQ(view_->Requests().back().url, "http://pay.qp.cn/mine?uid=7&sign=s");
+}
+
 TEST_F(WebViewsTest, LoadedAndFailedFlags) {
   ctrl_->Navigate2("about:blank");
   EXPECT_FALSE(ctrl_->IsLoaded());

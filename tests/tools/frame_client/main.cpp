@@ -51,7 +51,7 @@ class TestClient : public CGameFrameApp {
     int ok = CGameFrameApp::EnterGame();
     std::printf("client: entered table %d at chair %d of room %d with %d players\n", GetMyTableNo(), GetMyChairNo(),
                 GetRoomId(), GetPlayerCount());
-    url_ = MakeSignedUrl("http://127.0.0.1/pay", 1);
+    url_ = MakeSignedUrl("https://127.0.0.1/pay", 1);
     std::printf("client: signed url %s\n", url_.c_str());
     std::fflush(stdout);
     RequestHallPlayerDetail(2001);

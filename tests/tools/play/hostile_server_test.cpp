@@ -24,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -272,9 +274,17 @@ class HostileServer {
     return true;
   }
 
+  // A client that takes nothing more (a flood's backlog) holds a write up
+  // only until the server stops.
   bool WriteAll(const uint8_t* p, size_t n) {
     while (n) {
-      ssize_t w = send(conn_, p, n, MSG_NOSIGNAL);
+      ssize_t w = send(conn_, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (stop_) return false;
+        pollfd pf{conn_, POLLOUT, 0};
+        poll(&pf, 1, 200);
+        continue;
+      }
       if (w <= 0) return false;
       p += w;
       n -= size_t(w);
@@ -469,18 +479,21 @@ struct Seated {
   int user_id;
   int chair;
   std::string name;  // as on the wire (this file's texts are GBK in the program)
+  int score, silver;
 };
-const Seated kOthers[] = {{2002, 1, "对家乙"}, {2003, 2, "下家丙"}, {2004, 3, "上家丁"}};
+const Seated kOthers[] = {
+    {2002, 1, "对家乙", 120, 1500}, {2003, 2, "下家丙", 230, 2600}, {2004, 3, "上家丁", 340, 3700}};
 
 // A player's wire record (136 bytes): user id, status, table, chair,
 // character, name, silver, level, score.
-Bytes WirePlayer(int user_id, int chair, const std::string& name, int score = 100) {
+Bytes WirePlayer(int user_id, int chair, const std::string& name, int score = 100, int silver = 1000) {
   Bytes b = Words({user_id, 0, 0, 0, chair, 0, 0, 0, 0}, 136);
   std::memcpy(&b[36], name.data(), std::min<size_t>(name.size(), 31));
-  const Bytes money = Words({1000, 0, score});
+  const Bytes money = Words({silver, 0, score});
   std::copy(money.begin(), money.end(), b.begin() + 84);
   return b;
 }
+Bytes SeatOf(const Seated& p) { return WirePlayer(p.user_id, p.chair, p.name, p.score, p.silver); }
 
 // A hall starting the client against the hostile server; the client's
 // output is in the hall's.
@@ -525,7 +538,7 @@ class HostileServerTest : public ::testing::Test {
     // Seated: the version check, then the table entry, answered.
     ASSERT_TRUE(server_->WaitRequest([](const Request& r) { return r.id == 200110; })) << Output();
     // The other three sit down.
-    for (const Seated& p : kOthers) server_->Notify(211011, WirePlayer(p.user_id, p.chair, p.name));
+    for (const Seated& p : kOthers) server_->Notify(211011, SeatOf(p));
     ASSERT_TRUE(Probe("others seated")) << Output();
     for (const Seated& p : kOthers) ASSERT_EQ(WaitCount(p.name + "进入第1桌", 1), 1u) << p.name << "\n" << Output();
   }
@@ -564,6 +577,34 @@ class HostileServerTest : public ::testing::Test {
       if (WaitCount(kOthers[i].name + "掉线了!", before[i] + 1) != before[i] + 1)
         return ::testing::AssertionFailure()
                << step << ": " << kOthers[i].name << " at chair " << kOthers[i].chair << " is no longer seated as sent";
+    return ::testing::AssertionSuccess();
+  }
+
+  // The scores and silver the client holds are the ones sent: a game's end
+  // that leaves every chair as it is (its chair mask) makes it show them.
+  // The client then ends its automatic game: the last step of a run.
+  ::testing::AssertionResult ScoresAsSent() {
+    Bytes over(972, 0);
+    over[420] = 0x0F;
+    if (!server_->Notify(211080, over)) return ::testing::AssertionFailure() << "the connection is gone";
+    const std::regex shown("wvbn: (silver|scores) shown by chair (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)");
+    const auto deadline = Clock::now() + kStepWait;
+    std::map<std::string, std::vector<long>> lines;
+    while (lines.size() < 2 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::string out = Read(hall_log_);
+      for (auto it = std::sregex_iterator(out.begin(), out.end(), shown); it != std::sregex_iterator(); ++it)
+        lines[(*it)[1]] = {std::stol((*it)[2]), std::stol((*it)[3]), std::stol((*it)[4]), std::stol((*it)[5])};
+    }
+    if (lines.size() < 2) return ::testing::AssertionFailure() << "no scores shown at the game's end";
+    for (const Seated& p : kOthers)
+      if (lines["scores"][size_t(p.chair)] != p.score || lines["silver"][size_t(p.chair)] != p.silver)
+        return ::testing::AssertionFailure() << "chair " << p.chair << " holds score " << lines["scores"][size_t(p.chair)]
+                                             << " and silver " << lines["silver"][size_t(p.chair)] << ", sent "
+                                             << p.score << " and " << p.silver;
+    if (lines["scores"][0] != own_score_ || lines["silver"][0] != own_silver_)
+      return ::testing::AssertionFailure() << "the own chair holds score " << lines["scores"][0] << " and silver "
+                                           << lines["silver"][0];
     return ::testing::AssertionSuccess();
   }
 
@@ -611,6 +652,8 @@ class HostileServerTest : public ::testing::Test {
   std::unique_ptr<HostileServer> server_;
   std::unique_ptr<ChildProcess> hall_;
   int probes_ = 0;
+  // The own record as the stand-in hall's room data gives it.
+  long own_score_ = 500, own_silver_ = 100000;
 };
 
 TEST(HostileServerIds, TheDescriptionListsEveryHandledNotification) {
@@ -655,6 +698,11 @@ TEST_F(HostileServerTest, MalformedNotificationsFloodsAndForeignIdsLeaveTheTable
       {211700, Words({0, 0, 0, 66, 50000}, 68)},
       {211170, Words({0, 0x7FFFFFFF}, 24)},
       {211137, Words({0, 0, 0x7FFFFFFF}, 100)},
+      // Scores and silver of a seated chair, each body cut before its value.
+      {211601, Words({0, 1}, 12)},
+      {211510, Words({0, 2, 0, 0, 0, 0, 50, 60, 70, 80}, 44)},
+      {211600, Words({2003, 2, 1, 10}, 16)},
+      {211030, Words({1, 0, 0, 0, 0, 2004, 0, 999, 999}, 40)},
   };
   for (const Send& s : ranges) {
     server_->Notify(s);
@@ -699,6 +747,7 @@ TEST_F(HostileServerTest, MalformedNotificationsFloodsAndForeignIdsLeaveTheTable
 
   // Every encoding was used, and each kept the table.
   for (int stages : {kAes, kAesOverZlib, kStoredOnly}) EXPECT_GT(server_->sent_in(stages), 100) << stages;
+  EXPECT_TRUE(ScoresAsSent()) << Output();
 
   // A bad CRC is a broken connection: the client drops it, shows so and
   // stays.
@@ -709,12 +758,45 @@ TEST_F(HostileServerTest, MalformedNotificationsFloodsAndForeignIdsLeaveTheTable
   ExpectCleanExit();
 }
 
+// Under a flood of seat records that each change something (the costliest
+// notification a table takes), the hall goes away: the client must follow
+// within about a second (its hall watch runs once a second), not once the
+// backlog is worked through. The bound leaves room for a loaded machine and a
+// sanitizer's exit; the flood goes on until the client is gone.
+TEST_F(HostileServerTest, UnderAFloodTheClientEndsSoonAfterItsHall) {
+  ASSERT_TRUE(TableAsSent("seated")) << Output();
+  std::atomic<bool> flooding{true};
+  std::atomic<int> sent{0};
+  std::thread flood([&] {
+    for (int i = 0; flooding; ++i) {
+      if (!server_->Notify(211011, WirePlayer(2002, 1, i % 2 ? "对家乙" : "对家甲"))) return;
+      ++sent;
+    }
+  });
+  // A backlog first: the client takes the records more slowly than they come.
+  const auto backlog = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < backlog) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GT(sent.load(), 100);
+  ASSERT_EQ(kill(hall_->pid(), SIGTERM), 0);
+  const auto gone = Clock::now();
+  const std::optional<int> status = hall_->Wait(std::chrono::seconds(6));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - gone);
+  flooding = false;
+  flood.join();
+  ASSERT_TRUE(status) << "the client still ran " << took.count() << " ms after its hall went away, " << sent
+                      << " records sent";
+  EXPECT_NE(Read(hall_log_).find("client ended with status 0 after the hall went away"), std::string::npos)
+      << took.count() << " ms\n" << Read(hall_log_).substr(0, 4000);
+  std::printf("client ended %lld ms after its hall, %d records sent\n", static_cast<long long>(took.count()),
+              sent.load());
+}
+
 // What would rewrite the table if the client took it: every one sends the
 // others under other names, or leaves the user out. After each the table
 // must be the one first sent.
 TEST_F(HostileServerTest, NotificationsThatWouldRewriteTheTableChangeNothing) {
   ASSERT_TRUE(TableAsSent("seated")) << Output();
-  const Bytes impostor = WirePlayer(2002, 1, "冒名者");
+  const Bytes impostor = WirePlayer(2002, 1, "冒名者", 777, 7777);
 
   // A stored stage whose length word disagrees with its bytes.
   for (uint32_t told : {uint32_t(impostor.size()), uint32_t(impostor.size() + 28 + 16), 0u}) {
@@ -723,7 +805,7 @@ TEST_F(HostileServerTest, NotificationsThatWouldRewriteTheTableChangeNothing) {
   }
 
   // The same seat sent again: taken, but nothing new is printed.
-  server_->Notify(211011, WirePlayer(2002, 1, "对家乙"));
+  server_->Notify(211011, SeatOf(kOthers[0]));
   ASSERT_TRUE(TableAsSent("the same seat again")) << Output();
   EXPECT_EQ(Count("对家乙进入第1桌"), 1u) << Output();
 
@@ -762,6 +844,7 @@ TEST_F(HostileServerTest, NotificationsThatWouldRewriteTheTableChangeNothing) {
   ASSERT_TRUE(TableAsSent("after an unfinished message")) << Output();
 
   EXPECT_FALSE(server_->ClientClosed());
+  EXPECT_TRUE(ScoresAsSent()) << Output();
   ExpectCleanExit();
 }
 
@@ -770,7 +853,7 @@ TEST_F(HostileServerTest, NotificationsThatWouldRewriteTheTableChangeNothing) {
 // for one encrypted packet must check them as the general path does).
 TEST_F(HostileServerTest, EncryptedStagesThatLieChangeNothing) {
   ASSERT_TRUE(TableAsSent("seated")) << Output();
-  const Bytes impostor = WirePlayer(2002, 1, "冒名者");
+  const Bytes impostor = WirePlayer(2002, 1, "冒名者", 777, 7777);
   const std::vector<Send> stages = {
       {211011, impostor, std::nullopt, false, false, std::nullopt, kAes, std::nullopt, uint32_t(impostor.size())},
       {211011, impostor, std::nullopt, false, false, std::nullopt, kAes, std::nullopt, 0u},
@@ -782,6 +865,151 @@ TEST_F(HostileServerTest, EncryptedStagesThatLieChangeNothing) {
     ASSERT_TRUE(TableAsSent("an encrypted stage that lies")) << Output();
   }
   ExpectCleanExit();
+}
+
+// A crafted replay file, opened as a user opens one from the file manager
+// (`wvbn FILE.qprep`): a valid container whose steps are ones the recorder
+// never writes (every other notification the client handles, among them the
+// server's message box, the end of the table and the post to the hall), or
+// whose last step's length passes the end of the body. The first must be
+// refused as damaged, the second play the steps before the lie and say the
+// file is incomplete; neither may show anything of its steps or crash.
+class HostileReplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = work_.File("dist/wvbn");
+    fs::create_directories(work_.File("dist/hall/system"));
+    fs::copy_file(WVBN_BIN, program_);
+    fs::permissions(program_, fs::perms::owner_all);
+    fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
+    if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
+      fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
+  }
+
+  struct Step {
+    uint32_t id;
+    Bytes body;
+    std::optional<uint32_t> told_length = std::nullopt;  // the step's length word, when it lies
+  };
+
+  // A game room's replay: the 108-byte header, then the table record (216
+  // bytes, the record count at word 2), four player records of 192 bytes and
+  // the steps (time, id, length, body), deflated.
+  std::string Write(const std::string& name, const std::vector<Step>& steps) {
+    Bytes body = Words({0, 0, 4}, 216);
+    for (int c = 0; c < 4; ++c) {
+      const Bytes player = Words({3000 + c}, 192);
+      body.insert(body.end(), player.begin(), player.end());
+    }
+    uint32_t time = 0;
+    for (const Step& st : steps) {
+      for (uint32_t w : {time += 10, st.id, st.told_length ? *st.told_length : uint32_t(st.body.size())}) Put(body, w);
+      body.insert(body.end(), st.body.begin(), st.body.end());
+    }
+    Bytes file(108, 0);
+    std::memcpy(file.data(), "QpRep\0wvbn", 10);
+    auto set = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    set(20, 4);  // the program's version, so that no version warning shows
+    set(24, 0);
+    set(52, uint32_t(steps.size()));
+    set(56, time);
+    set(60, 0xFFFFFFFFu);  // no snapshot
+    set(64, uint32_t(body.size()));
+    set(68, 3000);
+    uLongf n = compressBound(static_cast<uLong>(body.size()));
+    Bytes packed(n);
+    EXPECT_EQ(compress2(packed.data(), &n, body.data(), static_cast<uLong>(body.size()), Z_BEST_SPEED), Z_OK);
+    file.insert(file.end(), packed.begin(), packed.begin() + long(n));
+    const std::string path = work_.File(name);
+    EXPECT_TRUE(plat::WriteWholeFile(path, std::string(file.begin(), file.end())));
+    return path;
+  }
+
+  // The program run on the file as a file manager runs it, to its end.
+  std::string Open(const std::string& file) {
+    const std::string log = work_.File("replay.txt");
+    ChildProcess client({program_, file},
+                        {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                         "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + work_.File("replay.jpg"),
+                         "QP_AUTO_GAME_ACTIONS=observe", "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
+                         "QP_HALL_LINK_DIR=" + work_.File("link"),
+                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                        log);
+    EXPECT_TRUE(client.started());
+    const std::optional<int> status = client.Wait(std::chrono::seconds(90));
+    std::string out = Read(log);
+    for (const auto& e : fs::directory_iterator(work_.File("dist")))
+      if (e.path().extension() == ".log") out += Read(e.path().string());
+    EXPECT_TRUE(status) << out;
+    if (status) {
+      EXPECT_EQ(*status, 0) << out;
+    }
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: "})
+      EXPECT_EQ(out.find(report), std::string::npos) << report << "\n" << out;
+    return out;
+  }
+
+  static size_t CountIn(const std::string& out, const std::string& utf8) {
+    size_t n = 0;
+    for (size_t at = out.find(utf8); at != std::string::npos; at = out.find(utf8, at + utf8.size())) ++n;
+    return n;
+  }
+
+  TempDir work_;
+  std::string program_;
+};
+
+constexpr uint32_t kRecorderSteps[] = {211040, 211028, 211160, 229500, 221170, 223100, 211080};
+
+Bytes TextBody(size_t at, const std::string& text) {
+  Bytes b(at, 0);
+  b.insert(b.end(), text.begin(), text.end());
+  b.push_back(0);
+  return b;
+}
+
+TEST_F(HostileReplayTest, AFileOfStepsTheRecorderNeverWritesIsRefusedAsDamaged) {
+  // The server's message box, the table's end (the game's notice, the
+  // server's closing text box), the post to the hall; then every other
+  // notification the client handles, with a body and without; a step whose
+  // length lies last.
+  std::vector<Step> steps = {{210530, TextBody(0, "伪造的消息框")},
+                             {211000, Words({0, 1, 1, 0, 0, -5, -300}, 28)},
+                             {211410, TextBody(32, "伪造标题|伪造的结果")},
+                             {211025, Words({kUser}, 4)}};
+  const DescribedIds& ids = Described();
+  ASSERT_FALSE(ids.handled.empty()) << QP_PROTOCOL_DOC;
+  for (uint32_t id : ids.handled) {
+    if (std::count(std::begin(kRecorderSteps), std::end(kRecorderSteps), id)) continue;
+    steps.push_back({id, Bytes(64, 0x41)});
+    steps.push_back({id, {}});
+  }
+  steps.push_back({229500, Bytes(8, 0), 0x7FFFFFF0u});
+  const std::string out = Open(Write("crafted.qprep", steps));
+
+  EXPECT_NE(out.find("wvbn: the replay could not be loaded"), std::string::npos) << out;
+  EXPECT_EQ(out.find("steps playing"), std::string::npos) << out;
+  // Told, in the log and to the user, and nothing of the steps shown.
+  EXPECT_NE(out.find("a step the recorder does not write (step 0, id 210530)"), std::string::npos) << out;
+  EXPECT_EQ(CountIn(out, "wvbn: box: "), 1u) << out;
+  EXPECT_EQ(CountIn(out, plat::GbkToUtf8("wvbn: box: 录像文件已损坏，无法播放")), 1u) << out;
+  EXPECT_EQ(CountIn(out, plat::GbkToUtf8("伪造")), 0u) << out;
+  EXPECT_EQ(CountIn(out, "wvbn: notice: "), 0u) << out;
+}
+
+TEST_F(HostileReplayTest, AStepWhoseLengthLiesEndsTheFileAndTheUserIsTold) {
+  // Steps the recorder writes, the game's end among them; then one whose
+  // length passes the body's end by far.
+  Bytes over(972, 0);
+  const std::string out = Open(Write("lying.qprep", {{229500, Words({0, 0}, 8)},
+                                                      {211080, over},
+                                                      {229500, Bytes(8, 0), 0x7FFFFFF0u}}));
+  EXPECT_NE(out.find("wvbn: replay of 2 steps playing"), std::string::npos) << out;
+  EXPECT_EQ(CountIn(out, plat::GbkToUtf8("wvbn: box: 录像文件不完整，只能播放其中的2步。")), 1u) << out;
+  EXPECT_EQ(CountIn(out, "wvbn: box: "), 1u) << out;
+  EXPECT_NE(out.find("wvbn: replay over, scores by chair 0 0 0 0"), std::string::npos) << out;
 }
 
 // The notifications and faults that end the connection, one run each (and
