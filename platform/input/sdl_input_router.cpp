@@ -135,6 +135,9 @@ bool SdlInputRouter::Route(const SDL_Event& event) {
   HWND hwnd = it->second;
   Entry* e = Find(hwnd);
   if (!e) return false;
+  if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+      event.type == SDL_MOUSEWHEEL)
+    stirred_at_ = MessageTick();
   int x = 0, y = 0;
   SDL_GetWindowPosition(e->window, &x, &y);
   e->translator.SetClientOrigin(x, y);
@@ -166,6 +169,8 @@ void SdlInputRouter::TakeKeyboardFocus(HWND hwnd) {
 
 namespace {
 
+constexpr uint32_t kPointerSettleMs = 250;
+
 RECT ScreenRectOf(SDL_Window* window) {
   int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
   SDL_GetWindowPosition(window, &x, &y);
@@ -179,6 +184,16 @@ RECT ScreenRectOf(SDL_Window* window) {
 void SdlInputRouter::TakeSnapshot() {
   Snapshot now;
   for (const auto& [hwnd, e] : windows_) now.rects[hwnd] = ScreenRectOf(e.window);
+  {
+    std::lock_guard<std::mutex> hold(snapshot_lock_);
+    for (const auto& [hwnd, rect] : now.rects) {
+      auto was = snapshot_.rects.find(hwnd);
+      if (was == snapshot_.rects.end() || was->second.left != rect.left || was->second.top != rect.top ||
+          was->second.right != rect.right || was->second.bottom != rect.bottom)
+        stirred_at_ = MessageTick();
+    }
+  }
+  now.stirred_at = stirred_at_;
   SDL_Window* under = SDL_GetMouseFocus();
   if (under && by_sdl_id_.count(SDL_GetWindowID(under))) {
     int x = 0, y = 0, local_x = 0, local_y = 0;
@@ -193,7 +208,7 @@ void SdlInputRouter::TakeSnapshot() {
 
 bool SdlInputRouter::KnownPointer(POINT* out) {
   std::lock_guard<std::mutex> hold(snapshot_lock_);
-  if (!snapshot_.pointer_known) return false;
+  if (!snapshot_.pointer_known || MessageTick() - snapshot_.stirred_at < kPointerSettleMs) return false;
   *out = snapshot_.pointer;
   return true;
 }

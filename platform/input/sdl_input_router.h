@@ -75,7 +75,12 @@ class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend,
     std::map<HWND, RECT> rects;
     bool pointer_known = false;
     POINT pointer{};
+    // The last pointer event or window move: SDL's pointer is relative to
+    // where the window was when the event was made, which a move in flight
+    // makes wrong, so the position is taken only once both have settled.
+    uint32_t stirred_at = 0;
   };
+  uint32_t stirred_at_ = 0;
   std::mutex snapshot_lock_;
   Snapshot snapshot_;
 
