@@ -230,7 +230,6 @@ uint32_t GameCore::IdleFor() {
 }
 
 bool GameCore::SendModuleMessage(uint32_t target, uint32_t message, uintptr_t wparam, uintptr_t lparam) {
-  NoteActivity();
   Wake();
   if (target == kCoreModuleId) {
     RunCoreCommand(message, wparam, lparam);
@@ -242,7 +241,6 @@ bool GameCore::SendModuleMessage(uint32_t target, uint32_t message, uintptr_t wp
 
 uint32_t GameCore::PostModuleMessage(uint32_t target, uint32_t message, uintptr_t wparam, uintptr_t lparam) {
   pending_.push_back(ModuleMessage{target, message, wparam, lparam});
-  NoteActivity();
   Wake();
   return static_cast<uint32_t>(pending_.size());
 }

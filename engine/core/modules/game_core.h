@@ -59,10 +59,12 @@ class GameCore {
   bool IsIdle() const { return idle_.load(std::memory_order_acquire); }
   void SetWaker(std::function<void()> waker) { waker_ = std::move(waker); }
   void Wake() {
+    NoteActivity();
     if (idle_.load(std::memory_order_acquire) && waker_) waker_();
   }
-  // Counts what may have changed the scene: module messages and whatever
-  // reached the host window. A module that only looks for changes compares it.
+  // Counts what may have changed the scene: every wake (module messages,
+  // scene changes) and whatever reached the host window. A module that only
+  // looks for changes compares it.
   void NoteActivity() { activity_.fetch_add(1, std::memory_order_relaxed); }
   uint32_t Activity() const { return activity_.load(std::memory_order_relaxed); }
 

@@ -410,13 +410,19 @@ TEST_F(HostWindowTest, TheInputModulesWindowPollingRunsAtItsIntervalUntilThePoin
   ASSERT_GE(runs.size(), 2u);
   for (uint32_t gap : Gaps(runs)) EXPECT_GE(gap, CQuillMossWnd::kIdleTickMs);
   EXPECT_TRUE(window_->GetCore().IsIdle());
-  // Something changes the scene: the module looks again within its interval.
-  runs.clear();
-  const uint32_t changed_at = window_->GetCore().GetTime();
-  window_->GetCore().PostModuleMessage(kObjectModuleId, 0, 0, 0);
-  RunAsTheTimer(*window_, clock_, 300, note_run);
-  ASSERT_FALSE(runs.empty());
-  EXPECT_LE(runs.front() - changed_at, InputModule::kRunInterval + 1 + CQuillMossWnd::kTickMs);
+  // Something changes the scene (a module message; a change the objects'
+  // module marks for drawing): the module looks again within its interval.
+  for (const auto& change : std::vector<std::function<void()>>{
+           [&] { window_->GetCore().PostModuleMessage(kObjectModuleId, 0, 0, 0); },
+           [&] { Objects()->RedrawAll(); }}) {
+    RunAsTheTimer(*window_, clock_, 500);
+    runs.clear();
+    const uint32_t changed_at = window_->GetCore().GetTime();
+    change();
+    RunAsTheTimer(*window_, clock_, 300, note_run);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_LE(runs.front() - changed_at, InputModule::kRunInterval + 1 + CQuillMossWnd::kTickMs);
+  }
   // The pointer leaves the window: the window hears of it (as the display
   // tells it of the pointer crossing its edge), and the next run, at most its
   // interval later, sees it.
