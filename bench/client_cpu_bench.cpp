@@ -29,41 +29,6 @@ constexpr double kWaitSeconds = 20;
 constexpr double kGameSeconds = 600;
 constexpr int kRuns = 3;
 
-struct Usage {
-  double cpu_s = 0;
-  long switches = 0;
-  bool ok = false;
-};
-
-// utime+stime of every thread and the context switches of the main one.
-Usage UsageOf(pid_t pid) {
-  Usage u;
-  const std::string base = "/proc/" + std::to_string(pid);
-  const std::string stat = ReadFile(base + "/stat");
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return u;
-  std::istringstream rest(stat.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  u.cpu_s = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-  // Every thread's switches: the display thread's count as much as the main one's.
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator(base + "/task", ec)) {
-    std::istringstream status(ReadFile(task.path() / "status"));
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        u.switches += std::atol(line.c_str() + line.find(':') + 1);
-    }
-  }
-  u.ok = true;
-  return u;
-}
-
 struct Figures {
   double idle_percent = 0, idle_switches = 0, game_percent = 0, game_switches = 0, game_seconds = 0;
 };

@@ -22,6 +22,7 @@
 
 #include "bench/bench_verdict.h"
 #include "bench/program_run.h"
+#include "tests/common/private_x_server.h"
 
 namespace fs = std::filesystem;
 
@@ -120,30 +121,6 @@ void PrintBreakdown(const char* when, pid_t pid, const std::string& program) {
   std::fflush(stdout);
 }
 
-// An X server of the bench's own on a free display.
-class XServer {
- public:
-  explicit XServer(const fs::path& work) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    const fs::path out = work / "xvfb.txt";
-    server_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0",
-                                                               "1280x1024x24", "-nolisten", "tcp"},
-                                      std::vector<std::string>{}, out.string());
-    const std::regex number("(?:^|\n)(\\d+)\n");
-    for (int i = 0; i < 1000 && display_.empty(); ++i) {
-      std::smatch m;
-      const std::string text = ReadFile(out);
-      if (std::regex_search(text, m, number)) display_ = ":" + m[1].str();
-      else usleep(10000);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  std::unique_ptr<Child> server_;
-  std::string display_;
-};
-
 struct Run {
   std::unique_ptr<Child> server, hall;
   pid_t client = 0;
@@ -220,7 +197,7 @@ int main() {
   bench::PrintMachine();
   const fs::path x_work = folder.path / "x";
   fs::create_directories(x_work, ec);
-  XServer x(x_work);
+  PrivateXServer x((x_work / "xvfb.txt").string(), "1280x1024x24");
   bench::Verdicts verdicts;
   if (x.display().empty()) {
     std::printf("client_memory: no X server (Xvfb) could be started\n");

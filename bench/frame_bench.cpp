@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_verdict.h"
+#include "bench/memory_window.h"
 #include "engine/core/paint/dirty_rect_list.h"
 #include "engine/core/modules/game_core.h"
 #include "engine/core/paint/gdi_paint_module.h"
@@ -31,24 +32,7 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 752, kCardWidth = 118, kCardHeight = 160;
 constexpr int kCards = 150, kPerRow = 30;
 
-// A window in memory: the rectangles shown are copied, as the null display does.
-class MemoryWindow final : public WindowPresenter {
- public:
-  int GetDepth() override { return 32; }
-  void RequestPaint(plat::HWND) override {}
-  bool Present(plat::HWND, const uint32_t* pixels, int width, int height, const Rect* rects, size_t count) override {
-    surface_.resize(size_t(width) * height);
-    for (size_t i = 0; i < count; ++i)
-      for (int y = rects[i].top; y < rects[i].bottom; ++y)
-        std::memcpy(&surface_[size_t(y) * width + rects[i].left], &pixels[size_t(y) * width + rects[i].left],
-                    size_t(rects[i].right - rects[i].left) * 4);
-    return true;
-  }
-  const std::vector<uint32_t>& surface() const { return surface_; }
-
- private:
-  std::vector<uint32_t> surface_;
-};
+using bench::MemoryWindow;
 
 // A card face: opaque inside rounded corners, which are clear (keyed) or
 // fade out over two pixels (alpha).

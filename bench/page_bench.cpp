@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_verdict.h"
+#include "bench/memory_window.h"
 #include "engine/core/blit/render_geometry.h"
 #include "engine/core/modules/game_core.h"
 #include "engine/core/paint/gdi_paint_module.h"
@@ -35,6 +36,8 @@
 #include "tools/qp-local-server/page_server.h"
 
 namespace {
+
+using bench::MemoryWindow;
 
 constexpr int kPageWidth = 240, kPageHeight = 142;
 constexpr int kWait = 30000;
@@ -142,23 +145,6 @@ void BM_BareEngineLoad(benchmark::State& state) {
 // redraw of a window of the table's size, the advert page's picture (or the
 // empty tab's) drawn at its place, shown on a window held in memory; then the
 // engine's turn, as the UI thread's wait gives it.
-class MemoryWindow final : public WindowPresenter {
- public:
-  int GetDepth() override { return 32; }
-  void RequestPaint(plat::HWND) override {}
-  bool Present(plat::HWND, const uint32_t* pixels, int width, int height, const Rect* rects, size_t count) override {
-    surface_.resize(size_t(width) * height);
-    for (size_t i = 0; i < count; ++i)
-      for (int y = rects[i].top; y < rects[i].bottom; ++y)
-        std::memcpy(&surface_[size_t(y) * width + rects[i].left], &pixels[size_t(y) * width + rects[i].left],
-                    size_t(rects[i].right - rects[i].left) * 4);
-    return true;
-  }
-  const std::vector<uint32_t>& surface() const { return surface_; }
-
- private:
-  std::vector<uint32_t> surface_;
-};
 
 class Frame {
  public:

@@ -77,42 +77,12 @@ std::vector<pid_t> TreeOf(pid_t root) {
   return out;
 }
 
-struct Usage {
-  double cpu_s = 0;
-  long switches = 0;
-  bool ok = false;
-};
-
-// utime+stime of a process's threads and the context switches of every thread.
-Usage UsageOfOne(pid_t pid) {
-  Usage u;
-  const std::string base = "/proc/" + std::to_string(pid);
-  const std::string stat = ReadFile(base + "/stat");
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return u;
-  std::istringstream rest(stat.substr(close + 2));
-  std::string field;
-  unsigned long long ticks = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i)
-    if (i >= 14) ticks += std::stoull(field);
-  u.cpu_s = double(ticks) / double(sysconf(_SC_CLK_TCK));
-  for (const std::string& task : PidsOf(base + "/task")) {
-    std::istringstream status(ReadFile(base + "/task/" + task + "/status"));
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        u.switches += std::atol(line.c_str() + line.find(':') + 1);
-  }
-  u.ok = true;
-  return u;
-}
-
 // Each process of the tree by pid, so that one that came or went between two
 // readings counts only for what it did while both saw it.
 std::map<pid_t, Usage> UsageOfTree(pid_t root) {
   std::map<pid_t, Usage> out;
   for (pid_t p : TreeOf(root))
-    if (Usage u = UsageOfOne(p); u.ok) out[p] = u;
+    if (Usage u = UsageOf(p); u.ok) out[p] = u;
   return out;
 }
 

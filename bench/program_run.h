@@ -1,6 +1,6 @@
 #pragma once
-// What the benches that run the whole program share: the program's folder
-// with its own keys, and the figures of a running process read from /proc.
+// What the benches that run the whole program share: the program's folder,
+// the local server, and the figures of a running process read from /proc.
 #include <time.h>
 #include <unistd.h>
 
@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/child_process.h"
+#include "tests/common/child_process.h"
+#include "tests/common/local_server_run.h"
+#include "tests/common/program_folder.h"
 
 namespace bench {
 
@@ -62,50 +64,50 @@ inline double ResidentMB(pid_t pid) {
   return 0;
 }
 
-// Keys of the bench's own, random, as ./run.sh setup makes them.
-inline bool WriteSecrets(const fs::path& path) {
-  std::ifstream random("/dev/urandom", std::ios::binary);
-  auto hex = [&](int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) {
-      char b = 0;
-      random.read(&b, 1);
-      char two[3];
-      std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(b));
-      out += two;
-    }
-    return out;
-  };
-  std::ofstream out(path);
-  out << "[channel]\n";
-  for (int i = 0; i < 6; ++i) out << "Key" << i << "=" << hex(128) << "\n";
-  out << "Greeting=" << hex(10) << "\n[hall]\nKey=" << hex(128) << "\n[allowlist]\nKey=" << hex(16) << "\n";
-  out.close();
+// What a process used, as /proc counts it.
+struct Usage {
+  double cpu_s = 0;
+  long switches = 0;
+  bool ok = false;
+};
+
+// The CPU time (utime+stime) of a process's threads and the context
+// switches of every thread of it, from /proc.
+inline Usage UsageOf(pid_t pid) {
+  Usage u;
+  const std::string base = "/proc/" + std::to_string(pid);
+  const std::string stat = ReadFile(base + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return u;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  u.cpu_s = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
   std::error_code ec;
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ec);
-  return random && out && !ec;
+  for (const auto& task : fs::directory_iterator(base + "/task", ec)) {
+    std::istringstream status(ReadFile(task.path() / "status"));
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        u.switches += std::atol(line.c_str() + line.find(':') + 1);
+    }
+  }
+  u.ok = true;
+  return u;
 }
 
-// A fresh program folder as the installer leaves it: the client, its own
+// A fresh program folder as the installer leaves it: the client, the tests'
 // keys, the skins and the settings file.
 inline bool PrepareFolder(const fs::path& work, const char* who) {
   std::error_code ec;
   fs::remove_all(work, ec);
-  fs::create_directories(work / "hall", ec);
-  const fs::path program = work / "wvbn";
-  fs::copy_file(QP_WVBN_BIN, program, ec);
-  if (ec) {
-    std::fprintf(stderr, "%s: %s\n", who, ec.message().c_str());
-    return false;
-  }
-  if (!WriteSecrets(work / "secrets.ini")) {
-    std::fprintf(stderr, "%s: no keys file could be written in %s\n", who, work.c_str());
-    return false;
-  }
-  fs::create_directory_symlink(fs::path(QP_SKIN_DIST) / "skins", work / "skins", ec);
-  if (fs::exists(fs::path(QP_SKIN_DIST) / "wvbn.ini", ec))
-    fs::copy_file(fs::path(QP_SKIN_DIST) / "wvbn.ini", work / "wvbn.ini", ec);
-  return true;
+  const std::string error = qp_test::AssembleProgramFolder(work.string(), QP_WVBN_BIN, QP_SKIN_DIST);
+  if (!error.empty()) std::fprintf(stderr, "%s: %s\n", who, error.c_str());
+  return error.empty();
 }
 
 // The local server on a free port of its own; the port, or "" when it did
@@ -118,13 +120,8 @@ inline std::string StartServer(const fs::path& work, std::unique_ptr<Child>& ser
                                 "--verbose"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   server = std::make_unique<Child>(args, std::vector<std::string>{}, (work / "server.out").string());
-  std::string port;
-  for (int i = 0; i < 500 && port.empty(); ++i) {
-    usleep(10000);
-    port = ReadFile(work / "port");
-  }
-  while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
-  return port;
+  const int port = qp_test::WaitForPortFile((work / "port").string(), std::chrono::seconds(5));
+  return port ? std::to_string(port) : std::string();
 }
 
 // The bench's own folder, gone when the bench ends however it ends.

@@ -47,6 +47,7 @@
 #include "net/qrx_transforms.h"
 #include "platform/messages/message_queue.h"
 #include "platform/sockets/sockets.h"
+#include "tests/common/test_secrets.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/server_session.h"
 
@@ -75,14 +76,6 @@ class OnServerCore {
   OnServerCore(const OnServerCore&) = delete;
   OnServerCore& operator=(const OnServerCore&) = delete;
 };
-
-plat::Secrets BenchSecrets() {
-  plat::Secrets s;
-  for (size_t b = 0; b < s.channel_keys.size(); ++b)
-    for (size_t i = 0; i < s.channel_keys[b].size(); ++i) s.channel_keys[b][i] = static_cast<uint8_t>(b + i * 3);
-  s.greeting = "bench-greeting-20chr";
-  return s;
-}
 
 // Answers every request with its own body.
 class Echo : public ServerHandler {
@@ -273,7 +266,7 @@ class PlainPingPong {
 // A request with an echoed reply through the connection to the local server.
 class QrxRoundTrip {
  public:
-  explicit QrxRoundTrip(size_t n) : secrets_(BenchSecrets()), server_(&echo_), channel_(secrets_, nullptr, 0, 0, 0),
+  explicit QrxRoundTrip(size_t n) : secrets_(qp_test::TestSecrets()), server_(&echo_), channel_(secrets_, nullptr, 0, 0, 0),
                                     body_(n, 'r') {
     ServerConfig config;
     config.secrets = secrets_;

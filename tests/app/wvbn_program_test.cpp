@@ -8,6 +8,7 @@
 #include "platform/files/files.h"
 #include "platform/system/process.h"
 #include "platform/files/secrets.h"
+#include "pump_until.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 
@@ -52,11 +53,8 @@ TEST(WvbnProgram, StartsConnectsOpensItsWindowAndClosesCleanly) {
   auto pid = plat::SpawnProcess(Argv(folder, server.port()));
   ASSERT_TRUE(pid);
   // The engine starts once the version was taken and the main window exists.
-  bool open = false;
-  for (int i = 0; i < 3000 && !open; ++i) {
-    open = folder.FrameLog().find("GameCore Start") != std::string::npos;
-    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool open = qp_test::WaitUntil([&] { return folder.FrameLog().find("GameCore Start") != std::string::npos; },
+                                       qp_test::milliseconds(30000), qp_test::milliseconds(10));
   EXPECT_TRUE(open);
   kill(*pid, SIGTERM);
   EXPECT_EQ(plat::WaitProcess(*pid), 0);
@@ -75,17 +73,14 @@ TEST(WvbnProgram, StartsConnectsOpensItsWindowAndClosesCleanly) {
 }
 
 TEST(WvbnProgram, AReplayFileOnTheCommandLineStartsOfflineWithoutAServer) {
-  ProgramFolder folder(frame_test::ServerSecrets());
+  ProgramFolder folder(qp_test::TestSecrets());
   std::string replay = folder.dir().File("game one.qprep");
   (void)plat::WriteWholeFile(replay, "replay");
   auto pid = plat::SpawnProcess({"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                  "QP_DISPLAY=sdl", "XDG_DATA_HOME=" + folder.DataHome(), folder.Exe(), replay});
   ASSERT_TRUE(pid);
-  bool open = false;
-  for (int i = 0; i < 3000 && !open; ++i) {
-    open = folder.FrameLog().find("GameCore Start") != std::string::npos;
-    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool open = qp_test::WaitUntil([&] { return folder.FrameLog().find("GameCore Start") != std::string::npos; },
+                                       qp_test::milliseconds(30000), qp_test::milliseconds(10));
   EXPECT_TRUE(open) << folder.FrameLog();
   kill(*pid, SIGTERM);
   EXPECT_EQ(plat::WaitProcess(*pid), 0);
@@ -116,7 +111,7 @@ std::string RunUnderHall(const ProgramFolder& folder, int port, const char* quit
 }
 
 TEST(WvbnProgram, UnderTheHallReportsAFailedConnectAsStatusZero) {
-  ProgramFolder folder(frame_test::ServerSecrets());
+  ProgramFolder folder(qp_test::TestSecrets());
   std::string hall = RunUnderHall(folder, frame_test::kClosedPort, "status");
   EXPECT_NE(hall.find("hall: status 0 (wParam 0): user 1001"), std::string::npos) << hall;
   EXPECT_NE(hall.find("client ended with status 1"), std::string::npos) << hall;

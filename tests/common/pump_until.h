@@ -27,6 +27,15 @@ bool PumpUntil(Done&& done, Step&& step, milliseconds limit) {
   return true;
 }
 
+// The step of a wait on another process or thread bounded by real time: lets
+// `every` pass between looks.
+inline auto SleepStep(milliseconds every) {
+  return [every](milliseconds) {
+    std::this_thread::sleep_for(every);
+    return true;
+  };
+}
+
 // Waits for a state another thread brings about, looking every `every` until
 // `limit` of such looks have passed (a loaded machine waits longer, never less).
 template <class Done>

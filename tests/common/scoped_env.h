@@ -4,6 +4,13 @@
 #include <optional>
 #include <string>
 
+// The variable's value, or `fallback` when it is not set: for a scope that
+// only fills in a default.
+inline std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value ? value : fallback;
+}
+
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {

@@ -64,7 +64,7 @@ class SeatedConnectionTest : public ::testing::Test {
 
   TempDir dir_;
   std::optional<ProgramFolderScope> folder_;
-  plat::Secrets secrets_ = conn_test::TestSecrets();
+  plat::Secrets secrets_ = qp_test::TestSecrets();
   RequestScript script_;
   LocalServer server_{&script_};
   conn_test::Inbox inbox_;

@@ -219,7 +219,7 @@ TEST_F(GameConnectTest, TheRecordsCarryTheTableOfTheTableRecord) {
 
 TEST(GameRequestTimeouts, FiveSecondsForTheCardGamesIds) {
   conn_test::Inbox inbox;
-  QrxConnection<CGameConnect> connect(conn_test::TestSecrets());
+  QrxConnection<CGameConnect> connect(qp_test::TestSecrets());
   EXPECT_EQ(connect.GetRequestTimeout(220001), 5);
   EXPECT_EQ(connect.GetRequestTimeout(229510), 5);
   EXPECT_EQ(connect.GetRequestTimeout(400003), 5);

@@ -31,6 +31,7 @@
 #include "loopback_http_server.h"
 #include "platform/system/page_engine.h"
 #include "private_x_server.h"
+#include "pump_until.h"
 #include "scoped_env.h"
 #include "socket_pump.h"
 #include "tests/game/table_view_test_env.h"
@@ -187,13 +188,10 @@ class OpenedUrls {
   }
   // Waits (boundedly) for the browser worker.
   std::vector<std::string> WaitFor(size_t n) {
-    for (int i = 0; i < 500; ++i) {
-      {
-        std::lock_guard<std::mutex> hold(mu_);
-        if (urls_.size() >= n) return urls_;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    qp_test::WaitUntil([&] {
+      std::lock_guard<std::mutex> hold(mu_);
+      return urls_.size() >= n;
+    }, qp_test::milliseconds(5000), qp_test::milliseconds(10));
     std::lock_guard<std::mutex> hold(mu_);
     return urls_;
   }

@@ -27,6 +27,7 @@
 #include "platform/display/message_box.h"
 #include "platform/files/user_folders.h"
 #include "platform/text/text_codec.h"
+#include "pump_until.h"
 #include "tests/game/table_view_test_env.h"
 
 namespace {
@@ -530,13 +531,10 @@ class BusyboxHttpd {
       std::optional<int> pid =
           plat::SpawnProcess({"busybox", "httpd", "-f", "-p", "127.0.0.1:" + std::to_string(port), "-h", root});
       if (!pid) return false;
-      for (int i = 0; i < 200; ++i) {
-        if (plat::HttpGet("http://127.0.0.1:" + std::to_string(port) + "/index.html").ok) {
-          pid_ = *pid;
-          port_ = port;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (qp_test::WaitUntil([&] { return plat::HttpGet("http://127.0.0.1:" + std::to_string(port) + "/index.html").ok; },
+                             qp_test::milliseconds(2000), qp_test::milliseconds(10))) {
+        pid_ = *pid;
+        port_ = port;
       }
       if (!pid_) {
         kill(*pid, SIGTERM);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pump_until.h"
+#include "test_secrets.h"
 #include "net/game_channel_socket.h"
 #include "net/qrx_packet.h"
 #include "net/qrx_transforms.h"
@@ -15,15 +16,6 @@
 #include "platform/sockets/sockets.h"
 
 namespace conn_test {
-
-inline plat::Secrets TestSecrets() {
-  plat::Secrets s;
-  for (size_t b = 0; b < s.channel_keys.size(); ++b)
-    for (size_t i = 0; i < s.channel_keys[b].size(); ++i)
-      s.channel_keys[b][i] = static_cast<uint8_t>(b * 37 + i * 11 + 5);
-  s.greeting = "qp-test-greeting-20c";
-  return s;
-}
 
 struct Received {
   uint32_t id = 0;

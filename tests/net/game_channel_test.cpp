@@ -5,16 +5,11 @@
 #include "net/game_channel_socket.h"
 #include "net/qrx_transforms.h"
 #include "packet_fixtures.h"
+#include "test_secrets.h"
 
 namespace {
 
-plat::Secrets TestSecrets() {
-  plat::Secrets s;
-  for (int b = 0; b < 6; ++b)
-    for (int i = 0; i < 128; ++i) s.channel_keys[b][i] = static_cast<uint8_t>(b * 40 + i);
-  s.greeting = "abcdefghij0123456789";
-  return s;
-}
+using qp_test::TestSecrets;
 
 class RecordingChannel : public CGameChannelSocket {
  public:
@@ -89,12 +84,12 @@ TEST(GameChannel, NullKeyAndNoFlagsStillFrameWithACrc) {
 TEST(GameChannel, GreetingIsTheRawFirstFrame) {
   TestChannel channel(TestSecrets(), nullptr, 0, 0, 0);
   EXPECT_EQ(channel.ChannelGreetingLength(), 20u);
-  EXPECT_STREQ(channel.ChannelGreeting(), "abcdefghij0123456789");
+  EXPECT_STREQ(channel.ChannelGreeting(), TestSecrets().greeting.c_str());
   CQrxBuffer frame;
   ASSERT_EQ(channel.GreetingFrame(frame), 1);
   Bytes want;
   PutU32(want, 21);
-  for (char c : std::string("abcdefghij0123456789")) want.push_back(static_cast<uint8_t>(c));
+  for (char c : TestSecrets().greeting) want.push_back(static_cast<uint8_t>(c));
   want.push_back(0);
   EXPECT_EQ(Bytes(frame.Data(), frame.Data() + frame.Size()), want);
 }

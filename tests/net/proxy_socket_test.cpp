@@ -201,7 +201,7 @@ TEST(ProxyConnect, TunnelCarriesTheChannelToTheServer) {
   script.SetReply(201001, {10, conn_test::Words({4, 0})});
   LocalServer server(&script);
   ServerConfig config;
-  config.secrets = conn_test::TestSecrets();
+  config.secrets = qp_test::TestSecrets();
   ASSERT_TRUE(server.Start(config));
   std::string port_bytes = Bytes({server.port() >> 8, server.port() & 0xFF});
   FakeProxy proxy({Expect(Bytes({5, 1, 0})), Reply(Bytes({5, 0})),

@@ -48,7 +48,7 @@ class Connection : public ::testing::Test {
   // Waits until the server has answered so many requests' worth of traffic.
   bool WaitRequests(size_t n) { return server.WaitForRequests(n, 10000); }
 
-  plat::Secrets secrets = conn_test::TestSecrets();
+  plat::Secrets secrets = qp_test::TestSecrets();
   RequestScript script;
   LocalServer server{&script};
   Inbox inbox;
@@ -304,7 +304,7 @@ TEST(ConnectionLifetime, DerivedConnectionDestroyedWhileItsWorkerReceivesIsSafe)
   RequestScript script;
   LocalServer server(&script);
   ServerConfig config;
-  config.secrets = conn_test::TestSecrets();
+  config.secrets = qp_test::TestSecrets();
   ASSERT_TRUE(server.Start(config));
   std::atomic<bool> stop{false};
   std::thread pusher([&] {
@@ -336,7 +336,7 @@ TEST(ConnectionSetup, ALiveConnectionOnDescriptorZeroIsConnected) {
   script.SetReply(201001, {10, Words({4, 0})});
   LocalServer server(&script);
   ServerConfig config;
-  config.secrets = conn_test::TestSecrets();
+  config.secrets = qp_test::TestSecrets();
   ASSERT_TRUE(server.Start(config));
   Inbox inbox;  // its queue's descriptors first
   // A program started without standard input: the next socket gets 0.
@@ -359,7 +359,7 @@ TEST(ConnectionSetup, ALiveConnectionOnDescriptorZeroIsConnected) {
 }
 
 TEST(ConnectionSetup, CloseWithoutConnectAndRefusedConnectAreHarmless) {
-  TestChannel channel(conn_test::TestSecrets());
+  TestChannel channel(qp_test::TestSecrets());
   channel.Close();
   channel.Close();
   EXPECT_EQ(conn_test::Request(channel, 1, "", 1, 10).result, 0);
@@ -381,9 +381,9 @@ TEST(ConnectionSetup, WrongGreetingIsRefusedByTheServer) {
   RequestScript script;
   LocalServer server(&script);
   ServerConfig config;
-  config.secrets = conn_test::TestSecrets();
+  config.secrets = qp_test::TestSecrets();
   ASSERT_TRUE(server.Start(config));
-  plat::Secrets other = conn_test::TestSecrets();
+  plat::Secrets other = qp_test::TestSecrets();
   other.greeting = "another-greeting-20c";
   TestChannel channel(other);
   Inbox inbox;
@@ -454,7 +454,7 @@ std::string PlainNotification(uint32_t message_id, uint32_t id, const std::strin
 }
 
 TEST(ConnectionSetup, FirstFrameIsTheRawGreetingUnlessTheServerSpeaksFirst) {
-  plat::Secrets secrets = conn_test::TestSecrets();
+  plat::Secrets secrets = qp_test::TestSecrets();
   {
     RawServer raw;
     TestChannel channel(secrets);

@@ -9,6 +9,7 @@
 
 #include "platform/display/display_service.h"
 #include "platform/display/null_display_backend.h"
+#include "scoped_env.h"
 
 namespace plat {
 namespace {
@@ -51,8 +52,7 @@ char kFlag[] = "-x";
 
 TEST(Application, RunsOnTheUiThreadWhileTheMainThreadServesTheDisplay) {
   // Outside a desktop session, whatever session runs the tests.
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  ScopedEnv no_x("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
   TestApp app;
   char* argv[] = {kName, kFlag, nullptr};
   EXPECT_EQ(RunApplication(2, argv), 107);

@@ -1,5 +1,6 @@
 #include "pump_until.h"
 #include "process_scopes.h"
+#include "scoped_env.h"
 #include "platform/audio/audio_device.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ TEST(AudioDevice, ProcessWideDeviceCanBeReplaced) {
 
 // The mixer on SDL's dummy driver: channel states.
 TEST(SdlAudio, ChannelStatesAndFreedHandles) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   auto dev = plat::MakeSdlAudioDevice();
   ASSERT_TRUE(dev->Init());
   std::string wav = MakeWav(2000);
@@ -173,7 +174,7 @@ int MixerThreads() {
 // An open output keeps the mixer's thread waking to render silence: it is
 // closed once nothing plays, and the next sound opens it again and is heard.
 TEST(SdlAudio, OutputRunsOnlyWhileSoundsPlay) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   auto dev = plat::MakeSdlAudioDevice();
   ASSERT_TRUE(dev->Init());
   std::string wav = MakeWav(100);
@@ -215,16 +216,15 @@ class DiskAudio : public ::testing::Test {
  protected:
   void SetUp() override {
     out_ = tmp_.File("out.raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", out_.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    driver_.emplace("SDL_AUDIODRIVER", "disk");
+    file_.emplace("SDL_DISKAUDIOFILE", out_);
+    delay_.emplace("SDL_DISKAUDIODELAY", "1");
     dev_ = plat::MakeSdlAudioDevice();
     ASSERT_TRUE(dev_->Init());
   }
   void TearDown() override {
     dev_.reset();
     plat::SetAudioDevice(nullptr);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
   // Counts non-zero 16-bit samples written so far.
   size_t NonSilentSamples() {
@@ -240,6 +240,7 @@ class DiskAudio : public ::testing::Test {
   }
   TempDir tmp_;
   std::string out_;
+  std::optional<ScopedEnv> driver_, file_, delay_;
   std::unique_ptr<plat::AudioDevice> dev_;
 };
 

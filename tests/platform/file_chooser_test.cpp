@@ -16,6 +16,7 @@
 #include "platform/files/files.h"
 #include "private_x_server.h"
 #include "platform/text/text_codec.h"
+#include "pump_until.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 
@@ -51,17 +52,8 @@ std::string FakeDialog(const TempDir& dir, const std::string& name, const std::s
 
 class DesktopChooserTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* x = std::getenv("DISPLAY");
-    saved_ = x ? x : "";
-    setenv("DISPLAY", ":77", 1);
-  }
-  void TearDown() override {
-    if (saved_.empty()) unsetenv("DISPLAY");
-    else setenv("DISPLAY", saved_.c_str(), 1);
-  }
+  ScopedEnv display_{"DISPLAY", ":77"};
   TempDir dir_;
-  std::string saved_;
   // No session bus: a desktop portal of the machine's must not answer here.
   ScopedEnv no_bus_{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
   ScopedEnv no_runtime_bus_{"XDG_RUNTIME_DIR", dir_.path()};
@@ -84,8 +76,7 @@ TEST_F(DesktopChooserTest, ACancelledDialogChoosesNothingAndNoDialogIsNone) {
   EXPECT_EQ(ChooseFileWithDesktop(request_, {odd}), std::optional<std::string>(std::string()));
   EXPECT_EQ(ChooseFileWithDesktop(request_, {dir_.File("missing")}), std::nullopt);
   // Outside a desktop session no dialog is looked for.
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  ScopedEnv no_x("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
   EXPECT_EQ(ChooseFileWithDesktop(request_, {kdialog}), std::nullopt);
 }
 
@@ -104,10 +95,7 @@ namespace {
 
 // What a tool prints about the test's display.
 std::string XOutput(const std::string& display, std::vector<std::string> argv, const TempDir& dir) {
-  const std::string out = dir.File("x.txt");
-  ChildProcess tool(std::move(argv), {"DISPLAY=" + display}, out);
-  tool.Wait(std::chrono::seconds(20));
-  return ReadWholeFile(out).value_or("");
+  return RunOnDisplay(display, std::move(argv), dir.File("x.txt"));
 }
 
 // The id of the top-level window whose line in the tree names `title`, or empty.
@@ -138,10 +126,10 @@ TEST(DesktopChooserOnX, ZenitysDialogIsKeptAboveTheGamesWindow) {
   const std::string display = server.display();
   ChildProcess parent({"/usr/bin/xmessage", "-title", "game-window", "game"}, {"DISPLAY=" + display}, dir.File("xm.txt"));
   std::string parent_id;
-  for (int i = 0; i < 100 && parent_id.empty(); ++i) {
+  qp_test::WaitUntil([&] {
     parent_id = WindowTitled(XOutput(display, {"/usr/bin/xwininfo", "-root", "-tree"}, dir), "game-window");
-    if (parent_id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    return !parent_id.empty();
+  }, qp_test::milliseconds(10000), qp_test::milliseconds(100));
   ASSERT_FALSE(parent_id.empty());
 
   ScopedEnv on_x("DISPLAY", display), no_bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt),
@@ -152,11 +140,11 @@ TEST(DesktopChooserOnX, ZenitysDialogIsKeptAboveTheGamesWindow) {
   std::thread chooser([&] { chosen = ChooseFileWithDesktop(request, {"/usr/bin/zenity"}); });
   std::string dialog, transient;
   const std::string title = GbkToUtf8("选择录像");
-  for (int i = 0; i < 200 && transient.find(parent_id) == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  qp_test::WaitUntil([&] {
     if (dialog.empty()) dialog = WindowTitled(XOutput(display, {"/usr/bin/xwininfo", "-root", "-tree"}, dir), title);
     if (!dialog.empty()) transient = XOutput(display, {"/usr/bin/xprop", "-id", dialog, "WM_TRANSIENT_FOR"}, dir);
-  }
+    return transient.find(parent_id) != std::string::npos;
+  }, qp_test::milliseconds(20000), qp_test::milliseconds(100));
   EXPECT_FALSE(dialog.empty()) << "zenity's dialog did not show";
   EXPECT_NE(transient.find("window id # " + parent_id), std::string::npos) << transient;
   // The dialog's program is ended; nothing was chosen.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "loop_thread.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace plat {
@@ -106,12 +107,12 @@ class HallLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = dir_.path() + "link";
-    setenv("QP_HALL_LINK_DIR", folder_.c_str(), 1);
+    link_dir_.emplace("QP_HALL_LINK_DIR", folder_);
   }
-  void TearDown() override { unsetenv("QP_HALL_LINK_DIR"); }
 
   TempDir dir_;
   std::string folder_;
+  std::optional<ScopedEnv> link_dir_;
 };
 
 TEST_F(HallLinkTest, FolderIsMadePrivateAndRefusedWhenOthersMayEnter) {
@@ -129,11 +130,11 @@ TEST_F(HallLinkTest, FolderIsMadePrivateAndRefusedWhenOthersMayEnter) {
 
   std::string link = dir_.path() + "alias";
   ASSERT_EQ(symlink(folder->c_str(), link.c_str()), 0);
-  setenv("QP_HALL_LINK_DIR", link.c_str(), 1);
+  link_dir_.emplace("QP_HALL_LINK_DIR", link);
   EXPECT_FALSE(HallLinkFolder(&error)) << "a symbolic link is not followed";
   std::string file = dir_.path() + "file";
   ASSERT_TRUE(WriteWholeFile(file, "x"));
-  setenv("QP_HALL_LINK_DIR", file.c_str(), 1);
+  link_dir_.emplace("QP_HALL_LINK_DIR", file);
   EXPECT_FALSE(HallLinkFolder(&error));
 }
 

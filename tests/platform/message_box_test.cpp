@@ -10,6 +10,7 @@
 
 #include "platform/files/files.h"
 #include "platform/messages/message_queue.h"
+#include "pump_until.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 
@@ -36,19 +37,21 @@ TEST_F(MessageBoxTest, AnsweredAtOnceReturnsTheAnswer) {
 
 TEST_F(MessageBoxTest, TimersKeepFiringWhileTheBoxIsOpen) {
   std::thread answerer;
+  std::atomic<int> fires{0};
+  // Answered once the timer fired a few times behind the open box (or, when it
+  // never does, once the wait gives up).
   plat::SetMessageBoxPresenter([&](const plat::MessageBoxRequest&, std::function<void(int)> answer) {
-    answerer = std::thread([answer] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    answerer = std::thread([answer, &fires] {
+      qp_test::WaitUntil([&] { return fires >= 4; }, qp_test::milliseconds(10000));
       answer(plat::IDYES);
     });
   });
-  int fires = 0;
   auto id = plat::SetTimer(0, 0, 5, [&](plat::HWND, plat::UINT, std::uintptr_t, std::uint32_t) { ++fires; });
   int result = plat::MessageBox(0, "t", "c", plat::MB_YESNO);
   plat::KillTimer(0, id);
   answerer.join();
   EXPECT_EQ(result, plat::IDYES);
-  EXPECT_GE(fires, 4);  // about 30 in 150 ms; loose for a loaded machine
+  EXPECT_GE(fires, 4);
 }
 
 TEST_F(MessageBoxTest, QuitEndsTheWaitAndIsPostedAgain) {

@@ -12,6 +12,7 @@
 #include "private_x_server.h"
 
 #include "mapped_library.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ TEST(PageEngineModule, ABackendGtkCannotOpenKeepsTheEngineOut) {
   if (plat::PageEngineRunning() || Mapped("qp_page_engine")) GTEST_SKIP() << "the engine was opened before";
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_FALSE(SharedXDisplay().empty());
-  setenv("GDK_BACKEND", "none", 1);
+  std::optional<ScopedEnv> backend(std::in_place, "GDK_BACKEND", "none");
   testing::internal::CaptureStderr();
   const bool started = plat::StartPageEngine(SharedXDisplay());
   auto view = plat::CreatePageView();
   const std::string log = testing::internal::GetCapturedStderr();
-  unsetenv("GDK_BACKEND");
+  backend.reset();
   EXPECT_FALSE(started);
   EXPECT_FALSE(view->ShowsPages());
   EXPECT_NE(log.find("GDK_BACKEND names no backend"), std::string::npos) << log;

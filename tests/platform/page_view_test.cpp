@@ -16,6 +16,7 @@
 #include "platform/system/notice_web_view.h"
 #include "platform/system/page_engine.h"
 #include "private_x_server.h"
+#include "scoped_env.h"
 #include "socket_pump.h"
 
 namespace {
@@ -202,7 +203,7 @@ TEST_F(PageViewTest, RefreshReloadsAndPostedDataIsSent) {
 
 TEST(PageViewFallback, WithoutADisplayTheViewIsANotice) {
   if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine already runs in this process";
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
   testing::internal::CaptureStderr();
   auto view = plat::CreatePageView();
   auto second = plat::CreatePageView();
@@ -234,10 +235,7 @@ TEST(DeferredPageEngine, AViewMadeBeforeTheEngineLoadsItsPageOnceItRuns) {
   if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine was started before";
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_FALSE(SharedXDisplay().empty());
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const std::string saved_driver = driver ? driver : "";
-  unsetenv("SDL_VIDEODRIVER");
-  setenv("DISPLAY", SharedXDisplay().c_str(), 1);
+  ScopedEnv no_driver("SDL_VIDEODRIVER", std::nullopt), display("DISPLAY", SharedXDisplay());
   plat::DeferPageEngine();
   LoopbackHttpServer server(Page("<p>later</p>"));
   Sink sink;
@@ -261,7 +259,6 @@ TEST(DeferredPageEngine, AViewMadeBeforeTheEngineLoadsItsPageOnceItRuns) {
   ASSERT_TRUE(plat::test::PumpUntil(
       [&] { return view->Pixels().size() == 200u * 120u && (view->Pixels()[199 + 119 * 200] & 0xFFFFFF) == 0x2060C0; },
       kWait));
-  if (!saved_driver.empty()) setenv("SDL_VIDEODRIVER", saved_driver.c_str(), 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/input/cursor_clip.h"
 #include "platform/input/window_input.h"
 #include "platform/messages/window.h"
+#include "scoped_env.h"
 
 namespace plat {
 namespace {
@@ -68,7 +69,7 @@ void RunOnUiThread(const char* backend, const std::function<void()>& scenario) {
 class ScreenSurface : public testing::TestWithParam<const char*> {};
 
 TEST_P(ScreenSurface, PresentsDirtyRectanglesAndFollowsStateAndSize) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);  // ctest sets it too; this is for runs by hand
+  ScopedEnv driver("SDL_VIDEODRIVER", EnvOr("SDL_VIDEODRIVER", "offscreen"));  // ctest sets it too; this is for runs by hand
   RunOnUiThread(GetParam(), [] {
     SizeWindow w;
     ASSERT_TRUE(w.CreateMessageOnly());
@@ -123,7 +124,7 @@ TEST_P(ScreenSurface, PresentsDirtyRectanglesAndFollowsStateAndSize) {
 }
 
 TEST_P(ScreenSurface, MovedWindowsKeepTheirTitleBarOnTheDisplay) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ScopedEnv driver("SDL_VIDEODRIVER", EnvOr("SDL_VIDEODRIVER", "offscreen"));
   RunOnUiThread(GetParam(), [] {
     SizeWindow w;
     ASSERT_TRUE(w.CreateMessageOnly());
@@ -270,7 +271,7 @@ SDL_Window* OnlySdlWindow() {
 }
 
 TEST(ScreenSurfaceClip, TheCursorIsConfinedWithinTheWindowAndLetGoWhenItLosesTheFocus) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ScopedEnv driver("SDL_VIDEODRIVER", EnvOr("SDL_VIDEODRIVER", "offscreen"));
   RunOnUiThread("sdl", [] {
     SizeWindow w;
     ASSERT_TRUE(w.CreateMessageOnly());

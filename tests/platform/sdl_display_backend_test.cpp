@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -20,8 +21,8 @@
 #include "pump_until.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
-#include "tests/platform/child_process.h"
-#include "tests/platform/private_x_server.h"
+#include "child_process.h"
+#include "private_x_server.h"
 
 namespace plat {
 namespace {
@@ -40,6 +41,26 @@ class SizeWindow : public Window {
     return Window::WindowProc(message, wParam, lParam);
   }
 };
+
+// `body` on a UI thread of its own, with SDL's display on X display
+// `display`, while this thread serves the display; the display is stopped
+// when `body` ends however it ends.
+void OnXDisplay(const std::string& display, const std::function<void(SdlDisplayBackend&)>& body) {
+  ScopedEnv on_x("DISPLAY", display), driver("SDL_VIDEODRIVER", "x11");
+  DisplayService service(MakeDisplayBackend("sdl"));
+  ASSERT_TRUE(service.Open());
+  SetDisplayService(&service);
+  std::thread ui([&] {
+    struct StopAtEnd {
+      DisplayService& service;
+      ~StopAtEnd() { service.Stop(); }
+    } stop{service};
+    body(static_cast<SdlDisplayBackend&>(service.backend()));
+  });
+  service.Serve();
+  ui.join();
+  SetDisplayService(nullptr);
+}
 
 // On a real X server the display thread sleeps on the connection: once the
 // window has settled no pump timer runs faster than a second, and what
@@ -68,61 +89,40 @@ TEST(SdlDisplayOnX, AnIdleDisplayThreadWakesForTheConnection) {
   PrivateXServer xvfb(tmp.File("xvfb.txt"), "800x600x24");
   const std::string display = xvfb.display();
   ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-  ScopedEnv on_x("DISPLAY", display), driver("SDL_VIDEODRIVER", "x11");
-
-  DisplayService service(MakeDisplayBackend("sdl"));
-  ASSERT_TRUE(service.Open());
-  SetDisplayService(&service);
-  auto& backend = static_cast<SdlDisplayBackend&>(service.backend());
-  std::thread ui([&] {
-    struct StopAtEnd {
-      DisplayService& service;
-      ~StopAtEnd() { service.Stop(); }
-    } stop{service};
+  OnXDisplay(display, [&](SdlDisplayBackend& backend) {
     SizeWindow w;
     ASSERT_TRUE(w.CreateMessageOnly());
     ASSERT_TRUE(CreateScreenSurface(w.handle(), 200, 100));
     auto period = [&] {
       std::uint32_t ms = 0;
-      service.Call([&](DisplayBackend&) { ms = backend.PumpPeriodMs(); });
+      GetDisplayService()->Call([&](DisplayBackend&) { ms = backend.PumpPeriodMs(); });
       return ms;
     };
     EXPECT_TRUE(qp_test::WaitUntil([&] { return period() >= 1000; }, qp_test::milliseconds(10000)))
         << "the pump still runs every " << period() << " ms";
     // Another client resizes the window: its event wakes the sleeping thread.
-    const std::string ids = tmp.File("ids.txt");
-    {
-      ChildProcess search({"/usr/bin/xdotool", "search", "--sync", "--pid", std::to_string(getpid())},
-                          {"DISPLAY=" + display}, ids);
-      search.Wait(std::chrono::seconds(20));
-    }
-    const std::string id = Read(ids).substr(0, Read(ids).find('\n'));
+    const std::string ids =
+        RunOnDisplay(display, {"/usr/bin/xdotool", "search", "--sync", "--pid", std::to_string(getpid())}, tmp.File("ids.txt"));
+    const std::string id = ids.substr(0, ids.find('\n'));
     ASSERT_FALSE(id.empty());
     w.want = SizeLParam(300, 150);
-    ChildProcess resize({"/usr/bin/xdotool", "windowsize", id, "300", "150"}, {"DISPLAY=" + display},
-                        tmp.File("resize.txt"));
-    resize.Wait(std::chrono::seconds(20));
+    RunOnDisplay(display, {"/usr/bin/xdotool", "windowsize", id, "300", "150"}, tmp.File("resize.txt"));
     // Shorter than the slow pump: only the connection can bring it this soon.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    while (!w.heard && std::chrono::steady_clock::now() < until) {
+    qp_test::PumpUntil([&] { return w.heard; }, [](qp_test::milliseconds) {
       Msg m;
       while (PeekMessage(m, PeekMode::kRemove)) DispatchMessage(m);
       WaitMessage(20);
-    }
+      return true;
+    }, qp_test::milliseconds(2500));
     EXPECT_TRUE(w.heard) << "the resize did not come back";
     DestroyScreenSurface(w.handle());
   });
-  service.Serve();
-  ui.join();
-  SetDisplayService(nullptr);
 }
 
 // What xprop says of a property of X11 window `id`.
 std::string Property(const std::string& display, unsigned long id, const std::string& name, const TempDir& tmp) {
-  const std::string out = tmp.File("xprop.txt");
-  ChildProcess xprop({"/usr/bin/xprop", "-id", std::to_string(id), "-notype", name}, {"DISPLAY=" + display}, out);
-  xprop.Wait(std::chrono::seconds(20));
-  return Read(out).substr(0, 300);
+  return RunOnDisplay(display, {"/usr/bin/xprop", "-id", std::to_string(id), "-notype", name}, tmp.File("xprop.txt"))
+      .substr(0, 300);
 }
 
 // The program's boxes (the wait tip while it connects, a dialog over the
@@ -132,27 +132,10 @@ TEST(SdlDisplayOnX, BoxesAreASplashOrADialogWithTheProgramsIcon) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
     GTEST_SKIP() << "Xvfb or xprop is not installed";
   TempDir tmp;
-  const std::string out = tmp.File("xvfb.txt");
-  ChildProcess xvfb({"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, out);
-  std::string display;
-  ASSERT_TRUE(qp_test::WaitUntil(
-      [&] {
-        std::smatch m;
-        const std::string text = Read(out);
-        static const std::regex number("(?:^|\n)(\\d+)\n");
-        if (std::regex_search(text, m, number)) display = ":" + m[1].str();
-        return !display.empty();
-      },
-      qp_test::milliseconds(20000)));
-  ScopedEnv on_x("DISPLAY", display), driver("SDL_VIDEODRIVER", "x11");
-  DisplayService service(MakeDisplayBackend("sdl"));
-  ASSERT_TRUE(service.Open());
-  SetDisplayService(&service);
-  std::thread ui([&] {
-    struct StopAtEnd {
-      DisplayService& service;
-      ~StopAtEnd() { service.Stop(); }
-    } stop{service};
+  PrivateXServer xvfb(tmp.File("xvfb.txt"), "800x600x24");
+  const std::string display = xvfb.display();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  OnXDisplay(display, [&](SdlDisplayBackend&) {
     SizeWindow tip, main, dialog;
     ASSERT_TRUE(tip.CreateMessageOnly() && main.CreateMessageOnly() && dialog.CreateMessageOnly());
     SurfaceOptions box;
@@ -185,24 +168,6 @@ TEST(SdlDisplayOnX, BoxesAreASplashOrADialogWithTheProgramsIcon) {
     DestroyScreenSurface(main.handle());
     DestroyScreenSurface(tip.handle());
   });
-  service.Serve();
-  ui.join();
-  SetDisplayService(nullptr);
-}
-
-// The display named on the server's output once it started, or empty.
-std::string DisplayOf(const std::string& out) {
-  std::string display;
-  qp_test::WaitUntil(
-      [&] {
-        std::smatch m;
-        const std::string text = Read(out);
-        static const std::regex number("(?:^|\n)(\\d+)\n");
-        if (std::regex_search(text, m, number)) display = ":" + m[1].str();
-        return !display.empty();
-      },
-      qp_test::milliseconds(20000));
-  return display;
 }
 
 // The desktop's panels take part of the screen: the usable area is what the
@@ -212,24 +177,15 @@ TEST(SdlDisplayOnX, TheUsableAreaIsTheScreenLessThePanels) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
     GTEST_SKIP() << "Xvfb or xprop is not installed";
   TempDir tmp;
-  const std::string out = tmp.File("xvfb.txt");
-  ChildProcess xvfb({"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, out);
-  const std::string display = DisplayOf(out);
-  ASSERT_FALSE(display.empty());
+  PrivateXServer xvfb(tmp.File("xvfb.txt"), "800x600x24");
+  const std::string display = xvfb.display();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
   {
     ChildProcess set({"/usr/bin/xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0, 24, 800, 550"},
                      {"DISPLAY=" + display}, tmp.File("xprop.txt"));
     ASSERT_TRUE(set.Wait(std::chrono::seconds(20)));
   }
-  ScopedEnv on_x("DISPLAY", display), driver("SDL_VIDEODRIVER", "x11");
-  DisplayService service(MakeDisplayBackend("sdl"));
-  ASSERT_TRUE(service.Open());
-  SetDisplayService(&service);
-  std::thread ui([&] {
-    struct StopAtEnd {
-      DisplayService& service;
-      ~StopAtEnd() { service.Stop(); }
-    } stop{service};
+  OnXDisplay(display, [&](SdlDisplayBackend&) {
     const std::optional<PixelRect> area = GetScreenUsableArea(0);
     ASSERT_TRUE(area);
     EXPECT_EQ(area->left, 0);
@@ -246,9 +202,6 @@ TEST(SdlDisplayOnX, TheUsableAreaIsTheScreenLessThePanels) {
     EXPECT_EQ(there->bottom, 574);
     DestroyScreenSurface(w.handle());
   });
-  service.Serve();
-  ui.join();
-  SetDisplayService(nullptr);
 }
 
 }  // namespace

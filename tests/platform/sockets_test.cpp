@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/messages/sync.h"
+#include "pump_until.h"
 #include "tests/platform/loop_thread.h"
 #include "tests/platform/socket_pump.h"
 
@@ -38,12 +39,10 @@ struct Listener {
 
 // Accepts one pending connection, waiting for it at most 3 s.
 SOCKET AcceptOne(SOCKET listener) {
-  for (int i = 0; i < 300; ++i) {
-    SOCKET a = SocketAccept(listener);
-    if (a != kInvalidSocket) return a;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return kInvalidSocket;
+  SOCKET a = kInvalidSocket;
+  qp_test::WaitUntil([&] { return (a = SocketAccept(listener)) != kInvalidSocket; }, qp_test::milliseconds(3000),
+                     qp_test::milliseconds(10));
+  return a;
 }
 
 // A connected pair: a client made here and the server end accepted from `l`.
@@ -214,11 +213,8 @@ TEST(Sockets, SendThatWouldBlockOnAnotherThreadWakesTheOwnerWithWrite) {
       [&] { delete log; });
   // The select on a connected socket reports that it can write.
   auto wait_writes = [&](int n) {
-    for (int i = 0; i < 300; ++i) {
-      if (log->count(c, FD_WRITE) >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return qp_test::WaitUntil([&] { return log->count(c, FD_WRITE) >= n; }, qp_test::milliseconds(3000),
+                              qp_test::milliseconds(10));
   };
   ASSERT_TRUE(wait_writes(1));
 
@@ -232,11 +228,11 @@ TEST(Sockets, SendThatWouldBlockOnAnotherThreadWakesTheOwnerWithWrite) {
 
   long got = 0;
   std::vector<char> sink(65536);
-  for (int i = 0; i < 300 && got < sent; ++i) {
-    int n = SocketRecv(a, sink.data(), static_cast<int>(sink.size()));
-    if (n > 0) got += n;
-    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  qp_test::WaitUntil([&] {
+    int n;
+    while ((n = SocketRecv(a, sink.data(), static_cast<int>(sink.size()))) > 0) got += n;
+    return got >= sent;
+  }, qp_test::milliseconds(1500), qp_test::milliseconds(5));
   EXPECT_EQ(got, sent);
   ASSERT_TRUE(wait_writes(2));
   for (const SelectSeen& x : log->seen()) EXPECT_EQ(x.thread, owner.id());
@@ -358,11 +354,8 @@ TEST(Sockets, LentReadsReachTheSelectWhenTheLenderNextTakesAMessage) {
       },
       [&] { delete log; });
   auto reads_within = [&](int n, int ms) {
-    for (int i = 0; i < ms / 5; ++i) {
-      if (log->count(c, FD_READ) >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return log->count(c, FD_READ) >= n;
+    return qp_test::WaitUntil([&] { return log->count(c, FD_READ) >= n; }, qp_test::milliseconds(ms),
+                              qp_test::milliseconds(5));
   };
   char sink[64];
   // Each round: hold, bytes arrive, lend; then what ends the loan.

@@ -20,6 +20,7 @@
 #include "platform/system/process.h"
 #include "platform/text/wire_reader.h"
 #include "rules/table_records.h"
+#include "local_server_run.h"
 #include "tests/net/connection_util.h"
 #include "temp_dir.h"
 
@@ -52,40 +53,24 @@ class ServerProcess {
  public:
   // `ini`: the server's WvBnSvr.ini. Robots join at once and move quickly.
   explicit ServerProcess(const std::string& ini = "", std::vector<std::string> extra = {}) {
-    plat::Secrets s = conn_test::TestSecrets();
-    s.greeting = "0123456789abcdef0123";  // the file keeps the greeting as 20 hex digits
+    plat::Secrets s = qp_test::TestSecrets();
     EXPECT_TRUE(plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(s)));
     std::string text = ini.empty() ? "[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n" : ini;
     EXPECT_TRUE(plat::WriteWholeFile(dir_.File("WvBnSvr.ini"), text));
-    std::vector<std::string> argv{QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir_.File("port"),
-                                  "--secrets", dir_.File("secrets.ini"), "--dir", dir_.path()};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    pid_ = plat::SpawnProcess(argv);
-    EXPECT_TRUE(pid_);
-    std::optional<std::string> port;
-    for (int i = 0; i < 1000 && !(port && !port->empty() && port->back() == '\n'); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      port = plat::ReadWholeFile(dir_.File("port"));
-    }
-    if (port && !port->empty()) port_ = static_cast<uint16_t>(std::stoi(*port));
+    std::vector<std::string> args{"--secrets", dir_.File("secrets.ini"), "--dir", dir_.path()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    server_.emplace(QP_LOCAL_SERVER_BIN, dir_.File("port"), args);
+    EXPECT_TRUE(server_->started());
     secrets_ = plat::LoadSecrets(dir_.File("secrets.ini"));
   }
-  ~ServerProcess() { Stop(); }
-  int Stop() {
-    if (!pid_) return -1;
-    kill(*pid_, SIGTERM);
-    auto status = plat::WaitProcess(*pid_);
-    pid_.reset();
-    return status ? *status : -1;
-  }
-  uint16_t port() const { return port_; }
+  int Stop() { return server_->Stop(); }
+  uint16_t port() const { return static_cast<uint16_t>(server_->port()); }
   const plat::Secrets& secrets() const { return *secrets_; }
   const TempDir& dir() const { return dir_; }
 
  private:
   TempDir dir_;
-  std::optional<int> pid_;
-  uint16_t port_ = 0;
+  std::optional<qp_test::LocalServerRun> server_;
   std::optional<plat::Secrets> secrets_;
 };
 

@@ -134,8 +134,7 @@ TEST(LocalHallProgram, HelpAndBadArguments) {
 
 TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGoesAway) {
   TempDir dir;
-  plat::Secrets secrets = conn_test::TestSecrets();
-  secrets.greeting = "0123456789abcdef0123";  // the file keeps the greeting as hex digits
+  plat::Secrets secrets = qp_test::TestSecrets();
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   std::string out = dir.File("hall.out");
   int status = RunHall(QP_LOCAL_HALL_BIN,
@@ -184,7 +183,7 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
 // run, another room or a replay played on its own, is no match.
 TEST(LocalHallProgram, TheMatchSwitchLastsOneRun) {
   TempDir dir;
-  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(conn_test::TestSecrets())));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(qp_test::TestSecrets())));
   // A client that notes the switch it starts with and ends.
   const std::string client = dir.File("client/wvbn");
   ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("client")));
@@ -223,7 +222,7 @@ TEST(LocalHallProgram, TheMatchSwitchLastsOneRun) {
 // and nothing of what passes between it and the client.
 TEST(LocalHallProgram, AQuietHallSaysOnlyWhatWentWrong) {
   TempDir dir;
-  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(conn_test::TestSecrets())));
+  ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(qp_test::TestSecrets())));
   const std::string client = dir.File("client/wvbn");
   ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("client")));
   ASSERT_TRUE(plat::WriteWholeFile(client, "#!/bin/sh\nexit \"$(cat \"$(dirname \"$0\")/status\")\"\n"));

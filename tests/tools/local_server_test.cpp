@@ -7,6 +7,7 @@
 
 #include "platform/files/files.h"
 #include "platform/system/process.h"
+#include "local_server_run.h"
 #include "tests/net/connection_util.h"
 #include "temp_dir.h"
 #include "tools/qp-local-server/request_script.h"
@@ -43,37 +44,28 @@ TEST(RequestScript, LoadsEntriesAndRefusesBadLinesWhole) {
 
 TEST(LocalServerProgram, ServesItsScriptOnThePortItWritesAndStopsOnTerm) {
   TempDir dir;
-  plat::Secrets secrets = conn_test::TestSecrets();
-  secrets.greeting = "0123456789abcdef0123";  // the file keeps the greeting as hex digits
+  plat::Secrets secrets = qp_test::TestSecrets();
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("script.txt"), "reply 201001 10 0400000000000000\n"));
-  auto pid = plat::SpawnProcess({QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir.File("port"), "--secrets",
-                                 dir.File("secrets.ini"), "--script", dir.File("script.txt")});
-  ASSERT_TRUE(pid);
-  std::optional<std::string> port;
-  for (int i = 0; i < 1000 && !(port && !port->empty() && port->back() == '\n'); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    port = plat::ReadWholeFile(dir.File("port"));
-  }
-  ASSERT_TRUE(port);
+  qp_test::LocalServerRun server(QP_LOCAL_SERVER_BIN, dir.File("port"),
+                                 {"--secrets", dir.File("secrets.ini"), "--script", dir.File("script.txt")});
+  ASSERT_TRUE(server.started());
   auto loaded = plat::LoadSecrets(dir.File("secrets.ini"));
   ASSERT_TRUE(loaded);
   conn_test::Inbox inbox;
   conn_test::TestChannel channel(*loaded);
-  ASSERT_EQ(channel.ConnectTo(static_cast<uint16_t>(std::stoi(*port)), inbox.thread()), 1);
+  ASSERT_EQ(channel.ConnectTo(static_cast<uint16_t>(server.port()), inbox.thread()), 1);
   conn_test::Outcome o = conn_test::Request(channel, 201001, "", 1, 5000);
   EXPECT_EQ(o.reply_id, 10u);
   EXPECT_EQ(o.body, conn_test::Words({4, 0}));
   channel.Close();
-  kill(*pid, SIGTERM);
-  EXPECT_EQ(plat::WaitProcess(*pid), 0);
+  EXPECT_EQ(server.Stop(), 0);
 }
 
 TEST(LocalServerProgram, RefusesBadArgumentsAndFiles) {
   TempDir dir;
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("bad.txt"), "nonsense\n"));
-  plat::Secrets secrets = conn_test::TestSecrets();
-  secrets.greeting = "0123456789abcdef0123";
+  plat::Secrets secrets = qp_test::TestSecrets();
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   ASSERT_TRUE(plat::LoadSecrets(dir.File("secrets.ini")));
   ASSERT_TRUE(plat::CreateDirectoryTree(dir.File("badini")));

@@ -13,6 +13,7 @@
 #include "platform/files/files.h"
 #include "platform/messages/clock.h"
 #include "platform/sockets/sockets.h"
+#include "pump_until.h"
 #include "tests/net/connection_util.h"
 #include "tests/common/temp_dir.h"
 #include "tools/qp-local-server/local_server.h"
@@ -143,7 +144,7 @@ TEST(LocalServerQueue, AClientThatNeverReadsIsClosedOnceItsRepliesPassTheBound) 
   RequestScript script;
   LocalServer server(&script);
   ServerConfig config;
-  config.secrets = conn_test::TestSecrets();
+  config.secrets = qp_test::TestSecrets();
   config.max_queued_bytes = 256 * 1024;
   ASSERT_TRUE(server.Start(config));
   // A client with a tiny receive buffer that greets and then reads nothing.
@@ -201,7 +202,7 @@ TEST(LocalServerLimits, ConnectionsPastTheCapAndSilentOnesAreClosed) {
   RequestScript script;
   LocalServer server(&script);
   ServerConfig config;
-  config.secrets = conn_test::TestSecrets();
+  config.secrets = qp_test::TestSecrets();
   config.max_sessions = 3;
   config.greeting_timeout_ms = 400;
   config.idle_timeout_ms = 800;
@@ -233,7 +234,7 @@ TEST(LocalServerLimits, AnAcceptWithoutDescriptorsRestsAndTakesTheConnectionLate
   RequestScript script;
   LocalServer server(&script);
   ServerConfig config;
-  config.secrets = conn_test::TestSecrets();
+  config.secrets = qp_test::TestSecrets();
   config.accept_backoff_ms = 200;
   ASSERT_TRUE(server.Start(config));
   // Every accept fails as with no descriptor free; the connection stays
@@ -241,9 +242,8 @@ TEST(LocalServerLimits, AnAcceptWithoutDescriptorsRestsAndTakesTheConnectionLate
   server.FailAccepts(SIZE_MAX);
   plat::SOCKET client = RawClient(server, config.secrets, true);
   ASSERT_NE(client, plat::kInvalidSocket);
-  const auto start = std::chrono::steady_clock::now();
-  while (server.AcceptFailures() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  qp_test::WaitUntil([&] { return server.AcceptFailures() > 0; }, qp_test::milliseconds(10000),
+                     qp_test::milliseconds(5));
   ASSERT_GE(server.AcceptFailures(), 1u);
   const size_t woken = server.ListenerWakeUps();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));

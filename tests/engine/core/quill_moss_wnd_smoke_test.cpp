@@ -18,6 +18,7 @@
 #include "platform/messages/message_queue.h"
 #include "platform/display/screen_surface.h"
 #include "platform/input/sdl_input_router.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace {
@@ -91,8 +92,8 @@ class SmokeApp : public plat::Application {
 };
 
 TEST(HostWindowSmoke, OpensTicksDrawsAndTakesInjectedInput) {
-  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("QP_DISPLAY", "sdl", 1);
+  ScopedEnv driver("SDL_VIDEODRIVER", EnvOr("SDL_VIDEODRIVER", "offscreen"));
+  std::optional<ScopedEnv> display(std::in_place, "QP_DISPLAY", "sdl");
   TempDir dir;
   qp_test::ProgramFolderScope folder(dir.path());
   int code = 0;
@@ -104,7 +105,7 @@ TEST(HostWindowSmoke, OpensTicksDrawsAndTakesInjectedInput) {
     clicked = app.clicked;
     pixel = app.pixel;
   }
-  unsetenv("QP_DISPLAY");
+  display.reset();
   EXPECT_TRUE(clicked);
   EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u) << std::hex << pixel;
   EXPECT_EQ(code, 0);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <optional>
 #include <array>
@@ -17,6 +19,7 @@
 #include "frame/core/app/game_info_base.h"
 #include "frame/core/connect/game_frame_connect.h"
 #include "frame/core/hall/hall_connection.h"
+#include "file_text.h"
 #include "frame/core/pages/url_helpers.h"
 #include "net/qrx_log.h"
 #include "platform/files/files.h"
@@ -442,11 +445,20 @@ TEST_F(AppHallTest, RelaunchAndRunSelfCommandLines) {
 
 // A browser launch still running holds the application: taking it apart
 // waits for the launch, whose thread calls back into it.
-std::atomic<bool> g_launch_entered{false}, g_launch_release{false};
+std::atomic<bool> g_launch_entered{false}, g_launch_release{false}, g_taken_apart{false};
+
+// Whether thread `tid` of this process is asleep in the kernel (waiting).
+bool ThreadAsleep(pid_t tid) {
+  const std::string stat = qp_test::Read("/proc/self/task/" + std::to_string(tid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'S' || stat[close + 2] == 'D');
+}
 
 class SlowBrowserApp : public CGameFrameApp {
  public:
   SlowBrowserApp() : CGameFrameApp("wvbn", 21264, 1, 0) {}
+  // Runs before the application's own part is taken apart.
+  ~SlowBrowserApp() override { g_taken_apart = true; }
 
  protected:
   std::string OpenUrlWithBrowser(const std::string&) override {
@@ -464,12 +476,15 @@ TEST(AppBrowserLaunch, TheApplicationOutlivesALaunchStillRunning) {
   if (!entered) g_launch_release = true;
   ASSERT_TRUE(entered) << "the launch never started";
   std::atomic<bool> gone{false};
+  std::atomic<pid_t> closer{0};
   std::thread closing([&] {
+    closer = static_cast<pid_t>(syscall(SYS_gettid));
     app.reset();
     gone = true;
   });
-  // However long this waits, the application must still be there.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Once its taking apart has begun and the closing thread sleeps, the
+  // application must still be there: it sleeps waiting for the launch.
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return gone || (g_taken_apart && ThreadAsleep(closer)); }, kWait));
   EXPECT_FALSE(gone);
   g_launch_release = true;
   closing.join();

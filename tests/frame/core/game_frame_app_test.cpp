@@ -25,6 +25,7 @@
 #include "net/qrx_log.h"
 #include "platform/display/message_box.h"
 #include "platform/files/user_folders.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(StartUpTest, TheStartRemovesHalfWrittenSettingsOfAKilledRun) {
   const time_t hour_ago = ::time(nullptr) - 3600;
   const struct timeval times[2] = {{hour_ago, 0}, {hour_ago, 0}};
   ASSERT_EQ(::utimes(old_one.c_str(), times), 0);
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   app.command_line = CommandLine(frame_test::kClosedPort);
   EXPECT_FALSE(app.InitInstance());
   EXPECT_FALSE(plat::FileExists(old_one));
@@ -170,7 +171,7 @@ TEST_F(StartUpTest, TheStartRemovesHalfWrittenSettingsOfAKilledRun) {
 }
 
 TEST_F(StartUpTest, ARefusedConnectionShowsItsTextForTwoSecondsAndReportsZero) {
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   app.command_line = CommandLine(frame_test::kClosedPort);
   EXPECT_FALSE(app.InitInstance());
   EXPECT_EQ(app.log, (std::vector<std::string>{"sleep 2000 无法连接游戏服务器，请稍后再试。", "record 2 0 188 5000"}));
@@ -187,7 +188,7 @@ TEST_F(StartUpTest, AFailingProxyNamesItsHost) {
   (void)plat::WriteWholeFile(dir_.File("hall/VeroVuri.ini"),
                        "[PROXY]\r\nNeed=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(frame_test::kClosedPort) +
                            "\r\nSock=3\r\nUser=u\r\npwd=secret\r\n");
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   app.command_line = CommandLine(frame_test::kClosedPort);
   EXPECT_FALSE(app.InitInstance());
   EXPECT_TRUE(app.GetConnect()->proxy_in_use());
@@ -230,7 +231,7 @@ TEST_F(StartUpTest, VersionAnswersOfTheServer) {
 }
 
 TEST_F(StartUpTest, OfflineSendsNothingAndEntersAtOnce) {
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   app.SetReplayMode(1);
   EXPECT_TRUE(app.IsOffline());
   ASSERT_TRUE(app.InitInstance());
@@ -245,7 +246,7 @@ TEST_F(StartUpTest, OfflineSendsNothingAndEntersAtOnce) {
 // The notice of the agreed leave leaves the table itself: the game is not
 // ended here and no timer of the window's closes it first.
 TEST_F(StartUpTest, AnAgreedLeaveLeavesTheClosingToItsNotice) {
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   app.SetReplayMode(1);
   ASSERT_TRUE(app.InitInstance());
   ASSERT_EQ(app.CreateMainWindow(), 1);
@@ -257,7 +258,7 @@ TEST_F(StartUpTest, AnAgreedLeaveLeavesTheClosingToItsNotice) {
 
 TEST_F(StartUpTest, ACommandLineOfTooFewFieldsAsksToStartTheHall) {
   for (int answer : {plat::IDYES, plat::IDNO}) {
-    TestApp app(frame_test::ServerSecrets());
+    TestApp app(qp_test::TestSecrets());
     app.command_line = "\"7|127.0.0.1|12|0|0|1001|3|1\"";
     app.box_answer = answer;
     EXPECT_FALSE(app.InitInstance());
@@ -309,7 +310,7 @@ TEST_F(StartUpTest, ATableEntryThatFailsShowsWhyAndClosesTheWindow) {
 }
 
 TEST_F(StartUpTest, ARelaunchingApplicationReportsNothing) {
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   app.command_line = CommandLine(frame_test::kClosedPort);
   app.SetRelaunchOnExit(1);
   EXPECT_FALSE(app.InitInstance());
@@ -322,7 +323,7 @@ TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
   (void)plat::WriteWholeFile(dir_.File("skins/skin.ini"), "[CommColors]\r\nAdvText=1 2 3\r\nAdvBk=\r\n");
   (void)plat::WriteWholeFile(dir_.File("wvbn.ini"), "[Test]\r\nIsMatch=1\r\n[ADVERT]\r\nPay=  http://pay/x  \r\n");
   {
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   EXPECT_TRUE(app.IsMatchRoom());
   EXPECT_EQ(app.GetSkinIniPath(), dir_.path() + "skins\\skin.ini");
   EXPECT_EQ(app.GetAdvTextColor(), 0x030201u);
@@ -338,7 +339,7 @@ TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
   }
 
   for (int width : {800, 801}) {
-    TestApp screen(frame_test::ServerSecrets());
+    TestApp screen(qp_test::TestSecrets());
     screen.screen_width = width;
     screen.SetReplayMode(1);
     ASSERT_TRUE(screen.InitInstance());
@@ -349,9 +350,7 @@ TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
 TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFolder) {
   TempDir program, data;
   (void)plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://p\r\n");
-  const char* old = std::getenv("XDG_DATA_HOME");
-  std::string saved = old ? old : "";
-  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  ScopedEnv data_home("XDG_DATA_HOME", data.path());
   plat::SetSystemFolder(program.path());
 
   qp_test::ProgramFolderScope folder(program.path());
@@ -359,7 +358,7 @@ TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFold
   std::optional<qp_test::ProgramFolderWritableScope> writable(std::in_place, 0);
   EXPECT_EQ(plat::WritableFolder(), data.File("wvbn/"));
   {
-    TestApp app(frame_test::ServerSecrets());
+    TestApp app(qp_test::TestSecrets());
     EXPECT_EQ(app.GetTempDir(), data.File("wvbn/temp/"));
     QrxLogInit("Game", 0);
     EXPECT_EQ(QrxLogFilePath().rfind(data.File("wvbn/Game"), 0), 0u) << QrxLogFilePath();
@@ -372,7 +371,6 @@ TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFold
   }
   writable.reset();
   plat::SetSystemFolder("");
-  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
 
 // A program folder whose name is Chinese: the program's texts of its paths
@@ -388,7 +386,7 @@ TEST(WritableFiles, AProgramFolderNamedInChineseKeepsItsNameOnDisk) {
   ASSERT_EQ(plat::ProgramFolder(), native);
   qp_test::ProgramFolderWritableScope writable(1);
   {
-    TestApp app(frame_test::ServerSecrets());
+    TestApp app(qp_test::TestSecrets());
     EXPECT_EQ(app.GetModuleDir(), program);
     EXPECT_EQ(app.GetTempDir(), program + "temp/");
     EXPECT_TRUE(std::filesystem::is_directory(native + "temp"));
@@ -412,7 +410,7 @@ TEST(WritableFiles, AProgramFolderNamedInChineseKeepsItsNameOnDisk) {
 }
 
 TEST_F(StartUpTest, TheTableHeadValueIsZeroInReplayMode) {
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   // A table result head whose word 35 is 77.
   std::string body(244 + 288, '\0');
   int32_t w = 77;
@@ -461,7 +459,7 @@ class RecordingBoard : public FrameBoardHooks {
 };
 
 TEST_F(StartUpTest, SilverLimitsWithoutTheSafeBoxGiveANotice) {
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   RecordingBoard board;
   app.hooks = &board;
   std::string body(16, '\0');
@@ -482,7 +480,7 @@ TEST_F(StartUpTest, SilverLimitsWithoutTheSafeBoxGiveANotice) {
 // display, and its text is in the log.
 TEST_F(StartUpTest, AServerMessageBoxIsTheEnginesBoxAndALogLine) {
   QrxLogInit("Box", 0);
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   RecordingBoard board;
   app.hooks = &board;
   app.NotifyPlainMessageBox("服务器维护");
@@ -493,7 +491,7 @@ TEST_F(StartUpTest, AServerMessageBoxIsTheEnginesBoxAndALogLine) {
 }
 
 TEST_F(StartUpTest, APageThatDidNotOpenIsToldWithItsAddressAndWhy) {
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   RecordingBoard board;
   app.hooks = &board;
   app.TellUrlNotOpened("http://qp.example/shop", "");
@@ -508,7 +506,7 @@ TEST_F(StartUpTest, APageThatDidNotOpenIsToldWithItsAddressAndWhy) {
 }
 
 TEST_F(StartUpTest, EntryRepliesReachTheirHooks) {
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   RecordingBoard board;
   app.hooks = &board;
   EXPECT_EQ(app.GetMyChairNo(), -1);
@@ -535,7 +533,7 @@ TEST_F(StartUpTest, EntryRepliesReachTheirHooks) {
 }
 
 TEST_F(StartUpTest, TheMatchResultReplyFillsTheOwnRecordsAndChairZero) {
-  TestApp app(frame_test::ServerSecrets());
+  TestApp app(qp_test::TestSecrets());
   RecordingBoard board;
   app.hooks = &board;
   app.SetOwnPlayer(1001, -1, 0);

@@ -349,7 +349,7 @@ TEST_F(ConnectTest, TimedOutRequestsTellTheUserOnceAndTheNextAnswerEndsIt) {
 
 TEST(RequestTimeouts, ByRequestId) {
   RequestApp app;
-  QrxConnection<TestConnectBase> c(conn_test::TestSecrets(), &app);
+  QrxConnection<TestConnectBase> c(qp_test::TestSecrets(), &app);
   std::pair<uint32_t, int> table[] = {{200110, 30}, {201220, 30}, {214000, 30}, {214001, 30}, {214010, 30},
                                       {201001, 15}, {201130, 5},  {201120, 10}, {201211, 10}, {229560, 10}};
   for (auto [id, seconds] : table) EXPECT_EQ(c.GetRequestTimeout(id), seconds) << id;
@@ -357,7 +357,7 @@ TEST(RequestTimeouts, ByRequestId) {
 
 TEST(ReplyTexts, TheThreeTables) {
   RequestApp app;
-  QrxConnection<TestConnectBase> c(conn_test::TestSecrets(), &app);
+  QrxConnection<TestConnectBase> c(qp_test::TestSecrets(), &app);
   struct Case {
     uint32_t code;
     const char* reply;    // GetReplyText, null: unchanged

@@ -1,30 +1,17 @@
 #pragma once
 // qp-local-server as a child process on a free loopback port, with secrets
 // and a request script of the test's own; stopped with the object.
-#include <signal.h>
-
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "local_server_run.h"
 #include "platform/files/files.h"
-#include "platform/system/process.h"
 #include "platform/files/secrets.h"
 #include "temp_dir.h"
+#include "test_secrets.h"
 
 namespace frame_test {
-
-inline plat::Secrets ServerSecrets() {
-  plat::Secrets s;
-  for (size_t b = 0; b < s.channel_keys.size(); ++b)
-    for (size_t i = 0; i < s.channel_keys[b].size(); ++i)
-      s.channel_keys[b][i] = static_cast<uint8_t>(b * 41 + i * 7 + 3);
-  s.greeting = "00112233445566778899";  // the file keeps it as hex digits
-  for (size_t i = 0; i < s.hall_key.size(); ++i) s.hall_key[i] = static_cast<uint8_t>(i * 5 + 1);
-  return s;
-}
 
 class LocalServerProcess {
  public:
@@ -41,36 +28,20 @@ class LocalServerProcess {
     (void)plat::WriteWholeFile(dir_.File("WvBnSvr.ini"), playing.ini);
     Start({"--dir", dir_.path()});
   }
-  ~LocalServerProcess() {
-    if (pid_) {
-      kill(*pid_, SIGTERM);
-      (void)plat::WaitProcess(*pid_);
-    }
-  }
-  int port() const { return port_; }
+  int port() const { return server_ ? server_->port() : 0; }
   // The secrets as the client loads them from the same file.
   plat::Secrets secrets() const { return *plat::LoadSecrets(dir_.File("secrets.ini")); }
 
  private:
   void Start(const std::vector<std::string>& mode) {
-    (void)plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(ServerSecrets()));
-    std::vector<std::string> argv{QP_LOCAL_SERVER_BIN, "--port", "0", "--port-file", dir_.File("port"), "--secrets",
-                                  dir_.File("secrets.ini")};
-    argv.insert(argv.end(), mode.begin(), mode.end());
-    pid_ = plat::SpawnProcess(argv);
-    for (int i = 0; pid_ && i < 1000; ++i) {
-      auto text = plat::ReadWholeFile(dir_.File("port"));
-      if (text && !text->empty() && text->back() == '\n') {
-        port_ = std::stoi(*text);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    (void)plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(qp_test::TestSecrets()));
+    std::vector<std::string> args{"--secrets", dir_.File("secrets.ini")};
+    args.insert(args.end(), mode.begin(), mode.end());
+    server_.emplace(QP_LOCAL_SERVER_BIN, dir_.File("port"), args);
   }
 
   TempDir dir_;
-  std::optional<int> pid_;
-  int port_ = 0;
+  std::optional<qp_test::LocalServerRun> server_;
 };
 
 // A loopback port nobody listens on: connecting is refused at once.

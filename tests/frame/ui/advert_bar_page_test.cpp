@@ -17,6 +17,7 @@
 #include "platform/files/files.h"
 #include "platform/system/page_engine.h"
 #include "private_x_server.h"
+#include "scoped_env.h"
 #include "socket_pump.h"
 #include "tests/frame/ui/frame_ui_test_env.h"
 
@@ -124,7 +125,7 @@ TEST_F(AdvertBarPageTest, TheStartPageShowsInItsTabAndTakesThePointerAndCommands
 
 TEST_F(AdvertBarPageTest, WithoutADisplayTheTabShowsANotice) {
   if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine already runs in this process";
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
   panel_.url = "http://127.0.0.1:1/advert.htm";
   const std::string domains = logs_->File("domain.dat");
   ASSERT_TRUE(plat::WriteWholeFile(domains, EncodeAllowListRecord("127.0.0.1", {})));

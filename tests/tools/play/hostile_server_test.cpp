@@ -43,6 +43,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "program_folder.h"
+#include "pump_until.h"
 #include "file_text.h"
 #include "platform/files/files.h"
 #include "platform/files/secrets.h"
@@ -503,15 +505,9 @@ class HostileServerTest : public ::testing::Test {
     // The client outlives the hall at the end: it is ours to wait for then.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     program_ = work_.File("dist/wvbn");
-    fs::create_directories(work_.File("dist/hall"));
-    fs::copy_file(WVBN_BIN, program_);
-    fs::permissions(program_, fs::perms::owner_all);
     secrets_path_ = work_.File("dist/secrets.ini");
-    ASSERT_TRUE(plat::WriteWholeFile(secrets_path_, plat::FormatSecrets(frame_test::ServerSecrets())));
-    fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
-    if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
-      fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
-    server_ = std::make_unique<HostileServer>(frame_test::ServerSecrets());
+    ASSERT_EQ(qp_test::AssembleProgramFolder(work_.File("dist"), WVBN_BIN, QP_SKIN_DIST), "");
+    server_ = std::make_unique<HostileServer>(qp_test::TestSecrets());
     ASSERT_NE(server_->port(), 0);
     std::vector<std::string> hall_args{QP_LOCAL_HALL_BIN,
                                        "--client",
@@ -555,12 +551,9 @@ class HostileServerTest : public ::testing::Test {
   // The count once it reached `n`, or after a while without it: the lines
   // are shown a little after the notification's answer.
   size_t WaitCount(const std::string& gbk_text, size_t n) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    size_t now = Count(gbk_text);
-    while (now < n && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      now = Count(gbk_text);
-    }
+    size_t now = 0;
+    qp_test::PumpUntil([&] { return (now = Count(gbk_text)) >= n; }, qp_test::SleepStep(qp_test::milliseconds(20)),
+                       std::chrono::seconds(10));
     return now;
   }
 
@@ -588,14 +581,13 @@ class HostileServerTest : public ::testing::Test {
     over[420] = 0x0F;
     if (!server_->Notify(211080, over)) return ::testing::AssertionFailure() << "the connection is gone";
     const std::regex shown("wvbn: (silver|scores) shown by chair (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)");
-    const auto deadline = Clock::now() + kStepWait;
     std::map<std::string, std::vector<long>> lines;
-    while (lines.size() < 2 && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    qp_test::PumpUntil([&] {
       const std::string out = Read(hall_log_);
       for (auto it = std::sregex_iterator(out.begin(), out.end(), shown); it != std::sregex_iterator(); ++it)
         lines[(*it)[1]] = {std::stol((*it)[2]), std::stol((*it)[3]), std::stol((*it)[4]), std::stol((*it)[5])};
-    }
+      return lines.size() >= 2;
+    }, qp_test::SleepStep(qp_test::milliseconds(50)), kStepWait);
     if (lines.size() < 2) return ::testing::AssertionFailure() << "no scores shown at the game's end";
     for (const Seated& p : kOthers)
       if (lines["scores"][size_t(p.chair)] != p.score || lines["silver"][size_t(p.chair)] != p.silver)
@@ -630,9 +622,8 @@ class HostileServerTest : public ::testing::Test {
   }
 
   void ExpectNetworkLostShown() {
-    const auto deadline = Clock::now() + kStepWait;
-    while (Count("notice: 与服务器连接断开。") == 0 && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    qp_test::PumpUntil([&] { return Count("notice: 与服务器连接断开。") > 0; },
+                       qp_test::SleepStep(qp_test::milliseconds(50)), kStepWait);
     EXPECT_EQ(Count("notice: 与服务器连接断开。"), 1u) << Output();
   }
 

@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <sstream>
 
 #include "play_fixture.h"
@@ -113,6 +115,43 @@ bool XwdToPng(const std::string& xwd, const std::string& png, int* shown_pixels)
   return plat::WriteWholeFile(png, skin::PngFile(image));
 }
 
+// Where X puts window `id` and how large it is: x, y, width, height.
+std::optional<std::array<int, 4>> Geometry(const std::string& xdotool_output) {
+  std::smatch m;
+  static const std::regex re("Position: (-?\\d+),(-?\\d+)[^\\n]*\\n\\s*Geometry: (\\d+)x(\\d+)");
+  if (!std::regex_search(xdotool_output, m, re)) return std::nullopt;
+  return std::array<int, 4>{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+}
+
+// Of the window's pixels in columns [from, to), the share that is not black.
+double ShownShare(const std::string& xwd, int from, int to) {
+  const std::string d = Read(xwd);
+  auto word = [&](size_t i) { return XwdWord(d, i); };
+  const uint32_t header = word(0), width = word(4), height = word(5), byte_order = word(7);
+  const uint32_t bpp = word(11), line = word(12);
+  const size_t start = size_t(header) + size_t(word(19)) * 12;
+  if (bpp != 32 || from < 0 || to > int(width) || from >= to || d.size() < start + size_t(line) * height) return 0;
+  size_t shown = 0;
+  for (uint32_t y = 0; y < height; ++y)
+    for (int x = from; x < to; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(d.data() + start + size_t(y) * line + 4 * size_t(x));
+      if (byte_order == 0 ? (p[0] | p[1] | p[2]) : (p[1] | p[2] | p[3])) ++shown;
+    }
+  return double(shown) / (double(height) * (to - from));
+}
+
+// The red, green and blue of the window's pixel (x, y); black outside.
+std::array<int, 3> PixelAt(const std::string& xwd, int x, int y) {
+  const std::string d = Read(xwd);
+  auto word = [&](size_t i) { return XwdWord(d, i); };
+  const uint32_t header = word(0), width = word(4), height = word(5), byte_order = word(7);
+  const uint32_t bpp = word(11), line = word(12);
+  const size_t at = size_t(header) + size_t(word(19)) * 12 + size_t(y) * line + 4 * size_t(x);
+  if (bpp != 32 || x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height || d.size() < at + 4) return {0, 0, 0};
+  const auto* p = reinterpret_cast<const unsigned char*>(d.data() + at);
+  return byte_order == 0 ? std::array<int, 3>{p[2], p[1], p[0]} : std::array<int, 3>{p[1], p[2], p[3]};
+}
+
 class XWindowPlayTest : public PlayTest {
  protected:
   void SetUp() override {
@@ -134,34 +173,71 @@ class XWindowPlayTest : public PlayTest {
   }
 
   // xdotool or xwd against the test's display; its output.
-  std::string X(std::vector<std::string> argv) {
-    const std::string out = work_.File("x.txt");
-    (void)plat::WriteWholeFile(out, "");
-    Child tool(std::move(argv), {"DISPLAY=" + display_}, out);
-    tool.Wait(kStepWait);
-    return Read(out);
-  }
+  std::string X(std::vector<std::string> argv) { return RunOnDisplay(display_, std::move(argv), work_.File("x.txt"), kStepWait); }
 
   void Click(const std::string& window, const std::string& x, const std::string& y) {
     X({"/usr/bin/xdotool", "mousemove", "--window", window, x, y, "click", "1"});
   }
 
+  // Dumps the window into `xwd` until two dumps in a row are the same (what
+  // was moving, a deal, a box flying in, has come to rest) or `wait` is up.
+  bool DumpUntilStill(const std::string& window, const std::string& xwd, std::chrono::milliseconds wait) {
+    std::string last;
+    return qp_test::PumpUntil([&] {
+      X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
+      std::string now = Read(xwd);
+      const bool still = !now.empty() && now == last;
+      last = std::move(now);
+      return still;
+    }, qp_test::SleepStep(qp_test::milliseconds(100)), wait);
+  }
+
   // The window as the X server shows it, kept in the build tree's shots as `name`.
-  // A window drawn late is dumped again until it shows something or the step's time is up.
-  void Shoot(const std::string& window, const std::string& name) {
+  // A window drawn late is dumped again until it shows something or the step's
+  // time is up; with `at_rest`, until its picture also stopped changing.
+  void Shoot(const std::string& window, const std::string& name, bool at_rest = false) {
     const std::string xwd = work_.File("shot.xwd"), png = work_.File(name);
     int shown = 0;
     bool converted = false;
-    const auto until = std::chrono::steady_clock::now() + Left(kStepWait);
-    do {
+    qp_test::PumpUntil([&] {
       X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
       converted = XwdToPng(xwd, png, &shown);
-      if (converted && shown > 1000) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < until);
+      return converted && shown > 1000;
+    }, qp_test::SleepStep(qp_test::milliseconds(100)), Left(kStepWait));
+    if (at_rest && DumpUntilStill(window, xwd, kRestWait)) converted = XwdToPng(xwd, png, &shown);
     EXPECT_TRUE(converted) << name;
     EXPECT_GT(shown, 1000) << name << ": the window showed nothing";
     KeepInShots(png, name);
+  }
+
+  std::optional<std::array<int, 4>> Where(const std::string& window) {
+    return Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window}));
+  }
+
+  // Where the window is once it has stayed put for a second.
+  std::optional<std::array<int, 4>> Settled(const std::string& window) {
+    std::optional<std::array<int, 4>> last = Where(window), now;
+    int still = 0;
+    qp_test::PumpUntil([&] { return still >= 5; }, [&](qp_test::milliseconds) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      now = Where(window);
+      still = now == last ? still + 1 : 0;
+      last = now;
+      return true;
+    }, kStepWait);
+    return last;
+  }
+
+  // A drag of the first button from (x, y) in the window by (dx, dy), in
+  // `steps` moves; with `follow`, each move once the window has followed the last.
+  void Drag(const std::string& window, int x, int y, int dx, int dy, int steps, bool follow) {
+    X({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "mousedown", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int step = 0; step < steps; ++step) {
+      X({"/usr/bin/xdotool", "mousemove_relative", "--", std::to_string(dx / steps), std::to_string(dy / steps)});
+      if (follow) Settled(window);
+    }
+    X({"/usr/bin/xdotool", "mouseup", "1"});
   }
 
   // The visible window of the process whose pid the pattern's first group names in `log`.
@@ -176,17 +252,17 @@ class XWindowPlayTest : public PlayTest {
   // waiting box, a window of its own of the same process, for some seconds first.
   std::string MainWindowOf(const std::string& pid) {
     static const std::regex size("Geometry: (\\d+)x(\\d+)");
-    const auto until = std::chrono::steady_clock::now() + kStepWait;
-    do {
+    std::string main;
+    qp_test::PumpUntil([&] {
       std::istringstream windows(X({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", pid}));
       for (std::string window; std::getline(windows, window);) {
         const std::string geometry = X({"/usr/bin/xdotool", "getwindowgeometry", window});
         std::smatch m;
-        if (std::regex_search(geometry, m, size) && std::stoi(m[1]) >= 640 && std::stoi(m[2]) >= 480) return window;
+        if (std::regex_search(geometry, m, size) && std::stoi(m[1]) >= 640 && std::stoi(m[2]) >= 480) main = window;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    } while (std::chrono::steady_clock::now() < until);
-    return {};
+      return !main.empty();
+    }, qp_test::SleepStep(qp_test::milliseconds(200)), kStepWait);
+    return main;
   }
 
   // Openbox on the test's display, once it names itself on the root window.
@@ -194,11 +270,10 @@ class XWindowPlayTest : public PlayTest {
     auto manager = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
                                            std::vector<std::string>{"DISPLAY=" + display_, "HOME=" + work_.File("")},
                                            work_.File("openbox.txt"));
-    const auto deadline = std::chrono::steady_clock::now() + kStepWait;
-    while (manager->started() &&
-           X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    qp_test::PumpUntil([&] {
+      return !manager->started() ||
+             X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+    }, qp_test::SleepStep(qp_test::milliseconds(100)), kStepWait);
     return manager;
   }
 
@@ -229,8 +304,17 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   auto start = WaitFor(hall_log_, "wvbn: start button at \\((\\d+), (\\d+)\\)", kStepWait, &text);
   ASSERT_TRUE(start) << text;
   Shoot(window, "play_x11_guide.png");
+  const int guide_x = std::stoi((*guide)[1]), guide_y = std::stoi((*guide)[2]);
+  const auto with_guide = PixelAt(work_.File("shot.xwd"), guide_x, guide_y);
   Click(window, (*guide)[1], (*guide)[2]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The start button is clicked once the guide is gone from the picture (the
+  // pointer moved off its close button, whose look follows the pointer).
+  X({"/usr/bin/xdotool", "mousemove", "--window", window, "2", "2"});
+  const std::string after_close = work_.File("closed.xwd");
+  qp_test::PumpUntil([&] {
+    X({"/usr/bin/xwd", "-id", window, "-silent", "-out", after_close});
+    return PixelAt(after_close, guide_x, guide_y) != with_guide;
+  }, qp_test::SleepStep(qp_test::milliseconds(100)), Left(kStepWait));
   Click(window, (*start)[1], (*start)[2]);
   std::string server;
   ASSERT_TRUE(WaitFor(server_log_, "game 1 starts", kStepWait, &server)) << server << Read(hall_log_);
@@ -244,17 +328,14 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   size_t handled = 0;
   bool thrown = false, raised_shot = false;
   const auto deadline = std::chrono::steady_clock::now() + kGameWait;
-  while (!thrown && std::chrono::steady_clock::now() < deadline) {
+  auto play_turn = [&](qp_test::milliseconds) {
     const std::string hall_text = Read(hall_log_);
     auto it = std::sregex_iterator(hall_text.begin(), hall_text.end(), turn);
     std::vector<std::smatch> turns(it, std::sregex_iterator());
     if (turns.size() > handled) {
       const std::smatch& m = turns[handled++];
       const size_t moves = UserMoves(Read(server_log_));
-      if (handled == 1) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Shoot(window, "play_x11_dealt.png");
-      }
+      if (handled == 1) Shoot(window, "play_x11_dealt.png", true);
       Click(window, m[2].str(), m[3].str());
       if (m[4].matched) {
         // The raised cards enable the throw button on the client's next tick, however busy the machine.
@@ -267,26 +348,24 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
         Click(window, m[5].str(), m[6].str());
       }
       // The server hears the user's move before the next turn is looked at.
-      const auto step_end = std::chrono::steady_clock::now() + kStepWait;
-      while (UserMoves(Read(server_log_)) == moves && std::chrono::steady_clock::now() < step_end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      qp_test::PumpUntil([&] { return UserMoves(Read(server_log_)) != moves; },
+                         qp_test::SleepStep(qp_test::milliseconds(50)), kStepWait);
       thrown = Read(server_log_).find("user 1001 plays") != std::string::npos;
       // The table as the X window shows it, right after the user's own throw.
       if (thrown) Shoot(window, "play_x11_after_throw.png");
-      continue;
+      return true;
     }
-    if (Read(hall_log_).find("wvbn: game over") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    return true;
+  };
+  qp_test::PumpUntil([&] { return thrown || Read(hall_log_).find("wvbn: game over") != std::string::npos; }, play_turn,
+                     kGameWait);
   EXPECT_TRUE(thrown) << Read(hall_log_) << Read(server_log_);
 
   // Auto-play takes the rest of the game; the result box flies in, and the
   // client closes after it.
   const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
-  if (WaitFor(hall_log_, "wvbn: game over", left, &text)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    Shoot(window, "play_x11_result.png");
-  }
+  if (WaitFor(hall_log_, "wvbn: game over", left, &text)) Shoot(window, "play_x11_result.png", true);
   const std::optional<int> status = hall->Wait(std::max(left, kStepWait));
   ASSERT_TRUE(status) << Read(hall_log_) << Read(server_log_);
   EXPECT_EQ(*status, 0) << Read(hall_log_);
@@ -337,8 +416,11 @@ TEST_F(XWindowPlayTest, AReplaySeekedBackAndASecondFileOpenedInTheSameWindow) {
     ASSERT_TRUE(hall->started());
     const std::optional<int> status = hall->Wait(kGameWait);
     ASSERT_TRUE(status && *status == 0) << Read(log) << Read(server_log_);
-    // A second later the next replay's name differs.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // The replay's name is its game's time to the second: the next game
+    // starts once the clock has passed the second this one ended in.
+    const std::time_t ended = std::time(nullptr);
+    qp_test::PumpUntil([&] { return std::time(nullptr) > ended; }, qp_test::SleepStep(qp_test::milliseconds(20)),
+                       kStepWait);
   }
   const std::vector<std::string> replays = FindReplays(work_.File("dist"));
   ASSERT_EQ(replays.size(), 2u) << Read(hall_log_);
@@ -358,11 +440,9 @@ TEST_F(XWindowPlayTest, AReplaySeekedBackAndASecondFileOpenedInTheSameWindow) {
   auto seeked = WaitFor(replay_log, "replay seeked back to step (\\d+) of (\\d+)", kReplayWait, &text);
   ASSERT_TRUE(seeked) << text;
   EXPECT_EQ(std::stoi((*seeked)[1]), std::stoi((*seeked)[2]) / 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  Shoot(window, "play_x11_replay_seeked.png");
+  Shoot(window, "play_x11_replay_seeked.png", true);
   ASSERT_TRUE(WaitFor(replay_log, "second replay of \\d+ steps opened", kReplayWait, &text)) << text;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  Shoot(window, "play_x11_second_replay.png");
+  Shoot(window, "play_x11_second_replay.png", true);
   const std::optional<int> status = client.Wait(kReplayWait);
   ASSERT_TRUE(status) << Read(replay_log);
   EXPECT_EQ(*status, 0) << Read(replay_log);
@@ -390,22 +470,13 @@ TEST_F(MatchXWindowPlayTest, TheMatchResultDialogShowsThePrize) {
   std::string text;
   auto result = WaitFor(hall_log_, "wvbn: match result: \\S+", 2 * kGameWait, &text);
   ASSERT_TRUE(result) << text << Read(server_log_);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  Shoot(window, "play_x11_match_result.png");
+  Shoot(window, "play_x11_match_result.png", true);
   kill(hall->pid(), SIGTERM);
   const std::optional<int> status = hall->Wait(kStepWait);
   ASSERT_TRUE(status) << Read(hall_log_);
 }
 
 // ---- Under a window manager
-
-// Where X puts window `id` and how large it is: x, y, width, height.
-std::optional<std::array<int, 4>> Geometry(const std::string& xdotool_output) {
-  std::smatch m;
-  static const std::regex re("Position: (-?\\d+),(-?\\d+)[^\\n]*\\n\\s*Geometry: (\\d+)x(\\d+)");
-  if (!std::regex_search(xdotool_output, m, re)) return std::nullopt;
-  return std::array<int, 4>{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
-}
 
 TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAndEdgesThatResizeIt) {
   if (!HaveProgram("/usr/bin/openbox") || !HaveProgram("/usr/bin/xprop"))
@@ -422,27 +493,16 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
   const std::string window = MainWindowOf((*pid)[1]);
   ASSERT_FALSE(window.empty()) << text << X({"/usr/bin/xwininfo", "-root", "-tree"});
   // The frame fits the window once it knows the table: wait until it stays put.
-  auto where = [&] { return Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window})); };
-  auto settled = [&] {
-    std::optional<std::array<int, 4>> last = where(), now;
-    const auto until = std::chrono::steady_clock::now() + kStepWait;
-    for (int still = 0; still < 5 && std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
-      now = where();
-      still = now == last ? still + 1 : 0;
-      last = now;
-    }
-    return last;
-  };
-  const std::optional<std::array<int, 4>> first = settled();
+  const std::optional<std::array<int, 4>> first = Settled(window);
   ASSERT_TRUE(first) << X({"/usr/bin/xdotool", "getwindowgeometry", window});
   // It starts maximised, where its edges do not resize it: the title bar's
   // restore button, left of the close button, gives it its normal size.
   Click(window, std::to_string((*first)[2] - 37), "13");
-  std::optional<std::array<int, 4>> before;
-  const auto restore_until = std::chrono::steady_clock::now() + kStepWait;
-  do before = settled();
-  while (before && (*before)[2] == (*first)[2] && std::chrono::steady_clock::now() < restore_until);
+  std::optional<std::array<int, 4>> before = Settled(window);
+  qp_test::PumpUntil([&] { return !before || (*before)[2] != (*first)[2]; }, [&](qp_test::milliseconds) {
+    before = Settled(window);
+    return true;
+  }, kStepWait);
   ASSERT_TRUE(before);
   ASSERT_LT((*before)[2], (*first)[2]) << "the restore button did not restore the window";
 
@@ -462,14 +522,8 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
   const auto [x0, y0, w0, h0] = *before;
   // Each step waits until the window has followed the pointer, however slow the machine.
   auto drag = [&](int x, int y, int dx, int dy) {
-    X({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "mousedown", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (int step = 0; step < 4; ++step) {
-      X({"/usr/bin/xdotool", "mousemove_relative", "--", std::to_string(dx / 4), std::to_string(dy / 4)});
-      settled();
-    }
-    X({"/usr/bin/xdotool", "mouseup", "1"});
-    return settled();
+    Drag(window, x, y, dx, dy, 4, true);
+    return Settled(window);
   };
   auto resized = drag(w0 - 2, h0 - 2, -200, 120);
   ASSERT_TRUE(resized);
@@ -493,35 +547,6 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
   KeepInShots(png, "play_x11_window_manager.png");
 }
 
-// Of the window's pixels in columns [from, to), the share that is not black.
-double ShownShare(const std::string& xwd, int from, int to) {
-  const std::string d = Read(xwd);
-  auto word = [&](size_t i) { return XwdWord(d, i); };
-  const uint32_t header = word(0), width = word(4), height = word(5), byte_order = word(7);
-  const uint32_t bpp = word(11), line = word(12);
-  const size_t start = size_t(header) + size_t(word(19)) * 12;
-  if (bpp != 32 || from < 0 || to > int(width) || from >= to || d.size() < start + size_t(line) * height) return 0;
-  size_t shown = 0;
-  for (uint32_t y = 0; y < height; ++y)
-    for (int x = from; x < to; ++x) {
-      const auto* p = reinterpret_cast<const unsigned char*>(d.data() + start + size_t(y) * line + 4 * size_t(x));
-      if (byte_order == 0 ? (p[0] | p[1] | p[2]) : (p[1] | p[2] | p[3])) ++shown;
-    }
-  return double(shown) / (double(height) * (to - from));
-}
-
-// The red, green and blue of the window's pixel (x, y); black outside.
-std::array<int, 3> PixelAt(const std::string& xwd, int x, int y) {
-  const std::string d = Read(xwd);
-  auto word = [&](size_t i) { return XwdWord(d, i); };
-  const uint32_t header = word(0), width = word(4), height = word(5), byte_order = word(7);
-  const uint32_t bpp = word(11), line = word(12);
-  const size_t at = size_t(header) + size_t(word(19)) * 12 + size_t(y) * line + 4 * size_t(x);
-  if (bpp != 32 || x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height || d.size() < at + 4) return {0, 0, 0};
-  const auto* p = reinterpret_cast<const unsigned char*>(d.data() + at);
-  return byte_order == 0 ? std::array<int, 3>{p[2], p[1], p[0]} : std::array<int, 3>{p[1], p[2], p[3]};
-}
-
 // What is drawn and where clicks land agree on the screens a user has: the
 // window fits the screen, the picture fills it (a picture squeezed into part
 // of the window leaves the rest black), and a click on the start button where
@@ -532,7 +557,9 @@ class ScreenUnderAWindowManagerTest : public XWindowPlayTest, public ::testing::
 
   // The window lies within the screen and its picture fills it; the dump is
   // kept as `xwd` and among the shots as `name`. The window's width, 0 when unknown.
-  int ExpectFillsWindowOnScreen(const std::string& window, const std::string& xwd, const std::string& name) {
+  // `drawn(xwd, width)` says whether what the test looks at next is drawn yet.
+  int ExpectFillsWindowOnScreen(const std::string& window, const std::string& xwd, const std::string& name,
+                                const std::function<bool(const std::string&, int)>& drawn) {
     int screen_w = 0, screen_h = 0;
     EXPECT_EQ(std::sscanf(Screen(), "%dx%d", &screen_w, &screen_h), 2);
     const auto where = Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window}));
@@ -543,13 +570,12 @@ class ScreenUnderAWindowManagerTest : public XWindowPlayTest, public ::testing::
     EXPECT_GE(y, 0);
     EXPECT_LE(x + w, screen_w);
     EXPECT_LE(y + h, screen_h);
-    // A loaded machine draws the first picture late: dump until both sides are drawn or the step's time is up.
-    const auto until = std::chrono::steady_clock::now() + kStepWait;
-    do {
+    // A loaded machine draws the first picture late: dump until both sides
+    // and what the test looks at are drawn, or the step's time is up.
+    qp_test::PumpUntil([&] {
       X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
-      if (ShownShare(xwd, w * 3 / 4, w) > 0.9 && ShownShare(xwd, 0, w / 4) > 0.9) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    } while (std::chrono::steady_clock::now() < until);
+      return ShownShare(xwd, w * 3 / 4, w) > 0.9 && ShownShare(xwd, 0, w / 4) > 0.9 && drawn(xwd, w);
+    }, qp_test::SleepStep(qp_test::milliseconds(300)), kStepWait);
     int shown = 0;
     const std::string png = work_.File("window.png");
     EXPECT_TRUE(XwdToPng(xwd, png, &shown));
@@ -574,24 +600,24 @@ TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
   ASSERT_FALSE(window.empty()) << Read(hall_log_) << X({"/usr/bin/xwininfo", "-root", "-tree"});
   auto start = WaitFor(hall_log_, "wvbn: start button at \\((\\d+), (\\d+)\\)", kStepWait, &text);
   ASSERT_TRUE(start) << text;
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-
-  const std::string xwd = work_.File("table.xwd");
-  ASSERT_GT(ExpectFillsWindowOnScreen(window, xwd, std::string("play_x11_window_manager_") + GetParam() + ".png"), 0);
 
   // Where the click goes the start button is drawn: orange and its light caption, not the green felt.
-  const auto [r, g, b] = PixelAt(xwd, std::stoi((*start)[1]), std::stoi((*start)[2]));
-  EXPECT_TRUE(r > g && r > b) << "at the start button's place: " << r << ", " << g << ", " << b;
+  const int start_x = std::stoi((*start)[1]), start_y = std::stoi((*start)[2]);
+  auto orange = [](const std::array<int, 3>& rgb) { return rgb[0] > rgb[1] && rgb[0] > rgb[2]; };
+  const std::string xwd = work_.File("table.xwd");
+  ASSERT_GT(ExpectFillsWindowOnScreen(window, xwd, std::string("play_x11_window_manager_") + GetParam() + ".png",
+                                      [&](const std::string& dump, int) { return orange(PixelAt(dump, start_x, start_y)); }),
+            0);
+  const auto [r, g, b] = PixelAt(xwd, start_x, start_y);
+  EXPECT_TRUE(orange({r, g, b})) << "at the start button's place: " << r << ", " << g << ", " << b;
 
   Click(window, (*start)[1], (*start)[2]);
   std::string server;
   ASSERT_TRUE(WaitFor(server_log_, "game 1 starts", kStepWait, &server)) << server << Read(hall_log_);
   // The table with the hands dealt, kept for whoever looks at it: the deal
   // takes 27 rounds of 60 ms and a second's pause.
-  if (WaitFor(hall_log_, "wvbn: your turn", kStepWait, &text)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Shoot(window, std::string("play_x11_window_manager_") + GetParam() + "_dealt.png");
-  }
+  if (WaitFor(hall_log_, "wvbn: your turn", kStepWait, &text))
+    Shoot(window, std::string("play_x11_window_manager_") + GetParam() + "_dealt.png", true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenUnderAWindowManagerTest, ::testing::Values("1280x800x24", "1024x768x24", "800x600x24"),
@@ -622,15 +648,16 @@ TEST_P(ReplayUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
   ASSERT_TRUE(client.started());
   const std::string window = MainWindowOf(std::to_string(client.pid()));
   ASSERT_FALSE(window.empty()) << Read(replay_log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  const std::string xwd = work_.File("replay.xwd");
-  const int w = ExpectFillsWindowOnScreen(window, xwd, std::string("play_x11_replay_window_manager_") + GetParam() + ".png");
-  ASSERT_GT(w, 0);
-
   // The title bar's close button is drawn red at the window's top-right corner, and a click there closes it.
-  const int close_x = w - 10, close_y = 18;
+  auto red = [](const std::array<int, 3>& rgb) { return rgb[0] > rgb[1] + 40 && rgb[0] > rgb[2] + 40; };
+  const int close_y = 18;
+  const std::string xwd = work_.File("replay.xwd");
+  const int w = ExpectFillsWindowOnScreen(window, xwd, std::string("play_x11_replay_window_manager_") + GetParam() + ".png",
+                                          [&](const std::string& dump, int width) { return red(PixelAt(dump, width - 10, close_y)); });
+  ASSERT_GT(w, 0);
+  const int close_x = w - 10;
   const auto [r, g, b] = PixelAt(xwd, close_x, close_y);
-  EXPECT_TRUE(r > g + 40 && r > b + 40) << "at the close button's place: " << r << ", " << g << ", " << b;
+  EXPECT_TRUE(red({r, g, b})) << "at the close button's place: " << r << ", " << g << ", " << b;
   Click(window, std::to_string(close_x), std::to_string(close_y));
   const std::optional<int> replay_status = client.Wait(kStepWait);
   ASSERT_TRUE(replay_status) << "the click on the close button did not close the replay\n" << Read(replay_log);
@@ -675,7 +702,6 @@ class UnderEachWindowManagerTest : public XWindowPlayTest, public ::testing::Wit
         std::vector<std::string>{"DISPLAY=" + display_, "HOME=" + work_.File(""), "GSETTINGS_BACKEND=memory",
                                  "XDG_CONFIG_HOME=" + work_.File("config"), "NO_AT_BRIDGE=1"},
         work_.File(name + ".txt"));
-    const auto deadline = std::chrono::steady_clock::now() + kStepWait;
     auto ready = [&] {
       if (X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos)
         return false;
@@ -683,38 +709,20 @@ class UnderEachWindowManagerTest : public XWindowPlayTest, public ::testing::Wit
       const auto area = WorkArea(X({"/usr/bin/xprop", "-root", "_NET_WORKAREA"}));
       return area && (*area)[3] < 800;
     };
-    while (manager->started() && !ready() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    qp_test::PumpUntil([&] { return !manager->started() || ready(); }, qp_test::SleepStep(qp_test::milliseconds(100)),
+                       kStepWait);
     // The manager takes the window it finds a moment after it says it is there.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return manager;
   }
 
-  std::optional<std::array<int, 4>> Where(const std::string& window) {
-    return Geometry(X({"/usr/bin/xdotool", "getwindowgeometry", window}));
-  }
-
-  // Where the window is once it has stayed put for a second.
-  std::optional<std::array<int, 4>> Settled(const std::string& window) {
-    std::optional<std::array<int, 4>> last = Where(window), now;
-    const auto until = std::chrono::steady_clock::now() + kStepWait;
-    for (int still = 0; still < 5 && std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
-      now = Where(window);
-      still = now == last ? still + 1 : 0;
-      last = now;
-    }
-    return last;
-  }
-
   // Waits until the window is `w` x `h`; where it then is.
   std::optional<std::array<int, 4>> SettledAt(const std::string& window, int w, int h) {
-    const auto until = std::chrono::steady_clock::now() + kStepWait;
-    std::optional<std::array<int, 4>> at;
-    do {
+    std::optional<std::array<int, 4>> at = Settled(window);
+    qp_test::PumpUntil([&] { return at && (*at)[2] == w && (*at)[3] == h; }, [&](qp_test::milliseconds) {
       at = Settled(window);
-      if (at && (*at)[2] == w && (*at)[3] == h) break;
-    } while (std::chrono::steady_clock::now() < until);
+      return true;
+    }, kStepWait);
     return at;
   }
 
@@ -725,13 +733,11 @@ class UnderEachWindowManagerTest : public XWindowPlayTest, public ::testing::Wit
   // button is drawn red at the top-right corner. The dump is kept as `name`.
   void ExpectDrawnForItsSize(const std::string& window, int w, const std::string& name) {
     const std::string xwd = work_.File("now.xwd");
-    const auto until = std::chrono::steady_clock::now() + kStepWait;
-    do {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    qp_test::PumpUntil([&] {
       X({"/usr/bin/xwd", "-id", window, "-silent", "-out", xwd});
       const auto [r, g, b] = PixelAt(xwd, w - 10, 18);
-      if (r > g + 40 && r > b + 40 && ShownShare(xwd, w * 3 / 4, w) > 0.9) break;
-    } while (std::chrono::steady_clock::now() < until);
+      return r > g + 40 && r > b + 40 && ShownShare(xwd, w * 3 / 4, w) > 0.9;
+    }, qp_test::SleepStep(qp_test::milliseconds(300)), kStepWait);
     int shown = 0;
     const std::string png = work_.File(name);
     EXPECT_TRUE(XwdToPng(xwd, png, &shown)) << name;
@@ -814,14 +820,7 @@ TEST_P(UnderEachWindowManagerTest, MaximiseRestoreDragAndResizeKeepTheWindowAndI
   const auto [x1, y1, w1, h1] = *at;
   (void)x1;
   (void)y1;
-  X({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(w1 - 2), std::to_string(h1 - 2), "mousedown",
-     "1"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  for (int step = 0; step < 4; ++step) {
-    X({"/usr/bin/xdotool", "mousemove_relative", "--", "-5", "10"});
-    Settled(window);
-  }
-  X({"/usr/bin/xdotool", "mouseup", "1"});
+  Drag(window, w1 - 2, h1 - 2, -20, 40, 4, true);
   at = SettledAt(window, 1030, 640);
   ASSERT_TRUE(at);
   ASSERT_EQ((*at)[2], 1030) << name;
@@ -832,10 +831,7 @@ TEST_P(UnderEachWindowManagerTest, MaximiseRestoreDragAndResizeKeepTheWindowAndI
   (void)h0;
   // (Within the work area: some managers keep a window that the program
   // moves wholly on the screen.)
-  X({"/usr/bin/xdotool", "mousemove", "--window", window, "500", "12", "mousedown", "1"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  for (int step = 0; step < 5; ++step) X({"/usr/bin/xdotool", "mousemove_relative", "--", "24", "4"});
-  X({"/usr/bin/xdotool", "mouseup", "1"});
+  Drag(window, 500, 12, 120, 20, 5, false);
   at = Settled(window);
   ASSERT_TRUE(at);
   EXPECT_EQ((*at)[0], x0 + 120) << name << " from " << x0 << "," << y0;
@@ -884,18 +880,16 @@ TEST_F(XWindowPlayTest, AMessageBeforeTheTableIsInABoxThatDrawsChinese) {
                  log);
     ASSERT_TRUE(client.started());
     std::string box;
-    const auto until = std::chrono::steady_clock::now() + kStepWait;
-    while (box.empty() && std::chrono::steady_clock::now() < until) {
+    qp_test::PumpUntil([&] {
       std::istringstream found(X({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(client.pid())}));
       std::getline(found, box);
-      if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+      return !box.empty();
+    }, qp_test::SleepStep(qp_test::milliseconds(200)), kStepWait);
     ASSERT_FALSE(box.empty()) << Read(log) << X({"/usr/bin/xwininfo", "-root", "-tree"});
     // The toolkit's dialog names the program as its class.
     const std::string wm_class = X({"/usr/bin/xprop", "-id", box, "WM_CLASS"});
     EXPECT_NE(wm_class.find("\"wvbn\", \"Wvbn\""), std::string::npos) << wm_class;
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    Shoot(box, c.shot);
+    Shoot(box, c.shot, true);
     // Escape answers No: the program ends without starting anything. With no
     // manager the keyboard goes where the pointer is.
     X({"/usr/bin/xdotool", "mousemove", "--window", box, "20", "20"});

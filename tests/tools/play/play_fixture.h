@@ -23,6 +23,9 @@
 #include "platform/sockets/sockets.h"
 #include "child_process.h"
 #include "file_text.h"
+#include "local_server_run.h"
+#include "program_folder.h"
+#include "pump_until.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 #include "tools/qp-skin-builder/image_files.h"
@@ -37,6 +40,8 @@ namespace play_test {
 constexpr auto kGameWait = std::chrono::seconds(150);
 constexpr auto kReplayWait = std::chrono::seconds(90);
 constexpr auto kStepWait = std::chrono::seconds(30);
+// How long a picture may take to come to rest before it is shot as it is.
+constexpr auto kRestWait = std::chrono::seconds(5);
 // What all the waits of one test may take together: ctest's limit is 300 s,
 // and stopping what the test started takes some seconds of it.
 constexpr auto kTestBudget = std::chrono::seconds(240);
@@ -55,14 +60,14 @@ using qp_test::Read;
 inline std::optional<std::vector<std::string>> WaitFor(const std::string& path, const std::string& pattern, std::chrono::seconds wait,
                                    std::string* text) {
   const std::regex re(pattern);
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
+  std::optional<std::vector<std::string>> found;
+  qp_test::PumpUntil([&] {
     *text = Read(path);
     std::smatch m;
-    if (std::regex_search(*text, m, re)) return std::vector<std::string>(m.begin(), m.end());
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    if (std::regex_search(*text, m, re)) found.emplace(m.begin(), m.end());
+    return found.has_value();
+  }, qp_test::SleepStep(qp_test::milliseconds(50)), wait);
+  return found;
 }
 
 // The scores of the first game's end as a line gives them.
@@ -75,15 +80,12 @@ inline std::string Scores(const std::string& text, const std::string& pattern) {
 
 // Whether something accepts connections on the loopback port, looking until `wait` has passed.
 inline bool WaitListening(uint16_t port, std::chrono::seconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
+  return qp_test::PumpUntil([&] {
     plat::SOCKET s = plat::SocketCreate();
     const bool on = s != plat::kInvalidSocket && plat::SocketConnectWait(s, plat::LoopbackAddress(port), 1000);
     if (s != plat::kInvalidSocket) plat::SocketClose(s);
-    if (on) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    return on;
+  }, qp_test::SleepStep(qp_test::milliseconds(20)), wait);
 }
 
 // The settlement the server logged for the first game: silver changes and purses by chair.
@@ -151,29 +153,22 @@ class PlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     program_ = work_.File("dist/wvbn");
-    fs::create_directories(work_.File("dist/hall"));
-    fs::create_directories(work_.File("server"));
-    fs::copy_file(WVBN_BIN, program_);
-    fs::permissions(program_, fs::perms::owner_all);
     secrets_ = work_.File("dist/secrets.ini");
-    (void)plat::WriteWholeFile(secrets_, plat::FormatSecrets(frame_test::ServerSecrets()));
-    fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
+    const std::string laid_out = qp_test::AssembleProgramFolder(work_.File("dist"), WVBN_BIN, QP_SKIN_DIST);
+    ASSERT_EQ(laid_out, "");
+    fs::create_directories(work_.File("server"));
     // The hall's character pictures, as the skin builder lays them out.
     fs::create_directories(work_.File("dist/hall/Share/Image"));
     fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/hall/Share/Image/Character",
                                  work_.File("dist/hall/Share/Image/Character"));
-    if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
-      fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
     (void)plat::WriteWholeFile(work_.File("server/WvBnSvr.ini"), ServerIni());
     server_log_ = work_.File("server.txt");
-    std::vector<std::string> argv{QP_LOCAL_SERVER_BIN, "--port",  "0", "--port-file", work_.File("port"), "--secrets",
-                                  secrets_, "--dir", work_.File("server"), "--verbose"};
-    for (const std::string& a : ServerArgs()) argv.push_back(a);
-    server_ = std::make_unique<Child>(argv, std::vector<std::string>{}, server_log_);
-    ASSERT_TRUE(server_->started());
-    std::string text;
-    ASSERT_TRUE(WaitFor(work_.File("port"), "\\d+\n", kStepWait, &text)) << Read(server_log_);
-    port_ = text.substr(0, text.find('\n'));
+    std::vector<std::string> args{"--secrets", secrets_, "--dir", work_.File("server"), "--verbose"};
+    for (const std::string& a : ServerArgs()) args.push_back(a);
+    server_ = std::make_unique<qp_test::LocalServerRun>(QP_LOCAL_SERVER_BIN, work_.File("port"), args, server_log_,
+                                                         kStepWait);
+    ASSERT_TRUE(server_->started()) << Read(server_log_);
+    port_ = std::to_string(server_->port());
   }
 
   // At most `wait`, and no more than the test's budget has left.
@@ -221,7 +216,7 @@ class PlayTest : public ::testing::Test {
   const std::chrono::steady_clock::time_point budget_end_ = std::chrono::steady_clock::now() + kTestBudget;
   TempDir work_;
   std::string program_, secrets_, port_, server_log_, hall_log_ = work_.File("hall.txt");
-  std::unique_ptr<Child> server_;
+  std::unique_ptr<qp_test::LocalServerRun> server_;
 };
 
 

@@ -1,6 +1,7 @@
 #pragma once
 // A program started by a test or a benchmark, as a user would start it: its
-// environment the caller's plus some settings, both its outputs in a file.
+// environment the caller's plus some settings, both its outputs in a file (or
+// the caller's, when no file is named).
 // Stopped (TERM, then KILL) when the object goes, and sent TERM when the
 // starting process dies first (a test stopped by ctest's time limit leaves
 // no server behind).
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "pump_until.h"
 
 extern char** environ;
 
@@ -40,8 +43,8 @@ class ChildProcess {
       close(failed[0]);
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (getppid() != parent) _exit(127);
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (fd >= 0 && dup2(fd, 1) >= 0 && dup2(fd, 2) >= 0) execve(args[0], args.data(), env.data());
+      const int fd = out.empty() ? -1 : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (out.empty() || (fd >= 0 && dup2(fd, 1) >= 0 && dup2(fd, 2) >= 0)) execve(args[0], args.data(), env.data());
       const int error = errno;
       (void)!write(failed[1], &error, sizeof error);
       _exit(127);
@@ -73,17 +76,16 @@ class ChildProcess {
   int exec_error() const { return exec_error_; }
   // The exit status (128 + the signal) once it ended by itself within `wait`.
   std::optional<int> Wait(std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (pid_ > 0) {
+    std::optional<int> ended;
+    qp_test::PumpUntil([&] {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::nullopt;
+      if (pid_ <= 0) return true;
+      if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+      pid_ = 0;
+      ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }, qp_test::SleepStep(qp_test::milliseconds(10)), wait);
+    return ended;
   }
   void Stop() {
     if (pid_ <= 0) return;

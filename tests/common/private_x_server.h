@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
+#include "pump_until.h"
 
 class PrivateXServer {
  public:
@@ -25,8 +27,7 @@ class PrivateXServer {
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
         std::vector<std::string>{}, log);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && server_->started()) {
+    qp_test::PumpUntil([&] {
       std::ifstream in(log);
       std::stringstream text;
       text << in.rdbuf();
@@ -34,11 +35,14 @@ class PrivateXServer {
       while (std::getline(text, line)) {
         if (!text.eof() && !line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
           display_ = ":" + line;
-          return;
+          return true;
         }
       }
+      return false;
+    }, [&](qp_test::milliseconds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return server_->started();
+    }, std::chrono::seconds(30));
   }
 
   ~PrivateXServer() {
@@ -54,6 +58,19 @@ class PrivateXServer {
   std::unique_ptr<ChildProcess> server_;
   std::string display_;
 };
+
+// What X client `argv` (xdotool, xprop, xwd, ...) printed when run against
+// `display`, through the file `out`; waits at most `wait` for it to end.
+inline std::string RunOnDisplay(const std::string& display, std::vector<std::string> argv, const std::string& out,
+                                std::chrono::milliseconds wait = std::chrono::seconds(20)) {
+  std::ofstream(out, std::ios::trunc).close();
+  ChildProcess tool(std::move(argv), {"DISPLAY=" + display}, out);
+  tool.Wait(wait);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // One server for the whole test program: the browser engine, once started on
 // a display, stays on it. Empty when Xvfb is missing or did not start.
