@@ -15,16 +15,24 @@
 
 namespace {
 
-// Removed when the fuzzer exits.
+// Removed when the fuzzer exits. In memory where the system has a place for
+// it: on a disk every input's write and the reader's replace of the file
+// start a write-back, which costs more than all the reading.
 struct ScratchFile {
   std::string path;
   ScratchFile() {
-    char name[] = "/tmp/fuzz_ini_XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path = name;
+    for (const char* folder : {"/dev/shm", "/tmp"}) {
+      std::string name = std::string(folder) + "/fuzz_ini_XXXXXX";
+      int fd = mkstemp(name.data());
+      if (fd < 0) continue;
+      close(fd);
+      path = name;
+      return;
+    }
   }
-  ~ScratchFile() { unlink(path.c_str()); }
+  ~ScratchFile() {
+    if (!path.empty()) unlink(path.c_str());
+  }
 };
 
 const std::string& FilePath() {
@@ -48,6 +56,7 @@ std::vector<std::string> Names(const std::vector<char>& out, size_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;
   const std::string& path = FilePath();
+  if (path.empty()) return 0;
   // The file holds this input only, so a crash replays from it alone.
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;

@@ -2,6 +2,7 @@
 // credentials are set; the rest is what the proxy answers, after which it
 // hangs up. Every handshake must end (ready or refused) without reading past
 // what came.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,14 +27,30 @@ plat::SOCKET Listener(uint16_t* port) {
   return s;
 }
 
-void PumpOnce() {
+// Every wait below ends with the client's next notification or the peer's
+// next bytes; the bound only catches a handshake that hangs.
+constexpr uint32_t kBoundMs = 5000;
+
+// Dispatches what the client's thread has queued, or waits for its next
+// notification.
+void Pump() {
   plat::Msg m;
   bool any = false;
   while (plat::PeekMessage(m, plat::PeekMode::kRemove)) {
     plat::DispatchMessage(m);
     any = true;
   }
-  if (!any) plat::WaitMessage(1);
+  if (!any) plat::WaitMessage(kBoundMs);
+}
+
+template <typename Done>
+bool PumpUntil(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Pump();
+  }
+  return true;
 }
 
 }  // namespace
@@ -49,32 +66,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else
     s.SetProxy(type, "127.0.0.1", port);
   if (!s.Create() || !s.Connect("127.0.0.1", 4321)) return 0;
-  plat::SOCKET peer = plat::kInvalidSocket;
-  for (int i = 0; i < 400 && peer == plat::kInvalidSocket; ++i) {
-    PumpOnce();
-    peer = plat::SocketAccept(listener);
-  }
+  // A loopback connect is taken by the kernel at once.
+  if (!plat::SocketWait(listener, false, kBoundMs)) return 0;
+  plat::SOCKET peer = plat::SocketAccept(listener);
   if (peer == plat::kInvalidSocket) return 0;
   // Let the first request arrive, then answer with the input and hang up.
-  for (int i = 0; i < 400 && plat::SocketPending(peer) <= 0; ++i) PumpOnce();
+  // The proxy's end is a half close: what the client sends meanwhile (SOCKS5
+  // sends again mid-way) waits unread, where a whole close would reset the
+  // stream and drop the reply unread.
+  (void)PumpUntil([&] { return plat::SocketPending(peer) > 0 || !s.HandshakeRunning(); });
   size_t sent = 0;
-  for (int i = 0; i < 400 && sent < size - 1; ++i) {
+  (void)PumpUntil([&] {
+    if (sent == size - 1 || !s.HandshakeRunning()) return true;
     int n = plat::SocketSend(peer, data + 1 + sent, static_cast<int>(size - 1 - sent));
     if (n > 0) sent += static_cast<size_t>(n);
-    else PumpOnce();
-  }
-  // Take what the client sends in answer (SOCKS5 sends again mid-way), so
-  // that closing ends the stream orderly rather than resetting it, which
-  // would drop the reply unread.
-  char sink[4096];
-  for (int quiet = 0; quiet < 3 && s.HandshakeRunning();) {
-    PumpOnce();
-    quiet = plat::SocketRecv(peer, sink, sizeof sink) > 0 ? 0 : quiet + 1;
-  }
-  while (plat::SocketRecv(peer, sink, sizeof sink) > 0) {
-  }
+    return n < 0 && plat::GetLastSocketError() != plat::WSAEWOULDBLOCK;
+  });
+  (void)plat::SocketShutdownWrites(peer);
+  // Whatever came, the hang-up ends the handshake.
+  if (!PumpUntil([&] { return !s.HandshakeRunning(); })) __builtin_trap();  // a handshake that never ends
   plat::SocketClose(peer);
-  for (int i = 0; i < 400 && s.HandshakeRunning(); ++i) PumpOnce();
-  if (s.HandshakeRunning()) __builtin_trap();  // a handshake that never ends
   return 0;
 }

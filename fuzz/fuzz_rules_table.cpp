@@ -29,23 +29,40 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-// Books that hold after every step: 108 cards, 200 points, a valid turn.
-void CheckBooks(CGameTable& t) {
+// The points of each card id, as the rules count them.
+struct PointsTable {
+  int points[kCardTotal];
+  PointsTable() {
+    for (int id = 0; id < kCardTotal; ++id) points[id] = GetCardPoints(id);
+  }
+};
+
+// Books that hold after every step: 108 cards, 200 points, a valid turn
+// whose chair holds cards. The check's own branches are not the table's:
+// traced, each of them cost a call into the fuzzer on every step and told it
+// nothing.
+__attribute__((no_sanitize("coverage"))) void CheckBooks(CGameTable& t) {
+  static const PointsTable table;
   const CardTableState* s = t.GetStateRecord();
   int points = s->trickPoints;
   int seen[kCardRecordCount] = {};
+  int held[kChairMax] = {};
   for (const CardRecord& r : s->cards) {
-    Check(IsValidCardId(r.id));
+    Check(r.id >= 0 && r.id < kCardTotal);
     ++seen[r.id];
     if (r.state == kCardInHand) {
-      Check(IsValidChair(r.owner));
-      points += GetCardPoints(r.id);
+      Check(r.owner >= 0 && r.owner < kChairMax);
+      ++held[r.owner];
+      points += table.points[r.id];
     }
   }
   for (int n : seen) Check(n == 1);
   for (int c = 0; c < 4; ++c) points += s->time[c].pointsWon;
   Check(points == 200);
   Check(s->trickPointCount >= 0 && s->trickPointCount <= kPointCardMax);
+  const int current = t.GetCurrentChair();
+  Check(current >= 0 && current < kChairMax);
+  Check(held[current] > 0);
 }
 }  // namespace
 
@@ -125,9 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
       CheckBooks(t);
-      Check(IsValidChair(t.GetCurrentChair()));
-      int32_t held[kHandMax];
-      Check(t.GetChairHand(t.GetCurrentChair(), held) > 0);
     }
     CardTableState view;
     t.FillState(&view, sizeof view, static_cast<int>(seed % 6) - 1, 0);

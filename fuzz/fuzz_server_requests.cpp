@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/plain_schedule.h"
 #include "net/qrx_log.h"
 #include "platform/messages/clock.h"
 #include "rules/rules_random.h"
@@ -36,6 +37,12 @@ constexpr uint32_t kIds[] = {201001, 200110, 201160, 201165, 221080, 223000, 201
                              200043, 200041, 200042, 201220, 201231, 201232, 201221, 201162, 990001};
 
 }  // namespace
+
+// Each input plays whole tables: see plain_schedule.h.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  UsePlainSchedule(argc, argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static plat::ManualClock clock;

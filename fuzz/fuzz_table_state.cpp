@@ -18,20 +18,36 @@ class FuzzModel : public CTableStateModel {
   int GetChairCount() override { return 4; }
 };
 
-std::vector<PlayerRecord> Lookers(const CTableStateModel& m) {
-  std::vector<PlayerRecord> out(kMaxLookersOn);
+// The lookers-on as they are now, in a buffer kept between steps: a copy
+// made anew for every step cost more than the step.
+const std::vector<PlayerRecord>& Lookers(const CTableStateModel& m) {
+  static std::vector<PlayerRecord> out(kMaxLookersOn);
   for (int i = 0; i < kMaxLookersOn; ++i) std::memcpy(&out[i], m.GetLookerOn(i), sizeof(PlayerRecord));
   return out;
 }
 
-bool Same(const std::vector<PlayerRecord>& a, const std::vector<PlayerRecord>& b) {
-  return std::memcmp(a.data(), b.data(), a.size() * sizeof(PlayerRecord)) == 0;
+bool Same(const std::vector<PlayerRecord>& before, const CTableStateModel& m) {
+  for (int i = 0; i < kMaxLookersOn; ++i)
+    if (std::memcmp(&before[i], m.GetLookerOn(i), sizeof(PlayerRecord)) != 0) return false;
+  return true;
 }
 
 void CheckBounds(const CTableStateModel& m) {
   if (m.GetPlayerCount() < 0 || m.GetPlayerCount() > kMaxChairs) __builtin_trap();
   if (m.GetMyChairNo() < -1 || m.GetMyChairNo() >= kMaxChairs) __builtin_trap();
   if (m.GetAdvertText().size() > 255) __builtin_trap();
+}
+
+// Whether an operation only changes the players at the chairs.
+bool PlayersOnly(int op) {
+  switch (op % 17) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 16: return true;
+    default: return false;
+  }
 }
 
 // One operation; true when it only changes the players at the chairs.
@@ -84,9 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each body in a buffer of its own size, so that a read past it is seen.
     std::vector<uint8_t> body(data + pos, data + pos + n);
     pos += n;
-    const std::vector<PlayerRecord> before = Lookers(m);
-    const bool players_only = Apply(m, op, body.data(), body.size());
-    if (players_only && !Same(before, Lookers(m))) __builtin_trap();
+    if (PlayersOnly(op)) {
+      const std::vector<PlayerRecord>& before = Lookers(m);
+      if (!Apply(m, op, body.data(), body.size()) || !Same(before, m)) __builtin_trap();
+    } else if (Apply(m, op, body.data(), body.size())) {
+      __builtin_trap();  // PlayersOnly disagrees with Apply
+    }
     CheckBounds(m);
   }
   return 0;

@@ -10,6 +10,7 @@
 #include "engine/core/modules/object_module.h"
 #include "engine/objects/game_object_factory.h"
 #include "engine/objects/richtext/rich_text_view.h"
+#include "fuzz/plain_schedule.h"
 
 struct RichTextFuzzScene {
   RichTextFuzzScene() : pixels(16 * 16, 0xFF808080u) {
@@ -42,20 +43,7 @@ struct RichTextFuzzScene {
       if (core.GetPendingCount() == 0 && objects->IdleFor(now) != 0) return;
     }
   }
-  // For LLVMFuzzerInitialize: libFuzzer's entropic schedule books every
-  // feature an input reaches, and these inputs reach so many that the
-  // booking costs more than the input; the plain schedule is the default
-  // here, and a command line that names -entropic still decides.
-  static void PlainSchedule(int* argc, char*** argv) {
-    static std::vector<char*> args;
-    static char flag[] = "-entropic=0";
-    if (!argc || !argv || *argc < 1) return;
-    args.assign(*argv, *argv + *argc);
-    args.insert(args.begin() + 1, flag);
-    args.push_back(nullptr);
-    *argc += 1;
-    *argv = args.data();
-  }
+  static void PlainSchedule(int* argc, char*** argv) { UsePlainSchedule(argc, argv); }
   // The first glyph loads the fonts, and the first of each size opens the
   // face that size is drawn from: done before any input, at every size and
   // weight the mark-up can ask for.

@@ -128,6 +128,10 @@ int CQrxSocket::Create(plat::SOCKET socket, plat::HWND owner_window, plat::Threa
     Close();
     return 0;
   }
+  // Between games nothing may pass for minutes; a server whose host or path
+  // is gone then never answers nor closes. The system's probes find it.
+  if (!plat::SocketSetKeepAlive(socket_.load(), kKeepAliveIdleS, kKeepAliveIntervalS, kKeepAliveCount))
+    QrxLog("connection: no keep-alive probes (error %d)", plat::GetLastSocketError());
   if (!AddPeer(host, port)) {
     Close();
     return 0;

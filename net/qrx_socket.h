@@ -89,6 +89,9 @@ class CQrxSocket : public CQrxPacketCore {
                           uint32_t timeout_ms, uint32_t cipher_flags, uint32_t compress_flags, int crc_flag,
                           const char* host, int port);
   virtual int GetSocket() const { return socket_.load(); }
+  // The system's probes of a connection that carries nothing: the first
+  // after a minute's silence, then every ten seconds, three unanswered end it.
+  static constexpr int kKeepAliveIdleS = 60, kKeepAliveIntervalS = 10, kKeepAliveCount = 3;
   virtual int IsConnected();
   virtual int Bind(const char* host, int port);
 

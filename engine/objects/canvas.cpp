@@ -153,14 +153,21 @@ void Canvas::SetColourKey(uint32_t key) {
   ApplyColourKey();
 }
 
-void Canvas::ApplyColourKey() {
+void Canvas::ApplyColourKey() { ApplyColourKeyIn(0, 0, W(), H()); }
+
+void Canvas::ApplyColourKeyIn(int64_t left, int64_t top, int64_t right, int64_t bottom) {
   const uint32_t key = Key();
   const uint8_t r = key & 0xff, g = (key >> 8) & 0xff, b = (key >> 16) & 0xff;
-  const size_t count = size_t(W()) * H();
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* p = pixels_ + i * 4;
-    if (p[0] == b && p[1] == g && p[2] == r) p[3] = 0;
-  }
+  const int32_t x0 = static_cast<int32_t>(std::clamp<int64_t>(left, 0, W()));
+  const int32_t x1 = static_cast<int32_t>(std::clamp<int64_t>(right, 0, W()));
+  const int32_t y0 = static_cast<int32_t>(std::clamp<int64_t>(top, 0, H()));
+  const int32_t y1 = static_cast<int32_t>(std::clamp<int64_t>(bottom, 0, H()));
+  if (pixels_)
+    for (int32_t y = y0; y < y1; ++y) {
+      uint8_t* p = pixels_ + (size_t(y) * W() + x0) * 4;
+      for (int32_t x = x0; x < x1; ++x, p += 4)
+        if (p[0] == b && p[1] == g && p[2] == r) p[3] = 0;
+    }
   frame_.MarkChanged();
   Refresh();
 }
@@ -371,7 +378,13 @@ void Canvas::DrawImage(const ImageDesc* desc, int32_t x, int32_t y, int32_t w, i
       SoftBlitter::Blit(target, &placement, image, desc->left, static_cast<int32_t>(top), desc->width,
                         desc->height, opacity, desc->matte_color);
   }
-  ApplyColourKey();
+  // Only what the blit could reach: a row drawn on a tall list costs that
+  // row, not the whole surface. A turned picture stays inside the circle
+  // around its centre; a pixel more on each side covers the rounding.
+  const int64_t cx = placement.centre_x, cy = placement.centre_y;
+  const int64_t rx = angle == 0 ? (int64_t(w) + 1) / 2 : placement.radius;
+  const int64_t ry = angle == 0 ? (int64_t(h) + 1) / 2 : placement.radius;
+  ApplyColourKeyIn(cx - rx - 1, cy - ry - 1, cx + rx + 1, cy + ry + 1);
 }
 
 namespace {

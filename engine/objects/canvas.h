@@ -50,6 +50,8 @@ class Canvas : public GameObject {
   // nothing, whose old pixels a resample would only copy to be wiped.
   void ResizeAndClear(int32_t width, int32_t height);
   virtual void ApplyColourKey();
+  // The colour key over a rectangle only (left, top inclusive; clamped to the surface).
+  void ApplyColourKeyIn(int64_t left, int64_t top, int64_t right, int64_t bottom);
   virtual void Tint(uint32_t colour, double amount);
   virtual void MaskByImage(const ImageDesc* desc);
   virtual void Darken();

@@ -23,8 +23,10 @@ AutoGameSetting ReadAutoGameSetting() {
   s.leave = actions.find(",leave,") != std::string::npos;
   s.safe_box = actions.find(",safe-box,") != std::string::npos;
   s.chat = actions.find(",chat,") != std::string::npos;
+  s.chat_faces = actions.find(",chat-faces,") != std::string::npos;
   s.buttons = actions.find(",buttons,") != std::string::npos;
   s.seek_back = actions.find(",seek-back,") != std::string::npos;
+  s.play_on = actions.find(",play-on,") != std::string::npos;
   if (const char* next = std::getenv("QP_AUTO_GAME_NEXT_REPLAY"); next && *next)
     s.next_replay = plat::IsAscii(next) ? std::string(next) : plat::Utf8ToGbk(next);
   return s;

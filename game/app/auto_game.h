@@ -27,6 +27,7 @@ struct AutoGameSetting {
   bool leave = false;
   bool safe_box = false;
   bool chat = false;  // "chat": a line with mark-up in it is said once seated
+  bool chat_faces = false;  // "chat-faces": lines with faces and numbers, one after another
   // "buttons": the user's first turns are clicks on the turn buttons, a pass
   // and a hint's play with the throw button, and a sort button at the first.
   bool buttons = false;
@@ -35,6 +36,9 @@ struct AutoGameSetting {
   // a second file, is opened in the same window and played to its end.
   bool seek_back = false;
   std::string next_replay;
+  // "play-on": after the first game the result box is closed and the next
+  // game started; the client finishes after that one.
+  bool play_on = false;
   // Any action list (even "observe" alone) also prints every notice, system
   // line and chat line the user is shown.
   bool observe = false;

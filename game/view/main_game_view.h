@@ -43,6 +43,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void RestoreTable() override;
   void ArrangeTable() override { CCardGameView::ArrangeTable(); }
   void OnEnterGameInProgress() override;
+  void RestoreScoreHistory();
   void RecordNotification(uint32_t id, const void* body, size_t size) override {
     CCardGameView::RecordNotification(id, body, size);
   }
@@ -234,6 +235,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ShowTurn(int chair, int seconds) override;
   void OrderChairHand(int chair) override;
   void PlaceCardCountLabel(int chair, int count) override;
+  void KeepSideCountOffTheOwnHand(int chair, int count);
   // The points of the play's 5s, 10s and Ks, added to the open trick.
   int AddTrickPoints(const PlayUnit& play);
   void ShowTrickPoints();
@@ -371,6 +373,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void AutoGameSafeBoxStep(int step);
   static void SendTo(GameObject* target, uint32_t code);
   void FinishAutoGame();
+  void PrintScoreHistory(const std::string& when);
+  void AutoGameSayFaces(int line);
   void AutoGameAfterSeek(int stage);
 
  private:
@@ -382,10 +386,12 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
     bool left = false;    // the leave was asked for
     bool asked_cards = false;
     bool said = false;
+    bool said_faces = false;
     bool sorted = false;  // the sort button was clicked
     bool passed = false;  // a turn was passed by its button
     bool hint_pressed = false;  // this turn's hint reached its button
     bool hinted = false;        // a turn was played by the hint and throw buttons
     bool seeked = false;  // the replay's seek back was made
+    bool played_on = false;  // the next game was started after the first
   } m_autoGame;
 };

@@ -2,6 +2,7 @@
 // auto-play on at the user's turns, and at the end the score lines printed,
 // the back buffer saved and the window closed. A replay plays to its end.
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "engine/objects/button.h"
@@ -44,6 +45,9 @@ constexpr uint32_t kAnswerDelayMs = 300;
 constexpr uint32_t kSignUpDelayMs = 2000;
 constexpr uint32_t kTypingDelayMs = 1000;
 constexpr const char* kChatLine = "看<c=255>红字<>了";
+// Lines of one row and of two, faces at their start, middle and end, and numbers.
+constexpr const char* kFaceLines[] = {"#嗯哈好牌", "手气不好#大哭#大哭今天输了1200两", "看我的#坏笑#呲牙#耍酷",
+                                      "#飞吻一起加油，下一局赢他98765两银子回来#胜利"};
 
 std::string Point(const GameObject* object) {
   if (!object) return "(none)";
@@ -99,6 +103,14 @@ int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
       }
       return 1;
     case CMD_AUTO_GAME_FINISH: FinishAutoGame(); return 1;
+    case CMD_AUTO_GAME_SAY_FACES: AutoGameSayFaces(static_cast<int>(event->param1)); return 1;
+    case CMD_AUTO_GAME_PLAY_ON: {
+      // What the result box's OK does, then the start button once it shows.
+      CloseResultBox();
+      EngineEvent start{GetID(), CMD_AUTO_GAME_START, 0, 0};
+      StartTimer(kStartDelayMs, &start);
+      return 1;
+    }
     case CMD_AUTO_GAME_LEAVE_REASON:
       // What the forced-exit request box sends once a reason is typed.
       if (CGameFrameApp* app = GetApp())
@@ -406,6 +418,11 @@ void CMainGameView::AutoGameOnGameStart() {
       EngineEvent send{GetID(), CMD_AUTO_GAME_CHAT_SEND, 0, 0};
       StartTimer(kTypingDelayMs, &send);
     }
+  if (m_autoGame.setting.on && m_autoGame.setting.chat_faces && !m_autoGame.said_faces && app) {
+    m_autoGame.said_faces = true;
+    EngineEvent first{GetID(), CMD_AUTO_GAME_SAY_FACES, 0, 0};
+    StartTimer(kAnswerDelayMs, &first);
+  }
   if (!m_autoGame.setting.on || !m_autoGame.setting.ask_cards || !app || !app->IsLookOn() || m_autoGame.asked_cards)
     return;
   m_autoGame.asked_cards = true;
@@ -455,6 +472,7 @@ void CMainGameView::AutoGameOnGameRestored() {
   std::string line = "game restored: " + std::to_string(GetHandCardIds(hand)) + " cards in hand; chairs";
   for (int c = 0; c < 4 && c < m_nPlayerCount; ++c) line += " [" + app->GetChairName(c) + "]";
   PrintAutoGameLine(line);
+  PrintScoreHistory("on return");
   // A looker-on who came while the game ran asks now.
   AutoGameOnGameStart();
 }
@@ -480,6 +498,15 @@ void CMainGameView::AutoGameOnGameOver() {
   }
   for (int c = 0; c < 4 && c < m_nPlayerCount; ++c)
     PrintAutoGameLine(PlainLine(ResultScoreLine(app->GetChairName(c), record->scoreChange[c], c == MyChair())));
+  if (!app->IsMatchRoom()) PrintScoreHistory("after the game");
+  if (m_autoGame.setting.play_on && !m_autoGame.played_on && !app->IsReplayMode() && !app->IsMatchRoom()) {
+    m_autoGame.played_on = true;
+    m_autoGame.finishing = false;
+    m_autoGame.turn_key.clear();
+    EngineEvent next{GetID(), CMD_AUTO_GAME_PLAY_ON, 0, 0};
+    StartTimer(kFinishDelayMs, &next);
+    return;
+  }
   // A match goes on to its next game and its result dialog.
   if (app->IsMatchRoom() && !app->IsReplayMode()) {
     m_autoGame.finishing = false;
@@ -533,6 +560,35 @@ void CMainGameView::AutoGameAfterSeek(int stage) {
       if (!replay->IsPlaying()) replay->TogglePlay();
       return;
   }
+}
+
+// Line `line` of the face lines typed and sent, the next one after it.
+void CMainGameView::AutoGameSayFaces(int line) {
+  auto* bar = dynamic_cast<InputBar*>(FindObjectByName(InputBar::kName));
+  if (!bar || !bar->GetEdit() || line < 0 || line >= static_cast<int>(std::size(kFaceLines))) return;
+  PrintAutoGameLine("saying face line " + std::to_string(line + 1));
+  AutoGameClick(bar->GetEdit());
+  AutoGameType(kFaceLines[line]);
+  EngineEvent send{GetID(), CMD_AUTO_GAME_CHAT_SEND, 0, 0};
+  StartTimer(kTypingDelayMs, &send);
+  // Lines closer than the chat's 2 s gap would not be sent.
+  EngineEvent next{GetID(), CMD_AUTO_GAME_SAY_FACES, static_cast<uintptr_t>(line + 1), 0};
+  StartTimer(3 * kTypingDelayMs, &next);
+}
+
+// The score history tab's figures: the games counted, each chair's total
+// and its newest game.
+void CMainGameView::PrintScoreHistory(const std::string& when) {
+  CGameFrameApp* app = GetApp();
+  if (!app) return;
+  const int games = app->GetRoundCount();
+  std::string totals, newest;
+  for (int c = 0; c < 4 && c < m_nPlayerCount; ++c) {
+    totals += " " + std::to_string(app->GetScoreTotal(c));
+    newest += " " + std::to_string(games > 0 ? app->GetScoreHistory(c, (games - 1) % kScoreHistoryRounds) : 0);
+  }
+  PrintAutoGameLine("score history " + when + ": " + std::to_string(games) + " games; totals by chair" + totals +
+                    "; newest game" + newest);
 }
 
 void CMainGameView::FinishAutoGame() {

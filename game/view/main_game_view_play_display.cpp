@@ -267,4 +267,30 @@ void CMainGameView::OrderChairHand(int chair) {
   CCardGameView::OrderChairHand(chair);
 }
 
-void CMainGameView::PlaceCardCountLabel(int chair, int count) { PlaceCountLabelBesideFan(chair, count, true); }
+void CMainGameView::PlaceCardCountLabel(int chair, int count) {
+  PlaceCountLabelBesideFan(chair, count, true);
+  KeepSideCountOffTheOwnHand(chair, count);
+}
+
+// On a low table a side fan's count, put below the fan's lower end, would
+// lie under the own hand's row (raised cards too); it goes above the fan's
+// upper end instead, where the side seats keep clear table.
+void CMainGameView::KeepSideCountOffTheOwnHand(int chair, int count) {
+  const int seat = ChairToSeat(chair);
+  CCardPlayerBoard* board = GetBoardAtSeat(seat);
+  if ((seat != 1 && seat != 3) || !board || count <= 0) return;
+  ImageNumberObject* label = board->GetRestCount();
+  if (!label || !label->IsShown()) return;
+  constexpr double kRaised = 10;  // a raised card stands this much higher
+  double hand_top = 1e9;
+  for (int i = 0; i < GetCardViewCount() && i < kMaxCardViews; ++i) {
+    const CCardViewBase* card = m_apCardViews[i];
+    if (IsOwnHandCard(card)) hand_top = std::min(hand_top, card->GetY() - card->GetHeight() / 2 - kRaised);
+  }
+  const double half_h = board->GetRestCountHeight() / 2;
+  if (label->GetY() + half_h < hand_top) return;
+  CCardViewBase* top_end = FindHandCardAtIndex(chair, seat == 1 ? count - 1 : 0);
+  if (!top_end) return;
+  const double y = top_end->GetY() - top_end->GetWidth() / 2 - half_h - 5;
+  board->ShowRestCountAt(static_cast<int>(label->GetX()), static_cast<int>(y));
+}

@@ -111,6 +111,8 @@ inline constexpr uint32_t CMD_AUTO_GAME_SORT_SEEN = 80000198;
 inline constexpr uint32_t CMD_AUTO_GAME_HINT = 80000199;
 inline constexpr uint32_t CMD_AUTO_GAME_SORT = 80000200;
 inline constexpr uint32_t CMD_AUTO_GAME_AFTER_SEEK = 80000201;
+inline constexpr uint32_t CMD_AUTO_GAME_PLAY_ON = 80000202;
+inline constexpr uint32_t CMD_AUTO_GAME_SAY_FACES = 80000203;  // param1: the line
 
 // Game messages inside request 229510 and notification 229500.
 // The image service's game id and picture type of a shared picture.

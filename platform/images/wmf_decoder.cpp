@@ -61,6 +61,43 @@ bool PlaceableSize(const uint8_t* data, size_t size, unsigned* w, unsigned* h) {
   return true;
 }
 
+// The library trusts the header's sizes (it sets aside room for the largest
+// record the header names before it reads one), so a metafile whose header or
+// records claim more bytes than it has is refused before the library sees it.
+bool RecordsFit(const uint8_t* data, size_t size, std::string& error) {
+  auto u16 = [&](size_t at) { return unsigned(data[at]) | unsigned(data[at + 1]) << 8; };
+  auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+  size_t at = size >= 4 && u16(0) == 0xCDD7 && u16(2) == 0x9AC6 ? 22 : 0;
+  constexpr size_t kHeaderBytes = 18, kLeastRecordWords = 3;
+  if (size < at + kHeaderBytes) {
+    error = "wmf header is cut short";
+    return false;
+  }
+  const unsigned type = u16(at), header_words = u16(at + 2), version = u16(at + 4);
+  const uint64_t max_record_bytes = uint64_t(u32(at + 12)) * 2;
+  if ((type != 1 && type != 2) || header_words != kHeaderBytes / 2 || (version != 0x0100 && version != 0x0300)) {
+    error = "wmf header is damaged";
+    return false;
+  }
+  at += kHeaderBytes;
+  if (max_record_bytes < kLeastRecordWords * 2 || max_record_bytes > size - at) {
+    error = "wmf header names a record of " + std::to_string(max_record_bytes) + " bytes in " +
+            std::to_string(size - at) + " bytes of records";
+    return false;
+  }
+  while (size - at >= kLeastRecordWords * 2) {
+    const uint64_t record_bytes = uint64_t(u32(at)) * 2;
+    if (record_bytes < kLeastRecordWords * 2 || record_bytes > size - at || record_bytes > max_record_bytes) {
+      error = "wmf record at byte " + std::to_string(at) + " claims " + std::to_string(record_bytes) + " bytes";
+      return false;
+    }
+    if (u16(at + 4) == 0) return true;  // the end-of-file record
+    at += size_t(record_bytes);
+  }
+  error = "wmf records end without their last record";
+  return false;
+}
+
 int CollectPng(void* context, char* bytes, int length) {
   if (length > 0) static_cast<std::string*>(context)->append(bytes, size_t(length));
   return length;
@@ -73,6 +110,7 @@ bool DecodeWmf(const uint8_t* data, size_t size, DecodedImage& out, std::string&
     error = "wmf data is too large";
     return false;
   }
+  if (!RecordsFit(data, size, error)) return false;
   std::string png;
   {
     WmfPlayer player;

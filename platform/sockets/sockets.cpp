@@ -795,6 +795,11 @@ bool SocketShutdownReads(SOCKET s) {
   return true;
 }
 
+bool SocketShutdownWrites(SOCKET s) {
+  if (shutdown(s, SHUT_WR) != 0) return Failed();
+  return true;
+}
+
 bool SocketGetName(SOCKET s, SocketAddress* out) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;

@@ -128,6 +128,10 @@ int SocketRecvWait(SOCKET s, void* data, int n, std::uint32_t timeout_ms);
 // Ends the socket's reading, from any thread: a receive waiting on it
 // returns 0 at once, and so does every later one.
 bool SocketShutdownReads(SOCKET s);
+// Ends the socket's sending with the orderly end (a half close): the peer
+// reads what was sent and then the end, and this socket still reads what
+// the peer sends, where a close would answer that with a reset.
+bool SocketShutdownWrites(SOCKET s);
 bool SocketGetName(SOCKET s, SocketAddress* out);
 bool SocketGetPeerName(SOCKET s, SocketAddress* out);
 // Kernel buffer sizes in bytes; 0 leaves one as it is.

@@ -365,6 +365,115 @@ TEST_F(TableViewTest, EnteringARunningGameRestoresTheHandsRanksAndClock) {
   EXPECT_EQ(app_->advert_refreshes, 1);
 }
 
+// A client started again at the game it left shows the table's past games
+// from the state it enters with; one that counted them itself keeps its own.
+TEST_F(TableViewTest, BackAtARunningGameTheScoreHistoryIsTheTables) {
+  struct Case {
+    const char* what;
+    int look_on;
+    int replay;
+    int game_number;
+    int counted_before;  // games this client counted itself
+    int rounds;          // what the history then holds
+  } cases[] = {
+      {"a player back at the table's 33rd game", 0, 0, 33, 0, 32},
+      {"a player back at the first game", 0, 0, 1, 0, 0},
+      {"a game number the server never sends", 0, 0, -2147483647 - 1, 0, 0},
+      {"a looker-on keeps what the Parts give him", 1, 0, 33, 0, 0},
+      {"a replay has its own history", 0, 1, 33, 0, 0},
+      {"a client that saw the games keeps its own", 0, 0, 33, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
+    app_->SeatPlayers(4, 1, c.look_on);
+    if (c.replay) app_->SetReplayMode(1);
+    DealIntoState(app_->state, 1);
+    app_->state.start.gameNumber = c.game_number;
+    for (int chair = 0; chair < 4; ++chair) {
+      for (int slot = 0; slot < 30; ++slot) app_->state.history[chair][slot] = (chair + 1) * 100 + slot;
+      app_->state.historyTotal[chair] = (chair + 1) * 1000;
+    }
+    const int32_t own[8] = {7, -7, 7, -7, 0, 0, 0, 0};
+    for (int r = 0; r < c.counted_before; ++r) app_->AddScoreRound(own);
+    app_->info.state_word = 0x100;
+    app_->info.playing = 1;
+    Open(1024, 720);
+    Send(CMD_ENTER_GAME_WITH_STATE);
+    EXPECT_EQ(app_->GetRoundCount(), c.rounds);
+    if (c.rounds == 32) {
+      // Game 32 is in slot 31 mod 30 = 1, the newest the grid shows first.
+      EXPECT_EQ(app_->GetScoreHistory(2, 1), 301);
+      EXPECT_EQ(app_->GetScoreHistory(3, 29), 429);
+      for (int chair = 0; chair < 4; ++chair) EXPECT_EQ(app_->GetScoreTotal(chair), (chair + 1) * 1000);
+      EXPECT_EQ(app_->GetScoreTotal(4), 0);
+    } else if (c.counted_before > 0) {
+      EXPECT_EQ(app_->GetScoreTotal(0), 14);
+      EXPECT_EQ(app_->GetScoreHistory(1, 1), -7);
+    } else {
+      EXPECT_EQ(app_->GetScoreTotal(0), 0);
+      EXPECT_EQ(app_->GetScoreHistory(0, 1), 0);
+    }
+    EXPECT_GE(app_->advert_refreshes, 1) << "the tab is drawn again";
+  }
+}
+
+// A side seat's count of cards stands off its fan and off the own hand's
+// row (raised cards too) on every table a screen gives: below the fan where
+// there is room, above it on a low table.
+TEST_F(TableViewTest, TheSideSeatsCardCountsStandClearOfTheOwnHand) {
+  struct Size {
+    int32_t w, h;
+    bool below;  // the count keeps its place under the fan's lower end
+  } sizes[] = {{542, 525, false}, {790, 525, false}, {760, 690, true}, {1000, 725, true}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    if (&size != sizes) {
+      TearDown();
+      SetUp();
+    }
+    app_->SeatPlayers(4, 0);
+    DealIntoState(app_->state, 0, 27, 27);
+    app_->info.state_word = 0x100;
+    app_->info.playing = 1;
+    CMainGameView* view = Open(size.w, size.h);
+    Send(CMD_ENTER_GAME_WITH_STATE);
+    double hand_top = 1e9;
+    for (int i = 0; i < 108; ++i) {
+      CCardViewBase* card = view->GetCardView(i);
+      if (card->owner_chair == 0 && card->state == CARD_HAND)
+        hand_top = std::min(hand_top, card->GetY() - card->GetHeight() / 2 - 10);
+    }
+    ASSERT_LT(hand_top, size.h);
+    for (int seat : {1, 3}) {
+      SCOPED_TRACE("seat " + std::to_string(seat));
+      const int chair = seat;  // the own chair is 0
+      PlayerBoardSmall* board = view->GetGameBoardAtSeat(seat);
+      ImageNumberObject* label = board->GetRestCount();
+      ASSERT_TRUE(label && label->IsShown());
+      EXPECT_EQ(label->GetNumber(), 27);
+      const double top = label->GetY() - label->GetHeight() / 2, bottom = label->GetY() + label->GetHeight() / 2;
+      EXPECT_LT(bottom, hand_top) << "under the own hand";
+      double fan_top = 1e9, fan_bottom = -1e9;
+      for (int i = 0; i < 27; ++i) {
+        CCardViewBase* card = view->FindHandCardAtIndex(chair, i);
+        ASSERT_NE(card, nullptr) << i;
+        fan_top = std::min(fan_top, card->GetY() - card->GetWidth() / 2);
+        fan_bottom = std::max(fan_bottom, card->GetY() + card->GetWidth() / 2);
+      }
+      if (size.below) {
+        EXPECT_GT(top, fan_bottom);
+      } else {
+        EXPECT_LT(bottom, fan_top);
+        EXPECT_GT(top, 0) << "on the table";
+      }
+    }
+  }
+}
+
 TEST_F(TableViewTest, ClearingTheTableTakesEveryCardBackToTheDeck) {
   app_->SeatPlayers(4, 0);
   DealIntoState(app_->state, 0);

@@ -72,6 +72,8 @@ const std::map<std::string, std::string> kPlatformOnlyAllowed = {
     {"tests/platform/", "the platform's own tests and fixtures"},
     {"bench/roundtrip_bench.cpp", "measures our sockets against the kernel's own calls"},
     {"tests/tools/play/hostile_server_test.cpp", "a hostile server built apart from the client's own socket layer"},
+    {"tests/tools/play/hostile_server.h", "the same hostile server, shared with the seat-record bench"},
+    {"tests/net/qrx_socket_test.cpp", "reads back the keep-alive options the connection set on its socket"},
     {"tests/tools/hall_process.h", "starts the stand-in programs the tests drive"},
     {"tests/game/share_picture_test.cpp", "decodes the shared picture with the reference decoder"},
 };

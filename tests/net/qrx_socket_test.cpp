@@ -1,5 +1,9 @@
 #include "net/qrx_socket.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -187,6 +191,26 @@ TEST_F(Connection, AWireMessageWithAnEventIdIsDroppedWithALogLine) {
   EXPECT_NE(log.find("with id 2 from the wire: the library's own event id, dropped"), std::string::npos) << log;
   QrxLogTerm();
   plat::SetProgramFolder("");
+}
+
+// Between games nothing passes: a server whose host or path went away is
+// found by the system's probes, not by a request that is never sent.
+TEST_F(Connection, ASilentConnectionIsProbedByTheSystem) {
+  const int fd = channel->GetSocket();
+  ASSERT_GE(fd, 0);
+  struct Option {
+    int level, name, want;
+  } options[] = {{SOL_SOCKET, SO_KEEPALIVE, 1},
+                 {IPPROTO_TCP, TCP_KEEPIDLE, CQrxSocket::kKeepAliveIdleS},
+                 {IPPROTO_TCP, TCP_KEEPINTVL, CQrxSocket::kKeepAliveIntervalS},
+                 {IPPROTO_TCP, TCP_KEEPCNT, CQrxSocket::kKeepAliveCount}};
+  for (const Option& o : options) {
+    int value = -1;
+    socklen_t len = sizeof value;
+    ASSERT_EQ(getsockopt(fd, o.level, o.name, &value, &len), 0) << o.name;
+    EXPECT_EQ(value, o.want) << o.name;
+  }
+  EXPECT_LE(CQrxSocket::kKeepAliveIdleS + CQrxSocket::kKeepAliveIntervalS * CQrxSocket::kKeepAliveCount, 120);
 }
 
 TEST_F(Connection, PeerCloseGivesTheClosedEvent) {

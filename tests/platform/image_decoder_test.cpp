@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include <jpeglib.h>
@@ -439,6 +440,39 @@ TEST(ImageDecoder, WmfIsRenderedToPixels) {
     EXPECT_EQ(part.image.pixels.size(), part.image.FrameBytes());
   }
   EXPECT_FALSE(Decode(Bytes(64, 1), plat::kImageWmf).ok);
+}
+
+// The metafile library sets aside what the header and records claim before it
+// reads them, so each of these lies must be refused before the library sees it
+// (the first one, a byte put in front, made it ask for 3.9 GB).
+TEST(ImageDecoder, WmfWhoseHeaderOrRecordsLieIsRefusedBeforeItIsPlayed) {
+  const Bytes good = DataFile("two_rects.wmf");
+  constexpr size_t kHeader = 22, kFirstRecord = 40;
+  auto put32 = [](Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> lie;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a byte in front", [](Bytes& b) { b.insert(b.begin(), 0x09); }, "wmf header is damaged"},
+      {"largest record of 2^31 words", [&](Bytes& b) { put32(b, kHeader + 12, 0x80000000u); }, "wmf header names a record"},
+      {"largest record of 0 words", [&](Bytes& b) { put32(b, kHeader + 12, 0); }, "wmf header names a record"},
+      {"a record past the end", [&](Bytes& b) { put32(b, kFirstRecord, 0x7FFFFFFFu); }, "wmf record at byte 40"},
+      {"a record of no words", [&](Bytes& b) { put32(b, kFirstRecord, 0); }, "wmf record at byte 40"},
+      {"no end-of-file record", [](Bytes& b) { b.resize(b.size() - 6); }, "without their last record"},
+      {"the header cut", [](Bytes& b) { b.resize(kHeader + 10); }, "wmf header is cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes lying = good;
+    c.lie(lying);
+    Decoded d = Decode(lying, plat::kImageWmf);
+    EXPECT_FALSE(d.ok);
+    EXPECT_NE(d.error.find(c.error), std::string::npos) << d.error;
+  }
 }
 
 // An 8 x 8 jpg of one colour given as inverted inks, stored as YCCK (libjpeg

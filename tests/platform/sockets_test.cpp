@@ -466,5 +466,24 @@ TEST(Sockets, AReceiveEndedByThePeerClosingIsNoTimeOut) {
   SocketClose(c);
 }
 
+// A half close: the peer reads the bytes sent before it and then the end,
+// and what the peer sends afterwards still arrives.
+TEST(Sockets, AHalfCloseEndsTheStreamAfterItsBytesAndStillReads) {
+  Listener l;
+  auto [c, a] = ConnectedPair(l);
+  ASSERT_EQ(SocketSend(a, "tail", 4), 4);
+  ASSERT_TRUE(SocketShutdownWrites(a));
+  char buf[16] = {};
+  EXPECT_EQ(SocketRecvWait(c, buf, sizeof buf, 5000), 4);
+  EXPECT_EQ(std::string(buf, 4), "tail");
+  EXPECT_EQ(SocketRecvWait(c, buf, sizeof buf, 5000), 0) << "the end after the bytes";
+  ASSERT_EQ(SocketSend(c, "back", 4), 4);
+  EXPECT_EQ(SocketRecvWait(a, buf, sizeof buf, 5000), 4);
+  EXPECT_EQ(std::string(buf, 4), "back");
+  EXPECT_EQ(SocketSend(a, "more", 4), kSocketError) << "no sending after it";
+  SocketClose(c);
+  SocketClose(a);
+}
+
 }  // namespace
 }  // namespace plat

@@ -603,6 +603,13 @@ TEST_F(SkinManifest, SizesLeaveTheFixedPlacesClear) {
   ASSERT_TRUE(strip.image);
   for (int y = 0; y < strip.height; ++y)
     for (int x = 0; x < strip.width; ++x) ASSERT_EQ(At(strip, 0, x, y), At(strip, 0, 0, y)) << x << "," << y;
+  // Nor ruled lines under the rows: the rows are as high as what they hold.
+  // The tile below the strip is one colour, and the strip ends in it.
+  const ImageDesc tile = Expect("SystemChatBox2", 1);
+  ASSERT_TRUE(tile.image);
+  for (int y = 0; y < tile.height; ++y)
+    for (int x = 0; x < tile.width; ++x) ASSERT_EQ(At(tile, 0, x, y), At(tile, 0, 0, 0)) << "tile " << x << "," << y;
+  EXPECT_EQ(At(strip, 0, 0, strip.height - 1), At(tile, 0, 0, 0));
   // The title canvas (200 wide) lies over the left title pattern.
   const ImageDesc pattern = Expect("FramePatternLeft", 1);
   ASSERT_TRUE(pattern.image);
@@ -639,6 +646,15 @@ TEST_F(SkinManifest, SizesLeaveTheFixedPlacesClear) {
   for (int y = 0; y < figure.height; ++y)
     for (int x = 0; x < figure.width; ++x)
       if (figure.Pixel(0, x, y)[3] > 0x20) figure_last = y;
+  // The match-end banner stays at a third of the table's height; the match
+  // result dialog is centred at three fifths, its rewards in rows 90-190 and
+  // its button 10 pixels above its bottom.
+  const ImageDesc end_banner = Expect("animation_MatchEnd", -2), dialog = Expect("MatchResultDlg", 1);
+  const ImageDesc exchange = Expect("btn_ExChange", 4), award = Expect("btn_Award", 4);
+  ASSERT_TRUE(end_banner.image && dialog.image && exchange.image && award.image);
+  const auto [banner_first, banner_last] = shown_rows(end_banner);
+  const auto [dialog_first, dialog_last] = shown_rows(dialog);
+  for (const ImageDesc& button : {exchange, award}) EXPECT_GE(dialog.height - 10 - button.height, 190);
   struct Table {
     int w, h;
   };
@@ -661,6 +677,7 @@ TEST_F(SkinManifest, SizesLeaveTheFixedPlacesClear) {
     const int logo_top = 3 * t.h / 7 - logo.height / 2;
     EXPECT_LT(board.height + 1 + figure_last, logo_top + logo_first);
     EXPECT_LT(logo_top + logo_last, deck_top);
+    EXPECT_LT(t.h / 3 - end_banner.height / 2 + banner_last, 3 * t.h / 5 - dialog.height / 2 + dialog_first);
   }
   // A whole hand of 27 cards of 71 pixels, 22 apart and centred, ends left
   // of the right column's buttons, centred 37 pixels in from the right edge.

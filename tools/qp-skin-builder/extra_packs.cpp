@@ -70,14 +70,15 @@ SkinPack VoicePack() {
 
 SkinPack ChatPack(SkinArt& art) {
   SkinPack p("聊天框资源包.qzr");
-  Bitmap top(260, 24);
-  top.VerticalGradient(0, 0, 260, 24, Rgb(0xE8F1E8), Rgb(0xD2E4D2));
-  top.FillRect(0, 23, 260, 1, Rgb(0xA8C4A8));
   // No heading: the chat's first line is drawn from the top of the strip.
+  // No ruled lines either: the chat's rows are as high as what they hold (a
+  // face is 48 pixels), so a fixed ruling cuts through text and faces and
+  // makes a face look as if it stuck up into the row above.
+  Bitmap top(260, 24);
+  top.VerticalGradient(0, 0, 260, 24, Rgb(0xE8F1E8), Rgb(0xFFFFFF));
   p.AddImage("SystemChatBox1", SkinArt::Single(top));
   Bitmap tile(260, 32);
   tile.Fill(Rgb(0xFFFFFF));
-  tile.FillRect(0, 31, 260, 1, Rgb(0xF0F4F0));
   p.AddImage("SystemChatBox2", SkinArt::Single(tile));
   {
     SkinImage badge;

@@ -446,7 +446,9 @@ SkinPack FramePack(SkinArt& art) {
       Banner("bit_SystemRejected", "报名未通过", 260, 48, m.grey),
       Banner("bit_MatchStarted", "比赛已经开始", 260, 48, m.ribbon),
       Banner("animation_MatchBegin", "比赛开始", 300, 70, Rgb(0xC0392B), 8, 120),
-      Banner("animation_MatchEnd", "比赛结束", 300, 70, Rgb(0x2C3E50), 8, 120),
+      // Shown once and left at the table's third, over the result dialog
+      // centred at three fifths: both low enough to stay apart on a 525-high table.
+      Banner("animation_MatchEnd", "比赛结束", 300, 40, Rgb(0x2C3E50), 8, 120),
       Banner("animation_autoplaying", "托管中…", 160, 40, Rgb(0x1F6F8B), 4, 250),
       Caption("btn_signup", 96, 32, "报名", kOrange),
       Caption("btn_giveup", 84, 28, "放弃比赛", kGrey),
@@ -455,7 +457,7 @@ SkinPack FramePack(SkinArt& art) {
       Glyphs("word_washturn", "定局淘汰第轮", 24, 28, m.countdown, m.countdown_outline),
       Glyphs("word_resttable", "还有桌游戏中前名晋级，", 24, 28, m.countdown, m.countdown_outline),
       // The rewards are written white, yellow and cyan.
-      Board("MatchResultDlg", 300, 260, "比赛结果", m.ribbon, kNightTop, kNightBottom),
+      Board("MatchResultDlg", 300, 240, "比赛结果", m.ribbon, kNightTop, kNightBottom),
       Digits("digit_MatchRank", 16, 24, m.rank, m.rank_outline),
       Glyphs("char_第", "第", 32, 24, m.rank, m.rank_outline),
       Glyphs("char_名", "名", 32, 24, m.rank, m.rank_outline),

@@ -168,9 +168,10 @@ SkinImage SkinArt::Banner(std::string_view text, int w, int h, uint32_t colour, 
     f.FillRoundRect(2, 2, w - 4, h - 4, h / 2.0 - 2, Argb(0xE0, Shade(colour, -0.2 + 0.25 * glow)));
     const int th = std::clamp(h / 2, 10, 28);
     text_.DrawCentred(f, text, 0, 0, w, h, Caption(th, Mix(Rgb(0xFFFFFF), Rgb(0xFFE066), glow)));
-    // A light that runs along the ribbon.
+    // A light that runs along the ribbon and is gone in the last frame, the
+    // one a banner played once keeps showing.
     const double x = (w - 8) * double(i) / std::max(frames - 1, 1) + 4;
-    f.FillEllipse(x, h / 2.0, 3, h / 2.0 - 3, Argb(0x60, 0xFFFFFF));
+    if (i + 1 < frames || frames == 1) f.FillEllipse(x, h / 2.0, 3, h / 2.0 - 3, Argb(0x60, 0xFFFFFF));
     image.frames.push_back(std::move(f));
     image.delays.push_back(delay);
   }

@@ -938,6 +938,18 @@ void CTableStateModel::AddScoreRound(const int32_t* values) {
   ++round_count_;
 }
 
+int CTableStateModel::RestoreScoreHistory(const int32_t (*history)[kScoreHistoryRounds], const int32_t* totals,
+                                          int chairs, int games) {
+  if (!history || !totals || round_count_ != 0 || games <= 0) return 0;
+  const int n = chairs < 0 ? 0 : chairs > kMaxChairs ? kMaxChairs : chairs;
+  for (int c = 0; c < n; ++c) {
+    std::memcpy(history_[c], history[c], sizeof(history_[c]));
+    totals_[c] = totals[c];
+  }
+  round_count_ = games;
+  return 1;
+}
+
 int CTableStateModel::CanRequestForcedExit() {
   if (IsRoomTypeBit1()) return 0;
   CGameInfoBase* info = GetGameInfo();

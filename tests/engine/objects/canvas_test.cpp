@@ -260,6 +260,33 @@ TEST_F(CanvasTest, ImagesAreBlittedAndClipped) {
   EXPECT_EQ(CountOpaque(), 0);
 }
 
+// A picture's pixels of the key colour are transparent where it lands, at
+// its edges and turned too; what lies outside it is left as it was.
+TEST_F(CanvasTest, AnImageDrawnTakesTheKeyWhereverItLands) {
+  RowImage striped(6, 6, [](int y) { return y % 2 ? kRedRef : kNoColor; });
+  striped.data.flags = 0;  // no alpha of its own: the key's pixels are copied as they are
+  struct Case {
+    int x, y;
+    double angle;
+  } cases[] = {{0, 0, 0}, {14, 14, 0}, {-3, 7, 0}, {7, 7, 45}, {7, 7, 30}, {16, 2, 90}};
+  for (const Case& k : cases) {
+    Canvas* c = Make(20, 20);
+    c->SetBackgroundColour(kGreenRef);
+    c->FillRect(0, 0, 20, 20);
+    c->DrawImage(&striped.desc, k.x, k.y, -1, -1, k.angle, 1.0);
+    int keyed = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x)
+        if (c->GetPixel(x, y) == kNoColor) {
+          EXPECT_EQ(c->GetPixelAlpha(x, y), 0) << x << "," << y << " at " << k.x << "," << k.y << " turned " << k.angle;
+          ++keyed;
+        } else {
+          EXPECT_NE(c->GetPixelAlpha(x, y), 0) << x << "," << y;
+        }
+    EXPECT_GT(keyed, 0) << k.x << "," << k.y << " turned " << k.angle;
+  }
+}
+
 TEST_F(CanvasTest, APartOfALaterFrameIsCutFromThatFrame) {
   // Two frames of 10 rows; row y coloured y (as red).
   RowImage image(4, 20, [](int y) { return uint32_t(y); });

@@ -3,6 +3,8 @@
 // sharing one user store as the real platform's hall and server share theirs.
 #include <signal.h>
 
+#include <sstream>
+
 #include "play_fixture.h"
 #include "platform/sockets/sockets.h"
 
@@ -276,6 +278,55 @@ TEST_F(RejoinTest, AClientKilledMidGameRejoinsWithItsHandAndEveryName) {
   EXPECT_EQ(*status, 0) << Read(again_log);
   EXPECT_NE(Read(server_log_).find("user 1001 returns to table 0 chair 0"), std::string::npos);
   EXPECT_EQ(Scores(Read(again_log), "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores"));
+}
+
+// A client that dies in the table's second game and comes back shows the
+// first game in the score history tab, as the one that played it did, and
+// counts the second on top of it.
+TEST_F(RejoinTest, AClientBackAtTheSecondGameKeepsTheFirstInItsScoreHistory) {
+  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
+                         "QP_AUTO_GAME_ACTIONS=play-on"});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", Left(kStepWait), &text);
+  ASSERT_TRUE(pid) << text;
+  const std::string history = "score history %s: (\\d+) games; totals by chair (-?\\d+ -?\\d+ -?\\d+ -?\\d+); "
+                              "newest game (-?\\d+ -?\\d+ -?\\d+ -?\\d+)";
+  auto with = [&](const char* when) {
+    std::string pattern = history;
+    pattern.replace(pattern.find("%s"), 2, when);
+    return pattern;
+  };
+  auto first = WaitFor(hall_log_, with("after the game"), Left(kGameWait), &text);
+  ASSERT_TRUE(first) << text << Read(server_log_);
+  EXPECT_EQ((*first)[1], "1");
+  EXPECT_EQ((*first)[2], (*first)[3]) << "one game: its figures are the totals";
+  ASSERT_TRUE(WaitFor(server_log_, "table 0: game 2 starts", Left(kGameWait), &text)) << text << Read(hall_log_);
+  ASSERT_EQ(kill(std::stoi((*pid)[1]), SIGKILL), 0);
+  ASSERT_TRUE(hall->Wait(Left(kStepWait))) << Read(hall_log_);
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 dropped out of the game", Left(kStepWait), &text)) << text;
+
+  const std::string again_log = work_.File("hall2.txt");
+  auto again = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")}, {}, again_log);
+  ASSERT_TRUE(again->started());
+  auto back = WaitFor(again_log, with("on return"), Left(kGameWait), &text);
+  ASSERT_TRUE(back) << text << Read(server_log_);
+  EXPECT_EQ((*back)[1], "1") << "the first game is there again";
+  EXPECT_EQ((*back)[2], (*first)[2]);
+  auto second = WaitFor(again_log, with("after the game"), Left(kGameWait), &text);
+  ASSERT_TRUE(second) << text << Read(server_log_);
+  EXPECT_EQ((*second)[1], "2");
+  std::istringstream before((*first)[2]), newest((*second)[3]), after((*second)[2]);
+  for (int c = 0; c < 4; ++c) {
+    long long a = 0, b = 0, t = 0;
+    before >> a;
+    newest >> b;
+    after >> t;
+    EXPECT_EQ(t, a + b) << "chair " << c;
+  }
+  const std::optional<int> status = again->Wait(Left(kGameWait));
+  ASSERT_TRUE(status) << Read(again_log);
+  EXPECT_EQ(*status, 0) << Read(again_log);
 }
 
 // A port nobody listens on just now.

@@ -454,13 +454,18 @@ TEST_F(XWindowPlayTest, AReplaySeekedBackAndASecondFileOpenedInTheSameWindow) {
 }
 
 // A match room of two games in an X window, to its result dialog.
-class MatchXWindowPlayTest : public XWindowPlayTest {
+// On the largest and the smallest screen a user has, under a window manager
+// when there is one.
+class MatchXWindowPlayTest : public XWindowPlayTest, public ::testing::WithParamInterface<const char*> {
  protected:
   std::string ServerIni() const override { return std::string(kServerIni) + "[match]\nGames=2\nStartSeconds=2\n"; }
   std::vector<std::string> ServerArgs() const override { return {"--match"}; }
+  const char* Screen() const override { return GetParam(); }
 };
 
-TEST_F(MatchXWindowPlayTest, TheMatchResultDialogShowsThePrize) {
+TEST_P(MatchXWindowPlayTest, TheMatchResultDialogShowsThePrize) {
+  std::unique_ptr<Child> manager;
+  if (HaveProgram("/usr/bin/openbox") && HaveProgram("/usr/bin/xprop")) manager = StartManager();
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + work_.File("a.jpg"),
                          std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
                         {"--match"});
@@ -470,11 +475,14 @@ TEST_F(MatchXWindowPlayTest, TheMatchResultDialogShowsThePrize) {
   std::string text;
   auto result = WaitFor(hall_log_, "wvbn: match result: \\S+", 2 * kGameWait, &text);
   ASSERT_TRUE(result) << text << Read(server_log_);
-  Shoot(window, "play_x11_match_result.png", true);
+  Shoot(window, std::string("play_x11_match_result_") + GetParam() + ".png", true);
   kill(hall->pid(), SIGTERM);
   const std::optional<int> status = hall->Wait(kStepWait);
   ASSERT_TRUE(status) << Read(hall_log_);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, MatchXWindowPlayTest, ::testing::Values("1280x800x24", "800x600x24"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('x', 5)); });
 
 // ---- Under a window manager
 
@@ -592,8 +600,10 @@ TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
     GTEST_SKIP() << "openbox or xprop is not installed";
   const std::unique_ptr<Child> manager = StartManager();
   ASSERT_TRUE(manager->started());
+  // Once the game runs the user says lines with faces and numbers in them.
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + work_.File("table.jpg"),
-                         "QP_AUTO_GAME_CLICKS=1", std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         "QP_AUTO_GAME_CLICKS=1", "QP_AUTO_GAME_ACTIONS=chat-faces",
+                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
   ASSERT_TRUE(hall->started());
   std::string text;
   const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
@@ -618,6 +628,10 @@ TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
   // takes 27 rounds of 60 ms and a second's pause.
   if (WaitFor(hall_log_, "wvbn: your turn", kStepWait, &text))
     Shoot(window, std::string("play_x11_window_manager_") + GetParam() + "_dealt.png", true);
+  // The chat with the user's lines, each face in its own line's row (an
+  // 800-pixel-wide screen folds the side panel and its chat away).
+  if (std::string(GetParam()) != "800x600x24" && WaitFor(hall_log_, "wvbn: chat: .*98765", Left(kStepWait), &text))
+    Shoot(window, std::string("play_x11_window_manager_") + GetParam() + "_chat.png", true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenUnderAWindowManagerTest, ::testing::Values("1280x800x24", "1024x768x24", "800x600x24"),
