@@ -27,6 +27,7 @@
 
 #include "bench/bench_verdict.h"
 #include "bench/program_run.h"
+#include "tests/common/private_x_server.h"
 
 namespace fs = std::filesystem;
 
@@ -118,19 +119,9 @@ std::string NameOf(pid_t pid) {
 class Desktop {
  public:
   explicit Desktop(const fs::path& work) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/openbox", X_OK) != 0) return;
-    const fs::path out = work / "xvfb.txt";
-    x_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-noreset", "-displayfd", "1", "-screen", "0",
-                                                          "1280x800x24", "-nolisten", "tcp"},
-                                 std::vector<std::string>{}, out.string());
-    const std::regex number("(?:^|\n)(\\d+)\n");
-    std::string display;
-    for (int i = 0; i < 1000 && display.empty(); ++i) {
-      std::smatch m;
-      const std::string text = ReadFile(out);
-      if (std::regex_search(text, m, number)) display = ":" + m[1].str();
-      else usleep(10000);
-    }
+    if (!PrivateXServer::Installed() || access("/usr/bin/openbox", X_OK) != 0) return;
+    x_ = std::make_unique<PrivateXServer>((work / "xvfb.txt").string(), "1280x800x24");
+    const std::string display = x_->display();
     if (display.empty()) return;
     wm_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
                                   std::vector<std::string>{"DISPLAY=" + display}, (work / "openbox.txt").string());
@@ -141,7 +132,8 @@ class Desktop {
   const std::string& display() const { return display_; }
 
  private:
-  std::unique_ptr<Child> x_, wm_;
+  std::unique_ptr<PrivateXServer> x_;
+  std::unique_ptr<Child> wm_;
   std::string display_;
 };
 
