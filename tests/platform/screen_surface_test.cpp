@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, ScreenSurface, testing::Values("null", "sdl")
 // its show state before each frame: the answers come from what the display
 // thread last saw, without waking it, and follow each change made through it.
 TEST(SdlScreenSurface, TheWindowsRectangleAndStateAreAnsweredWhileTheDisplayThreadIsBusy) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ScopedEnv driver("SDL_VIDEODRIVER", EnvOr("SDL_VIDEODRIVER", "offscreen"));
   RunOnUiThread("sdl", [] {
     SizeWindow w;
     ASSERT_TRUE(w.CreateMessageOnly());
