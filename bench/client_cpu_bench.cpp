@@ -65,14 +65,7 @@ std::optional<pid_t> StartSeated(const fs::path& work, std::unique_ptr<Child>& s
                                (work / "hall").string() + "/", "--secrets", (work / "secrets.ini").string()},
       env, (work / "hall.out").string());
   const int64_t start = NowNs();
-  while (ReadFile(work / "server.out").find("sits at table") == std::string::npos) {
-    if (NowNs() - start > int64_t(kWaitSeconds * 1e9)) {
-      std::fprintf(stderr, "client_cpu: the user was not seated within %.0f s\n%s", kWaitSeconds,
-                   ReadFile(work / "hall.out").c_str());
-      return std::nullopt;
-    }
-    usleep(10000);
-  }
+  if (!WaitSeated(work, "client_cpu", kWaitSeconds, start, std::chrono::milliseconds(10))) return std::nullopt;
   const pid_t client = ChildOf(hall->pid());
   if (client == 0) return std::nullopt;
   return client;

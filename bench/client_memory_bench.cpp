@@ -141,14 +141,7 @@ bool StartSeated(const fs::path& work, const std::string& display, Run& run, std
                                (work / "hall").string() + "/", "--secrets", (work / "secrets.ini").string()},
       env, (work / "hall.out").string());
   const int64_t start = NowNs();
-  while (ReadFile(work / "server.out").find("sits at table") == std::string::npos) {
-    if (NowNs() - start > int64_t(kWaitSeconds * 1e9)) {
-      std::fprintf(stderr, "client_memory: the user was not seated within %.0f s\n%s", kWaitSeconds,
-                   ReadFile(work / "hall.out").c_str());
-      return false;
-    }
-    usleep(10000);
-  }
+  if (!WaitSeated(work, "client_memory", kWaitSeconds, start, std::chrono::milliseconds(10))) return false;
   run.client = ChildOf(run.hall->pid());
   return run.client != 0;
 }

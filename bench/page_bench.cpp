@@ -101,6 +101,13 @@ bool PumpUntil(Done done) {
   return true;
 }
 
+// A repetition that ends in error says why at once: this library aborts
+// before reporting when a case's repetitions did not all run alike.
+void Fail(benchmark::State& state, const char* why) {
+  std::fprintf(stderr, "page bench: %s\n", why);
+  state.SkipWithError(why);
+}
+
 std::unique_ptr<CGameHtmlCtrl> Control(Setting& w) {
   auto ctrl = std::make_unique<CGameHtmlCtrl>(nullptr, &w.host);
   (void)ctrl->Create(0);
@@ -119,7 +126,7 @@ void BM_NavigateToLoaded(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     ctrl->Navigate2(w.url);
     if (!PumpUntil([&] { return ctrl->IsLoaded() || ctrl->IsFailed(); }) || ctrl->IsFailed())
-      return state.SkipWithError("the page did not load");
+      return Fail(state, "the page did not load");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 }
@@ -129,7 +136,7 @@ void BM_BareEngineLoad(benchmark::State& state) {
   if (!w.ready) return state.SkipWithError("no X server or engine");
   for (auto _ : state) {
     const double ms = plat::TimeBareEngineLoad(w.url, kPageWidth, kPageHeight, kWait);
-    if (ms < 0) return state.SkipWithError("the page did not load");
+    if (ms < 0) return Fail(state, "the page did not load");
     state.SetIterationTime(ms / 1000);
   }
 }
@@ -221,7 +228,7 @@ void BM_RedrawWithoutPage(benchmark::State& state) {
   World();
   Frame frame;
   frame.Run(nullptr);
-  if (const std::string wrong = frame.Wrong(); !wrong.empty()) return state.SkipWithError(wrong.c_str());
+  if (const std::string wrong = frame.Wrong(); !wrong.empty()) return Fail(state, wrong.c_str());
   for (auto _ : state) frame.Run(nullptr);
 }
 
@@ -230,15 +237,17 @@ void BM_RedrawWithPage(benchmark::State& state) {
   if (!w.ready) return state.SkipWithError("no X server or engine");
   auto ctrl = Control(w);
   ctrl->Navigate2(w.url);
-  if (!PumpUntil([&] { return ctrl->IsLoaded() && !ctrl->view()->Pixels().empty(); }))
-    return state.SkipWithError("the page did not load");
+  // The advert page is not a blank one; its first picture may come before
+  // its text is painted.
+  const auto painted = [&] {
+    const auto& page = ctrl->view()->Pixels();
+    return !page.empty() && std::count(page.begin(), page.end(), page.front()) != long(page.size());
+  };
+  if (!PumpUntil([&] { return (ctrl->IsLoaded() && painted()) || ctrl->IsFailed(); }) || ctrl->IsFailed())
+    return Fail(state, ctrl->IsLoaded() ? "the page's picture is blank" : "the page did not load");
   Frame frame;
   frame.Run(ctrl.get());
-  if (const std::string wrong = frame.Wrong(); !wrong.empty()) return state.SkipWithError(wrong.c_str());
-  // The advert page is not a blank one.
-  const auto& page = ctrl->view()->Pixels();
-  if (std::count(page.begin(), page.end(), page.front()) == long(page.size()))
-    return state.SkipWithError("the page's picture is blank");
+  if (const std::string wrong = frame.Wrong(); !wrong.empty()) return Fail(state, wrong.c_str());
   for (auto _ : state) frame.Run(ctrl.get());
 }
 

@@ -190,14 +190,7 @@ bool StartSeated(const fs::path& work, const std::string& display, bool page, Ru
                                (work / "hall").string() + "/", "--secrets", (work / "secrets.ini").string(),
                                "--advert-host", pages},
       env, (work / "hall.out").string());
-  while (ReadFile(work / "server.out").find("sits at table") == std::string::npos) {
-    if (NowNs() - run.start > int64_t(kWaitSeconds * 1e9)) {
-      std::fprintf(stderr, "page_cost: the user was not seated within %.0f s\n%s", kWaitSeconds,
-                   ReadFile(work / "hall.out").c_str());
-      return false;
-    }
-    usleep(5000);
-  }
+  if (!WaitSeated(work, "page_cost", kWaitSeconds, run.start, std::chrono::milliseconds(5))) return false;
   run.client = ChildOf(run.hall->pid());
   return run.client != 0;
 }

@@ -18,6 +18,7 @@
 #include "tests/common/child_process.h"
 #include "tests/common/local_server_run.h"
 #include "tests/common/program_folder.h"
+#include "tests/common/pump_until.h"
 
 namespace bench {
 
@@ -122,6 +123,21 @@ inline std::string StartServer(const fs::path& work, std::unique_ptr<Child>& ser
   server = std::make_unique<Child>(args, std::vector<std::string>{}, (work / "server.out").string());
   const int port = qp_test::WaitForPortFile((work / "port").string(), std::chrono::seconds(5));
   return port ? std::to_string(port) : std::string();
+}
+
+// Whether the server says the user sits at a table before `seconds` have
+// passed since `start` (NowNs()), looking every `every`; when not, says so on
+// stderr as `who`, with the hall's output.
+inline bool WaitSeated(const fs::path& work, const char* who, double seconds, int64_t start,
+                       std::chrono::milliseconds every) {
+  const auto left = std::chrono::milliseconds(int64_t(seconds * 1e3) - (NowNs() - start) / 1000000);
+  const bool seated = qp_test::PumpUntil(
+      [&] { return ReadFile(work / "server.out").find("sits at table") != std::string::npos; },
+      qp_test::SleepStep(every), left);
+  if (!seated)
+    std::fprintf(stderr, "%s: the user was not seated within %.0f s\n%s", who, seconds,
+                 ReadFile(work / "hall.out").c_str());
+  return seated;
 }
 
 // The bench's own folder, gone when the bench ends however it ends.

@@ -51,15 +51,8 @@ std::optional<Figures> StartOnce(const fs::path& work) {
               "QP_STARTUP_TRACE=" + (work / "trace").string(), "QP_HALL_LINK_DIR=" + (work / "link").string()},
              (work / "hall.out").string());
   Figures f;
-  while (f.seated_ms == 0 && NowNs() - start < int64_t(kWaitSeconds * 1e9)) {
-    if (ReadFile(work / "server.out").find("sits at table") != std::string::npos) f.seated_ms = (NowNs() - start) / 1e6;
-    else usleep(1000);
-  }
-  if (f.seated_ms == 0) {
-    std::fprintf(stderr, "startup: the user was not seated within %.0f s\n%s", kWaitSeconds,
-                 ReadFile(work / "hall.out").c_str());
-    return std::nullopt;
-  }
+  if (!WaitSeated(work, "startup", kWaitSeconds, start, std::chrono::milliseconds(1))) return std::nullopt;
+  f.seated_ms = (NowNs() - start) / 1e6;
   // The table is drawn right after: give it a moment before reading the memory.
   while (f.first_frame_ms == 0 && NowNs() - start < int64_t(kWaitSeconds * 1e9)) {
     std::istringstream trace(ReadFile(work / "trace"));

@@ -439,6 +439,7 @@ uint32_t EngineObject::StartFrameAnimation(Picture* target, uint32_t mode, int32
   if (!a) return 0;
   *ActionParams<FrameAnimationParams>(a) = FrameAnimationParams{
       static_cast<uint32_t>(start_frame), mode, static_cast<uint32_t>(value), length};
+  if (mode <= 2) a->rest = FrameAnimationRest;
   return Post(a);
 }
 

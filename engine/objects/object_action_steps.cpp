@@ -168,6 +168,25 @@ int FrameAnimationStep(SceneObject* target, uint8_t* params, GameCore*, uint32_t
   }
 }
 
+uint32_t FrameAnimationRest(SceneObject* target, const uint8_t* params, uint32_t elapsed) {
+  Picture* t = PictureOf(target);
+  ImageFrame* image = t ? t->GetImage() : nullptr;
+  const auto* p = reinterpret_cast<const FrameAnimationParams*>(params);
+  if (!image || image->GetFrameCount() == 0 || p->mode > 2) return 0;
+  uint32_t rest = kActionNeverDue;
+  if (p->length != 0) rest = p->length > elapsed ? p->length - elapsed : 0;
+  const uint32_t count = t->GetFrameCount(), total = t->GetTotalDelay();
+  if (count <= 1 || total == 0) return rest;
+  // The frame changes where the running sum of delays from the start frame passes the time in the loop.
+  const uint32_t in_loop = elapsed % total;
+  uint32_t sum = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    sum += t->GetFrameDelay(static_cast<int32_t>(WrapFrameIndex(int64_t(k) + p->start_frame, count)));
+    if (in_loop < sum) return std::min(rest, sum - in_loop);
+  }
+  return rest;
+}
+
 int ResizeStep(SceneObject* target, uint8_t* params, GameCore*, uint32_t) {
   GameObject* t = Object(target);
   if (!t) return 1;

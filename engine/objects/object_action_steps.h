@@ -68,5 +68,7 @@ int FadeStep(SceneObject* target, uint8_t* params, GameCore* core, uint32_t elap
 int ShowHideStep(SceneObject* target, uint8_t* params, GameCore* core, uint32_t elapsed);
 int MoveStep(SceneObject* target, uint8_t* params, GameCore* core, uint32_t elapsed);
 int FrameAnimationStep(SceneObject* target, uint8_t* params, GameCore* core, uint32_t elapsed);
+// Modes 0-2 change the frame only where one frame's delay ends, and end at their length.
+uint32_t FrameAnimationRest(SceneObject* target, const uint8_t* params, uint32_t elapsed);
 int ResizeStep(SceneObject* target, uint8_t* params, GameCore* core, uint32_t elapsed);
 int FlipStep(SceneObject* target, uint8_t* params, GameCore* core, uint32_t elapsed);

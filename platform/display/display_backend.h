@@ -84,6 +84,8 @@ class DisplayBackend {
   // Called on the display thread, before and after every other call.
   [[nodiscard]] virtual bool Open() = 0;
   virtual void Close() = 0;
+  // On the display thread after each call made on it from another thread.
+  virtual void AfterCall() {}
   // The on-screen part of window `hwnd`, sized in pixels, shown at once.
   [[nodiscard]] virtual bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) = 0;
   virtual void DestroySurface(HWND hwnd) = 0;
@@ -104,6 +106,10 @@ class DisplayBackend {
                        size_t count) = 0;
   virtual bool SetShowState(HWND hwnd, ShowState state) = 0;
   [[nodiscard]] virtual std::optional<ShowState> GetShowState(HWND hwnd) const = 0;
+  // From any thread, without the display thread: true, with GetShowState's
+  // answer as of the display thread's last call or events, when the backend
+  // keeps it so.
+  virtual bool PeekShowState(HWND /*hwnd*/, std::optional<ShowState>* /*out*/) const { return false; }
   // The X11 window that shows it, for other programs' windows to stay above
   // (nothing when it is not an X11 window).
   [[nodiscard]] virtual std::optional<unsigned long> X11Window(HWND /*hwnd*/) const { return std::nullopt; }

@@ -19,6 +19,7 @@ class DisplayService::Port final : public Window {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != kCallMessage) return Window::WindowProc(message, wParam, lParam);
     (*reinterpret_cast<const std::function<void(DisplayBackend&)>*>(wParam))(backend_);
+    backend_.AfterCall();
     return 1;
   }
 

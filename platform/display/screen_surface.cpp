@@ -65,6 +65,8 @@ bool SetScreenShowState(HWND hwnd, ShowState state) {
 
 std::optional<ShowState> GetScreenShowState(HWND hwnd) {
   std::optional<ShowState> state;
+  // The engine asks before each frame it draws.
+  if (DisplayService* d = GetDisplayService(); d && d->backend().PeekShowState(hwnd, &state)) return state;
   OnDisplay([&](DisplayBackend& b) {
     state = b.GetShowState(hwnd);
     return true;

@@ -174,6 +174,7 @@ void SdlDisplayBackend::Close() {
   input_.Uninstall();
   for (auto& [hwnd, e] : windows_) SDL_DestroyWindow(e.window);
   windows_.clear();
+  TakeSnapshot();
   by_sdl_id_.clear();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   open_ = false;
@@ -497,9 +498,29 @@ void SdlDisplayBackend::PumpEvents() {
       case SDL_WINDOWEVENT_RESTORED: ChangeState(hwnd, *e, ShowState::kNormal); break;
       case SDL_WINDOWEVENT_EXPOSED: SDL_UpdateWindowSurface(e->window); break;  // the surface still holds the picture
       case SDL_WINDOWEVENT_CLOSE: PostMessage(hwnd, WM_CLOSE, 0, 0); break;
+      // A window's owner that polls the pointer against its edge may sleep
+      // while it rests: crossing the edge wakes it.
+      case SDL_WINDOWEVENT_ENTER:
+      case SDL_WINDOWEVENT_LEAVE: PostMessage(hwnd, WM_NULL, 0, 0); break;
       default: break;
     }
   }
+  TakeSnapshot();
+}
+
+void SdlDisplayBackend::TakeSnapshot() {
+  input_.TakeSnapshot();
+  std::map<HWND, ShowState> now;
+  for (const auto& [hwnd, e] : windows_) now[hwnd] = e.state;
+  std::lock_guard<std::mutex> hold(states_lock_);
+  states_ = std::move(now);
+}
+
+bool SdlDisplayBackend::PeekShowState(HWND hwnd, std::optional<ShowState>* out) const {
+  std::lock_guard<std::mutex> hold(states_lock_);
+  auto it = states_.find(hwnd);
+  *out = it == states_.end() ? std::nullopt : std::optional<ShowState>(it->second);
+  return true;
 }
 
 }  // namespace plat

@@ -9,6 +9,7 @@
 // SDL_VIDEODRIVER=offscreen it runs without a screen.
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <vector>
 #include <string>
 
@@ -31,6 +32,7 @@ class SdlDisplayBackend final : public DisplayBackend {
   const char* name() const override { return "sdl"; }
   [[nodiscard]] bool Open() override;
   void Close() override;
+  void AfterCall() override { TakeSnapshot(); }
   [[nodiscard]] bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) override;
   void DestroySurface(HWND hwnd) override;
   bool SetTitle(HWND hwnd, std::string_view title) override;
@@ -42,6 +44,7 @@ class SdlDisplayBackend final : public DisplayBackend {
                size_t count) override;
   bool SetShowState(HWND hwnd, ShowState state) override;
   [[nodiscard]] std::optional<ShowState> GetShowState(HWND hwnd) const override;
+  bool PeekShowState(HWND hwnd, std::optional<ShowState>* out) const override;
   bool ReadSurface(HWND hwnd, MemorySurface& out) const override;
   [[nodiscard]] std::optional<unsigned long> X11Window(HWND hwnd) const override;
   [[nodiscard]] std::optional<PixelRect> UsableArea(HWND hwnd) const override;
@@ -88,6 +91,11 @@ class SdlDisplayBackend final : public DisplayBackend {
   std::map<std::uint32_t, HWND> by_sdl_id_;
   // Input events of our windows become their window messages.
   SdlInputRouter input_;
+  // What other threads may read without waiting: the windows' show states
+  // (and the router's rectangles), taken after each call and each batch of events.
+  void TakeSnapshot();
+  mutable std::mutex states_lock_;
+  std::map<HWND, ShowState> states_;
 };
 
 }  // namespace plat

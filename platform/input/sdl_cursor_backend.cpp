@@ -96,6 +96,7 @@ void SdlCursorBackend::SetCursorVisible(bool visible) {
 
 bool SdlCursorBackend::GetCursorPosition(POINT* out) {
   if (!out) return false;
+  if (known_ && known_(out)) return true;
   return RunOnDisplayThread([&] { SDL_GetGlobalMouseState(&out->x, &out->y); });
 }
 

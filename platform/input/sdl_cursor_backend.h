@@ -4,6 +4,7 @@
 // that thread. Where SDL has no cursor of its own (the offscreen driver) the
 // calls succeed and the cursor simply stays as SDL draws it.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -24,6 +25,9 @@ class SdlCursorBackend final : public CursorBackend {
   void ApplyCursor(HCURSOR id) override;
   void SetCursorVisible(bool visible) override;
   bool GetCursorPosition(POINT* out) override;
+  // Answers the position, when it can, from what the display thread last
+  // saw, so that asking costs that thread no wake-up.
+  void SetKnownPosition(std::function<bool(POINT*)> known) { known_ = std::move(known); }
 
   // On the display thread, before SDL's video goes away.
   void FreeAll();
@@ -43,6 +47,7 @@ class SdlCursorBackend final : public CursorBackend {
   size_t step_ = 0;
   std::uintptr_t timer_ = 0;
   bool visible_ = true;
+  std::function<bool(POINT*)> known_;
 };
 
 }  // namespace plat

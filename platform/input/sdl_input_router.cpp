@@ -86,6 +86,7 @@ void SdlInputRouter::Install() {
   installed_ = true;
   g_router = this;
   SetWindowInputBackend(this);
+  cursor_.SetKnownPosition([this](POINT* out) { return KnownPointer(out); });
   SetCursorBackend(&cursor_);
   SetClipboardBackend(this);
   SetCursorClipBackend(this);
@@ -101,8 +102,10 @@ void SdlInputRouter::Uninstall() {
   SetCursorClipBackend(nullptr);
   ReleaseClip();
   cursor_.FreeAll();
+  cursor_.SetKnownPosition(nullptr);
   windows_.clear();
   by_sdl_id_.clear();
+  TakeSnapshot();
 }
 
 SdlInputRouter::Entry* SdlInputRouter::Find(HWND hwnd) {
@@ -132,6 +135,9 @@ bool SdlInputRouter::Route(const SDL_Event& event) {
   HWND hwnd = it->second;
   Entry* e = Find(hwnd);
   if (!e) return false;
+  if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+      event.type == SDL_MOUSEWHEEL)
+    stirred_at_ = MessageTick();
   int x = 0, y = 0;
   SDL_GetWindowPosition(e->window, &x, &y);
   e->translator.SetClientOrigin(x, y);
@@ -161,19 +167,58 @@ void SdlInputRouter::TakeKeyboardFocus(HWND hwnd) {
   });
 }
 
+namespace {
+
+constexpr uint32_t kPointerSettleMs = 250;
+
+RECT ScreenRectOf(SDL_Window* window) {
+  int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  return RECT{x - left, y - top, x + w + right, y + h + bottom};
+}
+
+}  // namespace
+
+void SdlInputRouter::TakeSnapshot() {
+  Snapshot now;
+  for (const auto& [hwnd, e] : windows_) now.rects[hwnd] = ScreenRectOf(e.window);
+  {
+    std::lock_guard<std::mutex> hold(snapshot_lock_);
+    for (const auto& [hwnd, rect] : now.rects) {
+      auto was = snapshot_.rects.find(hwnd);
+      if (was == snapshot_.rects.end() || was->second.left != rect.left || was->second.top != rect.top ||
+          was->second.right != rect.right || was->second.bottom != rect.bottom)
+        stirred_at_ = MessageTick();
+    }
+  }
+  now.stirred_at = stirred_at_;
+  SDL_Window* under = SDL_GetMouseFocus();
+  if (under && by_sdl_id_.count(SDL_GetWindowID(under))) {
+    int x = 0, y = 0, local_x = 0, local_y = 0;
+    SDL_GetWindowPosition(under, &x, &y);
+    SDL_GetMouseState(&local_x, &local_y);
+    now.pointer_known = true;
+    now.pointer = POINT{x + local_x, y + local_y};
+  }
+  std::lock_guard<std::mutex> hold(snapshot_lock_);
+  snapshot_ = std::move(now);
+}
+
+bool SdlInputRouter::KnownPointer(POINT* out) {
+  std::lock_guard<std::mutex> hold(snapshot_lock_);
+  if (!snapshot_.pointer_known || MessageTick() - snapshot_.stirred_at < kPointerSettleMs) return false;
+  *out = snapshot_.pointer;
+  return true;
+}
+
 bool SdlInputRouter::GetWindowScreenRect(HWND hwnd, RECT* out) {
-  bool found = false;
-  RunOnDisplayThread([&] {
-    Entry* e = Find(hwnd);
-    if (!e) return;
-    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowPosition(e->window, &x, &y);
-    SDL_GetWindowSize(e->window, &w, &h);
-    if (SDL_GetWindowBordersSize(e->window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    *out = RECT{x - left, y - top, x + w + right, y + h + bottom};
-    found = true;
-  });
-  return found;
+  std::lock_guard<std::mutex> hold(snapshot_lock_);
+  auto it = snapshot_.rects.find(hwnd);
+  if (it == snapshot_.rects.end()) return false;
+  *out = it->second;
+  return true;
 }
 
 void SdlInputRouter::PlaceInputMethod(HWND hwnd, POINT client) {

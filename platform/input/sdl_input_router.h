@@ -6,6 +6,7 @@
 // installed.
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "platform/input/clipboard.h"
 #include "platform/input/sdl_cursor_backend.h"
@@ -56,6 +57,11 @@ class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend,
   bool ClientToScreen(HWND hwnd, POINT* point) override;
   // A window that loses the focus or goes lets the cursor free.
   void ReleaseClip();
+  // On the display thread, after its events and after each call made on it:
+  // the windows' screen rectangles and, while the pointer is over one of
+  // them, its position, as SDL knows them now. Other threads read these
+  // instead of waiting on the display thread.
+  void TakeSnapshot();
 
  private:
   struct Entry {
@@ -63,6 +69,20 @@ class SdlInputRouter final : public WindowInputBackend, public ClipboardBackend,
     SdlInputTranslator translator;
   };
   Entry* Find(HWND hwnd);
+  bool KnownPointer(POINT* out);
+
+  struct Snapshot {
+    std::map<HWND, RECT> rects;
+    bool pointer_known = false;
+    POINT pointer{};
+    // The last pointer event or window move: SDL's pointer is relative to
+    // where the window was when the event was made, which a move in flight
+    // makes wrong, so the position is taken only once both have settled.
+    uint32_t stirred_at = 0;
+  };
+  uint32_t stirred_at_ = 0;
+  std::mutex snapshot_lock_;
+  Snapshot snapshot_;
 
   std::map<HWND, Entry> windows_;
   std::map<uint32_t, HWND> by_sdl_id_;

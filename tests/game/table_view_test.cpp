@@ -379,7 +379,7 @@ TEST_F(TableViewTest, BackAtARunningGameTheScoreHistoryIsTheTables) {
       {"a player back at the table's 33rd game", 0, 0, 33, 0, 32},
       {"a player back at the first game", 0, 0, 1, 0, 0},
       {"a game number the server never sends", 0, 0, -2147483647 - 1, 0, 0},
-      {"a looker-on keeps what the Parts give him", 1, 0, 33, 0, 0},
+      {"a looker-on starts his own history", 1, 0, 33, 0, 0},
       {"a replay has its own history", 0, 1, 33, 0, 0},
       {"a client that saw the games keeps its own", 0, 0, 33, 2, 2},
   };

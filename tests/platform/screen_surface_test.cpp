@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -157,6 +158,62 @@ TEST_P(ScreenSurface, MovedWindowsKeepTheirTitleBarOnTheDisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScreenSurface, testing::Values("null", "sdl"));
+
+// The engine asks for the window's rectangle every tenth of a second and for
+// its show state before each frame: the answers come from what the display
+// thread last saw, without waking it, and follow each change made through it.
+TEST(SdlScreenSurface, TheWindowsRectangleAndStateAreAnsweredWhileTheDisplayThreadIsBusy) {
+  ScopedEnv driver("SDL_VIDEODRIVER", EnvOr("SDL_VIDEODRIVER", "offscreen"));
+  RunOnUiThread("sdl", [] {
+    SizeWindow w;
+    ASSERT_TRUE(w.CreateMessageOnly());
+    const HWND hwnd = w.handle();
+    SurfaceOptions options;
+    options.placed = true;
+    options.x = 40;
+    options.y = 30;
+    ASSERT_TRUE(CreateScreenSurface(hwnd, 200, 100, options));
+    ASSERT_TRUE(MoveScreenSurface(hwnd, 60, 50));
+    std::mutex mu;
+    std::condition_variable cv;
+    bool held = false, answered = false, gave_up = false;
+    // Another thread's call holds the display thread until the rectangle came, at most 10 s.
+    std::thread busy([&] {
+      RunOnDisplayThread([&] {
+        std::unique_lock<std::mutex> lock(mu);
+        held = true;
+        cv.notify_all();
+        gave_up = !cv.wait_for(lock, std::chrono::seconds(10), [&] { return answered; });
+      });
+    });
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      cv.wait(lock, [&] { return held; });
+    }
+    RECT r{};
+    const bool got = GetWindowRect(hwnd, &r);
+    const std::optional<ShowState> state = GetScreenShowState(hwnd);
+    bool in_time = false;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      in_time = !gave_up;
+      answered = true;
+    }
+    cv.notify_all();
+    busy.join();
+    EXPECT_TRUE(got);
+    EXPECT_TRUE(in_time) << "the rectangle waited for the display thread";
+    EXPECT_EQ(r.left, 60);
+    EXPECT_EQ(r.top, 50);
+    EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_EQ(state, ShowState::kNormal);
+    ASSERT_TRUE(SetScreenShowState(hwnd, ShowState::kMinimized));
+    EXPECT_EQ(GetScreenShowState(hwnd), ShowState::kMinimized);
+    DestroyScreenSurface(hwnd);
+    EXPECT_FALSE(GetWindowRect(hwnd, &r));
+    EXPECT_EQ(GetScreenShowState(hwnd), std::nullopt);
+  });
+}
 
 TEST(ScreenSurfaceOptions, TheNullDisplayKeepsTheWindowsStandingAndIcon) {
   RunOnUiThread("null", [] {

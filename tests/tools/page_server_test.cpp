@@ -1,6 +1,6 @@
 // The server's platform pages: each page by its path, the command links of
 // the exchange page, the ranking that changes with each fetch, and the pages
-// answered over loopback.
+// answered over loopback, also while another connection sends nothing.
 #include "tools/qp-local-server/page_server.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,23 @@
 #include "platform/sockets/sockets.h"
 
 namespace {
+
+uint16_t PortOf(const PageServer& pages) { return static_cast<uint16_t>(std::stoi(pages.Host().substr(10))); }
+
+// Sends a request for the ranking text and reads the answer until the server closes.
+std::string Fetch(plat::SOCKET s, const PageServer& pages) {
+  const std::string request = "GET /rank/301.txt HTTP/1.1\r\nHost: " + pages.Host() + "\r\n\r\n";
+  if (plat::SocketSend(s, request.data(), static_cast<int>(request.size())) != static_cast<int>(request.size()))
+    return "(not sent)";
+  std::string text;
+  char buf[4096];
+  while (plat::SocketWait(s, false, 30000)) {
+    const int r = plat::SocketRecv(s, buf, sizeof buf);
+    if (r <= 0) break;
+    text.append(buf, static_cast<size_t>(r));
+  }
+  return text;
+}
 
 TEST(PageServer, EachPageByItsPath) {
   struct Case {
@@ -45,25 +62,36 @@ TEST(PageServer, EachPageByItsPath) {
 TEST(PageServer, AnswersOverLoopback) {
   PageServer pages;
   ASSERT_TRUE(pages.Start());
-  std::string text;
   for (int round = 1; round <= 2; ++round) {
     plat::SOCKET s = plat::SocketCreate();
-    const std::string host = pages.Host();
-    ASSERT_TRUE(plat::SocketConnectWait(s, plat::LoopbackAddress(static_cast<uint16_t>(std::stoi(host.substr(10)))), 5000));
-    const std::string request = "GET /rank/301.txt HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
-    ASSERT_EQ(plat::SocketSend(s, request.data(), static_cast<int>(request.size())), static_cast<int>(request.size()));
-    text.clear();
-    char buf[4096];
-    while (plat::SocketWait(s, false, 5000)) {
-      const int r = plat::SocketRecv(s, buf, sizeof buf);
-      if (r <= 0) break;
-      text.append(buf, static_cast<size_t>(r));
-    }
+    ASSERT_TRUE(plat::SocketConnectWait(s, plat::LoopbackAddress(PortOf(pages)), 5000));
+    const std::string text = Fetch(s, pages);
     plat::SocketClose(s);
     EXPECT_EQ(text.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("第 " + std::to_string(round) + " 次刷新"), std::string::npos) << text;
   }
   EXPECT_EQ(pages.Requests().size(), 2u);
+}
+
+// A browser opens a connection ahead of need and sends nothing on it; the
+// request on the next one is answered while that one is still open, not
+// after the server gives up on it.
+TEST(PageServer, AConnectionThatSendsNothingHoldsNoOtherBack) {
+  PageServer pages;
+  ASSERT_TRUE(pages.Start());
+  plat::SOCKET silent = plat::SocketCreate();
+  ASSERT_TRUE(plat::SocketConnectWait(silent, plat::LoopbackAddress(PortOf(pages)), 5000));
+  plat::SOCKET s = plat::SocketCreate();
+  ASSERT_TRUE(plat::SocketConnectWait(s, plat::LoopbackAddress(PortOf(pages)), 5000));
+  const std::string text = Fetch(s, pages);
+  plat::SocketClose(s);
+  EXPECT_EQ(text.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text;
+  // Still open: nothing to read and no end from the server.
+  char byte;
+  EXPECT_EQ(plat::SocketRecv(silent, &byte, 1), plat::kSocketError);
+  EXPECT_EQ(plat::GetLastSocketError(), plat::WSAEWOULDBLOCK);
+  plat::SocketClose(silent);
+  EXPECT_EQ(pages.Requests().size(), 1u);
 }
 
 }  // namespace

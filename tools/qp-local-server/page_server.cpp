@@ -7,6 +7,7 @@
 #include <openssl/x509v3.h>
 #include <strings.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr size_t kMaxHead = 8192;
+// Beyond this many at once, new connections wait in the listen queue.
+constexpr size_t kMaxConnections = 16;
 
 const char kStyle[] =
     "<style>body{margin:0;font:12px sans-serif;background:#f6efe0;color:#402810}"
@@ -136,6 +139,11 @@ std::string TlsError() {
 }
 
 }  // namespace
+
+struct PageServer::Connection {
+  std::thread thread;
+  std::atomic<bool> done{false};
+};
 
 PageServer::PageServer() = default;
 
@@ -261,12 +269,32 @@ int PageServer::Answer(const std::string& target, std::string* body, int rank_se
 
 void PageServer::Run() {
   while (!stop_) {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      if ((*it)->done) {
+        (*it)->thread.join();
+        it = connections_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (connections_.size() >= kMaxConnections) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
     if (!plat::SocketWait(listener_, false, 50)) continue;
     plat::SOCKET c = plat::SocketAccept(listener_);
     if (c == plat::kInvalidSocket) continue;
-    Serve(c);
-    plat::SocketClose(c);
+    auto connection = std::make_unique<Connection>();
+    Connection* served = connection.get();
+    served->thread = std::thread([this, c, served] {
+      Serve(c);
+      plat::SocketClose(c);
+      served->done = true;
+    });
+    connections_.push_back(std::move(connection));
   }
+  for (auto& connection : connections_) connection->thread.join();
+  connections_.clear();
 }
 
 void PageServer::Serve(plat::SOCKET c) {

@@ -4,7 +4,9 @@
 // the ranking again, the prize exchange page whose links are the platform's
 // command URLs (member close, change clothing, become member), and the shop,
 // complaint and match award pages that the frame's buttons open.
-// Every page is GBK. One thread; one request a connection.
+// Every page is GBK. One request a connection; connections are served side
+// by side, so one that sends nothing (a browser opens spare ones ahead of
+// need) holds no other back.
 //
 // Started with a certificate file it serves the same pages over TLS, with a
 // certificate of its own made at start (its key stays in memory); the file
@@ -15,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,6 +52,7 @@ class PageServer {
   static int Answer(const std::string& path, std::string* body, int rank_serial, const std::string& host = "");
 
  private:
+  struct Connection;
   void Run();
   void Serve(plat::SOCKET c);
   int AnswerPrizes(const std::string& query, std::string* body);
@@ -56,6 +60,7 @@ class PageServer {
   plat::SOCKET listener_ = plat::kInvalidSocket;
   uint16_t port_ = 0;
   std::thread thread_;
+  std::vector<std::unique_ptr<Connection>> connections_;  // the accept thread's own
   std::atomic<bool> stop_{false};
   std::mutex mu_;
   std::vector<std::string> requests_;

@@ -382,9 +382,16 @@ uint32_t InputModule::IdleFor(uint32_t now) const {
   if (HasMessages() || Has(INPUT_LBUTTON_HELD | INPUT_RBUTTON_HELD | INPUT_MBUTTON_HELD)) return 0;
   // Every run looks for objects that moved under the pointer and for the
   // pointer entering or leaving the window, so a sleeping engine still runs
-  // the module at its interval.
+  // the module at its interval. Once the pointer rests and nothing has
+  // happened since the last run, nothing can have moved under it, and the
+  // pointer crossing the window's edge reaches the window (which wakes the
+  // engine): it sleeps until then.
   const uint32_t next_run = RunsIn(now);
-  if (last_run_time_ == 0 || Has(INPUT_POINTER_RESTING)) return next_run;
+  if (last_run_time_ == 0) return next_run;
+  if (Has(INPUT_POINTER_RESTING)) {
+    const GameCore* core = GetCore();
+    return core && core->Activity() == quiet_since_ ? kNoDeadline : next_run;
+  }
   const int64_t left = int64_t(rest_delay_) - rest_elapsed_ - (now - last_run_time_);
   return left <= 0 ? 0 : std::min(static_cast<uint32_t>(left), next_run);
 }
@@ -418,6 +425,8 @@ int InputModule::Run() {
     }
   }
   CheckWindowPointer();
+  // What this run sent is its own doing.
+  if (core) quiet_since_ = core->Activity();
   return 1;
 }
 

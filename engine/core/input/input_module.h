@@ -115,6 +115,7 @@ class InputModule : public EngineModule {
   int32_t last_down_y_ = 0;
   uint32_t double_click_interval_ = kDoubleClickInterval;
   uint32_t last_run_time_ = 0;
+  uint32_t quiet_since_ = 0;  // the core's activity count at the end of the last run
   plat::HCURSOR cursor_ = 0;
   int system_cursor_shown_ = 1;
   int pointer_in_window_ = 0;

@@ -59,8 +59,14 @@ class GameCore {
   bool IsIdle() const { return idle_.load(std::memory_order_acquire); }
   void SetWaker(std::function<void()> waker) { waker_ = std::move(waker); }
   void Wake() {
+    NoteActivity();
     if (idle_.load(std::memory_order_acquire) && waker_) waker_();
   }
+  // Counts what may have changed the scene: every wake (module messages,
+  // scene changes) and whatever reached the host window. A module that only
+  // looks for changes compares it.
+  void NoteActivity() { activity_.fetch_add(1, std::memory_order_relaxed); }
+  uint32_t Activity() const { return activity_.load(std::memory_order_relaxed); }
 
   // Target 0 runs a core command and answers true; otherwise true only when
   // the loaded target answers QUILLMOSS_RETURN_OK.
@@ -105,6 +111,7 @@ class GameCore {
 
   bool in_tick_ = false;
   std::atomic<bool> idle_{false};
+  std::atomic<uint32_t> activity_{0};
   std::function<void()> waker_;
   // Fault boxes wait until the tick is over: their modal loop runs ticks of
   // its own.

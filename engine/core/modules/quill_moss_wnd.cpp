@@ -236,6 +236,7 @@ plat::LRESULT CQuillMossWnd::WindowProc(plat::UINT message, plat::WPARAM wParam,
   const int32_t x = LowWord(lParam), y = HighWord(lParam);
   // Whatever reaches the window may change the scene; a message from
   // another thread's wake-up has nothing else to do.
+  core_.NoteActivity();
   if (core_.IsIdle()) WakeTick();
   if (message == WM_NULL) return 0;
   InputModule* in = nullptr;

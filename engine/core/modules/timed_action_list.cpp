@@ -287,6 +287,12 @@ uint32_t TimedActionList::IdleFor(uint32_t now) const {
       const auto* p = ActionParams<TimerParams>(const_cast<TimedAction*>(a));
       const uint32_t elapsed = now - p->start;
       left = elapsed > p->duration ? 0 : int64_t(p->duration) + 1 - elapsed;
+    } else if (a->rest) {
+      // Its target may have gone: the next run finishes it then.
+      if (a->target && module_.FindObjectById(a->target_id) != a->target) return 0;
+      const uint32_t rest = a->rest(a->target, a->params, now - a->start);
+      if (rest == kActionNeverDue) continue;
+      left = std::max<int64_t>(left, rest);
     }
     if (left <= 0) return 0;
     wait = std::min<uint32_t>(wait, static_cast<uint32_t>(left));

@@ -20,6 +20,12 @@ inline constexpr size_t kActionParamBytes = 96;
 // Non-zero when the action is done. `elapsed` is the time of this step since
 // the first one.
 using ActionStepFunction = int (*)(SceneObject* target, uint8_t* params, GameCore* core, uint32_t elapsed);
+// For a step that changes nothing between known moments (a frame animation
+// between two frames): how long after `elapsed` its next step can change
+// anything, kActionNeverDue when only a cancel ends it. A sleeping engine wakes
+// for that moment instead of every interval.
+using ActionRestFunction = uint32_t (*)(SceneObject* target, const uint8_t* params, uint32_t elapsed);
+constexpr uint32_t kActionNeverDue = UINT32_MAX;
 
 // What BeginGroup and NextGroup hand out: a group's blocks are reused once it
 // has finished, so callers hold its id, never its pointer. 0 is none.
@@ -50,6 +56,7 @@ struct TimedAction {
   uint32_t interval;
   alignas(8) uint8_t params[kActionParamBytes];
   ActionStepFunction step;
+  ActionRestFunction rest;  // null: due every interval
   EngineEvent completion;  // code 0: none
   TimedAction* next;
 };

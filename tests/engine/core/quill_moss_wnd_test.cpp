@@ -388,29 +388,53 @@ TEST_F(HostWindowTest, ASleepingEngineWakesWhenAModuleIsDueAndItRuns) {
   EXPECT_EQ(int(runs.size()), window_->idle_wakes - wakes);
 }
 
-TEST_F(HostWindowTest, TheInputModulesWindowPollingRunsAtItsIntervalWhileTheEngineSleeps) {
+TEST_F(HostWindowTest, TheInputModulesWindowPollingRunsAtItsIntervalUntilThePointerRestsWithNothingHappening) {
   Start(64, 48);
   plat::SetWindowScreenRect(window_->handle(), plat::RECT{0, 0, 64, 48});
   plat::GetNullCursorBackend().SetCursorPosition(plat::POINT{10, 10});
   ASSERT_TRUE(TickUntilIdle(*window_, clock_, 20));
   std::vector<uint32_t> runs;
-  RunAsTheTimer(*window_, clock_, 1000, [&] {
+  const auto note_run = [&] {
     if (runs.empty() || runs.back() != Input()->GetLastTick()) runs.push_back(Input()->GetLastTick());
-  });
-  ASSERT_GE(runs.size(), 9u);
+  };
+  // Until the pointer rests (500 ms) the module runs at its interval while the engine sleeps.
+  RunAsTheTimer(*window_, clock_, 300, note_run);
+  ASSERT_GE(runs.size(), 2u);
   for (uint32_t gap : Gaps(runs)) EXPECT_LE(gap, InputModule::kRunInterval + 1);
   EXPECT_TRUE(window_->GetCore().IsIdle());
   ASSERT_EQ(Input()->IsPointerInWindow(), 1);
-  // The pointer leaves without a message (it is outside the window): the
-  // next run of the module, at most its interval later, sees it.
+  // Resting, with nothing happening: it runs only when the engine wakes by itself.
+  RunAsTheTimer(*window_, clock_, 500);
+  runs.clear();
+  RunAsTheTimer(*window_, clock_, 1000, note_run);
+  ASSERT_GE(runs.size(), 2u);
+  for (uint32_t gap : Gaps(runs)) EXPECT_GE(gap, CQuillMossWnd::kIdleTickMs);
+  EXPECT_TRUE(window_->GetCore().IsIdle());
+  // Something changes the scene (a module message; a change the objects'
+  // module marks for drawing): the module looks again within its interval.
+  for (const auto& change : std::vector<std::function<void()>>{
+           [&] { window_->GetCore().PostModuleMessage(kObjectModuleId, 0, 0, 0); },
+           [&] { Objects()->RedrawAll(); }}) {
+    RunAsTheTimer(*window_, clock_, 500);
+    runs.clear();
+    const uint32_t changed_at = window_->GetCore().GetTime();
+    change();
+    RunAsTheTimer(*window_, clock_, 300, note_run);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_LE(runs.front() - changed_at, InputModule::kRunInterval + 1 + CQuillMossWnd::kTickMs);
+  }
+  // The pointer leaves the window: the window hears of it (as the display
+  // tells it of the pointer crossing its edge), and the next run, at most its
+  // interval later, sees it.
   plat::GetNullCursorBackend().SetCursorPosition(plat::POINT{500, 500});
   const uint32_t left_at = window_->GetCore().GetTime();
+  Send(plat::WM_NULL, 0, 0);
   uint32_t seen_at = 0;
   RunAsTheTimer(*window_, clock_, 400, [&] {
     if (!seen_at && !Input()->IsPointerInWindow()) seen_at = window_->GetCore().GetTime();
   });
   ASSERT_NE(seen_at, 0u);
-  EXPECT_LE(seen_at - left_at, InputModule::kRunInterval + 1);
+  EXPECT_LE(seen_at - left_at, InputModule::kRunInterval + 1 + CQuillMossWnd::kTickMs);
   EXPECT_TRUE(window_->GetCore().IsIdle());
   plat::ForgetWindowScreenRect(window_->handle());
 }

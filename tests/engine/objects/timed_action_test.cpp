@@ -330,6 +330,36 @@ TEST_F(FrameAnimationTest, LoopsUntilCancelled) {
   EXPECT_EQ(objects_->CountPendingActions(), 0u);
 }
 
+// Between two frames a step changes nothing: a sleeping engine is due back
+// where the shown frame's delay ends (never before the interval), and the
+// frames come as they would.
+TEST_F(FrameAnimationTest, ASleepingEngineIsDueBackWhereTheNextFrameStarts) {
+  ASSERT_NE(board_->StartFrameAnimation(picture_, 0, -1, 0, 0, nullptr), 0u);
+  std::vector<uint32_t> at;
+  std::vector<int32_t> frames;
+  for (uint32_t t = 1000; t < 1220;) {
+    RunAt(t);
+    at.push_back(t - 1000);
+    frames.push_back(picture_->GetFrameIndex());
+    const uint32_t wait = objects_->IdleFor(t);
+    ASSERT_GT(wait, 0u);
+    ASSERT_NE(wait, EngineModule::kNoDeadline);
+    t += wait;
+  }
+  // Frame 3 shows from 60 to 100 ms of each loop: no step between.
+  EXPECT_EQ(at, (std::vector<uint32_t>{0, 30, 60, 100, 130, 160, 200}));
+  EXPECT_EQ(frames, (std::vector<int32_t>{0, 2, 3, 0, 2, 3, 0}));
+  // One loop (100 ms) ends where its last frame does; a picture of one frame never changes.
+  AnimatedImage still{{50}};
+  Picture* one = board_->NewPicture(&still.desc);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(board_->StartFrameAnimation(one, 0, -1, 0, 0, nullptr), 0u);
+  RunAt(1300);
+  EXPECT_EQ(objects_->IdleFor(1300), 30u) << "the loop's step at 300 ms shows frame 0 until 310: the interval holds";
+  RunAt(1360);
+  EXPECT_EQ(objects_->IdleFor(1360), 40u) << "frame 3 until 400 ms; the still picture waits for nothing";
+}
+
 TEST_F(FrameAnimationTest, OtherModes) {
   // Mode 1: advance two frames from the current one (0 -> 2: 30 ms) and stay.
   ASSERT_NE(board_->StartFrameAnimation(picture_, 1, 2, 0, 0, nullptr), 0u);
