@@ -57,7 +57,10 @@ TEST_F(TwoPlayersTest, TwoClientsPlayAWholeGameSeeEachOthersNamesAndAgreeWithThe
   // the store, and from the purses the users started with.
   const std::optional<Settlement> settled = SettlementOf(server);
   ASSERT_TRUE(settled) << server;
-  EXPECT_NE(settled->change[0], 0) << "a game of a silver room moves silver\n" << server;
+  // A drawn game (every score 0) moves no silver; any other moves some, to the winners.
+  const long long score0 = std::stoll(computed);
+  EXPECT_EQ(settled->change[0] > 0, score0 > 0) << "silver follows the score\n" << server;
+  EXPECT_EQ(settled->change[0] == 0, score0 == 0) << "a game of a silver room moves silver unless drawn\n" << server;
   EXPECT_EQ(settled->change[0] + settled->change[1], 0) << "one side's gain is the other's loss\n" << server;
   std::string purses;
   for (long long p : settled->purse) purses += (purses.empty() ? "" : " ") + std::to_string(p);
