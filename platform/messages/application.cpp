@@ -1,8 +1,13 @@
 #include "platform/messages/application.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/display/display_service.h"
@@ -12,7 +17,18 @@ namespace plat {
 
 namespace {
 std::atomic<Application*> g_app{nullptr};
-}
+thread_local bool t_keep_to_the_end = false;
+
+// How the UI thread's work ended, shared with it: it may outlive RunApplication.
+struct UiEnd {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  bool kept = false;
+};
+}  // namespace
+
+void KeepUiThreadToTheEnd() { t_keep_to_the_end = true; }
 
 Application::Application() {
   Application* expected = nullptr;
@@ -72,13 +88,33 @@ int RunApplication(int argc, char** argv) {
   }
   SetDisplayService(&display);
   int code = 0;
-  std::thread ui([&] {
+  auto end = std::make_shared<UiEnd>();
+  std::thread ui([&code, &display, app, end] {
     code = app->RunUiThread();
     ReleaseSdlThreadState();
     display.Stop();
+    const bool keep = t_keep_to_the_end;
+    {
+      std::lock_guard<std::mutex> lock(end->mu);
+      end->done = true;
+      end->kept = keep;
+      end->cv.notify_all();
+    }
+    // Nothing of RunApplication's is touched from here on.
+    if (keep)
+      for (;;) pause();
   });
   display.Serve();
-  ui.join();
+  bool kept = false;
+  {
+    std::unique_lock<std::mutex> lock(end->mu);
+    end->cv.wait(lock, [&end] { return end->done; });
+    kept = end->kept;
+  }
+  if (kept)
+    ui.detach();
+  else
+    ui.join();
   SetDisplayService(nullptr);
   return code;
 }

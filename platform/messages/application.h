@@ -46,6 +46,13 @@ Application* GetApplication();
 // desktop session (DISPLAY or WAYLAND_DISPLAY set), else "null".
 std::string ChooseDisplayBackend(const char* wanted, const char* x_display, const char* wayland_display);
 
+// Called on the UI thread by a library that made it its own main thread (the
+// page engine's): that thread then never ends. Once it has stopped the
+// display it sleeps while the program ends from the main thread, as such a
+// library expects of its main thread; run through its thread-exit handlers,
+// the engine can deadlock against its own message threads.
+void KeepUiThreadToTheEnd();
+
 // Runs the registered application: the display service on this thread (the
 // backend ChooseDisplayBackend names from the environment), the application
 // on the UI thread. Returns the process's exit code.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/messages/application.h"
 #include "platform/messages/message_queue.h"
 #include "platform/system/engine_web_view.h"
 #include "platform/system/notice_web_view.h"
@@ -236,6 +237,9 @@ bool StartPageEngine(const std::string& display) {
   s.thread = GetCurrentThreadId();
   s.running = true;
   MessageQueue::Current().SetLoopSource(EngineLoop(api));
+  // WebKit's main thread is this one from now on: it must not run WebKit's
+  // thread-exit handlers while the engine's message threads still dispatch to it.
+  KeepUiThreadToTheEnd();
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/messages/application.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -66,6 +69,41 @@ TEST(Application, RunsOnTheUiThreadWhileTheMainThreadServesTheDisplay) {
   EXPECT_EQ(app.surface_pixels, 12u);
   EXPECT_EQ(app.args(), (std::vector<std::string>{"wvbn", "-x"}));
   EXPECT_EQ(GetDisplayService(), nullptr);
+}
+
+std::atomic<bool> g_exit_handler_ran{false};
+
+// A library that made the UI thread its main thread (the page engine) leaves
+// a thread-exit handler there, as this one does; the engine's can deadlock.
+class KeptApp : public Application {
+ public:
+  bool keep = true;
+  bool InitInstance() override {
+    static pthread_key_t key = [] {
+      pthread_key_t k;
+      pthread_key_create(&k, [](void* ran) { static_cast<std::atomic<bool>*>(ran)->store(true); });
+      return k;
+    }();
+    pthread_setspecific(key, &g_exit_handler_ran);
+    if (keep) KeepUiThreadToTheEnd();
+    PostQuitMessage(3);
+    return true;
+  }
+};
+
+TEST(Application, AUiThreadKeptToTheEndRunsNoThreadExitHandlersBeforeTheProgramEnds) {
+  ScopedEnv no_x("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+  char* argv[] = {kName, nullptr};
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    g_exit_handler_ran = false;
+    KeptApp app;
+    app.keep = keep;
+    EXPECT_EQ(RunApplication(1, argv), 3);
+    EXPECT_EQ(GetDisplayService(), nullptr);
+    // Not kept, the thread has ended when RunApplication returns.
+    EXPECT_EQ(g_exit_handler_ran.load(), !keep);
+  }
 }
 
 TEST(Application, ADesktopSessionGetsAWindowUnlessTheBackendIsNamed) {
