@@ -57,7 +57,7 @@ class DesktopChooserTest : public ::testing::Test {
   // No session bus: a desktop portal of the machine's must not answer here.
   ScopedEnv no_bus_{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
   ScopedEnv no_runtime_bus_{"XDG_RUNTIME_DIR", dir_.path()};
-  const FileChooserRequest request_{"选择录像", "/tmp", "Rep file", "*.qprep"};
+  const FileChooserRequest request_{"选择录像", "/tmp", "Rep file", "*.qprep", ""};
 };
 
 TEST_F(DesktopChooserTest, TheChosenPathComesBackInTheProgramsText) {
@@ -134,7 +134,7 @@ TEST(DesktopChooserOnX, ZenitysDialogIsKeptAboveTheGamesWindow) {
 
   ScopedEnv on_x("DISPLAY", display), no_bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt),
       runtime("XDG_RUNTIME_DIR", dir.path()), home("HOME", dir.path()), no_at("NO_AT_BRIDGE", "1");
-  FileChooserRequest request{"选择录像", dir.path(), "Rep file", "*.qprep"};
+  FileChooserRequest request{"选择录像", dir.path(), "Rep file", "*.qprep", ""};
   request.parent = std::stoul(parent_id, nullptr, 16);
   std::optional<std::string> chosen;
   std::thread chooser([&] { chosen = ChooseFileWithDesktop(request, {"/usr/bin/zenity"}); });

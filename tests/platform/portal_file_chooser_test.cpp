@@ -59,7 +59,7 @@ class PortalChooserTest : public ::testing::Test {
 
   TempDir dir_;
   PrivateSessionBus bus_{dir_.path()};
-  const FileChooserRequest request_{"选择录像", dir_.path() + "录像\\", "Rep file", "*.qprep"};
+  const FileChooserRequest request_{"选择录像", dir_.path() + "录像\\", "Rep file", "*.qprep", ""};
   // Short, so that a portal that says nothing ends the test soon.
   const PortalWaits quick_{2000, 2000};
 };
