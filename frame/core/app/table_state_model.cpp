@@ -1,6 +1,7 @@
 #include "frame/core/app/table_state_model.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <cstring>
 #include <utility>
@@ -935,6 +936,9 @@ void CTableStateModel::AddScoreRound(const int32_t* values) {
     history_[c][r] = values[c];
     totals_[c] = Add32(totals_[c], values[c]);
   }
+  // A count restored from the server's game number may stand near the top of
+  // an int; stepping it back by whole rounds of slots keeps every slot in place.
+  if (round_count_ > INT_MAX - kScoreHistoryRounds) round_count_ -= kScoreHistoryRounds;
   ++round_count_;
 }
 
