@@ -1,12 +1,13 @@
 #pragma once
 // The browser engine (WebKitGTK) that shows pages inside the program's
-// windows. It runs on the thread that starts it, the UI thread, whose wait
-// watches GTK's main context (its descriptors and next time-out) beside the
-// thread's own; no second UI thread. Its pages are drawn off screen and handed to the views'
-// owners as pictures (WebView::Pixels).
+// windows. It is driven from the thread that starts it, the UI thread, whose
+// wait watches the engine's socket beside the thread's own; no second UI
+// thread. Its pages are drawn off screen and handed to the views' owners as
+// pictures (WebView::Pixels).
 //
-// The engine is a module of its own (page_engine_api.h), opened when it is
-// started, so that it and GTK are not in the process while no page is shown.
+// The engine is a module of its own (page_engine_api.h), run in a process of
+// the program's own (the page host, remote_page_engine.h) started with the
+// engine, so that it, GTK and their libraries are never in the program.
 // Without a display (none named, or SDL's offscreen or dummy video driver) or
 // without the engine's module, it says so once in the log and the views are notices.
 #include <functional>
@@ -24,6 +25,8 @@ namespace plat {
 // SDL's video driver is offscreen or dummy (there is no screen then).
 bool StartPageEngine(const std::string& display = {});
 bool PageEngineRunning();
+// The process the engine runs in (its page host), 0 while there is none.
+int PageEngineProcess();
 
 // A view on the engine (started here when it has not been, unless deferred),
 // or a notice view when it cannot run or this is not its thread.
