@@ -43,8 +43,10 @@ struct EngineState {
   bool running = false;
   ThreadId thread = 0;
   const QpPageEngineApi* api = nullptr;
-  // The process the engine runs in.
-  std::unique_ptr<page_host::RemoteEngine> host;
+  // The process the engine runs in. Never ended by the program's own exit
+  // handlers, which may run before views that still call it are gone: the
+  // host ends when the process does (its socket closes).
+  page_host::RemoteEngine* host = nullptr;
   std::vector<std::pair<void*, std::function<void()>>> views;
   // Views made while the engine is deferred, to attach when it starts.
   std::vector<std::pair<void*, std::function<void()>>> waiting;
@@ -226,17 +228,20 @@ bool StartPageEngine(const std::string& display) {
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
   // The engine runs in a host process of its own: GTK, WebKit and what they
   // load stay out of the program.
-  s.host = page_host::RemoteEngine::Spawn(page_host::HostPath(), page_engine::ModulePath());
+  s.host = page_host::RemoteEngine::Spawn(page_host::HostPath(), page_engine::ModulePath()).release();
   if (!s.host) {
     SayUnavailable("the browser engine's host cannot be started");
     return false;
   }
-  page_host::BindRemoteApi(s.host.get());
+  page_host::BindRemoteApi(s.host);
   const QpPageEngineApi* api = page_host::RemoteApi();
   const char* why = nullptr;
   if (!api->start(display.c_str(), &why)) {
     SayUnavailable(why ? why : "the browser engine did not start");
-    // Kept, not ended: a view of it may still be told it went.
+    // No view is on it yet: the host goes.
+    page_host::BindRemoteApi(nullptr);
+    delete s.host;
+    s.host = nullptr;
     return false;
   }
   s.host->OnGone([] {
