@@ -402,13 +402,16 @@ TEST(PageHostMessages, APolicyIsAnsweredWhileTheProgramWaitsForAScript) {
   uint32_t answered = 99;
   std::thread host([&] {
     plat::page_host::Channel channel(dup(fake.host), -1);
+    // Nothing for 10 s: the program does not serve the host, and this side gives up.
     auto next = [&](uint8_t kind) {
       Message m;
-      for (;;) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < until) {
         while (channel.Take(&m))
           if (m.kind == kind) return m;
-        if (!channel.Receive(-1)) return Message{};
+        if (!channel.Receive(100)) break;
       }
+      return Message{};
     };
     Message ask = next(kRunScriptWait);
     const uint32_t seq = MessageReader(ask).U32();
