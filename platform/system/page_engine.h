@@ -51,10 +51,11 @@ void PumpPageEngine();
 size_t PageEngineViewCount();
 
 // A message box of the toolkit the engine's module brings (GTK), which draws
-// any script the fonts have. Texts are UTF-8; `parent` is an X window to stay
-// above (0: none). Blocks until answered: the index of the button chosen, -1
-// when the box was closed without one, or nothing when no such box can be
-// shown here (no display, no module, or the engine runs on another thread).
+// any script the fonts have: the page host's once the engine runs, else the
+// module's opened in this process. Texts are UTF-8; `parent` is an X window
+// to stay above (0: none). Blocks until answered: the index of the button
+// chosen, -1 when the box was closed without one, or nothing when no such box
+// can be shown here (no display, no module, or the engine runs on another thread).
 enum class ToolkitBoxIcon { kInfo, kWarning, kError, kQuestion };
 std::optional<int> ShowToolkitMessageBox(const std::string& title, const std::string& text, ToolkitBoxIcon icon,
                                          const std::vector<std::string>& buttons, unsigned long parent = 0);
