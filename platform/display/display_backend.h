@@ -86,6 +86,9 @@ class DisplayBackend {
   virtual void Close() = 0;
   // On the display thread after each call made on it from another thread.
   virtual void AfterCall() {}
+  // A display whose connection is gone takes no more calls: its library
+  // cannot be asked anything once the server has left.
+  [[nodiscard]] virtual bool Lost() const { return false; }
   // The on-screen part of window `hwnd`, sized in pixels, shown at once.
   [[nodiscard]] virtual bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) = 0;
   virtual void DestroySurface(HWND hwnd) = 0;

@@ -18,6 +18,7 @@ class DisplayService::Port final : public Window {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != kCallMessage) return Window::WindowProc(message, wParam, lParam);
+    if (backend_.Lost()) return 0;
     (*reinterpret_cast<const std::function<void(DisplayBackend&)>*>(wParam))(backend_);
     backend_.AfterCall();
     return 1;
@@ -69,6 +70,7 @@ bool RunOnDisplayThread(const std::function<void()>& fn) {
   DisplayService* service = GetDisplayService();
   if (!service) return false;
   if (service->thread_id() == GetCurrentThreadId()) {
+    if (service->backend().Lost()) return false;
     fn();
     return true;
   }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/display/sdl_connection_fd.h"
+#include "platform/display/x_display_loss.h"
 #include "platform/messages/message_queue.h"
 #include "platform/text/text_codec.h"
 #include "platform/messages/window.h"
@@ -161,7 +162,14 @@ void SdlDisplayBackend::WaitOnConnection(SDL_Window* window) {
     return;
   }
   connection_fd_ = fd;
+  waits_on_connection_ = true;
   SetPumpPeriod(kSlowPumpMs);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    x_display_ = info.info.x11.display;
+    WatchForDisplayLoss(x_display_);
+  }
 }
 
 void SdlDisplayBackend::Close() {
@@ -171,12 +179,18 @@ void SdlDisplayBackend::Close() {
   MessageQueue::Current().SetBeforeSleep(nullptr);
   if (connection_fd_ >= 0) MessageQueue::Current().RemoveWaitFd(connection_fd_);
   connection_fd_ = -1;
+  waits_on_connection_ = false;
   input_.Uninstall();
-  for (auto& [hwnd, e] : windows_) SDL_DestroyWindow(e.window);
+  // After a lost connection SDL's windows and connections are left as they
+  // are: taking them down asks the server, and the process is ending.
+  const bool lost = Lost();
+  if (!lost)
+    for (auto& [hwnd, e] : windows_) SDL_DestroyWindow(e.window);
   windows_.clear();
   TakeSnapshot();
   by_sdl_id_.clear();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  x_display_ = nullptr;
   open_ = false;
 }
 
@@ -476,8 +490,19 @@ bool SdlDisplayBackend::ReadSurface(HWND hwnd, MemorySurface& out) const {
   return ok;
 }
 
+bool SdlDisplayBackend::Lost() const { return x_display_ && DisplayLost(x_display_); }
+
 void SdlDisplayBackend::PumpEvents() {
   if (!open_) return;
+  if (Lost()) {
+    // A dead connection reads as ready for good: waiting on it would spin.
+    if (connection_fd_ >= 0) MessageQueue::Current().RemoveWaitFd(connection_fd_);
+    connection_fd_ = -1;
+    waits_on_connection_ = false;
+    if (pump_timer_) KillTimer(0, pump_timer_);
+    pump_timer_ = 0;
+    return;
+  }
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
     if (wake_ == Wake::kConnection) {

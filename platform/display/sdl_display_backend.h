@@ -7,6 +7,7 @@
 // cannot wait on), and come back to the owning windows as WM_SIZE and
 // WM_CLOSE. An idle display thread wakes only for them. With
 // SDL_VIDEODRIVER=offscreen it runs without a screen.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -17,6 +18,8 @@
 #include "platform/input/sdl_input_router.h"
 
 struct SDL_Window;
+
+struct _XDisplay;
 
 namespace plat {
 
@@ -33,6 +36,7 @@ class SdlDisplayBackend final : public DisplayBackend {
   [[nodiscard]] bool Open() override;
   void Close() override;
   void AfterCall() override { TakeSnapshot(); }
+  [[nodiscard]] bool Lost() const override;
   [[nodiscard]] bool CreateSurface(HWND hwnd, int width, int height, const SurfaceOptions& options) override;
   void DestroySurface(HWND hwnd) override;
   bool SetTitle(HWND hwnd, std::string_view title) override;
@@ -54,6 +58,8 @@ class SdlDisplayBackend final : public DisplayBackend {
   void PumpEvents();
   // The period of the pump timer, 0 when there is none (tests).
   std::uint32_t PumpPeriodMs() const { return pump_timer_ ? pump_period_ : 0; }
+  // Read from any thread.
+  bool WaitsOnConnection() const { return waits_on_connection_.load(); }
 
  private:
   struct Entry {
@@ -81,6 +87,9 @@ class SdlDisplayBackend final : public DisplayBackend {
   bool open_ = false;
   Wake wake_ = Wake::kPoll;
   int connection_fd_ = -1;
+  std::atomic<bool> waits_on_connection_{false};
+  // SDL's X connection, once a window gave it.
+  ::_XDisplay* x_display_ = nullptr;
   std::uintptr_t pump_timer_ = 0;
   std::uint32_t pump_period_ = 0;
   std::uint32_t last_event_tick_ = 0;

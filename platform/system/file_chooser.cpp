@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/display/x_display_loss.h"
 #include "platform/files/files.h"
 #include "platform/system/portal_file_chooser.h"
 #include "platform/text/text_codec.h"
@@ -134,6 +135,7 @@ class TransientKeeper {
     thread_ = std::thread([this, pid, parent] {
       ::Display* display = XOpenDisplay(nullptr);
       if (!display) return;
+      WatchForDisplayLoss(display);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (!stop_ && std::chrono::steady_clock::now() < deadline) {
         if (const ::Window w = WindowOfProcess(display, DefaultRootWindow(display), pid, 1)) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -16,6 +18,7 @@
 
 #include "platform/display/display_service.h"
 #include "platform/display/screen_surface.h"
+#include "platform/display/x_display_loss.h"
 #include "platform/messages/window.h"
 #include "file_text.h"
 #include "pump_until.h"
@@ -128,6 +131,43 @@ std::string Property(const std::string& display, unsigned long id, const std::st
 // The program's boxes (the wait tip while it connects, a dialog over the
 // main window) are no windows of their own to the desktop, and show the main
 // window's icon, not a generic one.
+// The X server going away is told once, and the program goes on to end as it
+// chooses: Xlib's own handler would exit() from the display thread while the
+// UI thread still runs. The dead connection is no longer waited on. SDL stays
+// bound to the dead server, so the scene runs in a process of its own.
+void LoseTheXServer(const std::string& dir) {
+  auto xvfb = std::make_unique<PrivateXServer>(dir + "xvfb-lost.txt", "800x600x24");
+  if (xvfb->display().empty()) std::_Exit(2);
+  std::atomic<int> told{0};
+  SetDisplayLostAction([&told] { ++told; });
+  bool waited = false, let_go = false;
+  OnXDisplay(xvfb->display(), [&](SdlDisplayBackend& backend) {
+    SizeWindow w;
+    if (!w.CreateMessageOnly() || !CreateScreenSurface(w.handle(), 200, 100)) return;
+    waited = qp_test::WaitUntil([&] { return backend.WaitsOnConnection(); }, qp_test::milliseconds(5000));
+    xvfb.reset();
+    if (!qp_test::WaitUntil([&] { return told.load() > 0; }, qp_test::milliseconds(10000))) return;
+    let_go = qp_test::WaitUntil([&] { return !backend.WaitsOnConnection(); }, qp_test::milliseconds(5000));
+    // What the program does on its way out still returns.
+    SizeWindow other;
+    if (other.CreateMessageOnly()) {
+      (void)CreateScreenSurface(other.handle(), 100, 100);
+      DestroyScreenSurface(other.handle());
+    }
+    DestroyScreenSurface(w.handle());
+  });
+  std::fprintf(stderr, "told %d, waited %d, let go %d\n", told.load(), waited, let_go);
+  std::_Exit(told.load() == 1 && waited && let_go ? 0 : 1);
+}
+
+TEST(SdlDisplayOnX, AnXServerThatGoesAwayIsToldOnceAndTheProgramGoesOn) {
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  TempDir tmp;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LoseTheXServer(tmp.File("")), ::testing::ExitedWithCode(0),
+              "the connection to the X display :[0-9]+ was lost(.|\n)*told 1, waited 1, let go 1");
+}
+
 TEST(SdlDisplayOnX, BoxesAreASplashOrADialogWithTheProgramsIcon) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
     GTEST_SKIP() << "Xvfb or xprop is not installed";

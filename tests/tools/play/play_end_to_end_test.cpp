@@ -873,6 +873,23 @@ INSTANTIATE_TEST_SUITE_P(Managers, UnderEachWindowManagerTest, ::testing::Values
 // What the program says before any table opens (started by hand without the
 // hall, or with a replay that is not there) is in a box of the desktop's
 // toolkit, which draws Chinese; X's plain box draws only Latin letters.
+// The X server going away at the table (a logout, a server that crashed):
+// the client ends as at a hang-up, leaving the table, and says why; Xlib's
+// own exit from the display thread crashed it under the UI thread.
+TEST_F(XWindowPlayTest, AnXServerThatGoesAwayEndsTheClientAsAtAHangUp) {
+  auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
+                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+  ASSERT_TRUE(hall->started());
+  const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
+  ASSERT_FALSE(window.empty()) << Read(hall_log_);
+  xvfb_.reset();
+  std::string text;
+  auto ended = WaitFor(hall_log_, "client ended with status (\\d+)", kStepWait, &text);
+  ASSERT_TRUE(ended) << text;
+  EXPECT_EQ((*ended)[1], "0") << text;
+  EXPECT_NE(text.find("the connection to the X display"), std::string::npos) << text;
+}
+
 TEST_F(XWindowPlayTest, AMessageBeforeTheTableIsInABoxThatDrawsChinese) {
   struct Case {
     const char* what;
