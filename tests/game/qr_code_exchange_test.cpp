@@ -621,6 +621,8 @@ TEST_F(SignedPageTest, TheSignReachesTheLocalPagesOverHttpsOnlyAndPassesTheirChe
       << lines[0];
   // The old command scheme's link on the secure page stays on https.
   EXPECT_EQ(lines[1], "GET /Activity/Mine?from=exchange&uid=1001&sign=" + sign + " HTTP/1.1");
+  // The server takes the request down before it checks its sign.
+  EXPECT_TRUE(plat::test::PumpUntil([&] { return secure_.VerifiedSigns() >= 1; }, 30000));
   EXPECT_EQ(secure_.VerifiedSigns(), 1);
   EXPECT_EQ(App()->signs_asked, 2);
 
