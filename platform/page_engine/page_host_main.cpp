@@ -37,7 +37,6 @@ using namespace plat::page_host;
 
 constexpr int kChannelFd = 3;
 constexpr int kMaxLoopFds = 64;
-constexpr uint32_t kMaxButtons = 16;
 
 const QpPageEngineApi* g_api = nullptr;
 bool g_started = false;
