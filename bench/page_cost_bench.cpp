@@ -237,6 +237,9 @@ bool MeasureIdle(const fs::path& work, const std::string& display, bool page, Fi
     const double mb = PssMB(p);
     f.all_pss += mb;
     if (show) std::printf("    %-24s pid %-7d PSS %6.1f MB\n", NameOf(p).c_str(), p, mb);
+    if (const char* dir = std::getenv("QP_BENCH_SMAPS_DIR"); dir && *dir && page)
+      std::ofstream(std::string(dir) + "/" + NameOf(p) + "." + std::to_string(p) + ".smaps") <<
+          ReadFile("/proc/" + std::to_string(p) + "/smaps");
   }
   if (page && f.all_pss <= f.program_pss) {
     std::fprintf(stderr, "page_cost: no page process was running beside the client\n");
@@ -330,7 +333,7 @@ int main() {
           ++into.failed;
         }
         // The game once each way: it is the long part.
-        if (i != 0) continue;
+        if (i != 0 || std::getenv("QP_BENCH_IDLE_ONLY")) continue;
         if (MeasureGame(work, desktop.display(), page, f)) {
           std::printf("run %d, %s: robot game %.3f%% of a core\n", i + 1, how, f.game_percent);
           into.game.push_back(f.game_percent);
