@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 namespace {
 
 WebKitWebContext* g_context = nullptr;
+// The views alive, oldest first: a new one joins the oldest one's web process.
+std::vector<QpPageView*> g_views;
 
 guint KeyvalOfVk(uint32_t vk) {
   switch (vk) {
@@ -368,7 +371,12 @@ QpPageView* ViewNew(const QpPageViewEvents* events) {
   d->events = events;
   d->cancellable = g_cancellable_new();
   d->window = gtk_offscreen_window_new();
-  d->widget = g_context ? webkit_web_view_new_with_context(g_context) : webkit_web_view_new();
+  // One web process serves every view: each more would cost as much memory
+  // as the first (some 60-90 MB) for pages of a few hundred pixels.
+  if (!g_views.empty())
+    d->widget = webkit_web_view_new_with_related_view(g_views.front()->view);
+  else
+    d->widget = g_context ? webkit_web_view_new_with_context(g_context) : webkit_web_view_new();
   d->view = WEBKIT_WEB_VIEW(d->widget);
   WebKitSettings* settings = webkit_web_view_get_settings(d->view);
   // Drawn by the CPU into the off-screen window, whose picture is read back.
@@ -395,10 +403,12 @@ QpPageView* ViewNew(const QpPageViewEvents* events) {
   gtk_window_resize(GTK_WINDOW(d->window), 1, 1);
   d->dirty = true;
   gtk_widget_show_all(d->window);
+  g_views.push_back(d);
   return d;
 }
 
 void ViewFree(QpPageView* d) {
+  g_views.erase(std::remove(g_views.begin(), g_views.end(), d), g_views.end());
   g_cancellable_cancel(d->cancellable);
   g_signal_handlers_disconnect_by_data(d->view, d);
   g_signal_handlers_disconnect_by_data(d->window, d);
