@@ -8,7 +8,10 @@
 // alone and of all its processes; CPU through a robot game. Each figure is
 // taken once more with the engine kept out (GDK_BACKEND names no backend), and
 // the page's share, the difference, is printed beside each goal. Any run that
-// failed is a miss. QP_BENCH_IDLE_SECONDS shortens the idle phase (default 20).
+// failed is a miss. QP_BENCH_IDLE_SECONDS shortens the idle phase (default 20);
+// QP_BENCH_IDLE_ONLY leaves the robot games out (the game's goal is then a
+// miss, not measured); QP_BENCH_SMAPS_DIR names a folder that gets every
+// process's smaps as each idle run measures it, to tell where memory goes.
 #include <signal.h>
 #include <unistd.h>
 
@@ -237,9 +240,9 @@ bool MeasureIdle(const fs::path& work, const std::string& display, bool page, Fi
     const double mb = PssMB(p);
     f.all_pss += mb;
     if (show) std::printf("    %-24s pid %-7d PSS %6.1f MB\n", NameOf(p).c_str(), p, mb);
-    if (const char* dir = std::getenv("QP_BENCH_SMAPS_DIR"); dir && *dir && page)
-      std::ofstream(std::string(dir) + "/" + NameOf(p) + "." + std::to_string(p) + ".smaps") <<
-          ReadFile("/proc/" + std::to_string(p) + "/smaps");
+    if (const char* dir = std::getenv("QP_BENCH_SMAPS_DIR"); dir && *dir)
+      std::ofstream(fs::path(dir) / ((page ? "" : "noengine-") + NameOf(p) + "." + std::to_string(p) + ".smaps"))
+          << ReadFile("/proc/" + std::to_string(p) + "/smaps");
   }
   if (page && f.all_pss <= f.program_pss) {
     std::fprintf(stderr, "page_cost: no page process was running beside the client\n");
