@@ -72,7 +72,7 @@ setup() {
 }
 
 # The program and what it runs, of those defined so far: never the tests.
-PLAY_TARGETS=(wvbn qp_page_engine qp-local-server qp-local-hall qp-skin-builder skin_dist)
+PLAY_TARGETS=(wvbn qp_page_engine qp_page_host qp-local-server qp-local-hall qp-skin-builder skin_dist)
 
 build_release() {
   local defined targets=()

@@ -1,8 +1,9 @@
 // What the advert page costs a user at the table: the real program (server
 // with its pages, hall, client) in a real X window (an X server of the
 // bench's own with openbox managing it), the advert tab's page showing. Every
-// process counts: the client and all it started (the engine's web and network
-// processes and their sandbox), read from /proc. Measured: the moment the
+// process counts: the client and all it started (the page host the engine
+// runs in, the engine's web and network processes and their sandbox), read
+// from /proc; "the program alone" is the client's process only. Measured: the moment the
 // table is on screen and the page's first picture after it; CPU and wake-ups
 // (context switches of every thread) idle at the table; PSS of the program
 // alone and of all its processes; CPU through a robot game. Each figure is

@@ -29,6 +29,9 @@ mv -f "$DIST/wvbn.new" "$DIST/wvbn"
 # The browser engine's module, which the program opens beside itself.
 cp "$BUILD/app/qp_page_engine.so" "$DIST/qp_page_engine.so.new"
 mv -f "$DIST/qp_page_engine.so.new" "$DIST/qp_page_engine.so"
+# The process the program runs that module in.
+cp "$BUILD/app/qp_page_host" "$DIST/qp_page_host.new"
+mv -f "$DIST/qp_page_host.new" "$DIST/qp_page_host"
 cp "$ROOT/secrets.ini" "$DIST/secrets.ini"
 chmod 600 "$DIST/secrets.ini"
 

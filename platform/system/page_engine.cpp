@@ -18,6 +18,7 @@
 #include "platform/system/engine_web_view.h"
 #include "platform/system/notice_web_view.h"
 #include "platform/system/page_engine_state.h"
+#include "platform/system/remote_page_engine.h"
 #include "platform/text/font.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -42,6 +43,10 @@ struct EngineState {
   bool running = false;
   ThreadId thread = 0;
   const QpPageEngineApi* api = nullptr;
+  // The process the engine runs in. Never ended by the program's own exit
+  // handlers, which may run before views that still call it are gone: the
+  // host ends when the process does (its socket closes).
+  page_host::RemoteEngine* host = nullptr;
   std::vector<std::pair<void*, std::function<void()>>> views;
   // Views made while the engine is deferred, to attach when it starts.
   std::vector<std::pair<void*, std::function<void()>>> waiting;
@@ -221,29 +226,40 @@ bool StartPageEngine(const std::string& display) {
   }
   // The engine's page process finds the display where GTK does.
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-  const QpPageEngineApi* api = page_engine::OpenModule(page_engine::ModulePath());
-  if (!api) {
-    SayUnavailable("the browser engine is not installed");
+  // The engine runs in a host process of its own: GTK, WebKit and what they
+  // load stay out of the program.
+  s.host = page_host::RemoteEngine::Spawn(page_host::HostPath(), page_engine::ModulePath()).release();
+  if (!s.host) {
+    SayUnavailable("the browser engine's host cannot be started");
     return false;
   }
-  ShareFontconfig();
+  page_host::BindRemoteApi(s.host);
+  const QpPageEngineApi* api = page_host::RemoteApi();
   const char* why = nullptr;
-  std::lock_guard<std::mutex> hold(ToolkitLock());
   if (!api->start(display.c_str(), &why)) {
     SayUnavailable(why ? why : "the browser engine did not start");
+    // No view is on it yet: the host goes.
+    page_host::BindRemoteApi(nullptr);
+    delete s.host;
+    s.host = nullptr;
     return false;
   }
+  s.host->OnGone([] {
+    EngineState& state = State();
+    state.running = false;
+    // Views made from now on are notices.
+    state.said_unavailable = true;
+  });
   s.api = api;
   s.thread = GetCurrentThreadId();
   s.running = true;
   MessageQueue::Current().SetLoopSource(EngineLoop(api));
-  // WebKit's main thread is this one from now on: it must not run WebKit's
-  // thread-exit handlers while the engine's message threads still dispatch to it.
-  KeepUiThreadToTheEnd();
   return true;
 }
 
 bool PageEngineRunning() { return State().running; }
+
+int PageEngineProcess() { return State().host && State().host->Alive() ? State().host->Pid() : 0; }
 
 std::unique_ptr<WebView> CreatePageView() {
   EngineState& s = State();

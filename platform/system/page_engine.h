@@ -1,12 +1,13 @@
 #pragma once
 // The browser engine (WebKitGTK) that shows pages inside the program's
-// windows. It runs on the thread that starts it, the UI thread, whose wait
-// watches GTK's main context (its descriptors and next time-out) beside the
-// thread's own; no second UI thread. Its pages are drawn off screen and handed to the views'
-// owners as pictures (WebView::Pixels).
+// windows. It is driven from the thread that starts it, the UI thread, whose
+// wait watches the engine's socket beside the thread's own; no second UI
+// thread. Its pages are drawn off screen and handed to the views' owners as
+// pictures (WebView::Pixels).
 //
-// The engine is a module of its own (page_engine_api.h), opened when it is
-// started, so that it and GTK are not in the process while no page is shown.
+// The engine is a module of its own (page_engine_api.h), run in a process of
+// the program's own (the page host, remote_page_engine.h) started with the
+// engine, so that it, GTK and their libraries are never in the program.
 // Without a display (none named, or SDL's offscreen or dummy video driver) or
 // without the engine's module, it says so once in the log and the views are notices.
 #include <functional>
@@ -24,6 +25,8 @@ namespace plat {
 // SDL's video driver is offscreen or dummy (there is no screen then).
 bool StartPageEngine(const std::string& display = {});
 bool PageEngineRunning();
+// The process the engine runs in (its page host), 0 while there is none.
+int PageEngineProcess();
 
 // A view on the engine (started here when it has not been, unless deferred),
 // or a notice view when it cannot run or this is not its thread.
@@ -48,10 +51,11 @@ void PumpPageEngine();
 size_t PageEngineViewCount();
 
 // A message box of the toolkit the engine's module brings (GTK), which draws
-// any script the fonts have. Texts are UTF-8; `parent` is an X window to stay
-// above (0: none). Blocks until answered: the index of the button chosen, -1
-// when the box was closed without one, or nothing when no such box can be
-// shown here (no display, no module, or the engine runs on another thread).
+// any script the fonts have: the page host's once the engine runs, else the
+// module's opened in this process. Texts are UTF-8; `parent` is an X window
+// to stay above (0: none). Blocks until answered: the index of the button
+// chosen, -1 when the box was closed without one, or nothing when no such box
+// can be shown here (no display, no module, or the engine runs on another thread).
 enum class ToolkitBoxIcon { kInfo, kWarning, kError, kQuestion };
 std::optional<int> ShowToolkitMessageBox(const std::string& title, const std::string& text, ToolkitBoxIcon icon,
                                          const std::vector<std::string>& buttons, unsigned long parent = 0);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,7 +17,8 @@ namespace plat {
 
 namespace {
 
-std::optional<int> Spawn(const std::vector<std::string>& argv, int* error, bool quiet = false) {
+std::optional<int> Spawn(const std::vector<std::string>& argv, int* error, bool quiet = false, int fd = -1,
+                         int as_fd = -1) {
   *error = EINVAL;
   if (argv.empty() || argv[0].empty()) return std::nullopt;
   std::vector<char*> args;
@@ -35,6 +37,7 @@ std::optional<int> Spawn(const std::vector<std::string>& argv, int* error, bool 
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
+  if (fd >= 0) posix_spawn_file_actions_adddup2(&actions, fd, as_fd);
   *error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (*error != 0) {
@@ -77,6 +80,21 @@ LaunchResult LaunchAndWatch(const std::vector<std::string>& argv, uint32_t wait_
 std::optional<int> SpawnProcess(const std::vector<std::string>& argv) {
   int error = 0;
   return Spawn(argv, &error);
+}
+
+std::optional<int> SpawnWithDescriptor(const std::vector<std::string>& argv, int fd, int as_fd) {
+  int error = 0;
+  if (fd < 0 || as_fd < 0) return std::nullopt;
+  // dup2 onto itself would leave the descriptor closed on exec.
+  int moved = -1;
+  if (fd == as_fd) {
+    moved = fcntl(fd, F_DUPFD_CLOEXEC, as_fd + 1);
+    if (moved < 0) return std::nullopt;
+    fd = moved;
+  }
+  std::optional<int> pid = Spawn(argv, &error, false, fd, as_fd);
+  if (moved >= 0) close(moved);
+  return pid;
 }
 
 std::optional<int> WaitProcess(int pid) {

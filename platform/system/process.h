@@ -13,6 +13,9 @@ namespace plat {
 // Starts argv[0] (looked up in PATH when it has no '/') with `argv`. The pid, or
 // nullopt when it could not be started.
 [[nodiscard]] std::optional<int> SpawnProcess(const std::vector<std::string>& argv);
+// The same, the child holding `fd` as its descriptor `as_fd` (its other
+// descriptors as exec leaves them).
+[[nodiscard]] std::optional<int> SpawnWithDescriptor(const std::vector<std::string>& argv, int fd, int as_fd);
 // Waits for a process started by SpawnProcess: its exit status (128 + signal
 // number when a signal ended it), or nullopt.
 [[nodiscard]] std::optional<int> WaitProcess(int pid);

@@ -1,6 +1,6 @@
-// The browser engine's module: not in the process until the first page view
-// starts the engine, not at all when GTK is told to open no backend it has,
-// and a module that cannot be used is told in the log and turned down.
+// The browser engine's module: never in the program, but in the page host
+// the first page view starts; not at all when GTK is told to open no backend
+// it has; and a module that cannot be used is told in the log and turned down.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,17 +16,21 @@
 
 namespace {
 
-TEST(PageEngineModule, TheEngineIsLoadedWithTheFirstViewOnly) {
+TEST(PageEngineModule, TheEngineIsLoadedWithTheFirstViewInItsHostOnly) {
   if (plat::PageEngineRunning() || Mapped("qp_page_engine")) GTEST_SKIP() << "the engine was opened before";
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_FALSE(SharedXDisplay().empty());
-  for (const char* library : {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "qp_page_engine"})
-    EXPECT_FALSE(Mapped(library)) << library;
+  const char* const engine[] = {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "libLLVM", "qp_page_engine"};
+  for (const char* library : engine) EXPECT_FALSE(Mapped(library)) << library;
+  EXPECT_EQ(plat::PageEngineProcess(), 0);
   ASSERT_TRUE(plat::StartPageEngine(SharedXDisplay()));
   auto view = plat::CreatePageView();
   EXPECT_TRUE(view->ShowsPages());
-  EXPECT_TRUE(Mapped("libwebkit2gtk"));
-  EXPECT_TRUE(Mapped("qp_page_engine"));
+  const int host = plat::PageEngineProcess();
+  ASSERT_GT(host, 0);
+  EXPECT_TRUE(Mapped("libwebkit2gtk", host));
+  EXPECT_TRUE(Mapped("qp_page_engine", host));
+  for (const char* library : engine) EXPECT_FALSE(Mapped(library)) << library << " is in the program";
 }
 
 TEST(PageEngineModule, ABackendGtkCannotOpenKeepsTheEngineOut) {

@@ -1,0 +1,518 @@
+#include "platform/system/remote_page_engine.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/system/page_host_channel.h"
+#include "platform/system/process.h"
+
+namespace plat::page_host {
+
+namespace {
+
+// How long the host may take to answer what has no wait of its own.
+constexpr int kStartWaitMs = 30000;
+constexpr int kAnswerWaitMs = 5000;
+// Beyond a wait the host keeps itself (a script's, a bare load's).
+constexpr int kGraceMs = 5000;
+
+struct RemoteView {
+  RemoteEngine::Impl* engine = nullptr;
+  uint32_t id = 0;
+  const QpPageViewEvents* events = nullptr;
+  // The last page it was at, for the news that the host is gone.
+  std::string uri;
+  // The host's latest picture, in memory it shares.
+  const unsigned char* memory = nullptr;
+  size_t memory_size = 0;
+  int width = 0, height = 0, stride = 0;
+  bool picture_ready = false;
+
+  ~RemoteView() {
+    if (memory) munmap(const_cast<unsigned char*>(memory), memory_size);
+  }
+};
+
+RemoteView* Of(QpPageView* view) { return reinterpret_cast<RemoteView*>(view); }
+
+}  // namespace
+
+struct RemoteEngine::Impl {
+  Channel channel;
+  int pid;
+  bool dead = false;
+  bool tell_gone = false;
+  std::function<void()> gone;
+  uint32_t next_id = 0, next_seq = 0;
+  std::map<uint32_t, RemoteView*> views;
+  // Replies some caller waits for, and those come for them.
+  std::set<uint32_t> awaited;
+  std::map<uint32_t, Message> replies;
+  struct Bare {
+    void (*loaded)(void*);
+    void* data;
+  };
+  std::map<uint32_t, Bare> bare_loads;
+  std::string why;
+
+  Impl(int fd, int p) : channel(fd), pid(p) {}
+
+  ~Impl() {
+    for (auto& [id, v] : views) delete v;
+    EndHost();
+  }
+
+  void EndHost() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = 0;
+  }
+
+  void Drop(const std::string& what) {
+    if (dead) return;
+    dead = true;
+    std::fprintf(stderr, "plat: the page host is dropped (%s): its pages are not shown\n", what.c_str());
+    EndHost();
+    tell_gone = true;
+  }
+
+  // The views hear of it from the loop, not inside whatever call found it.
+  bool TellGone() {
+    if (!tell_gone) return false;
+    tell_gone = false;
+    std::vector<uint32_t> ids;
+    for (auto& [id, v] : views) ids.push_back(id);
+    for (uint32_t id : ids) {
+      auto it = views.find(id);
+      if (it == views.end()) continue;
+      const std::string uri = it->second->uri;
+      it->second->events->process_gone(it->second->events->owner, uri.c_str());
+    }
+    if (gone) gone();
+    return true;
+  }
+
+  void Send(const Message& m) {
+    if (dead) return;
+    if (!channel.Send(m)) Drop(channel.Why());
+  }
+
+  RemoteView* Find(uint32_t id) {
+    auto it = views.find(id);
+    return it == views.end() ? nullptr : it->second;
+  }
+
+  bool Picture(MessageReader& r) {
+    const uint32_t id = r.U32();
+    const int w = r.I32(), h = r.I32(), stride = r.I32();
+    const uint32_t with_fd = r.U32();
+    if (!r.Whole() || w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide || with_fd > 1) return false;
+    if (stride < w * 4 || stride > kMaxPictureSide * 4) return false;
+    const size_t size = size_t(stride) * size_t(h);
+    RemoteView* v = Find(id);
+    if (with_fd) {
+      const int fd = channel.TakeFd();
+      if (fd < 0) return false;
+      struct stat st {};
+      if (fstat(fd, &st) != 0 || st.st_size < 0 || size_t(st.st_size) < size) {
+        close(fd);
+        return false;
+      }
+      void* p = v ? mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+      close(fd);
+      if (!v) return true;
+      if (p == MAP_FAILED) {
+        std::perror("plat: the page's picture cannot be mapped");
+        return true;
+      }
+      if (v->memory) munmap(const_cast<unsigned char*>(v->memory), v->memory_size);
+      v->memory = static_cast<const unsigned char*>(p);
+      v->memory_size = size;
+    } else if (v && (!v->memory || v->memory_size < size)) {
+      return false;
+    }
+    if (!v) return true;
+    v->width = w;
+    v->height = h;
+    v->stride = stride;
+    v->picture_ready = true;
+    return true;
+  }
+
+  // One of the host's messages; false when it makes no sense.
+  bool Handle(const Message& m) {
+    MessageReader r(m);
+    switch (m.kind) {
+      case kReply: {
+        const uint32_t seq = r.U32();
+        r.I32();
+        r.Str();
+        if (!r.Whole() || !awaited.count(seq) || replies.count(seq)) return false;
+        replies[seq] = m;
+        return true;
+      }
+      case kDecide: {
+        const uint32_t seq = r.U32(), id = r.U32();
+        const std::string uri = r.Str();
+        const uint32_t own = r.U32(), new_window = r.U32();
+        if (!r.Whole()) return false;
+        int answer = QP_PAGE_REFUSE;
+        if (RemoteView* v = Find(id))
+          answer = v->events->decide(v->events->owner, uri.c_str(), own != 0, new_window != 0);
+        Send(MessageWriter(kDecideAnswer).U32(seq).U32(static_cast<uint32_t>(answer)).Done());
+        return true;
+      }
+      case kLoadStarted: {
+        const uint32_t id = r.U32();
+        if (!r.Whole()) return false;
+        if (RemoteView* v = Find(id)) v->events->load_started(v->events->owner);
+        return true;
+      }
+      case kLoadFinished: {
+        const uint32_t id = r.U32();
+        const std::string uri = r.Str();
+        const uint32_t status = r.U32();
+        if (!r.Whole()) return false;
+        if (RemoteView* v = Find(id)) {
+          v->uri = uri;
+          v->events->load_finished(v->events->owner, uri.c_str(), status);
+        }
+        return true;
+      }
+      case kLoadFailed:
+      case kProcessGone: {
+        const uint32_t id = r.U32();
+        const std::string uri = r.Str();
+        if (!r.Whole()) return false;
+        if (RemoteView* v = Find(id)) {
+          v->uri = uri;
+          if (m.kind == kLoadFailed)
+            v->events->load_failed(v->events->owner, uri.c_str());
+          else
+            v->events->process_gone(v->events->owner, uri.c_str());
+        }
+        return true;
+      }
+      case kDrawn:
+        return Picture(r);
+      case kBareLoaded: {
+        const uint32_t seq = r.U32();
+        if (!r.Whole()) return false;
+        auto it = bare_loads.find(seq);
+        if (it == bare_loads.end()) return false;
+        if (it->second.loaded) it->second.loaded(it->second.data);
+        Send(MessageWriter(kBareLoadedAck).U32(seq).Done());
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // Whatever whole messages are read; true when there were any.
+  bool HandleAll() {
+    bool any = false;
+    Message m;
+    while (!dead && channel.Take(&m)) {
+      any = true;
+      if (!Handle(m)) {
+        char what[96];
+        std::snprintf(what, sizeof what, "it sent a message that makes no sense: kind %u, %zu bytes", m.kind,
+                      m.body.size());
+        Drop(what);
+      }
+    }
+    if (!dead && !channel.Open()) Drop(channel.Why());
+    return any;
+  }
+
+  void Read(int wait_ms) {
+    if (dead) return;
+    if (!channel.Receive(wait_ms)) Drop(channel.Why());
+  }
+
+  // Serves the host until the reply `seq` comes; -1: no limit. False when it
+  // did not come (the host is dropped then).
+  bool Wait(uint32_t seq, int timeout_ms, Message* out) {
+    awaited.insert(seq);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    bool got = false;
+    for (;;) {
+      HandleAll();
+      auto it = replies.find(seq);
+      if (it != replies.end()) {
+        *out = std::move(it->second);
+        replies.erase(it);
+        got = true;
+        break;
+      }
+      if (dead) break;
+      int left = -1;
+      if (timeout_ms >= 0) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (ms <= 0) {
+          Drop("it did not answer in time");
+          break;
+        }
+        left = static_cast<int>(ms);
+      }
+      Read(left);
+    }
+    awaited.erase(seq);
+    return got;
+  }
+
+  // A call with an answer: its value, or `fallback` when none came.
+  int Ask(uint32_t seq, const Message& request, int timeout_ms, int fallback, std::string* text = nullptr) {
+    Send(request);
+    Message reply;
+    if (dead || !Wait(seq, timeout_ms, &reply)) return fallback;
+    MessageReader r(reply);
+    r.U32();
+    const int value = r.I32();
+    const std::string t = r.Str();
+    if (text) *text = t;
+    return value;
+  }
+};
+
+RemoteEngine::RemoteEngine(int fd, int pid) : impl_(std::make_unique<Impl>(fd, pid)) {}
+RemoteEngine::~RemoteEngine() = default;
+
+std::unique_ptr<RemoteEngine> RemoteEngine::Spawn(const std::string& host, const std::string& module) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+    std::perror("plat: no socket for the page host");
+    return nullptr;
+  }
+  const std::optional<int> pid = SpawnWithDescriptor({host, module, std::to_string(getpid())}, sv[1], 3);
+  close(sv[1]);
+  if (!pid) {
+    close(sv[0]);
+    return nullptr;
+  }
+  // A host that stops reading must not stop the program.
+  fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
+  return std::make_unique<RemoteEngine>(sv[0], *pid);
+}
+
+bool RemoteEngine::Alive() const { return !impl_->dead; }
+int RemoteEngine::Pid() const { return impl_->pid; }
+void RemoteEngine::OnGone(std::function<void()> gone) { impl_->gone = std::move(gone); }
+
+int RemoteEngine::Start(const char* display, const char** why) {
+  Impl& d = *impl_;
+  const uint32_t seq = ++d.next_seq;
+  const int ok = d.Ask(seq, MessageWriter(kStart).U32(seq).Str(display ? display : "").Done(), kStartWaitMs, 0, &d.why);
+  if (!ok && d.why.empty()) d.why = "the page host did not start";
+  *why = d.why.c_str();
+  return ok != 0;
+}
+
+void RemoteEngine::Pump() {
+  impl_->Read(0);
+  impl_->HandleAll();
+  impl_->TellGone();
+}
+
+QpPageView* RemoteEngine::ViewNew(const QpPageViewEvents* events) {
+  Impl& d = *impl_;
+  auto* v = new RemoteView;
+  v->engine = &d;
+  v->id = ++d.next_id;
+  v->events = events;
+  d.views[v->id] = v;
+  d.Send(MessageWriter(kViewNew).U32(v->id).Done());
+  return reinterpret_cast<QpPageView*>(v);
+}
+
+int RemoteEngine::LoopPrepare(QpPollFd* fds, int max, int* timeout_ms) {
+  Impl& d = *impl_;
+  *timeout_ms = d.tell_gone || d.channel.Ready() ? 0 : -1;
+  if (d.dead || max < 1) return 0;
+  fds[0] = QpPollFd{d.channel.Fd(), POLLIN, 0};
+  return 1;
+}
+
+int RemoteEngine::LoopDispatch(const QpPollFd* fds, int count) {
+  Impl& d = *impl_;
+  bool ran = d.TellGone();
+  if (d.dead) return ran;
+  if ((count > 0 && fds[0].revents) || d.channel.Ready()) {
+    if (count > 0 && fds[0].revents) d.Read(0);
+    ran = d.HandleAll() || ran;
+  }
+  ran = d.TellGone() || ran;
+  return ran;
+}
+
+double RemoteEngine::TimeBareLoad(const char* uri, int width, int height, int timeout_ms, void (*loaded)(void*),
+                                  void* data) {
+  Impl& d = *impl_;
+  const uint32_t seq = ++d.next_seq;
+  d.bare_loads[seq] = Impl::Bare{loaded, data};
+  const int us = d.Ask(seq, MessageWriter(kBareLoad).U32(seq).Str(uri).I32(width).I32(height).I32(timeout_ms).Done(),
+                       timeout_ms + kGraceMs, -1);
+  d.bare_loads.erase(seq);
+  return us < 0 ? -1 : us / 1000.0;
+}
+
+int RemoteEngine::MessageBox(const char* title, const char* text, int icon, const char* const* buttons, int count,
+                             unsigned long parent) {
+  Impl& d = *impl_;
+  if (count < 1) return -2;
+  const uint32_t seq = ++d.next_seq;
+  MessageWriter w(kMessageBox);
+  w.U32(seq).Str(title).Str(text).I32(icon).U64(parent).U32(static_cast<uint32_t>(count));
+  for (int i = 0; i < count; ++i) w.Str(buttons[i]);
+  // The user answers it when they will.
+  return d.Ask(seq, w.Done(), -1, -2);
+}
+
+namespace {
+
+RemoteEngine* g_bound = nullptr;
+
+int TStart(const char* display, const char** why) {
+  if (!g_bound) {
+    *why = "there is no page host";
+    return 0;
+  }
+  return g_bound->Start(display, why);
+}
+void TPump(int) {
+  if (g_bound) g_bound->Pump();
+}
+QpPageView* TViewNew(const QpPageViewEvents* events) { return g_bound ? g_bound->ViewNew(events) : nullptr; }
+
+void TViewFree(QpPageView* view) {
+  if (!view) return;
+  RemoteView* v = Of(view);
+  v->engine->Send(MessageWriter(kViewFree).U32(v->id).Done());
+  v->engine->views.erase(v->id);
+  delete v;
+}
+void TLoad(QpPageView* view, const char* uri, const char* headers) {
+  RemoteView* v = Of(view);
+  v->uri = uri;
+  v->engine->Send(MessageWriter(kLoad).U32(v->id).Str(uri).Str(headers ? headers : "").Done());
+}
+void TLoadHtml(QpPageView* view, const char* html, const char* base) {
+  RemoteView* v = Of(view);
+  v->engine->Send(MessageWriter(kLoadHtml).U32(v->id).Str(html).Str(base ? base : "").Done());
+}
+int THasPage(QpPageView* view) {
+  RemoteView* v = Of(view);
+  const uint32_t seq = ++v->engine->next_seq;
+  return v->engine->Ask(seq, MessageWriter(kHasPage).U32(seq).U32(v->id).Done(), kAnswerWaitMs, 0);
+}
+void TReload(QpPageView* view, int bypass) {
+  RemoteView* v = Of(view);
+  v->engine->Send(MessageWriter(kReload).U32(v->id).U32(bypass != 0).Done());
+}
+int TRunScriptAndWait(QpPageView* view, const char* script, unsigned wait_ms) {
+  RemoteView* v = Of(view);
+  RemoteEngine::Impl* e = v->engine;
+  const uint32_t seq = ++e->next_seq;
+  return e->Ask(seq, MessageWriter(kRunScriptWait).U32(seq).U32(v->id).Str(script).U32(wait_ms).Done(),
+                static_cast<int>(wait_ms) + kGraceMs, 0);
+}
+void TRunScript(QpPageView* view, const char* script) {
+  RemoteView* v = Of(view);
+  v->engine->Send(MessageWriter(kRunScript).U32(v->id).Str(script).Done());
+}
+void TSetSize(QpPageView* view, int w, int h) {
+  RemoteView* v = Of(view);
+  v->engine->Send(MessageWriter(kSetSize).U32(v->id).I32(w).I32(h).Done());
+}
+// The host's latest picture, if one came since the last; it may draw again once this one is copied.
+void TTakePicture(QpPageView* view, int w, int h) {
+  RemoteView* v = Of(view);
+  if (!v->picture_ready || w <= 0 || h <= 0) return;
+  v->picture_ready = false;
+  RemoteEngine::Impl* e = v->engine;
+  const uint32_t id = v->id;
+  v->events->drawn(v->events->owner, v->memory, v->width, v->height, v->stride);
+  // The view may have gone meanwhile.
+  if (e->Find(id)) e->Send(MessageWriter(kPictureTaken).U32(id).Done());
+}
+void TPointerMove(QpPageView* view, int x, int y) {
+  RemoteView* v = Of(view);
+  v->engine->Send(MessageWriter(kPointerMove).U32(v->id).I32(x).I32(y).Done());
+}
+void TPointerButton(QpPageView* view, int x, int y, int button, int down) {
+  RemoteView* v = Of(view);
+  v->engine->Send(MessageWriter(kPointerButton).U32(v->id).I32(x).I32(y).I32(button).I32(down).Done());
+}
+void TWheel(QpPageView* view, int x, int y, int steps) {
+  RemoteView* v = Of(view);
+  v->engine->Send(MessageWriter(kWheel).U32(v->id).I32(x).I32(y).I32(steps).Done());
+}
+void TKey(QpPageView* view, uint32_t vk, int down) {
+  RemoteView* v = Of(view);
+  v->engine->Send(MessageWriter(kKey).U32(v->id).U32(vk).I32(down).Done());
+}
+void TText(QpPageView* view, const char* utf8) {
+  RemoteView* v = Of(view);
+  v->engine->Send(MessageWriter(kText).U32(v->id).Str(utf8).Done());
+}
+double TTimeBareLoad(const char* uri, int w, int h, int timeout_ms, void (*loaded)(void*), void* data) {
+  return g_bound ? g_bound->TimeBareLoad(uri, w, h, timeout_ms, loaded, data) : -1;
+}
+int TLoopPrepare(QpPollFd* fds, int max, int* timeout_ms) {
+  if (!g_bound) {
+    *timeout_ms = -1;
+    return 0;
+  }
+  return g_bound->LoopPrepare(fds, max, timeout_ms);
+}
+int TLoopDispatch(const QpPollFd* fds, int count) { return g_bound ? g_bound->LoopDispatch(fds, count) : 0; }
+int TMessageBox(const char*, const char* title, const char* text, int icon, const char* const* buttons, int count,
+                unsigned long parent) {
+  return g_bound ? g_bound->MessageBox(title, text, icon, buttons, count, parent) : -2;
+}
+
+const QpPageEngineApi kRemoteApi = {
+    QP_PAGE_ENGINE_VERSION, sizeof(QpPageEngineApi), TStart, TPump, TViewNew, TViewFree, TLoad, TLoadHtml, THasPage,
+    TReload, TRunScriptAndWait, TRunScript, TSetSize, TTakePicture, TPointerMove, TPointerButton, TWheel, TKey, TText,
+    TTimeBareLoad, TLoopPrepare, TLoopDispatch, TMessageBox,
+};
+
+}  // namespace
+
+const QpPageEngineApi* RemoteApi() { return &kRemoteApi; }
+void BindRemoteApi(RemoteEngine* engine) { g_bound = engine; }
+
+std::string HostPath() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string exe(buf, static_cast<size_t>(n));
+    std::string path = exe.substr(0, exe.rfind('/') + 1) + "qp_page_host";
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+#ifdef QP_PAGE_HOST_BUILT
+  return QP_PAGE_HOST_BUILT;
+#else
+  return "qp_page_host";
+#endif
+}
+
+}  // namespace plat::page_host

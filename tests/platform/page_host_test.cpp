@@ -1,0 +1,433 @@
+// The page host, the process the browser engine runs in: the engine's table
+// served from it end to end (pages, pictures through shared memory, scripts,
+// timed loads); a host that dies mid-page, whose views are told and whose
+// calls no longer wait; messages from a host that make no sense, which drop
+// it; and the waits of either side, each serving the other's requests.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loopback_http_server.h"
+#include "mapped_library.h"
+#include "platform/system/page_engine.h"
+#include "platform/system/page_engine_state.h"
+#include "platform/system/page_host_channel.h"
+#include "platform/system/remote_page_engine.h"
+#include "private_x_server.h"
+#include "scoped_env.h"
+#include "socket_pump.h"
+
+namespace {
+
+using namespace plat::page_host;
+
+constexpr int kWait = 30000;  // a safety net for a stuck engine, not a timing check
+
+// What a view was told.
+struct Seen {
+  std::vector<std::string> decided, finished, failed, gone;
+  int drawn = 0;
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  std::function<int(const std::string&)> decide = [](const std::string&) { return QP_PAGE_GO; };
+  QpPageViewEvents events{};
+
+  Seen() {
+    events.owner = this;
+    events.decide = [](void* o, const char* uri, int, int) {
+      auto* s = static_cast<Seen*>(o);
+      s->decided.push_back(uri);
+      return s->decide(uri);
+    };
+    events.load_started = [](void*) {};
+    events.load_finished = [](void* o, const char* uri, unsigned) { static_cast<Seen*>(o)->finished.push_back(uri); };
+    events.load_failed = [](void* o, const char* uri) { static_cast<Seen*>(o)->failed.push_back(uri); };
+    events.process_gone = [](void* o, const char* uri) { static_cast<Seen*>(o)->gone.push_back(uri); };
+    events.drawn = [](void* o, const unsigned char* rows, int w, int h, int stride) {
+      auto* s = static_cast<Seen*>(o);
+      ++s->drawn;
+      s->width = w;
+      s->height = h;
+      s->pixels.assign(size_t(w) * size_t(h), 0);
+      for (int y = 0; y < h; ++y)
+        std::memcpy(s->pixels.data() + size_t(y) * size_t(w), rows + size_t(y) * size_t(stride), size_t(w) * 4);
+    };
+  }
+};
+
+const QpPageEngineApi& Api() { return *RemoteApi(); }
+
+// Runs the engine's side of the program's wait until `done` holds or `ms` pass.
+bool Drive(RemoteEngine& engine, const std::function<bool()>& done, int ms = kWait,
+           const std::vector<std::pair<QpPageView*, Seen*>>& views = {}) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    QpPollFd fds[4];
+    int timeout = -1;
+    const int n = engine.LoopPrepare(fds, 4, &timeout);
+    pollfd p[4];
+    for (int i = 0; i < n; ++i) p[i] = pollfd{fds[i].fd, fds[i].events, 0};
+    poll(p, nfds_t(n), timeout < 0 || timeout > 50 ? 50 : timeout);
+    for (int i = 0; i < n; ++i) fds[i].revents = p[i].revents;
+    if (engine.LoopDispatch(fds, n))
+      for (auto& [view, seen] : views) Api().take_picture(view, 200, 120);
+  }
+  return true;
+}
+
+std::string Page(const std::string& body) {
+  return LoopbackHttpServer::Answer(
+      200, "<!DOCTYPE html><html><head><meta charset=\"gbk\"><style>body{margin:0;background:#2060c0}"
+           "a{display:block;width:120px;height:40px;background:#fff}</style></head><body>" +
+               body + "</body></html>");
+}
+
+class PageHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(SharedXDisplay().empty());
+    // The engine's page process finds the display where the host does.
+    display_.emplace("DISPLAY", SharedXDisplay());
+    engine_ = RemoteEngine::Spawn(HostPath(), plat::page_engine::ModulePath());
+    ASSERT_NE(engine_, nullptr);
+    const char* why = nullptr;
+    ASSERT_TRUE(engine_->Start(SharedXDisplay().c_str(), &why)) << (why ? why : "");
+  }
+
+  QpPageView* View(Seen* seen) {
+    QpPageView* view = engine_->ViewNew(&seen->events);
+    Api().set_size(view, 200, 120);
+    views_.push_back({view, seen});
+    return view;
+  }
+  void Free(QpPageView* view) {
+    std::erase_if(views_, [&](auto& v) { return v.first == view; });
+    Api().view_free(view);
+  }
+  bool Until(const std::function<bool()>& done, int ms = kWait) { return Drive(*engine_, done, ms, views_); }
+
+  std::optional<ScopedEnv> display_;
+  std::unique_ptr<RemoteEngine> engine_;
+  std::vector<std::pair<QpPageView*, Seen*>> views_;
+};
+
+TEST_F(PageHostTest, TheTableServesPagesPicturesAndScriptsFromTheHost) {
+  LoopbackHttpServer server(Page("<a href=\"/x\">x</a>"));
+  Seen seen;
+  QpPageView* view = View(&seen);
+  const std::string url = "http://" + server.Host() + "/advert.htm";
+  Api().load(view, url.c_str(), "X-Qp-Test: 9\r\n");
+  ASSERT_TRUE(Until([&] { return !seen.finished.empty() || !seen.failed.empty(); }));
+  EXPECT_EQ(seen.finished, std::vector<std::string>{url});
+  EXPECT_EQ(seen.decided, std::vector<std::string>{url});
+  ASSERT_FALSE(server.Requests().empty());
+  EXPECT_NE(server.Requests()[0].find("X-Qp-Test: 9\r\n"), std::string::npos);
+
+  // The picture, through the memory both processes map: the page's blue, the white link.
+  auto blue = [&] { return seen.pixels.size() == 200u * 120u && (seen.pixels[199 + 119 * 200] & 0xFFFFFF) == 0x2060C0; };
+  ASSERT_TRUE(Until(blue));
+  EXPECT_EQ(seen.pixels[110 + 35 * 200] & 0xFFFFFF, 0xFFFFFFu);
+  // A new size is drawn anew, into new memory.
+  Api().set_size(view, 90, 50);
+  ASSERT_TRUE(Until([&] { return seen.width == 90 && seen.height == 50; }));
+
+  EXPECT_EQ(Api().has_page(view), 1);
+  EXPECT_EQ(Api().run_script_and_wait(view, "6*7", 5000), 42);
+
+  // A bare load, its `loaded` run while the host still holds the page.
+  bool loaded = false;
+  auto mark = [](void* flag) { *static_cast<bool*>(flag) = true; };
+  EXPECT_GE(engine_->TimeBareLoad(url.c_str(), 200, 120, kWait, mark, &loaded), 0.0);
+  EXPECT_TRUE(loaded);
+
+  // The engine is the host's, not this process's.
+  EXPECT_TRUE(Mapped("libwebkit2gtk", engine_->Pid()));
+  EXPECT_FALSE(Mapped("libwebkit2gtk"));
+  Free(view);
+  EXPECT_TRUE(engine_->Alive());
+}
+
+// The program asks the host something while it answers the host's question
+// (a navigation's policy, whose owner looks at the view): the host serves it
+// inside its wait instead of queueing it behind the answer it waits for.
+TEST_F(PageHostTest, TheHostServesTheProgramWhileItWaitsForAPolicy) {
+  LoopbackHttpServer server(Page("<a href=\"/next\">x</a>"));
+  Seen seen;
+  QpPageView* view = View(&seen);
+  std::vector<int> had_page;
+  seen.decide = [&](const std::string&) {
+    had_page.push_back(Api().has_page(view));
+    return QP_PAGE_GO;
+  };
+  const std::string url = "http://" + server.Host() + "/page", next = "http://" + server.Host() + "/next";
+  Api().load(view, url.c_str(), "");
+  ASSERT_TRUE(Until([&] { return !seen.finished.empty(); }));
+  Api().load(view, next.c_str(), "");
+  ASSERT_TRUE(Until([&] { return seen.finished.size() == 2 || !engine_->Alive(); }));
+  EXPECT_TRUE(engine_->Alive());
+  EXPECT_EQ(seen.decided, (std::vector<std::string>{url, next}));
+  ASSERT_EQ(had_page.size(), 2u);
+  EXPECT_EQ(had_page[1], 1);
+  EXPECT_EQ(seen.finished.back(), next);
+}
+
+TEST_F(PageHostTest, AHostThatDiesMidPageTellsItsViewsAndNoCallWaits) {
+  LoopbackHttpServer server(Page("x"));
+  Seen seen, other;
+  QpPageView* view = View(&seen);
+  View(&other);
+  bool gone = false;
+  engine_->OnGone([&] { gone = true; });
+  const std::string url = "http://" + server.Host() + "/advert.htm";
+  Api().load(view, url.c_str(), "");
+  ASSERT_TRUE(Until([&] { return !seen.finished.empty(); }));
+
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(kill(engine_->Pid(), SIGKILL), 0);
+  ASSERT_TRUE(Until([&] { return gone; }));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("the page host is dropped"), std::string::npos) << log;
+  EXPECT_FALSE(engine_->Alive());
+  EXPECT_EQ(seen.gone, std::vector<std::string>{url});
+  EXPECT_EQ(other.gone.size(), 1u);
+
+  // Nothing waits for an answer that cannot come.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(Api().has_page(view), 0);
+  EXPECT_EQ(Api().run_script_and_wait(view, "1", 20000), 0);
+  EXPECT_LT(engine_->TimeBareLoad(url.c_str(), 200, 120, 20000, nullptr, nullptr), 0.0);
+  Api().load(view, url.c_str(), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+  EXPECT_EQ(seen.gone.size(), 1u) << "told once";
+}
+
+// The program's own engine: its views fail as an unreachable page, and views made later are notices.
+TEST(PageHostProcess, TheProgramsHostGoneLeavesNoticeViews) {
+  if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine was started before";
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(plat::StartPageEngine(SharedXDisplay()));
+  struct Sink : plat::WebViewSink {
+    bool OnBeforeNavigate(const std::string&) override { return false; }
+    void OnDocumentComplete(const std::string& url) override { done.push_back(url); }
+    void OnNavigateError(const std::string& url, int) override { failed.push_back(url); }
+    std::vector<std::string> done, failed;
+  } sink;
+  LoopbackHttpServer server(Page("x"));
+  auto view = plat::CreatePageView();
+  view->SetSink(&sink);
+  view->SetSize(200, 120);
+  const std::string url = "http://" + server.Host() + "/advert.htm";
+  view->Navigate(url, "", "");
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return !sink.done.empty(); }, kWait));
+  ASSERT_GT(plat::PageEngineProcess(), 0);
+  ASSERT_EQ(kill(plat::PageEngineProcess(), SIGKILL), 0);
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return !sink.failed.empty(); }, kWait));
+  EXPECT_EQ(sink.failed[0], url);
+  EXPECT_FALSE(plat::PageEngineRunning());
+  EXPECT_EQ(plat::PageEngineProcess(), 0);
+  EXPECT_FALSE(plat::CreatePageView()->ShowsPages());
+  view->Navigate(url, "", "");
+  view.reset();
+}
+
+// ---- a host of the test's own, on the other end of the socket
+
+struct FakeHost {
+  int program = -1;
+  int host = -1;
+  FakeHost() {
+    int sv[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    program = sv[0];
+    host = sv[1];
+  }
+  ~FakeHost() {
+    if (host >= 0) close(host);
+  }
+  void Write(const std::string& bytes, int fd = -1) const {
+    iovec io{const_cast<char*>(bytes.data()), bytes.size()};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (fd >= 0) {
+      msg.msg_control = control;
+      msg.msg_controllen = sizeof control;
+      cmsghdr* c = CMSG_FIRSTHDR(&msg);
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_RIGHTS;
+      c->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    ASSERT_EQ(sendmsg(host, &msg, MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
+};
+
+std::string Frame(const Message& m) {
+  std::string out;
+  const uint32_t n = uint32_t(m.body.size() + 1);
+  for (int i = 0; i < 4; ++i) out.push_back(char(n >> (8 * i)));
+  out.push_back(char(m.kind));
+  return out + m.body;
+}
+
+std::string RawFrame(uint32_t length, uint8_t kind, const std::string& body) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out.push_back(char(length >> (8 * i)));
+  out.push_back(char(kind));
+  return out + body;
+}
+
+int SmallMemory() {
+  const int fd = memfd_create("test", MFD_CLOEXEC);
+  EXPECT_EQ(ftruncate(fd, 16), 0);
+  return fd;
+}
+
+TEST(PageHostMessages, AMessageThatMakesNoSenseDropsTheHost) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::function<int()> fd;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a frame too long", RawFrame(0xFFFFFFFFu, kLoadStarted, ""), nullptr, "a message of 4294967295 bytes"},
+      {"an empty frame", RawFrame(0, kLoadStarted, ""), nullptr, "a message of 0 bytes"},
+      {"a kind nobody has", Frame(MessageWriter(200).U32(1).Done()), nullptr, "makes no sense: kind 200"},
+      {"a string longer than its message",
+       RawFrame(1 + 4 + 4 + 3, kLoadFinished, std::string("\1\0\0\0\xE8\3\0\0abc", 11)), nullptr,
+       "makes no sense: kind 67"},
+      {"bytes after the message", Frame(MessageWriter(kLoadStarted).U32(1).U32(0).Done()), nullptr, "kind 66"},
+      {"a picture whose memory did not come", Frame(MessageWriter(kDrawn).U32(1).I32(8).I32(8).I32(32).U32(1).Done()),
+       nullptr, "kind 70"},
+      {"a picture with no memory yet", Frame(MessageWriter(kDrawn).U32(1).I32(8).I32(8).I32(32).U32(0).Done()),
+       nullptr, "kind 70"},
+      {"a picture of no size", Frame(MessageWriter(kDrawn).U32(1).I32(0).I32(8).I32(32).U32(1).Done()),
+       SmallMemory, "kind 70"},
+      {"a picture too big", Frame(MessageWriter(kDrawn).U32(1).I32(100000).I32(8).I32(400000).U32(1).Done()),
+       SmallMemory, "kind 70"},
+      {"a picture's rows narrower than it", Frame(MessageWriter(kDrawn).U32(1).I32(2).I32(2).I32(4).U32(1).Done()),
+       SmallMemory, "kind 70"},
+      {"a picture bigger than its memory", Frame(MessageWriter(kDrawn).U32(1).I32(200).I32(120).I32(800).U32(1).Done()),
+       SmallMemory, "kind 70"},
+      {"an answer nobody asked for", Frame(MessageWriter(kReply).U32(77).I32(1).Str("").Done()), nullptr, "kind 64"},
+      {"a host that closed its end", "", nullptr, "closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost fake;
+    RemoteEngine engine(fake.program, 0);
+    Seen seen;
+    QpPageView* view = engine.ViewNew(&seen.events);
+    bool gone = false;
+    engine.OnGone([&] { gone = true; });
+    // A message that makes sense first: it is taken before the one that does not.
+    fake.Write(Frame(MessageWriter(kLoadFinished).U32(1).Str("http://a/").U32(200).Done()));
+    const int fd = c.fd ? c.fd() : -1;
+    if (c.bytes.empty()) {
+      close(fake.host);
+      fake.host = -1;
+    } else {
+      fake.Write(c.bytes, fd);
+    }
+    if (fd >= 0) close(fd);
+    testing::internal::CaptureStderr();
+    const bool dropped = Drive(engine, [&] { return gone; }, 5000);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(seen.finished, std::vector<std::string>{"http://a/"});
+    EXPECT_EQ(seen.gone, std::vector<std::string>{"http://a/"});
+    EXPECT_NE(log.find("the page host is dropped"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.said), std::string::npos) << log;
+    EXPECT_EQ(seen.drawn, 0);
+    Api().view_free(view);
+  }
+}
+
+// A picture that makes sense, for the cases above to differ from.
+TEST(PageHostMessages, APictureComesThroughTheMemoryPassed) {
+  FakeHost fake;
+  RemoteEngine engine(fake.program, 0);
+  Seen seen;
+  QpPageView* view = engine.ViewNew(&seen.events);
+  const int fd = memfd_create("test", MFD_CLOEXEC);
+  ASSERT_EQ(ftruncate(fd, 2 * 8 * 2), 0);
+  auto* p = static_cast<uint32_t*>(mmap(nullptr, 32, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  ASSERT_NE(p, MAP_FAILED);
+  for (uint32_t i = 0; i < 8; ++i) p[i] = 0x100 + i;
+  fake.Write(Frame(MessageWriter(kDrawn).U32(1).I32(2).I32(2).I32(16).U32(1).Done()), fd);
+  close(fd);
+  ASSERT_TRUE(Drive(engine, [&] {
+    Api().take_picture(view, 2, 2);
+    return seen.drawn > 0;
+  }, 5000));
+  EXPECT_EQ(seen.pixels, (std::vector<uint32_t>{0x100, 0x101, 0x104, 0x105}));
+  EXPECT_TRUE(engine.Alive());
+  // The host hears the picture was read, and may draw again.
+  plat::page_host::Channel host(dup(fake.host));
+  Message m;
+  bool taken = false;
+  for (int i = 0; i < 50 && !taken; ++i) {
+    host.Receive(100);
+    while (host.Take(&m)) taken = taken || m.kind == kPictureTaken;
+  }
+  EXPECT_TRUE(taken);
+  munmap(p, 32);
+  Api().view_free(view);
+}
+
+// The host asks for a navigation's policy while the program waits for a
+// script's answer: the program answers it inside its wait.
+TEST(PageHostMessages, APolicyIsAnsweredWhileTheProgramWaitsForAScript) {
+  FakeHost fake;
+  RemoteEngine engine(fake.program, 0);
+  Seen seen;
+  seen.decide = [](const std::string&) { return QP_PAGE_OPEN_HERE; };
+  QpPageView* view = engine.ViewNew(&seen.events);
+  uint32_t answered = 99;
+  std::thread host([&] {
+    plat::page_host::Channel channel(dup(fake.host), -1);
+    // Nothing for 10 s: the program does not serve the host, and this side gives up.
+    auto next = [&](uint8_t kind) {
+      Message m;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < until) {
+        while (channel.Take(&m))
+          if (m.kind == kind) return m;
+        if (!channel.Receive(100)) break;
+      }
+      return Message{};
+    };
+    Message ask = next(kRunScriptWait);
+    const uint32_t seq = MessageReader(ask).U32();
+    channel.Send(MessageWriter(kDecide).U32(5).U32(1).Str("qpzapp://ranked/").U32(0).U32(0).Done());
+    Message answer = next(kDecideAnswer);
+    MessageReader r(answer);
+    EXPECT_EQ(r.U32(), 5u);
+    answered = r.U32();
+    channel.Send(MessageWriter(kReply).U32(seq).I32(42).Str("").Done());
+  });
+  EXPECT_EQ(Api().run_script_and_wait(view, "0", 3000), 42);
+  host.join();
+  EXPECT_EQ(seen.decided, std::vector<std::string>{"qpzapp://ranked/"});
+  EXPECT_EQ(answered, uint32_t(QP_PAGE_OPEN_HERE));
+  EXPECT_TRUE(engine.Alive());
+  Api().view_free(view);
+}
+
+}  // namespace
