@@ -520,9 +520,9 @@ bool StartToolkit(const char* display) {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   setenv("GDK_GL", "disable", 0);
   // Named, the render device is not looked up through EGL on this side, which
-  // would map Mesa and its LLVM (some 20 MB) into the program for nothing: the
-  // pages are drawn by the CPU and come back in shared memory, so no device
-  // is named on purpose.
+  // would map Mesa and its LLVM (some 20 MB) beside the engine for nothing:
+  // the pages are drawn by the CPU and come back in shared memory, so no
+  // device is named on purpose.
   setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
   std::string program = "wvbn", flag = "--display", name = display ? display : "";
   char* args[] = {program.data(), flag.data(), name.data(), nullptr};
