@@ -9,7 +9,10 @@
 // alone and of all its processes; CPU through a robot game. Each figure is
 // taken once more with the engine kept out (GDK_BACKEND names no backend), and
 // the page's share, the difference, is printed beside each goal. Any run that
-// failed is a miss. QP_BENCH_IDLE_SECONDS shortens the idle phase (default 20).
+// failed is a miss. QP_BENCH_IDLE_SECONDS shortens the idle phase (default 20);
+// QP_BENCH_IDLE_ONLY leaves the robot games out (the game's goal is then a
+// miss, not measured); QP_BENCH_SMAPS_DIR names a folder that gets every
+// process's smaps as each idle run measures it, to tell where memory goes.
 #include <signal.h>
 #include <unistd.h>
 
@@ -238,6 +241,9 @@ bool MeasureIdle(const fs::path& work, const std::string& display, bool page, Fi
     const double mb = PssMB(p);
     f.all_pss += mb;
     if (show) std::printf("    %-24s pid %-7d PSS %6.1f MB\n", NameOf(p).c_str(), p, mb);
+    if (const char* dir = std::getenv("QP_BENCH_SMAPS_DIR"); dir && *dir)
+      std::ofstream(fs::path(dir) / ((page ? "" : "noengine-") + NameOf(p) + "." + std::to_string(p) + ".smaps"))
+          << ReadFile("/proc/" + std::to_string(p) + "/smaps");
   }
   if (page && f.all_pss <= f.program_pss) {
     std::fprintf(stderr, "page_cost: no page process was running beside the client\n");
@@ -331,7 +337,7 @@ int main() {
           ++into.failed;
         }
         // The game once each way: it is the long part.
-        if (i != 0) continue;
+        if (i != 0 || std::getenv("QP_BENCH_IDLE_ONLY")) continue;
         if (MeasureGame(work, desktop.display(), page, f)) {
           std::printf("run %d, %s: robot game %.3f%% of a core\n", i + 1, how, f.game_percent);
           into.game.push_back(f.game_percent);

@@ -555,6 +555,14 @@ void Canvas::DrawText(int32_t x, int32_t y, const char* text) {
   frame_.MarkChanged();
 }
 
+void Canvas::DrawCharacter(int32_t x, int32_t y, const char* ch) {
+  if (!renderer_ || !ch) return;
+  renderer_->Lock();
+  renderer_->DrawCharacter(pixels_, W(), H(), x, y, style_, ch);
+  renderer_->Unlock();
+  frame_.MarkChanged();
+}
+
 int32_t Canvas::MeasureText(const char* text, int32_t width) {
   if (!renderer_ || !text) return 0;
   TextStyle saved;

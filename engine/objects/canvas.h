@@ -67,6 +67,9 @@ class Canvas : public GameObject {
   virtual void SetTextStyle(const TextStyle* style);
   virtual void DrawText(int32_t x, int32_t y, const char* text);
   virtual void DrawTextCentred(int32_t cx, int32_t cy, const char* text);
+  // One character (one or two GBK bytes) of a text laid out elsewhere, drawn
+  // exactly as DrawText would draw it alone, without the mark-up's layout.
+  void DrawCharacter(int32_t x, int32_t y, const char* ch);
   // Text that is never mark-up (other players' names and words): drawn as it came.
   void DrawPlainText(int32_t x, int32_t y, const char* text);
   void DrawPlainTextCentred(int32_t cx, int32_t cy, const char* text);

@@ -93,13 +93,21 @@ void MarkupTextRenderer::SetFont(int32_t size, int32_t weight, const char* face,
   style_.underline = underline;
   CopyFace(style_.face, name);
   font_made_ = true;
-  auto it = std::find_if(fonts_.begin(), fonts_.end(), [&](const CachedFont& f) {
-    return f.size == size && f.weight == weight && f.italic == italic && f.underline == underline &&
-           f.face == style_.face;
-  });
+  font_ = FindFont(size, weight, italic, underline, style_.face);
+  half_advance_ = (size + 1) / 2;
+}
+
+plat::Font* MarkupTextRenderer::FindFont(int32_t size, int32_t weight, int32_t italic, int32_t underline,
+                                         std::string_view face) {
+  auto same = [&](const CachedFont& f) {
+    return f.size == size && f.weight == weight && f.italic == italic && f.underline == underline && f.face == face;
+  };
+  // Cells of one style follow each other: the last font chosen first.
+  auto it = last_font_ < fonts_.size() && same(fonts_[last_font_]) ? fonts_.begin() + ptrdiff_t(last_font_)
+                                                                     : std::find_if(fonts_.begin(), fonts_.end(), same);
   if (it == fonts_.end()) {
-    CachedFont made{size, weight, italic, underline, style_.face,
-                    plat::Font::Create(size, weight, italic != 0, underline != 0, style_.face), 0};
+    CachedFont made{size, weight, italic, underline, std::string(face),
+                    plat::Font::Create(size, weight, italic != 0, underline != 0, face), 0};
     if (fonts_.size() < kCachedFonts) {
       it = fonts_.insert(fonts_.end(), std::move(made));
     } else {
@@ -110,8 +118,8 @@ void MarkupTextRenderer::SetFont(int32_t size, int32_t weight, const char* face,
     }
   }
   it->used = ++font_clock_;
-  font_ = it->font.get();
-  half_advance_ = (size + 1) / 2;
+  last_font_ = size_t(it - fonts_.begin());
+  return it->font.get();
 }
 
 void MarkupTextRenderer::SetFontSize(int32_t size) { SetFont(size, style_.weight, style_.face, 0, 0); }
@@ -371,12 +379,13 @@ void MarkupTextRenderer::NextLine() {
 // rows, its top at `cell_top`) and the buffer.
 void MarkupTextRenderer::BlendCoverage(const uint8_t* coverage, int64_t stride, int64_t left, int64_t top,
                                        int64_t width, int64_t height, int64_t cell_top, int32_t rows,
-                                       int32_t columns) {
+                                       int32_t columns, const Ink& ink) {
   const int64_t r0 = std::max({int64_t(0), -cell_top, top}),
                 r1 = std::min({int64_t(rows), height_ - cell_top, top + height});
   const int64_t c0 = std::max({int64_t(0), -pen_x_, left}),
                 c1 = std::min({int64_t(columns), width_ - pen_x_, left + width});
-  const int32_t alpha = style_.alpha;
+  const int32_t alpha = ink.alpha;
+  const uint8_t blue = ink.blue, green = ink.green, red = ink.red;
   for (int64_t r = r0; r < r1; ++r) {
     const int64_t ty = cell_top + r;
     const uint8_t* row = coverage + (r - top) * stride;
@@ -388,14 +397,14 @@ void MarkupTextRenderer::BlendCoverage(const uint8_t* coverage, int64_t stride, 
       if (alpha != 255) a = (a * static_cast<uint32_t>(std::clamp(alpha, 0, 255))) >> 8;
       uint8_t* p = buffer_ + (ty * width_ + tx) * 4;
       if (p[3] == 0) {
-        p[0] = blue_;
-        p[1] = green_;
-        p[2] = red_;
+        p[0] = blue;
+        p[1] = green;
+        p[2] = red;
         p[3] = static_cast<uint8_t>(a);
       } else {
-        p[0] = static_cast<uint8_t>((blue_ * a + p[0] * (255 - a)) >> 8);
-        p[1] = static_cast<uint8_t>((green_ * a + p[1] * (255 - a)) >> 8);
-        p[2] = static_cast<uint8_t>((red_ * a + p[2] * (255 - a)) >> 8);
+        p[0] = static_cast<uint8_t>((blue * a + p[0] * (255 - a)) >> 8);
+        p[1] = static_cast<uint8_t>((green * a + p[1] * (255 - a)) >> 8);
+        p[2] = static_cast<uint8_t>((red * a + p[2] * (255 - a)) >> 8);
         p[3] = static_cast<uint8_t>(std::max<uint32_t>(a, p[3]));
       }
     }
@@ -418,29 +427,91 @@ void MarkupTextRenderer::DrawGlyph(std::string_view ch) {
   // whole bitmap is 90,000 bytes, a 12-pixel Chinese character uses 144.
   const int32_t rows = static_cast<int32_t>(std::min<int64_t>(size, kGlyphCell));
   const int32_t columns = static_cast<int32_t>(std::clamp<int64_t>(advance, 0, kGlyphCell));
-  if (Drawing() && buffer_ && glyph_ && font_ && rows > 0 && columns > 0) {
-    const int64_t top = line_bottom_ - size;
-    if (!style_.underline) {
-      // Blended straight from the font's coverage: no copy into the cell.
-      struct Place {
-        MarkupTextRenderer* self;
-        int64_t top;
-        int32_t rows, columns;
-      } place{this, top, rows, columns};
-      font_->ViewChar(
-          ch,
-          [](const plat::Font::GlyphView& g, void* context) {
-            const auto& at = *static_cast<const Place*>(context);
-            at.self->BlendCoverage(g.coverage, g.width, g.left, g.top, g.width, g.rows, at.top, at.rows, at.columns);
-          },
-          &place);
-    } else {
-      font_->DrawChar(ch, glyph_.get(), columns, rows, kGlyphCell);
-      BlendCoverage(glyph_.get(), kGlyphCell, 0, 0, columns, rows, top, rows, columns);
-      for (int32_t r = 0; r < rows; ++r) std::memset(glyph_.get() + size_t(r) * kGlyphCell, 0, size_t(columns));
-    }
-  }
+  if (Drawing() && buffer_ && glyph_ && font_ && rows > 0 && columns > 0)
+    BlendGlyph(font_, ch, line_bottom_ - size, rows, columns, style_.underline != 0,
+               Ink{blue_, green_, red_, style_.alpha});
   pen_x_ += advance;
+}
+
+void MarkupTextRenderer::BlendGlyph(const plat::Font* font, std::string_view ch, int64_t top, int32_t rows,
+                                    int32_t columns, bool underline, const Ink& ink) {
+  if (!underline) {
+    // Blended straight from the font's coverage: no copy into the cell.
+    struct Place {
+      MarkupTextRenderer* self;
+      int64_t top;
+      int32_t rows, columns;
+      const Ink* ink;
+    } place{this, top, rows, columns, &ink};
+    font->ViewChar(
+        ch,
+        [](const plat::Font::GlyphView& g, void* context) {
+          const auto& at = *static_cast<const Place*>(context);
+          at.self->BlendCoverage(g.coverage, g.width, g.left, g.top, g.width, g.rows, at.top, at.rows, at.columns,
+                                 *at.ink);
+        },
+        &place);
+    return;
+  }
+  font->DrawChar(ch, glyph_.get(), columns, rows, kGlyphCell);
+  BlendCoverage(glyph_.get(), kGlyphCell, 0, 0, columns, rows, top, rows, columns, ink);
+  for (int32_t r = 0; r < rows; ++r) std::memset(glyph_.get() + size_t(r) * kGlyphCell, 0, size_t(columns));
+}
+
+// Draw of one character in one style, taken step by step: the first pass
+// lays the character on the line (the line as high as the character), the
+// second, from the same pen, draws it there. Whatever Draw would do with a
+// character that does not fit before the right margin (wrap, stop), or with
+// a line break, Draw does itself.
+void MarkupTextRenderer::DrawCharacter(uint8_t* buffer, int32_t width, int32_t height, int32_t x, int32_t y,
+                                       const TextStyle& style, std::string_view ch) {
+  if (ch.empty()) return;
+  auto by_draw = [&] {
+    const TextStyle saved = style_;
+    SetStyle(&style);
+    Draw(buffer, width, height, x, y, ch);
+    SetStyle(&saved);
+  };
+  // Two bytes are one character only after a lead byte.
+  if (ch.size() > 2 || ch[0] == 0 || ch[0] == '\n' ||
+      (ch.size() == 2 && (ch[1] == 0 || !IsLead(static_cast<unsigned char>(ch[0]))))) {
+    by_draw();
+    return;
+  }
+  const int32_t size = std::clamp(style.size, 0, kMaxCharSize);
+  if (size >= kMaxCharSize) return;
+  const bool wide = ch.size() == 2;
+  const int64_t step = wide ? 2 * int64_t(style.pitch) : int64_t(style.pitch);
+  const int64_t advance = wide ? size : (size + 1) / 2;
+  int64_t pen = x;
+  if (style.left_margin > 0 && pen < style.left_margin) pen = style.left_margin;
+  if (pen + advance + step > int64_t(width) - style.right_margin) {
+    by_draw();
+    return;
+  }
+  buffer_ = buffer;
+  width_ = width;
+  height_ = height;
+  pen_x_ = pen;
+  line_top_ = y;
+  line_height_ = std::max<int64_t>(1, size);
+  line_bottom_ = line_top_ + line_height_;
+  widest_ = pen + advance + style.right_margin;
+  total_height_ = line_bottom_;
+  // Closing tags read afterwards go back to what the last drawing began with.
+  start_style_ = style;
+  start_style_.face[sizeof(start_style_.face) - 1] = 0;
+  start_style_.size = start_style_.advance = size;
+  const int32_t rows = std::min(size, kGlyphCell);
+  const auto columns = static_cast<int32_t>(std::clamp<int64_t>(advance, 0, kGlyphCell));
+  if (ch[0] == ' ' && !style.underline) return;
+  if (!buffer_ || !glyph_ || rows <= 0 || columns <= 0) return;
+  const std::string_view face(style.face, strnlen(style.face, sizeof(style.face) - 1));
+  const plat::Font* font = FindFont(size, style.weight, style.italic, style.underline, face);
+  if (!font) return;
+  const auto colour = style.colour;
+  BlendGlyph(font, ch, line_bottom_ - size, rows, columns, style.underline != 0,
+             Ink{uint8_t((colour >> 16) & 0xff), uint8_t((colour >> 8) & 0xff), uint8_t(colour & 0xff), style.alpha});
 }
 
 int32_t MarkupTextRenderer::MeasureHeight(int32_t width, std::string_view text) {

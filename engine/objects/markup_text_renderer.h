@@ -39,6 +39,12 @@ class MarkupTextRenderer {
 
   // `buffer` holds width x height pixels, bytes blue, green, red, alpha.
   void Draw(uint8_t* buffer, int32_t width, int32_t height, int32_t x, int32_t y, std::string_view text);
+  // One character (one or two GBK bytes, never mark-up) in `style`, as Draw
+  // draws it with that style set, the renderer's own style left as it is:
+  // what a rich-text view draws for each of its cells. A character Draw would
+  // wrap, or a line break, goes through Draw itself.
+  void DrawCharacter(uint8_t* buffer, int32_t width, int32_t height, int32_t x, int32_t y, const TextStyle& style,
+                     std::string_view ch);
   // Lays the text out without drawing; tags change the style as in Draw.
   int32_t MeasureHeight(int32_t width, std::string_view text);
 
@@ -59,24 +65,36 @@ class MarkupTextRenderer {
   void NextLine();
   void RewindLine();
   void DrawGlyph(std::string_view ch);
+  // The character's coverage in `font` blended with its cell's top left at
+  // (pen_x_, top), the cell `columns` x `rows`.
+  struct Ink {
+    uint8_t blue, green, red;
+    int32_t alpha;
+  };
+  void BlendGlyph(const plat::Font* font, std::string_view ch, int64_t top, int32_t rows, int32_t columns,
+                  bool underline, const Ink& ink);
   void BlendCoverage(const uint8_t* coverage, int64_t stride, int64_t left, int64_t top, int64_t width,
-                     int64_t height, int64_t cell_top, int32_t rows, int32_t columns);
+                     int64_t height, int64_t cell_top, int32_t rows, int32_t columns, const Ink& ink);
+  // The kept font of these values, made when none is; null when none can be.
+  plat::Font* FindFont(int32_t size, int32_t weight, int32_t italic, int32_t underline, std::string_view face);
   bool Drawing() const { return !measuring_ && second_pass_; }
   void BackToStart() { SetStyle(&start_style_); }
 
-  // Canvases swap their styles in and out around every drawing, so the last
-  // few fonts are kept rather than made again each time.
+  // Canvases swap their styles in and out around every drawing, and a view's
+  // cells draw in all its styles on every redraw, so the fonts are kept rather
+  // than made again each time: making one renders its glyphs anew.
   struct CachedFont {
     int32_t size, weight, italic, underline;
     std::string face;
     std::unique_ptr<plat::Font> font;
     uint64_t used;  // font_clock_ when last chosen
   };
-  static constexpr size_t kCachedFonts = 8;
+  static constexpr size_t kCachedFonts = 32;
   // In no order: a style change picks one, and moving fonts to the front
   // would cost more than the pick.
   std::vector<CachedFont> fonts_;
   uint64_t font_clock_ = 0;
+  size_t last_font_ = SIZE_MAX;
   plat::Font* font_ = nullptr;
   bool font_made_ = false;
   std::unique_ptr<uint8_t[]> glyph_;  // kGlyphCell x kGlyphCell coverage bytes

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 namespace {
 
 WebKitWebContext* g_context = nullptr;
+// The views alive, oldest first: a new one joins the oldest one's web process.
+std::vector<QpPageView*> g_views;
 
 guint KeyvalOfVk(uint32_t vk) {
   switch (vk) {
@@ -368,7 +371,12 @@ QpPageView* ViewNew(const QpPageViewEvents* events) {
   d->events = events;
   d->cancellable = g_cancellable_new();
   d->window = gtk_offscreen_window_new();
-  d->widget = g_context ? webkit_web_view_new_with_context(g_context) : webkit_web_view_new();
+  // One web process serves every view: each more would cost as much memory
+  // as the first (some 60-90 MB) for pages of a few hundred pixels.
+  if (!g_views.empty())
+    d->widget = webkit_web_view_new_with_related_view(g_views.front()->view);
+  else
+    d->widget = g_context ? webkit_web_view_new_with_context(g_context) : webkit_web_view_new();
   d->view = WEBKIT_WEB_VIEW(d->widget);
   WebKitSettings* settings = webkit_web_view_get_settings(d->view);
   // Drawn by the CPU into the off-screen window, whose picture is read back.
@@ -395,10 +403,12 @@ QpPageView* ViewNew(const QpPageViewEvents* events) {
   gtk_window_resize(GTK_WINDOW(d->window), 1, 1);
   d->dirty = true;
   gtk_widget_show_all(d->window);
+  g_views.push_back(d);
   return d;
 }
 
 void ViewFree(QpPageView* d) {
+  g_views.erase(std::remove(g_views.begin(), g_views.end(), d), g_views.end());
   g_cancellable_cancel(d->cancellable);
   g_signal_handlers_disconnect_by_data(d->view, d);
   g_signal_handlers_disconnect_by_data(d->window, d);
@@ -509,6 +519,11 @@ bool StartToolkit(const char* display) {
   // GTK draws nothing with GL here: it does not look for a GL driver either.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   setenv("GDK_GL", "disable", 0);
+  // Named, the render device is not looked up through EGL on this side, which
+  // would map Mesa and its LLVM (some 20 MB) beside the engine for nothing:
+  // the pages are drawn by the CPU and come back in shared memory, so no
+  // device is named on purpose.
+  setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
   std::string program = "wvbn", flag = "--display", name = display ? display : "";
   char* args[] = {program.data(), flag.data(), name.data(), nullptr};
   int argc = name.empty() ? 1 : 3;

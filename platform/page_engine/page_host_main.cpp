@@ -37,7 +37,6 @@ using namespace plat::page_host;
 
 constexpr int kChannelFd = 3;
 constexpr int kMaxLoopFds = 64;
-constexpr uint32_t kMaxButtons = 16;
 
 const QpPageEngineApi* g_api = nullptr;
 bool g_started = false;
@@ -409,6 +408,9 @@ int main(int argc, char** argv) {
   // Ends with the program, however the program ends.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != std::atoi(argv[2])) End("the program is gone");
+  // What the program had open without close-on-exec (its server's socket,
+  // its files) is not the host's to keep open.
+  close_range(kChannelFd + 1, ~0u, 0);
   signal(SIGPIPE, SIG_IGN);
   Channel channel(kChannelFd);
   g_channel = &channel;

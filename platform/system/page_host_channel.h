@@ -51,6 +51,7 @@ enum Kind : uint8_t {
 constexpr size_t kMaxFrame = 8u << 20;
 // Pictures are no bigger than a screen or two.
 constexpr int kMaxPictureSide = 8192;
+constexpr uint32_t kMaxButtons = 16;
 
 struct Message {
   uint8_t kind = 0;

@@ -377,7 +377,7 @@ double RemoteEngine::TimeBareLoad(const char* uri, int width, int height, int ti
 int RemoteEngine::MessageBox(const char* title, const char* text, int icon, const char* const* buttons, int count,
                              unsigned long parent) {
   Impl& d = *impl_;
-  if (count < 1) return -2;
+  if (count < 1 || count > int(kMaxButtons)) return -2;
   const uint32_t seq = ++d.next_seq;
   MessageWriter w(kMessageBox);
   w.U32(seq).Str(title).Str(text).I32(icon).U64(parent).U32(static_cast<uint32_t>(count));
@@ -438,9 +438,12 @@ void TRunScript(QpPageView* view, const char* script) {
   RemoteView* v = Of(view);
   v->engine->Send(MessageWriter(kRunScript).U32(v->id).Str(script).Done());
 }
+// The host takes no size it could not draw: one beyond is drawn at its limit.
+int PictureSide(int n) { return n < 1 ? 1 : n > kMaxPictureSide ? kMaxPictureSide : n; }
+
 void TSetSize(QpPageView* view, int w, int h) {
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kSetSize).U32(v->id).I32(w).I32(h).Done());
+  v->engine->Send(MessageWriter(kSetSize).U32(v->id).I32(PictureSide(w)).I32(PictureSide(h)).Done());
 }
 // The host's latest picture, if one came since the last; it may draw again once this one is copied.
 void TTakePicture(QpPageView* view, int w, int h) {

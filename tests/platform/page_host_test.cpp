@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "platform/system/remote_page_engine.h"
 #include "private_x_server.h"
 #include "scoped_env.h"
+#include "temp_dir.h"
 #include "socket_pump.h"
 
 namespace {
@@ -428,6 +430,42 @@ TEST(PageHostMessages, APolicyIsAnsweredWhileTheProgramWaitsForAScript) {
   EXPECT_EQ(answered, uint32_t(QP_PAGE_OPEN_HERE));
   EXPECT_TRUE(engine.Alive());
   Api().view_free(view);
+}
+
+}  // namespace
+
+namespace {
+
+// Once the engine runs, the toolkit's box is the page host's, kept above the
+// program's window; the program waits for the user's answer meanwhile.
+TEST(PageHostProcess, AToolkitBoxIsTheHostsOnceTheEngineRuns) {
+  if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine was started before";
+  if (!PrivateXServer::Installed() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb, xdotool or xprop is not installed";
+  ScopedEnv no_driver("SDL_VIDEODRIVER", std::nullopt), display("DISPLAY", SharedXDisplay()),
+      no_at("NO_AT_BRIDGE", "1");
+  ASSERT_TRUE(plat::StartPageEngine(SharedXDisplay()));
+  TempDir dir;
+  std::string box, pid;
+  std::thread user([&] {
+    qp_test::WaitUntil([&] {
+      std::istringstream found(RunOnDisplay(SharedXDisplay(), {"/usr/bin/xdotool", "search", "--name", "page-host-box"},
+                                            dir.File("search.txt")));
+      std::getline(found, box);
+      return !box.empty();
+    }, qp_test::milliseconds(kWait), qp_test::milliseconds(100));
+    if (box.empty()) return;
+    pid = RunOnDisplay(SharedXDisplay(), {"/usr/bin/xprop", "-id", box, "_NET_WM_PID"}, dir.File("pid.txt"));
+    // Escape closes it without a button. With no manager the keyboard goes where the pointer is.
+    RunOnDisplay(SharedXDisplay(), {"/usr/bin/xdotool", "mousemove", "--window", box, "20", "20"}, dir.File("m.txt"));
+    RunOnDisplay(SharedXDisplay(), {"/usr/bin/xdotool", "key", "Escape"}, dir.File("k.txt"));
+  });
+  const std::optional<int> answer =
+      plat::ShowToolkitMessageBox("page-host-box", "是否继续？", plat::ToolkitBoxIcon::kQuestion, {"是", "否"});
+  user.join();
+  ASSERT_FALSE(box.empty()) << "the box did not show";
+  EXPECT_EQ(answer, std::optional<int>(-1));
+  EXPECT_NE(pid.find("= " + std::to_string(plat::PageEngineProcess())), std::string::npos) << pid;
 }
 
 }  // namespace

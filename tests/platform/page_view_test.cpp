@@ -2,11 +2,17 @@
 // the load and error events, the navigation policy that sees every link
 // before it is followed, clicks by link text and forwarded from the pointer,
 // reloads, headers and posted data, the page's script functions and its
-// picture; the notice view where there is no display; and a view made while
-// the engine is deferred, which loads its page once the engine is started.
+// picture; views shown together, which share one web process; the notice
+// view where there is no display; and a view made while the engine is
+// deferred, which loads its page once the engine is started.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,6 +205,62 @@ TEST_F(PageViewTest, RefreshReloadsAndPostedDataIsSent) {
   const std::string post = server.Requests()[2];
   EXPECT_EQ(post.rfind("POST /rank ", 0), 0u) << post;
   EXPECT_NE(post.find("id=7&name=%CE%D2"), std::string::npos) << post;
+}
+
+// The engine's web processes among this process's descendants (the sandbox
+// puts its own processes between), those not yet ended.
+int WebProcesses() {
+  std::map<long, long> parent;
+  std::vector<long> named;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+    if (stat[close + 2] == 'Z') continue;
+    parent[std::stol(pid)] = std::atol(stat.c_str() + close + 4);
+    if (stat.compare(open + 1, close - open - 1, "WebKitWebProces") == 0) named.push_back(std::stol(pid));
+  }
+  int count = 0;
+  for (long p : named)
+    for (long up = parent[p]; up > 1; up = parent[up])
+      if (up == getpid()) {
+        ++count;
+        break;
+      }
+  return count;
+}
+
+bool ShowsColour(plat::WebView& view, uint32_t rgb) {
+  const std::vector<uint32_t>& p = view.Pixels();
+  return p.size() == 200u * 120u && (p[199 + 119 * 200] & 0xFFFFFF) == rgb;
+}
+
+TEST_F(PageViewTest, ViewsShownTogetherShareOneWebProcessAndOutliveEachOther) {
+  LoopbackHttpServer blue(Page("x"));
+  LoopbackHttpServer red(LoopbackHttpServer::Answer(200, "<html><body style=\"margin:0;background:#c02020\">y</body></html>"));
+  Sink first_sink, second_sink;
+  auto first = View(&first_sink);
+  auto second = View(&second_sink);
+  first->Navigate("http://" + blue.Host() + "/advert.htm", "", "");
+  second->Navigate("http://" + red.Host() + "/exchange.htm", "", "");
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return ShowsColour(*first, 0x2060C0) && ShowsColour(*second, 0xC02020); },
+                                    kWait));
+  EXPECT_TRUE(plat::test::PumpUntil([] { return WebProcesses() == 1; }, kWait)) << WebProcesses();
+
+  // The view whose process the other joined goes first; the other keeps
+  // working, and a view made afterwards joins the one left.
+  first.reset();
+  second->Refresh(3);
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return second_sink.done.size() == 2; }, kWait));
+  Sink third_sink;
+  auto third = View(&third_sink);
+  third->Navigate("http://" + blue.Host() + "/again.htm", "", "");
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return ShowsColour(*third, 0x2060C0); }, kWait));
+  EXPECT_TRUE(ShowsColour(*second, 0xC02020));
+  EXPECT_TRUE(plat::test::PumpUntil([] { return WebProcesses() == 1; }, kWait)) << WebProcesses();
 }
 
 TEST(PageViewFallback, WithoutADisplayTheViewIsANotice) {

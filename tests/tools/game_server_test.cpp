@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <tuple>
+#include <vector>
 
 #include "platform/files/ini_file.h"
 #include "tests/rules/game_driver.h"
 #include "tests/tools/game_client.h"
 #include "tools/qp-local-server/game_server.h"
+#include "tools/qp-local-store/room_roster.h"
 #include "tools/qp-local-store/store_characters.h"
 #include "tools/qp-local-store/user_store.h"
 
@@ -141,6 +144,32 @@ TEST(GameServer, OneClientPlaysAWholeGameAgainstThreeRobots) {
   EXPECT_EQ(p.result->scoreBefore[0], first.scoreBefore[0] + first.scoreChange[0]);
   EXPECT_EQ(p.result->silverBefore[0], first.silverBefore[0] + first.silverChange[0]);
   EXPECT_EQ(p.result->gameNumber, 2);
+}
+
+// The hall builds its tables from the room's roster: it must name whoever
+// sits and watches now, robots too, as each one comes.
+TEST(GameServer, TheRoomsRosterNamesWhoSitsAndWhoWatches) {
+  ServerProcess server;
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 611), looker(server, inbox, 612);
+  ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
+  ASSERT_TRUE(p.Until([&] { return p.Count(211011) == 3; }, kWait));
+  std::vector<RosterEntry> want{{0, 0, 611, false}};
+  for (const auto& r : p.heard)
+    if (r.id == 211011) want.push_back({0, Word(r.body, 4), Word(r.body, 0), false});
+  auto sorted = [](std::vector<RosterEntry> v) {
+    std::sort(v.begin(), v.end(), [](const RosterEntry& a, const RosterEntry& b) {
+      return std::tie(a.looker, a.chair) < std::tie(b.looker, b.chair);
+    });
+    return v;
+  };
+  want = sorted(want);
+  const RoomRoster roster(server.dir().path());
+  std::vector<RosterEntry> got;
+  EXPECT_TRUE(p.Until([&] { return (got = sorted(roster.Read())) == want; }, kWait)) << got.size() << " entries";
+  ASSERT_EQ(looker.Enter(0, 2, 1).reply_id, 210200u);
+  want.push_back({0, 2, 612, true});
+  EXPECT_TRUE(p.Until([&] { return (got = sorted(roster.Read())) == want; }, kWait)) << got.size() << " entries";
 }
 
 // Chair 0 of table 0, three robots, and the client's start.

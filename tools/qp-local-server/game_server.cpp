@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <random>
 
 #include "platform/messages/clock.h"
 #include "platform/text/wire_reader.h"
@@ -129,12 +131,25 @@ class GameServer::Exchange {
   bool answered_ = false;
 };
 
+namespace {
+
+// Opening the system's random source costs more than the rest of a server
+// with its tables; one source seeds every server of the process.
+uint32_t FreshSeed() {
+  static std::mutex lock;
+  static std::random_device source;
+  std::lock_guard<std::mutex> hold(lock);
+  return source();
+}
+
+}  // namespace
+
 GameServer::GameServer(const ServerSettings& settings)
     : settings_(settings),
       store_(settings.store_folder),
       roster_(settings.store_folder),
       safe_box_(&store_, settings.start_balance),
-      random_(std::random_device{}()) {
+      random_(FreshSeed()) {
   for (int t = 0; t < settings_.tables; ++t)
     tables_.push_back(std::make_unique<ServerTable>(
         t, settings_, [this](uint32_t session, uint32_t id, const std::string& body) { Send(session, id, body); },
@@ -152,7 +167,9 @@ void GameServer::Tick() {
 }
 
 void GameServer::PublishRoster() {
-  std::vector<RosterEntry> roster;
+  // Gathered every tick into a kept buffer: it rarely differs from the last.
+  std::vector<RosterEntry>& roster = gathered_;
+  roster.clear();
   for (auto& t : tables_) {
     for (int chair = 0; chair < 4; ++chair) {
       const TableSeat& s = t->seat(chair);
@@ -161,14 +178,14 @@ void GameServer::PublishRoster() {
     for (const TableLooker& l : t->lookers()) roster.push_back({t->number(), l.chair, l.user_id, true});
   }
   if (roster == published_) return;
-  published_ = roster;
+  published_.swap(roster);
   // The hall shows the robots too: their records go to the store as they sit.
   for (auto& t : tables_)
     for (int chair = 0; chair < 4; ++chair) {
       const TableSeat& s = t->seat(chair);
       if (s.kind == TableSeat::Kind::kRobot) StoreRobot(s, t->ChairScore(chair), t->ChairSilver(chair));
     }
-  if (!roster_.Write(roster)) ServerLog("cannot write the room's roster in %s", settings_.store_folder.c_str());
+  if (!roster_.Write(published_)) ServerLog("cannot write the room's roster in %s", settings_.store_folder.c_str());
 }
 
 GameServer::Profile& GameServer::LoadProfile(int32_t user_id, const std::string& wire) {

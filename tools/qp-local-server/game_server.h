@@ -155,6 +155,7 @@ class GameServer : public ServerHandler {
   UserStore store_;
   RoomRoster roster_;
   std::vector<RosterEntry> published_;
+  std::vector<RosterEntry> gathered_;
   SafeBoxStore safe_box_;
   std::mt19937 random_;
   bool skip_next_reply_ = false;

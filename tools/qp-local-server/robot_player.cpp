@@ -1,7 +1,9 @@
 #include "tools/qp-local-server/robot_player.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "rules/game_table.h"
@@ -62,10 +64,12 @@ bool ChooseRobotMove(CGameTable& table, int chair, ThrowRecord* record) {
 
   const PlayUnit last = state->lastPlay;
   if (state->lastPlayChair == table.GetPartnerChair(chair)) return false;
-  std::vector<PlayUnit> offers;
+  // At most one offer a search below: kept on the stack, a robot moves every turn.
+  std::array<PlayUnit, 16> found;
+  size_t offered = 0;
   auto offer = [&](auto find) {
     PlayUnit u = last;
-    if (find(&u) && table.CanBeat(last, u)) offers.push_back(u);
+    if (find(&u) && table.CanBeat(last, u) && offered < found.size()) found[offered++] = u;
   };
   offer([&](PlayUnit* u) { return table.FindSingleAbove(ids, n, hist, kOrderCounters, u); });
   offer([&](PlayUnit* u) { return table.FindPairAbove(ids, n, hist, kOrderCounters, u); });
@@ -81,6 +85,7 @@ bool ChooseRobotMove(CGameTable& table, int chair, ThrowRecord* record) {
   offer([&](PlayUnit* u) { return table.FindBombAbove(ids, n, hist, kOrderCounters, u); });
 
   // The cheapest first: plain kinds before strong ones, fewer cards, lower value.
+  const auto offers = std::span(found).first(offered);
   std::stable_sort(offers.begin(), offers.end(), [](const PlayUnit& a, const PlayUnit& b) {
     if (IsStrongKind(a.type) != IsStrongKind(b.type)) return !IsStrongKind(a.type);
     if (a.count != b.count) return a.count < b.count;

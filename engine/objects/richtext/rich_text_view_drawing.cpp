@@ -256,7 +256,7 @@ void RichTextView::DrawCellOn(Canvas* s, RichTextCell* cell) {
   s->SetFont(cell->height, (cell->flags & CELL_BOLD) ? 700 : 400, cell->font ? cell->font->face : "");
   s->SetUnderline((cell->flags & CELL_UNDERLINE) != 0);
   s->SetTextColour(cell->colour, 1.0);
-  s->DrawText(x, y, text);
+  s->DrawCharacter(x, y, text);
   ++rendered_cells_;
 }
 

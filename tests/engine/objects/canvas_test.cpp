@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -424,6 +426,101 @@ TEST_F(CanvasTest, TextIsDrawnInTheStyleColourAndClipped) {
   canvas_->DrawText(0, 0, nullptr);
   canvas_->DrawTextLines(nullptr, 0);
   canvas_->DrawFittedText(nullptr, 0, 0, 0);
+}
+
+// A cell's character drawn on its own takes no layout: it must come out as
+// the mark-up renderer draws it, pixel for pixel, over opaque and clear
+// pixels alike, wherever it is clipped or would wrap, in every style.
+TEST_F(CanvasTest, ACharacterDrawsThePixelsItsTextDraws) {
+  const char* const chars[] = {"A", "g", "W", " ", "<", ">", "*", "_", "中", "國", "　", "\xD6", "**", "\n", "a\n"};
+  const int32_t sizes[] = {-5, 0, 1, 2, 7, 12, 13, 16, 30, 64, 299, 300};
+  const char* const faces[] = {"", "宋体", "黑体", "Nope"};
+  const uint32_t colours[] = {0x0000ff, 0xff7d327d, 0x123456};
+  const double opacities[] = {1.0, 0.4, 0.0};
+  const int32_t pitches[] = {0, 3, -2, 40};
+  const int32_t lefts[] = {0, 20, -3};
+  const int32_t rights[] = {0, 10, 70};
+  const std::pair<int32_t, int32_t> places[] = {{2, 2},  {-5, -3}, {52, 30}, {34, 2},   {60, 2},
+                                                {2, 40}, {-20, 5}, {5, -20}, {20, 38}, {30, 12}};
+  constexpr int kW = 64, kH = 40;
+  // Half the pixels opaque: blending over a pixel differs from writing it.
+  auto backdrop = [](Canvas* c) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if ((x / 3 + y / 2) % 2) c->SetPixel(x, y, 0x00a0c0 + uint32_t(x * 3 + y));
+  };
+  Canvas old_way, new_way, plain;
+  old_way.Create(kW, kH, kNoColor, &renderer_);
+  new_way.Create(kW, kH, kNoColor, &renderer_);
+  plain.Create(kW, kH, kNoColor, &renderer_);
+  backdrop(&plain);
+  TextStyle own;
+  own.size = 20;
+  own.colour = 0x00ff00;
+  own.pitch = 5;
+  renderer_.SetStyle(&own);
+  uint32_t seed = 7;
+  auto pick = [&](size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int drawn = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const char* ch = chars[i < 15 * 12 ? i % 15 : pick(std::size(chars))];
+    TextStyle st;
+    const char* face = faces[pick(std::size(faces))];
+    std::strncpy(st.face, face, sizeof st.face - 1);
+    st.size = sizes[i < 15 * 12 ? i / 15 : pick(std::size(sizes))];
+    st.weight = pick(2) ? 700 : 400;
+    st.italic = int32_t(pick(2));
+    st.underline = int32_t(pick(2));
+    st.colour = colours[pick(std::size(colours))];
+    st.alpha = int32_t(255 * opacities[pick(std::size(opacities))]);
+    st.pitch = pitches[pick(std::size(pitches))];
+    st.row_space = int32_t(pick(3));
+    st.left_margin = lefts[pick(std::size(lefts))];
+    st.right_margin = rights[pick(std::size(rights))];
+    st.wrap = int32_t(pick(2));
+    const auto [x, y] = places[pick(std::size(places))];
+    old_way.Clear();
+    new_way.Clear();
+    backdrop(&old_way);
+    backdrop(&new_way);
+    old_way.SetTextStyle(&st);
+    new_way.SetTextStyle(&st);
+    // Closing tags read after a drawing go back to what it began with.
+    auto closed = [&] {
+      TextStyle out;
+      renderer_.ParseTag("/size;/color", 12);
+      renderer_.GetStyle(&out);
+      renderer_.SetStyle(&own);
+      renderer_.MeasureHeight(kW, "x");  // starts from its own style again
+      return out;
+    };
+    old_way.DrawText(x, y, ch);
+    TextStyle after_old, after_new;
+    renderer_.GetStyle(&after_old);
+    const TextStyle closed_old = closed();
+    new_way.DrawCharacter(x, y, ch);
+    renderer_.GetStyle(&after_new);
+    const TextStyle closed_new = closed();
+    ASSERT_EQ(closed_old.size, closed_new.size) << ch;
+    ASSERT_EQ(closed_old.colour, closed_new.colour) << ch;
+    const std::string what = std::string("'") + ch + "' size " + std::to_string(st.size) + " face '" + face +
+                             "' weight " + std::to_string(st.weight) + " italic " + std::to_string(st.italic) +
+                             " underline " + std::to_string(st.underline) + " alpha " + std::to_string(st.alpha) +
+                             " pitch " + std::to_string(st.pitch) + " margins " + std::to_string(st.left_margin) +
+                             "," + std::to_string(st.right_margin) + " wrap " + std::to_string(st.wrap) + " at " +
+                             std::to_string(x) + "," + std::to_string(y);
+    ASSERT_EQ(std::memcmp(old_way.GetPixels(), new_way.GetPixels(), size_t(kW) * kH * 4), 0) << what;
+    // Either way the renderer keeps its own style.
+    ASSERT_EQ(std::memcmp(&after_old, &after_new, sizeof after_old), 0) << what;
+    ASSERT_EQ(after_new.size, 20) << what;
+    ASSERT_EQ(after_new.colour, 0x00ff00u) << what;
+    drawn += std::memcmp(plain.GetPixels(), new_way.GetPixels(), size_t(kW) * kH * 4) != 0;
+  }
+  // Most cases draw something: not all are clipped away.
+  EXPECT_GT(drawn, 400);
 }
 
 TEST_F(CanvasTest, CentredTextAndLines) {
