@@ -55,6 +55,11 @@ void DisplayService::Serve() {
   backend_->Close();
 }
 
+void DisplayService::ServeLost() {
+  Msg m;
+  while (GetMessage(m)) DispatchMessage(m);
+}
+
 void DisplayService::Stop() {
   if (thread_ != 0) PostThreadMessage(thread_, WM_QUIT, 0, 0);
 }

@@ -26,6 +26,9 @@ class DisplayService {
   void Serve();
   // Any thread.
   void Stop();
+  // On the service thread, once the backend's connection is gone: serves
+  // until Stop(), refusing every call, and leaves the backend as it is.
+  void ServeLost();
 
   // Runs `fn` on the service thread and waits for it; false when the service
   // is not serving.

@@ -137,6 +137,7 @@ bool SdlDisplayBackend::Open() {
   // before the thread sleeps; X brings them on its connection, waited on once
   // the first window gives it; any other driver is polled.
   wake_ = name == "offscreen" || name == "dummy" ? Wake::kOwnCalls : name == "x11" ? Wake::kConnection : Wake::kPoll;
+  if (name == "x11") WatchForDisplayLoss();
   MessageQueue::Current().SetBeforeSleep([this] { PumpEvents(); });
   if (wake_ == Wake::kPoll) SetPumpPeriod(kPumpMs);
   return true;
@@ -164,12 +165,6 @@ void SdlDisplayBackend::WaitOnConnection(SDL_Window* window) {
   connection_fd_ = fd;
   waits_on_connection_ = true;
   SetPumpPeriod(kSlowPumpMs);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-    x_display_ = info.info.x11.display;
-    WatchForDisplayLoss(x_display_);
-  }
 }
 
 void SdlDisplayBackend::Close() {
@@ -190,7 +185,6 @@ void SdlDisplayBackend::Close() {
   TakeSnapshot();
   by_sdl_id_.clear();
   if (!lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  x_display_ = nullptr;
   open_ = false;
 }
 
@@ -490,7 +484,7 @@ bool SdlDisplayBackend::ReadSurface(HWND hwnd, MemorySurface& out) const {
   return ok;
 }
 
-bool SdlDisplayBackend::Lost() const { return x_display_ && DisplayLost(x_display_); }
+bool SdlDisplayBackend::Lost() const { return DisplayLost(); }
 
 void SdlDisplayBackend::PumpEvents() {
   if (!open_) return;

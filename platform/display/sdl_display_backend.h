@@ -19,8 +19,6 @@
 
 struct SDL_Window;
 
-struct _XDisplay;
-
 namespace plat {
 
 // What a press at (x, y) of a window with its own frame does there: an
@@ -88,8 +86,6 @@ class SdlDisplayBackend final : public DisplayBackend {
   Wake wake_ = Wake::kPoll;
   int connection_fd_ = -1;
   std::atomic<bool> waits_on_connection_{false};
-  // SDL's X connection, once a window gave it.
-  ::_XDisplay* x_display_ = nullptr;
   std::uintptr_t pump_timer_ = 0;
   std::uint32_t pump_period_ = 0;
   std::uint32_t last_event_tick_ = 0;

@@ -1,30 +1,23 @@
 #include "platform/display/x_display_loss.h"
 
 #include <X11/Xlib.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <set>
+
+#include "platform/display/display_service.h"
+#include "platform/messages/application.h"
+#include "platform/messages/message_queue.h"
 
 namespace plat {
 
 namespace {
 
-std::atomic<bool> g_told{false};
-
-// A lost connection is never closed (closing asks the server), so its address is not reused.
-std::mutex& LostLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::set<::Display*>& LostDisplays() {
-  static std::set<::Display*> lost;
-  return lost;
-}
+std::atomic<bool> g_lost{false};
 
 std::mutex& ActionLock() {
   static std::mutex lock;
@@ -36,54 +29,39 @@ std::function<void()>& Action() {
   return action;
 }
 
-// Returning tells Xlib not to exit; the connection stays marked as dead.
-void OnLost(::Display* display, void*) {
-  {
-    std::lock_guard<std::mutex> hold(LostLock());
-    LostDisplays().insert(display);
+[[noreturn]] int OnIoError(::Display* display) {
+  if (!g_lost.exchange(true)) {
+    const char* name = display ? DisplayString(display) : nullptr;
+    std::fprintf(stderr, "plat: the connection to the X display %s was lost; the program ends\n", name ? name : "");
+    std::function<void()> action;
+    {
+      std::lock_guard<std::mutex> hold(ActionLock());
+      action = Action();
+    }
+    if (action) action();
+    else kill(getpid(), SIGHUP);
   }
-  if (g_told.exchange(true)) return;
-  const char* name = display ? DisplayString(display) : nullptr;
-  std::fprintf(stderr, "plat: the connection to the X display %s was lost; the program ends\n", name ? name : "");
-  std::function<void()> action;
-  {
-    std::lock_guard<std::mutex> hold(ActionLock());
-    action = Action();
+  // The display thread keeps answering the UI thread (every call refused)
+  // while the program's work ends, and then ends the process itself: it
+  // cannot unwind through Xlib to where it would have returned.
+  DisplayService* service = GetDisplayService();
+  if (service && service->thread_id() == GetCurrentThreadId()) {
+    service->ServeLost();
+    EndAfterLostDisplay();
   }
-  if (action) action();
-  else kill(getpid(), SIGHUP);
-}
-
-std::set<::Display*>& Watched() {
-  static std::set<::Display*> watched;
-  return watched;
-}
-
-// Called first for every connection. Xlib's default exits by itself; a
-// watched connection's exit handler decides instead. A connection of a
-// library's own that is not watched (SDL keeps a second one) would exit when
-// this returns, so the thread stays here while the program ends.
-int OnIoError(::Display* display) {
-  bool watched = false;
-  {
-    std::lock_guard<std::mutex> hold(LostLock());
-    watched = Watched().count(display) != 0;
-  }
-  if (watched) return 0;
-  OnLost(display, nullptr);
+  // Any other thread that spoke to the server waits for the end.
   for (;;) pause();
 }
 
 }  // namespace
 
-void WatchForDisplayLoss(::Display* display) {
-  if (!display) return;
-  {
-    std::lock_guard<std::mutex> hold(LostLock());
-    Watched().insert(display);
-  }
+void WatchForDisplayLoss() {
   XSetIOErrorHandler(OnIoError);
-  XSetIOErrorExitHandler(display, OnLost, nullptr);
+  // Blocked, the signal only stays pending for this thread; the write fails.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 void SetDisplayLostAction(std::function<void()> action) {
@@ -91,9 +69,6 @@ void SetDisplayLostAction(std::function<void()> action) {
   Action() = std::move(action);
 }
 
-bool DisplayLost(::Display* display) {
-  std::lock_guard<std::mutex> hold(LostLock());
-  return LostDisplays().count(display) != 0;
-}
+bool DisplayLost() { return g_lost.load(); }
 
 }  // namespace plat

@@ -17,6 +17,7 @@ namespace plat {
 
 namespace {
 std::atomic<Application*> g_app{nullptr};
+std::atomic<int> g_ui_exit_code{-1};
 thread_local bool t_keep_to_the_end = false;
 
 // How the UI thread's work ended, shared with it: it may outlive RunApplication.
@@ -29,6 +30,12 @@ struct UiEnd {
 }  // namespace
 
 void KeepUiThreadToTheEnd() { t_keep_to_the_end = true; }
+
+void EndAfterLostDisplay() {
+  const int code = g_ui_exit_code.load();
+  std::fflush(nullptr);
+  _exit(code >= 0 ? code : 1);
+}
 
 Application::Application() {
   Application* expected = nullptr;
@@ -91,6 +98,7 @@ int RunApplication(int argc, char** argv) {
   auto end = std::make_shared<UiEnd>();
   std::thread ui([&code, &display, app, end] {
     code = app->RunUiThread();
+    g_ui_exit_code = code;
     ReleaseSdlThreadState();
     display.Stop();
     const bool keep = t_keep_to_the_end;

@@ -53,6 +53,11 @@ std::string ChooseDisplayBackend(const char* wanted, const char* x_display, cons
 // the engine can deadlock against its own message threads.
 void KeepUiThreadToTheEnd();
 
+// Ends the process from the display thread after its connection was lost:
+// with the UI thread's exit status once its work has ended, else 1. Neither
+// returns to its caller nor runs the program's exit handlers.
+[[noreturn]] void EndAfterLostDisplay();
+
 // Runs the registered application: the display service on this thread (the
 // backend ChooseDisplayBackend names from the environment), the application
 // on the UI thread. Returns the process's exit code.

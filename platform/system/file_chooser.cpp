@@ -135,7 +135,7 @@ class TransientKeeper {
     thread_ = std::thread([this, pid, parent] {
       ::Display* display = XOpenDisplay(nullptr);
       if (!display) return;
-      WatchForDisplayLoss(display);
+      WatchForDisplayLoss();
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (!stop_ && std::chrono::steady_clock::now() < deadline) {
         if (const ::Window w = WindowOfProcess(display, DefaultRootWindow(display), pid, 1)) {

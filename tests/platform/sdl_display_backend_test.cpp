@@ -133,39 +133,42 @@ std::string Property(const std::string& display, unsigned long id, const std::st
 // window's icon, not a generic one.
 // The X server going away is told once, and the program goes on to end as it
 // chooses: Xlib's own handler would exit() from the display thread while the
-// UI thread still runs. The dead connection is no longer waited on. SDL stays
-// bound to the dead server, so the scene runs in a process of its own.
+// UI thread still runs. The dead connection is no longer waited on nor asked
+// anything, and the display thread ends the process once the UI's work is
+// done (here with 1: no program gave its exit status). SDL stays bound to the
+// dead server, so the scene runs in a process of its own.
 void LoseTheXServer(const std::string& dir) {
   auto xvfb = std::make_unique<PrivateXServer>(dir + "xvfb-lost.txt", "800x600x24");
-  if (xvfb->display().empty()) std::_Exit(2);
+  if (xvfb->display().empty()) {
+    std::fprintf(stderr, "Xvfb did not start: %s\n", Read(dir + "xvfb-lost.txt").c_str());
+    std::_Exit(2);
+  }
   std::atomic<int> told{0};
   SetDisplayLostAction([&told] { ++told; });
-  bool waited = false, let_go = false;
   OnXDisplay(xvfb->display(), [&](SdlDisplayBackend& backend) {
     SizeWindow w;
     if (!w.CreateMessageOnly() || !CreateScreenSurface(w.handle(), 200, 100)) return;
-    waited = qp_test::WaitUntil([&] { return backend.WaitsOnConnection(); }, qp_test::milliseconds(5000));
+    const bool waited = qp_test::WaitUntil([&] { return backend.WaitsOnConnection(); }, qp_test::milliseconds(5000));
     xvfb.reset();
-    if (!qp_test::WaitUntil([&] { return told.load() > 0; }, qp_test::milliseconds(10000))) return;
-    let_go = qp_test::WaitUntil([&] { return !backend.WaitsOnConnection(); }, qp_test::milliseconds(5000));
-    // What the program does on its way out still returns.
+    const bool heard = qp_test::WaitUntil([&] { return told.load() > 0; }, qp_test::milliseconds(10000));
+    const bool let_go = qp_test::WaitUntil([&] { return !backend.WaitsOnConnection(); }, qp_test::milliseconds(5000));
+    // What the program does on its way out returns, refused.
     SizeWindow other;
-    if (other.CreateMessageOnly()) {
-      (void)CreateScreenSurface(other.handle(), 100, 100);
-      DestroyScreenSurface(other.handle());
-    }
+    const bool refused = other.CreateMessageOnly() && !CreateScreenSurface(other.handle(), 100, 100);
     DestroyScreenSurface(w.handle());
+    std::fprintf(stderr, "told %d, waited %d, heard %d, let go %d, refused %d\n", told.load(), waited, heard, let_go,
+                 refused);
   });
-  std::fprintf(stderr, "told %d, waited %d, let go %d\n", told.load(), waited, let_go);
-  std::_Exit(told.load() == 1 && waited && let_go ? 0 : 1);
+  std::fprintf(stderr, "the display thread came back\n");
+  std::_Exit(3);
 }
 
 TEST(SdlDisplayOnX, AnXServerThatGoesAwayIsToldOnceAndTheProgramGoesOn) {
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   TempDir tmp;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(LoseTheXServer(tmp.File("")), ::testing::ExitedWithCode(0),
-              "the connection to the X display :[0-9]+ was lost(.|\n)*told 1, waited 1, let go 1");
+  EXPECT_EXIT(LoseTheXServer(tmp.File("")), ::testing::ExitedWithCode(1),
+              "the connection to the X display :[0-9]+ was lost(.|\n)*told 1, waited 1, heard 1, let go 1, refused 1\n$");
 }
 
 TEST(SdlDisplayOnX, BoxesAreASplashOrADialogWithTheProgramsIcon) {
