@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/untraced.h"
 #include "platform/images/image_decoder.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // Every pixel's index names a palette entry. A check of every pixel, not of
 // the decoder: untraced, since under comparison tracing each pixel cost a
 // call into the fuzzer that tells it nothing.
-__attribute__((no_sanitize("coverage"))) bool IndicesNamePaletteEntries(const plat::DecodedImage& image,
+QP_UNTRACED bool IndicesNamePaletteEntries(const plat::DecodedImage& image,
                                                                           int count) {
   const size_t step = size_t(image.BytesPerPixel());
   const std::vector<uint8_t>& pixels = image.pixels;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/untraced.h"
 #include "rules/card_functions.h"
 #include "rules/game_table.h"
 #include "rules/rules_random.h"
@@ -41,7 +42,7 @@ struct PointsTable {
 // whose chair holds cards. The check's own branches are not the table's:
 // traced, each of them cost a call into the fuzzer on every step and told it
 // nothing.
-__attribute__((no_sanitize("coverage"))) void CheckBooks(CGameTable& t) {
+QP_UNTRACED void CheckBooks(CGameTable& t) {
   static const PointsTable table;
   const CardTableState* s = t.GetStateRecord();
   int points = s->trickPoints;
