@@ -34,6 +34,13 @@ class LoopbackHttpServer {
     return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
   }
+  // The page tests' page: all blue, each link a white block of 120 x 40, so
+  // that a picture tells where the page and its links were drawn.
+  static std::string BluePage(const std::string& body) {
+    return Answer(200, "<!DOCTYPE html><html><head><meta charset=\"gbk\"><style>body{margin:0;background:#2060c0}"
+                       "a{display:block;width:120px;height:40px;background:#fff}</style></head><body>" +
+                           body + "</body></html>");
+  }
   std::vector<std::string> RequestLines() {
     std::lock_guard<std::mutex> lock(mu_);
     return requests_;

@@ -90,13 +90,6 @@ bool Drive(RemoteEngine& engine, const std::function<bool()>& done, int ms = kWa
   return true;
 }
 
-std::string Page(const std::string& body) {
-  return LoopbackHttpServer::Answer(
-      200, "<!DOCTYPE html><html><head><meta charset=\"gbk\"><style>body{margin:0;background:#2060c0}"
-           "a{display:block;width:120px;height:40px;background:#fff}</style></head><body>" +
-               body + "</body></html>");
-}
-
 class PageHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,7 +121,7 @@ class PageHostTest : public ::testing::Test {
 };
 
 TEST_F(PageHostTest, TheTableServesPagesPicturesAndScriptsFromTheHost) {
-  LoopbackHttpServer server(Page("<a href=\"/x\">x</a>"));
+  LoopbackHttpServer server(LoopbackHttpServer::BluePage("<a href=\"/x\">x</a>"));
   Seen seen;
   QpPageView* view = View(&seen);
   const std::string url = "http://" + server.Host() + "/advert.htm";
@@ -167,7 +160,7 @@ TEST_F(PageHostTest, TheTableServesPagesPicturesAndScriptsFromTheHost) {
 // (a navigation's policy, whose owner looks at the view): the host serves it
 // inside its wait instead of queueing it behind the answer it waits for.
 TEST_F(PageHostTest, TheHostServesTheProgramWhileItWaitsForAPolicy) {
-  LoopbackHttpServer server(Page("<a href=\"/next\">x</a>"));
+  LoopbackHttpServer server(LoopbackHttpServer::BluePage("<a href=\"/next\">x</a>"));
   Seen seen;
   QpPageView* view = View(&seen);
   std::vector<int> had_page;
@@ -188,7 +181,7 @@ TEST_F(PageHostTest, TheHostServesTheProgramWhileItWaitsForAPolicy) {
 }
 
 TEST_F(PageHostTest, AHostThatDiesMidPageTellsItsViewsAndNoCallWaits) {
-  LoopbackHttpServer server(Page("x"));
+  LoopbackHttpServer server(LoopbackHttpServer::BluePage("x"));
   Seen seen, other;
   QpPageView* view = View(&seen);
   View(&other);
@@ -228,7 +221,7 @@ TEST(PageHostProcess, TheProgramsHostGoneLeavesNoticeViews) {
     void OnNavigateError(const std::string& url, int) override { failed.push_back(url); }
     std::vector<std::string> done, failed;
   } sink;
-  LoopbackHttpServer server(Page("x"));
+  LoopbackHttpServer server(LoopbackHttpServer::BluePage("x"));
   auto view = plat::CreatePageView();
   view->SetSink(&sink);
   view->SetSize(200, 120);

@@ -42,13 +42,6 @@ struct Sink : plat::WebViewSink {
   int drawn = 0;
 };
 
-std::string Page(const std::string& body) {
-  return LoopbackHttpServer::Answer(
-      200, "<!DOCTYPE html><html><head><meta charset=\"gbk\"><style>body{margin:0;background:#2060c0}"
-           "a{display:block;width:120px;height:40px;background:#fff}</style></head><body>" +
-               body + "</body></html>");
-}
-
 class PageViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,7 +61,7 @@ class PageViewTest : public ::testing::Test {
 };
 
 TEST_F(PageViewTest, APageLoadsWithItsHeadersAndIsDrawn) {
-  LoopbackHttpServer server(Page("<a href=\"/x\">页面</a>"));
+  LoopbackHttpServer server(LoopbackHttpServer::BluePage("<a href=\"/x\">页面</a>"));
   Sink sink;
   auto view = View(&sink);
   const std::string url = "http://" + server.Host() + "/advert.htm";
@@ -113,16 +106,17 @@ TEST_F(PageViewTest, UnreachablePagesAndHttpErrorsFail) {
   // Other schemes never load; a refused navigation sends nothing.
   view->Navigate("file:///etc/passwd", "", "");
   EXPECT_EQ(sink.failed.size(), 3u);
-  LoopbackHttpServer unseen(Page("x"));
+  LoopbackHttpServer unseen(LoopbackHttpServer::BluePage("x"));
   view->Navigate("http://" + unseen.Host() + "/refused", "", "");
   plat::test::PumpFor(200);
   EXPECT_TRUE(unseen.Requests().empty());
 }
 
 TEST_F(PageViewTest, LinksGoThroughThePolicyAndCommandsAreCancelled) {
-  LoopbackHttpServer server(Page("<a id=\"c\" href=\"qpzapp://memberclose/\">关闭</a><a href=\"/more\">关闭窗口</a>"
-                                 "<a href=\"qpzapp://changeclothing/\">关闭</a><script>function 刷新排名(){"
-                                 "location.href='qpzapp://ranked/';}</script>"));
+  LoopbackHttpServer server(LoopbackHttpServer::BluePage(
+      "<a id=\"c\" href=\"qpzapp://memberclose/\">关闭</a><a href=\"/more\">关闭窗口</a>"
+      "<a href=\"qpzapp://changeclothing/\">关闭</a><script>function 刷新排名(){"
+      "location.href='qpzapp://ranked/';}</script>"));
   Sink sink;
   auto view = View(&sink);
   const std::string url = "http://" + server.Host() + "/page";
@@ -155,7 +149,7 @@ TEST_F(PageViewTest, LinksGoThroughThePolicyAndCommandsAreCancelled) {
 }
 
 TEST_F(PageViewTest, ANewWindowLinkOpensHereOnlyOnceThePolicyLetsItGo) {
-  LoopbackHttpServer server(Page("<a target=\"_blank\" href=\"/refused-new\">甲</a>"
+  LoopbackHttpServer server(LoopbackHttpServer::BluePage("<a target=\"_blank\" href=\"/refused-new\">甲</a>"
                                  "<a target=\"_blank\" href=\"/new\">乙</a>"));
   Sink sink;
   auto view = View(&sink);
@@ -188,7 +182,7 @@ TEST_F(PageViewTest, ANewWindowLinkOpensHereOnlyOnceThePolicyLetsItGo) {
 }
 
 TEST_F(PageViewTest, RefreshReloadsAndPostedDataIsSent) {
-  LoopbackHttpServer server(Page("x"));
+  LoopbackHttpServer server(LoopbackHttpServer::BluePage("x"));
   Sink sink;
   auto view = View(&sink);
   const std::string url = "http://" + server.Host() + "/rank";
@@ -239,7 +233,7 @@ bool ShowsColour(plat::WebView& view, uint32_t rgb) {
 }
 
 TEST_F(PageViewTest, ViewsShownTogetherShareOneWebProcessAndOutliveEachOther) {
-  LoopbackHttpServer blue(Page("x"));
+  LoopbackHttpServer blue(LoopbackHttpServer::BluePage("x"));
   LoopbackHttpServer red(LoopbackHttpServer::Answer(200, "<html><body style=\"margin:0;background:#c02020\">y</body></html>"));
   Sink first_sink, second_sink;
   auto first = View(&first_sink);
@@ -299,7 +293,7 @@ TEST(DeferredPageEngine, AViewMadeBeforeTheEngineLoadsItsPageOnceItRuns) {
   ASSERT_FALSE(SharedXDisplay().empty());
   ScopedEnv no_driver("SDL_VIDEODRIVER", std::nullopt), display("DISPLAY", SharedXDisplay());
   plat::DeferPageEngine();
-  LoopbackHttpServer server(Page("<p>later</p>"));
+  LoopbackHttpServer server(LoopbackHttpServer::BluePage("<p>later</p>"));
   Sink sink;
   auto view = plat::CreatePageView();
   view->SetSink(&sink);
