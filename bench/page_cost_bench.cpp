@@ -98,7 +98,7 @@ Usage Between(const std::map<pid_t, Usage>& a, const std::map<pid_t, Usage>& b) 
     auto it = a.find(pid);
     const Usage earlier = it == a.end() ? Usage{} : it->second;
     d.cpu_s += later.cpu_s - earlier.cpu_s;
-    d.switches += later.switches - earlier.switches;
+    d.switches += later.SwitchesSince(earlier);
   }
   return d;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -69,7 +70,22 @@ inline double ResidentMB(pid_t pid) {
 struct Usage {
   double cpu_s = 0;
   long switches = 0;
+  // Each living thread's switches, by thread id.
+  std::map<pid_t, long> threads;
   bool ok = false;
+
+  // The switches since `earlier`, thread by thread: a thread that ended
+  // between the two readings took its count along, and the difference of the
+  // sums would go down, even below zero. What such a thread did in between is
+  // not seen; a thread started in between counts whole.
+  long SwitchesSince(const Usage& earlier) const {
+    long n = 0;
+    for (const auto& [tid, count] : threads) {
+      const auto it = earlier.threads.find(tid);
+      n += count - (it == earlier.threads.end() ? 0 : it->second);
+    }
+    return n;
+  }
 };
 
 // The CPU time (utime+stime) of a process's threads and the context
@@ -92,10 +108,13 @@ inline Usage UsageOf(pid_t pid) {
   for (const auto& task : fs::directory_iterator(base + "/task", ec)) {
     std::istringstream status(ReadFile(task.path() / "status"));
     std::string line;
+    long n = 0;
     while (std::getline(status, line)) {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        u.switches += std::atol(line.c_str() + line.find(':') + 1);
+        n += std::atol(line.c_str() + line.find(':') + 1);
     }
+    u.switches += n;
+    u.threads[static_cast<pid_t>(std::atol(task.path().filename().c_str()))] = n;
   }
   u.ok = true;
   return u;
