@@ -46,6 +46,9 @@ std::function<void()>& Action() {
   // cannot unwind through Xlib to where it would have returned.
   DisplayService* service = GetDisplayService();
   if (service && service->thread_id() == GetCurrentThreadId()) {
+    // A call the UI thread is waiting for may be what met the loss: it never
+    // returns, so its sender is answered now, as refused.
+    MessageQueue::Current().ReplyToRunningSends();
     service->ServeLost();
     EndAfterLostDisplay();
   }

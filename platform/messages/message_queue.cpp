@@ -159,11 +159,25 @@ void MessageQueue::HandleSent() {
       s->state = SentMessage::State::kRunning;
     }
     LRESULT result = 0;
+    running_.push_back(s);
     bool ok = WindowTable::Get().Call(s->hwnd, s->message, s->wParam, s->lParam, &result);
+    running_.pop_back();
     {
       std::lock_guard<std::mutex> lock(s->mu);
+      if (s->state != SentMessage::State::kRunning) continue;  // answered early
       s->state = ok ? SentMessage::State::kDone : SentMessage::State::kFailed;
       s->result = result;
+    }
+    s->sender->Wake();
+  }
+}
+
+void MessageQueue::ReplyToRunningSends() {
+  for (const std::shared_ptr<SentMessage>& s : running_) {
+    {
+      std::lock_guard<std::mutex> lock(s->mu);
+      if (s->state != SentMessage::State::kRunning) continue;
+      s->state = SentMessage::State::kFailed;
     }
     s->sender->Wake();
   }

@@ -136,6 +136,10 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // receiver takes the message: a message not yet taken is withdrawn (so it is
   // never handled later with stale arguments); one already being handled is
   // waited for. Called on this queue's thread.
+  // Answers the sent messages this thread is running now (nested ones too)
+  // as failed, so that their senders go on while the calls themselves cannot
+  // return, as Win32's ReplyMessage does for one. Answered ones stay as they are.
+  void ReplyToRunningSends();
   [[nodiscard]] bool SendTo(const std::shared_ptr<MessageQueue>& receiver, HWND hwnd, UINT message, WPARAM wParam,
               LPARAM lParam, std::uint32_t timeout_ms, LRESULT* result);
 
@@ -182,6 +186,8 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   mutable std::mutex mu_;  // guards the members up to timers_
   std::deque<Msg> posted_;
   std::deque<std::shared_ptr<SentMessage>> sent_;
+  // The sent messages this thread is running, innermost last.
+  std::vector<std::shared_ptr<SentMessage>> running_;
   std::vector<HWND> forgotten_;
   // Whether sent_ or forgotten_ may hold anything: set under the lock before
   // the wake-up, so that the owner skips the lock while both are empty.

@@ -338,5 +338,41 @@ TEST(MessageQueue, BeforeSleepHookTakesWhatASentCallLeftQueued) {
   EXPECT_EQ(w.count(WM_USER + 4), 1);
 }
 
+// A call that can never return (its thread met a fatal error inside it and
+// goes on in a loop of its own) answers its sender early, as refused; the
+// thread's later calls are answered as usual.
+TEST(MessageQueue, ACallThatCannotReturnAnswersItsSenderEarly) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  const ThreadId me = GetCurrentThreadId();
+  bool stuck = false, second = false;
+  w.on_message = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_USER + 2) {
+      second = true;
+      return 5;
+    }
+    if (message != WM_USER + 1) return 0;
+    MessageQueue::Current().ReplyToRunningSends();
+    // The loop that stands in for the call's return, until a second call came.
+    for (int i = 0; i < 500 && !second; ++i) WaitMessage(20);
+    stuck = second;
+    PostThreadMessage(me, WM_USER + 3, 0, 0);
+    return 1;
+  };
+  std::promise<bool> first;
+  std::thread caller([&] {
+    LRESULT r = 0;
+    first.set_value(SendMessageTimeout(w.handle(), WM_USER + 1, 0, 0, 10000, &r));
+    // Bounded: a thread still in the first call would never answer it.
+    EXPECT_TRUE(SendMessageTimeout(w.handle(), WM_USER + 2, 0, 0, 5000, &r));
+    EXPECT_EQ(r, 5);
+  });
+  // Bounded only so that a sender never answered fails instead of hanging.
+  EXPECT_TRUE(WaitMessage(20000));
+  caller.join();
+  EXPECT_TRUE(stuck);
+  EXPECT_FALSE(first.get_future().get()) << "the call was not answered as refused";
+}
+
 }  // namespace
 }  // namespace plat
