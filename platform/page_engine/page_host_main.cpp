@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,7 +122,8 @@ struct HostView {
   static HostView* Of(void* owner) { return static_cast<HostView*>(owner); }
 
   static int Decide(void* owner, const char* uri, int own, int new_window) {
-    const uint32_t seq = ++g_seq;
+    // Apart from the program's numbers, which a wait of the host's may await beside it.
+    const uint32_t seq = 0x80000000u | ++g_seq;
     g_channel->Send(MessageWriter(kDecide).U32(seq).U32(Of(owner)->id).Str(uri).U32(own).U32(new_window).Done());
     Message answer;
     if (!WaitFor(kDecideAnswer, seq, &answer)) return QP_PAGE_REFUSE;
@@ -339,7 +341,7 @@ bool Handle(const Message& m) {
       const int w = r.I32(), h = r.I32(), timeout = r.I32();
       if (!r.Whole() || !Sane(w, h)) return false;
       const double ms = g_api->time_bare_load(uri.c_str(), w, h, timeout, BareLoaded, &load);
-      Reply(load.seq, ms < 0 ? -1 : static_cast<int32_t>(ms * 1000.0));
+      Reply(load.seq, ms < 0 ? -1 : static_cast<int32_t>(std::min(ms * 1000.0, double(INT32_MAX))));
       return true;
     }
     case kMessageBox: {
@@ -429,8 +431,9 @@ int main(int argc, char** argv) {
     std::vector<pollfd> fds;
     fds.push_back(pollfd{channel.Fd(), POLLIN, 0});
     for (int i = 0; i < count; ++i) fds.push_back(pollfd{engine[i].fd, engine[i].events, 0});
-    // Messages read ahead during a wait need no poll.
-    if (!g_queued.empty()) timeout = 0;
+    // Messages read ahead during a wait need no poll, nor do whole ones a
+    // wait left in the channel's buffer.
+    if (!g_queued.empty() || channel.Ready()) timeout = 0;
     if (poll(fds.data(), fds.size(), timeout) < 0) {
       for (pollfd& p : fds) p.revents = 0;
     }

@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <deque>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -28,6 +31,9 @@ constexpr int kStartWaitMs = 30000;
 constexpr int kAnswerWaitMs = 5000;
 // Beyond a wait the host keeps itself (a script's, a bare load's).
 constexpr int kGraceMs = 5000;
+
+// How long to wait for a call that itself may take `ms`: a little more, and never past an int.
+int WaitBeyond(int64_t ms) { return static_cast<int>(std::clamp<int64_t>(ms, 0, INT_MAX - kGraceMs) + kGraceMs); }
 
 struct RemoteView {
   RemoteEngine::Impl* engine = nullptr;
@@ -60,6 +66,8 @@ struct RemoteEngine::Impl {
   std::map<uint32_t, RemoteView*> views;
   // Replies some caller waits for, and those come for them.
   std::set<uint32_t> awaited;
+  // The host's news that came while a call waited, for the loop.
+  std::deque<Message> deferred;
   std::map<uint32_t, Message> replies;
   struct Bare {
     void (*loaded)(void*);
@@ -225,18 +233,33 @@ struct RemoteEngine::Impl {
     }
   }
 
-  // Whatever whole messages are read; true when there were any.
-  bool HandleAll() {
+  void HandleOrDrop(const Message& m) {
+    if (Handle(m)) return;
+    char what[96];
+    std::snprintf(what, sizeof what, "it sent a message that makes no sense: kind %u, %zu bytes", m.kind,
+                  m.body.size());
+    Drop(what);
+  }
+
+  // Whatever whole messages are read; true when there were any. While a call
+  // waits for its answer only what the host itself waits on is served: a
+  // page's news reaches its owner from the loop, since an owner may free the
+  // very view the waiting call is about.
+  bool HandleAll(bool in_wait = false) {
     bool any = false;
     Message m;
+    while (!in_wait && !dead && !deferred.empty()) {
+      m = std::move(deferred.front());
+      deferred.pop_front();
+      any = true;
+      HandleOrDrop(m);
+    }
     while (!dead && channel.Take(&m)) {
       any = true;
-      if (!Handle(m)) {
-        char what[96];
-        std::snprintf(what, sizeof what, "it sent a message that makes no sense: kind %u, %zu bytes", m.kind,
-                      m.body.size());
-        Drop(what);
-      }
+      if (in_wait && m.kind != kReply && m.kind != kDecide && m.kind != kBareLoaded)
+        deferred.push_back(std::move(m));
+      else
+        HandleOrDrop(m);
     }
     if (!dead && !channel.Open()) Drop(channel.Why());
     return any;
@@ -254,7 +277,7 @@ struct RemoteEngine::Impl {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     bool got = false;
     for (;;) {
-      HandleAll();
+      HandleAll(true);
       auto it = replies.find(seq);
       if (it != replies.end()) {
         *out = std::move(it->second);
@@ -345,7 +368,8 @@ QpPageView* RemoteEngine::ViewNew(const QpPageViewEvents* events) {
 
 int RemoteEngine::LoopPrepare(QpPollFd* fds, int max, int* timeout_ms) {
   Impl& d = *impl_;
-  *timeout_ms = d.tell_gone || d.channel.Ready() ? 0 : -1;
+  // A dropped host's buffered messages are never read: they must not keep the thread awake.
+  *timeout_ms = d.tell_gone || (!d.dead && (d.channel.Ready() || !d.deferred.empty())) ? 0 : -1;
   if (d.dead || max < 1) return 0;
   fds[0] = QpPollFd{d.channel.Fd(), POLLIN, 0};
   return 1;
@@ -355,7 +379,7 @@ int RemoteEngine::LoopDispatch(const QpPollFd* fds, int count) {
   Impl& d = *impl_;
   bool ran = d.TellGone();
   if (d.dead) return ran;
-  if ((count > 0 && fds[0].revents) || d.channel.Ready()) {
+  if ((count > 0 && fds[0].revents) || d.channel.Ready() || !d.deferred.empty()) {
     if (count > 0 && fds[0].revents) d.Read(0);
     ran = d.HandleAll() || ran;
   }
@@ -369,7 +393,7 @@ double RemoteEngine::TimeBareLoad(const char* uri, int width, int height, int ti
   const uint32_t seq = ++d.next_seq;
   d.bare_loads[seq] = Impl::Bare{loaded, data};
   const int us = d.Ask(seq, MessageWriter(kBareLoad).U32(seq).Str(uri).I32(width).I32(height).I32(timeout_ms).Done(),
-                       timeout_ms + kGraceMs, -1);
+                       WaitBeyond(timeout_ms), -1);
   d.bare_loads.erase(seq);
   return us < 0 ? -1 : us / 1000.0;
 }
@@ -432,7 +456,7 @@ int TRunScriptAndWait(QpPageView* view, const char* script, unsigned wait_ms) {
   RemoteEngine::Impl* e = v->engine;
   const uint32_t seq = ++e->next_seq;
   return e->Ask(seq, MessageWriter(kRunScriptWait).U32(seq).U32(v->id).Str(script).U32(wait_ms).Done(),
-                static_cast<int>(wait_ms) + kGraceMs, 0);
+                WaitBeyond(wait_ms), 0);
 }
 void TRunScript(QpPageView* view, const char* script) {
   RemoteView* v = Of(view);

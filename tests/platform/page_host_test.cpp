@@ -425,6 +425,44 @@ TEST(PageHostMessages, APolicyIsAnsweredWhileTheProgramWaitsForAScript) {
   Api().view_free(view);
 }
 
+// A page's news that comes while a call waits for its answer reaches the
+// owner from the loop afterwards: an owner may free the very view the
+// waiting call is about.
+TEST(PageHostMessages, APagesNewsDuringAWaitReachesItsOwnerFromTheLoop) {
+  FakeHost fake;
+  RemoteEngine engine(fake.program, 0);
+  Seen seen;
+  QpPageView* view = engine.ViewNew(&seen.events);
+  std::vector<std::string> finished_in_wait;
+  seen.decide = [&](const std::string&) {
+    finished_in_wait = seen.finished;
+    return QP_PAGE_GO;
+  };
+  std::thread host([&] {
+    plat::page_host::Channel channel(dup(fake.host), -1);
+    Message m;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m.kind != kRunScriptWait && std::chrono::steady_clock::now() < until)
+      if (!channel.Take(&m) && !channel.Receive(100)) break;
+    const uint32_t seq = MessageReader(m).U32();
+    channel.Send(MessageWriter(kLoadFinished).U32(1).Str("http://a/").U32(200).Done());
+    channel.Send(MessageWriter(kDecide).U32(0x80000001u).U32(1).Str("http://b/").U32(0).U32(0).Done());
+    channel.Send(MessageWriter(kReply).U32(seq).I32(7).Str("").Done());
+  });
+  EXPECT_EQ(Api().run_script_and_wait(view, "0", 3000), 7);
+  host.join();
+  EXPECT_TRUE(finished_in_wait.empty()) << "the news reached the owner inside the wait";
+  EXPECT_TRUE(seen.finished.empty());
+  QpPollFd fd{};
+  int timeout = -1;
+  const int n = engine.LoopPrepare(&fd, 1, &timeout);
+  EXPECT_EQ(timeout, 0) << "the news waits, but the loop would sleep";
+  engine.LoopDispatch(&fd, n);
+  EXPECT_EQ(seen.finished, std::vector<std::string>{"http://a/"});
+  EXPECT_TRUE(engine.Alive());
+  Api().view_free(view);
+}
+
 }  // namespace
 
 namespace {
