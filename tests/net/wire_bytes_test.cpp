@@ -56,6 +56,8 @@ const Link kLinks[] = {
     {"aes128 no crc", 128, QRX_CIPHER_AES, 0, 0, 4000},   {"aes128 frag 37", 128, QRX_CIPHER_AES, 0, 1, 37},
     {"plain", 128, 0, 0, 1, 4000},                        {"aes128 zlib", 128, QRX_CIPHER_AES, QRX_COMPRESS_ZLIB, 1, 4000},
     {"plain zlib", 128, 0, QRX_COMPRESS_ZLIB, 1, 4000},   {"aes192 frag 16", 192, QRX_CIPHER_AES, 0, 1, 16},
+    {"aes128 frag 84", 128, QRX_CIPHER_AES, 0, 1, 84},    {"aes256 frag 100", 256, QRX_CIPHER_AES, 0, 1, 100},
+    {"aes128 frag 1000", 128, QRX_CIPHER_AES, 0, 1, 1000},
 };
 
 // 3919 is the last body of one AES packet of 4000 and 3920 the first of two;
