@@ -14,6 +14,20 @@
 
 QrxPeer::~QrxPeer() { FreeMessageBody(&reply_slot); }
 
+namespace {
+
+// Takes n numbers from a peer's counter, the first of them the one after the
+// value returned. A peer's sends are made one at a time anyway (their packets
+// would interleave on the socket otherwise), so this needs no locked
+// instruction, which costs as much as the heads of a message.
+uint32_t TakeNumbers(std::atomic<uint32_t>& counter, uint32_t n) {
+  const uint32_t last = counter.load(std::memory_order_relaxed);
+  counter.store(last + n, std::memory_order_relaxed);
+  return last;
+}
+
+}  // namespace
+
 CQrxPacketCore::CQrxPacketCore(const uint8_t* key, int key_bits, uint32_t cipher_flags,
                                uint32_t compress_flags, int always_crc, size_t max_fragment)
     : always_crc_(always_crc),
@@ -225,7 +239,7 @@ int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, 
   QrxPacketHeader h{};
   h.type = kQrxTypeMessage;
   h.reply_wanted = wait_flag;
-  h.message_id = peer.message_counter.fetch_add(1) + 1;
+  h.message_id = TakeNumbers(peer.message_counter, 1) + 1;
   if (wait_flag) ResetReply(peer, h.message_id);
   uint32_t index = 0;
   uint8_t* piece = nullptr;
@@ -233,7 +247,7 @@ int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, 
   bool more = false;
   int got;
   while ((got = next(&piece, &n, &more)) > 0) {
-    h.serial = peer.serial_counter.fetch_add(1) + 1;
+    h.serial = TakeNumbers(peer.serial_counter, 1) + 1;
     h.fragment_index = ++index;
     h.last_flag = more ? 0 : 1;
     if (!send(h, piece, n, crc_flag || always_crc_)) return 0;
@@ -340,10 +354,10 @@ int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_f
   QrxPacketHeader h{};
   h.type = kQrxTypeMessage;
   h.reply_wanted = wait_flag;
-  h.message_id = peer.message_counter.fetch_add(1) + 1;
+  h.message_id = TakeNumbers(peer.message_counter, 1) + 1;
   if (wait_flag) ResetReply(peer, h.message_id);
   // The message's serials are taken at once.
-  WriteHeads(wire, h, peer.serial_counter.fetch_add(static_cast<uint32_t>(packets)), crc_flag || always_crc_);
+  WriteHeads(wire, h, TakeNumbers(peer.serial_counter, static_cast<uint32_t>(packets)), crc_flag || always_crc_);
   if (packets == 1) return SendAll(peer, wire.Data(), size) == size ? 1 : 0;
   // Several packets as one gathered piece: an owner that looks at what it is
   // handed packet by packet still finds them by their length words.
