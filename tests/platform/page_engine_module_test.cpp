@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/system/page_engine.h"
+#include "platform/system/page_engine_files.h"
 #include "platform/system/page_engine_state.h"
 #include "private_x_server.h"
 
