@@ -275,6 +275,17 @@ struct FakeHost {
     }
     ASSERT_EQ(sendmsg(host, &msg, MSG_NOSIGNAL), ssize_t(bytes.size()));
   }
+  // Whether the program sent a message of `kind` (within 5 s).
+  bool Hears(uint8_t kind) const {
+    plat::page_host::Channel channel(dup(host));
+    Message m;
+    for (int i = 0; i < 50; ++i) {
+      channel.Receive(100);
+      while (channel.Take(&m))
+        if (m.kind == kind) return true;
+    }
+    return false;
+  }
 };
 
 std::string Frame(const Message& m) {
@@ -394,14 +405,7 @@ TEST(PageHostMessages, APictureComesThroughTheMemoryPassed) {
   EXPECT_EQ(seen.pixels, (std::vector<uint32_t>{0x100, 0x101, 0x104, 0x105}));
   EXPECT_TRUE(engine.Alive());
   // The host hears the picture was read, and may draw again.
-  plat::page_host::Channel host(dup(fake.host));
-  Message m;
-  bool taken = false;
-  for (int i = 0; i < 50 && !taken; ++i) {
-    host.Receive(100);
-    while (host.Take(&m)) taken = taken || m.kind == kPictureTaken;
-  }
-  EXPECT_TRUE(taken);
+  EXPECT_TRUE(fake.Hears(kPictureTaken));
   munmap(p, 32);
   Api().view_free(view);
 }
@@ -503,14 +507,7 @@ TEST(PageHostMessages, ACallOverTheLimitIsRefusedAloneAndItsPageFails) {
   EXPECT_TRUE(engine.Alive());
   // What comes after still goes.
   Api().load(view, "http://a/", "");
-  plat::page_host::Channel host(dup(fake.host));
-  Message m;
-  bool load = false;
-  for (int i = 0; i < 50 && !load; ++i) {
-    host.Receive(100);
-    while (host.Take(&m)) load = load || m.kind == kLoad;
-  }
-  EXPECT_TRUE(load);
+  EXPECT_TRUE(fake.Hears(kLoad));
   Api().view_free(view);
 }
 
