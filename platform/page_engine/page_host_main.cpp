@@ -93,7 +93,7 @@ bool WaitFor(uint8_t kind, uint32_t seq, Message* out) {
     if (have) {
       if (m.kind == kind || m.kind == kDecideAnswer || m.kind == kBareLoadedAck) {
         const uint32_t for_seq = MessageReader(m).U32();
-        if (!g_awaited.count(for_seq) || g_answers.count(for_seq) ||
+        if (m.fd || !g_awaited.count(for_seq) || g_answers.count(for_seq) ||
             (for_seq == seq && m.kind != kind)) {
           std::fprintf(stderr, "plat: the page host had an answer nobody asked for (kind %u)\n", m.kind);
           End("the program's messages make no sense");
@@ -256,6 +256,8 @@ bool Sane(int w, int h) { return w >= 1 && h >= 1 && w <= kMaxPictureSide && h <
 // One of the program's messages; false when it made no sense.
 bool Handle(const Message& m) {
   MessageReader r(m);
+  // The program passes no descriptors.
+  if (m.fd) return false;
   if (m.kind == kStart) {
     const uint32_t seq = r.U32();
     const std::string display = r.Str();
