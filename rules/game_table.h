@@ -165,9 +165,14 @@ class CGameTable : public CCardGameTable {
                  const int32_t* counts, int groups);
 
   int HandCount(int chair);
+  // HandCount(chair) > 0, without counting past the first card.
+  bool HoldsCards(int chair);
   void ReadTurnTimes();
 
   std::unique_ptr<CardTableState> m_state;
+  // By id, the deck position the last deal gave the card (-1 before a deal):
+  // where FindCardRecord looks first.
+  int8_t m_cardAt[kCardRecordCount];
   int32_t m_laterSeconds = 30;   // every turn after the first
   int32_t m_firstSeconds = 40;   // the first turn of a game
   int32_t m_history[kChairSlots][kHistoryGames] = {};
