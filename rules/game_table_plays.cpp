@@ -19,11 +19,12 @@ PlayUnit MakeUnit(uint32_t type, uint32_t mask, uint32_t value, int count) {
   return unit;
 }
 
-// The finders work on a copy of at most a hand's worth of ids.
-void CopyWork(const int32_t* ids, int n, int32_t (&work)[kHandMax]) {
+// The finders work on a copy of at most a hand's worth of ids; returns how
+// many were copied.
+int CopyWork(const int32_t* ids, int n, int32_t (&work)[kHandMax]) {
   const int m = std::clamp(n, 0, kHandMax);
   std::copy(ids, ids + m, work);
-  std::fill(work + m, work + kHandMax, -1);
+  return m;
 }
 
 uint32_t SameSuit510KValue(int32_t suit) {
@@ -110,10 +111,9 @@ int CGameTable::TakeCardsOfOrder(int32_t* target, int targetCap, int32_t* source
 int CGameTable::TakeGroups(const int32_t* ids, int n, PlayUnit* out, const int32_t* orders,
                            const int32_t* counts, int groups) {
   int32_t work[kHandMax];
-  CopyWork(ids, n, work);
+  const int m = CopyWork(ids, n, work);
   for (int g = 0; g < groups; ++g)
-    if (TakeCardsOfOrder(out->ids, kPlayUnitIds, work, kHandMax, orders[g], counts[g]) !=
-        counts[g])
+    if (TakeCardsOfOrder(out->ids, kPlayUnitIds, work, m, orders[g], counts[g]) != counts[g])
       return 0;
   return 1;
 }

@@ -37,7 +37,8 @@ int CGameTable::OnThrow(ThrowRecord* record) {
   const bool open = state->lastPlayChair == -1;
   const PlayUnit& last = state->lastPlay;
   CandidateList found{};
-  if (!FindHintPlays(chair, play.ids, kHandMax, &found, open ? PlayUnit{} : last, play.type))
+  // Read as the first count ids alone: the -1 after them is no card.
+  if (!FindHintPlays(chair, play.ids, count, &found, open ? PlayUnit{} : last, play.type))
     return 0;
   // Whatever the thrower claims, only a reading of the cards themselves is
   // compared and stored.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -515,6 +516,47 @@ TEST(PlayRules, OrdersAreWhatTheCardFunctionsSayAtTheTimeOfAsking) {
     ASSERT_EQ(source, wantSource) << "round " << round;
   }
   InstallCardFunctions(own);
+}
+
+// A throw's cards are read as its count of ids: the same readings as the
+// whole hand's worth of places with -1 after the cards, over random cards,
+// levels, type masks and plays to beat.
+TEST(PlayRules, ReadingsOfTheCardsAloneAreThoseOfAFullHandOfPlaces) {
+  GameTable game;
+  std::mt19937 rng(2027);
+  std::vector<int32_t> deck(108);
+  for (int32_t id = 0; id < 108; ++id) deck[id] = id;
+  PlayUnit last = NoPlay();
+  int read = 0;
+  for (int round = 0; round < 4000; ++round) {
+    game.SetHighValue(1 + static_cast<int32_t>(rng() % 13));
+    std::shuffle(deck.begin(), deck.end(), rng);
+    // Any cards, cards of a few ranks, cards of one rank: so that pairs,
+    // groups, runs and bombs are met as well as no play at all.
+    const int want = 1 + static_cast<int>(rng() % (round % 3 ? 8 : 27));
+    const int32_t rank = static_cast<int32_t>(rng() % 15) + 1;
+    int32_t ids[kHandMax];
+    std::fill(std::begin(ids), std::end(ids), -1);
+    for (int i = 0, k = 0; i < want && k < 108; ++k) {
+      const int32_t v = CardValue(deck[k], 0);
+      if (round % 3 == 0 || (round % 3 == 1 && v % 4 == rank % 4) || (round % 3 == 2 && v == rank)) ids[i++] = deck[k];
+    }
+    const int n = static_cast<int>(std::find(std::begin(ids), std::end(ids), -1) - std::begin(ids));
+    const uint32_t mask = rng() % 3 ? kPlayAllTypes : static_cast<uint32_t>(rng()) & kPlayAllTypes;
+    CandidateList alone{}, placed{};
+    const int a = game.FindHintPlays(0, ids, n, &alone, last, mask);
+    const int b = game.FindHintPlays(0, ids, kHandMax, &placed, last, mask);
+    ASSERT_EQ(a, b) << "round " << round;
+    ASSERT_EQ(alone.count, placed.count) << "round " << round;
+    ASSERT_EQ(std::memcmp(alone.units, placed.units, sizeof(PlayUnit) * static_cast<size_t>(alone.count)), 0)
+        << "round " << round;
+    if (alone.count > 0) {
+      ++read;
+      if (rng() % 2) last = alone.units[rng() % alone.count];
+    }
+    if (rng() % 5 == 0) last = NoPlay();
+  }
+  EXPECT_GT(read, 1000);
 }
 
 TEST(PlayRules, FindersStayWithinAHandOfIds) {
