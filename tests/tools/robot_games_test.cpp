@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "tests/rules/game_driver.h"
 #include "tools/qp-local-server/robot_player.h"
@@ -51,10 +53,52 @@ void AddTable(GameTable& t, Digest* d) {
   }
 }
 
+// A player who leads and follows with any play its hand holds, picked at
+// random: so that the robots meet runs, pair runs, groups and bombs.
+bool PickedMove(GameTable& t, int chair, std::mt19937& rng, ThrowRecord* record) {
+  const CardTableState* s = t.GetStateRecord();
+  int32_t ids[kHandMax];
+  const int n = t.GetChairHand(chair, ids);
+  int32_t hist[kOrderCounters] = {};
+  t.CountCardOrders(ids, n, hist, kOrderCounters);
+  const PlayUnit last = s->lastPlayChair == -1 ? PlayUnit{} : s->lastPlay;
+  std::vector<PlayUnit> offers;
+  auto keep = [&](auto find) {
+    PlayUnit u = last;
+    if (find(&u)) offers.push_back(u);
+  };
+  keep([&](PlayUnit* u) { return t.FindSingleAbove(ids, n, hist, kOrderCounters, u); });
+  keep([&](PlayUnit* u) { return t.FindPairAbove(ids, n, hist, kOrderCounters, u); });
+  for (int length = 3; length <= 12; ++length) {
+    keep([&](PlayUnit* u) { return t.FindSingleRunAbove(ids, n, hist, kOrderCounters, u, length); });
+    keep([&](PlayUnit* u) { return t.FindPairRunAbove(ids, n, hist, kOrderCounters, u, length); });
+  }
+  for (int cards = 3; cards <= 8; ++cards)
+    keep([&](PlayUnit* u) { return t.FindSameValueGroupAbove(ids, n, hist, kOrderCounters, u, cards); });
+  keep([&](PlayUnit* u) { return t.FindMixed510K(ids, n, hist, kOrderCounters, u); });
+  keep([&](PlayUnit* u) { return t.FindSameSuit510KAbove(ids, n, hist, kOrderCounters, u); });
+  keep([&](PlayUnit* u) { return t.FindJokerPairAbove(ids, n, hist, kOrderCounters, u); });
+  keep([&](PlayUnit* u) { return t.FindBombAbove(ids, n, hist, kOrderCounters, u); });
+  // Pair runs and bombs first: the robots answer them least often otherwise.
+  std::shuffle(offers.begin(), offers.end(), rng);
+  std::stable_partition(offers.begin(), offers.end(),
+                        [](const PlayUnit& u) { return u.type == kPlayPairRun || u.type == kPlayBomb; });
+  for (const PlayUnit& u : offers) {
+    ThrowRecord r{};
+    r.chair = chair;
+    r.play = u;
+    if (!t.OnThrow(&r)) continue;
+    *record = r;
+    return true;
+  }
+  return false;
+}
+
 // Games as the server runs them: the robot's move, else a pass; now and then
 // a hand is dealt anew from the table's own cards to vary what the searches meet.
 struct Tally {
   int games = 0, plays = 0, passes = 0, dealtAnew = 0;
+  int met[10] = {};  // robot turns by the type bit of the play to beat
 };
 
 void PlayTable(uint64_t seed, int games, Digest* d, Tally* tally, plat::ManualClock* clock) {
@@ -77,11 +121,16 @@ void PlayTable(uint64_t seed, int games, Digest* d, Tally* tally, plat::ManualCl
       std::vector<int32_t> deck(kCardRecordCount);
       for (int i = 0; i < kCardRecordCount; ++i) deck[i] = s->cards[i].id;
       std::shuffle(deck.begin(), deck.end(), shuffle);
-      size_t at = 0;
-      for (auto& h : hands) {
-        const size_t n = 5 + shuffle() % 23;
-        h.assign(deck.begin() + long(at), deck.begin() + long(at + n));
-        at += n;
+      // Now and then hands of neighbouring ranks, rich in pair runs and bombs.
+      if (shuffle() % 2)
+        std::stable_sort(deck.begin(), deck.end(),
+                         [](int32_t a, int32_t b) { return CardValue(a, 0) < CardValue(b, 0); });
+      size_t sizes[4], dealt = 0;
+      for (size_t& n : sizes) dealt += n = 5 + shuffle() % 23;
+      size_t at = shuffle() % (kCardRecordCount - dealt + 1);
+      for (int c = 0; c < 4; ++c) {
+        hands[c].assign(deck.begin() + long(at), deck.begin() + long(at + sizes[c]));
+        at += sizes[c];
       }
       SetHands(t, hands);
       ++tally->dealtAnew;
@@ -93,7 +142,11 @@ void PlayTable(uint64_t seed, int games, Digest* d, Tally* tally, plat::ManualCl
       const int chair = t.GetCurrentChair();
       ASSERT_TRUE(chair >= 0 && chair < 4);
       ThrowRecord r{};
-      if (ChooseRobotMove(t, chair, &r)) {
+      // Chairs 0 and 1 play as a person would half the time, the robots otherwise.
+      const bool picked = chair < 2 && shuffle() % 2 == 0;
+      if (!picked && s->lastPlayChair != -1)
+        for (int bit = 0; bit < 10; ++bit) tally->met[bit] += (s->lastPlay.type >> bit) & 1;
+      if (picked ? PickedMove(t, chair, shuffle, &r) : ChooseRobotMove(t, chair, &r)) {
         d->Add(r);
         t.ApplyPlay(&r);
         over = t.AfterPlay(&r) == 1;
@@ -128,7 +181,9 @@ TEST(RobotGames, PlayAsTheyWereRecorded) {
   EXPECT_EQ(tally.games, 144);
   EXPECT_GT(tally.dealtAnew, 20);
   EXPECT_GT(tally.passes, 1000);
-  EXPECT_EQ(d.h, 17490966893611311361ull) << tally.plays << " plays, " << tally.passes << " passes";
+  // Runs, pair runs, bombs, groups, both kinds of 510K and the joker pair.
+  for (int bit : {2, 3, 4, 5, 6, 7, 8}) EXPECT_GT(tally.met[bit], 30) << "type bit " << bit;
+  EXPECT_EQ(d.h, 5076605099407107174ull) << tally.plays << " plays, " << tally.passes << " passes";
 }
 
 }  // namespace
