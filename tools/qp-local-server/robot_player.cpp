@@ -73,24 +73,31 @@ bool ChooseRobotMove(CGameTable& table, int chair, ThrowRecord* record) {
   constexpr size_t kOffersMax = 16;
   std::array<PlayUnit, kOffersMax + 1> found;
   size_t offered = 0;
-  auto offer = [&](auto find) {
+  // beats: the types the search's plays may beat. A play that may not beat
+  // the last one is never offered, so its search is not made.
+  auto offer = [&](uint32_t beats, auto find) {
+    if ((beats & last.type) == 0) return;
     PlayUnit& u = found[offered];
     u = last;
     if (find(&u) && table.CanBeat(last, u) && offered < kOffersMax) ++offered;
   };
-  offer([&](PlayUnit* u) { return table.FindSingleAbove(ids, n, hist, kOrderCounters, u); });
-  offer([&](PlayUnit* u) { return table.FindPairAbove(ids, n, hist, kOrderCounters, u); });
+  offer(kBeatSingle, [&](PlayUnit* u) { return table.FindSingleAbove(ids, n, hist, kOrderCounters, u); });
+  offer(kBeatPair, [&](PlayUnit* u) { return table.FindPairAbove(ids, n, hist, kOrderCounters, u); });
   if (last.type == kPlaySingleRun)
-    offer([&](PlayUnit* u) { return table.FindSingleRunAbove(ids, n, hist, kOrderCounters, u, last.count); });
+    offer(kBeatSingleRun,
+          [&](PlayUnit* u) { return table.FindSingleRunAbove(ids, n, hist, kOrderCounters, u, last.count); });
   if (last.type == kPlayPairRun)
-    offer([&](PlayUnit* u) { return table.FindPairRunAbove(ids, n, hist, kOrderCounters, u, last.count / 2); });
+    offer(kBeatPairRun,
+          [&](PlayUnit* u) { return table.FindPairRunAbove(ids, n, hist, kOrderCounters, u, last.count / 2); });
   if (strong) {
     for (int cards = 3; cards <= 8; ++cards)
-      offer([&](PlayUnit* u) { return table.FindSameValueGroupAbove(ids, n, hist, kOrderCounters, u, cards); });
-    offer([&](PlayUnit* u) { return table.FindMixed510K(ids, n, hist, kOrderCounters, u); });
-    offer([&](PlayUnit* u) { return table.FindSameSuit510KAbove(ids, n, hist, kOrderCounters, u); });
-    offer([&](PlayUnit* u) { return table.FindJokerPairAbove(ids, n, hist, kOrderCounters, u); });
-    offer([&](PlayUnit* u) { return table.FindBombAbove(ids, n, hist, kOrderCounters, u); });
+      offer(kBeatGroup,
+            [&](PlayUnit* u) { return table.FindSameValueGroupAbove(ids, n, hist, kOrderCounters, u, cards); });
+    offer(kBeatMixed510K, [&](PlayUnit* u) { return table.FindMixed510K(ids, n, hist, kOrderCounters, u); });
+    offer(kBeatSameSuit510K,
+          [&](PlayUnit* u) { return table.FindSameSuit510KAbove(ids, n, hist, kOrderCounters, u); });
+    offer(kBeatJokerPair, [&](PlayUnit* u) { return table.FindJokerPairAbove(ids, n, hist, kOrderCounters, u); });
+    offer(kBeatBomb, [&](PlayUnit* u) { return table.FindBombAbove(ids, n, hist, kOrderCounters, u); });
   }
 
   // The cheapest first: plain kinds before strong ones, fewer cards, lower
