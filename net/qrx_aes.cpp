@@ -128,54 +128,45 @@ QRX_AES_TARGET inline __m128i LastRound(__m128i v, __m128i key) {
   else return _mm_aesdeclast_si128(v, key);
 }
 
+// N blocks side by side, so that their rounds overlap.
+template <bool kEncrypt, int N>
+QRX_AES_TARGET inline void HwGroup(const __m128i* k, int rounds, const uint8_t* in, uint8_t* out) {
+  // The blocks must live in registers: without the unroll pragmas an -O2
+  // build keeps b[] on the stack and runs at a quarter of the speed.
+  __m128i b[N];
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j)
+    b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)), k[0]);
+  for (int r = 1; r < rounds; ++r) {
+    const __m128i key = k[r];
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) b[j] = Round<kEncrypt>(b[j], key);
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), LastRound<kEncrypt>(b[j], k[rounds]));
+}
+
 template <bool kEncrypt>
 QRX_AES_TARGET void HwBlocks(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out,
                             size_t blocks) {
   __m128i k[15];
   for (int i = 0; i <= rounds; ++i) k[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(keys[i]));
-  // The eight blocks must live in registers: without the unroll pragmas an
-  // -O2 build keeps b[] on the stack and runs at a quarter of the speed.
-  while (blocks >= 8) {
-    __m128i b[8];
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j)
-      b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)), k[0]);
-    for (int r = 1; r < rounds; ++r) {
-      const __m128i key = k[r];
-#pragma GCC unroll 8
-      for (int j = 0; j < 8; ++j) b[j] = Round<kEncrypt>(b[j], key);
-    }
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), LastRound<kEncrypt>(b[j], k[rounds]));
-    in += 128;
-    out += 128;
-    blocks -= 8;
-  }
-  // A short tail (a message's headers and its last block) four at a time too.
+  for (; blocks >= 8; blocks -= 8, in += 128, out += 128) HwGroup<kEncrypt, 8>(k, rounds, in, out);
+  // A short tail (a message's headers and its last block, the blocks of a
+  // packet after its last eight) side by side too: one block alone waits
+  // for each of its rounds.
   if (blocks >= 4) {
-    __m128i b[4];
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j)
-      b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)), k[0]);
-    for (int r = 1; r < rounds; ++r) {
-      const __m128i key = k[r];
-#pragma GCC unroll 4
-      for (int j = 0; j < 4; ++j) b[j] = Round<kEncrypt>(b[j], key);
-    }
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), LastRound<kEncrypt>(b[j], k[rounds]));
+    HwGroup<kEncrypt, 4>(k, rounds, in, out);
     in += 64;
     out += 64;
     blocks -= 4;
   }
-  while (blocks--) {
-    __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), k[0]);
-    for (int r = 1; r < rounds; ++r) b = Round<kEncrypt>(b, k[r]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), LastRound<kEncrypt>(b, k[rounds]));
-    in += 16;
-    out += 16;
+  switch (blocks) {
+    case 3: return HwGroup<kEncrypt, 3>(k, rounds, in, out);
+    case 2: return HwGroup<kEncrypt, 2>(k, rounds, in, out);
+    case 1: return HwGroup<kEncrypt, 1>(k, rounds, in, out);
+    default: return;
   }
 }
 #endif

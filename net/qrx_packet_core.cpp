@@ -14,6 +14,20 @@
 
 QrxPeer::~QrxPeer() { FreeMessageBody(&reply_slot); }
 
+namespace {
+
+// Takes n numbers from a peer's counter, the first of them the one after the
+// value returned. A peer's sends are made one at a time anyway (their packets
+// would interleave on the socket otherwise), so this needs no locked
+// instruction, which costs as much as the heads of a message.
+uint32_t TakeNumbers(std::atomic<uint32_t>& counter, uint32_t n) {
+  const uint32_t last = counter.load(std::memory_order_relaxed);
+  counter.store(last + n, std::memory_order_relaxed);
+  return last;
+}
+
+}  // namespace
+
 CQrxPacketCore::CQrxPacketCore(const uint8_t* key, int key_bits, uint32_t cipher_flags,
                                uint32_t compress_flags, int always_crc, size_t max_fragment)
     : always_crc_(always_crc),
@@ -56,16 +70,53 @@ int CQrxPacketCore::EncodeRecord(const QrxMessage& message, uint32_t cipher_flag
   return LayoutMessage(message, record) && codec.Process(record, 1);
 }
 
+namespace {
+
+// The record of the cipher stage alone: the stored compression header (20
+// bytes) and the message's header (28) are exactly three blocks, so the body
+// starts on a block of its own.
+constexpr size_t kPrefix = 3 * CQrxAes::kBlock;
+constexpr size_t kBody = CQrxCodec::kStageHeader + kPrefix;  // where the body's blocks begin
+static_assert(CQrxCodec::kStageHeader + kQrxMessageHeaderSize == kPrefix);
+// From this fragment size on, the stage headers lie in the first packet and a
+// block crosses one packet boundary at most.
+constexpr size_t kWideFragment = kBody + CQrxAes::kBlock;
+static_assert(kQrxOffFragment >= CQrxAes::kBlock);
+
+// The three header blocks and the zero-padded last block. The header blocks
+// are stored whole: the cipher loads them right after, and a block loaded
+// across smaller stores still in flight waits for them all.
+void LayEnds(uint8_t* ends, const QrxMessage& message, size_t body) {
+  const auto inner = static_cast<uint32_t>(kQrxMessageHeaderSize + body);
+  const uint32_t* h = message.header;
+  const auto length = static_cast<uint32_t>(message.body_length);
+#if defined(__SSE2__)
+  auto store = [ends](size_t offset, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ends + offset),
+                     _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c),
+                                    static_cast<int>(d)));
+  };
+  store(0, 0, inner, 0, 0);
+  store(16, inner, h[0], h[1], h[2]);
+  store(32, h[3], h[4], h[5], length);
+#else
+  const uint32_t words[12] = {0, inner, 0, 0, inner, h[0], h[1], h[2], h[3], h[4], h[5], length};
+  std::memcpy(ends, words, sizeof words);
+#endif
+  std::memset(ends + kPrefix, 0, CQrxAes::kBlock);
+  if (body % CQrxAes::kBlock)
+    std::memcpy(ends + kPrefix, message.body + body / CQrxAes::kBlock * CQrxAes::kBlock, body % CQrxAes::kBlock);
+}
+
+}  // namespace
+
 int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_flags,
                                   CQrxBuffer& out, size_t fragment) {
   // The game channel's case, cipher stage only: the bytes of both stages
-  // encrypted straight from the message. The stored compression header (20
-  // bytes) and the record's header (28) are exactly three blocks, so the body
-  // starts on a block of its own.
-  static_assert(CQrxCodec::kStageHeader + kQrxMessageHeaderSize == 3 * CQrxAes::kBlock);
+  // encrypted straight from the message.
   if (message.body_length < 0 || (message.body_length > 0 && !message.body)) return 0;
   size_t body = static_cast<size_t>(message.body_length);
-  size_t length = 3 * CQrxAes::kBlock + body;
+  size_t length = kPrefix + body;
   if (length > UINT32_MAX - CQrxCodec::kStageHeader - CQrxAes::kBlock) return 0;
   size_t out_len = length - length % CQrxAes::kBlock + CQrxAes::kBlock;
   const CQrxAes* schedule = CQrxAes::ForKey(Key(), KeyBits());
@@ -75,61 +126,81 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
   // and of every one before it; the heads are left for the sender to fill.
   const size_t record = CQrxCodec::kStageHeader + out_len;
   const size_t packets = fragment ? (record + fragment - 1) / fragment : 0;
+  const size_t gap = fragment ? kQrxOffFragment : 0;
   out.Assign(nullptr, 0);
-  if (!out.Reserve(record + packets * kQrxOffFragment)) return 0;
-  uint8_t* wire = out.Extend(record + packets * kQrxOffFragment);
+  if (!out.Reserve(record + packets * gap)) return 0;
+  uint8_t* wire = out.Extend(record + packets * gap);
   if (!wire) return 0;
-  auto at = [&](size_t r) { return wire + r + (fragment ? (r / fragment + 1) * kQrxOffFragment : 0); };
-  // Copies record bytes from r on, over as many packet boundaries as they cross.
-  auto place = [&](size_t r, const void* from, size_t n) {
-    const auto* src = static_cast<const uint8_t*>(from);
-    while (n) {
-      size_t room = fragment ? fragment - r % fragment : n;
-      size_t take = room < n ? room : n;
-      std::memcpy(at(r), src, take);
-      r += take;
-      src += take;
-      n -= take;
-    }
-  };
   QrxStageHeader outer{};
   outer.flags = cipher_flags;
   outer.input_length = static_cast<uint32_t>(length);
   outer.payload_length = static_cast<uint32_t>(out_len);
-  place(0, &outer, sizeof(outer));
-  // The three header blocks and the zero-padded last block are encrypted
-  // together (four blocks run side by side), the body's whole blocks in place.
-  constexpr size_t kPrefix = 3 * CQrxAes::kBlock;
-  constexpr size_t kBody = CQrxCodec::kStageHeader + kPrefix;  // where the body's blocks begin
-  uint8_t ends[kPrefix + CQrxAes::kBlock] = {};
-  QrxStageHeader inner{};
-  inner.input_length = inner.payload_length = static_cast<uint32_t>(kQrxMessageHeaderSize + body);
-  std::memcpy(ends, &inner, sizeof(inner));
-  std::memcpy(ends + sizeof(inner), message.header, sizeof(message.header));
-  std::memcpy(ends + sizeof(inner) + sizeof(message.header), &message.body_length, 4);
-  const size_t whole = body / CQrxAes::kBlock;
-  for (size_t b = 0; b < whole;) {
-    // The blocks up to the next packet boundary go straight to the wire; a
-    // block across it goes through a block of its own.
-    size_t r = kBody + b * CQrxAes::kBlock;
-    size_t run = fragment ? (fragment - r % fragment) / CQrxAes::kBlock : whole - b;
-    const uint8_t* from = message.body + b * CQrxAes::kBlock;
-    if (run == 0) {
-      uint8_t block[CQrxAes::kBlock];
-      aes.EncryptBlocks(from, block, 1);
-      place(r, block, sizeof block);
-      ++b;
-      continue;
-    }
-    if (run > whole - b) run = whole - b;
-    aes.EncryptBlocks(from, at(r), run);
-    b += run;
-  }
-  if (body % CQrxAes::kBlock)
-    std::memcpy(ends + kPrefix, message.body + whole * CQrxAes::kBlock, body % CQrxAes::kBlock);
+  // The header blocks and the last block run side by side, the body's whole
+  // blocks in place.
+  alignas(16) uint8_t ends[kPrefix + CQrxAes::kBlock];
+  LayEnds(ends, message, body);
   aes.EncryptBlocks(ends, ends, 4);
-  place(CQrxCodec::kStageHeader, ends, kPrefix);
-  place(kBody + whole * CQrxAes::kBlock, ends + kPrefix, CQrxAes::kBlock);
+  const size_t whole = body / CQrxAes::kBlock;
+  if (fragment && fragment < kWideFragment) {
+    // Fragments this short cut the headers and blocks anywhere.
+    auto at = [&](size_t r) { return wire + r + (r / fragment + 1) * gap; };
+    auto place = [&](size_t r, const void* from, size_t n) {
+      const auto* src = static_cast<const uint8_t*>(from);
+      while (n) {
+        size_t room = fragment - r % fragment;
+        size_t take = room < n ? room : n;
+        std::memcpy(at(r), src, take);
+        r += take;
+        src += take;
+        n -= take;
+      }
+    };
+    place(0, &outer, sizeof(outer));
+    place(CQrxCodec::kStageHeader, ends, kPrefix);
+    for (size_t b = 0; b < whole; ++b) {
+      uint8_t block[CQrxAes::kBlock];
+      aes.EncryptBlocks(message.body + b * CQrxAes::kBlock, block, 1);
+      place(kBody + b * CQrxAes::kBlock, block, sizeof block);
+    }
+    place(kBody + whole * CQrxAes::kBlock, ends + kPrefix, CQrxAes::kBlock);
+    return 1;
+  }
+  // Packet by packet: `frag` is where record byte `start` lies, the packet
+  // holds the record up to `end`.
+  uint8_t* frag = wire + gap;
+  size_t start = 0, end = fragment ? fragment : SIZE_MAX;
+  std::memcpy(frag, &outer, sizeof(outer));
+  std::memcpy(frag + CQrxCodec::kStageHeader, ends, kPrefix);
+  size_t r = kBody;
+  const uint8_t* from = message.body;
+  for (size_t left = whole; left;) {
+    // The blocks that start in this packet, the one across its end included,
+    // in one go.
+    const size_t room = end - r;
+    size_t n = room / CQrxAes::kBlock + (room % CQrxAes::kBlock != 0);
+    if (n > left) n = left;
+    aes.EncryptBlocks(from, frag + (r - start), n);
+    r += n * CQrxAes::kBlock;
+    from += n * CQrxAes::kBlock;
+    left -= n;
+    if (r < end) continue;
+    const size_t spill = r - end;
+    start = end;
+    end += fragment;
+    frag += fragment + gap;
+    // The block across the boundary ran on into this packet's head: its end
+    // goes behind the head. The rest of the block copied is record yet to
+    // come (the last block at least), written over below.
+    if (spill) std::memcpy(frag, frag - gap, CQrxAes::kBlock);
+  }
+  const uint8_t* last = ends + kPrefix;
+  const size_t room = end - r;
+  if (room >= CQrxAes::kBlock) {
+    std::memcpy(frag + (r - start), last, CQrxAes::kBlock);
+  } else {
+    std::memcpy(frag + (r - start), last, room);
+    std::memcpy(frag + fragment + gap, last + room, CQrxAes::kBlock - room);
+  }
   return 1;
 }
 
@@ -168,7 +239,7 @@ int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, 
   QrxPacketHeader h{};
   h.type = kQrxTypeMessage;
   h.reply_wanted = wait_flag;
-  h.message_id = peer.message_counter.fetch_add(1) + 1;
+  h.message_id = TakeNumbers(peer.message_counter, 1) + 1;
   if (wait_flag) ResetReply(peer, h.message_id);
   uint32_t index = 0;
   uint8_t* piece = nullptr;
@@ -176,7 +247,7 @@ int CQrxPacketCore::SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, 
   bool more = false;
   int got;
   while ((got = next(&piece, &n, &more)) > 0) {
-    h.serial = peer.serial_counter.fetch_add(1) + 1;
+    h.serial = TakeNumbers(peer.serial_counter, 1) + 1;
     h.fragment_index = ++index;
     h.last_flag = more ? 0 : 1;
     if (!send(h, piece, n, crc_flag || always_crc_)) return 0;
@@ -283,10 +354,10 @@ int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_f
   QrxPacketHeader h{};
   h.type = kQrxTypeMessage;
   h.reply_wanted = wait_flag;
-  h.message_id = peer.message_counter.fetch_add(1) + 1;
+  h.message_id = TakeNumbers(peer.message_counter, 1) + 1;
   if (wait_flag) ResetReply(peer, h.message_id);
   // The message's serials are taken at once.
-  WriteHeads(wire, h, peer.serial_counter.fetch_add(static_cast<uint32_t>(packets)), crc_flag || always_crc_);
+  WriteHeads(wire, h, TakeNumbers(peer.serial_counter, static_cast<uint32_t>(packets)), crc_flag || always_crc_);
   if (packets == 1) return SendAll(peer, wire.Data(), size) == size ? 1 : 0;
   // Several packets as one gathered piece: an owner that looks at what it is
   // handed packet by packet still finds them by their length words.

@@ -33,6 +33,7 @@ struct QrxPeer {
   CQrxBuffer reply_buffer;
   uint32_t expected_reply = 0;  // 0 for none
   uint32_t reply_last = 0;
+  // Taken by the sender alone (see SendEncoded).
   std::atomic<uint32_t> message_counter{0};
   std::atomic<uint32_t> serial_counter{0};
 };
@@ -56,6 +57,7 @@ class CQrxPacketCore {
   // Lays out, encodes (cipher and compression flags 0: the defaults) and
   // sends one message to the peer; waiting makes the peer expect its reply.
   // 0 when the message cannot be encoded or a packet cannot be sent whole.
+  // The sends to one peer are made one at a time (the connection's send lock).
   int SendEncoded(QrxPeer& peer, const QrxMessage& message, uint32_t wait_flag,
                   uint32_t cipher_flags, uint32_t compress_flags, int crc_flag);
   // Whether SendEncoded hands a message of several packets to the socket in
