@@ -254,6 +254,12 @@ bool Canvas::ClampRect(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) const
 }
 
 void Canvas::DrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int filled) {
+  PaintRect(x1, y1, x2, y2, filled);
+  frame_.MarkChanged();
+  Refresh();
+}
+
+void Canvas::PaintRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int filled) {
   if (ClampRect(&x1, &y1, &x2, &y2)) {
     const uint32_t pixel = ToPixel(style_.colour, Key());
     for (int32_t y = y1; y <= y2; ++y) {
@@ -265,8 +271,6 @@ void Canvas::DrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int filled
       }
     }
   }
-  frame_.MarkChanged();
-  Refresh();
 }
 
 void Canvas::DrawDottedRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

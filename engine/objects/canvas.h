@@ -35,6 +35,9 @@ class Canvas : public GameObject {
   virtual void DrawDottedBorder(uint32_t colour);
   virtual void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   virtual void DrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int filled);
+  // DrawRect's pixels without marking the image changed or refreshing: for
+  // many rectangles drawn together and refreshed once.
+  void PaintRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int filled);
   virtual void DrawDottedRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   virtual void DrawImage(const ImageDesc* desc, int32_t x, int32_t y, int32_t w, int32_t h, double angle,
                          double opacity);

@@ -265,7 +265,7 @@ void RichTextView::DrawSelection(RichTextCell* a, RichTextCell* b) {
   auto fill = [&](const Span& r) {
     if (r.x2 <= 0 || r.x1 >= text_width_ || r.x2 == r.x1 || r.bottom <= 0) return;
     // The layer's rectangles take both corners in: the cells' own pixels only.
-    layer->DrawRect(static_cast<int32_t>(std::max<int64_t>(r.x1, 0)), static_cast<int32_t>(std::max<int64_t>(r.top, 0)),
+    layer->PaintRect(static_cast<int32_t>(std::max<int64_t>(r.x1, 0)), static_cast<int32_t>(std::max<int64_t>(r.top, 0)),
                     static_cast<int32_t>(std::min<int64_t>(r.x2, text_width_) - 1),
                     static_cast<int32_t>(std::min<int64_t>(r.bottom, text_height_) - 1), 1);
   };
@@ -286,6 +286,9 @@ void RichTextView::DrawSelection(RichTextCell* a, RichTextCell* b) {
     open = true;
   }
   if (open) fill(span);
+  // One refresh for all the rectangles: each refresh of the layer is a
+  // look-up and a dirty rectangle for it and its caret.
+  layer->GetImage()->MarkChanged();
   layer->Refresh();
 }
 

@@ -118,6 +118,26 @@ TEST_F(RichTextInputTest, TheSelectionIsHighlightedOverItsCellsAlone) {
   EXPECT_EQ(layer->GetPixelAlpha(7, 5), 0);
 }
 
+// A selection of many lines is drawn and then refreshed once: each refresh
+// of the layer is one more of it and of everything it refreshes with it.
+TEST_F(RichTextInputTest, ASelectionOfManyLinesRefreshesItsLayerOnce) {
+  struct RefreshCount : GameObject {
+    int refreshes = 0;
+    void Refresh() override { ++refreshes; }
+  };
+  for (const char* text : {"abc\ndef\nghi\njkl", "a\n\nb<size=20>c\nd", "abc"}) {
+    PictureView* v = View(0x204, text);
+    Canvas* layer = v->GetSelectionLayer();
+    ASSERT_NE(layer, nullptr);
+    RefreshCount probe;
+    ASSERT_TRUE(layer->AddChild(&probe, LINK_REFRESH));
+    v->SelectAll();
+    EXPECT_EQ(probe.refreshes, 1) << text;
+    EXPECT_NE(layer->GetPixelAlpha(1, 2), 0) << text;
+    layer->RemoveChild(probe.GetID());
+  }
+}
+
 // A GBK lead byte is 0x81 to 0xFE: 0x80 is a character of one byte.
 TEST_F(RichTextInputTest, ByteEightyIsACharacterOfItsOwn) {
   PictureView* v = View(0x204, "\x80" "ab");
