@@ -90,9 +90,15 @@ void RichTextEdit::OnChar(const InputSnapshot* input) {
   char typed[3] = {static_cast<char>(input->character & 0xFF), static_cast<char>((input->character >> 8) & 0xFF), 0};
   if (!typed[0]) return;
   // A lone lead byte stands for itself.
-  if (static_cast<uint8_t>(typed[0]) < 129) typed[1] = 0;
-  const std::string text = EscapeChatMarkup(typed);
-  AppendText(text.c_str());
+  const auto lead = static_cast<uint8_t>(typed[0]);
+  if (lead < 129) typed[1] = 0;
+  // A character of one byte that is not the mark-up's own is its escape.
+  if (lead < 129 && lead != '#' && lead != '<' && lead != '>') {
+    AppendText(typed);
+  } else {
+    const std::string text = EscapeChatMarkup(typed);
+    AppendText(text.c_str());
+  }
   SubmitIfLive();
 }
 

@@ -82,6 +82,13 @@ void RichTextView::AppendMarkup(const char* text) {
   pending_count_ = 0;
   const RunAttributes saved = run_;
   const std::string_view t = text ? std::string_view(text) : std::string_view();
+  // One character that can start no mark-up (a typed one) is one cell, as
+  // the reading below would make it.
+  if ((t.size() == 1 && t[0] != '\r') || (t.size() == 2 && static_cast<uint8_t>(t[0]) >= 129)) {
+    AppendChar(t.data());
+    CommitPendingCells();
+    return;
+  }
   // Where the next '>' stands; found again only once reading has passed it,
   // so a text of many '<' is searched once.
   size_t next_gt = t.find('>');

@@ -3,10 +3,12 @@
 // through the input module.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/objects/richtext/chat_markup_text.h"
 #include "engine/objects/richtext/rich_text_edit.h"
 #include "platform/input/clipboard.h"
 #include "tests/engine/objects/rich_text_picture_view.h"
@@ -100,6 +102,54 @@ TEST_F(RichTextEditTest, TheKeyTableEdits) {
   Type(e, "bc");
   EXPECT_EQ(e->GetText(), "abcd");
   EXPECT_EQ(CaretIndex(e), 3);
+}
+
+// A typed character makes the cells its escaped text makes when the whole
+// mark-up reading takes it ("<>" before it changes nothing but the road):
+// every byte, lead bytes with trails of every kind, keys between them, in a
+// plain, a masked and a full edit.
+TEST_F(RichTextEditTest, TypingMakesTheCellsOfItsEscapedText) {
+  std::vector<std::string> chars;
+  for (int b = 1; b < 256; ++b) chars.push_back(std::string(1, char(b)));
+  for (int lead : {0x81, 0xA1, 0xB0, 0xD6, 0xFE, 0xFF})
+    for (int trail : {1, 10, 13, int('#'), int('<'), int('>'), int('/'), 0x40, 0x7F, 0x80, 0x81, 0xA1, 0xFE, 0xFF})
+      chars.push_back(std::string{char(lead), char(trail)});
+  struct Case {
+    uint32_t style;
+    int32_t limit;
+  } cases[] = {{0, -1}, {RTV_MASKED, -1}, {0, 9}, {RTV_SINGLE_LINE, 40}};
+  for (const Case& k : cases) {
+    CountingEdit* typed = MakeEdit(k.style, k.limit);
+    CountingEdit* read = MakeEdit(k.style, k.limit);
+    for (size_t i = 0; i < chars.size(); ++i) {
+      if (i % 7 == 3) {
+        for (RichTextEdit* e : {static_cast<RichTextEdit*>(typed), static_cast<RichTextEdit*>(read)}) {
+          Key(e, i % 2 ? 37 : 8);  // left, backspace
+          if (i % 3 == 0) Key(e, 39);
+        }
+      }
+      if (i % 40 == 39) {
+        typed->Clear();
+        read->Clear();
+      }
+      Type(typed, chars[i]);
+      read->AppendText(("<>" + EscapeChatMarkup(chars[i])).c_str());
+      const RichTextCell* a = typed->FirstCell();
+      const RichTextCell* b = read->FirstCell();
+      for (; a && b; a = a->next, b = b->next) {
+        ASSERT_TRUE(a->x == b->x && a->y == b->y && a->width == b->width && a->height == b->height &&
+                    a->line_top == b->line_top && a->spacing == b->spacing && a->flags == b->flags &&
+                    std::memcmp(a->content, b->content, 4) == 0 && a->colour == b->colour &&
+                    (a->font == nullptr) == (b->font == nullptr) &&
+                    (!a->font || std::memcmp(a->font->face, b->font->face, RichTextFont::kFaceBytes) == 0))
+            << "style " << k.style << " char " << i;
+      }
+      ASSERT_TRUE(!a && !b) << "style " << k.style << " char " << i;
+      ASSERT_EQ(typed->GetCellCount(), read->GetCellCount());
+      ASSERT_EQ(CaretIndex(typed), CaretIndex(read)) << "style " << k.style << " char " << i;
+      ASSERT_EQ(typed->limits, read->limits);
+    }
+  }
 }
 
 TEST_F(RichTextEditTest, TheByteLimitNeverSplitsACharacter) {
