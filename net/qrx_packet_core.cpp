@@ -108,6 +108,25 @@ void LayEnds(uint8_t* ends, const QrxMessage& message, size_t body) {
     std::memcpy(ends + kPrefix, message.body + body / CQrxAes::kBlock * CQrxAes::kBlock, body % CQrxAes::kBlock);
 }
 
+// Copies n bytes, n at most 16, without a call.
+void CopyShort(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 }  // namespace
 
 int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_flags,
@@ -135,14 +154,12 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
   outer.flags = cipher_flags;
   outer.input_length = static_cast<uint32_t>(length);
   outer.payload_length = static_cast<uint32_t>(out_len);
-  // The header blocks and the last block run side by side, the body's whole
-  // blocks in place.
   alignas(16) uint8_t ends[kPrefix + CQrxAes::kBlock];
   LayEnds(ends, message, body);
-  aes.EncryptBlocks(ends, ends, 4);
   const size_t whole = body / CQrxAes::kBlock;
   if (fragment && fragment < kWideFragment) {
     // Fragments this short cut the headers and blocks anywhere.
+    aes.EncryptBlocks(ends, ends, 4);
     auto at = [&](size_t r) { return wire + r + (r / fragment + 1) * gap; };
     auto place = [&](size_t r, const void* from, size_t n) {
       const auto* src = static_cast<const uint8_t*>(from);
@@ -166,41 +183,65 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
     return 1;
   }
   // Packet by packet: `frag` is where record byte `start` lies, the packet
-  // holds the record up to `end`.
+  // holds the record up to `end`. Every block goes to the cipher as one
+  // stream of runs straight to the wire, so that the blocks of no run wait
+  // alone; a block across a packet's end is ciphered aside and cut after.
+  constexpr size_t kChunk = 16;  // packets whose runs are ciphered at once
+  struct Cut {
+    uint8_t* first;  // the block's first `head` bytes, the rest in the next packet
+    size_t head;
+    uint8_t* rest;
+  };
+  CQrxAes::Run runs[2 * kChunk + 4];
+  Cut cuts[kChunk + 2];
+  alignas(16) uint8_t aside[(kChunk + 2) * CQrxAes::kBlock];
+  size_t run_count = 0, cut_count = 0;
+  auto flush = [&] {
+    aes.EncryptRuns(runs, run_count);
+    for (size_t i = 0; i < cut_count; ++i) {
+      CopyShort(cuts[i].first, aside + i * CQrxAes::kBlock, cuts[i].head);
+      CopyShort(cuts[i].rest, aside + i * CQrxAes::kBlock + cuts[i].head, CQrxAes::kBlock - cuts[i].head);
+    }
+    run_count = cut_count = 0;
+  };
   uint8_t* frag = wire + gap;
   size_t start = 0, end = fragment ? fragment : SIZE_MAX;
+  // A block from `from` to record byte `r`, which is before `end`.
+  auto block_at = [&](const uint8_t* from, size_t r) {
+    const size_t room = end - r;
+    if (room >= CQrxAes::kBlock) {
+      runs[run_count++] = {from, frag + (r - start), 1};
+      return;
+    }
+    cuts[cut_count] = {frag + (r - start), room, frag + fragment + gap};
+    runs[run_count++] = {from, aside + cut_count++ * CQrxAes::kBlock, 1};
+  };
   std::memcpy(frag, &outer, sizeof(outer));
-  std::memcpy(frag + CQrxCodec::kStageHeader, ends, kPrefix);
+  runs[run_count++] = {ends, frag + CQrxCodec::kStageHeader, 3};
   size_t r = kBody;
   const uint8_t* from = message.body;
   for (size_t left = whole; left;) {
-    // The blocks that start in this packet, the one across its end included,
-    // in one go.
-    const size_t room = end - r;
-    size_t n = room / CQrxAes::kBlock + (room % CQrxAes::kBlock != 0);
+    size_t n = (end - r) / CQrxAes::kBlock;
     if (n > left) n = left;
-    aes.EncryptBlocks(from, frag + (r - start), n);
+    if (n) runs[run_count++] = {from, frag + (r - start), n};
     r += n * CQrxAes::kBlock;
     from += n * CQrxAes::kBlock;
     left -= n;
-    if (r < end) continue;
-    const size_t spill = r - end;
-    start = end;
-    end += fragment;
-    frag += fragment + gap;
-    // The block across the boundary ran on into this packet's head: its end
-    // goes behind the head. The rest of the block copied is record yet to
-    // come (the last block at least), written over below.
-    if (spill) std::memcpy(frag, frag - gap, CQrxAes::kBlock);
+    if (left && r < end) {
+      block_at(from, r);
+      r += CQrxAes::kBlock;
+      from += CQrxAes::kBlock;
+      --left;
+    }
+    if (r >= end) {
+      start = end;
+      end += fragment;
+      frag += fragment + gap;
+    }
+    if (run_count >= 2 * kChunk) flush();
   }
-  const uint8_t* last = ends + kPrefix;
-  const size_t room = end - r;
-  if (room >= CQrxAes::kBlock) {
-    std::memcpy(frag + (r - start), last, CQrxAes::kBlock);
-  } else {
-    std::memcpy(frag + (r - start), last, room);
-    std::memcpy(frag + fragment + gap, last + room, CQrxAes::kBlock - room);
-  }
+  block_at(ends + kPrefix, r);
+  flush();
   return 1;
 }
 
