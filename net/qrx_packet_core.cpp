@@ -337,7 +337,7 @@ int CQrxPacketCore::SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_
 
 namespace {
 
-// Writes a packet's head (its CRC words 0) in front of its fragment. The CRC
+// Writes a packet's head (its CRC and reserved words 0) in front of its fragment. The CRC
 // reads the packet in 16-byte pieces right after: a piece loaded across
 // several smaller stores still in flight waits for them all, so the head is
 // stored in pieces of that size, the last one with the fragment's first word
@@ -345,7 +345,10 @@ namespace {
 // whose words were just written stalls the same way.
 static_assert(offsetof(QrxPacketHeader, reserved4) == 16 && offsetof(QrxPacketHeader, fragment_index) == 28 &&
               offsetof(QrxPacketHeader, reserved11) == 44 && kQrxOffFragmentLength == 56);
-void WriteHead(uint8_t* packet, const QrxPacketHeader& h, size_t n) {
+struct HeadWords {
+  uint32_t type, message_id, reply_wanted, serial, index, last;
+};
+void WriteHead(uint8_t* packet, const HeadWords& h, size_t n) {
   const auto length = static_cast<uint32_t>(n);
   const uint32_t total = length + static_cast<uint32_t>(kQrxPacketOverhead);
 #if defined(__SSE2__)
@@ -358,28 +361,22 @@ void WriteHead(uint8_t* packet, const QrxPacketHeader& h, size_t n) {
                                       static_cast<int>(d)));
     };
     store(0, total, h.type, h.serial, 0);
-    store(16, 0, h.reserved4, h.reserved5, h.message_id);
-    store(32, h.fragment_index, h.last_flag, h.reserved9, h.reply_wanted);
-    store(48, h.reserved11, h.reserved12, length, first);
+    store(16, 0, 0, 0, h.message_id);
+    store(32, h.index, h.last, 0, h.reply_wanted);
+    store(48, 0, 0, length, first);
     return;
   }
 #endif
-  auto put = [packet](size_t offset, uint32_t value) { std::memcpy(packet + offset, &value, 4); };
-  put(0, total);
-  put(4 + offsetof(QrxPacketHeader, type), h.type);
-  put(4 + offsetof(QrxPacketHeader, serial), h.serial);
-  put(kQrxOffCrcFlag, 0);
-  put(kQrxOffCrc, 0);
-  put(4 + offsetof(QrxPacketHeader, reserved4), h.reserved4);
-  put(4 + offsetof(QrxPacketHeader, reserved5), h.reserved5);
-  put(4 + offsetof(QrxPacketHeader, message_id), h.message_id);
-  put(4 + offsetof(QrxPacketHeader, fragment_index), h.fragment_index);
-  put(4 + offsetof(QrxPacketHeader, last_flag), h.last_flag);
-  put(4 + offsetof(QrxPacketHeader, reserved9), h.reserved9);
-  put(4 + offsetof(QrxPacketHeader, reply_wanted), h.reply_wanted);
-  put(4 + offsetof(QrxPacketHeader, reserved11), h.reserved11);
-  put(4 + offsetof(QrxPacketHeader, reserved12), h.reserved12);
-  put(kQrxOffFragmentLength, length);
+  QrxPacketHeader words{};
+  words.type = h.type;
+  words.serial = h.serial;
+  words.message_id = h.message_id;
+  words.fragment_index = h.index;
+  words.last_flag = h.last;
+  words.reply_wanted = h.reply_wanted;
+  std::memcpy(packet, &total, 4);
+  std::memcpy(packet + 4, &words, sizeof words);
+  std::memcpy(packet + kQrxOffFragmentLength, &length, 4);
 }
 
 }  // namespace
@@ -392,10 +389,7 @@ int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_f
   const size_t size = wire.Size();
   if (size <= kQrxOffFragment) return 0;
   const size_t packets = PacketsIn(size);
-  QrxPacketHeader h{};
-  h.type = kQrxTypeMessage;
-  h.reply_wanted = wait_flag;
-  h.message_id = TakeNumbers(peer.message_counter, 1) + 1;
+  const Head h{kQrxTypeMessage, TakeNumbers(peer.message_counter, 1) + 1, wait_flag};
   if (wait_flag) ResetReply(peer, h.message_id);
   // The message's serials are taken at once.
   WriteHeads(wire, h, TakeNumbers(peer.serial_counter, static_cast<uint32_t>(packets)), crc_flag || always_crc_);
@@ -411,18 +405,15 @@ size_t CQrxPacketCore::PacketsIn(size_t wire) const {
   return (wire + step - 1) / step;
 }
 
-void CQrxPacketCore::WriteHeads(CQrxBuffer& wire, QrxPacketHeader h, uint32_t serial, bool crc) const {
+void CQrxPacketCore::WriteHeads(CQrxBuffer& wire, const Head& h, uint32_t serial, bool crc) const {
   const size_t size = wire.Size();
   const CQrxCrc32& crc32 = QrxCrc32();
-  h.fragment_index = 0;
+  uint32_t index = 0;
   for (size_t pos = 0; pos + kQrxOffFragment < size;) {
     uint8_t* packet = wire.Data(pos);
     const size_t n = std::min(size - pos - kQrxOffFragment, max_fragment_);
     pos += kQrxOffFragment + n;
-    h.serial = ++serial;
-    ++h.fragment_index;
-    h.last_flag = pos < size ? 0 : 1;
-    WriteHead(packet, h, n);
+    WriteHead(packet, {h.type, h.message_id, h.reply_wanted, ++serial, ++index, pos < size ? 0u : 1u}, n);
     if (crc) {
       // Summed with both words still 0.
       const uint32_t value = crc32.Compute(packet, n + kQrxOffFragment), one = 1;
@@ -437,11 +428,7 @@ size_t CQrxPacketCore::EncodePackets(const QrxMessage& message, uint32_t type, u
   if (!SendsInOneCall(0, 0) || !EncryptRecord(message, CipherFlags(), wire, max_fragment_) ||
       wire.Size() <= kQrxOffFragment)
     return 0;
-  QrxPacketHeader h{};
-  h.type = type;
-  h.message_id = message_id;
-  h.reply_wanted = reply_wanted;
-  WriteHeads(wire, h, serial, crc);
+  WriteHeads(wire, Head{type, message_id, reply_wanted}, serial, crc);
   return PacketsIn(wire.Size());
 }
 
