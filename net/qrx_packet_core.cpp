@@ -1,6 +1,7 @@
 #include "net/qrx_packet_core.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -83,26 +84,27 @@ static_assert(CQrxCodec::kStageHeader + kQrxMessageHeaderSize == kPrefix);
 constexpr size_t kWideFragment = kBody + CQrxAes::kBlock;
 static_assert(kQrxOffFragment >= CQrxAes::kBlock);
 
-// The three header blocks and the zero-padded last block. The header blocks
-// are stored whole: the cipher loads them right after, and a block loaded
-// across smaller stores still in flight waits for them all.
+// Four words stored as one: what is loaded as a block right after waits, when
+// it was stored in smaller pieces still in flight, for them all.
+inline void StoreWords(uint8_t* at, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b),
+                                                                   static_cast<int>(c), static_cast<int>(d)));
+#else
+  const uint32_t words[4] = {a, b, c, d};
+  std::memcpy(at, words, sizeof words);
+#endif
+}
+
+// The three header blocks and the zero-padded last block, the header blocks
+// stored whole for the cipher.
 void LayEnds(uint8_t* ends, const QrxMessage& message, size_t body) {
   const auto inner = static_cast<uint32_t>(kQrxMessageHeaderSize + body);
   const uint32_t* h = message.header;
   const auto length = static_cast<uint32_t>(message.body_length);
-#if defined(__SSE2__)
-  auto store = [ends](size_t offset, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(ends + offset),
-                     _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c),
-                                    static_cast<int>(d)));
-  };
-  store(0, 0, inner, 0, 0);
-  store(16, inner, h[0], h[1], h[2]);
-  store(32, h[3], h[4], h[5], length);
-#else
-  const uint32_t words[12] = {0, inner, 0, 0, inner, h[0], h[1], h[2], h[3], h[4], h[5], length};
-  std::memcpy(ends, words, sizeof words);
-#endif
+  StoreWords(ends, 0, inner, 0, 0);
+  StoreWords(ends + 16, inner, h[0], h[1], h[2]);
+  StoreWords(ends + 32, h[3], h[4], h[5], length);
   std::memset(ends + kPrefix, 0, CQrxAes::kBlock);
   if (body % CQrxAes::kBlock)
     std::memcpy(ends + kPrefix, message.body + body / CQrxAes::kBlock * CQrxAes::kBlock, body % CQrxAes::kBlock);
@@ -150,10 +152,6 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
   if (!out.Reserve(record + packets * gap)) return 0;
   uint8_t* wire = out.Extend(record + packets * gap);
   if (!wire) return 0;
-  QrxStageHeader outer{};
-  outer.flags = cipher_flags;
-  outer.input_length = static_cast<uint32_t>(length);
-  outer.payload_length = static_cast<uint32_t>(out_len);
   alignas(16) uint8_t ends[kPrefix + CQrxAes::kBlock];
   LayEnds(ends, message, body);
   const size_t whole = body / CQrxAes::kBlock;
@@ -172,6 +170,10 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
         n -= take;
       }
     };
+    QrxStageHeader outer{};
+    outer.flags = cipher_flags;
+    outer.input_length = static_cast<uint32_t>(length);
+    outer.payload_length = static_cast<uint32_t>(out_len);
     place(0, &outer, sizeof(outer));
     place(CQrxCodec::kStageHeader, ends, kPrefix);
     for (size_t b = 0; b < whole; ++b) {
@@ -216,7 +218,11 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
     cuts[cut_count] = {frag + (r - start), room, frag + fragment + gap};
     runs[run_count++] = {from, aside + cut_count++ * CQrxAes::kBlock, 1};
   };
-  std::memcpy(frag, &outer, sizeof(outer));
+  // The outer stage header, as the CRC loads it.
+  static_assert(offsetof(QrxStageHeader, payload_length) == 16);
+  StoreWords(frag, cipher_flags, static_cast<uint32_t>(length), 0, 0);
+  const auto payload = static_cast<uint32_t>(out_len);
+  std::memcpy(frag + 16, &payload, 4);
   runs[run_count++] = {ends, frag + CQrxCodec::kStageHeader, 3};
   size_t r = kBody;
   const uint8_t* from = message.body;
@@ -355,15 +361,10 @@ void WriteHead(uint8_t* packet, const HeadWords& h, size_t n) {
   if (n >= 4) {
     uint32_t first;
     std::memcpy(&first, packet + kQrxOffFragment, 4);
-    auto store = [packet](size_t offset, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(packet + offset),
-                       _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c),
-                                      static_cast<int>(d)));
-    };
-    store(0, total, h.type, h.serial, 0);
-    store(16, 0, 0, 0, h.message_id);
-    store(32, h.index, h.last, 0, h.reply_wanted);
-    store(48, 0, 0, length, first);
+    StoreWords(packet, total, h.type, h.serial, 0);
+    StoreWords(packet + 16, 0, 0, 0, h.message_id);
+    StoreWords(packet + 32, h.index, h.last, 0, h.reply_wanted);
+    StoreWords(packet + 48, 0, 0, length, first);
     return;
   }
 #endif
