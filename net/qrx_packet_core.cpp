@@ -389,11 +389,12 @@ int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_f
                                 int crc_flag) {
   const size_t size = wire.Size();
   if (size <= kQrxOffFragment) return 0;
-  const size_t packets = PacketsIn(size);
   const Head h{kQrxTypeMessage, TakeNumbers(peer.message_counter, 1) + 1, wait_flag};
   if (wait_flag) ResetReply(peer, h.message_id);
-  // The message's serials are taken at once.
-  WriteHeads(wire, h, TakeNumbers(peer.serial_counter, static_cast<uint32_t>(packets)), crc_flag || always_crc_);
+  // The message's serials, taken at once as its heads are written.
+  const uint32_t serial = peer.serial_counter.load(std::memory_order_relaxed);
+  const uint32_t packets = WriteHeads(wire, h, serial, crc_flag || always_crc_);
+  peer.serial_counter.store(serial + packets, std::memory_order_relaxed);
   if (packets == 1) return SendAll(peer, wire.Data(), size) == size ? 1 : 0;
   // Several packets as one gathered piece: an owner that looks at what it is
   // handed packet by packet still finds them by their length words.
@@ -401,12 +402,7 @@ int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_f
   return SendAllGather(peer, &all, 1) == size ? 1 : 0;
 }
 
-size_t CQrxPacketCore::PacketsIn(size_t wire) const {
-  const size_t step = max_fragment_ + kQrxOffFragment;
-  return (wire + step - 1) / step;
-}
-
-void CQrxPacketCore::WriteHeads(CQrxBuffer& wire, const Head& h, uint32_t serial, bool crc) const {
+uint32_t CQrxPacketCore::WriteHeads(CQrxBuffer& wire, const Head& h, uint32_t serial, bool crc) const {
   const size_t size = wire.Size();
   const CQrxCrc32& crc32 = QrxCrc32();
   uint32_t index = 0;
@@ -422,6 +418,7 @@ void CQrxPacketCore::WriteHeads(CQrxBuffer& wire, const Head& h, uint32_t serial
       std::memcpy(packet + kQrxOffCrc, &value, 4);
     }
   }
+  return index;
 }
 
 size_t CQrxPacketCore::EncodePackets(const QrxMessage& message, uint32_t type, uint32_t message_id,
@@ -429,8 +426,7 @@ size_t CQrxPacketCore::EncodePackets(const QrxMessage& message, uint32_t type, u
   if (!SendsInOneCall(0, 0) || !EncryptRecord(message, CipherFlags(), wire, max_fragment_) ||
       wire.Size() <= kQrxOffFragment)
     return 0;
-  WriteHeads(wire, Head{type, message_id, reply_wanted}, serial, crc);
-  return PacketsIn(wire.Size());
+  return WriteHeads(wire, Head{type, message_id, reply_wanted}, serial, crc);
 }
 
 int CQrxPacketCore::SendFragment(QrxPeer& peer, const QrxPacketHeader& header,
