@@ -528,7 +528,14 @@ bool StartToolkit(const char* display) {
   char* args[] = {program.data(), flag.data(), name.data(), nullptr};
   int argc = name.empty() ? 1 : 3;
   char** argv = args;
+  // GTK puts a handler of a lost X server of its own over the process's, and
+  // it exit()s from whichever thread met the loss. A program that set one
+  // (the module opened in the program for a box) keeps it; Xlib's own (in
+  // the page host) gives way to GTK's as before.
+  const XIOErrorHandler before = XSetIOErrorHandler(nullptr);
+  const XIOErrorHandler xlib = XSetIOErrorHandler(before);
   g_toolkit_up = gtk_init_check(&argc, &argv);
+  if (before != xlib) XSetIOErrorHandler(before);
   return g_toolkit_up;
 }
 

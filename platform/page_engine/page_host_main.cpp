@@ -5,7 +5,7 @@
 // socket's end, or the parent's death).
 //
 //   qp_page_host <module> <parent pid>
-#include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/system/page_engine_api.h"
+#include "platform/system/page_engine_files.h"
 #include "platform/system/page_host_channel.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,6 +46,10 @@ Channel* g_channel = nullptr;
 // The program's messages that came while the host waited for an answer, run after in order.
 std::deque<Message> g_queued;
 uint32_t g_seq = 0;
+// The waits for the program's answers under way: each runs inside one of the engine's signals.
+int g_waits = 0;
+// Views the program freed during a wait, freed once no wait is under way.
+std::vector<uint32_t> g_frees;
 
 [[noreturn]] void End(const char* why) {
   if (why) std::fprintf(stderr, "plat: the page host ends: %s\n", why);
@@ -66,6 +71,7 @@ std::map<uint32_t, Message> g_answers;
 // the host something while it answers would wait for ever on a queue.
 bool WaitFor(uint8_t kind, uint32_t seq, Message* out) {
   g_awaited.insert(seq);
+  ++g_waits;
   bool got = false;
   for (;;) {
     auto it = g_answers.find(seq);
@@ -87,7 +93,7 @@ bool WaitFor(uint8_t kind, uint32_t seq, Message* out) {
     if (have) {
       if (m.kind == kind || m.kind == kDecideAnswer || m.kind == kBareLoadedAck) {
         const uint32_t for_seq = MessageReader(m).U32();
-        if (!g_awaited.count(for_seq) || g_answers.count(for_seq) ||
+        if (m.fd || !g_awaited.count(for_seq) || g_answers.count(for_seq) ||
             (for_seq == seq && m.kind != kind)) {
           std::fprintf(stderr, "plat: the page host had an answer nobody asked for (kind %u)\n", m.kind);
           End("the program's messages make no sense");
@@ -100,8 +106,35 @@ bool WaitFor(uint8_t kind, uint32_t seq, Message* out) {
     }
     if (!g_channel->Receive(-1)) break;
   }
+  --g_waits;
   g_awaited.erase(seq);
   return got;
+}
+
+// What the program sends, unless it is too long to: then that one thing
+// alone is refused (false), with a line saying so.
+bool Post(const Message& m, int pass_fd = -1) {
+  if (!Channel::Fits(m)) {
+    std::fprintf(stderr, "plat: the page host's message (kind %u) of %zu bytes is over the limit of %zu: not sent\n",
+                 m.kind, m.body.size(), kMaxFrame);
+    return false;
+  }
+  return g_channel->Send(m, pass_fd);
+}
+
+// A page's news with its address; one too long to send is told as the page's failure, without it.
+void PostNews(uint8_t kind, uint32_t id, const char* uri, const uint32_t* status = nullptr) {
+  MessageWriter w(kind);
+  w.U32(id).Str(uri);
+  if (status) w.U32(*status);
+  const Message m = w.Done();
+  if (Channel::Fits(m)) {
+    g_channel->Send(m);
+    return;
+  }
+  std::fprintf(stderr, "plat: the page host cannot send a page's address of %zu bytes: the page fails\n",
+               std::strlen(uri));
+  g_channel->Send(MessageWriter(kind == kProcessGone ? kProcessGone : kLoadFailed).U32(id).Str("").Done());
 }
 
 struct HostView {
@@ -124,7 +157,8 @@ struct HostView {
   static int Decide(void* owner, const char* uri, int own, int new_window) {
     // Apart from the program's numbers, which a wait of the host's may await beside it.
     const uint32_t seq = 0x80000000u | ++g_seq;
-    g_channel->Send(MessageWriter(kDecide).U32(seq).U32(Of(owner)->id).Str(uri).U32(own).U32(new_window).Done());
+    if (!Post(MessageWriter(kDecide).U32(seq).U32(Of(owner)->id).Str(uri).U32(own).U32(new_window).Done()))
+      return QP_PAGE_REFUSE;
     Message answer;
     if (!WaitFor(kDecideAnswer, seq, &answer)) return QP_PAGE_REFUSE;
     MessageReader r(answer);
@@ -134,14 +168,11 @@ struct HostView {
   }
   static void LoadStarted(void* owner) { g_channel->Send(MessageWriter(kLoadStarted).U32(Of(owner)->id).Done()); }
   static void LoadFinished(void* owner, const char* uri, unsigned status) {
-    g_channel->Send(MessageWriter(kLoadFinished).U32(Of(owner)->id).Str(uri).U32(status).Done());
+    const uint32_t s = status;
+    PostNews(kLoadFinished, Of(owner)->id, uri, &s);
   }
-  static void LoadFailed(void* owner, const char* uri) {
-    g_channel->Send(MessageWriter(kLoadFailed).U32(Of(owner)->id).Str(uri).Done());
-  }
-  static void ProcessGone(void* owner, const char* uri) {
-    g_channel->Send(MessageWriter(kProcessGone).U32(Of(owner)->id).Str(uri).Done());
-  }
+  static void LoadFailed(void* owner, const char* uri) { PostNews(kLoadFailed, Of(owner)->id, uri); }
+  static void ProcessGone(void* owner, const char* uri) { PostNews(kProcessGone, Of(owner)->id, uri); }
 
   // The picture goes into memory both processes map; a new size makes new memory.
   static void Drawn(void* owner, const unsigned char* rows, int w, int h, int stride) {
@@ -152,8 +183,11 @@ struct HostView {
     if (!self->memory || self->memory_width != w || self->memory_height != h) {
       if (self->memory) munmap(self->memory, self->memory_size);
       self->memory = nullptr;
-      fd = memfd_create("qp-page-picture", MFD_CLOEXEC);
-      if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      fd = memfd_create("qp-page-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+      // Sealed at its size: the program maps it, and a file that shrank under
+      // the map would fault the program where it reads.
+      if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0 ||
+          fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
         std::perror("plat: the page's picture has no memory");
         if (fd >= 0) close(fd);
         return;
@@ -188,8 +222,22 @@ HostView* Find(uint32_t id) {
   return it->second.get();
 }
 
+void FreeView(uint32_t id) {
+  if (HostView* v = Find(id)) {
+    g_api->view_free(v->view);
+    g_views.erase(id);
+  }
+}
+
+// The frees that waited for the waits to end.
+void RunFrees() {
+  std::vector<uint32_t> frees;
+  frees.swap(g_frees);
+  for (uint32_t id : frees) FreeView(id);
+}
+
 void Reply(uint32_t seq, int32_t value, const std::string& text = {}) {
-  g_channel->Send(MessageWriter(kReply).U32(seq).I32(value).Str(text).Done());
+  Post(MessageWriter(kReply).U32(seq).I32(value).Str(text).Done());
 }
 
 struct BareLoad {
@@ -198,7 +246,7 @@ struct BareLoad {
 
 void BareLoaded(void* data) {
   const uint32_t seq = static_cast<BareLoad*>(data)->seq;
-  g_channel->Send(MessageWriter(kBareLoaded).U32(seq).Done());
+  Post(MessageWriter(kBareLoaded).U32(seq).Done());
   Message ack;
   WaitFor(kBareLoadedAck, seq, &ack);
 }
@@ -208,6 +256,8 @@ bool Sane(int w, int h) { return w >= 1 && h >= 1 && w <= kMaxPictureSide && h <
 // One of the program's messages; false when it made no sense.
 bool Handle(const Message& m) {
   MessageReader r(m);
+  // The program passes no descriptors.
+  if (m.fd) return false;
   if (m.kind == kStart) {
     const uint32_t seq = r.U32();
     const std::string display = r.Str();
@@ -234,24 +284,20 @@ bool Handle(const Message& m) {
     case kViewFree: {
       const uint32_t id = r.U32();
       if (!r.Whole()) return false;
-      if (HostView* v = Find(id)) {
-        g_api->view_free(v->view);
-        g_views.erase(id);
-      }
+      // A wait runs inside one of the engine's signals, maybe this view's:
+      // the view goes once the signal has returned.
+      if (g_waits > 0)
+        g_frees.push_back(id);
+      else
+        FreeView(id);
       return true;
     }
-    case kLoad: {
-      const uint32_t id = r.U32();
-      const std::string uri = r.Str(), headers = r.Str();
-      if (!r.Whole()) return false;
-      if (HostView* v = Find(id)) g_api->load(v->view, uri.c_str(), headers.c_str());
-      return true;
-    }
+    case kLoad:
     case kLoadHtml: {
       const uint32_t id = r.U32();
-      const std::string html = r.Str(), base = r.Str();
+      const std::string what = r.Str(), with = r.Str();
       if (!r.Whole()) return false;
-      if (HostView* v = Find(id)) g_api->load_html(v->view, html.c_str(), base.c_str());
+      if (HostView* v = Find(id)) (m.kind == kLoad ? g_api->load : g_api->load_html)(v->view, what.c_str(), with.c_str());
       return true;
     }
     case kHasPage: {
@@ -384,22 +430,6 @@ void TakePictures() {
   }
 }
 
-const QpPageEngineApi* OpenModule(const char* path) {
-  void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
-    const char* error = dlerror();
-    std::fprintf(stderr, "plat: the browser engine's module cannot be opened: %s\n", error ? error : path);
-    return nullptr;
-  }
-  auto entry = reinterpret_cast<QpPageEngineEntry>(dlsym(module, QP_PAGE_ENGINE_ENTRY));
-  const QpPageEngineApi* api = entry ? entry(QP_PAGE_ENGINE_VERSION) : nullptr;
-  if (!api || api->version != QP_PAGE_ENGINE_VERSION || api->size < sizeof(QpPageEngineApi)) {
-    std::fprintf(stderr, "plat: the browser engine's module %s holds no engine of this program's version\n", path);
-    return nullptr;
-  }
-  return api;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -414,22 +444,24 @@ int main(int argc, char** argv) {
   // its files) is not the host's to keep open.
   close_range(kChannelFd + 1, ~0u, 0);
   signal(SIGPIPE, SIG_IGN);
-  Channel channel(kChannelFd);
+  // Its writes never wait for the program, which may be writing to it meanwhile.
+  Channel channel(kChannelFd, Channel::Writes::kQueue);
   g_channel = &channel;
   // Without the module the host still answers the start, with why not.
-  g_api = OpenModule(argv[1]);
+  g_api = plat::page_engine::OpenModule(argv[1]);
   while (channel.Open()) {
     while (!g_queued.empty() && channel.Open()) {
       Message m = std::move(g_queued.front());
       g_queued.pop_front();
       HandleOrEnd(m);
+      RunFrees();
     }
     if (g_started) TakePictures();
     QpPollFd engine[kMaxLoopFds];
     int count = 0, timeout = -1;
     if (g_started) count = g_api->loop_prepare(engine, kMaxLoopFds, &timeout);
     std::vector<pollfd> fds;
-    fds.push_back(pollfd{channel.Fd(), POLLIN, 0});
+    fds.push_back(pollfd{channel.Fd(), channel.Events(), 0});
     for (int i = 0; i < count; ++i) fds.push_back(pollfd{engine[i].fd, engine[i].events, 0});
     // Messages read ahead during a wait need no poll, nor do whole ones a
     // wait left in the channel's buffer.
@@ -439,6 +471,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < count; ++i) engine[i].revents = fds[size_t(i) + 1].revents;
     if (g_started) g_api->loop_dispatch(engine, count);
+    RunFrees();
     if (!channel.Receive(0)) break;
     Message m;
     while (channel.Take(&m)) g_queued.push_back(std::move(m));

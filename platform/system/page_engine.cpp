@@ -1,6 +1,5 @@
 #include "platform/system/page_engine.h"
 
-#include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "platform/messages/message_queue.h"
 #include "platform/system/engine_web_view.h"
 #include "platform/system/notice_web_view.h"
+#include "platform/system/page_engine_files.h"
 #include "platform/system/page_engine_state.h"
 #include "platform/system/remote_page_engine.h"
 #include "platform/text/font.h"
@@ -138,42 +138,6 @@ std::shared_ptr<LoopSource> EngineLoop(const QpPageEngineApi* api) {
 
 namespace page_engine {
 
-// The module lies beside the executable; a program of the build tree that is
-// not in its executables' folder (a test) takes the build's own.
-std::string ModulePath() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) {
-    std::string exe(buf, static_cast<size_t>(n));
-    const size_t slash = exe.rfind('/');
-    std::string path = exe.substr(0, slash + 1) + QP_PAGE_ENGINE_FILE;
-    if (access(path.c_str(), F_OK) == 0) return path;
-  }
-#ifdef QP_PAGE_ENGINE_BUILT
-  return QP_PAGE_ENGINE_BUILT;
-#else
-  return QP_PAGE_ENGINE_FILE;
-#endif
-}
-
-// Never closed: GTK cannot be unloaded once started.
-const QpPageEngineApi* OpenModule(const std::string& path) {
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
-    const char* error = dlerror();
-    std::fprintf(stderr, "plat: the browser engine's module cannot be opened: %s\n", error ? error : path.c_str());
-    return nullptr;
-  }
-  auto entry = reinterpret_cast<QpPageEngineEntry>(dlsym(module, QP_PAGE_ENGINE_ENTRY));
-  const QpPageEngineApi* api = entry ? entry(QP_PAGE_ENGINE_VERSION) : nullptr;
-  if (!api || api->version != QP_PAGE_ENGINE_VERSION || api->size < sizeof(QpPageEngineApi)) {
-    std::fprintf(stderr, "plat: the browser engine's module %s holds no engine of this program's version\n", path.c_str());
-    dlclose(module);
-    return nullptr;
-  }
-  return api;
-}
-
 const QpPageEngineApi* Api() { return State().running ? State().api : nullptr; }
 
 void AddView(void* key, std::function<void()> after_pump) {
@@ -228,7 +192,7 @@ bool StartPageEngine(const std::string& display) {
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
   // The engine runs in a host process of its own: GTK, WebKit and what they
   // load stay out of the program.
-  s.host = page_host::RemoteEngine::Spawn(page_host::HostPath(), page_engine::ModulePath()).release();
+  s.host = page_host::RemoteEngine::Spawn(page_engine::HostPath(), page_engine::ModulePath()).release();
   if (!s.host) {
     SayUnavailable("the browser engine's host cannot be started");
     return false;

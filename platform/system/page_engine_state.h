@@ -7,12 +7,6 @@
 
 namespace plat::page_engine {
 
-// Opens the engine's module at `path` and answers its table, or null after a
-// log line saying why.
-const QpPageEngineApi* OpenModule(const std::string& path);
-// Where the program finds the module: beside its executable, else the build's.
-std::string ModulePath();
-
 // The engine module's table, null when the engine does not run.
 const QpPageEngineApi* Api();
 // A live view: `after_pump` runs after each pump of the engine (takes the picture).

@@ -31,6 +31,8 @@ constexpr int kStartWaitMs = 30000;
 constexpr int kAnswerWaitMs = 5000;
 // Beyond a wait the host keeps itself (a script's, a bare load's).
 constexpr int kGraceMs = 5000;
+// The host's news kept while a call waits: a host that sends more meanwhile is not well.
+constexpr size_t kMaxDeferred = 4 * kMaxFrame;
 
 // How long to wait for a call that itself may take `ms`: a little more, and never past an int.
 int WaitBeyond(int64_t ms) { return static_cast<int>(std::clamp<int64_t>(ms, 0, INT_MAX - kGraceMs) + kGraceMs); }
@@ -68,6 +70,7 @@ struct RemoteEngine::Impl {
   std::set<uint32_t> awaited;
   // The host's news that came while a call waited, for the loop.
   std::deque<Message> deferred;
+  size_t deferred_bytes = 0;
   std::map<uint32_t, Message> replies;
   struct Bare {
     void (*loaded)(void*);
@@ -116,9 +119,17 @@ struct RemoteEngine::Impl {
     return true;
   }
 
-  void Send(const Message& m) {
-    if (dead) return;
+  // False when not sent: the host is gone, or the message alone is refused,
+  // being over the socket's limit (`what` names it in the line that says so).
+  bool Send(const Message& m, const char* what = "call") {
+    if (dead) return false;
+    if (!Channel::Fits(m)) {
+      std::fprintf(stderr, "plat: a %s of %zu bytes is over the page host's limit of %zu bytes: it is refused\n", what,
+                   m.body.size(), kMaxFrame);
+      return false;
+    }
     if (!channel.Send(m)) Drop(channel.Why());
+    return !dead;
   }
 
   RemoteView* Find(uint32_t id) {
@@ -126,24 +137,24 @@ struct RemoteEngine::Impl {
     return it == views.end() ? nullptr : it->second;
   }
 
-  bool Picture(MessageReader& r) {
+  bool Picture(const Message& m, MessageReader& r) {
     const uint32_t id = r.U32();
     const int w = r.I32(), h = r.I32(), stride = r.I32();
     const uint32_t with_fd = r.U32();
     if (!r.Whole() || w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide || with_fd > 1) return false;
     if (stride < w * 4 || stride > kMaxPictureSide * 4) return false;
+    if ((m.Fd() >= 0) != (with_fd == 1)) return false;
     const size_t size = size_t(stride) * size_t(h);
     RemoteView* v = Find(id);
     if (with_fd) {
-      const int fd = channel.TakeFd();
-      if (fd < 0) return false;
+      const int fd = m.Fd();
+      // Sealed against shrinking, the memory cannot be cut under the map,
+      // where a read past its end would be a fault of the program's.
+      const int seals = fcntl(fd, F_GET_SEALS);
       struct stat st {};
-      if (fstat(fd, &st) != 0 || st.st_size < 0 || size_t(st.st_size) < size) {
-        close(fd);
+      if (seals < 0 || !(seals & F_SEAL_SHRINK) || fstat(fd, &st) != 0 || st.st_size < 0 || size_t(st.st_size) < size)
         return false;
-      }
       void* p = v ? mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
-      close(fd);
       if (!v) return true;
       if (p == MAP_FAILED) {
         std::perror("plat: the page's picture cannot be mapped");
@@ -166,6 +177,8 @@ struct RemoteEngine::Impl {
   // One of the host's messages; false when it makes no sense.
   bool Handle(const Message& m) {
     MessageReader r(m);
+    // Only a picture comes with a descriptor.
+    if (m.fd && m.kind != kDrawn) return false;
     switch (m.kind) {
       case kReply: {
         const uint32_t seq = r.U32();
@@ -218,7 +231,7 @@ struct RemoteEngine::Impl {
         return true;
       }
       case kDrawn:
-        return Picture(r);
+        return Picture(m, r);
       case kBareLoaded: {
         const uint32_t seq = r.U32();
         if (!r.Whole()) return false;
@@ -251,15 +264,19 @@ struct RemoteEngine::Impl {
     while (!in_wait && !dead && !deferred.empty()) {
       m = std::move(deferred.front());
       deferred.pop_front();
+      deferred_bytes -= std::min(deferred_bytes, m.body.size());
       any = true;
       HandleOrDrop(m);
     }
     while (!dead && channel.Take(&m)) {
       any = true;
-      if (in_wait && m.kind != kReply && m.kind != kDecide && m.kind != kBareLoaded)
+      if (in_wait && m.kind != kReply && m.kind != kDecide && m.kind != kBareLoaded) {
+        deferred_bytes += m.body.size();
         deferred.push_back(std::move(m));
-      else
+        if (deferred_bytes > kMaxDeferred) Drop("it sent too much while a call waited");
+      } else {
         HandleOrDrop(m);
+      }
     }
     if (!dead && !channel.Open()) Drop(channel.Why());
     return any;
@@ -303,10 +320,10 @@ struct RemoteEngine::Impl {
   }
 
   // A call with an answer: its value, or `fallback` when none came.
-  int Ask(uint32_t seq, const Message& request, int timeout_ms, int fallback, std::string* text = nullptr) {
-    Send(request);
+  int Ask(uint32_t seq, const Message& request, int timeout_ms, int fallback, const char* what,
+          std::string* text = nullptr) {
     Message reply;
-    if (dead || !Wait(seq, timeout_ms, &reply)) return fallback;
+    if (!Send(request, what) || !Wait(seq, timeout_ms, &reply)) return fallback;
     MessageReader r(reply);
     r.U32();
     const int value = r.I32();
@@ -343,7 +360,8 @@ void RemoteEngine::OnGone(std::function<void()> gone) { impl_->gone = std::move(
 int RemoteEngine::Start(const char* display, const char** why) {
   Impl& d = *impl_;
   const uint32_t seq = ++d.next_seq;
-  const int ok = d.Ask(seq, MessageWriter(kStart).U32(seq).Str(display ? display : "").Done(), kStartWaitMs, 0, &d.why);
+  const int ok =
+      d.Ask(seq, MessageWriter(kStart).U32(seq).Str(display ? display : "").Done(), kStartWaitMs, 0, "start", &d.why);
   if (!ok && d.why.empty()) d.why = "the page host did not start";
   *why = d.why.c_str();
   return ok != 0;
@@ -393,7 +411,7 @@ double RemoteEngine::TimeBareLoad(const char* uri, int width, int height, int ti
   const uint32_t seq = ++d.next_seq;
   d.bare_loads[seq] = Impl::Bare{loaded, data};
   const int us = d.Ask(seq, MessageWriter(kBareLoad).U32(seq).Str(uri).I32(width).I32(height).I32(timeout_ms).Done(),
-                       WaitBeyond(timeout_ms), -1);
+                       WaitBeyond(timeout_ms), -1, "timed load");
   d.bare_loads.erase(seq);
   return us < 0 ? -1 : us / 1000.0;
 }
@@ -407,7 +425,7 @@ int RemoteEngine::MessageBox(const char* title, const char* text, int icon, cons
   w.U32(seq).Str(title).Str(text).I32(icon).U64(parent).U32(static_cast<uint32_t>(count));
   for (int i = 0; i < count; ++i) w.Str(buttons[i]);
   // The user answers it when they will.
-  return d.Ask(seq, w.Done(), -1, -2);
+  return d.Ask(seq, w.Done(), -1, -2, "message box");
 }
 
 namespace {
@@ -433,19 +451,26 @@ void TViewFree(QpPageView* view) {
   v->engine->views.erase(v->id);
   delete v;
 }
+// A load the host could not be sent fails, as a page would, from the loop.
+void Load(RemoteView* v, uint8_t kind, const char* what, const char* with, const char* uri) {
+  RemoteEngine::Impl* e = v->engine;
+  if (e->Send(MessageWriter(kind).U32(v->id).Str(what).Str(with ? with : "").Done(), "page") || e->dead) return;
+  Message failed = MessageWriter(kLoadFailed).U32(v->id).Str(uri).Done();
+  e->deferred_bytes += failed.body.size();
+  e->deferred.push_back(std::move(failed));
+}
 void TLoad(QpPageView* view, const char* uri, const char* headers) {
   RemoteView* v = Of(view);
   v->uri = uri;
-  v->engine->Send(MessageWriter(kLoad).U32(v->id).Str(uri).Str(headers ? headers : "").Done());
+  Load(v, kLoad, uri, headers, uri);
 }
 void TLoadHtml(QpPageView* view, const char* html, const char* base) {
-  RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kLoadHtml).U32(v->id).Str(html).Str(base ? base : "").Done());
+  Load(Of(view), kLoadHtml, html, base, base ? base : "");
 }
 int THasPage(QpPageView* view) {
   RemoteView* v = Of(view);
   const uint32_t seq = ++v->engine->next_seq;
-  return v->engine->Ask(seq, MessageWriter(kHasPage).U32(seq).U32(v->id).Done(), kAnswerWaitMs, 0);
+  return v->engine->Ask(seq, MessageWriter(kHasPage).U32(seq).U32(v->id).Done(), kAnswerWaitMs, 0, "question");
 }
 void TReload(QpPageView* view, int bypass) {
   RemoteView* v = Of(view);
@@ -456,11 +481,11 @@ int TRunScriptAndWait(QpPageView* view, const char* script, unsigned wait_ms) {
   RemoteEngine::Impl* e = v->engine;
   const uint32_t seq = ++e->next_seq;
   return e->Ask(seq, MessageWriter(kRunScriptWait).U32(seq).U32(v->id).Str(script).U32(wait_ms).Done(),
-                WaitBeyond(wait_ms), 0);
+                WaitBeyond(wait_ms), 0, "script");
 }
 void TRunScript(QpPageView* view, const char* script) {
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kRunScript).U32(v->id).Str(script).Done());
+  v->engine->Send(MessageWriter(kRunScript).U32(v->id).Str(script).Done(), "script");
 }
 // The host takes no size it could not draw: one beyond is drawn at its limit.
 int PictureSide(int n) { return n < 1 ? 1 : n > kMaxPictureSide ? kMaxPictureSide : n; }
@@ -498,7 +523,7 @@ void TKey(QpPageView* view, uint32_t vk, int down) {
 }
 void TText(QpPageView* view, const char* utf8) {
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kText).U32(v->id).Str(utf8).Done());
+  v->engine->Send(MessageWriter(kText).U32(v->id).Str(utf8).Done(), "text");
 }
 double TTimeBareLoad(const char* uri, int w, int h, int timeout_ms, void (*loaded)(void*), void* data) {
   return g_bound ? g_bound->TimeBareLoad(uri, w, h, timeout_ms, loaded, data) : -1;
@@ -526,20 +551,5 @@ const QpPageEngineApi kRemoteApi = {
 
 const QpPageEngineApi* RemoteApi() { return &kRemoteApi; }
 void BindRemoteApi(RemoteEngine* engine) { g_bound = engine; }
-
-std::string HostPath() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) {
-    std::string exe(buf, static_cast<size_t>(n));
-    std::string path = exe.substr(0, exe.rfind('/') + 1) + "qp_page_host";
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-#ifdef QP_PAGE_HOST_BUILT
-  return QP_PAGE_HOST_BUILT;
-#else
-  return "qp_page_host";
-#endif
-}
 
 }  // namespace plat::page_host

@@ -56,7 +56,4 @@ class RemoteEngine {
 const QpPageEngineApi* RemoteApi();
 void BindRemoteApi(RemoteEngine* engine);
 
-// Where the program finds the host: beside its executable, else the build's.
-std::string HostPath();
-
 }  // namespace plat::page_host

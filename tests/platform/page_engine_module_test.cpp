@@ -1,18 +1,28 @@
 // The browser engine's module: never in the program, but in the page host
 // the first page view starts; not at all when GTK is told to open no backend
-// it has; and a module that cannot be used is told in the log and turned down.
+// it has; a module that cannot be used is told in the log and turned down;
+// and opened in the program for a box, it leaves the program's handling of a
+// lost X server as it was.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 
+#include "platform/display/x_display_loss.h"
 #include "platform/system/page_engine.h"
+#include "platform/system/page_engine_files.h"
 #include "platform/system/page_engine_state.h"
 #include "private_x_server.h"
 
 #include "mapped_library.h"
 #include "scoped_env.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -74,6 +84,45 @@ TEST(PageEngineModule, OnlyAModuleOfThisVersionIsTaken) {
       EXPECT_NE(log.find(c.said), std::string::npos) << c.path << ": " << log;
     }
   }
+}
+
+// A toolkit box shown before the engine runs opens the module (and GTK) in
+// the program. The X server goes away under it: the program is told, as
+// without the box, instead of GTK's handler ending the process from the
+// box's thread. Bound to the dead server, the scene runs in a process of its own.
+void LoseTheXServerUnderABox(const std::string& dir) {
+  auto xvfb = std::make_unique<PrivateXServer>(dir + "xvfb-box.txt");
+  if (xvfb->display().empty()) std::_Exit(2);
+  setenv("DISPLAY", xvfb->display().c_str(), 1);
+  unsetenv("SDL_VIDEODRIVER");
+  setenv("NO_AT_BRIDGE", "1", 1);
+  std::atomic<int> told{0};
+  plat::SetDisplayLostAction([&told] { ++told; });
+  plat::WatchForDisplayLoss();
+  std::thread([] {
+    plat::ShowToolkitMessageBox("box-before-the-engine", "x", plat::ToolkitBoxIcon::kInfo, {"OK"});
+    std::fprintf(stderr, "the box came back\n");
+  }).detach();
+  const bool shown = qp_test::WaitUntil([&] {
+    std::istringstream found(RunOnDisplay(xvfb->display(), {"/usr/bin/xdotool", "search", "--name", "box-before-the-engine"},
+                                          dir + "search.txt"));
+    std::string box;
+    std::getline(found, box);
+    return !box.empty();
+  }, qp_test::milliseconds(30000), qp_test::milliseconds(100));
+  xvfb.reset();
+  const bool heard = qp_test::WaitUntil([&] { return told.load() > 0; }, qp_test::milliseconds(10000));
+  std::fprintf(stderr, "shown %d, heard %d, told %d\n", shown, heard, told.load());
+  std::_Exit(3);
+}
+
+TEST(PageEngineModule, AnXServerLostUnderABoxBeforeTheEngineIsTheProgramsToTell) {
+  if (!PrivateXServer::Installed() || access("/usr/bin/xdotool", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempDir tmp;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LoseTheXServerUnderABox(tmp.File("")), ::testing::ExitedWithCode(3),
+              "the connection to the X display :[0-9]+ was lost(.|\n)*shown 1, heard 1, told 1\n$");
 }
 
 }  // namespace

@@ -2,15 +2,19 @@
 // served from it end to end (pages, pictures through shared memory, scripts,
 // timed loads); a host that dies mid-page, whose views are told and whose
 // calls no longer wait; messages from a host that make no sense, which drop
-// it; and the waits of either side, each serving the other's requests.
+// it; and the waits of either side, each serving the other's requests. The
+// host with an engine of the tests' own: long messages both ways at once, a
+// view freed while its policy is asked, addresses too long to send.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -23,6 +27,7 @@
 #include "loopback_http_server.h"
 #include "mapped_library.h"
 #include "platform/system/page_engine.h"
+#include "platform/system/page_engine_files.h"
 #include "platform/system/page_engine_state.h"
 #include "platform/system/page_host_channel.h"
 #include "platform/system/remote_page_engine.h"
@@ -97,7 +102,7 @@ class PageHostTest : public ::testing::Test {
     ASSERT_FALSE(SharedXDisplay().empty());
     // The engine's page process finds the display where the host does.
     display_.emplace("DISPLAY", SharedXDisplay());
-    engine_ = RemoteEngine::Spawn(HostPath(), plat::page_engine::ModulePath());
+    engine_ = RemoteEngine::Spawn(plat::page_engine::HostPath(), plat::page_engine::ModulePath());
     ASSERT_NE(engine_, nullptr);
     const char* why = nullptr;
     ASSERT_TRUE(engine_->Start(SharedXDisplay().c_str(), &why)) << (why ? why : "");
@@ -253,22 +258,33 @@ struct FakeHost {
   ~FakeHost() {
     if (host >= 0) close(host);
   }
-  void Write(const std::string& bytes, int fd = -1) const {
+  void Write(const std::string& bytes, std::vector<int> fds = {}) const {
     iovec io{const_cast<char*>(bytes.data()), bytes.size()};
     msghdr msg{};
     msg.msg_iov = &io;
     msg.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    if (fd >= 0) {
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 2)] = {};
+    if (!fds.empty()) {
       msg.msg_control = control;
-      msg.msg_controllen = sizeof control;
+      msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
       cmsghdr* c = CMSG_FIRSTHDR(&msg);
       c->cmsg_level = SOL_SOCKET;
       c->cmsg_type = SCM_RIGHTS;
-      c->cmsg_len = CMSG_LEN(sizeof(int));
-      std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+      c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+      std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
     }
     ASSERT_EQ(sendmsg(host, &msg, MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
+  // Whether the program sent a message of `kind` (within 5 s).
+  bool Hears(uint8_t kind) const {
+    plat::page_host::Channel channel(dup(host));
+    Message m;
+    for (int i = 0; i < 50; ++i) {
+      channel.Receive(100);
+      while (channel.Take(&m))
+        if (m.kind == kind) return true;
+    }
+    return false;
   }
 };
 
@@ -287,11 +303,16 @@ std::string RawFrame(uint32_t length, uint8_t kind, const std::string& body) {
   return out + body;
 }
 
-int SmallMemory() {
-  const int fd = memfd_create("test", MFD_CLOEXEC);
-  EXPECT_EQ(ftruncate(fd, 16), 0);
+// Picture memory as the host makes it: sealed at its size, unless `sealed` is false.
+int Memory(off_t size, bool sealed = true) {
+  const int fd = memfd_create("test", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  EXPECT_EQ(ftruncate(fd, size), 0);
+  if (sealed) {
+    EXPECT_EQ(fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW), 0);
+  }
   return fd;
 }
+int SmallMemory() { return Memory(16); }
 
 TEST(PageHostMessages, AMessageThatMakesNoSenseDropsTheHost) {
   struct Case {
@@ -299,6 +320,8 @@ TEST(PageHostMessages, AMessageThatMakesNoSenseDropsTheHost) {
     std::string bytes;
     std::function<int()> fd;
     const char* said;
+    // A second descriptor beside the first.
+    bool two = false;
   };
   const Case cases[] = {
       {"a frame too long", RawFrame(0xFFFFFFFFu, kLoadStarted, ""), nullptr, "a message of 4294967295 bytes"},
@@ -321,6 +344,13 @@ TEST(PageHostMessages, AMessageThatMakesNoSenseDropsTheHost) {
       {"a picture bigger than its memory", Frame(MessageWriter(kDrawn).U32(1).I32(200).I32(120).I32(800).U32(1).Done()),
        SmallMemory, "kind 70"},
       {"an answer nobody asked for", Frame(MessageWriter(kReply).U32(77).I32(1).Str("").Done()), nullptr, "kind 64"},
+      {"a picture in memory that may shrink under the map",
+       Frame(MessageWriter(kDrawn).U32(1).I32(2).I32(2).I32(8).U32(1).Done()), [] { return Memory(16, false); },
+       "kind 70"},
+      {"a descriptor with a message that carries none", Frame(MessageWriter(kLoadStarted).U32(1).Done()), SmallMemory,
+       "makes no sense: kind 66"},
+      {"two descriptors with one picture", Frame(MessageWriter(kDrawn).U32(1).I32(2).I32(2).I32(8).U32(1).Done()),
+       SmallMemory, "more descriptors came than a message carries", true},
       {"a host that closed its end", "", nullptr, "closed"},
   };
   for (const Case& c : cases) {
@@ -333,14 +363,16 @@ TEST(PageHostMessages, AMessageThatMakesNoSenseDropsTheHost) {
     engine.OnGone([&] { gone = true; });
     // A message that makes sense first: it is taken before the one that does not.
     fake.Write(Frame(MessageWriter(kLoadFinished).U32(1).Str("http://a/").U32(200).Done()));
-    const int fd = c.fd ? c.fd() : -1;
+    std::vector<int> fds;
+    if (c.fd) fds.push_back(c.fd());
+    if (c.two) fds.push_back(c.fd());
     if (c.bytes.empty()) {
       close(fake.host);
       fake.host = -1;
     } else {
-      fake.Write(c.bytes, fd);
+      fake.Write(c.bytes, fds);
     }
-    if (fd >= 0) close(fd);
+    for (int fd : fds) close(fd);
     testing::internal::CaptureStderr();
     const bool dropped = Drive(engine, [&] { return gone; }, 5000);
     const std::string log = testing::internal::GetCapturedStderr();
@@ -360,12 +392,11 @@ TEST(PageHostMessages, APictureComesThroughTheMemoryPassed) {
   RemoteEngine engine(fake.program, 0);
   Seen seen;
   QpPageView* view = engine.ViewNew(&seen.events);
-  const int fd = memfd_create("test", MFD_CLOEXEC);
-  ASSERT_EQ(ftruncate(fd, 2 * 8 * 2), 0);
+  const int fd = Memory(2 * 8 * 2);
   auto* p = static_cast<uint32_t*>(mmap(nullptr, 32, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
   ASSERT_NE(p, MAP_FAILED);
   for (uint32_t i = 0; i < 8; ++i) p[i] = 0x100 + i;
-  fake.Write(Frame(MessageWriter(kDrawn).U32(1).I32(2).I32(2).I32(16).U32(1).Done()), fd);
+  fake.Write(Frame(MessageWriter(kDrawn).U32(1).I32(2).I32(2).I32(16).U32(1).Done()), {fd});
   close(fd);
   ASSERT_TRUE(Drive(engine, [&] {
     Api().take_picture(view, 2, 2);
@@ -374,14 +405,7 @@ TEST(PageHostMessages, APictureComesThroughTheMemoryPassed) {
   EXPECT_EQ(seen.pixels, (std::vector<uint32_t>{0x100, 0x101, 0x104, 0x105}));
   EXPECT_TRUE(engine.Alive());
   // The host hears the picture was read, and may draw again.
-  plat::page_host::Channel host(dup(fake.host));
-  Message m;
-  bool taken = false;
-  for (int i = 0; i < 50 && !taken; ++i) {
-    host.Receive(100);
-    while (host.Take(&m)) taken = taken || m.kind == kPictureTaken;
-  }
-  EXPECT_TRUE(taken);
+  EXPECT_TRUE(fake.Hears(kPictureTaken));
   munmap(p, 32);
   Api().view_free(view);
 }
@@ -396,7 +420,7 @@ TEST(PageHostMessages, APolicyIsAnsweredWhileTheProgramWaitsForAScript) {
   QpPageView* view = engine.ViewNew(&seen.events);
   uint32_t answered = 99;
   std::thread host([&] {
-    plat::page_host::Channel channel(dup(fake.host), -1);
+    plat::page_host::Channel channel(dup(fake.host));
     // Nothing for 10 s: the program does not serve the host, and this side gives up.
     auto next = [&](uint8_t kind) {
       Message m;
@@ -439,7 +463,7 @@ TEST(PageHostMessages, APagesNewsDuringAWaitReachesItsOwnerFromTheLoop) {
     return QP_PAGE_GO;
   };
   std::thread host([&] {
-    plat::page_host::Channel channel(dup(fake.host), -1);
+    plat::page_host::Channel channel(dup(fake.host));
     Message m;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (m.kind != kRunScriptWait && std::chrono::steady_clock::now() < until)
@@ -461,6 +485,137 @@ TEST(PageHostMessages, APagesNewsDuringAWaitReachesItsOwnerFromTheLoop) {
   EXPECT_EQ(seen.finished, std::vector<std::string>{"http://a/"});
   EXPECT_TRUE(engine.Alive());
   Api().view_free(view);
+}
+
+// A call too long for the socket is refused alone: the page it loads fails
+// from the loop, a script answers nothing, and the host stays.
+TEST(PageHostMessages, ACallOverTheLimitIsRefusedAloneAndItsPageFails) {
+  FakeHost fake;
+  RemoteEngine engine(fake.program, 0);
+  Seen seen;
+  QpPageView* view = engine.ViewNew(&seen.events);
+  const std::string huge(kMaxFrame, 'x');
+  testing::internal::CaptureStderr();
+  Api().load_html(view, huge.c_str(), "http://base/");
+  EXPECT_TRUE(seen.failed.empty()) << "told inside the call";
+  EXPECT_EQ(Api().run_script_and_wait(view, huge.c_str(), 20000), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("over the page host's limit"), std::string::npos) << log;
+  EXPECT_TRUE(engine.Alive());
+  ASSERT_TRUE(Drive(engine, [&] { return !seen.failed.empty(); }, 5000));
+  EXPECT_EQ(seen.failed, std::vector<std::string>{"http://base/"});
+  EXPECT_TRUE(engine.Alive());
+  // What comes after still goes.
+  Api().load(view, "http://a/", "");
+  EXPECT_TRUE(fake.Hears(kLoad));
+  Api().view_free(view);
+}
+
+// An end reads ahead of what it has taken no more than its bound, however
+// much the other end sends; what is left comes with the next reads.
+TEST(PageHostChannel, ItReadsAheadNoMoreThanItsBound) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  constexpr int kCount = 64;
+  std::string bytes;
+  for (int i = 0; i < kCount; ++i) bytes += Frame(MessageWriter(kLoadStarted).U32(uint32_t(i)).Str(std::string(2000, 'p')).Done());
+  std::thread writer([&] { EXPECT_EQ(write(sv[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); });
+  Channel channel(sv[0], Channel::Writes::kWait, 10000, 4096);
+  int taken = 0;
+  size_t most = 0;
+  Message m;
+  for (int turn = 0; turn < 1000 && taken < kCount; ++turn) {
+    ASSERT_TRUE(channel.Receive(100));
+    most = std::max(most, channel.Buffered());
+    while (channel.Take(&m)) EXPECT_EQ(MessageReader(m).U32(), uint32_t(taken++));
+  }
+  writer.join();
+  close(sv[1]);
+  EXPECT_EQ(taken, kCount);
+  EXPECT_LE(most, 4096u + 65536u);
+}
+
+// ---- the real host, on an engine of the tests' own (no display)
+
+class FakeEngineHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_ = RemoteEngine::Spawn(plat::page_engine::HostPath(), QP_FAKE_PAGE_ENGINE);
+    ASSERT_NE(engine_, nullptr);
+    const char* why = nullptr;
+    ASSERT_TRUE(engine_->Start("", &why)) << (why ? why : "");
+  }
+  QpPageView* View(Seen* seen) {
+    QpPageView* view = engine_->ViewNew(&seen->events);
+    views_.push_back({view, seen});
+    return view;
+  }
+  bool Until(const std::function<bool()>& done) { return Drive(*engine_, done, kWait, views_); }
+
+  std::unique_ptr<RemoteEngine> engine_;
+  std::vector<std::pair<QpPageView*, Seen*>> views_;
+};
+
+// The program writes a large page while the host writes a long address back
+// (the engine says a page's address is its html twice over): neither waits
+// for the other, and nothing times out.
+TEST_F(FakeEngineHost, LargeMessagesBothWaysAtOnceGoThrough) {
+  Seen seen;
+  QpPageView* view = View(&seen);
+  const std::string first(3u << 20, 'a'), second(3u << 20, 'b');
+  Api().load_html(view, first.c_str(), "");
+  Api().load_html(view, second.c_str(), "");
+  ASSERT_TRUE(engine_->Alive());
+  ASSERT_TRUE(Until([&] { return seen.finished.size() == 2 || !engine_->Alive(); }));
+  EXPECT_TRUE(engine_->Alive());
+  ASSERT_EQ(seen.finished.size(), 2u);
+  EXPECT_EQ(seen.finished[0], first + first);
+  EXPECT_EQ(seen.finished[1], second + second);
+}
+
+// The owner frees its view while it answers that view's policy, which the
+// engine asks inside its signal: the host frees it once the signal returned.
+TEST_F(FakeEngineHost, AViewFreedWhileItsPolicyIsAskedGoesAfterTheAsk) {
+  Seen seen, other;
+  QpPageView* view = View(&seen);
+  QpPageView* stays = View(&other);
+  views_.erase(views_.begin());
+  seen.decide = [&](const std::string&) {
+    Api().view_free(view);
+    return QP_PAGE_GO;
+  };
+  Api().load(view, "http://a/", "");
+  ASSERT_TRUE(Until([&] { return !seen.decided.empty(); }));
+  // The engine counts its live views.
+  EXPECT_EQ(Api().has_page(stays), 1);
+  EXPECT_TRUE(engine_->Alive());
+  EXPECT_TRUE(seen.finished.empty());
+}
+
+// An address too long for the host to send: its policy is refused, and the
+// page fails without it; the host and its other pages go on.
+TEST_F(FakeEngineHost, AnAddressTooLongToSendFailsThatPageAlone) {
+  Seen seen;
+  QpPageView* view = View(&seen);
+  const std::string uri = "http://a/" + std::string(kMaxFrame / 2 + 16, 'x');
+  Api().load(view, uri.c_str(), "");
+  ASSERT_TRUE(Until([&] { return !seen.failed.empty() || !seen.finished.empty() || !engine_->Alive(); }));
+  EXPECT_TRUE(engine_->Alive());
+  EXPECT_TRUE(seen.decided.empty());
+  EXPECT_EQ(seen.failed, std::vector<std::string>{""});
+  Api().load(view, "http://b/", "");
+  ASSERT_TRUE(Until([&] { return !seen.finished.empty() || !engine_->Alive(); }));
+  EXPECT_EQ(seen.finished, std::vector<std::string>{"http://b/http://b/"});
+}
+
+// The picture comes in memory the host sealed at its size.
+TEST_F(FakeEngineHost, APictureComesInSealedMemory) {
+  Seen seen;
+  QpPageView* view = View(&seen);
+  Api().set_size(view, 3, 2);
+  ASSERT_TRUE(Until([&] { return seen.drawn > 0 || !engine_->Alive(); }));
+  EXPECT_TRUE(engine_->Alive());
+  EXPECT_EQ(seen.pixels, std::vector<uint32_t>(6, 0xFF000302u));
 }
 
 }  // namespace
