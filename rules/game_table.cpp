@@ -38,6 +38,7 @@ CGameTable::~CGameTable() {
 int CGameTable::Reset(int full) {
   CCardGameTable::Reset(full);
   if (m_state) InitCardTableState(m_state.get());
+  std::memset(m_cardAt, -1, sizeof m_cardAt);
   m_laterSeconds = 30;
   if (full) {
     if (m_state)
@@ -67,6 +68,7 @@ void CGameTable::CreateStateRecord() {
   if (m_state) return;
   m_state.reset(new (std::nothrow) CardTableState);
   InitCardTableState(m_state.get());
+  std::memset(m_cardAt, -1, sizeof m_cardAt);
 }
 
 CardTableState* CGameTable::GetStateRecord() {
@@ -138,13 +140,17 @@ int CGameTable::DealCards() {
   };
   Keyed deck[kCardRecordCount];
   for (int i = 0; i < kCardRecordCount; ++i) deck[i] = {random.Next() % 108000, i};
-  std::stable_sort(std::begin(deck), std::end(deck),
-                   [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
+  // Equal keys keep id order, as a stable sort would leave them; this sort
+  // needs no buffer.
+  std::sort(std::begin(deck), std::end(deck), [](const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key > b.key : a.id < b.id;
+  });
   for (int i = 0; i < kCardRecordCount; ++i) {
     CardRecord& r = state->cards[i];
     const int32_t id = deck[i].id;
     r = CardRecord{id, GetCardValue(id, 0), GetCardSuit(id, 0), GetCardFaceValue(id, 0),
                    kCardInDeck, -1, i, 0};
+    m_cardAt[id] = static_cast<int8_t>(i);
   }
 
   const int chairs = std::min(m_chairCount, kChairMax);
@@ -200,6 +206,10 @@ CardRecord* CGameTable::FindCardRecord(int32_t id) {
   CardTableState* state = GetStateRecord();
   if (!state || !IsValidCardId(id)) return nullptr;
   const int n = std::min(m_cardTotal, kCardRecordCount);
+  // The deal's place for the card, when the card is still there: the rules
+  // never move a record once dealt.
+  const int at = m_cardAt[id];
+  if (at >= 0 && at < n && state->cards[at].id == id) return &state->cards[at];
   for (int i = 0; i < n; ++i)
     if (state->cards[i].id == id) return &state->cards[i];
   return nullptr;
@@ -240,9 +250,20 @@ int CGameTable::GetChairHand(int chair, int32_t* out) {
   CardTableState* state = GetStateRecord();
   if (!state || !out) return 0;
   int n = 0;
-  for (const CardRecord& r : state->cards)
-    if (r.state == kCardInHand && r.owner == chair && n < kHandMax) out[n++] = r.id;
+  for (const CardRecord& r : state->cards) {
+    if (r.state != kCardInHand || r.owner != chair) continue;
+    out[n++] = r.id;
+    if (n == kHandMax) break;
+  }
   return n;
+}
+
+bool CGameTable::HoldsCards(int chair) {
+  CardTableState* state = GetStateRecord();
+  if (!state || !IsValidChair(chair)) return false;
+  for (const CardRecord& r : state->cards)
+    if (r.state == kCardInHand && r.owner == chair) return true;
+  return false;
 }
 
 int CGameTable::HandCount(int chair) {
@@ -291,10 +312,11 @@ int CGameTable::CollectTrickPoints(int chair) {
 void CGameTable::CollectTrick(int chair) {
   CardTableState* state = GetStateRecord();
   if (!state || !IsValidChair(chair)) return;
-  bool any = false;
-  for (const CardRecord& r : state->cards)
-    if (r.owner == chair && r.state == kCardOnTable) any = true;
-  if (!any) return;
+  int first = 0;
+  while (first < kCardRecordCount &&
+         (state->cards[first].owner != chair || state->cards[first].state != kCardOnTable))
+    ++first;
+  if (first == kCardRecordCount) return;
   if (state->clearAllTricks) {
     state->clearAllTricks = 0;
     for (auto& trick : state->trickCards) FillMinusOne(trick, kHandMax);
@@ -302,7 +324,8 @@ void CGameTable::CollectTrick(int chair) {
     FillMinusOne(state->trickCards[chair], kHandMax);
   }
   int n = 0;
-  for (CardRecord& r : state->cards) {
+  for (int i = first; i < kCardRecordCount; ++i) {
+    CardRecord& r = state->cards[i];
     if (r.owner != chair || r.state != kCardOnTable) continue;
     r.state = kCardPlayedOld;
     if (n < kHandMax) state->trickCards[chair][n++] = r.id;

@@ -164,10 +164,23 @@ class CGameTable : public CCardGameTable {
   int TakeGroups(const int32_t* ids, int n, PlayUnit* out, const int32_t* orders,
                  const int32_t* counts, int groups);
 
+  // By card id, GetCardOrder under the level: made again whenever the level
+  // or the installed value or order function differs from when it was made.
+  const int32_t* CardOrders();
+
   int HandCount(int chair);
+  // HandCount(chair) > 0, without counting past the first card.
+  bool HoldsCards(int chair);
   void ReadTurnTimes();
 
   std::unique_ptr<CardTableState> m_state;
+  // By id, the deck position the last deal gave the card (-1 before a deal):
+  // where FindCardRecord looks first.
+  int8_t m_cardAt[kCardRecordCount];
+  int32_t m_orderOf[kCardTotal] = {};
+  int32_t m_orderLevel = 0;
+  CardIdFunction m_orderValueFn = nullptr;  // null: not made yet
+  CardLevelFunction m_orderValueOrderFn = nullptr;
   int32_t m_laterSeconds = 30;   // every turn after the first
   int32_t m_firstSeconds = 40;   // the first turn of a game
   int32_t m_history[kChairSlots][kHistoryGames] = {};

@@ -19,11 +19,12 @@ PlayUnit MakeUnit(uint32_t type, uint32_t mask, uint32_t value, int count) {
   return unit;
 }
 
-// The finders work on a copy of at most a hand's worth of ids.
-void CopyWork(const int32_t* ids, int n, int32_t (&work)[kHandMax]) {
+// The finders work on a copy of at most a hand's worth of ids; returns how
+// many were copied.
+int CopyWork(const int32_t* ids, int n, int32_t (&work)[kHandMax]) {
   const int m = std::clamp(n, 0, kHandMax);
   std::copy(ids, ids + m, work);
-  std::fill(work + m, work + kHandMax, -1);
+  return m;
 }
 
 uint32_t SameSuit510KValue(int32_t suit) {
@@ -63,14 +64,26 @@ int CGameTable::CountValidCards(const int32_t* ids, int n) {
   return valid;
 }
 
+const int32_t* CGameTable::CardOrders() {
+  const int32_t level = GetHighValue();
+  const CardFunctions fns = InstalledCardFunctions();
+  if (m_orderValueFn != fns.value || m_orderValueOrderFn != fns.valueOrder || m_orderLevel != level) {
+    for (int32_t id = 0; id < kCardTotal; ++id) m_orderOf[id] = GetCardOrder(id, level, 0);
+    m_orderValueFn = fns.value;
+    m_orderValueOrderFn = fns.valueOrder;
+    m_orderLevel = level;
+  }
+  return m_orderOf;
+}
+
 int CGameTable::CountCardOrders(const int32_t* ids, int n, int32_t* hist, int size) {
   if (!ids || !hist) return 0;
-  const int32_t level = GetHighValue();
+  const int32_t* orders = CardOrders();
   int valid = 0;
   for (int i = 0; i < n; ++i) {
     if (!IsValidCardId(ids[i])) continue;
     ++valid;
-    const int32_t order = GetCardOrder(ids[i], level, 0);
+    const int32_t order = orders[ids[i]];
     if (order >= 0 && order < size) ++hist[order];
   }
   return valid;
@@ -82,11 +95,11 @@ int CGameTable::TakeCardsOfOrder(int32_t* target, int targetCap, int32_t* source
   int end = 0;
   while (end < targetCap && target[end] != -1) ++end;
   const int first = end;
-  const int32_t level = GetHighValue();
+  const int32_t* orders = CardOrders();
   int moved = 0;
   for (int i = 0; i < sourceN && moved < count && end < targetCap; ++i) {
     const int32_t id = source[i];
-    if (!IsValidCardId(id) || GetCardOrder(id, level, 0) != order) continue;
+    if (!IsValidCardId(id) || orders[id] != order) continue;
     target[end++] = id;
     source[i] = -1;
     ++moved;
@@ -98,10 +111,9 @@ int CGameTable::TakeCardsOfOrder(int32_t* target, int targetCap, int32_t* source
 int CGameTable::TakeGroups(const int32_t* ids, int n, PlayUnit* out, const int32_t* orders,
                            const int32_t* counts, int groups) {
   int32_t work[kHandMax];
-  CopyWork(ids, n, work);
+  const int m = CopyWork(ids, n, work);
   for (int g = 0; g < groups; ++g)
-    if (TakeCardsOfOrder(out->ids, kPlayUnitIds, work, kHandMax, orders[g], counts[g]) !=
-        counts[g])
+    if (TakeCardsOfOrder(out->ids, kPlayUnitIds, work, m, orders[g], counts[g]) != counts[g])
       return 0;
   return 1;
 }

@@ -37,7 +37,8 @@ int CGameTable::OnThrow(ThrowRecord* record) {
   const bool open = state->lastPlayChair == -1;
   const PlayUnit& last = state->lastPlay;
   CandidateList found{};
-  if (!FindHintPlays(chair, play.ids, kHandMax, &found, open ? PlayUnit{} : last, play.type))
+  // Read as the first count ids alone: the -1 after them is no card.
+  if (!FindHintPlays(chair, play.ids, count, &found, open ? PlayUnit{} : last, play.type))
     return 0;
   // Whatever the thrower claims, only a reading of the cards themselves is
   // compared and stored.
@@ -121,14 +122,15 @@ int CGameTable::AfterPlay(ThrowRecord* record) {
   if (!IsValidChair(current)) return 0;
   const int partner = GetPartnerChair(current);
   if (IsValidChair(record->chair)) state->passCount[record->chair] = 0;
-  if (HandCount(current) == 0 && !state->playedOut[current]) {
+  const bool out = !HoldsCards(current);
+  if (out && !state->playedOut[current]) {
     state->playedOut[current] = 1;
     int place = 0;
     for (int c = 0; c < kChairMax; ++c) place += state->playedOut[c] ? 1 : 0;
     state->finishPlace[current] = place;
     record->finishPlace = place;
   }
-  if (HandCount(current) == 0 && HandCount(partner) == 0) {
+  if (out && !HoldsCards(partner)) {
     CollectTrickPoints(record->chair);
     return 1;
   }
@@ -136,7 +138,7 @@ int CGameTable::AfterPlay(ThrowRecord* record) {
   for (int step = 0; step < kChairMax; ++step) {
     StartChairTurn(GetNextChair(GetCurrentChair()), m_laterSeconds + 3);
     CollectTrick(GetCurrentChair());
-    if (HandCount(GetCurrentChair()) > 0) break;
+    if (HoldsCards(GetCurrentChair())) break;
   }
   record->nextChair = GetCurrentChair();
   record->nextSeconds = m_laterSeconds;
@@ -152,7 +154,7 @@ int CGameTable::OnPass(PassRecord* record) {
     const int current = GetCurrentChair();
     CollectTrick(current);
     if (current == state->lastPlayChair) break;  // back to the last player: trick won
-    if (HandCount(current) > 0) {
+    if (HoldsCards(current)) {
       record->nextChair = current;
       record->nextSeconds = m_laterSeconds;
       record->trickEnded = 0;
@@ -174,7 +176,7 @@ int CGameTable::OnPass(PassRecord* record) {
   MarkPlayedCardsOld();
   record->trickEnded = 1;
   state->clearAllTricks = 1;
-  if (HandCount(winner) > 0) {
+  if (HoldsCards(winner)) {
     record->nextChair = winner;
     record->nextSeconds = m_laterSeconds;
   } else {

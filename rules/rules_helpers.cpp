@@ -1,10 +1,13 @@
 #include "rules/rules_helpers.h"
 
+#include <cstring>
+
 #include "rules/card_functions.h"
 
 void FillMinusOne(int32_t* array, int n) {
-  if (!array) return;
-  for (int i = 0; i < n; ++i) array[i] = -1;
+  // -1 has every bit set: one fill of bytes, not a store (and its checks) per entry.
+  if (!array || n < 1) return;
+  std::memset(array, 0xff, sizeof(int32_t) * static_cast<size_t>(n));
 }
 
 int ContainsCardId(const int32_t* ids, int n, int32_t id) {

@@ -2,8 +2,11 @@
 // small scripted hands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "game_driver.h"
@@ -465,6 +468,71 @@ TEST_F(Deal, LaterGamesStartAtTheLastFirstFinisher) {
   EXPECT_EQ(t.GetGameNumber(), 2);
   EXPECT_EQ(t.GetCurrentChair(), 3);
   EXPECT_EQ(t.GetStoredStartChair(), 3);
+}
+
+// Deal keys drawn from a few values, so that most cards share theirs.
+class FewKeys : public RulesRandom {
+ public:
+  explicit FewKeys(uint32_t seed, int32_t spread) : rng_(seed), spread_(spread) {}
+  void Seed(uint32_t) override {}
+  int32_t Next() override { return static_cast<int32_t>(rng_() % static_cast<uint32_t>(spread_)) * 1000; }
+
+ private:
+  std::mt19937 rng_;
+  int32_t spread_;
+};
+
+TEST_F(Deal, CardsOfEqualKeysLieInIdOrder) {
+  for (int32_t spread : {1, 2, 5, 40, 108000}) {
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+      FewKeys keys(seed, spread), again(seed, spread);
+      RandomScope scope(&keys);
+      GameTable t;
+      t.CreateStateRecord();
+      ASSERT_EQ(t.DealCards(), 1);
+      // The deck as a stable sort of the same keys, largest first, orders it.
+      std::vector<std::pair<int32_t, int32_t>> deck;
+      for (int32_t id = 0; id < 108; ++id) deck.push_back({again.Next() % 108000, id});
+      std::stable_sort(deck.begin(), deck.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      const CardTableState* s = t.GetStateRecord();
+      for (int i = 0; i < 108; ++i) ASSERT_EQ(s->cards[i].id, deck[i].second) << "spread " << spread << ", seed " << seed << ", position " << i;
+    }
+  }
+}
+
+// The record a scan of the deck finds first, or null.
+const CardRecord* ScanFor(GameTable& t, int32_t id) {
+  if (id < 0 || id >= 108) return nullptr;
+  for (const CardRecord& r : t.GetStateRecord()->cards)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+TEST_F(Deal, ACardsRecordIsTheOneTheDeckHolds) {
+  SequenceRandom random(9);
+  RandomScope scope(&random);
+  GameTable t;
+  auto expectAll = [&](const char* when) {
+    for (int32_t id = -3; id < 112; ++id) ASSERT_EQ(t.FindCardRecord(id), ScanFor(t, id)) << when << ", id " << id;
+  };
+  expectAll("before the state is made");
+  t.CreateStateRecord();
+  expectAll("before a deal");
+  ASSERT_EQ(t.DealCards(), 1);
+  expectAll("after the deal");
+  // Records rewritten in place: two swapped, one card gone from the deck.
+  CardTableState* s = t.GetStateRecord();
+  std::swap(s->cards[3], s->cards[70]);
+  s->cards[12].id = 200;
+  expectAll("after records moved");
+  ASSERT_EQ(t.DealCards(), 1);
+  expectAll("after a second deal");
+  // A reset empties the deck: every record reads id 0.
+  t.Reset(0);
+  expectAll("after a reset");
+  ASSERT_EQ(t.DealCards(), 1);
+  t.Reset(1);
+  expectAll("after a full reset");
 }
 
 TEST(GameTableMessages, GameAddsItsFourMessageIds) {

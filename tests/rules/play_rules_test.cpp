@@ -1,6 +1,9 @@
 // Reading cards as plays, the finders, comparison and the choice of plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -461,6 +464,99 @@ TEST(PlayRules, TakeCardsOfOrder) {
   int32_t src3[] = {Card(kTen, 1)};
   EXPECT_EQ(game.TakeCardsOfOrder(full, 2, src3, 1, OrderOf(kTen), 1), 0);
   EXPECT_EQ(src3[0], Card(kTen, 1));
+}
+
+// The orders a card function set gives, other than the game's: every card
+// one rank lower, jokers and the level card aside.
+int32_t ValueBelow(int32_t id, int32_t extra) { return CardValue(id, extra) == 1 ? 1 : CardValue(id, extra) - 1; }
+int32_t OrderTimesTwo(int32_t value, int32_t level, int32_t) { return value == level ? 25 : 2 * value % 30; }
+
+// Counting and taking by order as the card functions answer them one call at
+// a time, whatever was asked before: over levels, a function set installed
+// between two calls and back, random ids (some invalid) and orders.
+TEST(PlayRules, OrdersAreWhatTheCardFunctionsSayAtTheTimeOfAsking) {
+  GameTable game;
+  std::mt19937 rng(64);
+  const CardFunctions own = InstalledCardFunctions();
+  CardFunctions sets[4] = {own, own, own, own};
+  sets[1].value = sets[3].value = ValueBelow;
+  sets[2].valueOrder = sets[3].valueOrder = OrderTimesTwo;
+  for (int round = 0; round < 600; ++round) {
+    if (round % 7 == 3) InstallCardFunctions(sets[rng() % 4]);
+    game.SetHighValue(static_cast<int32_t>(rng() % 16));
+    const int32_t level = game.GetHighValue();
+    std::vector<int32_t> ids(1 + rng() % 40);
+    for (int32_t& id : ids) id = static_cast<int32_t>(rng() % 118) - 5;
+    const int n = static_cast<int>(ids.size());
+
+    int32_t hist[kOrderCounters] = {}, want[kOrderCounters] = {};
+    int valid = 0;
+    for (int32_t id : ids) {
+      if (!IsValidCardId(id)) continue;
+      ++valid;
+      const int32_t o = GetCardOrder(id, level, 0);
+      if (o >= 0 && o < kOrderCounters) ++want[o];
+    }
+    ASSERT_EQ(game.CountCardOrders(ids.data(), n, hist, kOrderCounters), valid);
+    ASSERT_TRUE(std::equal(hist, hist + kOrderCounters, want)) << "round " << round;
+
+    const int32_t order = rng() % 4 ? GetCardOrder(static_cast<int32_t>(rng() % 108), level, 0)
+                                    : static_cast<int32_t>(rng() % 26);
+    const int count = 1 + static_cast<int>(rng() % 4);
+    std::vector<int32_t> source = ids, target(8, -1), wantSource = ids, wantTarget(8, -1);
+    int moved = 0;
+    for (int i = 0; i < n && moved < count && moved < 8; ++i) {
+      if (!IsValidCardId(wantSource[i]) || GetCardOrder(wantSource[i], level, 0) != order) continue;
+      wantTarget[moved++] = wantSource[i];
+      wantSource[i] = -1;
+    }
+    if (moved == count) std::sort(wantTarget.begin(), wantTarget.begin() + moved);
+    ASSERT_EQ(game.TakeCardsOfOrder(target.data(), 8, source.data(), n, order, count), moved);
+    ASSERT_EQ(target, wantTarget) << "round " << round;
+    ASSERT_EQ(source, wantSource) << "round " << round;
+  }
+  InstallCardFunctions(own);
+}
+
+// A throw's cards are read as its count of ids: the same readings as the
+// whole hand's worth of places with -1 after the cards, over random cards,
+// levels, type masks and plays to beat.
+TEST(PlayRules, ReadingsOfTheCardsAloneAreThoseOfAFullHandOfPlaces) {
+  GameTable game;
+  std::mt19937 rng(2027);
+  std::vector<int32_t> deck(108);
+  for (int32_t id = 0; id < 108; ++id) deck[id] = id;
+  PlayUnit last = NoPlay();
+  int read = 0;
+  for (int round = 0; round < 4000; ++round) {
+    game.SetHighValue(1 + static_cast<int32_t>(rng() % 13));
+    std::shuffle(deck.begin(), deck.end(), rng);
+    // Any cards, cards of a few ranks, cards of one rank: so that pairs,
+    // groups, runs and bombs are met as well as no play at all.
+    const int want = 1 + static_cast<int>(rng() % (round % 3 ? 8 : 27));
+    const int32_t rank = static_cast<int32_t>(rng() % 15) + 1;
+    int32_t ids[kHandMax];
+    std::fill(std::begin(ids), std::end(ids), -1);
+    for (int i = 0, k = 0; i < want && k < 108; ++k) {
+      const int32_t v = CardValue(deck[k], 0);
+      if (round % 3 == 0 || (round % 3 == 1 && v % 4 == rank % 4) || (round % 3 == 2 && v == rank)) ids[i++] = deck[k];
+    }
+    const int n = static_cast<int>(std::find(std::begin(ids), std::end(ids), -1) - std::begin(ids));
+    const uint32_t mask = rng() % 3 ? kPlayAllTypes : static_cast<uint32_t>(rng()) & kPlayAllTypes;
+    CandidateList alone{}, placed{};
+    const int a = game.FindHintPlays(0, ids, n, &alone, last, mask);
+    const int b = game.FindHintPlays(0, ids, kHandMax, &placed, last, mask);
+    ASSERT_EQ(a, b) << "round " << round;
+    ASSERT_EQ(alone.count, placed.count) << "round " << round;
+    ASSERT_EQ(std::memcmp(alone.units, placed.units, sizeof(PlayUnit) * static_cast<size_t>(alone.count)), 0)
+        << "round " << round;
+    if (alone.count > 0) {
+      ++read;
+      if (rng() % 2) last = alone.units[rng() % alone.count];
+    }
+    if (rng() % 5 == 0) last = NoPlay();
+  }
+  EXPECT_GT(read, 1000);
 }
 
 TEST(PlayRules, FindersStayWithinAHandOfIds) {

@@ -170,6 +170,10 @@ TEST(GameServer, TheRoomsRosterNamesWhoSitsAndWhoWatches) {
   ASSERT_EQ(looker.Enter(0, 2, 1).reply_id, 210200u);
   want.push_back({0, 2, 612, true});
   EXPECT_TRUE(p.Until([&] { return (got = sorted(roster.Read())) == want; }, kWait)) << got.size() << " entries";
+  // One who goes is gone from it.
+  looker.Close();
+  want.pop_back();
+  EXPECT_TRUE(p.Until([&] { return (got = sorted(roster.Read())) == want; }, kWait)) << got.size() << " entries";
 }
 
 // Chair 0 of table 0, three robots, and the client's start.

@@ -166,19 +166,29 @@ void GameServer::Tick() {
   PublishRoster();
 }
 
-void GameServer::PublishRoster() {
-  // Gathered every tick into a kept buffer: it rarely differs from the last.
-  std::vector<RosterEntry>& roster = gathered_;
-  roster.clear();
-  for (auto& t : tables_) {
+template <typename Visit>
+void GameServer::ForEachRosterEntry(Visit visit) const {
+  for (const auto& t : tables_) {
     for (int chair = 0; chair < 4; ++chair) {
       const TableSeat& s = t->seat(chair);
-      if (s.kind != TableSeat::Kind::kEmpty) roster.push_back({t->number(), chair, s.user_id, false});
+      if (s.kind != TableSeat::Kind::kEmpty) visit(RosterEntry{t->number(), chair, s.user_id, false});
     }
-    for (const TableLooker& l : t->lookers()) roster.push_back({t->number(), l.chair, l.user_id, true});
+    for (const TableLooker& l : t->lookers()) visit(RosterEntry{t->number(), l.chair, l.user_id, true});
   }
-  if (roster == published_) return;
-  published_.swap(roster);
+}
+
+void GameServer::PublishRoster() {
+  // Checked every tick against the last one written, where it stands: it
+  // rarely differs.
+  size_t at = 0;
+  bool same = true;
+  ForEachRosterEntry([&](const RosterEntry& e) {
+    same = same && at < published_.size() && published_[at] == e;
+    ++at;
+  });
+  if (same && at == published_.size()) return;
+  published_.clear();
+  ForEachRosterEntry([&](const RosterEntry& e) { published_.push_back(e); });
   // The hall shows the robots too: their records go to the store as they sit.
   for (auto& t : tables_)
     for (int chair = 0; chair < 4; ++chair) {

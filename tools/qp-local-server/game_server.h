@@ -144,6 +144,9 @@ class GameServer : public ServerHandler {
   Profile& LoadProfile(int32_t user_id, const std::string& wire);
   // Who sits and watches where, for the hall; written when it changed.
   void PublishRoster();
+  // Every seat taken and every looker-on, table by table, as the roster lists them.
+  template <typename Visit>
+  void ForEachRosterEntry(Visit visit) const;
 
   ServerSettings settings_;
   LocalServer* server_ = nullptr;
@@ -155,7 +158,6 @@ class GameServer : public ServerHandler {
   UserStore store_;
   RoomRoster roster_;
   std::vector<RosterEntry> published_;
-  std::vector<RosterEntry> gathered_;
   SafeBoxStore safe_box_;
   std::mt19937 random_;
   bool skip_next_reply_ = false;

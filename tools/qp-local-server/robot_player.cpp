@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <span>
 #include <vector>
 
 #include "rules/game_table.h"
@@ -64,37 +63,57 @@ bool ChooseRobotMove(CGameTable& table, int chair, ThrowRecord* record) {
 
   const PlayUnit last = state->lastPlay;
   if (state->lastPlayChair == table.GetPartnerChair(chair)) return false;
-  // At most one offer a search below: kept on the stack, a robot moves every turn.
-  std::array<PlayUnit, 16> found;
+  const int opponent_left = table.CountChairCards(state->lastPlayChair);
+  const bool worth_it = state->trickPoints >= 10 || opponent_left <= 6 || n <= 8;
+  // A strong kind is spent on a plain play only when the trick is worth it:
+  // otherwise its searches would find offers never tried.
+  const bool strong = worth_it || IsStrongKind(last.type);
+  // At most one offer a search below, each searched for in place: kept on
+  // the stack, a robot moves every turn. The last entry is only ever searched in.
+  constexpr size_t kOffersMax = 16;
+  std::array<PlayUnit, kOffersMax + 1> found;
   size_t offered = 0;
-  auto offer = [&](auto find) {
-    PlayUnit u = last;
-    if (find(&u) && table.CanBeat(last, u) && offered < found.size()) found[offered++] = u;
+  // beats: the types the search's plays may beat. A play that may not beat
+  // the last one is never offered, so its search is not made.
+  auto offer = [&](uint32_t beats, auto find) {
+    if ((beats & last.type) == 0) return;
+    PlayUnit& u = found[offered];
+    u = last;
+    if (find(&u) && table.CanBeat(last, u) && offered < kOffersMax) ++offered;
   };
-  offer([&](PlayUnit* u) { return table.FindSingleAbove(ids, n, hist, kOrderCounters, u); });
-  offer([&](PlayUnit* u) { return table.FindPairAbove(ids, n, hist, kOrderCounters, u); });
+  offer(kBeatSingle, [&](PlayUnit* u) { return table.FindSingleAbove(ids, n, hist, kOrderCounters, u); });
+  offer(kBeatPair, [&](PlayUnit* u) { return table.FindPairAbove(ids, n, hist, kOrderCounters, u); });
   if (last.type == kPlaySingleRun)
-    offer([&](PlayUnit* u) { return table.FindSingleRunAbove(ids, n, hist, kOrderCounters, u, last.count); });
+    offer(kBeatSingleRun,
+          [&](PlayUnit* u) { return table.FindSingleRunAbove(ids, n, hist, kOrderCounters, u, last.count); });
   if (last.type == kPlayPairRun)
-    offer([&](PlayUnit* u) { return table.FindPairRunAbove(ids, n, hist, kOrderCounters, u, last.count / 2); });
-  for (int cards = 3; cards <= 8; ++cards)
-    offer([&](PlayUnit* u) { return table.FindSameValueGroupAbove(ids, n, hist, kOrderCounters, u, cards); });
-  offer([&](PlayUnit* u) { return table.FindMixed510K(ids, n, hist, kOrderCounters, u); });
-  offer([&](PlayUnit* u) { return table.FindSameSuit510KAbove(ids, n, hist, kOrderCounters, u); });
-  offer([&](PlayUnit* u) { return table.FindJokerPairAbove(ids, n, hist, kOrderCounters, u); });
-  offer([&](PlayUnit* u) { return table.FindBombAbove(ids, n, hist, kOrderCounters, u); });
+    offer(kBeatPairRun,
+          [&](PlayUnit* u) { return table.FindPairRunAbove(ids, n, hist, kOrderCounters, u, last.count / 2); });
+  if (strong) {
+    for (int cards = 3; cards <= 8; ++cards)
+      offer(kBeatGroup,
+            [&](PlayUnit* u) { return table.FindSameValueGroupAbove(ids, n, hist, kOrderCounters, u, cards); });
+    offer(kBeatMixed510K, [&](PlayUnit* u) { return table.FindMixed510K(ids, n, hist, kOrderCounters, u); });
+    offer(kBeatSameSuit510K,
+          [&](PlayUnit* u) { return table.FindSameSuit510KAbove(ids, n, hist, kOrderCounters, u); });
+    offer(kBeatJokerPair, [&](PlayUnit* u) { return table.FindJokerPairAbove(ids, n, hist, kOrderCounters, u); });
+    offer(kBeatBomb, [&](PlayUnit* u) { return table.FindBombAbove(ids, n, hist, kOrderCounters, u); });
+  }
 
-  // The cheapest first: plain kinds before strong ones, fewer cards, lower value.
-  const auto offers = std::span(found).first(offered);
-  std::stable_sort(offers.begin(), offers.end(), [](const PlayUnit& a, const PlayUnit& b) {
+  // The cheapest first: plain kinds before strong ones, fewer cards, lower
+  // value. Sorted by place in the list, so that no offer is copied about.
+  std::array<uint8_t, kOffersMax> order;
+  for (size_t i = 0; i < offered; ++i) order[i] = static_cast<uint8_t>(i);
+  std::stable_sort(order.begin(), order.begin() + offered, [&](uint8_t ia, uint8_t ib) {
+    const PlayUnit& a = found[ia];
+    const PlayUnit& b = found[ib];
     if (IsStrongKind(a.type) != IsStrongKind(b.type)) return !IsStrongKind(a.type);
     if (a.count != b.count) return a.count < b.count;
     return a.value < b.value;
   });
-  const int opponent_left = table.CountChairCards(state->lastPlayChair);
-  const bool worth_it = state->trickPoints >= 10 || opponent_left <= 6 || n <= 8;
-  for (const PlayUnit& u : offers) {
-    if (IsStrongKind(u.type) && !IsStrongKind(last.type) && !worth_it) break;
+  for (size_t i = 0; i < offered; ++i) {
+    const PlayUnit& u = found[order[i]];
+    if (IsStrongKind(u.type) && !strong) break;
     if (Accepts(table, chair, u, record)) return true;
   }
   return false;
