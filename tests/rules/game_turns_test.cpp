@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
@@ -473,13 +475,18 @@ TEST_F(Deal, LaterGamesStartAtTheLastFirstFinisher) {
 }
 
 // Deal keys drawn from a few values, so that most cards share theirs, of
-// either sign; spread 0 draws any 32-bit value.
+// either sign; spread 0 draws any 32-bit value, spread -1 the keys at the
+// ends of the range and around 0.
 class FewKeys : public RulesRandom {
  public:
   FewKeys(uint32_t seed, int32_t spread, bool signs) : rng_(seed), spread_(spread), signs_(signs) {}
   void Seed(uint32_t) override {}
   int32_t Next() override {
     if (spread_ == 0) return static_cast<int32_t>(rng_());
+    if (spread_ < 0) {
+      static constexpr int32_t kEnds[] = {107999, -107999, 0, 1, -1, 215999, -215999, INT32_MIN, INT32_MAX};
+      return kEnds[rng_() % std::size(kEnds)];
+    }
     const int32_t v = static_cast<int32_t>(rng_() % static_cast<uint32_t>(spread_)) * 1000;
     return signs_ && rng_() % 2 ? -v : v;
   }
@@ -491,7 +498,7 @@ class FewKeys : public RulesRandom {
 };
 
 TEST_F(Deal, CardsOfEqualKeysLieInIdOrder) {
-  for (int32_t spread : {0, 1, 2, 5, 40, 108, 2000, 108000}) {
+  for (int32_t spread : {-1, 0, 1, 2, 5, 40, 108, 2000, 108000}) {
     for (bool signs : {false, true}) {
       for (uint32_t seed = 1; seed <= 20; ++seed) {
         FewKeys keys(seed, spread, signs), again(seed, spread, signs);
