@@ -322,11 +322,12 @@ bool Handle(const Message& m) {
       Reply(seq, v ? g_api->run_script_and_wait(v->view, script.c_str(), wait_ms) : 0);
       return true;
     }
-    case kRunScript: {
+    case kRunScript:
+    case kText: {
       const uint32_t id = r.U32();
-      const std::string script = r.Str();
+      const std::string what = r.Str();
       if (!r.Whole()) return false;
-      if (HostView* v = Find(id)) g_api->run_script(v->view, script.c_str());
+      if (HostView* v = Find(id)) (m.kind == kRunScript ? g_api->run_script : g_api->text)(v->view, what.c_str());
       return true;
     }
     case kSetSize: {
@@ -372,13 +373,6 @@ bool Handle(const Message& m) {
       const int down = r.I32();
       if (!r.Whole()) return false;
       if (HostView* v = Find(id)) g_api->key(v->view, vk, down);
-      return true;
-    }
-    case kText: {
-      const uint32_t id = r.U32();
-      const std::string text = r.Str();
-      if (!r.Whole()) return false;
-      if (HostView* v = Find(id)) g_api->text(v->view, text.c_str());
       return true;
     }
     case kBareLoad: {

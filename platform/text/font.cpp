@@ -304,10 +304,13 @@ struct Font::Impl {
   bool underline = false;
   int32_t baseline = 0;  // rows from the cell top
   // Every redraw draws the same few characters again: each is converted,
-  // loaded and rendered once, into a slot chosen by its GBK bytes that a
-  // later character may take over. The slots keep their buffers, so that
-  // a drawing after the first allocates nothing.
+  // loaded and rendered once, into one of the few slots its GBK bytes
+  // choose, where the one used longest ago gives way to it (one slot per
+  // character had two characters of one text take it from each other on
+  // every redraw). The slots keep their buffers, so that a drawing after
+  // the first allocates nothing.
   static constexpr size_t kGlyphSlots = 256;
+  static constexpr size_t kSlotsPerSet = 4;
   static constexpr int32_t kMaxCachedHeight = 64;
   struct GlyphSlot {
     uint32_t key = 0;  // 0: empty
@@ -315,6 +318,7 @@ struct Font::Impl {
   };
   std::mutex glyphs_lock;
   std::unique_ptr<GlyphSlot[]> glyphs;
+  int64_t loaded = 0;
   ~Impl() {
     if (!size) return;
     std::lock_guard<std::mutex> lk(shared->lock());
@@ -338,18 +342,24 @@ const RenderedGlyph& Font::Impl::Find(std::string_view gbk_char, int32_t height,
   // whose slots would hold megabytes, is rendered each time.
   const bool keyed = gbk_char.size() <= 2 && height <= kMaxCachedHeight;
   if (!keyed) {
+    ++loaded;
     Render(gbk_char, scratch, pixels);
     return *scratch;
   }
   const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(gbk_char[i])); };
   const uint32_t key = gbk_char.size() == 2 ? 0x20000u | byte(0) | byte(1) << 8 : 0x10000u | byte(0);
   if (!glyphs) glyphs = std::make_unique<GlyphSlot[]>(kGlyphSlots);
-  GlyphSlot& slot = glyphs[(key * 2654435761u >> 16) % kGlyphSlots];
-  if (slot.key != key) {
-    Render(gbk_char, &slot.glyph);
-    slot.key = key;
+  // The set's slots from the last used to the longest unused.
+  GlyphSlot* set = &glyphs[(key * 2654435761u >> 16) % (kGlyphSlots / kSlotsPerSet) * kSlotsPerSet];
+  size_t way = 0;
+  while (way + 1 < kSlotsPerSet && set[way].key != key) ++way;
+  std::rotate(set, set + way, set + way + 1);
+  if (set[0].key != key) {
+    ++loaded;
+    Render(gbk_char, &set[0].glyph);
+    set[0].key = key;
   }
-  return slot.glyph;
+  return set[0].glyph;
 }
 
 void Font::Impl::Render(std::string_view gbk_char, RenderedGlyph* out, bool pixels) const {
@@ -494,6 +504,11 @@ int32_t Font::ViewChar(std::string_view gbk_char, void (*use)(const GlyphView& g
   }
   if (advance <= 0) advance = (gbk_char.size() >= 2) ? height_ : (height_ + 1) / 2;
   return advance;
+}
+
+int64_t Font::LoadedGlyphs() const {
+  std::lock_guard<std::mutex> lk(impl_->glyphs_lock);
+  return impl_->loaded;
 }
 
 TextExtent Font::MeasureText(std::string_view gbk) const {

@@ -49,6 +49,10 @@ class Font {
   // Width (sum of advances) and height (the pixel height) of a GBK text.
   TextExtent MeasureText(std::string_view gbk) const;
 
+  // How many characters it has loaded from the face: what its kept glyphs
+  // could not serve.
+  int64_t LoadedGlyphs() const;
+
   int32_t Height() const { return height_; }
   // The family fontconfig chose, UTF-8 (for logs and tests).
   const std::string& Family() const { return family_; }

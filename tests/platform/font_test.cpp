@@ -146,6 +146,34 @@ TEST(Font, ACharacterDrawnAgainIsTheSame) {
   }
 }
 
+// A chat line of a few dozen different characters is drawn again on every
+// redraw: the second drawing of it loads nothing from the face, at every
+// height that keeps its glyphs.
+TEST(Font, ALineOfDifferentCharactersIsLoadedOnce) {
+  std::string line;
+  for (int lead = 0xB0; lead < 0xB2; ++lead)
+    for (int trail = 0xA1; trail < 0xA1 + 16; ++trail) line += {char(lead), char(trail)};
+  line += "abcdefghijklmnop";
+  std::vector<uint8_t> cell(Cell::kSize * Cell::kSize);
+  for (int height : {9, 12, 16, 24, 30}) {
+    SCOPED_TRACE(height);
+    auto font = plat::Font::Create(height, 400, false, false, "宋体");
+    ASSERT_NE(font, nullptr);
+    auto draw = [&] {
+      for (size_t i = 0; i < line.size();) {
+        const size_t n = static_cast<unsigned char>(line[i]) >= 0x81 ? 2 : 1;
+        font->DrawChar(std::string_view(line).substr(i, n), cell.data(), Cell::kSize, Cell::kSize, Cell::kSize);
+        i += n;
+      }
+    };
+    draw();
+    const int64_t first = font->LoadedGlyphs();
+    EXPECT_EQ(first, 48);
+    draw();
+    EXPECT_EQ(font->LoadedGlyphs(), first);
+  }
+}
+
 TEST(Font, ExtentsAddUpTheAdvances) {
   auto font = plat::Font::Create(16, 400, false, false, "宋体");
   const plat::TextExtent one = font->MeasureText("中");

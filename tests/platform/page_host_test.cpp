@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "platform/system/page_engine_files.h"
 #include "platform/system/page_engine_state.h"
 #include "platform/system/page_host_channel.h"
+#include "platform/system/process.h"
 #include "platform/system/remote_page_engine.h"
 #include "private_x_server.h"
 #include "scoped_env.h"
@@ -606,6 +608,38 @@ TEST_F(FakeEngineHost, AnAddressTooLongToSendFailsThatPageAlone) {
   Api().load(view, "http://b/", "");
   ASSERT_TRUE(Until([&] { return !seen.finished.empty() || !engine_->Alive(); }));
   EXPECT_EQ(seen.finished, std::vector<std::string>{"http://b/http://b/"});
+}
+
+// The host on the other end of a program of the test's own: a descriptor
+// with any of the program's messages makes no sense (the program passes
+// none), and the host ends.
+TEST(PageHostFromAFakeProgram, ADescriptorFromTheProgramEndsTheHost) {
+  FakeHost program;  // its `host` end is the program's side here
+  const std::optional<int> pid = plat::SpawnWithDescriptor(
+      {plat::page_engine::HostPath(), QP_FAKE_PAGE_ENGINE, std::to_string(getpid())}, program.program, 3);
+  close(program.program);
+  ASSERT_TRUE(pid);
+  program.Write(Frame(MessageWriter(kStart).U32(1).Str("").Done()));
+  const int memory = SmallMemory();
+  program.Write(Frame(MessageWriter(kViewNew).U32(1).Done()), {memory});
+  close(memory);
+  program.Write(Frame(MessageWriter(kHasPage).U32(2).U32(1).Done()));
+  std::vector<uint8_t> kinds;
+  {
+    plat::page_host::Channel channel(program.host);
+    program.host = -1;
+    Message m;
+    for (int i = 0; i < 100 && channel.Open(); ++i) {
+      channel.Receive(100);
+      while (channel.Take(&m)) kinds.push_back(m.kind);
+    }
+    EXPECT_FALSE(channel.Open()) << "the host goes on";
+  }
+  EXPECT_EQ(kinds, std::vector<uint8_t>{kReply}) << "only the start was answered";
+  // Its socket closed, a host that went on ends now.
+  int status = 0;
+  ASSERT_EQ(waitpid(*pid, &status, 0), *pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 // The picture comes in memory the host sealed at its size.
