@@ -147,6 +147,65 @@ QRX_AES_TARGET inline void HwGroup(const __m128i* k, int rounds, const uint8_t* 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), LastRound<kEncrypt>(b[j], k[rounds]));
 }
 
+// The same for N blocks each at its own place.
+template <int N>
+QRX_AES_TARGET inline void HwGroupAt(const __m128i* k, int rounds, const uint8_t* const* in, uint8_t* const* out) {
+  __m128i b[N];
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in[j])), k[0]);
+  for (int r = 1; r < rounds; ++r) {
+    const __m128i key = k[r];
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) b[j] = _mm_aesenc_si128(b[j], key);
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) _mm_storeu_si128(reinterpret_cast<__m128i*>(out[j]), _mm_aesenclast_si128(b[j], k[rounds]));
+}
+
+QRX_AES_TARGET void HwRuns(const uint8_t (*keys)[16], int rounds, const CQrxAes::Run* runs, size_t count) {
+  __m128i k[15];
+  for (int i = 0; i <= rounds; ++i) k[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(keys[i]));
+  const uint8_t* in = nullptr;
+  uint8_t* out = nullptr;
+  size_t left = 0, next = 0;
+  auto more = [&] {
+    while (left == 0 && next < count) {
+      in = runs[next].in;
+      out = runs[next].out;
+      left = runs[next].blocks;
+      ++next;
+    }
+    return left != 0;
+  };
+  const uint8_t* from[8];
+  uint8_t* to[8];
+  while (more()) {
+    if (left >= 8) {
+      HwGroup<true, 8>(k, rounds, in, out);
+      in += 128;
+      out += 128;
+      left -= 8;
+      continue;
+    }
+    // Eight blocks, or what is left of them all, gathered across runs.
+    int n = 0;
+    for (; n < 8 && more(); ++n, in += 16, out += 16, --left) {
+      from[n] = in;
+      to[n] = out;
+    }
+    switch (n) {
+      case 8: HwGroupAt<8>(k, rounds, from, to); break;
+      case 7: HwGroupAt<7>(k, rounds, from, to); break;
+      case 6: HwGroupAt<6>(k, rounds, from, to); break;
+      case 5: HwGroupAt<5>(k, rounds, from, to); break;
+      case 4: HwGroupAt<4>(k, rounds, from, to); break;
+      case 3: HwGroupAt<3>(k, rounds, from, to); break;
+      case 2: HwGroupAt<2>(k, rounds, from, to); break;
+      default: HwGroupAt<1>(k, rounds, from, to); break;
+    }
+  }
+}
+
 template <bool kEncrypt>
 QRX_AES_TARGET void HwBlocks(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out,
                             size_t blocks) {
@@ -315,6 +374,15 @@ void CQrxAes::EncryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks) cons
   if (use_hw_) return HwBlocks<true>(ekb_, rounds_, in, out, blocks);
 #endif
   for (size_t i = 0; i < blocks; ++i) EncryptTable(in + 16 * i, out + 16 * i);
+}
+
+void CQrxAes::EncryptRuns(const Run* runs, size_t count) const {
+  if (rounds_ == 0) return;
+#ifdef QRX_AES_NI
+  if (use_hw_) return HwRuns(ekb_, rounds_, runs, count);
+#endif
+  for (size_t i = 0; i < count; ++i)
+    for (size_t b = 0; b < runs[i].blocks; ++b) EncryptTable(runs[i].in + 16 * b, runs[i].out + 16 * b);
 }
 
 void CQrxAes::DecryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks) const {

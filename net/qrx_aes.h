@@ -20,6 +20,16 @@ class CQrxAes {
   // Whole blocks at once, independently (ECB); in and out may be the same.
   void EncryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks) const;
   void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks) const;
+  // The blocks of several runs, each to its own place, ciphered as though
+  // they were one run: the blocks at the end of one go side by side with
+  // those at the start of the next. A run may be ciphered in place; runs
+  // must not overlap otherwise.
+  struct Run {
+    const uint8_t* in;
+    uint8_t* out;
+    size_t blocks;
+  };
+  void EncryptRuns(const Run* runs, size_t count) const;
 
   // This thread's schedule for `key`, made again only when the key differs
   // from the last one asked for (a connection keeps one key); wiped when the

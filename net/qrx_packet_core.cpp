@@ -1,6 +1,7 @@
 #include "net/qrx_packet_core.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -83,29 +84,49 @@ static_assert(CQrxCodec::kStageHeader + kQrxMessageHeaderSize == kPrefix);
 constexpr size_t kWideFragment = kBody + CQrxAes::kBlock;
 static_assert(kQrxOffFragment >= CQrxAes::kBlock);
 
-// The three header blocks and the zero-padded last block. The header blocks
-// are stored whole: the cipher loads them right after, and a block loaded
-// across smaller stores still in flight waits for them all.
+// Four words stored as one: what is loaded as a block right after waits, when
+// it was stored in smaller pieces still in flight, for them all.
+inline void StoreWords(uint8_t* at, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b),
+                                                                   static_cast<int>(c), static_cast<int>(d)));
+#else
+  const uint32_t words[4] = {a, b, c, d};
+  std::memcpy(at, words, sizeof words);
+#endif
+}
+
+// The three header blocks and the zero-padded last block, the header blocks
+// stored whole for the cipher.
 void LayEnds(uint8_t* ends, const QrxMessage& message, size_t body) {
   const auto inner = static_cast<uint32_t>(kQrxMessageHeaderSize + body);
   const uint32_t* h = message.header;
   const auto length = static_cast<uint32_t>(message.body_length);
-#if defined(__SSE2__)
-  auto store = [ends](size_t offset, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(ends + offset),
-                     _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c),
-                                    static_cast<int>(d)));
-  };
-  store(0, 0, inner, 0, 0);
-  store(16, inner, h[0], h[1], h[2]);
-  store(32, h[3], h[4], h[5], length);
-#else
-  const uint32_t words[12] = {0, inner, 0, 0, inner, h[0], h[1], h[2], h[3], h[4], h[5], length};
-  std::memcpy(ends, words, sizeof words);
-#endif
+  StoreWords(ends, 0, inner, 0, 0);
+  StoreWords(ends + 16, inner, h[0], h[1], h[2]);
+  StoreWords(ends + 32, h[3], h[4], h[5], length);
   std::memset(ends + kPrefix, 0, CQrxAes::kBlock);
   if (body % CQrxAes::kBlock)
     std::memcpy(ends + kPrefix, message.body + body / CQrxAes::kBlock * CQrxAes::kBlock, body % CQrxAes::kBlock);
+}
+
+// Copies n bytes, n at most 16, without a call.
+void CopyShort(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
 }
 
 }  // namespace
@@ -131,18 +152,12 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
   if (!out.Reserve(record + packets * gap)) return 0;
   uint8_t* wire = out.Extend(record + packets * gap);
   if (!wire) return 0;
-  QrxStageHeader outer{};
-  outer.flags = cipher_flags;
-  outer.input_length = static_cast<uint32_t>(length);
-  outer.payload_length = static_cast<uint32_t>(out_len);
-  // The header blocks and the last block run side by side, the body's whole
-  // blocks in place.
   alignas(16) uint8_t ends[kPrefix + CQrxAes::kBlock];
   LayEnds(ends, message, body);
-  aes.EncryptBlocks(ends, ends, 4);
   const size_t whole = body / CQrxAes::kBlock;
   if (fragment && fragment < kWideFragment) {
     // Fragments this short cut the headers and blocks anywhere.
+    aes.EncryptBlocks(ends, ends, 4);
     auto at = [&](size_t r) { return wire + r + (r / fragment + 1) * gap; };
     auto place = [&](size_t r, const void* from, size_t n) {
       const auto* src = static_cast<const uint8_t*>(from);
@@ -155,6 +170,10 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
         n -= take;
       }
     };
+    QrxStageHeader outer{};
+    outer.flags = cipher_flags;
+    outer.input_length = static_cast<uint32_t>(length);
+    outer.payload_length = static_cast<uint32_t>(out_len);
     place(0, &outer, sizeof(outer));
     place(CQrxCodec::kStageHeader, ends, kPrefix);
     for (size_t b = 0; b < whole; ++b) {
@@ -166,41 +185,69 @@ int CQrxPacketCore::EncryptRecord(const QrxMessage& message, uint32_t cipher_fla
     return 1;
   }
   // Packet by packet: `frag` is where record byte `start` lies, the packet
-  // holds the record up to `end`.
+  // holds the record up to `end`. Every block goes to the cipher as one
+  // stream of runs straight to the wire, so that the blocks of no run wait
+  // alone; a block across a packet's end is ciphered aside and cut after.
+  constexpr size_t kChunk = 16;  // packets whose runs are ciphered at once
+  struct Cut {
+    uint8_t* first;  // the block's first `head` bytes, the rest in the next packet
+    size_t head;
+    uint8_t* rest;
+  };
+  CQrxAes::Run runs[2 * kChunk + 4];
+  Cut cuts[kChunk + 2];
+  alignas(16) uint8_t aside[(kChunk + 2) * CQrxAes::kBlock];
+  size_t run_count = 0, cut_count = 0;
+  auto flush = [&] {
+    aes.EncryptRuns(runs, run_count);
+    for (size_t i = 0; i < cut_count; ++i) {
+      CopyShort(cuts[i].first, aside + i * CQrxAes::kBlock, cuts[i].head);
+      CopyShort(cuts[i].rest, aside + i * CQrxAes::kBlock + cuts[i].head, CQrxAes::kBlock - cuts[i].head);
+    }
+    run_count = cut_count = 0;
+  };
   uint8_t* frag = wire + gap;
   size_t start = 0, end = fragment ? fragment : SIZE_MAX;
-  std::memcpy(frag, &outer, sizeof(outer));
-  std::memcpy(frag + CQrxCodec::kStageHeader, ends, kPrefix);
+  // A block from `from` to record byte `r`, which is before `end`.
+  auto block_at = [&](const uint8_t* from, size_t r) {
+    const size_t room = end - r;
+    if (room >= CQrxAes::kBlock) {
+      runs[run_count++] = {from, frag + (r - start), 1};
+      return;
+    }
+    cuts[cut_count] = {frag + (r - start), room, frag + fragment + gap};
+    runs[run_count++] = {from, aside + cut_count++ * CQrxAes::kBlock, 1};
+  };
+  // The outer stage header, as the CRC loads it.
+  static_assert(offsetof(QrxStageHeader, payload_length) == 16);
+  StoreWords(frag, cipher_flags, static_cast<uint32_t>(length), 0, 0);
+  const auto payload = static_cast<uint32_t>(out_len);
+  std::memcpy(frag + 16, &payload, 4);
+  runs[run_count++] = {ends, frag + CQrxCodec::kStageHeader, 3};
   size_t r = kBody;
   const uint8_t* from = message.body;
   for (size_t left = whole; left;) {
-    // The blocks that start in this packet, the one across its end included,
-    // in one go.
-    const size_t room = end - r;
-    size_t n = room / CQrxAes::kBlock + (room % CQrxAes::kBlock != 0);
+    size_t n = (end - r) / CQrxAes::kBlock;
     if (n > left) n = left;
-    aes.EncryptBlocks(from, frag + (r - start), n);
+    if (n) runs[run_count++] = {from, frag + (r - start), n};
     r += n * CQrxAes::kBlock;
     from += n * CQrxAes::kBlock;
     left -= n;
-    if (r < end) continue;
-    const size_t spill = r - end;
-    start = end;
-    end += fragment;
-    frag += fragment + gap;
-    // The block across the boundary ran on into this packet's head: its end
-    // goes behind the head. The rest of the block copied is record yet to
-    // come (the last block at least), written over below.
-    if (spill) std::memcpy(frag, frag - gap, CQrxAes::kBlock);
+    if (left && r < end) {
+      block_at(from, r);
+      r += CQrxAes::kBlock;
+      from += CQrxAes::kBlock;
+      --left;
+    }
+    if (r >= end) {
+      start = end;
+      end += fragment;
+      frag += fragment + gap;
+    }
+    if (run_count >= 2 * kChunk) flush();
   }
-  const uint8_t* last = ends + kPrefix;
-  const size_t room = end - r;
-  if (room >= CQrxAes::kBlock) {
-    std::memcpy(frag + (r - start), last, CQrxAes::kBlock);
-  } else {
-    std::memcpy(frag + (r - start), last, room);
-    std::memcpy(frag + fragment + gap, last + room, CQrxAes::kBlock - room);
-  }
+  block_at(ends + kPrefix, r);
+  flush();
   return 1;
 }
 
@@ -296,7 +343,7 @@ int CQrxPacketCore::SendPieces(QrxPeer& peer, const CQrxBuffer& encoded, uint32_
 
 namespace {
 
-// Writes a packet's head (its CRC words 0) in front of its fragment. The CRC
+// Writes a packet's head (its CRC and reserved words 0) in front of its fragment. The CRC
 // reads the packet in 16-byte pieces right after: a piece loaded across
 // several smaller stores still in flight waits for them all, so the head is
 // stored in pieces of that size, the last one with the fragment's first word
@@ -304,41 +351,33 @@ namespace {
 // whose words were just written stalls the same way.
 static_assert(offsetof(QrxPacketHeader, reserved4) == 16 && offsetof(QrxPacketHeader, fragment_index) == 28 &&
               offsetof(QrxPacketHeader, reserved11) == 44 && kQrxOffFragmentLength == 56);
-void WriteHead(uint8_t* packet, const QrxPacketHeader& h, size_t n) {
+struct HeadWords {
+  uint32_t type, message_id, reply_wanted, serial, index, last;
+};
+void WriteHead(uint8_t* packet, const HeadWords& h, size_t n) {
   const auto length = static_cast<uint32_t>(n);
   const uint32_t total = length + static_cast<uint32_t>(kQrxPacketOverhead);
 #if defined(__SSE2__)
   if (n >= 4) {
     uint32_t first;
     std::memcpy(&first, packet + kQrxOffFragment, 4);
-    auto store = [packet](size_t offset, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(packet + offset),
-                       _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c),
-                                      static_cast<int>(d)));
-    };
-    store(0, total, h.type, h.serial, 0);
-    store(16, 0, h.reserved4, h.reserved5, h.message_id);
-    store(32, h.fragment_index, h.last_flag, h.reserved9, h.reply_wanted);
-    store(48, h.reserved11, h.reserved12, length, first);
+    StoreWords(packet, total, h.type, h.serial, 0);
+    StoreWords(packet + 16, 0, 0, 0, h.message_id);
+    StoreWords(packet + 32, h.index, h.last, 0, h.reply_wanted);
+    StoreWords(packet + 48, 0, 0, length, first);
     return;
   }
 #endif
-  auto put = [packet](size_t offset, uint32_t value) { std::memcpy(packet + offset, &value, 4); };
-  put(0, total);
-  put(4 + offsetof(QrxPacketHeader, type), h.type);
-  put(4 + offsetof(QrxPacketHeader, serial), h.serial);
-  put(kQrxOffCrcFlag, 0);
-  put(kQrxOffCrc, 0);
-  put(4 + offsetof(QrxPacketHeader, reserved4), h.reserved4);
-  put(4 + offsetof(QrxPacketHeader, reserved5), h.reserved5);
-  put(4 + offsetof(QrxPacketHeader, message_id), h.message_id);
-  put(4 + offsetof(QrxPacketHeader, fragment_index), h.fragment_index);
-  put(4 + offsetof(QrxPacketHeader, last_flag), h.last_flag);
-  put(4 + offsetof(QrxPacketHeader, reserved9), h.reserved9);
-  put(4 + offsetof(QrxPacketHeader, reply_wanted), h.reply_wanted);
-  put(4 + offsetof(QrxPacketHeader, reserved11), h.reserved11);
-  put(4 + offsetof(QrxPacketHeader, reserved12), h.reserved12);
-  put(kQrxOffFragmentLength, length);
+  QrxPacketHeader words{};
+  words.type = h.type;
+  words.serial = h.serial;
+  words.message_id = h.message_id;
+  words.fragment_index = h.index;
+  words.last_flag = h.last;
+  words.reply_wanted = h.reply_wanted;
+  std::memcpy(packet, &total, 4);
+  std::memcpy(packet + 4, &words, sizeof words);
+  std::memcpy(packet + kQrxOffFragmentLength, &length, 4);
 }
 
 }  // namespace
@@ -350,14 +389,12 @@ int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_f
                                 int crc_flag) {
   const size_t size = wire.Size();
   if (size <= kQrxOffFragment) return 0;
-  const size_t packets = PacketsIn(size);
-  QrxPacketHeader h{};
-  h.type = kQrxTypeMessage;
-  h.reply_wanted = wait_flag;
-  h.message_id = TakeNumbers(peer.message_counter, 1) + 1;
+  const Head h{kQrxTypeMessage, TakeNumbers(peer.message_counter, 1) + 1, wait_flag};
   if (wait_flag) ResetReply(peer, h.message_id);
-  // The message's serials are taken at once.
-  WriteHeads(wire, h, TakeNumbers(peer.serial_counter, static_cast<uint32_t>(packets)), crc_flag || always_crc_);
+  // The message's serials, taken at once as its heads are written.
+  const uint32_t serial = peer.serial_counter.load(std::memory_order_relaxed);
+  const uint32_t packets = WriteHeads(wire, h, serial, crc_flag || always_crc_);
+  peer.serial_counter.store(serial + packets, std::memory_order_relaxed);
   if (packets == 1) return SendAll(peer, wire.Data(), size) == size ? 1 : 0;
   // Several packets as one gathered piece: an owner that looks at what it is
   // handed packet by packet still finds them by their length words.
@@ -365,23 +402,15 @@ int CQrxPacketCore::SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_f
   return SendAllGather(peer, &all, 1) == size ? 1 : 0;
 }
 
-size_t CQrxPacketCore::PacketsIn(size_t wire) const {
-  const size_t step = max_fragment_ + kQrxOffFragment;
-  return (wire + step - 1) / step;
-}
-
-void CQrxPacketCore::WriteHeads(CQrxBuffer& wire, QrxPacketHeader h, uint32_t serial, bool crc) const {
+uint32_t CQrxPacketCore::WriteHeads(CQrxBuffer& wire, const Head& h, uint32_t serial, bool crc) const {
   const size_t size = wire.Size();
   const CQrxCrc32& crc32 = QrxCrc32();
-  h.fragment_index = 0;
+  uint32_t index = 0;
   for (size_t pos = 0; pos + kQrxOffFragment < size;) {
     uint8_t* packet = wire.Data(pos);
     const size_t n = std::min(size - pos - kQrxOffFragment, max_fragment_);
     pos += kQrxOffFragment + n;
-    h.serial = ++serial;
-    ++h.fragment_index;
-    h.last_flag = pos < size ? 0 : 1;
-    WriteHead(packet, h, n);
+    WriteHead(packet, {h.type, h.message_id, h.reply_wanted, ++serial, ++index, pos < size ? 0u : 1u}, n);
     if (crc) {
       // Summed with both words still 0.
       const uint32_t value = crc32.Compute(packet, n + kQrxOffFragment), one = 1;
@@ -389,6 +418,7 @@ void CQrxPacketCore::WriteHeads(CQrxBuffer& wire, QrxPacketHeader h, uint32_t se
       std::memcpy(packet + kQrxOffCrc, &value, 4);
     }
   }
+  return index;
 }
 
 size_t CQrxPacketCore::EncodePackets(const QrxMessage& message, uint32_t type, uint32_t message_id,
@@ -396,12 +426,7 @@ size_t CQrxPacketCore::EncodePackets(const QrxMessage& message, uint32_t type, u
   if (!SendsInOneCall(0, 0) || !EncryptRecord(message, CipherFlags(), wire, max_fragment_) ||
       wire.Size() <= kQrxOffFragment)
     return 0;
-  QrxPacketHeader h{};
-  h.type = type;
-  h.message_id = message_id;
-  h.reply_wanted = reply_wanted;
-  WriteHeads(wire, h, serial, crc);
-  return PacketsIn(wire.Size());
+  return WriteHeads(wire, Head{type, message_id, reply_wanted}, serial, crc);
 }
 
 int CQrxPacketCore::SendFragment(QrxPeer& peer, const QrxPacketHeader& header,

@@ -145,11 +145,17 @@ class CQrxPacketCore {
   int EncryptRecord(const QrxMessage& message, uint32_t cipher_flags, CQrxBuffer& out,
                     size_t fragment);
   int SendInPlace(QrxPeer& peer, CQrxBuffer& wire, uint32_t wait_flag, int crc_flag);
-  // The packets of an encoded message laid out as EncryptRecord cuts it.
-  size_t PacketsIn(size_t wire) const;
-  // Fills in the heads of those packets from `h` (index, last flag and serial
-  // from `serial` + 1 on each its own) and, with `crc`, their sums.
-  void WriteHeads(CQrxBuffer& wire, QrxPacketHeader h, uint32_t serial, bool crc) const;
+  // What the heads of one message's packets share; their other words but
+  // index, last flag and serial are 0.
+  struct Head {
+    uint32_t type;
+    uint32_t message_id;
+    uint32_t reply_wanted;
+  };
+  // Fills in the heads of the packets of an encoded message laid out as
+  // EncryptRecord cuts it from `h` (index, last flag and serial from `serial`
+  // + 1 on each its own) and, with `crc`, their sums. The count of packets.
+  uint32_t WriteHeads(CQrxBuffer& wire, const Head& h, uint32_t serial, bool crc) const;
   // Sends the pieces (frames) of one message, filling one header for all.
   template <class NextPiece, class SendOne>
   int SendFrames(QrxPeer& peer, uint32_t wait_flag, int crc_flag, NextPiece next, SendOne send);

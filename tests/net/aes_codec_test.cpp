@@ -106,17 +106,55 @@ TEST(QrxAes, BulkBlocksMatchSingleBlocksAndBadKeysFail) {
     hw.SetKey(key.data(), bits);
     table.SetKey(key.data(), bits);
     table.UseTables(true);
-    std::vector<uint8_t> bulk(data.size()), one(data.size());
-    hw.EncryptBlocks(data.data(), bulk.data(), data.size() / 16);
-    for (size_t i = 0; i < data.size(); i += 16) table.EncryptBlock(&data[i], &one[i]);
-    EXPECT_EQ(bulk, one) << bits;
-    hw.DecryptBlocks(bulk.data(), bulk.data(), data.size() / 16);
-    EXPECT_EQ(bulk, data) << bits;
+    // Every tail after whole groups of eight.
+    for (size_t blocks = 1; blocks <= data.size() / 16; ++blocks) {
+      const std::vector<uint8_t> in(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(16 * blocks));
+      std::vector<uint8_t> bulk(in.size()), one(in.size());
+      hw.EncryptBlocks(in.data(), bulk.data(), blocks);
+      for (size_t i = 0; i < in.size(); i += 16) table.EncryptBlock(&in[i], &one[i]);
+      EXPECT_EQ(bulk, one) << bits << " " << blocks;
+      hw.DecryptBlocks(bulk.data(), bulk.data(), blocks);
+      EXPECT_EQ(bulk, in) << bits << " " << blocks;
+    }
   }
   CQrxAes aes;
   EXPECT_EQ(aes.SetKey(key.data(), 64), 0);
   EXPECT_EQ(aes.SetKey(key.data(), 160), 0);
   EXPECT_EQ(aes.SetKey(nullptr, 128), 0);
+}
+
+// Runs ciphered as one stream give each run's own blocks: runs shorter and
+// longer than a group, empty ones, one in place, on both kinds of code.
+TEST(QrxAes, RunsGiveTheBlocksOfEachRun) {
+  std::mt19937 rng(4);
+  std::vector<uint8_t> key(16), data(16 * 64);
+  for (auto& b : key) b = static_cast<uint8_t>(rng());
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  const std::vector<std::vector<size_t>> tables = {
+      {3, 245, 1, 10, 1}, {1}, {0, 2, 0, 7}, {9, 1, 1, 1, 1, 1, 1, 1, 1, 17}, {8, 8}, {5, 3}, {4, 0}};
+  for (bool tables_only : {false, true}) {
+    CQrxAes aes;
+    ASSERT_EQ(aes.SetKey(key.data(), 128), 1);
+    aes.UseTables(tables_only);
+    for (const auto& sizes : tables) {
+      std::vector<std::vector<uint8_t>> ins, outs, wanted;
+      for (size_t n : sizes) {
+        std::vector<uint8_t> in(16 * n);
+        for (auto& b : in) b = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> w(in.size());
+        if (n) aes.EncryptBlocks(in.data(), w.data(), n);
+        ins.push_back(in);
+        outs.emplace_back(in.size(), 0);
+        wanted.push_back(w);
+      }
+      std::vector<CQrxAes::Run> runs;
+      for (size_t i = 0; i < sizes.size(); ++i)
+        runs.push_back({ins[i].data(), i == 0 ? ins[i].data() : outs[i].data(), sizes[i]});
+      aes.EncryptRuns(runs.data(), runs.size());
+      EXPECT_EQ(ins[0], wanted[0]) << "in place, first of " << sizes.size();
+      for (size_t i = 1; i < sizes.size(); ++i) EXPECT_EQ(outs[i], wanted[i]) << "run " << i << " of " << sizes.size();
+    }
+  }
 }
 
 // The kept schedule follows the key: a change of key (or of its size, or a

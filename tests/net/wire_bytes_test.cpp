@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/qrx_codec.h"
 #include "net/qrx_packet_core.h"
 #include "net/qrx_transforms.h"
 #include "packet_fixtures.h"
@@ -98,6 +99,27 @@ void ExpectReadBack(const Link& l, size_t n, const Bytes& body, const std::vecto
     ASSERT_EQ(static_cast<size_t>(m.body_length), n);
     EXPECT_TRUE(n == 0 || std::equal(body.begin(), body.end(), m.body));
   }
+}
+
+// The record not cut into packets (what a sender frames itself) is the one
+// the codec's stages make of the laid-out message.
+TEST(QrxWireBytes, TheUncutRecordIsTheCodecs) {
+  for (int bits : {128, 256})
+    for (size_t n : kBodies) {
+      const Bytes body = Body(n);
+      QrxMessage m{};
+      m.header[1] = 229510;
+      m.header[4] = 7;
+      m.body_length = static_cast<int32_t>(n);
+      m.body = n ? const_cast<uint8_t*>(body.data()) : nullptr;
+      TestLink link(kKey, bits, QRX_CIPHER_AES, 0, 1, 4000);
+      CQrxBuffer fast, general;
+      ASSERT_EQ(link.EncodeRecord(m, 0, 0, fast), 1);
+      ASSERT_EQ(LayoutMessage(m, general), 1);
+      ASSERT_EQ(CQrxCodec(kKey, bits, QRX_CIPHER_AES, 0).Process(general, 1), 1);
+      ASSERT_EQ(fast.Size(), general.Size()) << bits << " " << n;
+      EXPECT_TRUE(std::equal(fast.Data(), fast.Data() + fast.Size(), general.Data())) << bits << " " << n;
+    }
 }
 
 TEST(QrxWireBytes, PacketsAreThoseRecorded) {
