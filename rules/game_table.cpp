@@ -112,6 +112,30 @@ int32_t CGameTable::GetHistoryTotal(int chair) const {
 
 // Dealing
 
+// The cards in the order of their keys, largest first, equal keys in id
+// order (as a stable sort would leave them). The keys spread evenly over
+// their range: counted into as many parts of it as there are cards, each
+// part then put in order alone, they are sorted in a few passes.
+void CGameTable::SortDealKeys(const Keyed (&in)[kCardRecordCount], Keyed (&out)[kCardRecordCount]) {
+  // Keys lie in -(range - 1) .. range - 1; part 0 holds the largest.
+  auto part = [](int32_t key) {
+    return static_cast<int>(int64_t(kDealKeyRange - 1 - key) * kCardRecordCount / (2 * kDealKeyRange - 1));
+  };
+  int start[kCardRecordCount + 1] = {};
+  for (const Keyed& k : in) ++start[part(k.key) + 1];
+  for (int p = 0; p < kCardRecordCount; ++p) start[p + 1] += start[p];
+  int next[kCardRecordCount];
+  std::memcpy(next, start, sizeof next);
+  for (const Keyed& k : in) out[next[part(k.key)]++] = k;
+  for (int p = 0; p < kCardRecordCount; ++p)
+    for (int i = start[p] + 1; i < start[p + 1]; ++i) {
+      const Keyed k = out[i];
+      int j = i;
+      for (; j > start[p] && out[j - 1].key < k.key; --j) out[j] = out[j - 1];
+      out[j] = k;
+    }
+}
+
 void CGameTable::ReadTurnTimes() {
   const std::string ini = GetSvrIniPath();
   m_firstSeconds = SaneSeconds(plat::GetPrivateProfileInt("throwwait", "throwtime", 40, ini));
@@ -134,17 +158,10 @@ int CGameTable::DealCards() {
     seed += 10u * static_cast<uint32_t>(p->dealSeedB) + static_cast<uint32_t>(p->dealSeedA);
   RulesRandom& random = GetRulesRandom();
   random.Seed(seed);
-  struct Keyed {
-    int32_t key;
-    int32_t id;
-  };
+  Keyed keyed[kCardRecordCount];
+  for (int i = 0; i < kCardRecordCount; ++i) keyed[i] = {random.Next() % kDealKeyRange, i};
   Keyed deck[kCardRecordCount];
-  for (int i = 0; i < kCardRecordCount; ++i) deck[i] = {random.Next() % 108000, i};
-  // Equal keys keep id order, as a stable sort would leave them; this sort
-  // needs no buffer.
-  std::sort(std::begin(deck), std::end(deck), [](const Keyed& a, const Keyed& b) {
-    return a.key != b.key ? a.key > b.key : a.id < b.id;
-  });
+  SortDealKeys(keyed, deck);
   for (int i = 0; i < kCardRecordCount; ++i) {
     CardRecord& r = state->cards[i];
     const int32_t id = deck[i].id;

@@ -168,6 +168,13 @@ class CGameTable : public CCardGameTable {
   // or the installed value or order function differs from when it was made.
   const int32_t* CardOrders();
 
+  struct Keyed {
+    int32_t key;
+    int32_t id;
+  };
+  static constexpr int32_t kDealKeyRange = 108000;  // a card's deal key is a draw modulo this
+  static void SortDealKeys(const Keyed (&in)[kCardRecordCount], Keyed (&out)[kCardRecordCount]);
+
   int HandCount(int chair);
   // HandCount(chair) > 0, without counting past the first card.
   bool HoldsCards(int chair);

@@ -188,7 +188,10 @@ int CGameTable::FindSameValueGroupAbove(const int32_t* ids, int n, const int32_t
                                         int size, PlayUnit* unit, int cards) {
   if (!ids || !hist || !unit || n < 1 || cards < 3 || cards > kPlayUnitIds) return 0;
   const uint32_t minimum = unit->type == kPlayGroup ? unit->value : 0;
-  for (int32_t o = 0; o < size; ++o) {
+  // Orders whose value would not be above the minimum are not looked at.
+  const int64_t from = std::max<int64_t>(int64_t{minimum} - cards * 100 + 1, 0);
+  if (from >= size) return 0;
+  for (int32_t o = static_cast<int32_t>(from); o < size; ++o) {
     const uint32_t value = static_cast<uint32_t>(cards * 100 + o);
     if (hist[o] < cards || value <= minimum) continue;
     PlayUnit found = MakeUnit(kPlayGroup, kBeatGroup, value, cards);

@@ -1,4 +1,5 @@
 // The game's turn cycle: throws, passes, tricks and the end of a game.
+#include <array>
 #include <cstring>
 
 #include "rules/game_table.h"
@@ -6,6 +7,14 @@
 
 namespace {
 constexpr int32_t kPlayingCards = kStatePlaying | kStateCardsPlayed;
+
+// What a play's ids hold after its cards: compared with in one go.
+constexpr auto kNoCardsArray = [] {
+  std::array<int32_t, kPlayUnitIds> ids{};
+  for (int32_t& id : ids) id = -1;
+  return ids;
+}();
+const int32_t* const kNoCards = kNoCardsArray.data();
 
 void ClearPlay(PlayUnit* play) {
   std::memset(play, 0, sizeof *play);
@@ -29,9 +38,10 @@ int CGameTable::OnThrow(ThrowRecord* record) {
   // none twice, every one in the thrower's hand.
   const int count = play.count;
   if (count < 1 || count > kHandMax) return 0;
-  for (int i = 0; i < kPlayUnitIds; ++i) {
-    if (i < count ? !IsValidCardId(play.ids[i]) : play.ids[i] != -1) return 0;
-  }
+  for (int i = 0; i < count; ++i)
+    if (!IsValidCardId(play.ids[i])) return 0;
+  if (std::memcmp(play.ids + count, kNoCards, sizeof(int32_t) * static_cast<size_t>(kPlayUnitIds - count)) != 0)
+    return 0;
   if (!AreIdsDistinct(play.ids, count) || !AreCardsInHand(chair, play.ids, count)) return 0;
 
   const bool open = state->lastPlayChair == -1;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
@@ -172,6 +174,8 @@ TEST_F(StartedGame, ThrowChecksComeBeforeAnythingIsRead) {
       {"gap in the ids", open, [&] { return Throw(0, kPlayPair, {a, -1, b}); }, 0},
       {"id after the count", open,
        [&] { auto r = Throw(0, kPlaySingle, {a, b}); r.play.count = 1; return r; }, 0},
+      {"id in the last place", open,
+       [&] { auto r = Throw(0, kPlaySingle, {a}); r.play.ids[kPlayUnitIds - 1] = b; return r; }, 0},
       {"id past the cards", open, [&] { return Throw(0, kPlaySingle, {108}); }, 0},
       {"negative id", open, [&] { return Throw(0, kPlaySingle, {-5}); }, 0},
       {"the same card twice", open, [&] { return Throw(0, kPlayPair, {a, a}); }, 0},
@@ -470,32 +474,48 @@ TEST_F(Deal, LaterGamesStartAtTheLastFirstFinisher) {
   EXPECT_EQ(t.GetStoredStartChair(), 3);
 }
 
-// Deal keys drawn from a few values, so that most cards share theirs.
+// Deal keys drawn from a few values, so that most cards share theirs, of
+// either sign; spread 0 draws any 32-bit value, spread -1 the keys at the
+// ends of the range and around 0.
 class FewKeys : public RulesRandom {
  public:
-  explicit FewKeys(uint32_t seed, int32_t spread) : rng_(seed), spread_(spread) {}
+  FewKeys(uint32_t seed, int32_t spread, bool signs) : rng_(seed), spread_(spread), signs_(signs) {}
   void Seed(uint32_t) override {}
-  int32_t Next() override { return static_cast<int32_t>(rng_() % static_cast<uint32_t>(spread_)) * 1000; }
+  int32_t Next() override {
+    if (spread_ == 0) return static_cast<int32_t>(rng_());
+    if (spread_ < 0) {
+      static constexpr int32_t kEnds[] = {107999, -107999, 0, 1, -1, 215999, -215999, INT32_MIN, INT32_MAX};
+      return kEnds[rng_() % std::size(kEnds)];
+    }
+    const int32_t v = static_cast<int32_t>(rng_() % static_cast<uint32_t>(spread_)) * 1000;
+    return signs_ && rng_() % 2 ? -v : v;
+  }
 
  private:
   std::mt19937 rng_;
   int32_t spread_;
+  bool signs_;
 };
 
 TEST_F(Deal, CardsOfEqualKeysLieInIdOrder) {
-  for (int32_t spread : {1, 2, 5, 40, 108000}) {
-    for (uint32_t seed = 1; seed <= 20; ++seed) {
-      FewKeys keys(seed, spread), again(seed, spread);
-      RandomScope scope(&keys);
-      GameTable t;
-      t.CreateStateRecord();
-      ASSERT_EQ(t.DealCards(), 1);
-      // The deck as a stable sort of the same keys, largest first, orders it.
-      std::vector<std::pair<int32_t, int32_t>> deck;
-      for (int32_t id = 0; id < 108; ++id) deck.push_back({again.Next() % 108000, id});
-      std::stable_sort(deck.begin(), deck.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-      const CardTableState* s = t.GetStateRecord();
-      for (int i = 0; i < 108; ++i) ASSERT_EQ(s->cards[i].id, deck[i].second) << "spread " << spread << ", seed " << seed << ", position " << i;
+  for (int32_t spread : {-1, 0, 1, 2, 5, 40, 108, 2000, 108000}) {
+    for (bool signs : {false, true}) {
+      for (uint32_t seed = 1; seed <= 20; ++seed) {
+        FewKeys keys(seed, spread, signs), again(seed, spread, signs);
+        RandomScope scope(&keys);
+        GameTable t;
+        t.CreateStateRecord();
+        ASSERT_EQ(t.DealCards(), 1);
+        // The deck as a stable sort of the same keys, largest first, orders it.
+        std::vector<std::pair<int32_t, int32_t>> deck;
+        for (int32_t id = 0; id < 108; ++id) deck.push_back({again.Next() % 108000, id});
+        std::stable_sort(deck.begin(), deck.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        const CardTableState* s = t.GetStateRecord();
+        for (int i = 0; i < 108; ++i)
+          ASSERT_EQ(s->cards[i].id, deck[i].second)
+              << "spread " << spread << (signs ? " both signs" : "") << ", seed " << seed << ", position " << i;
+        EXPECT_EQ(t.CheckDeck(), 1);
+      }
     }
   }
 }

@@ -170,10 +170,16 @@ TEST(GameServer, TheRoomsRosterNamesWhoSitsAndWhoWatches) {
   ASSERT_EQ(looker.Enter(0, 2, 1).reply_id, 210200u);
   want.push_back({0, 2, 612, true});
   EXPECT_TRUE(p.Until([&] { return (got = sorted(roster.Read())) == want; }, kWait)) << got.size() << " entries";
-  // One who goes is gone from it.
+  // One who goes is gone from it: the looker-on, then the player.
   looker.Close();
   want.pop_back();
   EXPECT_TRUE(p.Until([&] { return (got = sorted(roster.Read())) == want; }, kWait)) << got.size() << " entries";
+  p.Close();
+  auto seated = [&] {
+    got = roster.Read();
+    return std::any_of(got.begin(), got.end(), [](const RosterEntry& e) { return e.user_id == 611; });
+  };
+  EXPECT_TRUE(looker.Until([&] { return !seated(); }, kWait)) << got.size() << " entries";
 }
 
 // Chair 0 of table 0, three robots, and the client's start.

@@ -178,8 +178,12 @@ void GameServer::ForEachRosterEntry(Visit visit) const {
 }
 
 void GameServer::PublishRoster() {
-  // Checked every tick against the last one written, where it stands: it
-  // rarely differs.
+  // Checked every tick against the last one written, where it stands, when
+  // anybody sat, rose or looked on since: it rarely differs.
+  uint64_t changes = 0;
+  for (const auto& t : tables_) changes += t->seating_changes();
+  if (changes == published_changes_) return;
+  published_changes_ = changes;
   size_t at = 0;
   bool same = true;
   ForEachRosterEntry([&](const RosterEntry& e) {

@@ -158,6 +158,7 @@ class GameServer : public ServerHandler {
   UserStore store_;
   RoomRoster roster_;
   std::vector<RosterEntry> published_;
+  uint64_t published_changes_ = 0;  // the tables' seating changes when it was last checked
   SafeBoxStore safe_box_;
   std::mt19937 random_;
   bool skip_next_reply_ = false;

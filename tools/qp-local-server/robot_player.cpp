@@ -90,7 +90,9 @@ bool ChooseRobotMove(CGameTable& table, int chair, ThrowRecord* record) {
     offer(kBeatPairRun,
           [&](PlayUnit* u) { return table.FindPairRunAbove(ids, n, hist, kOrderCounters, u, last.count / 2); });
   if (strong) {
-    for (int cards = 3; cards <= 8; ++cards)
+    // No group larger than the most cards of one order is there to find.
+    const int most = *std::max_element(std::begin(hist), std::end(hist));
+    for (int cards = 3; cards <= std::min(8, most); ++cards)
       offer(kBeatGroup,
             [&](PlayUnit* u) { return table.FindSameValueGroupAbove(ids, n, hist, kOrderCounters, u, cards); });
     offer(kBeatMixed510K, [&](PlayUnit* u) { return table.FindMixed510K(ids, n, hist, kOrderCounters, u); });

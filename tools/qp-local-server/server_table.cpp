@@ -122,6 +122,7 @@ bool ServerTable::Sit(uint32_t session, int32_t user_id, int chair, std::string 
   }
   rules_->SetChairOption(chair, static_cast<int32_t>(settings_.room_options));
   TableSeat& s = seats_[chair];
+  ++seating_changes_;
   s = TableSeat{};
   s.kind = session ? TableSeat::Kind::kClient : TableSeat::Kind::kRobot;
   s.session = session;
@@ -137,12 +138,14 @@ bool ServerTable::Sit(uint32_t session, int32_t user_id, int chair, std::string 
 
 void ServerTable::Rejoin(uint32_t session, int chair) {
   TableSeat& s = seats_[chair];
+  ++seating_changes_;
   s.kind = TableSeat::Kind::kClient;
   s.session = session;
 }
 
 void ServerTable::AddLooker(uint32_t session, int32_t user_id, int chair) {
   RemoveLooker(session);
+  ++seating_changes_;
   lookers_.push_back({session, user_id, chair});
   auto* user = new ServerUser;
   user->userId = user_id;
@@ -155,6 +158,7 @@ void ServerTable::RemoveLooker(uint32_t session) {
   for (auto it = lookers_.begin(); it != lookers_.end(); ++it) {
     if (it->session != session) continue;
     const TableLooker gone = *it;
+    ++seating_changes_;
     lookers_.erase(it);
     rules_->RemoveLooker(gone.user_id, gone.chair);
     Broadcast(NOTIFY_LOOKER_ON_LEFT, proto::RecordBytes(proto::UserNotice{gone.user_id}));
@@ -165,6 +169,7 @@ void ServerTable::RemoveLooker(uint32_t session) {
 void ServerTable::ClearSeat(int chair) {
   rules_->RemoveUser(seats_[chair].user_id, 1);
   rules_->SetChairFlags(chair, 0);
+  ++seating_changes_;
   seats_[chair] = TableSeat{};
 }
 
@@ -217,6 +222,7 @@ void ServerTable::Dropped(int chair) {
     Leave(chair);
     return;
   }
+  ++seating_changes_;
   s.kind = TableSeat::Kind::kDropped;
   s.session = 0;
   rules_->SetChairFlags(chair, rules_->GetChairFlags(chair) | kChairAutoAlt);

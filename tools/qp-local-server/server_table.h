@@ -60,6 +60,8 @@ class ServerTable {
   int ClientCount() const;
   const TableLooker* FindLooker(uint32_t session) const;
   const std::vector<TableLooker>& lookers() const { return lookers_; }
+  // Counts every change of who sits or looks on: unchanged, so are they.
+  uint64_t seating_changes() const { return seating_changes_; }
 
   // Entry, return and leave.
   bool Sit(uint32_t session, int32_t user_id, int chair, std::string wire, int32_t score, int32_t silver);
@@ -114,6 +116,7 @@ class ServerTable {
   std::unique_ptr<CGameTable> rules_;
   TableSeat seats_[4];
   std::vector<TableLooker> lookers_;
+  uint64_t seating_changes_ = 0;
   uint32_t join_due_ = 0;
   bool join_armed_ = false;
   uint32_t ready_due_ = 0;

@@ -101,14 +101,16 @@ void WaitTipDlg::ShowTip(std::string_view text, uint32_t seconds) {
   } else if (on_screen_) {
     plat::SetScreenShowState(handle(), plat::ShowState::kNormal);
   }
-  OnShowWindow(true);
   // A tip that is to stay must not be hidden by the timer of an earlier one.
+  // Its seconds count from before it reads as shown, so that one who sees it
+  // shown never sees them start later.
   plat::KillTimer(handle(), kHideTimer);
   hide_after_ms_ = seconds * 1000;
   if (seconds != 0) {
     shown_tick_ = plat::GetTickCount();
     plat::SetTimer(handle(), kHideTimer, kHideCheckMs);
   }
+  OnShowWindow(true);
   Repaint();
 }
 
