@@ -248,6 +248,19 @@ TEST(PageHostProcess, TheProgramsHostGoneLeavesNoticeViews) {
 
 // ---- a host of the test's own, on the other end of the socket
 
+// The next message of `kind` the other end sent within 10 s, passing over
+// the others; one of kind 0 when none came.
+Message NextOf(plat::page_host::Channel& channel, uint8_t kind) {
+  Message m;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    while (channel.Take(&m))
+      if (m.kind == kind) return m;
+    if (!channel.Receive(100)) break;
+  }
+  return Message{};
+}
+
 struct FakeHost {
   int program = -1;
   int host = -1;
@@ -277,16 +290,10 @@ struct FakeHost {
     }
     ASSERT_EQ(sendmsg(host, &msg, MSG_NOSIGNAL), ssize_t(bytes.size()));
   }
-  // Whether the program sent a message of `kind` (within 5 s).
+  // Whether the program sent a message of `kind` (within 10 s).
   bool Hears(uint8_t kind) const {
     plat::page_host::Channel channel(dup(host));
-    Message m;
-    for (int i = 0; i < 50; ++i) {
-      channel.Receive(100);
-      while (channel.Take(&m))
-        if (m.kind == kind) return true;
-    }
-    return false;
+    return NextOf(channel, kind).kind == kind;
   }
 };
 
@@ -424,20 +431,10 @@ TEST(PageHostMessages, APolicyIsAnsweredWhileTheProgramWaitsForAScript) {
   std::thread host([&] {
     plat::page_host::Channel channel(dup(fake.host));
     // Nothing for 10 s: the program does not serve the host, and this side gives up.
-    auto next = [&](uint8_t kind) {
-      Message m;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (std::chrono::steady_clock::now() < until) {
-        while (channel.Take(&m))
-          if (m.kind == kind) return m;
-        if (!channel.Receive(100)) break;
-      }
-      return Message{};
-    };
-    Message ask = next(kRunScriptWait);
+    Message ask = NextOf(channel, kRunScriptWait);
     const uint32_t seq = MessageReader(ask).U32();
     channel.Send(MessageWriter(kDecide).U32(5).U32(1).Str("qpzapp://ranked/").U32(0).U32(0).Done());
-    Message answer = next(kDecideAnswer);
+    Message answer = NextOf(channel, kDecideAnswer);
     MessageReader r(answer);
     EXPECT_EQ(r.U32(), 5u);
     answered = r.U32();
@@ -466,11 +463,7 @@ TEST(PageHostMessages, APagesNewsDuringAWaitReachesItsOwnerFromTheLoop) {
   };
   std::thread host([&] {
     plat::page_host::Channel channel(dup(fake.host));
-    Message m;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (m.kind != kRunScriptWait && std::chrono::steady_clock::now() < until)
-      if (!channel.Take(&m) && !channel.Receive(100)) break;
-    const uint32_t seq = MessageReader(m).U32();
+    const uint32_t seq = MessageReader(NextOf(channel, kRunScriptWait)).U32();
     channel.Send(MessageWriter(kLoadFinished).U32(1).Str("http://a/").U32(200).Done());
     channel.Send(MessageWriter(kDecide).U32(0x80000001u).U32(1).Str("http://b/").U32(0).U32(0).Done());
     channel.Send(MessageWriter(kReply).U32(seq).I32(7).Str("").Done());
