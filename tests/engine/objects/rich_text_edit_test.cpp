@@ -152,6 +152,30 @@ TEST_F(RichTextEditTest, TypingMakesTheCellsOfItsEscapedText) {
   }
 }
 
+// A text of one character read as it is (a peer's line of "#", "<" or a
+// lead byte and any trail) makes the cells the whole reading makes.
+TEST_F(RichTextEditTest, ATextOfOneCharacterReadsAsTheWholeReadingReadsIt) {
+  std::vector<std::string> texts;
+  for (int b = 1; b < 256; ++b) texts.push_back(std::string(1, char(b)));
+  for (int lead : {0x81, 0xA1, 0xD6, 0xFF})
+    for (int trail = 1; trail < 256; ++trail) texts.push_back(std::string{char(lead), char(trail)});
+  CountingEdit* one = MakeEdit(0, -1);
+  CountingEdit* whole = MakeEdit(0, -1);
+  for (const std::string& t : texts) {
+    one->Clear();
+    whole->Clear();
+    one->AppendText(t.c_str());
+    whole->AppendText(("<>" + t).c_str());
+    const RichTextCell* a = one->FirstCell();
+    const RichTextCell* b = whole->FirstCell();
+    for (; a && b; a = a->next, b = b->next)
+      ASSERT_TRUE(a->x == b->x && a->y == b->y && a->width == b->width && a->height == b->height &&
+                  a->flags == b->flags && std::memcmp(a->content, b->content, 4) == 0 && a->colour == b->colour)
+          << "text " << int(uint8_t(t[0])) << " " << (t.size() > 1 ? int(uint8_t(t[1])) : -1);
+    ASSERT_TRUE(!a && !b) << "text " << int(uint8_t(t[0])) << " " << (t.size() > 1 ? int(uint8_t(t[1])) : -1);
+  }
+}
+
 TEST_F(RichTextEditTest, TheByteLimitNeverSplitsACharacter) {
   struct Case {
     int32_t limit;
