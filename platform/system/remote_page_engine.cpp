@@ -33,6 +33,9 @@ constexpr int kAnswerWaitMs = 5000;
 constexpr int kGraceMs = 5000;
 // The host's news kept while a call waits: a host that sends more meanwhile is not well.
 constexpr size_t kMaxDeferred = 4 * kMaxFrame;
+// What a kept message weighs against that: a descriptor it holds counts too,
+// so that a host cannot use up the program's descriptors within the bytes.
+size_t KeptWeight(const Message& m) { return m.body.size() + (m.fd ? kMaxDeferred / 64 : 0); }
 
 // How long to wait for a call that itself may take `ms`: a little more, and never past an int.
 int WaitBeyond(int64_t ms) { return static_cast<int>(std::clamp<int64_t>(ms, 0, INT_MAX - kGraceMs) + kGraceMs); }
@@ -264,14 +267,14 @@ struct RemoteEngine::Impl {
     while (!in_wait && !dead && !deferred.empty()) {
       m = std::move(deferred.front());
       deferred.pop_front();
-      deferred_bytes -= std::min(deferred_bytes, m.body.size());
+      deferred_bytes -= std::min(deferred_bytes, KeptWeight(m));
       any = true;
       HandleOrDrop(m);
     }
     while (!dead && channel.Take(&m)) {
       any = true;
       if (in_wait && m.kind != kReply && m.kind != kDecide && m.kind != kBareLoaded) {
-        deferred_bytes += m.body.size();
+        deferred_bytes += KeptWeight(m);
         deferred.push_back(std::move(m));
         if (deferred_bytes > kMaxDeferred) Drop("it sent too much while a call waited");
       } else {
@@ -456,7 +459,7 @@ void Load(RemoteView* v, uint8_t kind, const char* what, const char* with, const
   RemoteEngine::Impl* e = v->engine;
   if (e->Send(MessageWriter(kind).U32(v->id).Str(what).Str(with ? with : "").Done(), "page") || e->dead) return;
   Message failed = MessageWriter(kLoadFailed).U32(v->id).Str(uri).Done();
-  e->deferred_bytes += failed.body.size();
+  e->deferred_bytes += KeptWeight(failed);
   e->deferred.push_back(std::move(failed));
 }
 void TLoad(QpPageView* view, const char* uri, const char* headers) {

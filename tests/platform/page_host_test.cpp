@@ -482,6 +482,40 @@ TEST(PageHostMessages, APagesNewsDuringAWaitReachesItsOwnerFromTheLoop) {
   Api().view_free(view);
 }
 
+// Pictures with their memory sent while a call waits are kept with their
+// descriptors: a few are served afterwards, but a host that sends many
+// would use up the program's descriptors, and is dropped.
+TEST(PageHostMessages, PicturesKeptDuringAWaitAreBoundedByTheirDescriptors) {
+  for (const int pictures : {3, 65}) {
+    FakeHost fake;
+    RemoteEngine engine(fake.program, 0);
+    Seen seen;
+    QpPageView* view = engine.ViewNew(&seen.events);
+    testing::internal::CaptureStderr();
+    std::thread host([&] {
+      plat::page_host::Channel channel(dup(fake.host));
+      const uint32_t seq = MessageReader(NextOf(channel, kRunScriptWait)).U32();
+      for (int i = 0; i < pictures; ++i) {
+        const int fd = Memory(2 * 8 * 2);
+        fake.Write(Frame(MessageWriter(kDrawn).U32(1).I32(2).I32(2).I32(16).U32(1).Done()), {fd});
+        close(fd);
+      }
+      fake.Write(Frame(MessageWriter(kReply).U32(seq).I32(7).Str("").Done()));
+    });
+    const int answer = Api().run_script_and_wait(view, "0", 5000);
+    host.join();
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (pictures == 3) {
+      EXPECT_EQ(answer, 7);
+      EXPECT_TRUE(engine.Alive()) << log;
+    } else {
+      EXPECT_FALSE(engine.Alive());
+      EXPECT_NE(log.find("it sent too much while a call waited"), std::string::npos) << log;
+    }
+    Api().view_free(view);
+  }
+}
+
 // A call too long for the socket is refused alone: the page it loads fails
 // from the loop, a script answers nothing, and the host stays.
 TEST(PageHostMessages, ACallOverTheLimitIsRefusedAloneAndItsPageFails) {
