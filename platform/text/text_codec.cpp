@@ -12,6 +12,18 @@ namespace plat {
 
 namespace {
 
+// How many bytes below 0x80 `p` starts with, taken eight at a time.
+size_t AsciiPrefix(const char* p, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) break;
+  }
+  while (i < n && static_cast<uint8_t>(p[i]) < 0x80) ++i;
+  return i;
+}
+
 // One converter per direction, guarded: iconv_t keeps shift state.
 class Converter {
  public:
@@ -91,12 +103,11 @@ class GbkToUtf8Table {
     std::lock_guard<std::mutex> lk(m_);
     const size_t n = gbk.size();
     for (size_t i = 0; i < n;) {
+      const size_t ascii = AsciiPrefix(gbk.data() + i, n - i);
+      out->append(gbk.data() + i, ascii);
+      i += ascii;
+      if (i == n) break;
       const auto b = static_cast<uint8_t>(gbk[i]);
-      if (b < 0x80) {
-        out->push_back(char(b));
-        ++i;
-        continue;
-      }
       Step& step = i + 1 < n ? pairs_[b - 0x80][static_cast<uint8_t>(gbk[i + 1])] : last_[b - 0x80];
       if (!step.used && !Learn(conv, gbk.substr(i, 2), &step)) return false;
       out->append(step.utf8, step.length);
@@ -152,11 +163,7 @@ Converter& Utf32ToGbkConv() {
 
 }  // namespace
 
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
+bool IsAscii(std::string_view s) { return AsciiPrefix(s.data(), s.size()) == s.size(); }
 
 std::string GbkToUtf8(std::string_view gbk) {
   if (IsAscii(gbk)) return std::string(gbk);
