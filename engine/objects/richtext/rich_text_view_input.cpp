@@ -271,12 +271,24 @@ void RichTextView::DrawSelection(RichTextCell* a, RichTextCell* b) {
   };
   bool open = false;
   Span span{};
+  // A cell's rows follow from its line's top and its bottom alone: the
+  // cells after one found above the scroll with the same two are above too,
+  // and are passed without working their rows out again (a selection of
+  // everything starts at the first line, far above).
+  bool above = false;
+  int32_t above_top = 0, above_bottom = 0;
   for (RichTextCell* c = a; c && c != b; c = c->next) {
     if (c->Hidden()) continue;
+    if (above && c->line_top == above_top && c->Bottom() == above_bottom) continue;
     if (c->line_top >= bottom) break;
     const Span cell{int64_t(c->x) - scroll_x_, int64_t(c->x) - scroll_x_ + c->width + c->spacing,
                     int64_t(c->line_top) - scroll_y_, int64_t(c->Bottom()) + LineGap(c) - scroll_y_};
-    if (cell.bottom <= 0) continue;
+    if (cell.bottom <= 0) {
+      above = true;
+      above_top = c->line_top;
+      above_bottom = c->Bottom();
+      continue;
+    }
     if (open && cell.top == span.top && cell.bottom == span.bottom && cell.x1 == span.x2) {
       span.x2 = cell.x2;
       continue;

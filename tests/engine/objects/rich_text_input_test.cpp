@@ -3,6 +3,10 @@
 // caret's place and moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <string>
 #include <vector>
 
@@ -116,6 +120,86 @@ TEST_F(RichTextInputTest, TheSelectionIsHighlightedOverItsCellsAlone) {
   v->ClearSelection();
   EXPECT_FALSE(layer->IsShown());
   EXPECT_EQ(layer->GetPixelAlpha(7, 5), 0);
+}
+
+// The highlight is the selected cells of each line side by side, one
+// rectangle from their left to their right over their line's rows, top to
+// bottom and gap, drawn as the layer draws rectangles (both corners in,
+// nothing under two pixels either way): every pixel of the layer so, for
+// texts of many lines of mixed sizes and spacings, with hidden cells, at
+// every scroll, selected whole and in parts.
+TEST_F(RichTextInputTest, TheHighlightLightsTheRowsOfEverySelectedCell) {
+  auto lit = [](RichTextView* v, RichTextCell* a, RichTextCell* b) {
+    const int64_t w = v->GetViewWidth(), h = v->GetViewHeight();
+    std::vector<bool> on(size_t(w * h), false);
+    struct Span {
+      int64_t x1, x2, top, bottom;
+    };
+    auto fill = [&](const Span& r) {
+      if (r.x2 <= 0 || r.x1 >= w || r.x2 == r.x1 || r.bottom <= 0) return;
+      const int64_t left = std::max<int64_t>(r.x1, 0), right = std::min(r.x2, w) - 1;
+      const int64_t top = std::max<int64_t>(r.top, 0), bottom = std::min(r.bottom, h) - 1;
+      if (left >= right || top >= bottom) return;
+      for (int64_t y = top; y <= bottom; ++y)
+        for (int64_t x = left; x <= right; ++x) on[size_t(y * w + x)] = true;
+    };
+    bool open = false;
+    Span span{};
+    for (RichTextCell* c = a; c && c != b; c = c->next) {
+      if (c->Hidden()) continue;
+      if (c->line_top >= int64_t(v->GetScrollY()) + h) break;
+      const int64_t x1 = int64_t(c->x) - v->GetScrollX();
+      const Span cell{x1, x1 + c->width + c->spacing, int64_t(c->line_top) - v->GetScrollY(),
+                      int64_t(c->Bottom()) + v->LineGap(c) - v->GetScrollY()};
+      if (cell.bottom <= 0) continue;
+      if (open && cell.top == span.top && cell.bottom == span.bottom && cell.x1 == span.x2) {
+        span.x2 = cell.x2;
+        continue;
+      }
+      if (open) fill(span);
+      span = cell;
+      open = true;
+    }
+    if (open) fill(span);
+    return on;
+  };
+  const char* texts[] = {
+      "abcdefghij\nklm<size=20>no\n\npq<size=8>rstu\nvwxyz0123456789\n中文字<size=16>体\nend",
+      "<size=30>A</size>b\nc<size=5>d\ne\nf\ng\nh\ni\nj\nk",
+      "one line only",
+  };
+  int compared = 0;
+  for (const char* text : texts) {
+    for (int spacing : {-1, 0, 3}) {
+      PictureView* v = MakeViewOf<PictureView>(60, 30, 0x204, image_.desc);
+      if (spacing >= 0) v->SetLineSpacingPixels(spacing);
+      v->AppendText(text);
+      v->HideCellAt(3);
+      v->HideCellAt(4);
+      v->Redraw(0);
+      Canvas* layer = v->GetSelectionLayer();
+      ASSERT_NE(layer, nullptr);
+      const std::vector<RichTextCell*> cells = Cells(v);
+      ASSERT_GT(cells.size(), 10u);
+      const std::pair<size_t, size_t> parts[] = {{0, cells.size()}, {2, cells.size() - 3}, {5, 12}, {1, 2}};
+      for (int32_t y = v->GetContentOrigin(); y <= v->GetContentOrigin() + v->GetContentHeight(); y += 3) {
+        v->ScrollTo(y);
+        for (const auto& [from, to] : parts) {
+          RichTextCell* b = to < cells.size() ? cells[to] : nullptr;
+          v->DrawSelection(cells[from], b);
+          const std::vector<bool> want = lit(v, cells[from], b);
+          int wrong = 0;
+          for (int32_t py = 0; py < v->GetViewHeight(); ++py)
+            for (int32_t px = 0; px < v->GetViewWidth(); ++px)
+              wrong += (layer->GetPixelAlpha(px, py) != 0) != want[size_t(py * v->GetViewWidth() + px)];
+          EXPECT_EQ(wrong, 0) << text << " spacing " << spacing << " scroll " << v->GetScrollY() << " cells "
+                              << from << "-" << to;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 // A selection of many lines is drawn and then refreshed once: each refresh
