@@ -22,6 +22,34 @@ uint8_t ShareToByte(double share) {
 
 int32_t ClampTo32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// ResizeImage32's nearest-pixel resample of a w x h surface to nw x nh,
+// done within its own block (which holds nw x nh): growing on both sides
+// each pixel comes from at or before where it goes, shrinking from at or
+// after, so walked from the end (the start) every pixel is read before it
+// is written over. A surface growing one way and shrinking the other: false.
+bool ResampleInPlace(uint8_t* pixels, int32_t w, int32_t h, int32_t nw, int32_t nh) {
+  const bool grow = nw >= w && nh >= h, shrink = nw <= w && nh <= h;
+  if (!grow && !shrink) return false;
+  const auto step = [](int32_t from, int32_t to) -> int64_t {
+    return from < 2 || to < 2 ? 0 : (int64_t(from - 1) << 10) / (to - 1);
+  };
+  const auto limit = [](int64_t v, int32_t top) { return v < 0 ? 0 : v > top ? top : int32_t(v); };
+  const int64_t step_x = step(w, nw), step_y = step(h, nh);
+  const auto move = [&](int32_t x, int32_t y) {
+    const size_t from = size_t(limit((y * step_y + 512) >> 10, h - 1)) * size_t(w) +
+                        size_t(limit((x * step_x + 512) >> 10, w - 1));
+    std::memmove(pixels + (size_t(y) * size_t(nw) + size_t(x)) * 4, pixels + from * 4, 4);
+  };
+  if (shrink) {
+    for (int32_t y = 0; y < nh; ++y)
+      for (int32_t x = 0; x < nw; ++x) move(x, y);
+  } else {
+    for (int32_t y = nh; y-- > 0;)
+      for (int32_t x = nw; x-- > 0;) move(x, y);
+  }
+  return true;
+}
+
 }  // namespace
 
 Canvas::~Canvas() {
@@ -68,6 +96,7 @@ void Canvas::Create(int32_t width, int32_t height, uint32_t background, MarkupTe
   if (!image_) image_ = new ImageData;
   FreeImageData(image_);
   SetImageRecord(pixels, width, height);
+  block_bytes_ = size_t(width) * size_t(height) * 4;
   ImageDesc desc;
   desc.serial = 1;
   desc.image = image_;
@@ -486,24 +515,42 @@ void Canvas::Resize(int32_t width, int32_t height) {
     Refresh();
     return;
   }
+  const size_t bytes = size_t(width) * size_t(height) * 4;
+  if (KeepsBlockFor(bytes) && ResampleInPlace(pixels_, W(), H(), width, height)) {
+    SetImageRecord(pixels_, width, height);
+    frame_.SetSize(width, height);
+    frame_.MarkChanged();
+    Refresh();
+    return;
+  }
   uint8_t* resized = pixels_ ? ResizeImage32(pixels_, W(), H(), 0, 0, W(), H(), width, height)
-                             : new (std::nothrow) uint8_t[size_t(width) * height * 4]();
+                             : new (std::nothrow) uint8_t[bytes]();
   if (!resized) return;
   uint8_t* old = pixels_;
   SetImageRecord(resized, width, height);
+  block_bytes_ = bytes;
   frame_.SetSize(width, height);
   frame_.MarkChanged();
   delete[] old;
   Refresh();
 }
 
+bool Canvas::KeepsBlockFor(size_t bytes) const {
+  return pixels_ && bytes <= block_bytes_ && (block_bytes_ <= kSmallBlock || bytes >= block_bytes_ / 4);
+}
+
 void Canvas::ResizeAndClear(int32_t width, int32_t height) {
   width = std::min(width, kMaxSide);
   height = std::min(height, kMaxSide);
   if (width > 0 && height > 0 && image_ && (!pixels_ || width != W() || height != H())) {
-    if (auto* fresh = new (std::nothrow) uint8_t[size_t(width) * height * 4]()) {
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (KeepsBlockFor(bytes)) {
+      SetImageRecord(pixels_, width, height);
+      frame_.SetSize(width, height);
+    } else if (auto* fresh = new (std::nothrow) uint8_t[bytes]()) {
       uint8_t* old = pixels_;
       SetImageRecord(fresh, width, height);
+      block_bytes_ = bytes;
       frame_.SetSize(width, height);
       delete[] old;
     }

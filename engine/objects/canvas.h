@@ -46,12 +46,20 @@ class Canvas : public GameObject {
   virtual void StretchHorizontal(ImageDesc desc);
   virtual void InvertRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   virtual void FitHeightToText(const char* text, int32_t width);
-  // The surface resampled to a new size; the object's own size stays.
+  // The surface resampled to a new size; the object's own size stays. A new
+  // size whose pixels fit the surface's block keeps the block (see
+  // KeepsBlockFor), so that a canvas sized back and forth allocates nothing.
   using GameObject::Resize;
   virtual void Resize(int32_t width, int32_t height);
   // A surface of the new size, cleared: for a surface drawn again from
   // nothing, whose old pixels a resample would only copy to be wiped.
   void ResizeAndClear(int32_t width, int32_t height);
+  // The bytes the surface's block holds, of which its pixels use width x height x 4.
+  size_t BlockBytes() const { return block_bytes_; }
+  // Blocks up to this size are kept for any surface that fits them; a
+  // larger one only while the surface uses a quarter of it or more, so a
+  // canvas never holds more than four times its pixels or this.
+  static constexpr size_t kSmallBlock = 16 * 1024;
   virtual void ApplyColourKey();
   // The colour key over a rectangle only (left, top inclusive; clamped to the surface).
   void ApplyColourKeyIn(int64_t left, int64_t top, int64_t right, int64_t bottom);
@@ -106,6 +114,7 @@ class Canvas : public GameObject {
   // The width the renderer gives a run of text in the current style.
   int64_t RunWidth(std::string_view s) const;
   void SetImageRecord(uint8_t* pixels, int32_t width, int32_t height);
+  bool KeepsBlockFor(size_t bytes) const;
   void PutPixel(int32_t x, int32_t y, uint32_t pixel);
   void FillRow(int32_t y, int32_t left, int32_t right, uint32_t pixel);
   // Orders and clamps a rectangle to the surface; false when it is empty.
@@ -117,6 +126,7 @@ class Canvas : public GameObject {
   ImageFrame frame_;
   ImageData* image_ = nullptr;
   uint8_t* pixels_ = nullptr;
+  size_t block_bytes_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
   TextStyle style_;

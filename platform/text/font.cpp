@@ -319,7 +319,57 @@ struct Font::Impl {
   std::mutex glyphs_lock;
   std::unique_ptr<GlyphSlot[]> glyphs;
   int64_t loaded = 0;
+  // A page that changes its styles makes fonts and drops them: the slots a
+  // font leaves, with their buffers, go to the next font made, so it need
+  // not grow them again. A few are kept, and of their buffers only those of
+  // glyphs up to kSpareGlyphBytes: at most 4 x 256 x 1 KiB held for fonts
+  // that are gone.
+  static constexpr size_t kSpareSlotSets = 4;
+  static constexpr size_t kSpareGlyphBytes = 1024;
+  struct Spares {
+    std::mutex lock;
+    std::unique_ptr<GlyphSlot[]> slots[kSpareSlotSets];
+    size_t count = 0;
+  };
+  static Spares& SpareSlots() {
+    static auto* spares = new Spares;  // left to the end of the process, as fonts may be
+    return *spares;
+  }
+  static inline std::atomic<int64_t> buffers_made{0};
+  std::unique_ptr<GlyphSlot[]> TakeSlots() {
+    Spares& s = SpareSlots();
+    {
+      std::lock_guard<std::mutex> lk(s.lock);
+      if (s.count > 0) return std::move(s.slots[--s.count]);
+    }
+    ++buffers_made;
+    return std::make_unique<GlyphSlot[]>(kGlyphSlots);
+  }
+  void GiveSlots() {
+    if (!glyphs) return;
+    // A set hands out its last slot first: the unused go before the used,
+    // which keep their order, so that a font drawing the same characters
+    // puts each where the buffer grown to it is.
+    for (size_t set = 0; set < kGlyphSlots; set += kSlotsPerSet) {
+      for (size_t i = set; i < set + kSlotsPerSet; ++i)
+        if (glyphs[i].key == 0) std::rotate(&glyphs[set], &glyphs[i], &glyphs[i] + 1);
+    }
+    for (size_t i = 0; i < kGlyphSlots; ++i) {
+      GlyphSlot& slot = glyphs[i];
+      slot.key = 0;
+      if (slot.glyph.coverage.capacity() > kSpareGlyphBytes) std::vector<uint8_t>().swap(slot.glyph.coverage);
+    }
+    Spares& s = SpareSlots();
+    std::lock_guard<std::mutex> lk(s.lock);
+    // The last font gone is the first taken; the longest kept gives way.
+    if (s.count == kSpareSlotSets) {
+      std::move(s.slots + 1, s.slots + kSpareSlotSets, s.slots);
+      --s.count;
+    }
+    s.slots[s.count++] = std::move(glyphs);
+  }
   ~Impl() {
+    GiveSlots();
     if (!size) return;
     std::lock_guard<std::mutex> lk(shared->lock());
     FT_Done_Size(size);
@@ -348,7 +398,7 @@ const RenderedGlyph& Font::Impl::Find(std::string_view gbk_char, int32_t height,
   }
   const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(gbk_char[i])); };
   const uint32_t key = gbk_char.size() == 2 ? 0x20000u | byte(0) | byte(1) << 8 : 0x10000u | byte(0);
-  if (!glyphs) glyphs = std::make_unique<GlyphSlot[]>(kGlyphSlots);
+  if (!glyphs) glyphs = TakeSlots();
   // The set's slots from the last used to the longest unused.
   GlyphSlot* set = &glyphs[(key * 2654435761u >> 16) % (kGlyphSlots / kSlotsPerSet) * kSlotsPerSet];
   size_t way = 0;
@@ -386,7 +436,9 @@ void Font::Impl::Render(std::string_view gbk_char, RenderedGlyph* out, bool pixe
   g.left = slot->bitmap_left;
   g.width = static_cast<int32_t>(bitmap.width);
   g.rows = static_cast<int32_t>(bitmap.rows);
-  g.coverage.resize(size_t(g.width) * size_t(g.rows));
+  const size_t bytes = size_t(g.width) * size_t(g.rows);
+  if (bytes > g.coverage.capacity()) ++buffers_made;
+  g.coverage.resize(bytes);
   for (int32_t r = 0; r < g.rows; ++r) {
     const uint8_t* src = bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch;
     uint8_t* dst = g.coverage.data() + size_t(r) * size_t(g.width);
@@ -505,6 +557,8 @@ int32_t Font::ViewChar(std::string_view gbk_char, void (*use)(const GlyphView& g
   if (advance <= 0) advance = (gbk_char.size() >= 2) ? height_ : (height_ + 1) / 2;
   return advance;
 }
+
+int64_t Font::GlyphBuffersMade() { return Impl::buffers_made.load(); }
 
 int64_t Font::LoadedGlyphs() const {
   std::lock_guard<std::mutex> lk(impl_->glyphs_lock);

@@ -52,6 +52,9 @@ class Font {
   // How many characters it has loaded from the face: what its kept glyphs
   // could not serve.
   int64_t LoadedGlyphs() const;
+  // How many glyph buffers every font of the process has made or grown: a
+  // font made after others went takes the buffers they left.
+  static int64_t GlyphBuffersMade();
 
   int32_t Height() const { return height_; }
   // The family fontconfig chose, UTF-8 (for logs and tests).

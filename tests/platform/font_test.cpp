@@ -174,6 +174,54 @@ TEST(Font, ALineOfDifferentCharactersIsLoadedOnce) {
   }
 }
 
+// A page that changes its styles drops fonts and makes others: a font made
+// after one went takes the glyph buffers it left and makes none, and draws
+// its own glyphs, not the ones left in them.
+TEST(Font, AFontMadeAfterOneWentTakesItsGlyphBuffersButNotItsGlyphs) {
+  std::string line;
+  for (int trail = 0xA1; trail < 0xA1 + 32; ++trail) line += {char(0xB0), char(trail)};
+  line += "abcdefghijklmnop";
+  using Glyphs = std::vector<std::vector<int32_t>>;
+  auto view = [&](const plat::Font& font) {
+    Glyphs out;
+    for (size_t i = 0; i < line.size();) {
+      const size_t n = static_cast<unsigned char>(line[i]) >= 0x81 ? 2 : 1;
+      std::vector<int32_t> g;
+      g.push_back(font.ViewChar(std::string_view(line).substr(i, n),
+                                [](const plat::Font::GlyphView& v, void* context) {
+                                  auto& g = *static_cast<std::vector<int32_t>*>(context);
+                                  g.insert(g.end(), {v.left, v.top, v.width, v.rows});
+                                  g.insert(g.end(), v.coverage, v.coverage + size_t(v.width) * size_t(v.rows));
+                                },
+                                &g));
+      out.push_back(std::move(g));
+      i += n;
+    }
+    return out;
+  };
+  // What each height draws, from fonts made while none had gone.
+  auto small = plat::Font::Create(12, 400, false, false, "宋体");
+  auto large = plat::Font::Create(24, 400, false, false, "宋体");
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, nullptr);
+  const Glyphs want_small = view(*small), want_large = view(*large);
+  ASSERT_NE(want_small, want_large);
+  struct Step {
+    int32_t height;
+    const Glyphs* want;
+  };
+  for (const Step& s : {Step{24, &want_large}, Step{12, &want_small}, Step{24, &want_large}}) {
+    SCOPED_TRACE(s.height);
+    // The font that goes leaves its buffers grown to its glyphs.
+    large.reset();
+    const int64_t made = plat::Font::GlyphBuffersMade();
+    large = plat::Font::Create(s.height, 400, false, false, "宋体");
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(view(*large), *s.want);
+    EXPECT_EQ(plat::Font::GlyphBuffersMade(), made);
+  }
+}
+
 TEST(Font, ExtentsAddUpTheAdvances) {
   auto font = plat::Font::Create(16, 400, false, false, "宋体");
   const plat::TextExtent one = font->MeasureText("中");

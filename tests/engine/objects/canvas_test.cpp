@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/blit/blit_sampling.h"
 #include "engine/objects/markup_text_renderer.h"
 
 namespace {
@@ -399,6 +401,93 @@ TEST_F(CanvasTest, ResizeResamplesTheSurfaceButLeavesTheObjectSize) {
   EXPECT_EQ(c->GetPixel(3, 5), kRedRef);
   c->Resize(100000, 100000);
   EXPECT_EQ(c->GetWidth(), Canvas::kMaxSide);
+}
+
+// Every pixel of its own colour, so that a pixel taken from a wrong place shows.
+void PaintDistinct(Canvas* c) {
+  for (int y = 0; y < c->GetHeight(); ++y)
+    for (int x = 0; x < c->GetWidth(); ++x) c->SetPixel(x, y, 0x010000u * uint32_t(x + 1) + uint32_t(y + 1) * 3);
+}
+
+TEST_F(CanvasTest, ASurfaceResizedWithinItsBlockKeepsItAndResamplesAsACopyWould) {
+  struct Step {
+    int w, h;
+    bool same_block;
+  };
+  // From 20 x 12 (960 bytes): shrinking, growing, one side only, both, back.
+  const std::vector<std::vector<Step>> cases = {
+      {{7, 5, true}, {20, 12, true}, {3, 12, true}, {3, 1, true}, {1, 1, true}, {16, 15, true}},
+      {{20, 3, true}, {20, 12, true}, {19, 11, true}, {12, 20, false}, {40, 40, false}, {2, 2, true}},
+      {{1, 12, true}, {1, 30, true}, {1, 240, true}, {1, 241, false}},
+      // Shrinking one way and growing the other resamples through a copy.
+      {{24, 10, false}, {10, 24, false}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    Canvas* c = Make(20, 12);
+    PaintDistinct(c);
+    for (const Step& s : cases[i]) {
+      SCOPED_TRACE(testing::Message() << "case " << i << " to " << s.w << " x " << s.h);
+      const int w = c->GetWidth(), h = c->GetHeight();
+      std::unique_ptr<uint8_t[]> want(ResizeImage32(c->GetPixels(), w, h, 0, 0, w, h, s.w, s.h));
+      const uint8_t* block = c->GetPixels();
+      const size_t bytes = c->BlockBytes();
+      c->Resize(s.w, s.h);
+      ASSERT_EQ(c->GetWidth(), s.w);
+      ASSERT_EQ(c->GetHeight(), s.h);
+      EXPECT_EQ(c->GetImage()->GetImage()->byte_size, uint32_t(s.w * s.h * 4));
+      EXPECT_EQ(c->GetPixels() == block, s.same_block);
+      EXPECT_EQ(c->BlockBytes(), s.same_block ? bytes : size_t(s.w * s.h * 4));
+      EXPECT_EQ(std::memcmp(c->GetPixels(), want.get(), size_t(s.w * s.h * 4)), 0);
+    }
+  }
+}
+
+TEST_F(CanvasTest, AClearedResizeWithinItsBlockKeepsItAndClearsEveryPixel) {
+  Canvas* c = Make(103, 32, kBlueRef);
+  const uint8_t* block = c->GetPixels();
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{87, 32}, {103, 32}, {50, 20}, {103, 16}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    PaintDistinct(c);
+    c->ResizeAndClear(w, h);
+    EXPECT_EQ(c->GetPixels(), block);
+    EXPECT_EQ(c->GetWidth(), w);
+    int blue = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) blue += c->GetPixel(x, y) == kBlueRef;
+    EXPECT_EQ(blue, w * h);
+  }
+}
+
+// What a kept block may cost: a large one is given up for an exact one once
+// the surface would use less than a quarter of it; a small one is kept.
+TEST_F(CanvasTest, AKeptBlockHoldsAtMostFourTimesItsPixelsOrASmallBlock) {
+  struct Case {
+    int w, h;
+    bool resample;
+    size_t block;
+  };
+  const size_t big = 200 * 100 * 4;
+  const std::vector<Case> cases = {
+      {100, 50, false, big},           // a quarter: kept
+      {100, 49, false, 100 * 49 * 4},  // under it: cut down
+      {200, 100, true, big},
+      {100, 50, true, big},
+      {99, 50, true, 99 * 50 * 4},
+      {64, 64, true, 64 * 64 * 4},     // through a copy: 16 KiB, which any smaller surface keeps
+      {1, 1, true, 64 * 64 * 4},
+      {1, 1, false, 64 * 64 * 4},
+  };
+  Canvas* c = Make(200, 100);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.w << " x " << k.h << (k.resample ? " resampled" : " cleared"));
+    if (k.resample) {
+      c->Resize(k.w, k.h);
+    } else {
+      c->ResizeAndClear(k.w, k.h);
+    }
+    EXPECT_EQ(c->GetWidth(), k.w);
+    EXPECT_EQ(c->BlockBytes(), k.block);
+  }
 }
 
 TEST_F(CanvasTest, TextIsDrawnInTheStyleColourAndClipped) {
