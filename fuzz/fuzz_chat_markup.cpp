@@ -15,6 +15,7 @@
 #include "engine/objects/richtext/rich_text_view.h"
 #include "platform/input/clipboard.h"
 #include "fuzz/rich_text_fuzz_scene.h"
+#include "fuzz/untraced.h"
 
 namespace {
 constexpr uint32_t kUnusedCode = 900001;
@@ -67,7 +68,9 @@ class TypedEdit : public RichTextEdit {
   bool wanted_ = false;
 };
 
-void CheckChain(RichTextView* v) {
+// The checks walk every cell after every text; traced, each of their
+// comparisons cost a call into the fuzzer and told it nothing about the input.
+QP_UNTRACED void CheckChain(RichTextView* v) {
   int32_t n = 0;
   RichTextCell* last = nullptr;
   bool in_link = false;
@@ -90,7 +93,7 @@ void CheckChain(RichTextView* v) {
   Check(!v->GetSelectionStart() || v->HasSelection() || v->GetSelectionStart() == v->GetSelectionEnd());
 }
 
-void CheckSameRun(const RichTextView::RunAttributes& a, const RichTextView::RunAttributes& b) {
+QP_UNTRACED void CheckSameRun(const RichTextView::RunAttributes& a, const RichTextView::RunAttributes& b) {
   Check(a.colour == b.colour && a.flags == b.flags && a.font_size == b.font_size &&
         std::memcmp(a.face, b.face, sizeof a.face) == 0);
 }

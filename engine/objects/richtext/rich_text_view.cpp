@@ -258,6 +258,7 @@ void RichTextView::SetFaceName(const char* face) {
   if (!FitsFace(face)) return;
   std::memset(run_.face, 0, sizeof run_.face);
   std::memcpy(run_.face, face, std::strlen(face));
+  run_font_ = nullptr;
 }
 
 void RichTextView::SetLineSpacingPixels(int32_t n) { line_spacing_ = -std::fabs(static_cast<double>(n)); }
@@ -291,6 +292,13 @@ const RichTextFont* RichTextView::FindOrAddFont(const char* face) {
   const int before = font_count_;
   if (AddFont(name) > before) return &fonts_[before];
   return &fonts_[0];
+}
+
+// A face keeps its entry while the table only grows: entries are added at
+// the end, and the first one of the name is the one found.
+const RichTextFont* RichTextView::RunFont() {
+  if (!run_font_) run_font_ = FindOrAddFont(run_.face);
+  return run_font_;
 }
 
 const RichTextFont* RichTextView::GetFont(int index) const {
@@ -336,7 +344,7 @@ int RichTextView::AppendChar(const char* p) {
     c->content[1] = static_cast<uint8_t>(p[1]);
   }
   c->colour = run_.colour;
-  c->font = FindOrAddFont(run_.face);
+  c->font = RunFont();
   AppendCell(c);
   return wide ? 2 : 1;
 }

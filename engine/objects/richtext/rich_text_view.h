@@ -99,7 +99,10 @@ class RichTextView : public Control {
   void SetLinksEnabled(int on);
   void SetBottomMargin(int32_t n) { bottom_margin_ = n; }
   const RunAttributes& GetRunAttributes() const { return run_; }
-  void SetRunAttributes(const RunAttributes& run) { run_ = run; }
+  void SetRunAttributes(const RunAttributes& run) {
+    run_ = run;
+    run_font_ = nullptr;
+  }
   // The registered count after it; a 21st name is refused.
   virtual int AddFont(const char* face);
   // The first entry once all 20 are taken by other names.
@@ -291,6 +294,7 @@ class RichTextView : public Control {
 
  private:
   RichTextCell* NewCell();
+  const RichTextFont* RunFont();
   void ReleaseCell(RichTextCell* cell);
   void ForgetCell(const RichTextCell* cell);
   // Adds (sign 1) or takes away (-1) the cell in the kept byte and object counts.
@@ -405,6 +409,9 @@ class RichTextView : public Control {
   RunAttributes run_;
   RichTextFont fonts_[kMaxFonts];
   int font_count_ = 0;
+  // FindOrAddFont(run_.face), looked up at the first character after the
+  // face or the table last changed; null until then.
+  const RichTextFont* run_font_ = nullptr;
 
   MemoryPool pool_;
   std::map<const RichTextCell*, uint32_t> cell_objects_;

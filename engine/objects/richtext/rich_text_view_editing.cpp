@@ -328,6 +328,8 @@ void RichTextView::Clear() {
   pending_first_ = pending_last_ = nullptr;
   pending_count_ = 0;
   if (font_count_ > 2) font_count_ = 2;
+  // Entries past the second are taken by the next names added.
+  run_font_ = nullptr;
   if (Canvas* s = Surface()) {
     s->Clear();
     s->Refresh();

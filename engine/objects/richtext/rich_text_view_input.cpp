@@ -332,15 +332,27 @@ void RichTextView::SelectAll() {
 std::string RichTextView::SelectedText() const {
   std::string text;
   if (!HasSelection()) return text;
+  // Characters gather in a block that goes to the text when full or before
+  // a placeholder: one append per block, not per byte.
+  char block[256];
+  size_t n = 0;
   for (const RichTextCell* c = sel_start_; c && c != sel_end_; c = c->next) {
     if (c->IsObject()) {
-      if (auto* item = const_cast<RichTextView*>(this)->FindObjectAs<RichTextItem>(c->ObjectId()))
+      if (auto* item = const_cast<RichTextView*>(this)->FindObjectAs<RichTextItem>(c->ObjectId())) {
+        text.append(block, n);
+        n = 0;
         text += item->GetPlaceholder();
-    } else {
-      text.push_back(static_cast<char>(c->content[0]));
-      if (c->flags & CELL_DOUBLE_BYTE) text.push_back(static_cast<char>(c->content[1]));
+      }
+      continue;
     }
+    if (n > sizeof block - 2) {
+      text.append(block, n);
+      n = 0;
+    }
+    block[n++] = static_cast<char>(c->content[0]);
+    if (c->flags & CELL_DOUBLE_BYTE) block[n++] = static_cast<char>(c->content[1]);
   }
+  text.append(block, n);
   return text;
 }
 

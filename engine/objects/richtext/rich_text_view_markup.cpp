@@ -120,6 +120,7 @@ void RichTextView::AppendMarkup(const char* text) {
     if (c == '<') {
       if (pos + 1 < t.size() && t[pos + 1] == '>') {
         run_ = saved;
+        run_font_ = nullptr;
         pos += 2;
         continue;
       }
@@ -144,6 +145,7 @@ void RichTextView::AppendMarkup(const char* text) {
   }
   CommitPendingCells();
   run_ = saved;
+  run_font_ = nullptr;
 }
 
 int RichTextView::ParseTagAttributes(std::string_view inner) {

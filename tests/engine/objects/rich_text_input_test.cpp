@@ -189,6 +189,52 @@ TEST_F(RichTextInputTest, TheClipboardRoundTripKeepsTextAsItIs) {
   EXPECT_EQ(w->GetCellCount(), 0);
 }
 
+// The selected text is every selected cell's bytes and every picture's
+// placeholder, in order, whatever the selection's length: texts around
+// 256 bytes with characters of two bytes and pictures at each place near
+// there, selected whole and from and to cells at many places.
+TEST_F(RichTextInputTest, TheSelectedTextIsEveryCellsBytesInOrder) {
+  auto expected = [](PictureView* v, const RichTextCell* a, const RichTextCell* b) {
+    std::string text;
+    for (const RichTextCell* c = a; c && c != b; c = c->next) {
+      if (c->IsObject()) {
+        if (auto* item = v->FindObjectAs<RichTextItem>(c->ObjectId())) text += item->GetPlaceholder();
+      } else {
+        text += char(c->content[0]);
+        if (c->flags & CELL_DOUBLE_BYTE) text += char(c->content[1]);
+      }
+    }
+    return text;
+  };
+  int checked = 0;
+  for (int lead : {250, 251, 252, 253, 254, 255, 256, 257, 509, 510, 511}) {
+    for (const char* middle : {"中", "a", "<z=face>", "中<z=f>文", "<z=face><z=face>x"}) {
+      std::string text;
+      for (int i = 0; i < lead; ++i) text += char('a' + i % 26);
+      text += middle;
+      for (int i = 0; i < 300; ++i) text += (i % 7 == 3) ? "字" : std::string(1, char('A' + i % 26));
+      PictureView* v = View(0x204, text.c_str());
+      v->SetMaxLines(100000);
+      std::vector<RichTextCell*> cells = Cells(v);
+      ASSERT_GT(cells.size(), 500u);
+      v->SelectAll();
+      EXPECT_EQ(v->SelectedText(), expected(v, cells.front(), nullptr)) << lead << " " << middle;
+      ++checked;
+      for (size_t from : {size_t(0), size_t(1), size_t(120), size_t(lead - 3)}) {
+        for (size_t to : {size_t(lead - 1), size_t(lead), size_t(lead + 1), size_t(lead + 2), size_t(lead + 260),
+                          cells.size() - 1}) {
+          if (to <= from || to >= cells.size()) continue;
+          v->DrawSelection(cells[from], cells[to]);
+          EXPECT_EQ(v->SelectedText(), expected(v, cells[from], cells[to])) << lead << " " << middle << " " << from << "-" << to;
+          ++checked;
+        }
+      }
+      v->ClearSelection();
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST_F(RichTextInputTest, DoubleClicksSelectACharacterOrAWord) {
   struct Case {
     int x;

@@ -6,6 +6,8 @@
 
 #include <tuple>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "tests/engine/objects/rich_text_test_env.h"
@@ -263,6 +265,80 @@ TEST_F(RichTextLayoutTest, TheFontTableHoldsTwentyFaces) {
   EXPECT_STREQ(v->GetRunAttributes().face, "黑体");
   v->AppendText("a");
   EXPECT_EQ(v->FirstCell()->font, v->GetFont(1));
+}
+
+// Every character cell holds the first entry of its run's face, whatever
+// changed the face or the table since the cell before it: the face named
+// directly, by a tag, by the run restored after a text or at "<>", by a whole
+// run set at once, and the entries a Clear hands to the next names added.
+TEST_F(RichTextLayoutTest, EveryCellHoldsTheFirstEntryOfItsRunsFace) {
+  RecordingView* v = MakeView(400, 300, 0x200);
+  std::vector<std::string> faces;  // what each cell's face must be, in order
+  auto face_run = [](const char* face) {
+    RichTextView::RunAttributes run;
+    std::memcpy(run.face, face, std::strlen(face));
+    return run;
+  };
+  const struct Step {
+    enum { kFace, kRun, kAdd, kClear, kText } kind;
+    const char* arg;
+    std::vector<const char*> cells;  // the faces of the cells a text makes
+  } steps[] = {
+      {Step::kFace, "甲", {}},
+      {Step::kText, "ab", {"甲", "甲"}},
+      {Step::kText, "<face=乙>cd", {"乙", "乙"}},
+      {Step::kText, "e", {"甲"}},
+      {Step::kText, "f", {"甲"}},
+      {Step::kText, "<face=丙>g<>h", {"丙", "甲"}},
+      {Step::kFace, "丁", {}},
+      {Step::kText, "i", {"丁"}},
+      {Step::kRun, "戊", {}},
+      {Step::kText, "j中", {"戊", "戊"}},
+      // One character alone is read without the mark-up loop.
+      {Step::kText, "中", {"戊"}},
+      {Step::kClear, "", {}},
+      // Entries 2 to 6 named anew: the run's face is not among them.
+      {Step::kAdd, "己", {}},
+      {Step::kAdd, "庚", {}},
+      {Step::kAdd, "辛", {}},
+      {Step::kAdd, "壬", {}},
+      {Step::kAdd, "癸", {}},
+      {Step::kText, "k", {"戊"}},
+      {Step::kFace, "黑体", {}},
+      {Step::kText, "l<face=宋体>m", {"黑体", "宋体"}},
+      {Step::kText, "<url=n>", {"黑体"}},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    switch (step.kind) {
+      case Step::kFace: v->SetFaceName(step.arg); break;
+      case Step::kRun: v->SetRunAttributes(face_run(step.arg)); break;
+      case Step::kAdd: v->AddFont(step.arg); break;
+      case Step::kClear:
+        v->Clear();
+        faces.clear();
+        break;
+      case Step::kText:
+        v->AppendText(step.arg);
+        faces.insert(faces.end(), step.cells.begin(), step.cells.end());
+        break;
+    }
+    const std::vector<RichTextCell*> cells = Cells(v);
+    ASSERT_EQ(cells.size(), faces.size()) << "step " << i;
+    for (size_t k = 0; k < cells.size(); ++k) {
+      int first = -1;
+      for (int f = 0; f < v->GetFontCount() && first < 0; ++f)
+        if (faces[k] == v->GetFont(f)->face) first = f;
+      ASSERT_GE(first, 0) << "step " << i << " cell " << k;
+      EXPECT_EQ(cells[k]->font, v->GetFont(first)) << "step " << i << " cell " << k << " " << faces[k];
+    }
+  }
+  // A full table answers its first entry for a new face, and keeps doing so.
+  v->Clear();
+  for (int f = 2; f < RichTextView::kMaxFonts; ++f) v->AddFont(("face" + std::to_string(f)).c_str());
+  v->SetFaceName("none of them");
+  v->AppendText("op");
+  for (RichTextCell* c : Cells(v)) EXPECT_EQ(c->font, v->GetFont(0));
 }
 
 TEST_F(RichTextLayoutTest, ClearEmptiesTheViewAndTheNextAppendStartsAtTheTop) {
