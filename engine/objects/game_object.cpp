@@ -391,11 +391,6 @@ int GameObject::OnEvent(const EngineEvent* event) {
   return 1;
 }
 
-ObjectTransform* GameObject::GetTransform(ObjectTransform* out) const {
-  *out = transform_;
-  return out;
-}
-
 int GameObject::HitTest(int32_t x, int32_t y) {
   const ObjectTransform& t = transform_;
   if ((t.flags & OBJECT_CLIP) && !PtInRect(t.clip, x, y)) return 0;

@@ -104,7 +104,7 @@ class GameObject : public SceneObject {
   int OnEvent(const EngineEvent* event) override;
   int OnEvent2(const EngineEvent* /*event*/) override { return 1; }
   GameObject* GetOwner() const override { return owner_; }
-  ObjectTransform* GetTransform(ObjectTransform* out) const override;
+  const ObjectTransform& Transform() const final { return transform_; }
   uint32_t GetID() const override { return id_; }
   GameObject* GetParent() const override { return parent_; }
   virtual int Query(uint32_t /*value*/) { return 0; }

@@ -10,6 +10,18 @@
 #include "engine/core/modules/game_core.h"
 #include "engine/core/blit/render_geometry.h"
 
+namespace {
+
+// Every field, as the module's records compare them: equal doubles, even
+// 0.0 and -0.0, place, bound and draw an object alike.
+bool SameTransform(const ObjectTransform& a, const ObjectTransform& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.angle == b.angle && a.alpha == b.alpha &&
+         a.width == b.width && a.height == b.height && a.flags == b.flags && a.layer == b.layer &&
+         a.shown == b.shown && a.clip == b.clip;
+}
+
+}  // namespace
+
 ObjectModule::ObjectModule() = default;
 
 ObjectModule::~ObjectModule() {
@@ -220,8 +232,7 @@ void ObjectModule::RemoveObjectNow(uint32_t id) {
 void ObjectModule::DestroyRecord(std::unique_ptr<ObjectRecord> record) {
   {
     LockGuard lock(*this);
-    ObjectTransform t;
-    record->object->GetTransform(&t);
+    const ObjectTransform& t = record->object->Transform();
     if (IsDrawn(t) && record->object->IsVisible()) AddDirtyRect(ObjectBounds(t));
     RemoveFromDrawList(record.get());
   }
@@ -236,7 +247,7 @@ SceneObject* ObjectModule::ObjectAtPoint(int32_t wx, int32_t wy) {
   uint32_t best_layer = 0;
   double best_z = hit_threshold_;
   int32_t sx = wx + view_.left, sy = wy + view_.top;
-  for (ObjectRecord* r : draw_list_) {
+  for (ObjectRecord* r = bottom_; r; r = r->above) {
     SceneObject* o = r->object;
     if (!o->IsInputEnabled() || o->IsInputTransparent() || !o->HitTest(sx, sy)) continue;
     uint32_t layer = o->GetLayer();
@@ -290,8 +301,7 @@ void ObjectModule::SetViewCentre(int32_t x, int32_t y) {
 
 void ObjectModule::ViewChanged() {
   LockGuard lock(*this);
-  for (ObjectRecord* r : draw_list_) r->drawn = false;
-  draw_list_.clear();
+  while (bottom_) RemoveFromDrawList(bottom_);
   for (auto& [id, record] : registry_) {
     record->object->GetTransform(&record->transform);
     Rect b = ObjectBounds(record->transform);
@@ -322,7 +332,7 @@ double ObjectModule::MaxZInLayer(uint32_t layer) {
 int32_t ObjectModule::DrawIndexOf(uint32_t id) {
   LockGuard lock(*this);
   int32_t index = -1;
-  for (ObjectRecord* r : draw_list_) {
+  for (const ObjectRecord* r = bottom_; r; r = r->above) {
     if (r->id == id) return index;
     ++index;
   }
@@ -332,7 +342,7 @@ int32_t ObjectModule::DrawIndexOf(uint32_t id) {
 int ObjectModule::IsDrawOrderValid() {
   LockGuard lock(*this);
   const ObjectRecord* prev = nullptr;
-  for (ObjectRecord* r : draw_list_) {
+  for (const ObjectRecord* r = bottom_; r; r = r->above) {
     if (prev) {
       if (r->transform.layer < prev->transform.layer) return 0;
       if (r->transform.layer == prev->transform.layer && r->transform.z < prev->transform.z) return 0;
@@ -360,11 +370,19 @@ void ObjectModule::ObjectChanged(SceneObject* object) {
   ObjectRecord* rec = it->second.get();
 
   LockGuard lock(*this);
-  ObjectTransform t;
-  object->GetTransform(&t);
+  const ObjectTransform& t = object->Transform();
+  const bool unchanged = SameTransform(rec->transform, t);
   // Hidden before and now: nothing on screen to mend, nothing to measure.
   if (!rec->drawn && !IsDrawn(t)) {
-    rec->transform = t;
+    if (!unchanged) rec->transform = t;
+    return;
+  }
+  // Drawn where it was, its area marked by its last change and the dirty
+  // list not changed since (a new view marks every drawn object again):
+  // marking it again would change nothing. Views refresh their layers many
+  // times between two render passes.
+  if (unchanged && rec->drawn && rec->marked_at == dirty_.Changes()) {
+    if (GetCore()) GetCore()->Wake();
     return;
   }
   Rect n = ObjectBounds(t);
@@ -373,11 +391,12 @@ void ObjectModule::ObjectChanged(SceneObject* object) {
   if (rec->drawn || in_view) {
     if (!SameGeometry(rec->transform, t)) AddDirtyRect(ObjectBounds(rec->transform));
     AddDirtyRect(n);
+    rec->marked_at = dirty_.Changes();
   }
   // Drawn before and now at the same layer and depth: its place in the draw
   // order stands, and taking it out to put it back would only cost.
   const bool same_place = rec->drawn && in_view && rec->transform.layer == t.layer && rec->transform.z == t.z;
-  rec->transform = t;
+  if (!unchanged) rec->transform = t;
   if (same_place) return;
   if (rec->drawn) RemoveFromDrawList(rec);
   if (in_view) InsertIntoDrawList(rec);
@@ -390,25 +409,47 @@ void ObjectModule::InsertIntoDrawList(ObjectRecord* record) {
   uint32_t layer = o->GetLayer();
   double z = o->GetZ();
   uint32_t id = o->GetID();
-  auto pos = draw_list_.begin();
-  for (; pos != draw_list_.end(); ++pos) {
-    const ObjectRecord* e = *pos;
+  ObjectRecord* pos = bottom_;
+  for (; pos; pos = pos->above) {
+    const ObjectRecord* e = pos;
     uint32_t el = e->transform.layer;
     double ez = e->transform.z;
     if (layer < el || (layer == el && z < ez) || (layer == el && z == ez && id < e->id)) break;
   }
-  record->draw_pos = draw_list_.insert(pos, record);
+  // Below `pos`, or on top when there is none.
+  record->above = pos;
+  record->below = pos ? pos->below : top_;
+  if (record->below) {
+    record->below->above = record;
+  } else {
+    bottom_ = record;
+  }
+  if (pos) {
+    pos->below = record;
+  } else {
+    top_ = record;
+  }
 }
 
 void ObjectModule::RemoveFromDrawList(ObjectRecord* record) {
   if (!record->drawn) return;
   record->drawn = false;
-  draw_list_.erase(record->draw_pos);
+  if (record->below) {
+    record->below->above = record->above;
+  } else {
+    bottom_ = record->above;
+  }
+  if (record->above) {
+    record->above->below = record->below;
+  } else {
+    top_ = record->below;
+  }
+  record->below = record->above = nullptr;
 }
 
 std::vector<uint32_t> ObjectModule::DrawOrder() const {
   std::vector<uint32_t> ids;
-  for (const ObjectRecord* r : draw_list_) ids.push_back(r->id);
+  for (const ObjectRecord* r = bottom_; r; r = r->above) ids.push_back(r->id);
   return ids;
 }
 
@@ -490,11 +531,10 @@ void ObjectModule::RenderPass() {
       list->rect_count = static_cast<int32_t>(dirty.size());
       list->rects = new Rect[dirty.size()];
       for (size_t i = 0; i < dirty.size(); ++i) list->rects[i] = OffsetRect(dirty[i], -view_.left, -view_.top);
-      for (ObjectRecord* r : draw_list_) {
+      for (ObjectRecord* r = bottom_; r; r = r->above) {
         ImageFrame* image = r->object->GetImage();
         if (!image) continue;
-        ObjectTransform t;
-        r->object->GetTransform(&t);
+        const ObjectTransform& t = r->object->Transform();
         for (const Rect& d : dirty) {
           if (RotatedRectIntersects(d, t)) {
             append(r->object, image);
@@ -506,7 +546,7 @@ void ObjectModule::RenderPass() {
       list->rect_count = 1;
       list->rects = new Rect[1];
       list->rects[0] = Rect{0, 0, view_.right - view_.left, view_.bottom - view_.top};
-      for (ObjectRecord* r : draw_list_) {
+      for (ObjectRecord* r = bottom_; r; r = r->above) {
         if (ImageFrame* image = r->object->GetImage()) append(r->object, image);
       }
     }

@@ -6,7 +6,6 @@
 // the dirty rectangles and what to draw in them.
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -118,7 +117,14 @@ class ObjectModule : public EngineModule {
     uint32_t id = 0;
     ObjectTransform transform;  // as last seen by the module
     bool drawn = false;
-    std::list<ObjectRecord*>::iterator draw_pos;
+    // Neighbours in the draw list while drawn: linked through the records,
+    // as an object shown and hidden again and again would otherwise cost a
+    // list node each time.
+    ObjectRecord* below = nullptr;
+    ObjectRecord* above = nullptr;
+    // The dirty list's change count just after the object's change last
+    // marked its area; 0 for none since it was last placed.
+    uint64_t marked_at = 0;
   };
 
   class LockGuard {
@@ -154,7 +160,8 @@ class ObjectModule : public EngineModule {
   // By id, which is also registration order. Hashed: every change of every
   // object looks its record up, and the few walks that need the order sort.
   std::unordered_map<uint32_t, std::unique_ptr<ObjectRecord>> registry_;
-  std::list<ObjectRecord*> draw_list_;  // bottom first
+  ObjectRecord* bottom_ = nullptr;  // the draw list, bottom first
+  ObjectRecord* top_ = nullptr;
 
   int32_t centre_x_ = 0;
   int32_t centre_y_ = 0;

@@ -19,7 +19,13 @@ class SceneObject {
   // Called by ObjectModule as the last step of registration.
   virtual void OnCreate() = 0;
   virtual void SetZ(double z) = 0;
-  virtual ObjectTransform* GetTransform(ObjectTransform* out) const = 0;
+  // The object's own record, read where it lies: ObjectModule reads it on
+  // every change of every object, and a copy of it is dear.
+  virtual const ObjectTransform& Transform() const = 0;
+  ObjectTransform* GetTransform(ObjectTransform* out) const {
+    *out = Transform();
+    return out;
+  }
   virtual uint32_t GetID() const = 0;
   // nullptr when the object has no name.
   virtual const char* GetName() const = 0;

@@ -38,10 +38,7 @@ class PictureProbe final : public SceneObject {
   uint32_t Attach(GameCore*, uint32_t id) override { return id_ = id; }
   void OnCreate() override {}
   void SetZ(double z) override { t_.z = z; }
-  ObjectTransform* GetTransform(ObjectTransform* out) const override {
-    *out = t_;
-    return out;
-  }
+  const ObjectTransform& Transform() const override { return t_; }
   uint32_t GetID() const override { return id_; }
   const char* GetName() const override { return nullptr; }
   uint32_t GetLayer() const override { return t_.layer; }

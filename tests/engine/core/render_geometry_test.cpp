@@ -23,36 +23,52 @@ struct MergeCase {
   std::vector<Rect> stored;
   Rect add;
   std::vector<Rect> expected;
+  bool changed;  // counted as a change of the list
 };
 
 TEST(DirtyRectList, MergeTable) {
   const Rect view{0, 0, 800, 600};
   const MergeCase cases[] = {
-      {"outside the view", {}, {900, 10, 950, 50}, {}},
-      {"partly outside is clipped", {}, {-10, 590, 30, 700}, {{0, 590, 30, 600}}},
-      {"empty adds nothing", {}, {50, 50, 50, 60}, {}},
-      {"same columns merge across a gap", {{10, 10, 50, 20}}, {10, 120, 50, 130}, {{10, 10, 50, 130}}},
-      {"same rows merge across a gap", {{10, 10, 50, 20}}, {300, 10, 310, 20}, {{10, 10, 310, 20}}},
-      {"inside a stored one changes nothing", {{10, 10, 50, 50}}, {20, 20, 30, 30}, {{10, 10, 50, 50}}},
+      {"outside the view", {}, {900, 10, 950, 50}, {}, false},
+      {"partly outside is clipped", {}, {-10, 590, 30, 700}, {{0, 590, 30, 600}}, true},
+      {"empty adds nothing", {}, {50, 50, 50, 60}, {}, false},
+      {"same columns merge across a gap", {{10, 10, 50, 20}}, {10, 120, 50, 130}, {{10, 10, 50, 130}}, true},
+      {"same rows merge across a gap", {{10, 10, 50, 20}}, {300, 10, 310, 20}, {{10, 10, 310, 20}}, true},
+      {"inside a stored one changes nothing", {{10, 10, 50, 50}}, {20, 20, 30, 30}, {{10, 10, 50, 50}}, false},
+      {"the same one again changes nothing", {{10, 10, 50, 50}}, {10, 10, 50, 50}, {{10, 10, 50, 50}}, false},
       {"covering replaces the first covered only",
        {{10, 10, 20, 20}, {30, 30, 40, 40}},
        {0, 0, 50, 50},
-       {{0, 0, 50, 50}, {30, 30, 40, 40}}},
+       {{0, 0, 50, 50}, {30, 30, 40, 40}},
+       true},
       {"overlap without a shared side is appended",
        {{10, 10, 50, 50}},
        {40, 40, 80, 80},
-       {{10, 10, 50, 50}, {40, 40, 80, 80}}},
+       {{10, 10, 50, 50}, {40, 40, 80, 80}},
+       true},
       {"the first match wins",
        {{0, 0, 10, 10}, {20, 20, 30, 30}},
        {0, 20, 10, 30},
-       {{0, 0, 10, 30}, {20, 20, 30, 30}}},
+       {{0, 0, 10, 30}, {20, 20, 30, 30}},
+       true},
   };
   for (const MergeCase& c : cases) {
     DirtyRectList list;
     for (const Rect& r : c.stored) list.Add(r, Rect{-10000, -10000, 10000, 10000});
+    const uint64_t before = list.Changes();
     list.Add(c.add, view);
     EXPECT_EQ(list.Rects(), c.expected) << c.name;
+    EXPECT_EQ(list.Changes() != before, c.changed) << c.name;
   }
+  // Emptied, the list has changed; emptied again, it has not.
+  DirtyRectList list;
+  list.Add(Rect{1, 1, 2, 2}, view);
+  const uint64_t full = list.Changes();
+  list.Clear();
+  EXPECT_NE(list.Changes(), full);
+  const uint64_t empty = list.Changes();
+  list.Clear();
+  EXPECT_EQ(list.Changes(), empty);
 }
 
 TEST(RenderGeometry, RectOperationsHaveTheWindowsMeaning) {

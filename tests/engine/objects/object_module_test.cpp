@@ -171,6 +171,132 @@ TEST_F(DrawOrder, OnlyShownDrawnObjectsInViewAreListedOrDirtied) {
   EXPECT_EQ(objects_->ObjectAtPoint(400, 300), far);
 }
 
+// Objects shown, hidden, raised and lowered leave and take their places in
+// the draw order one at a time; the others keep theirs.
+TEST_F(DrawOrder, ObjectsTakenOutAndPutBackKeepTheRestInOrder) {
+  ProbeObject* o[4];
+  for (ProbeObject*& p : o) {
+    p = Add(100, 100);
+    p->SetInputEnabled(1);
+  }
+  ProbeObject *a = o[0], *b = o[1], *c = o[2], *d = o[3];
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Ids order;
+  };
+  const Step steps[] = {
+      {"from the middle", [&] { b->Hide(); }, {1, 3, 4}},
+      {"back into the middle", [&] { b->Show(); }, {1, 2, 3, 4}},
+      {"bottom to top", [&] { a->SetZ(100); }, {2, 3, 4, 1}},
+      {"from the top", [&] { a->Hide(); }, {2, 3, 4}},
+      {"top to bottom", [&] { d->SetZ(-20000); }, {4, 2, 3}},
+      {"back on top", [&] { a->Show(); }, {4, 2, 3, 1}},
+      {"from the bottom", [&] { d->Hide(); }, {2, 3, 1}},
+      {"onto a higher layer", [&] { c->SetLayer(2); }, {2, 1, 3}},
+      {"back onto the bottom", [&] { d->Show(); }, {4, 2, 1, 3}},
+      {"the last two out", [&] { c->Hide(); a->Hide(); }, {4, 2}},
+      {"all out", [&] { d->Hide(); b->Hide(); }, {}},
+      {"one into the empty list", [&] { c->Show(); }, {3}},
+      {"under it", [&] { b->Show(); }, {2, 3}},
+      {"between", [&] { a->Show(); a->SetLayer(2); a->SetZ(-20000); }, {2, 1, 3}},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    for (ProbeObject* p : o) p->Refresh();
+    EXPECT_EQ(objects_->DrawOrder(), s.order) << s.what;
+    EXPECT_EQ(objects_->IsDrawOrderValid(), 1) << s.what;
+    ProbeObject* top = s.order.empty() ? nullptr : o[s.order.back() - 1];
+    EXPECT_EQ(objects_->ObjectAtPoint(100, 100), top) << s.what;
+  }
+}
+
+class MarkedAreas : public SceneTest {
+ public:
+  void Render() { RunObjects(); }
+
+ protected:
+  // Registered over `r`, with what its registration marked drawn.
+  ProbeObject* Over(const Rect& r) {
+    const int32_t w = RectWidth(r), h = RectHeight(r);
+    ProbeObject* o = Add(r.left + (w + 1) / 2, r.top + (h + 1) / 2, w, h);
+    RunObjects();
+    return o;
+  }
+};
+
+// An object refreshed again with nothing changed may still have to mark its
+// area: the list may have been emptied or grown around it since, or a change
+// other than its place may move it in the draw order.
+TEST_F(MarkedAreas, AnObjectRefreshedAgainMarksAndMovesAsItsFirstRefreshWould) {
+  const Rect a_area{0, 0, 10, 10};
+  struct Case {
+    const char* what;
+    std::vector<Rect> others;  // b, c: registered after the object
+    std::function<void(MarkedAreas&, ProbeObject* a, std::vector<ProbeObject*>& o)> steps;
+    std::vector<Rect> expected;
+    Ids order;  // relative: 1 is the object, 2 and 3 the others
+  };
+  const Case cases[] = {
+      {"twice at once", {}, [](auto&, auto* a, auto&) { a->Refresh(); a->Refresh(); }, {a_area}, {1}},
+      {"moved and moved back between", {},
+       [](auto&, auto* a, auto&) {
+         a->Refresh();
+         a->MoveBy(100, 0);
+         a->MoveBy(-100, 0);
+         a->Refresh();
+       },
+       {a_area}, {1}},
+      {"after a render pass", {},
+       [](auto& t, auto* a, auto&) {
+         a->Refresh();
+         t.Render();
+         a->Refresh();
+       },
+       {a_area}, {1}},
+      {"after a render pass and one in its columns", {{0, 100, 10, 110}},
+       [](auto& t, auto* a, auto& o) {
+         a->Refresh();
+         t.Render();
+         o[0]->Refresh();
+         a->Refresh();
+       },
+       {{0, 0, 10, 110}}, {1, 2}},
+      // Two halves of a row below it merge into one whose columns its area
+      // shares: marked again, it joins them.
+      {"a rectangle grown into its columns", {{0, 50, 5, 60}, {5, 50, 10, 60}},
+       [](auto&, auto* a, auto& o) {
+         o[0]->Refresh();
+         a->Refresh();
+         o[1]->Refresh();
+         a->Refresh();
+       },
+       {{0, 0, 10, 60}, a_area}, {1, 2, 3}},
+      {"raised over another at the same place", {a_area},
+       [](auto&, auto* a, auto& o) {
+         a->Refresh();
+         o[0]->Refresh();
+         a->SetZ(5);
+         a->Refresh();
+       },
+       {a_area}, {2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProbeObject* a = Over(a_area);
+    std::vector<ProbeObject*> others;
+    for (const Rect& r : c.others) others.push_back(Over(r));
+    c.steps(*this, a, others);
+    EXPECT_EQ(objects_->DirtyRects(), c.expected);
+    Ids order;
+    for (uint32_t id : objects_->DrawOrder()) order.push_back(id - a->GetID() + 1);
+    EXPECT_EQ(order, c.order);
+    for (ProbeObject* o : others) objects_->RemoveObject(o->GetID());
+    objects_->RemoveObject(a->GetID());
+    RunObjects();
+  }
+}
+
 class ObjectEvents : public SceneTest {
  protected:
   ProbeObject* sender_ = nullptr;
