@@ -143,9 +143,9 @@ int32_t ObjectModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lp
 void ObjectModule::RemoveByMessage(uintptr_t object, uintptr_t id) {
   auto* target = reinterpret_cast<SceneObject*>(object);
   if (id != 0) {
-    auto it = registry_.find(static_cast<uint32_t>(id));
-    if (it == registry_.end() || (target && it->second->object != target)) return;
-    RemoveObject(it->first);
+    ObjectRecord* record = FindRecord(static_cast<uint32_t>(id));
+    if (!record || (target && record->object != target)) return;
+    RemoveObject(record->id);
     return;
   }
   if (!target) return;
@@ -169,6 +169,7 @@ void ObjectModule::AddObject(SceneObject* object, SceneObject* parent) {
   object->GetTransform(&record->transform);
   ObjectRecord* rec = record.get();
   registry_[id] = std::move(record);
+  recent_[id % kRecentSlots] = rec;
 
   Rect b = ObjectBounds(rec->transform);
   if (InView(rec->transform, b)) {
@@ -226,6 +227,8 @@ void ObjectModule::RemoveObjectNow(uint32_t id) {
   if (it == registry_.end()) return;
   std::unique_ptr<ObjectRecord> record = std::move(it->second);
   registry_.erase(it);
+  ObjectRecord*& slot = recent_[id % kRecentSlots];
+  if (slot == record.get()) slot = nullptr;
   DestroyRecord(std::move(record));
 }
 
@@ -279,9 +282,18 @@ SceneObject* ObjectModule::FindObjectByName(const char* name) {
   return first ? first->object : nullptr;
 }
 
-SceneObject* ObjectModule::FindObjectById(uint32_t id) {
+ObjectModule::ObjectRecord* ObjectModule::FindRecord(uint32_t id) {
+  ObjectRecord*& slot = recent_[id % kRecentSlots];
+  if (slot && slot->id == id) return slot;
   auto it = registry_.find(id);
-  return it == registry_.end() ? nullptr : it->second->object;
+  if (it == registry_.end()) return nullptr;
+  slot = it->second.get();
+  return slot;
+}
+
+SceneObject* ObjectModule::FindObjectById(uint32_t id) {
+  ObjectRecord* record = FindRecord(id);
+  return record ? record->object : nullptr;
 }
 
 void ObjectModule::SetViewSize(int32_t width, int32_t height) {
@@ -365,9 +377,8 @@ bool ObjectModule::InView(const ObjectTransform& t, const Rect& bounds) const {
 
 void ObjectModule::ObjectChanged(SceneObject* object) {
   if (!object) return;
-  auto it = registry_.find(object->GetID());
-  if (it == registry_.end() || it->second->object != object) return;
-  ObjectRecord* rec = it->second.get();
+  ObjectRecord* rec = FindRecord(object->GetID());
+  if (!rec || rec->object != object) return;
 
   LockGuard lock(*this);
   const ObjectTransform& t = object->Transform();

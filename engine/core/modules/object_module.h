@@ -4,6 +4,7 @@
 // view rectangle, finds the object under a point, delivers events now or on
 // its next run, steps the timed actions and, once per run, hands the painter
 // the dirty rectangles and what to draw in them.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -144,6 +145,8 @@ class ObjectModule : public EngineModule {
     ObjectModule& m_;
   };
 
+  // The registered record of the id, or null.
+  ObjectRecord* FindRecord(uint32_t id);
   void RemoveObjectNow(uint32_t id);
   void RemoveByMessage(uintptr_t object, uintptr_t id);
   void DestroyRecord(std::unique_ptr<ObjectRecord> record);
@@ -160,6 +163,11 @@ class ObjectModule : public EngineModule {
   // By id, which is also registration order. Hashed: every change of every
   // object looks its record up, and the few walks that need the order sort.
   std::unordered_map<uint32_t, std::unique_ptr<ObjectRecord>> registry_;
+  // Records last found, by the low bits of their ids: the same few objects
+  // are looked up again and again (a view's layers on each of their many
+  // refreshes, a bar's buttons), and a hashed lookup each time costs.
+  static constexpr uint32_t kRecentSlots = 256;
+  std::array<ObjectRecord*, kRecentSlots> recent_{};
   ObjectRecord* bottom_ = nullptr;  // the draw list, bottom first
   ObjectRecord* top_ = nullptr;
 

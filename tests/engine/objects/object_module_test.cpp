@@ -92,6 +92,28 @@ TEST_F(ObjectRegistry, LookupsByNameFocusAndLayer) {
   EXPECT_DOUBLE_EQ(b->GetZ(), 8.5);
 }
 
+// Ids 256 apart are looked up turn about; one of them goes, the other and
+// the newcomers are still found.
+TEST_F(ObjectRegistry, LookupsByIdAnswerTheLiveObjectOfThatIdOnly) {
+  std::vector<ProbeObject*> o(1);  // by id
+  for (int i = 1; i <= 300; ++i) o.push_back(Add(100, 100));
+  for (uint32_t id : {5u, 261u, 5u, 261u, 300u, 44u}) EXPECT_EQ(objects_->FindObjectById(id), o[id]) << id;
+  objects_->RemoveObject(261);
+  EXPECT_EQ(objects_->FindObjectById(261), nullptr);
+  EXPECT_EQ(objects_->FindObjectById(5), o[5]);
+  ProbeObject* late = Add(100, 100);
+  ASSERT_EQ(late->GetID(), 301u);
+  EXPECT_EQ(objects_->FindObjectById(45), o[45]);
+  EXPECT_EQ(objects_->FindObjectById(301), late);
+  // A removal message naming the gone id finds nothing to remove.
+  core_.SendModuleMessage(kObjectModuleId, module_msg::kRemoveObject, 0, 261);
+  EXPECT_EQ(objects_->GetObjectCount(), 300u);
+  RunObjects();
+  o[5]->MoveBy(30, 0);
+  o[5]->Refresh();
+  EXPECT_EQ(objects_->DirtyRects(), (std::vector<Rect>{{90, 90, 140, 110}}));
+}
+
 class DrawOrder : public SceneTest {};
 
 TEST_F(DrawOrder, LayerThenDepthThenIdAndPointLookup) {
