@@ -173,16 +173,25 @@ void ScrollBarObject::SetScroll(double value, double page, double total, double 
   if (length < min_thumb_length_) length = min_thumb_length_;
   const double thickness = IsVertical() ? thumb->GameObject::GetWidth() : thumb->GameObject::GetHeight();
   const int32_t old_width = thumb->GetWidth(), old_height = thumb->GetHeight();
+  const int32_t width = TruncToInt(IsVertical() ? thickness : length);
+  const int32_t height = TruncToInt(IsVertical() ? length : thickness);
+  // A thumb of another size is drawn anew just below: its old pixels need
+  // not be stretched to the new size first.
+  const bool anew = width > 0 && height > 0 && (width != old_width || height != old_height);
+  if (anew) {
+    thumb->ResizeAndClear(width, height);
+  } else {
+    thumb->Resize(width, height);
+  }
   if (IsVertical()) {
-    thumb->Resize(TruncToInt(thickness), TruncToInt(length));
     thumb->SetSize(thickness, length);
   } else {
-    thumb->Resize(TruncToInt(length), TruncToInt(thickness));
     thumb->SetSize(length, thickness);
   }
   // A thumb of the same pixels drawn before is still right; the text views
   // set the numbers on every change of their content.
-  if (!drawn_ || thumb->GetWidth() != old_width || thumb->GetHeight() != old_height || !thumb->GetPixels()) Redraw();
+  if (anew || !drawn_ || thumb->GetWidth() != old_width || thumb->GetHeight() != old_height || !thumb->GetPixels())
+    Redraw();
 
   const double half = length / 2;
   const double start = Start(track), end = End(track);

@@ -235,6 +235,35 @@ TEST_F(ScrollBarTest, ThumbStatesPickTheThumbImagesFrames) {
   EXPECT_EQ(centre(), 0xFF0000u);
 }
 
+// A thumb that grows or shrinks with the page shows what a thumb made at
+// that length shows, not its old pixels stretched.
+TEST_F(ScrollBarTest, AThumbOfANewLengthIsDrawnAsOneMadeAtIt) {
+  ColouredFrames thumb_image(16, 10, {0xFF0000FFu}, -3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 16; ++x) thumb_image.pixels[y * 16 + x] = thumb_image.pixels[(9 - y) * 16 + x] = 0xFF00FF00u;
+  ScrollBarObject* moved = Make();
+  ScrollBarObject* made = Make();
+  for (ScrollBarObject* bar : {moved, made}) bar->SetThumbImage(thumb_image.desc);
+  for (double page : {20.0, 60.0, 10.0, 35.0}) {
+    moved->SetScroll(0, page, 100, -1.0);
+    made->Hide();
+    made = Make();
+    made->SetThumbImage(thumb_image.desc);
+    made->SetScroll(0, page, 100, -1.0);
+    Deliver();
+    Canvas* a = moved->GetThumb();
+    Canvas* b = made->GetThumb();
+    ASSERT_EQ(a->GetWidth(), b->GetWidth()) << page;
+    ASSERT_EQ(a->GetHeight(), b->GetHeight()) << page;
+    int differ = 0;
+    for (int y = 0; y < a->GetHeight(); ++y)
+      for (int x = 0; x < a->GetWidth(); ++x) differ += a->GetPixel(x, y) != b->GetPixel(x, y);
+    EXPECT_EQ(differ, 0) << page;
+    EXPECT_EQ(a->GetPixel(8, 0) & 0xFFFFFF, 0x00FF00u) << page;
+    EXPECT_EQ(a->GetPixel(8, a->GetHeight() / 2) & 0xFFFFFF, 0xFF0000u) << page;
+  }
+}
+
 TEST_F(ScrollBarTest, WithoutImagesPartsGetABlackFrameOnTheirBackground) {
   ScrollBarObject* bar = Make();
   Canvas* track = bar->GetTrack();
