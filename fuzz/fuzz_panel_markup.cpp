@@ -8,6 +8,11 @@
 
 #include "engine/objects/markup_text_renderer.h"
 
+// fontconfig's first load of its configuration, done under the first
+// input's font, keeps a piece of its parsed files that nothing frees; the
+// other text targets set the same.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   MarkupTextRenderer renderer;  // fresh for every input, so that a crash replays from it alone
