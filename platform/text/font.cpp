@@ -348,11 +348,20 @@ struct Font::Impl {
   void GiveSlots() {
     if (!glyphs) return;
     // A set hands out its last slot first: the unused go before the used,
-    // which keep their order, so that a font drawing the same characters
-    // puts each where the buffer grown to it is.
+    // both keeping their order, so that a font drawing the same characters
+    // puts each where the buffer grown to it is. Most sets of a font are
+    // all unused, or used last already, and move nothing.
     for (size_t set = 0; set < kGlyphSlots; set += kSlotsPerSet) {
-      for (size_t i = set; i < set + kSlotsPerSet; ++i)
-        if (glyphs[i].key == 0) std::rotate(&glyphs[set], &glyphs[i], &glyphs[i] + 1);
+      const size_t end = set + kSlotsPerSet;
+      size_t used = end;  // where the used run begins, once one is seen
+      for (size_t i = set; i < end; ++i) {
+        if (glyphs[i].key != 0) {
+          if (used == end) used = i;
+        } else if (used < i) {
+          std::rotate(&glyphs[used], &glyphs[i], &glyphs[i] + 1);
+          ++used;
+        }
+      }
     }
     for (size_t i = 0; i < kGlyphSlots; ++i) {
       GlyphSlot& slot = glyphs[i];
