@@ -32,8 +32,6 @@ class Converter {
     if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
   }
 
-  // Converts `in`; each byte that cannot be converted is replaced by `bad`
-  // (already in the target encoding).
   bool Open() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   // One conversion call over `in` from a fresh state: how many bytes it
@@ -53,6 +51,8 @@ class Converter {
     return in_len - left;
   }
 
+  // Converts `in`; each byte that cannot be converted is replaced by `bad`
+  // (already in the target encoding).
   std::string Run(const char* in, size_t in_len, std::string_view bad) {
     std::string out;
     if (cd_ == reinterpret_cast<iconv_t>(-1)) return out;

@@ -124,7 +124,8 @@ class ObjectModule : public EngineModule {
     ObjectRecord* below = nullptr;
     ObjectRecord* above = nullptr;
     // The dirty list's change count just after the object's change last
-    // marked its area; 0 for none since it was last placed.
+    // marked its area (0: never). An equal count later means the list still
+    // holds that area: between clears it only grows, and a clear counts.
     uint64_t marked_at = 0;
   };
 
