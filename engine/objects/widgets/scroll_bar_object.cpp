@@ -1,5 +1,6 @@
 #include "engine/objects/widgets/scroll_bar_object.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/blit/render_geometry.h"
@@ -176,8 +177,10 @@ void ScrollBarObject::SetScroll(double value, double page, double total, double 
   const int32_t width = TruncToInt(IsVertical() ? thickness : length);
   const int32_t height = TruncToInt(IsVertical() ? length : thickness);
   // A thumb of another size is drawn anew just below: its old pixels need
-  // not be stretched to the new size first.
-  const bool anew = width > 0 && height > 0 && (width != old_width || height != old_height);
+  // not be stretched to the new size first. Sizes compare as the canvas
+  // clamps them, or a thumb past its largest side would be drawn every time.
+  const bool anew = width > 0 && height > 0 &&
+                    (std::min(width, Canvas::kMaxSide) != old_width || std::min(height, Canvas::kMaxSide) != old_height);
   if (anew) {
     thumb->ResizeAndClear(width, height);
   } else {
