@@ -41,10 +41,11 @@ int32_t RoundAway(double v) { return TruncToInt(v >= 0 ? v + 0.5 : v - 0.5); }
 Rect RotatedBounds(const ObjectTransform& t) {
   Rect b;
   if (t.angle == 0) {
-    int32_t hw = (TruncToInt(t.width) + 1) / 2;
-    int32_t hh = (TruncToInt(t.height) + 1) / 2;
-    b.left = TruncToInt(t.x - hw);
-    b.top = TruncToInt(t.y - hh);
+    // Widened: a width clamped to the largest int must not overflow when rounded up.
+    int64_t hw = (static_cast<int64_t>(TruncToInt(t.width)) + 1) / 2;
+    int64_t hh = (static_cast<int64_t>(TruncToInt(t.height)) + 1) / 2;
+    b.left = TruncToInt(t.x - static_cast<double>(hw));
+    b.top = TruncToInt(t.y - static_cast<double>(hh));
     b.right = TruncToInt(b.left + t.width);
     b.bottom = TruncToInt(b.top + t.height);
     return b;
