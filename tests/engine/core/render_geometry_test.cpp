@@ -90,7 +90,7 @@ TEST(RenderGeometry, RotatedBounds) {
   EXPECT_EQ(RotatedBounds(Box(50, 50, 20, 20, 45)), (Rect{35, 35, 64, 64}));
   EXPECT_EQ(RotatedBounds(Box(50, 50, 20, 20, 10)), (Rect{35, 35, 64, 64}));  // whatever the angle
   EXPECT_EQ(RotatedBounds(Box(50, 50, 0, 20, 45)), (Rect{50, 50, 50, 50}));
-  // A side past the largest int (a page can ask for one) is clamped, not overflowed.
+  // A side past the largest int (chat markup can ask for one) is clamped, not overflowed.
   EXPECT_EQ(RotatedBounds(Box(0, 0, 3e9, 3e9)), (Rect{-1073741824, -1073741824, 1926258176, 1926258176}));
 }
 
