@@ -192,9 +192,9 @@ void ScrollBarObject::SetScroll(double value, double page, double total, double 
     thumb->SetSize(length, thickness);
   }
   // A thumb of the same pixels drawn before is still right; the text views
-  // set the numbers on every change of their content.
-  if (anew || !drawn_ || thumb->GetWidth() != old_width || thumb->GetHeight() != old_height || !thumb->GetPixels())
-    Redraw();
+  // set the numbers on every change of their content. Only a thumb made
+  // anew changes its size.
+  if (anew || !drawn_ || !thumb->GetPixels()) Redraw();
 
   const double half = length / 2;
   const double start = Start(track), end = End(track);
