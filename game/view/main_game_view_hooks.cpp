@@ -57,6 +57,11 @@ void CMainGameView::HoldTable() {
   m_nHeldTurnTick = m_nTurnShownTick;
   m_nHeldTurnSeconds = m_nTurnShownSeconds;
   GameViewHooks::HoldTable();
+  // Nothing is played into a link that does not answer.
+  StopClockWatchdog();
+  StopClockTick();
+  HideTurnButtons();
+  ShowPlayButtons(0);
 }
 
 void CMainGameView::ReleaseTable() {
@@ -91,7 +96,12 @@ void CMainGameView::ReleaseTable() {
     left = static_cast<uint32_t>(m_nHeldTurnSeconds) > passed ? m_nHeldTurnSeconds - static_cast<int>(passed) : 0;
   }
   ShowTurn(info ? info->GetCurrentChair() : -1, left);
-  OnMyTurn();
+  StartClockTick();
+  StartClockWatchdog();
+  if (info && (info->GetStateWord() & kPlaysAllowed)) {
+    ShowPlayButtons(1);
+    OnMyTurn();
+  }
   UpdateArrangeButtons();
 }
 

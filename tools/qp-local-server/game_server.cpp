@@ -292,6 +292,12 @@ void GameServer::OnConnected(ServerSession& session) { Connect(session.id()); }
 
 void GameServer::OnDisconnected(ServerSession& session) { Disconnect(session.id()); }
 
+bool GameServer::HoldsPlace(const ServerSession& session) {
+  // At a table, watching one, or in the match room under a user.
+  const Client* c = FindClient(session.id());
+  return c && (c->entered || c->user_id != 0);
+}
+
 void GameServer::OnRequest(ServerSession& session, const ServerRequest& request) {
   HandleRequest(session.id(), request,
                 [&](uint32_t reply_id, const std::string& body) { session.Reply(request, reply_id, body); });

@@ -199,6 +199,11 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   // was silent may be as old as the silence, so right after it a turn counts
   // from the silence's start and never shows more than the server allows.
   int TurnSecondsLeft(int seconds) const;
+  // What the server sent while the link stood still comes at once when it
+  // moves again: a gap longer than this between packets, or this long since
+  // then, and what comes is live.
+  static constexpr uint32_t kCatchUpGapMs = 250;
+  static constexpr uint32_t kCatchUpMs = 2000;
   // The link is given up: closed without a leave, as a crash or SIGTERM
   // leaves it, so the server plays on for the user and keeps his chair.
   void DropLink();
@@ -374,11 +379,6 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   // The main window closes `ms` from now (at once without one).
   void CloseMainWindowLater(uint32_t ms, bool hide_tip);
   static constexpr uint32_t kEntryFailedCloseMs = 2000;
-  // What the server sent while the link stood still comes at once when it
-  // moves again: a gap longer than this between packets, or this long since
-  // then, and what comes is live.
-  static constexpr uint32_t kCatchUpGapMs = 250;
-  static constexpr uint32_t kCatchUpMs = 2000;
   // How long a program started again after a lost link tries to connect.
   static constexpr uint32_t kRestartConnectMs = 60000;
   static constexpr uint32_t kRestartRetryMs = 1000;
