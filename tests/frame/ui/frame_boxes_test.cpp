@@ -191,9 +191,9 @@ TEST_F(FrameBoxTest, TheLinkLostNoticeEndsAsADropAndGoesQuietlyWhenTakenBack) {
   enum Action { kOk, kClose, kExpire, kTakenBack };
   for (Action a : {kOk, kClose, kExpire, kTakenBack}) {
     SCOPED_TRACE(a);
-    services_.calls.clear();
     // A board goes once: each case has one of its own.
     board_ = StartBoard();
+    services_.calls.clear();
     board_->ShowLinkLostBox(kText, 10, 0, nullptr);
     board_->ShowLinkLostBox(kText, 10, 0, nullptr);
     ASSERT_EQ(All<SystemMsgBox>().size(), 1u) << "one notice for one silence";
