@@ -130,9 +130,15 @@ TEST_F(StallTest, StallsShorterThanTheNoticeLeaveTheGameWhereItStands) {
 // and the user is back at the table for the rest of the game.
 TEST_F(StallTest, AStallLongerThanTheNoticeLeavesAsADropAndTheUserComesBack) {
   auto hall = StartThroughProxy();
+  std::string text;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", Left(kStepWait), &text)) << text << Read(hall_log_);
+  // Someone else at the table, straight to the server: a looker-on.
+  const std::string looker_log = work_.File("hall2.txt");
+  auto looker = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
+                           "QP_AUTO_GAME_ACTIONS=observe"},
+                          {"--user", "1003", "--look-on", "--name", Utf8(u8"旁观者")}, looker_log);
   ASSERT_TRUE(WaitForCount(server_log_, turn_, 1)) << Read(server_log_) << Read(hall_log_);
   Stop();
-  std::string text;
   ASSERT_TRUE(WaitFor(hall_log_, lost_, Left(kStepWait), &text)) << text;
   ASSERT_TRUE(WaitFor(hall_log_, "client started again", Left(kStepWait), &text)) << text;
   Resume();
@@ -147,6 +153,22 @@ TEST_F(StallTest, AStallLongerThanTheNoticeLeavesAsADropAndTheUserComesBack) {
   EXPECT_EQ(CountOf(client, lost_), 1u) << client;
   EXPECT_EQ(CountOf(client, "client started again"), 1u) << client;
   EXPECT_NE(client.find("wvbn: game restored"), std::string::npos) << client;
+  // The looker-on saw the game to its end, and nobody walk out.
+  const std::optional<int> watched = looker->Wait(Left(kGameWait));
+  ASSERT_TRUE(watched) << Read(looker_log);
+  EXPECT_EQ(*watched, 0) << Read(looker_log);
+  const std::string seen = Read(looker_log);
+  EXPECT_EQ(Scores(seen, "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores")) << seen;
+  EXPECT_EQ(seen.find(Utf8(u8"强行退出")), std::string::npos) << seen;
+  EXPECT_EQ(seen.find(Utf8(u8"已经离开")), std::string::npos) << seen;
+  // The program that gave the link up asked the server nothing; only the
+  // one that came back leaves, once the game is over.
+  std::string logs;
+  for (const auto& e : std::filesystem::directory_iterator(work_.File("dist")))
+    if (e.path().filename().string().rfind("Game2", 0) == 0) logs += Read(e.path().string());
+  const size_t dropped = logs.find("closed without a leave");
+  ASSERT_NE(dropped, std::string::npos) << logs;
+  EXPECT_GT(logs.find("The leave is asked of the server"), dropped) << logs;
 }
 
 }  // namespace
