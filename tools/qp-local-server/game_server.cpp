@@ -850,9 +850,11 @@ void GameServer::Leave(Exchange& x, bool checked) {
                                    r.user_id, c->user_id);
     return x.Refuse(kReplyBadArgument, "not the own user");
   }
+  const uint32_t session = c->session;
+  ServerDetail("session %u: user %d leaves table %d", session, c->user_id, c->table);
+  // A client gone as its answer leaves is gone from the table already.
   x.Answer(kReplyDone);
-  ServerDetail("session %u: user %d leaves table %d", c->session, c->user_id, c->table);
-  LeaveTable(*c);
+  if (Client* still = FindClient(session)) LeaveTable(*still);
 }
 
 void GameServer::LeaveTable(Client& c) {
