@@ -207,7 +207,7 @@ int CGameFrameApp::ConnectGameServer() {
     connect->LoadProxySettings(GetHallIniPath());
     connect->SelectChannelKey();
     connect->SetThreadId(comm_thread_ ? comm_thread_->thread_id() : 0);
-    connect->SetWaitCapMs(static_cast<uint32_t>(std::max(plat::GetPrivateProfileInt("Test", "RequestWaitMs", 0, GetGameIniPath()), 0)));
+    connect->SetWaitCapMs(static_cast<uint32_t>(std::max(plat::GetPrivateProfileInt("Test", "GameRequestWaitMs", 0, GetGameIniPath()), 0)));
     const HallCommandLine& line = GetHallCommandLine();
     const uint32_t began = plat::GetTickCount();
     for (;;) {

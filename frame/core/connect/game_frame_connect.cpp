@@ -100,7 +100,7 @@ int CGameFrameConnect::GetRequestTimeout(uint32_t request_id) {
 
 uint32_t CGameFrameConnect::GetRequestWaitMs(uint32_t request_id) {
   uint32_t ms = static_cast<uint32_t>(std::max(GetRequestTimeout(request_id), 0)) * 1000u;
-  if (wait_cap_ms_) ms = std::min(ms, wait_cap_ms_);
+  if (wait_cap_ms_ && request_id > kLastFrameRequestId) ms = std::min(ms, wait_cap_ms_);
   CGameFrameApp* app = GetApp();
   if (app && app->IsServerSilent()) ms = std::min(ms, kSilentWaitMs);
   return ms;

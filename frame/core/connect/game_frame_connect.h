@@ -62,8 +62,8 @@ class CGameFrameConnect : public CGameChannelSocket {
   virtual int SyncRequest(std::string* error, uint32_t request_id, int32_t* length, const void* data,
                           uint32_t* reply_id, uint8_t** reply_data, uint32_t wait);
   virtual int GetRequestTimeout(uint32_t request_id);
-  // The wait of a request: its time-out, cut to `cap_ms` when set (tests,
-  // whose stalls are short), and to a second while the server is silent, so
+  // The wait of a request: its time-out, a game request's cut to `cap_ms`
+  // when set (tests, whose stalls are short), and to a second while the server is silent, so
   // that a link that says nothing holds no box and no window for long.
   uint32_t GetRequestWaitMs(uint32_t request_id);
   void SetWaitCapMs(uint32_t cap_ms) { wait_cap_ms_ = cap_ms; }

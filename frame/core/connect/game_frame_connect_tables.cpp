@@ -106,7 +106,7 @@ int CGameFrameConnect::RequestLeave(int32_t user_id, int32_t value) {
 int CGameFrameConnect::RequestLeaveChecked(std::string* error, int32_t user_id, int32_t value) {
   if (error) error->clear();
   Reply reply;
-  QrxLog("The leave is asked of the server");
+  QrxLog("The leave of user %d is asked of the server", user_id);
   if (!Send(error, kRequestLeaveChecked, proto::RecordBytes(LeaveRecord(GetApp(), user_id, value)), 1, &reply)) return 0;
   std::string text;
   switch (reply.id) {

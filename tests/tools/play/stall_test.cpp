@@ -32,8 +32,8 @@ uint16_t FreePort() {
   return port;
 }
 
-// Short waits: a request gives up after 1.5 s, the notice counts 3 s.
-constexpr const char* kClientIni = "[Test]\r\nRequestWaitMs=1500\r\nNetworkLostSeconds=3\r\n";
+// Short waits: a game request gives up after 1.5 s, the notice counts 3 s.
+constexpr const char* kClientIni = "[Test]\r\nGameRequestWaitMs=1500\r\nNetworkLostSeconds=3\r\n";
 
 class StallTest : public PlayTest {
  protected:
@@ -168,7 +168,7 @@ TEST_F(StallTest, AStallLongerThanTheNoticeLeavesAsADropAndTheUserComesBack) {
     if (e.path().filename().string().rfind("Game2", 0) == 0) logs += Read(e.path().string());
   const size_t dropped = logs.find("closed without a leave");
   ASSERT_NE(dropped, std::string::npos) << logs;
-  EXPECT_GT(logs.find("The leave is asked of the server"), dropped) << logs;
+  EXPECT_GT(logs.find("The leave of user 1001 is asked of the server"), dropped) << logs;
 }
 
 }  // namespace
