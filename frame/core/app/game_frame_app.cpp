@@ -207,7 +207,8 @@ int CGameFrameApp::ConnectGameServer() {
     connect->LoadProxySettings(GetHallIniPath());
     connect->SelectChannelKey();
     connect->SetThreadId(comm_thread_ ? comm_thread_->thread_id() : 0);
-    connect->SetWaitCapMs(static_cast<uint32_t>(std::max(plat::GetPrivateProfileInt("Test", "GameRequestWaitMs", 0, GetGameIniPath()), 0)));
+    const int wait_cap = plat::GetPrivateProfileInt("Test", "GameRequestWaitMs", 0, GetGameIniPath());
+    connect->SetWaitCapMs(static_cast<uint32_t>(std::max(wait_cap, 0)));
     const HallCommandLine& line = GetHallCommandLine();
     const uint32_t began = plat::GetTickCount();
     for (;;) {
