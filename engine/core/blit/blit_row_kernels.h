@@ -4,6 +4,7 @@
 // halves and packing puts the halves back in order, so one body serves both.
 // Include only from the file that defines K: everything here has internal
 // linkage, so code built for one instruction set never stands in for another.
+#include <algorithm>
 #include <cstdint>
 
 // The tails and the reference, defined with the scalar rules.
@@ -90,6 +91,14 @@ inline void FetchAhead(const uint8_t* p) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + kFetchAhead));
 }
 
+// Rows a block fetches ahead of the one it draws. A short row of a frame
+// much wider than it starts in a page of its own, where the processor's own
+// fetching does not follow it, so each row would wait on memory at its first
+// line; fetched this far ahead it finds them there.
+constexpr int32_t kRowsAhead = 6;
+// The lines a short row's fetch covers; a longer row is fetched along itself.
+constexpr uintptr_t kRowFetchBytes = 512;
+
 // One row of n pixels through step(source, destination, &out), which says
 // whether to store out. Each pixel's result depends on its own source and
 // destination alone, so a row longer than a vector ends on the vector of
@@ -104,12 +113,17 @@ inline void RowLoop(uint8_t* d, const uint8_t* s, int32_t n, const Step& step, c
   const int32_t last = n - kP;
   const V ls = K::Load(s + size_t(last) * 4), ld = K::Load(d + size_t(last) * 4);
   int32_t i = 0;
+  // A short row's lines were fetched with the rows ahead of it (EachRow):
+  // fetching kFetchAhead along it would only bring in lines of other pieces.
+  const bool along = uintptr_t(n) * 4 > kRowFetchBytes;
   // Two vectors a turn: each one's work is a long chain of dependent steps,
   // and the pair keeps more of them in flight; a pair is one line of each
   // stream, fetched once.
   for (; i + kP < last; i += 2 * kP) {
-    FetchAhead(s + size_t(i) * 4);
-    FetchAhead(d + size_t(i) * 4);
+    if (along) {
+      FetchAhead(s + size_t(i) * 4);
+      FetchAhead(d + size_t(i) * 4);
+    }
     const V s0 = K::Load(s + size_t(i) * 4), d0 = K::Load(d + size_t(i) * 4);
     const V s1 = K::Load(s + size_t(i + kP) * 4), d1 = K::Load(d + size_t(i + kP) * 4);
     V out0, out1;
@@ -211,15 +225,44 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   RowLoop<K>(d, s, n, step, [a](uint8_t* dp, const uint8_t* sp, int32_t k) { RowAlphaScalar(dp, sp, k, a); });
 }
 
+// The lines of the rows kRowsAhead below row r of the block, as numbers (see
+// FetchAhead): none past the block's last row.
+inline void FetchRowAhead(const uint8_t* p, size_t stride, int32_t r, int32_t rows, int32_t n) {
+  if (r + kRowsAhead >= rows) return;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p) + uintptr_t(r + kRowsAhead) * stride;
+  const uintptr_t bytes = std::min<uintptr_t>(uintptr_t(n) * 4, kRowFetchBytes);
+  for (uintptr_t line = at & ~uintptr_t(63); line < at + bytes; line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+// The first kRowsAhead rows of a block, fetched before its first row is drawn.
+inline void FetchFirstRows(const uint8_t* p, size_t stride, int32_t rows, int32_t n) {
+  for (int32_t r = 0; r < std::min(rows, kRowsAhead); ++r) FetchRowAhead(p, stride, r - kRowsAhead, rows, n);
+}
+
+// Runs `row(r)` for every row of a block, each stream's rows fetched ahead.
+template <class Row>
+inline void EachRow(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, const Row& row) {
+  if (rows > 1) {
+    FetchFirstRows(d, ds, rows, n);
+    FetchFirstRows(s, ss, rows, n);
+  }
+  for (int32_t r = 0; r < rows; ++r) {
+    FetchRowAhead(d, ds, r, rows, n);
+    FetchRowAhead(s, ss, r, rows, n);
+    row(d + size_t(r) * ds, s + size_t(r) * ss);
+  }
+}
+
 // Many rows in one call: narrow pieces (what is left of a card under the
 // cards above it) would otherwise pay a call and a dispatch per short row.
 template <class K>
 void KeyedCopyRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows) {
-  for (int32_t r = 0; r < rows; ++r) KeyedCopyRow<K>(d + size_t(r) * ds, s + size_t(r) * ss, n);
+  EachRow(d, ds, s, ss, n, rows, [n](uint8_t* dr, const uint8_t* sr) { KeyedCopyRow<K>(dr, sr, n); });
 }
 template <class K, bool kRuns>
 void KeyedBlendRowsOf(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
-  for (int32_t r = 0; r < rows; ++r) KeyedBlendRow<K, kRuns>(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
+  EachRow(d, ds, s, ss, n, rows, [n, a](uint8_t* dr, const uint8_t* sr) { KeyedBlendRow<K, kRuns>(dr, sr, n, a); });
 }
 template <class K>
 void KeyedBlendRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
@@ -229,7 +272,8 @@ void KeyedBlendRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t 
 }
 template <class K, bool kFull, bool kRuns>
 void AlphaRowsOf(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
-  for (int32_t r = 0; r < rows; ++r) AlphaRow<K, kFull, kRuns>(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
+  EachRow(d, ds, s, ss, n, rows,
+          [n, a](uint8_t* dr, const uint8_t* sr) { AlphaRow<K, kFull, kRuns>(dr, sr, n, a); });
 }
 template <class K>
 void AlphaRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a, bool runs) {
