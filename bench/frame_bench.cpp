@@ -231,7 +231,7 @@ void BM_SameBytesFloor(benchmark::State& state) {
 // frame written once, from the topmost card over it (the background where
 // there is none) in runs along the rows, and the frame copied to the window.
 // The painter blends where this copies, so it cannot reach it; the goal is
-// within twice of it.
+// within 1.8 times of it.
 void BM_LeastBytesFloor(benchmark::State& state) {
   const size_t frame = size_t(kWidth) * kHeight;
   std::vector<uint32_t> background(frame, 0xFF306020u), back(frame), window(frame);
@@ -280,7 +280,7 @@ BENCHMARK(BM_OneCardMoving);
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   std::printf("The full redraw at %d x %d against the least bytes it must move, and as a multiple of one frame's memcpy\n",
               kWidth, kHeight);
-  verdicts.AtMost("BM_FullRedraw / the least bytes' floor", times.RatioStat("BM_FullRedraw", "BM_LeastBytesFloor"), 2);
+  verdicts.AtMost("BM_FullRedraw / the least bytes' floor", times.RatioStat("BM_FullRedraw", "BM_LeastBytesFloor"), 1.8);
   verdicts.AtMost("BM_FullRedraw / frame memcpy", times.RatioStat("BM_FullRedraw", "BM_MemcpyFrameBuffer"), 8);
   bench::Verdicts::Note("BM_FullRedraw / the copies when nothing is hidden",
                         times.RatioStat("BM_FullRedraw", "BM_SameBytesFloor"));

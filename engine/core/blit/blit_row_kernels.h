@@ -240,16 +240,14 @@ inline void FetchFirstRows(const uint8_t* p, size_t stride, int32_t rows, int32_
   for (int32_t r = 0; r < std::min(rows, kRowsAhead); ++r) FetchRowAhead(p, stride, r - kRowsAhead, rows, n);
 }
 
-// Runs `row(r)` for every row of a block, each stream's rows fetched ahead.
+// Runs `row(r)` for every row of a block, the destination's rows fetched
+// ahead. A picture's rows lie close together, where the processor follows
+// them by itself.
 template <class Row>
 inline void EachRow(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, const Row& row) {
-  if (rows > 1) {
-    FetchFirstRows(d, ds, rows, n);
-    FetchFirstRows(s, ss, rows, n);
-  }
+  if (rows > 1) FetchFirstRows(d, ds, rows, n);
   for (int32_t r = 0; r < rows; ++r) {
     FetchRowAhead(d, ds, r, rows, n);
-    FetchRowAhead(s, ss, r, rows, n);
     row(d + size_t(r) * ds, s + size_t(r) * ss);
   }
 }
