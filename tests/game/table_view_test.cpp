@@ -474,6 +474,141 @@ TEST_F(TableViewTest, TheSideSeatsCardCountsStandClearOfTheOwnHand) {
   }
 }
 
+// What a user sees of an object: its rectangle, centred on its place.
+struct Box {
+  double left, top, right, bottom;
+  bool Overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+  bool Inside(double w, double h) const { return left >= 0 && top >= 0 && right <= w && bottom <= h; }
+};
+Box BoxOf(GameObject* o) {
+  return {o->GetX() - o->GetWidth() / 2, o->GetY() - o->GetHeight() / 2, o->GetX() + o->GetWidth() / 2,
+          o->GetY() + o->GetHeight() / 2};
+}
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+}
+
+// The table in the width the side panel leaves: on an 800 x 600 screen with
+// the panel open, with it folded, and on 1280 x 800 with it open.
+struct TableSize {
+  int32_t w, h;
+};
+constexpr TableSize kPanelSizes[] = {{534, 571}, {780, 571}, {985, 771}, {1300, 700}};
+
+TEST_F(TableViewTest, TheOwnHandAndTheButtonsBesideItStayApartInsideTheTable) {
+  for (const TableSize& size : kPanelSizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    if (&size != kPanelSizes) {
+      TearDown();
+      SetUp();
+    }
+    app_->SeatPlayers(4, 0);
+    DealIntoState(app_->state, 0, 27, 27);
+    app_->info.state_word = 0x100;
+    app_->info.playing = 1;
+    CMainGameView* view = Open(size.w, size.h);
+    Send(CMD_ENTER_GAME_WITH_STATE);
+    std::vector<Box> hand;
+    for (int i = 0; i < 108; ++i) {
+      CCardViewBase* card = view->GetCardView(i);
+      if (card->owner_chair == 0 && card->state == CARD_HAND) hand.push_back(BoxOf(card));
+    }
+    ASSERT_EQ(hand.size(), 27u);
+    for (const Box& card : hand) EXPECT_TRUE(card.Inside(size.w, size.h)) << card;
+    // Neighbours still show their corners.
+    EXPECT_GE(view->FindHandCardAtIndex(0, 1)->GetX() - view->FindHandCardAtIndex(0, 0)->GetX(), 12);
+    const std::pair<const char*, Button*> buttons[] = {{"voice", view->GetVoiceButton()},
+                                                       {"points", view->GetKanFenButton()},
+                                                       {"arrange", view->GetArrangeButton()},
+                                                       {"auto-play", view->GetAutoPlayButton()}};
+    for (const auto& [name, button] : buttons) {
+      SCOPED_TRACE(name);
+      ASSERT_NE(button, nullptr);
+      const Box b = BoxOf(button);
+      EXPECT_TRUE(b.Inside(size.w, size.h)) << b;
+      for (const Box& card : hand) EXPECT_FALSE(b.Overlaps(card)) << b << " on the card " << card;
+    }
+    // The side seats' boards along the edges.
+    for (int seat : {1, 3}) {
+      PlayerBoardSmall* board = view->GetGameBoardAtSeat(seat);
+      const double half_across = board->GetHeight() / 2, half_along = board->GetWidth() / 2;
+      const Box b{board->GetX() - half_across, board->GetY() - half_along, board->GetX() + half_across,
+                  board->GetY() + half_along};
+      for (const Box& card : hand) EXPECT_FALSE(b.Overlaps(card)) << "seat " << seat << " " << b << " on " << card;
+    }
+  }
+}
+
+TEST_F(TableViewTest, TheSideSeatsReadyMarksStandClearOfTheLogoAndTheUndealtCards) {
+  for (const TableSize& size : kPanelSizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    if (&size != kPanelSizes) {
+      TearDown();
+      SetUp();
+    }
+    app_->SeatPlayers(4, 0);
+    CMainGameView* view = Open(size.w, size.h);
+    view->ClearTable();
+    std::vector<Box> deck;
+    for (int i = 0; i < 108; ++i)
+      if (CCardViewBase* card = view->GetCardView(i); card->state == CARD_DECK && card->IsShown()) deck.push_back(BoxOf(card));
+    ASSERT_EQ(deck.size(), 108u);
+    // The logo is the frame's, drawn on its background at the table's middle.
+    ImageDesc logo{};
+    view->GetImageDesc(&logo, "logo", 0);
+    ASSERT_GT(logo.width, 0);
+    const double lx = size.w / 2, ly = 3 * size.h / 7;
+    const Box logo_box{lx - logo.width / 2.0, ly - logo.height / 2.0, lx + logo.width / 2.0, ly + logo.height / 2.0};
+    std::vector<Box> marks;
+    for (int seat : {1, 3}) {
+      SCOPED_TRACE("seat " + std::to_string(seat));
+      PlayerBoardSmall* board = view->GetGameBoardAtSeat(seat);
+      board->ShowReady();
+      ASSERT_NE(board->GetStatusPicture(), nullptr);
+      const Box mark = BoxOf(board->GetStatusPicture());
+      EXPECT_TRUE(mark.Inside(size.w, size.h)) << mark;
+      EXPECT_FALSE(mark.Overlaps(logo_box)) << mark << " on the logo " << logo_box;
+      for (const Box& card : deck) EXPECT_FALSE(mark.Overlaps(card)) << mark << " on the card " << card;
+      const Box own{board->GetX() - board->GetHeight() / 2, board->GetY() - board->GetWidth() / 2,
+                    board->GetX() + board->GetHeight() / 2, board->GetY() + board->GetWidth() / 2};
+      EXPECT_FALSE(mark.Overlaps(own)) << mark << " on the board " << own;
+    }
+    // Where there is room the marks keep their places.
+    if (size.w >= 780) {
+      const double d = view->GetIntParam(kParamCardHeight) >= 132 ? 222 : 200;
+      EXPECT_EQ(view->GetGameBoardAtSeat(1)->GetStatusPicture()->GetX(), d);
+      EXPECT_EQ(view->GetGameBoardAtSeat(3)->GetStatusPicture()->GetX(), size.w - d);
+    }
+  }
+}
+
+// The information box in the top-left corner, a match's and a game's, and
+// the top seat's board centred along the top edge.
+TEST_F(TableViewTest, TheInformationBoxStandsClearOfTheTopSeatsBoard) {
+  for (bool match : {true, false})
+    for (const TableSize& size : kPanelSizes) {
+      SCOPED_TRACE(std::string(match ? "match " : "game ") + std::to_string(size.w) + " x " + std::to_string(size.h));
+      TearDown();
+      SetUp();
+      app_->SetMatchRoom(match);
+      app_->SeatPlayers(4, 0);
+      CMainGameView* view = Open(size.w, size.h);
+      if (match) view->ShowMatchInfoBox();
+      else view->ShowGameInfoBox();
+      ASSERT_NE(view->GetInfoBox(), nullptr);
+      // Placed by the box's own drawing (the match's only with the user's
+      // result, which this table has none of), then by a layout.
+      for (int round = match ? 1 : 0; round < 2; ++round) {
+        if (round == 1) Resize(size.w, size.h);
+        const Box info = BoxOf(view->GetInfoBox());
+        const Box top = BoxOf(view->GetGameBoardAtSeat(2));
+        EXPECT_TRUE(info.Inside(size.w, size.h)) << info;
+        EXPECT_FALSE(info.Overlaps(top)) << info << " on the board " << top;
+        EXPECT_EQ(info.left, match ? 0 : 10) << "in its corner's column";
+      }
+    }
+}
+
 TEST_F(TableViewTest, ClearingTheTableTakesEveryCardBackToTheDeck) {
   app_->SeatPlayers(4, 0);
   DealIntoState(app_->state, 0);
