@@ -2,12 +2,14 @@
 // children, layout for several window sizes, buttons, seats and the table hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
+#include "engine/objects/widgets/image_text_object.h"
 #include "game/view/view_commands.h"
 #include "rules/card_functions.h"
 #include "tests/game/table_view_test_env.h"
@@ -607,6 +609,42 @@ TEST_F(TableViewTest, TheInformationBoxStandsClearOfTheTopSeatsBoard) {
         EXPECT_EQ(info.left, match ? 0 : 10) << "in its corner's column";
       }
     }
+}
+
+// The match's countdown and round heading stand at the table's middle, over
+// the two piles of undealt cards.
+TEST_F(TableViewTest, TheMatchTextsAtTheMiddleAreDrawnOverTheUndealtCards) {
+  app_->SetMatchRoom(true);
+  app_->SeatPlayers(4, 0);
+  CMainGameView* view = Open(534, 571);
+  view->ClearTable();
+  const std::pair<const char*, ImageTextObject*> texts[] = {{"countdown", frame_->GetCountdownText()},
+                                                            {"round heading", frame_->GetWashTurnText()}};
+  for (const auto& [name, text] : texts) {
+    ASSERT_NE(text, nullptr) << name;
+    text->SetText(std::string(name) == "countdown" ? "比赛倒计时:5秒" : "定局淘汰第1轮");
+    // Where the frame's layout puts them (this frame board lays out only its table).
+    text->MoveTo(534 / 2, 571 / 2);
+    text->Show();
+    text->Refresh();
+  }
+  Render();
+  const std::vector<uint32_t> order = objects_->DrawOrder();
+  auto place = [&](GameObject* o) { return std::find(order.begin(), order.end(), o->GetID()) - order.begin(); };
+  for (const auto& [name, text] : texts) {
+    SCOPED_TRACE(name);
+    GameObject* face = text->GetFace() ? text->GetFace() : text;
+    ASSERT_LT(place(face), std::ssize(order)) << "not drawn";
+    const Box box = BoxOf(face);
+    int under = 0;
+    for (int i = 0; i < 108; ++i) {
+      GameObject* card = dynamic_cast<CGameCardView*>(view->GetCardView(i))->GetFacePicture();
+      if (!box.Overlaps(BoxOf(card))) continue;
+      ++under;
+      EXPECT_GT(place(face), place(card)) << "behind the card " << i;
+    }
+    EXPECT_GT(under, 0) << "the text lies over the piles";
+  }
 }
 
 TEST_F(TableViewTest, ClearingTheTableTakesEveryCardBackToTheDeck) {
