@@ -628,6 +628,9 @@ TEST_F(TableViewTest, TheMatchTextsAtTheMiddleAreDrawnOverTheUndealtCards) {
     text->Show();
     text->Refresh();
   }
+  // A notice box stays over them.
+  frame_->ShowSystemBoard("恭喜您，报名成功！", 0xFFFFFF, 16);
+  ASSERT_NE(frame_->GetSystemBoardCanvas(), nullptr);
   Render();
   const std::vector<uint32_t> order = objects_->DrawOrder();
   auto place = [&](GameObject* o) { return std::find(order.begin(), order.end(), o->GetID()) - order.begin(); };
@@ -644,6 +647,8 @@ TEST_F(TableViewTest, TheMatchTextsAtTheMiddleAreDrawnOverTheUndealtCards) {
       EXPECT_GT(place(face), place(card)) << "behind the card " << i;
     }
     EXPECT_GT(under, 0) << "the text lies over the piles";
+    ASSERT_LT(place(frame_->GetSystemBoardCanvas()), std::ssize(order)) << "the notice box is not drawn";
+    EXPECT_LT(place(face), place(frame_->GetSystemBoardCanvas())) << "over the notice box";
   }
 }
 
