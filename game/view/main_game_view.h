@@ -326,6 +326,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   int32_t m_bDealUnfinished = 0;
   // The deal's pending engine actions: its rounds, the pause after them, the play's start.
   uint32_t m_nDealAction = 0, m_nDealDoneAction = 0, m_nBeginPlayAction = 0;
+  // The channel the last round's deal sound got, 0 when it got none (effects off).
+  uint32_t m_nDealSoundChannel = 0;
   uint64_t m_nWatchdogActionId = 0;
   int32_t m_nWatchdogCount = 0;
   plat::CriticalSection m_csClock;
