@@ -43,7 +43,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void RestoreTable() override;
   void ArrangeTable() override { CCardGameView::ArrangeTable(); }
   void OnEnterGameInProgress() override;
-  void RestoreScoreHistory();
   void RecordNotification(uint32_t id, const void* body, size_t size) override {
     CCardGameView::RecordNotification(id, body, size);
   }
