@@ -600,14 +600,15 @@ TEST_F(DealSoundTest, WithEffectsOffTheDealLeavesTheMusicPlaying) {
   music_->SetMute(1);
   StartGame(1);
   view_->OnGameStart();
-  int rounds_heard = 0;
+  int rounds_heard = 0, first_stop = -1;
   Play(60 * 28, [&] {
     rounds_heard = view_->GetDealRound();
-    ASSERT_EQ(music_->IsChannelActive(0), 1u) << "round " << rounds_heard;
-    ASSERT_EQ(music_->PlayRecordCount(), 1u);
-    EXPECT_EQ(music_->FirstPlayRecord()->channel, 0u);
-    EXPECT_EQ(music_->FirstPlayRecord()->plays_left, 10000);
+    const SoundPlayRecord* music = music_->FirstPlayRecord();
+    const bool untouched = music_->IsChannelActive(0) == 1u && music_->PlayRecordCount() == 1u && music &&
+                           music->channel == 0u && music->plays_left == 10000;
+    if (!untouched && first_stop < 0) first_stop = rounds_heard;
   });
+  EXPECT_EQ(first_stop, -1) << "the music stopped or lost its record at round " << first_stop;
   EXPECT_EQ(rounds_heard, 27);
   EXPECT_EQ(view_->IsDealing(), 0);
 }
