@@ -115,6 +115,9 @@ class LocalServer {
   bool reading() const { return reading_.load(); }
   // Sends bytes to a session `delay_ms` from now.
   void SendLater(uint32_t session, std::string bytes, uint32_t delay_ms, bool close_after);
+  // Closes the sessions silent past their time-out, as the server's check
+  // does every second (tests call it on a clock of their own).
+  void CloseSilentSessions();
 
  private:
   friend class ServerWindow;
@@ -125,7 +128,6 @@ class LocalServer {
   void OnSessionEvent(plat::SOCKET s, long event, int error);
   void Post(std::function<void()> fn);
   void Sweep();
-  void CloseSilentSessions();
   bool WatchListener();
 
   ServerHandler* handler_;
