@@ -192,87 +192,72 @@ int HintSearch(CGameTable& table, const std::array<int32_t, kHandMax>& hand, con
 // read by the rules from exactly their cards.
 class PlainHint {
  public:
-  explicit PlainHint(CGameTable& table) : table_(table) {}
+  explicit PlainHint(CGameTable& table) : table_(table) { plays_.reserve(4096); }
 
   int Find(const std::array<int32_t, kHandMax>& hand, const PlayUnit& compare, PlayUnit* out) {
     plays_.clear();
-    std::vector<int32_t> by_order[kOrderCounters];
+    Cards by_order[kOrderCounters];
+    Cards fives, tens, kings;
     const int32_t level = table_.GetHighValue();
-    for (int32_t id : hand)
-      if (id >= 0 && id < kCardTotal) by_order[GetCardOrder(id, level, 0)].push_back(id);
-    auto add = [&](uint32_t type, uint32_t mask, uint32_t value, std::vector<int32_t> ids) {
-      PlayUnit p{};
-      p.type = type;
-      p.mask = mask;
-      p.value = value;
-      p.count = int32_t(ids.size());
-      std::fill(std::begin(p.ids), std::end(p.ids), -1);
-      std::copy(ids.begin(), ids.end(), p.ids);
-      plays_.push_back(p);
-    };
-    // The first `n` cards of an order, sorted.
-    auto first = [&](int o, size_t n) {
-      std::vector<int32_t> ids(by_order[o].begin(), by_order[o].begin() + long(n));
-      std::sort(ids.begin(), ids.end());
-      return ids;
-    };
+    for (int32_t id : hand) {
+      if (id < 0 || id >= kCardTotal) continue;
+      by_order[GetCardOrder(id, level, 0)].Add(id);
+      const int32_t face = GetCardFaceValue(id, 0);
+      if (face == 4) fives.Add(id);
+      else if (face == 9) tens.Add(id);
+      else if (face == 12) kings.Add(id);
+    }
     for (int o = 0; o < kOrderCounters; ++o)
-      if (!by_order[o].empty()) add(kPlaySingle, kBeatSingle, uint32_t(o), first(o, 1));
+      if (by_order[o].n >= 1) Take(New(kPlaySingle, kBeatSingle, uint32_t(o)), by_order[o], 1);
     for (int o = 0; o < kOrderCounters; ++o)
-      if (by_order[o].size() >= 2) add(kPlayPair, kBeatPair, uint32_t(o), first(o, 2));
-    for (size_t per : {size_t{1}, size_t{2}})
+      if (by_order[o].n >= 2) Take(New(kPlayPair, kBeatPair, uint32_t(o)), by_order[o], 2);
+    for (int per : {1, 2})
       for (int length = kRunMinLength; length <= kRunMaxLength; ++length)
         for (int from = 2; from + length - 1 <= kRunTopOrder; ++from) {
-          std::vector<int32_t> ids;
-          for (int o = from; o < from + length && by_order[o].size() >= per; ++o) {
-            const std::vector<int32_t> part = first(o, per);
-            ids.insert(ids.end(), part.begin(), part.end());
-          }
-          if (ids.size() == size_t(length) * per)
-            add(per == 1 ? kPlaySingleRun : kPlayPairRun, per == 1 ? kBeatSingleRun : kBeatPairRun, uint32_t(from),
-                std::move(ids));
+          bool whole = true;
+          for (int o = from; o < from + length; ++o) whole = whole && by_order[o].n >= per;
+          if (!whole) continue;
+          PlayUnit& p = New(per == 1 ? kPlaySingleRun : kPlayPairRun, per == 1 ? kBeatSingleRun : kBeatPairRun,
+                            uint32_t(from));
+          for (int o = from; o < from + length; ++o) Take(p, by_order[o], per);
         }
     for (int cards = 3; cards <= 12; ++cards)
       for (int o = 0; o < kOrderCounters; ++o)
-        if (by_order[o].size() >= size_t(cards))
-          add(kPlayGroup, kBeatGroup, uint32_t(cards * 100 + o), first(o, size_t(cards)));
+        if (by_order[o].n >= cards) Take(New(kPlayGroup, kBeatGroup, uint32_t(cards * 100 + o)), by_order[o], cards);
     if (compare.type != 0) {
       // Two groups of three or more, by the higher part and then the lower,
       // before any group of six or more read as two parts.
-      std::vector<std::pair<int32_t, int>> parts;  // count x 100 + order, order
+      int32_t parts[kOrderCounters];  // count x 100 + order
+      int k = 0;
       for (int o = 0; o <= kLevelOrder; ++o)
-        if (by_order[o].size() >= 3) parts.emplace_back(int32_t(by_order[o].size() * 100 + size_t(o)), o);
-      std::sort(parts.begin(), parts.end());
-      for (size_t hi = 1; hi < parts.size(); ++hi)
-        for (size_t lo = 0; lo < hi; ++lo) {
-          std::vector<int32_t> ids = by_order[parts[lo].second];
-          ids.insert(ids.end(), by_order[parts[hi].second].begin(), by_order[parts[hi].second].end());
-          AddBomb(ids, compare);
+        if (by_order[o].n >= 3) parts[k++] = by_order[o].n * 100 + o;
+      std::sort(parts, parts + k);
+      for (int hi = 1; hi < k; ++hi)
+        for (int lo = 0; lo < hi; ++lo) {
+          Cards both = by_order[parts[lo] % 100];
+          for (int i = 0; i < by_order[parts[hi] % 100].n; ++i) both.Add(by_order[parts[hi] % 100].ids[i]);
+          ReadBomb(both, compare);
         }
       for (int o = 0; o <= kLevelOrder; ++o)
-        if (by_order[o].size() >= 6) AddBomb(by_order[o], compare);
+        if (by_order[o].n >= 6) ReadBomb(by_order[o], compare);
     }
     // The grouped cards: the 5-10-Ks in hand order, the joker pairs.
-    std::vector<int32_t> fives, tens, kings;
-    for (int32_t id : hand) {
-      if (id < 0 || id >= kCardTotal) continue;
-      const int32_t face = GetCardFaceValue(id, 0);
-      if (face == 4) fives.push_back(id);
-      else if (face == 9) tens.push_back(id);
-      else if (face == 12) kings.push_back(id);
-    }
     for (bool same : {false, true}) {
-      for (int32_t a : fives)
-        for (int32_t b : tens)
-          for (int32_t c : kings) {
-            const int32_t suit = GetCardSuit(a, 0);
-            if ((suit == GetCardSuit(b, 0) && suit == GetCardSuit(c, 0)) != same) continue;
-            if (same) add(kPlaySameSuit510K, kBeatSameSuit510K, SuitValue(suit), {a, b, c});
-            else add(kPlayMixed510K, kBeatMixed510K, kMixed510KValue, {a, b, c});
+      for (int a = 0; a < fives.n; ++a)
+        for (int b = 0; b < tens.n; ++b)
+          for (int c = 0; c < kings.n; ++c) {
+            const int32_t suit = GetCardSuit(fives.ids[a], 0);
+            if ((suit == GetCardSuit(tens.ids[b], 0) && suit == GetCardSuit(kings.ids[c], 0)) != same) continue;
+            PlayUnit& p = same ? New(kPlaySameSuit510K, kBeatSameSuit510K, SuitValue(suit))
+                               : New(kPlayMixed510K, kBeatMixed510K, kMixed510KValue);
+            p.ids[0] = fives.ids[a];
+            p.ids[1] = tens.ids[b];
+            p.ids[2] = kings.ids[c];
+            p.count = 3;
           }
       if (!same)
         for (int o : {kSmallJokerOrder, kBigJokerOrder})
-          if (by_order[o].size() == 2) add(kPlayJokerPair, kBeatJokerPair, uint32_t(o), first(o, 2));
+          if (by_order[o].n == 2) Take(New(kPlayJokerPair, kBeatJokerPair, uint32_t(o)), by_order[o], 2);
     }
     for (const PlayUnit& p : plays_) {
       CandidateList one{};
@@ -288,6 +273,29 @@ class PlainHint {
   }
 
  private:
+  // Cards in hand order.
+  struct Cards {
+    int32_t ids[kHandMax];
+    int n = 0;
+    void Add(int32_t id) {
+      if (n < kHandMax) ids[n++] = id;
+    }
+  };
+  PlayUnit& New(uint32_t type, uint32_t mask, uint32_t value) {
+    PlayUnit& p = plays_.emplace_back();
+    p.type = type;
+    p.mask = mask;
+    p.value = value;
+    p.count = 0;
+    std::fill(std::begin(p.ids), std::end(p.ids), -1);
+    return p;
+  }
+  // The first `n` cards of an order onto the play, sorted among themselves.
+  static void Take(PlayUnit& p, const Cards& cards, int n) {
+    std::copy(cards.ids, cards.ids + n, p.ids + p.count);
+    std::sort(p.ids + p.count, p.ids + p.count + n);
+    p.count += n;
+  }
   static uint32_t SuitValue(int32_t suit) {
     switch (suit) {
       case 1: return 10001;
@@ -297,9 +305,9 @@ class PlainHint {
       default: return 0;
     }
   }
-  void AddBomb(const std::vector<int32_t>& ids, const PlayUnit& compare) {
+  void ReadBomb(const Cards& cards, const PlayUnit& compare) {
     CandidateList read{};
-    if (table_.FindHintPlays(0, ids.data(), int(ids.size()), &read, compare, kPlayBomb)) plays_.push_back(read.units[0]);
+    if (table_.FindHintPlays(0, cards.ids, cards.n, &read, compare, kPlayBomb)) plays_.push_back(read.units[0]);
   }
 
   CGameTable& table_;
