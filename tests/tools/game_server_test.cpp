@@ -588,6 +588,9 @@ TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
         EXPECT_EQ(Word(r.body, 61), 731) << "the own record at chair 0";
         p.SetSeat(Word(r.body, 2), 0);
       }
+    // Each chair's record counts the match's games played before this one.
+    for (int chair = 0; chair < 4; ++chair)
+      EXPECT_EQ(Word(p.Last(211150)->body, 61 + 72 * chair + 52), game - 1) << "chair " << chair;
     ASSERT_TRUE(PlayToResult(inbox, {&p}));
     ASSERT_TRUE(p.Until([&] { return p.Count(211170) == game; }, kWait));
     if (game == 1) {

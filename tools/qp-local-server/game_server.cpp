@@ -633,6 +633,11 @@ std::string GameServer::MatchPlayers(ServerTable& t) {
   proto::PutText(head.rule_name, "定局积分");
   proto::PutText(head.rule_text, "每局积分累计，" + std::to_string(settings_.match_games) + "局后按积分排名");
   std::string body = proto::RecordBytes(head);
+  // The table's players are at the same game of the match: the client's count is theirs.
+  int32_t played = 0;
+  for (int chair = 0; chair < 4; ++chair)
+    if (const TableSeat& s = t.seat(chair); s.kind == TableSeat::Kind::kClient)
+      if (const Client* c = FindClient(s.session)) played = std::max(played, c->match_played);
   for (int chair = 0; chair < 4; ++chair) {
     const TableSeat& s = t.seat(chair);
     ResultRecord r{};
@@ -644,6 +649,7 @@ std::string GameServer::MatchPlayers(ServerTable& t) {
     }
     r.match_score = match_scores_[s.user_id];
     r.match_silver = t.ChairSilver(chair);
+    r.games_played = played;
     body += proto::RecordBytes(r);
   }
   return body;
