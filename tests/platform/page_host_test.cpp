@@ -540,6 +540,51 @@ TEST(PageHostMessages, ACallOverTheLimitIsRefusedAloneAndItsPageFails) {
   Api().view_free(view);
 }
 
+// A frame holds its kind byte and the body: the longest body that goes is one
+// byte short of the largest frame. One a byte longer is refused alone, as the
+// host would drop the channel for its frame, and what follows still goes.
+TEST(PageHostMessages, TheLongestBodyThatGoesLeavesRoomForTheKindByte) {
+  FakeHost fake;
+  RemoteEngine engine(fake.program, 0);
+  Seen seen;
+  QpPageView* view = engine.ViewNew(&seen.events);
+  const std::string base = "http://base/";
+  // The view's id and the counts of the page and its address.
+  const size_t fixed = 4 + 4 + 4 + base.size();
+  plat::page_host::Channel host(dup(fake.host));
+  // The first page or address the host is sent.
+  auto next_load = [&] {
+    Message m;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      while (host.Take(&m))
+        if (m.kind == kLoadHtml || m.kind == kLoad) return m;
+      if (!host.Receive(100)) break;
+    }
+    return Message{};
+  };
+  Message heard;
+  std::thread reader([&] { heard = next_load(); });
+  Api().load_html(view, std::string(kMaxFrame - 1 - fixed, 'x').c_str(), base.c_str());
+  reader.join();
+  EXPECT_EQ(heard.kind, kLoadHtml) << host.Why();
+  EXPECT_EQ(heard.body.size(), kMaxFrame - 1);
+  EXPECT_TRUE(host.Open()) << host.Why();
+
+  testing::internal::CaptureStderr();
+  Api().load_html(view, std::string(kMaxFrame - fixed, 'x').c_str(), base.c_str());
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("over the page host's limit"), std::string::npos) << log;
+  Api().load(view, "http://a/", "");
+  heard = next_load();
+  EXPECT_EQ(heard.kind, kLoad) << "the host was sent a frame over its limit: " << host.Why();
+  EXPECT_TRUE(host.Open()) << host.Why();
+  EXPECT_TRUE(engine.Alive());
+  ASSERT_TRUE(Drive(engine, [&] { return !seen.failed.empty(); }, 5000));
+  EXPECT_EQ(seen.failed, std::vector<std::string>{base});
+  Api().view_free(view);
+}
+
 // An end reads ahead of what it has taken no more than its bound, however
 // much the other end sends; what is left comes with the next reads.
 TEST(PageHostChannel, ItReadsAheadNoMoreThanItsBound) {

@@ -347,6 +347,37 @@ TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
   }
 }
 
+// A signal while the program starts (connecting, the wait tip up), before
+// its main window exists: the UI thread's loop is told to end, and ends as
+// soon as the start-up is through, instead of the grace of the signal ending
+// the process with nothing written.
+class StartingApp : public CGameFrameApp {
+ public:
+  StartingApp() : CGameFrameApp("wvbn", 21264, 4, 0) {}
+  bool told = false;
+  int GetChairCount() override { return 4; }
+  bool InitInstance() override {
+    // From the signal watcher's thread, as the signal comes.
+    std::thread([this] { EndOnSignal(); }).join();
+    plat::Msg m;
+    told = plat::PeekMessage(m, plat::PeekMode::kNoRemove) && m.message == plat::WM_QUIT;
+    // Run only on a loop that was told: one that was not would never end.
+    return told;
+  }
+};
+
+TEST(EndOnSignal, BeforeTheMainWindowExistsTheLoopIsToldToEnd) {
+  ScopedEnv null_display("QP_DISPLAY", "null");
+  StartingApp app;
+  ASSERT_EQ(plat::GetApplication(), &app);
+  char name[] = "wvbn";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(plat::RunApplication(1, argv), 0);
+  EXPECT_TRUE(app.told) << "the loop of the UI thread was not told to end";
+  EXPECT_TRUE(app.IsEndingOnSignal());
+  EXPECT_EQ(app.GetMainWindowHandle(), 0u);
+}
+
 TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFolder) {
   TempDir program, data;
   (void)plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://p\r\n");
