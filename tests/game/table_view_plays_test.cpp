@@ -473,7 +473,7 @@ TEST_F(TablePlaysTest, HintsRaiseTheWholeHandPassWhenNothingBeatsAndWaitWhileLea
   Hand({Card(kThree, 0), Card(kFour, 0), SmallJoker()});
   Send(CMD_HINT);
   ASSERT_EQ(Connect().passes.size(), 1u);
-  EXPECT_EQ(Connect().passes[0].nextChair, 3);
+  EXPECT_EQ(Connect().passes[0].last_chair, 3);
 }
 
 TEST_F(TablePlaysTest, GroupedFiveTenKingIsOfferedAndAcceptedThoughItSplitsAGroup) {
@@ -705,8 +705,15 @@ TEST_F(PlaysAgainstTableTest, EveryPlayTheViewSendsIsOneTheTableTakes) {
   Sync();
   Send(CMD_HINT);
   ASSERT_EQ(Connect().passes.size(), 1u);
-  PassRecord p = Connect().passes[0];
-  EXPECT_EQ(p.nextChair, 3);
+  const proto::PassRequest& sent = Connect().passes[0];
+  EXPECT_EQ(sent.last_chair, 3);
+  // The server's rules take it as they read the request.
+  PassRecord p{};
+  p.userId = sent.user_id;
+  p.roomId = sent.room_id;
+  p.chair = sent.chair;
+  p.tableNumber = sent.table_number;
+  p.nextChair = sent.last_chair;
   ASSERT_EQ(table_.IsThrowAllowed(&p), 1);
   table_.OnPass(&p);
   EXPECT_EQ(table_.GetCurrentChair(), 3);

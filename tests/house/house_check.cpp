@@ -178,6 +178,7 @@ const std::map<std::string, std::string> kPlatformOnlyAllowed = {
     {"tests/net/qrx_socket_test.cpp", "reads back the keep-alive options the connection set on its socket"},
     {"tests/tools/hall_process.h", "starts the stand-in programs the tests drive"},
     {"tests/game/share_picture_test.cpp", "decodes the shared picture with the reference decoder"},
+    {"fuzz/fuzz_page_host_", "stand on the other end of the page host's socket pair"},
 };
 
 std::string Rel(const fs::path& p, const fs::path& root) {
