@@ -420,6 +420,8 @@ void ServeProgram() {
       g_queued.pop_front();
       if (HandleOrFail(m)) RunFrees();
     }
+    // A message that made no sense, or a wait that found the socket's end.
+    if (!channel.Open()) break;
     if (g_started) TakePictures();
     QpPollFd engine[kMaxLoopFds];
     int count = 0, timeout = -1;
