@@ -840,12 +840,12 @@ void GameServer::Throw(Exchange& x) {
 }
 
 void GameServer::Pass(Exchange& x) {
-  PassRecord r{};
+  proto::PassRequest r{};
   if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short pass record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kReplyNoObject, "not seated");
-  if (r.userId != c->user_id || r.chair != c->chair || r.tableNumber != c->table)
+  if (r.user_id != c->user_id || r.chair != c->chair || r.table_number != c->table)
     return x.Refuse(kReplyBadArgument, "not the own seat");
   if (!t->CheckPass(c->chair)) return x.Refuse(kReplyFailed, "pass refused");
   x.Answer(kReplyDone);
