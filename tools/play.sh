@@ -59,7 +59,10 @@ trap 'exit 129' HUP
 # The hall's replay player: the client itself, given the file, finding the
 # hall's folder (its pictures, its replays) through the hall's shared ini.
 mkdir -p "$DIST/hall"
-printf '#!/bin/sh\nQP_SYSTEM_FOLDER="%s/hall/system/" exec "%s/wvbn" "$@"\n' "$DIST" "$DIST" > "$DIST/hall/Replayer.exe"
+# Each path in single quotes, whatever it holds (spaces, quotes, Chinese).
+quoted() { local q="'\\''"; printf "'%s'" "${1//\'/$q}"; }
+printf '#!/bin/sh\nQP_SYSTEM_FOLDER=%s exec %s "$@"\n' "$(quoted "$DIST/hall/system/")" "$(quoted "$DIST/wvbn")" \
+  > "$DIST/hall/Replayer.exe"
 chmod 755 "$DIST/hall/Replayer.exe"
 
 # The server plays: robots take the free chairs a moment after the user sits.
@@ -131,7 +134,7 @@ HALL_PID=
 NEW=$(find "$REPLAYS" -name '*.qprep' -newer "$WORK/started" 2>/dev/null | sort || true)
 if [ -n "$NEW" ]; then
   echo "play: replays recorded:"
-  printf '  %s\n' $NEW
+  while IFS= read -r f; do printf '  %s\n' "$f"; done <<< "$NEW"
 else
   echo "play: no game was finished, so no replay was recorded"
 fi
