@@ -69,7 +69,7 @@ TEST(Application, RunsOnTheUiThreadWhileTheMainThreadServesTheDisplay) {
   EXPECT_EQ(app.display_thread, GetCurrentThreadId());
   EXPECT_EQ(app.backend_name, "null");
   EXPECT_EQ(app.surface_pixels, 12u);
-  EXPECT_EQ(app.args(), (std::vector<std::string>{"wvbn", "-x", "/tmp/九鸦翎 程序/a.qprep"})) << "the program's GBK";
+  EXPECT_EQ(app.args(), (std::vector<std::string>{"wvbn", "-x", "/tmp/九鸦翎 程序/a.qprep"})) << "GBK, as every text";
   EXPECT_EQ(GetDisplayService(), nullptr);
 }
 

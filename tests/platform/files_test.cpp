@@ -136,7 +136,9 @@ TEST(Files, AFolderNamedInChineseWithASpaceIsTheOneOnDisk) {
   EXPECT_EQ(plat::ReadWholeFile(folder + "a.txt").value_or(""), "text");
   EXPECT_TRUE(plat::AppendToFile(folder + "a.txt", "!"));
   EXPECT_EQ(plat::FileSize(folder + "a.txt").value_or(0), 5u);
-  { std::FILE* f = std::fopen((on_disk + "\xE8\xAE\xBE\xE7\xBD\xAE.ini").c_str(), "w"); ASSERT_TRUE(f); std::fclose(f); }
+  std::FILE* made = std::fopen((on_disk + "\xE8\xAE\xBE\xE7\xBD\xAE.ini").c_str(), "w");  // "设置.ini"
+  ASSERT_TRUE(made);
+  std::fclose(made);
   const std::vector<plat::FoundFile> found = plat::FindFiles(folder + "*.ini");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "设置.ini") << "a name found is the program's text";
@@ -146,9 +148,10 @@ TEST(Files, AFolderNamedInChineseWithASpaceIsTheOneOnDisk) {
   EXPECT_TRUE(plat::RemoveFile(folder + "b.txt"));
 
   // Settings.
-  ASSERT_TRUE(plat::WritePrivateProfileString("SKIN", "Path", (folder + "skins\\skin.ini").c_str(), folder + "wvbn.ini"));
+  const std::string skin_ini = folder + "skins\\skin.ini";
+  ASSERT_TRUE(plat::WritePrivateProfileString("SKIN", "Path", skin_ini.c_str(), folder + "wvbn.ini"));
   EXPECT_TRUE(std::filesystem::is_regular_file(on_disk + "wvbn.ini"));
-  EXPECT_EQ(plat::GetProfileText("SKIN", "Path", "", folder + "wvbn.ini"), folder + "skins\\skin.ini");
+  EXPECT_EQ(plat::GetProfileText("SKIN", "Path", "", folder + "wvbn.ini"), skin_ini);
   EXPECT_EQ(plat::ReadWholeFile(folder + "wvbn.ini").value_or("").find(on_disk), std::string::npos)
       << "the ini holds the program's text, not the disk's";
 }

@@ -108,7 +108,9 @@ UserStore::Users UserStore::Load() const {
     else
       ++bad;
   }
-  if (bad) std::fprintf(stderr, "user store %s: %d lines that are not users were skipped\n", plat::ToNativePath(path_).c_str(), bad);
+  if (bad)
+    std::fprintf(stderr, "user store %s: %d lines that are not users were skipped\n", plat::ToNativePath(path_).c_str(),
+                 bad);
   return users;
 }
 

@@ -19,8 +19,8 @@ std::string Gbk(const fs::path& path) { return plat::FromNativePath(path.string(
 std::string LayOut(const fs::path& root) {
   std::error_code ec;
   const fs::path build = root / "build", dist = build / "dist";
-  for (const fs::path& p : {root / "tools", build / "app", build / "tools/qp-local-server", build / "tools/qp-local-hall",
-                            dist / "server", dist / "hall/Share/Image"})
+  for (const fs::path& p : {root / "tools", build / "app", build / "tools/qp-local-server",
+                            build / "tools/qp-local-hall", dist / "server", dist / "hall/Share/Image"})
     fs::create_directories(p, ec);
   // Macros hold the program's text (GBK) of the build's paths.
   const auto built = [](const char* path) { return fs::path(plat::ToNativePath(path)); };
