@@ -50,6 +50,7 @@
 #include "platform/files/files.h"
 #include "platform/files/secrets.h"
 #include "platform/text/text_codec.h"
+#include "sanitizer_options.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 
@@ -138,7 +139,7 @@ class HostileServerTest : public ::testing::Test {
                                  // The lines it shows, on its output; it clicks nothing itself.
                                  "QP_AUTO_GAME=" + work_.File("shot.jpg"), "QP_AUTO_GAME_CLICKS=1",
                                  "QP_AUTO_GAME_ACTIONS=observe",
-                                 std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                                 qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
         hall_log_);
     ASSERT_TRUE(hall_->started());
     // Seated: the version check, then the table entry, answered.
@@ -536,7 +537,7 @@ class HostileReplayTest : public ::testing::Test {
                          "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + work_.File("replay.jpg"),
                          "QP_AUTO_GAME_ACTIONS=observe", "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
                          "QP_HALL_LINK_DIR=" + work_.File("link"),
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                         log);
     EXPECT_TRUE(client.started());
     const std::optional<int> status = client.Wait(std::chrono::seconds(90));

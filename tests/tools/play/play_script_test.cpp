@@ -3,6 +3,7 @@
 // program, the hall and the server where that folder is, under its own name.
 #include "platform/files/ini_file.h"
 #include "play_fixture.h"
+#include "sanitizer_options.h"
 
 namespace {
 using namespace play_test;
@@ -66,7 +67,7 @@ TEST(PlayScript, AGameFromAFolderNamedInChineseWithASpaceKeepsEveryFileThere) {
   Child play({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "bash", (root / "tools/play.sh").string(),
               build.string()},
              {"XDG_DATA_HOME=" + work.File("data"), "QP_HALL_LINK_DIR=" + work.File("link"),
-              std::string("LSAN_OPTIONS=suppressions=") + plat::ToNativePath(QP_LSAN_SUPPRESSIONS)},
+              qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
              out);
   ASSERT_TRUE(play.started());
   const std::optional<int> status = play.Wait(kGameWait);
