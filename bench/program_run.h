@@ -27,10 +27,8 @@ namespace fs = std::filesystem;
 
 // The build's paths are literals, so the program's text (GBK); the system
 // takes them as the disk names them.
-inline const std::string kWvbnBin = plat::ToNativePath(QP_WVBN_BIN);
 inline const std::string kServerBin = plat::ToNativePath(QP_SERVER_BIN);
 inline const std::string kHallBin = plat::ToNativePath(QP_HALL_BIN);
-inline const std::string kSkinDist = plat::ToNativePath(QP_SKIN_DIST);
 
 using Child = ChildProcess;
 
@@ -132,7 +130,7 @@ inline Usage UsageOf(pid_t pid) {
 inline bool PrepareFolder(const fs::path& work, const char* who) {
   std::error_code ec;
   fs::remove_all(work, ec);
-  const std::string error = qp_test::AssembleProgramFolder(work.string(), kWvbnBin, kSkinDist);
+  const std::string error = qp_test::AssembleProgramFolder(work.string(), QP_WVBN_BIN, QP_SKIN_DIST);
   if (!error.empty()) std::fprintf(stderr, "%s: %s\n", who, error.c_str());
   return error.empty();
 }

@@ -124,7 +124,7 @@ TEST(LocalHallProgram, HelpAndBadArguments) {
       {{"--client", "x", "--secrets", dir.File("missing.ini")}, 1},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv = {QP_LOCAL_HALL_BIN};
+    std::vector<std::string> argv = {plat::ToNativePath(QP_LOCAL_HALL_BIN)};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     argv.push_back("--hall-folder");
     argv.push_back(dir.File("hall"));
@@ -140,7 +140,7 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   std::string out = dir.File("hall.out");
   int status = RunHall(QP_LOCAL_HALL_BIN,
-                       {"--client", QP_TEST_FRAME_CLIENT_BIN, "--secrets", dir.File("secrets.ini"), "--hall-folder",
+                       {"--client", plat::ToNativePath(QP_TEST_FRAME_CLIENT_BIN), "--secrets", dir.File("secrets.ini"), "--hall-folder",
                         dir.File("hall"), "--user", "1001", "--table", "3", "--chair", "1", "--player", "2001:0:甲",
                         "--quit-after", "url"},
                        out, dir.File("link"), dir.path());
