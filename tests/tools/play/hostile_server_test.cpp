@@ -120,7 +120,7 @@ class HostileServerTest : public ::testing::Test {
     ASSERT_EQ(qp_test::AssembleProgramFolder(work_.File("dist"), WVBN_BIN, QP_SKIN_DIST), "");
     server_ = std::make_unique<HostileServer>(qp_test::TestSecrets());
     ASSERT_NE(server_->port(), 0);
-    std::vector<std::string> hall_args{QP_LOCAL_HALL_BIN,
+    std::vector<std::string> hall_args{plat::ToNativePath(QP_LOCAL_HALL_BIN),
                                        "--client",
                                        program_,
                                        "--port",
@@ -481,11 +481,11 @@ class HostileReplayTest : public ::testing::Test {
   void SetUp() override {
     program_ = work_.File("dist/wvbn");
     fs::create_directories(work_.File("dist/hall/system"));
-    fs::copy_file(WVBN_BIN, program_);
+    fs::copy_file(plat::ToNativePath(WVBN_BIN), program_);
     fs::permissions(program_, fs::perms::owner_all);
-    fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
-    if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
-      fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
+    const std::string skins = plat::ToNativePath(QP_SKIN_DIST);
+    fs::create_directory_symlink(skins + "/skins", work_.File("dist/skins"));
+    if (fs::exists(skins + "/wvbn.ini")) fs::copy_file(skins + "/wvbn.ini", work_.File("dist/wvbn.ini"));
   }
 
   struct Step {
