@@ -301,10 +301,8 @@ void CMainGameView::OnLayout() {
     MoveAndRefresh(m_pPassHint, cx, yb + 28);
   }
   if (m_pInfoBox) {
-    const double iw = m_pInfoBox->GetWidth(), ih = m_pInfoBox->GetHeight();
     CGameFrameApp* app = GetApp();
-    const double in = app && app->IsMatchRoom() ? 0 : 10;
-    MoveAndRefresh(m_pInfoBox, l + iw / 2 + in, t + ih / 2 + in);
+    PlaceInfoBox(app && app->IsMatchRoom() ? 0 : 10);
   }
   MoveAndRefresh(m_pResultBox, cx, cy);
   PlaceReplayBoard();

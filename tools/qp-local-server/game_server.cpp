@@ -294,6 +294,12 @@ void GameServer::OnConnected(ServerSession& session) { Connect(session.id()); }
 
 void GameServer::OnDisconnected(ServerSession& session) { Disconnect(session.id()); }
 
+bool GameServer::HoldsPlace(const ServerSession& session) {
+  // At a table, watching one, or in the match room under a user.
+  const Client* c = FindClient(session.id());
+  return c && (c->entered || c->user_id != 0);
+}
+
 void GameServer::OnRequest(ServerSession& session, const ServerRequest& request) {
   HandleRequest(session.id(), request,
                 [&](uint32_t reply_id, const std::string& body) { session.Reply(request, reply_id, body); });
@@ -629,6 +635,11 @@ std::string GameServer::MatchPlayers(ServerTable& t) {
   proto::PutText(head.rule_name, "定局积分");
   proto::PutText(head.rule_text, "每局积分累计，" + std::to_string(settings_.match_games) + "局后按积分排名");
   std::string body = proto::RecordBytes(head);
+  // The table's players are at the same game of the match: the client's count is theirs.
+  int32_t played = 0;
+  for (int chair = 0; chair < 4; ++chair)
+    if (const TableSeat& s = t.seat(chair); s.kind == TableSeat::Kind::kClient)
+      if (const Client* c = FindClient(s.session)) played = std::max(played, c->match_played);
   for (int chair = 0; chair < 4; ++chair) {
     const TableSeat& s = t.seat(chair);
     ResultRecord r{};
@@ -640,6 +651,7 @@ std::string GameServer::MatchPlayers(ServerTable& t) {
     }
     r.match_score = match_scores_[s.user_id];
     r.match_silver = t.ChairSilver(chair);
+    r.games_played = played;
     body += proto::RecordBytes(r);
   }
   return body;
@@ -846,9 +858,11 @@ void GameServer::Leave(Exchange& x, bool checked) {
                                    r.user_id, c->user_id);
     return x.Refuse(kReplyBadArgument, "not the own user");
   }
+  const uint32_t session = c->session;
+  ServerDetail("session %u: user %d leaves table %d", session, c->user_id, c->table);
+  // A client gone as its answer leaves is gone from the table already.
   x.Answer(kReplyDone);
-  ServerDetail("session %u: user %d leaves table %d", c->session, c->user_id, c->table);
-  LeaveTable(*c);
+  if (Client* still = FindClient(session)) LeaveTable(*still);
 }
 
 void GameServer::LeaveTable(Client& c) {
