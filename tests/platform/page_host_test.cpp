@@ -684,7 +684,7 @@ TEST(PageHostChannel, ItReadsAheadNoMoreThanItsBound) {
 class FakeEngineHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_ = RemoteEngine::Spawn(plat::page_engine::HostPath(), QP_FAKE_PAGE_ENGINE);
+    engine_ = RemoteEngine::Spawn(plat::page_engine::HostPath(), plat::ToNativePath(QP_FAKE_PAGE_ENGINE));
     ASSERT_NE(engine_, nullptr);
     const char* why = nullptr;
     ASSERT_TRUE(engine_->Start("", &why)) << (why ? why : "");
@@ -758,7 +758,7 @@ TEST_F(FakeEngineHost, AnAddressTooLongToSendFailsThatPageAlone) {
 TEST(PageHostFromAFakeProgram, ADescriptorFromTheProgramEndsTheHost) {
   FakeHost program;  // its `host` end is the program's side here
   const std::optional<int> pid = plat::SpawnWithDescriptor(
-      {plat::page_engine::HostPath(), QP_FAKE_PAGE_ENGINE, std::to_string(getpid())}, program.program, 3);
+      {plat::page_engine::HostPath(), plat::ToNativePath(QP_FAKE_PAGE_ENGINE), std::to_string(getpid())}, program.program, 3);
   close(program.program);
   ASSERT_TRUE(pid);
   program.Write(Frame(Encode(StartMessage{{}, kChannelVersion, 1, ""})));

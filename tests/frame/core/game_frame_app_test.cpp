@@ -414,7 +414,7 @@ TEST(WritableFiles, AProgramFolderNamedInChineseKeepsItsNameOnDisk) {
   ASSERT_TRUE(std::filesystem::create_directory(native));
   ASSERT_TRUE(plat::WriteWholeFile(program + "wvbn.ini", "[ADVERT]\r\nPay=http://p\r\n"));
   qp_test::ProgramFolderScope folder(program);
-  ASSERT_EQ(plat::ProgramFolder(), native);
+  ASSERT_EQ(plat::ProgramFolder(), program) << "the program's text";
   qp_test::ProgramFolderWritableScope writable(1);
   {
     TestApp app(qp_test::TestSecrets());
@@ -426,9 +426,12 @@ TEST(WritableFiles, AProgramFolderNamedInChineseKeepsItsNameOnDisk) {
     EXPECT_EQ(app.GetGameIniPath(), program + "wvbn.ini");
     EXPECT_EQ(app.GetPayUrl(), "http://p");
     QrxLogInit("Game", 0);
-    QrxLog("a line");
+    QrxLog("a line in %s", app.GetModuleDir().c_str());
     EXPECT_EQ(QrxLogFilePath().rfind(program + "Game", 0), 0u);
     EXPECT_TRUE(std::filesystem::is_regular_file(plat::ToNativePath(QrxLogFilePath())));
+    // The day log is GBK: the folder's name in it reads back as the disk's.
+    const std::string log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
+    EXPECT_NE(log.find("a line in " + program), std::string::npos) << log;
     QrxLogTerm();
   }
   // Nothing went to a folder of a garbled name beside it.

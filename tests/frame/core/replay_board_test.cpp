@@ -384,7 +384,7 @@ TEST_F(ReplayRecordTest, ASavedReplayLoadsFromAPathWithABlankAndChinese) {
   ASSERT_EQ(files.size(), 1u);
 
   // A command line names the file by its GBK path.
-  std::optional<std::string> bytes = plat::ReadWholeFile(folder + "\\" + plat::Utf8ToGbk(files[0].name));
+  std::optional<std::string> bytes = plat::ReadWholeFile(folder + "\\" + files[0].name);
   ASSERT_TRUE(bytes);
   std::string named = dir.path() + "/我的 录像.qprep";
   ASSERT_TRUE(plat::WriteWholeFile(named, *bytes));
