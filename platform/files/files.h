@@ -47,6 +47,7 @@ bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
 [[nodiscard]] std::optional<uint64_t> FileSize(std::string_view path);
 bool RemoveFile(std::string_view path);
+bool RenameFile(std::string_view from, std::string_view to);
 // Creates every missing folder of `path`; true when it exists afterwards.
 [[nodiscard]] bool CreateDirectoryTree(std::string_view path);
 bool RemoveDirectoryTree(std::string_view path);

@@ -130,7 +130,7 @@ TEST_F(GameAppTest, ReplayCommandLines) {
   (void)plat::WriteWholeFile(dir_.File("b.QPREP"), "x");
   (void)plat::WriteWholeFile(dir_.File("c.txt"), "x");
   // The names the recorder gives: the game's title and the date, in GBK here
-  // and in UTF-8 on disk, as a desktop or a shell hands them over.
+  // and in UTF-8 on disk and as a desktop or a shell hands them over.
   const std::string named = dir_.File("九鸦翎_12月18日.qprep");
   (void)plat::WriteWholeFile(named, "x");
   struct Case {
@@ -145,7 +145,8 @@ TEST_F(GameAppTest, ReplayCommandLines) {
       {dir_.File("c.txt"), false, dir_.File("c.txt")},      // kept, but no replay
       {dir_.File("missing.qprep"), false, ""},
       {named, true, named},
-      {"\"" + plat::GbkToUtf8(named) + "\"", true, named},
+      // A desktop's UTF-8 name, as the platform hands the command line over.
+      {"\"" + plat::FromNativePath(plat::GbkToUtf8(named)) + "\"", true, named},
       {"\"7|127.0.0.1|12|0|0|1001|3|1|0|0|t|1|4|0|0\"", false, ""},
       {"", false, ""},
   };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
@@ -306,14 +307,31 @@ TEST_F(TableViewTest, AFigureChangeDuringAGameRedrawsTheBoardButShowsNoFigure) {
   view->GetGameBoardAtSeat(1)->HideFigure();
   const double start_y = view->GetStartButton()->GameObject::GetY();
   app_->SetGamePlaying();
+  // The face as the board draws it, then wiped: only a redraw brings it back.
+  Canvas* face = view->GetGameBoardAtSeat(1)->GetFaceCanvas();
+  ASSERT_NE(face, nullptr);
+  auto pixels = [face] {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < face->GetHeight(); ++y)
+      for (int x = 0; x < face->GetWidth(); ++x) out.push_back(face->GetPixel(x, y));
+    return out;
+  };
+  const std::vector<uint32_t> drawn = pixels();
+  face->Clear();
+  const std::vector<uint32_t> wiped = pixels();
+  ASSERT_NE(drawn, wiped);
   const int32_t body[3] = {1002, 1, 5};
   EngineEvent e{view->GetID(), CMD_TABLE_NOTIFY_PLAYER_STATE, reinterpret_cast<uintptr_t>(body), sizeof(body)};
   view->OnEvent(&e);
+  EXPECT_EQ(pixels(), drawn) << "the board of chair 1 was not redrawn";
   EXPECT_EQ(view->GetGameBoardAtSeat(1)->IsFigureShown(), 0);
   EXPECT_EQ(view->GetStartButton()->GameObject::GetY(), start_y);
-  // A body too short for its chair is dropped.
+  // A body too short for its chair is dropped: no board is redrawn.
+  face->Clear();
   EngineEvent shorter{view->GetID(), CMD_TABLE_NOTIFY_PLAYER_STATE, reinterpret_cast<uintptr_t>(body), 6};
   view->OnEvent(&shorter);
+  EXPECT_EQ(pixels(), wiped) << "a body without its chair redrew a board";
+  EXPECT_EQ(view->GetGameBoardAtSeat(1)->IsFigureShown(), 0);
 }
 
 TEST_F(TableViewTest, EnteringARunningGameRestoresTheHandsRanksAndClock) {

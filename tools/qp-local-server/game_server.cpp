@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 
+#include "platform/files/files.h"
 #include "platform/messages/clock.h"
 #include "platform/text/wire_reader.h"
 #include "rules/game_table.h"
@@ -209,7 +210,8 @@ void GameServer::PublishRoster() {
       const TableSeat& s = t->seat(chair);
       if (s.kind == TableSeat::Kind::kRobot) StoreRobot(s, t->ChairScore(chair), t->ChairSilver(chair));
     }
-  if (!roster_.Write(published_)) ServerLog("cannot write the room's roster in %s", settings_.store_folder.c_str());
+  if (!roster_.Write(published_))
+    ServerLog("cannot write the room's roster in %s", plat::ToNativePath(settings_.store_folder).c_str());
 }
 
 GameServer::Profile& GameServer::LoadProfile(int32_t user_id, const std::string& wire) {
@@ -840,12 +842,12 @@ void GameServer::Throw(Exchange& x) {
 }
 
 void GameServer::Pass(Exchange& x) {
-  PassRecord r{};
+  proto::PassRequest r{};
   if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short pass record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kReplyNoObject, "not seated");
-  if (r.userId != c->user_id || r.chair != c->chair || r.tableNumber != c->table)
+  if (r.user_id != c->user_id || r.chair != c->chair || r.table_number != c->table)
     return x.Refuse(kReplyBadArgument, "not the own seat");
   if (!t->CheckPass(c->chair)) return x.Refuse(kReplyFailed, "pass refused");
   x.Answer(kReplyDone);
