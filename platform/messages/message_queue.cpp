@@ -129,6 +129,11 @@ void MessageQueue::PostQuit(int exit_code) {
   Wake();
 }
 
+void MessageQueue::DiscardQuit() {
+  std::lock_guard<std::mutex> lock(mu_);
+  quit_ = false;
+}
+
 bool MessageQueue::EnqueueSent(const std::shared_ptr<SentMessage>& s) {
   {
     std::lock_guard<std::mutex> lock(mu_);

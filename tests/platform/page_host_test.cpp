@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "own_process.h"
 #include "loopback_http_server.h"
 #include "mapped_library.h"
 #include "platform/system/page_engine.h"
@@ -128,6 +129,8 @@ class PageHostTest : public ::testing::Test {
 };
 
 TEST_F(PageHostTest, TheTableServesPagesPicturesAndScriptsFromTheHost) {
+  // Whether the engine is this process's own is told in a process that never opened it.
+  if (qp_test::RanInOwnProcess(Mapped("libwebkit2gtk"))) return;
   LoopbackHttpServer server(LoopbackHttpServer::BluePage("<a href=\"/x\">x</a>"));
   Seen seen;
   QpPageView* view = View(&seen);
@@ -219,7 +222,7 @@ TEST_F(PageHostTest, AHostThatDiesMidPageTellsItsViewsAndNoCallWaits) {
 
 // The program's own engine: its views fail as an unreachable page, and views made later are notices.
 TEST(PageHostProcess, TheProgramsHostGoneLeavesNoticeViews) {
-  if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine was started before";
+  if (qp_test::RanInOwnProcess(plat::PageEngineTried())) return;
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_TRUE(plat::StartPageEngine(SharedXDisplay()));
   struct Sink : plat::WebViewSink {
@@ -686,7 +689,7 @@ namespace {
 // Once the engine runs, the toolkit's box is the page host's, kept above the
 // program's window; the program waits for the user's answer meanwhile.
 TEST(PageHostProcess, AToolkitBoxIsTheHostsOnceTheEngineRuns) {
-  if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine was started before";
+  if (qp_test::RanInOwnProcess(plat::PageEngineTried())) return;
   if (!PrivateXServer::Installed() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
     GTEST_SKIP() << "Xvfb, xdotool or xprop is not installed";
   ScopedEnv no_driver("SDL_VIDEODRIVER", std::nullopt), display("DISPLAY", SharedXDisplay()),
