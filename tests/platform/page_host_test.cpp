@@ -128,6 +128,45 @@ class PageHostTest : public ::testing::Test {
   std::vector<std::pair<QpPageView*, Seen*>> views_;
 };
 
+// What the host's toolkit says on the error output, which is the program's
+// terminal: nothing, when the user clicks a page.
+class QuietPageHostTest : public PageHostTest {
+ protected:
+  void SetUp() override {
+    // The host writes to the output it was given when it started.
+    testing::internal::CaptureStderr();
+    capturing_ = true;
+    PageHostTest::SetUp();
+  }
+  void TearDown() override {
+    if (capturing_) (void)Said();
+    PageHostTest::TearDown();
+  }
+  std::string Said() {
+    capturing_ = false;
+    return testing::internal::GetCapturedStderr();
+  }
+  bool capturing_ = false;
+};
+
+TEST_F(QuietPageHostTest, AClickOnAPageLeavesNoToolkitWarning) {
+  LoopbackHttpServer server(LoopbackHttpServer::BluePage("<a href=\"/next\">next</a>"));
+  Seen seen;
+  QpPageView* view = View(&seen);
+  const std::string url = "http://" + server.Host() + "/";
+  Api().load(view, url.c_str(), "");
+  EXPECT_TRUE(Until([&] { return !seen.finished.empty(); }));
+  Api().pointer_move(view, 20, 10);
+  Api().pointer_button(view, 20, 10, 1, 1);
+  Api().pointer_button(view, 20, 10, 1, 0);
+  EXPECT_TRUE(Until([&] { return std::count(seen.decided.begin(), seen.decided.end(), url + "next") > 0; }));
+  Free(view);
+  EXPECT_TRUE(engine_->Alive());
+  const std::string said = Said();
+  EXPECT_EQ(said.find("GLib-GObject-WARNING"), std::string::npos) << said;
+  EXPECT_EQ(said.find("invalid cast"), std::string::npos) << said;
+}
+
 TEST_F(PageHostTest, TheTableServesPagesPicturesAndScriptsFromTheHost) {
   // Whether the engine is this process's own is told in a process that never opened it.
   if (qp_test::RanInOwnProcess(Mapped("libwebkit2gtk"))) return;
