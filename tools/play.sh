@@ -69,9 +69,11 @@ mkdir -p "$DIST/server"
 # Its folder also holds the users (names, silver, score, safe boxes) that the
 # hall reads: they are kept from one run to the next.
 [ "$ROOM" = match ] && SERVER_OPTIONS+=(--match)
+# What it says goes to the terminal and to a file, which tells at the end
+# whether a game was finished.
 "$BUILD/tools/qp-local-server/qp-local-server" --port 0 --port-file "$WORK/port" --secrets "$DIST/secrets.ini" \
   --dir "$DIST/server" --page-host-file "$WORK/pages" --https-page-host-file "$WORK/secure-pages" \
-  --page-certificate "$DIST/server/pages.pem" "${SERVER_OPTIONS[@]}" &
+  --page-certificate "$DIST/server/pages.pem" "${SERVER_OPTIONS[@]}" > >(tee "$WORK/server.txt") &
 SERVER_PID=$!
 for _ in $(seq 1 500); do
   if [ -s "$WORK/port" ] && [ -s "$WORK/pages" ] && [ -s "$WORK/secure-pages" ]; then break; fi
@@ -132,6 +134,8 @@ NEW=$(find "$REPLAYS" -name '*.qprep' -newer "$WORK/started" 2>/dev/null | sort 
 if [ -n "$NEW" ]; then
   echo "play: replays recorded:"
   printf '  %s\n' $NEW
+elif grep -q ': game [0-9]* ends' "$WORK/server.txt" 2>/dev/null; then
+  echo "play: a game was finished, but no replay was written; the chat and $DIST/Game$(date +%Y%m%d).log say why"
 else
   echo "play: no game was finished, so no replay was recorded"
 fi

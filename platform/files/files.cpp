@@ -168,6 +168,29 @@ bool WriteWholeFile(std::string_view path, std::string_view data) {
   return ok;
 }
 
+bool OverwriteFileStart(std::string_view path, std::string_view data) {
+  const std::string p = ToNativePath(path);
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0;
+  int error = ok ? 0 : errno;
+  if (ok && static_cast<uint64_t>(st.st_size) < data.size()) {
+    ok = false;
+    error = EFBIG;
+  }
+  if (ok && !WriteAll(fd, data)) {
+    ok = false;
+    error = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) errno = error;
+  return ok;
+}
+
 std::string FileErrorText(int error) {
   switch (error) {
     case ENOSPC: return "磁盘空间不足";

@@ -226,6 +226,37 @@ TEST_F(GameAppTest, SettingsThatCannotBeWrittenAreToldWithTheFileAndWhy) {
   (void)plat::RemoveDirectoryTree(Ini());
 }
 
+// Settings lost at exit, when the window is gone, are told at the next start;
+// a run that saved them, or ended without a word (killed), leaves nothing to tell.
+TEST_F(GameAppTest, SettingsLostAtExitAreToldAtTheNextStart) {
+  const std::string note = Ini() + ".unsaved";
+  {
+    StartUpApp app;
+    app.TellUnsavedSettings();
+    EXPECT_TRUE(app.log.empty());
+    ASSERT_TRUE(plat::FileExists(note)) << "its room is taken at the start";
+    ASSERT_TRUE(plat::CreateDirectoryTree(Ini() + "/inside"));  // a disk that takes nothing more
+    app.EndOnSignal();
+    app.WriteGameSettings();
+    EXPECT_TRUE(app.log.empty()) << "no box while the session ends";
+  }
+  (void)plat::RemoveDirectoryTree(Ini());
+  {
+    StartUpApp app;
+    app.TellUnsavedSettings();
+    ASSERT_EQ(app.log.size(), 1u);
+    EXPECT_EQ(app.log[0], "box " + std::string("上次退出时游戏设置没有保存到" + Ini()).substr(0, 12));
+    app.log.clear();
+    app.TellUnsavedSettings();  // a run killed before its exit: blank
+    EXPECT_TRUE(app.log.empty());
+    app.WriteGameSettings();
+    EXPECT_FALSE(plat::FileExists(note)) << "saved: nothing to tell";
+  }
+  StartUpApp app;
+  app.TellUnsavedSettings();
+  EXPECT_TRUE(app.log.empty());
+}
+
 TEST_F(GameAppTest, TheGamesAnswersWhateverTheRoom) {
   ScopedEnv no_auto_game("QP_AUTO_GAME", std::nullopt);
   StartUpApp app;

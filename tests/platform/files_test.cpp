@@ -83,6 +83,22 @@ TEST(Files, StaleWriteLeftoversGoAway) {
   EXPECT_EQ(plat::RemoveStaleWriteLeftovers(dir.File("none/"), "*.ini", 60), 0);
 }
 
+// A write over a file's start stays in the room the file has: it never
+// grows the file nor makes one.
+TEST(Files, AnOverwriteStaysInTheFilesOwnRoom) {
+  TempDir dir;
+  const std::string note = dir.File("note");
+  ASSERT_TRUE(plat::WriteWholeFile(note, std::string(64, '\0')));
+  EXPECT_TRUE(plat::OverwriteFileStart(note, "said"));
+  EXPECT_EQ(plat::ReadWholeFile(note), "said" + std::string(60, '\0'));
+  errno = 0;
+  EXPECT_FALSE(plat::OverwriteFileStart(note, std::string(65, 'x')));
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_EQ(plat::ReadWholeFile(note), "said" + std::string(60, '\0'));
+  EXPECT_FALSE(plat::OverwriteFileStart(dir.File("none"), "x"));
+  EXPECT_FALSE(plat::FileExists(dir.File("none")));
+}
+
 // A write that fails (here past the file size limit, as on a full disk) says
 // why in errno, not what its clean-up did afterwards, and leaves nothing.
 TEST(Files, AFailedWriteKeepsItsReasonAndLeavesNothing) {

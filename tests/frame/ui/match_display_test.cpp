@@ -441,16 +441,14 @@ TEST_F(MatchDisplayTest, TheResultDialogShowsOnceUntilClosed) {
   board_->ShowMatchResult(result.data(), result.size());
   EXPECT_TRUE(board_->FindObjectByName("MatchResultExchange")->IsShown());
 
-  // Its own X, clicked: the dialog and its shade go, the program stays.
+  // Its X, clicked: the player's match is over, so the main window is asked to close.
   Draw();
   auto* close = dynamic_cast<Button*>(board_->FindObjectByName("MatchResultClose"));
   ASSERT_NE(close, nullptr);
   ASSERT_TRUE(close->IsShown());
   const size_t calls = services_.calls.size();
   Click(static_cast<int>(close->GetX()), static_cast<int>(close->GetY()));
-  EXPECT_FALSE(board_->GetMatchResultDialog()->IsShown());
-  EXPECT_FALSE(board_->GetMatchResultShade()->IsShown());
-  for (size_t i = calls; i < services_.calls.size(); ++i) EXPECT_NE(services_.calls[i], "Close");
+  EXPECT_EQ(std::count(services_.calls.begin() + static_cast<std::ptrdiff_t>(calls), services_.calls.end(), "Close"), 1);
   board_->ShowMatchResult(result.data(), result.size());
   EXPECT_FALSE(board_->FindObjectByName("MatchResultAward")->IsShown());
 
