@@ -166,6 +166,11 @@ struct QpPageView {
   void Focus() {
     if (focused || !window) return;
     focused = true;
+    // The page's window has no mnemonics of GTK's (a page's access keys are
+    // the engine's own). With a modifier for them, GTK asks the pointer's
+    // state at the window's focus-in of its X window, which an off-screen
+    // window does not have: a GLib warning on the terminal at the first click.
+    gtk_window_set_mnemonic_modifier(GTK_WINDOW(window), GdkModifierType(0));
     GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
     e->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
     e->focus_change.send_event = TRUE;
@@ -394,11 +399,6 @@ QpPageView* ViewNew(const QpPageViewEvents* events) {
   webkit_settings_set_enable_webrtc(settings, FALSE);
   webkit_settings_set_enable_encrypted_media(settings, FALSE);
   gtk_container_add(GTK_CONTAINER(d->window), d->widget);
-  // The page's window has no mnemonics of GTK's (a page's access keys are
-  // the engine's own). With a modifier for them, GTK asks the pointer's
-  // state at each focus-in of the window's X window, which an off-screen
-  // window does not have: a GLib warning on the terminal at the first click.
-  gtk_window_set_mnemonic_modifier(GTK_WINDOW(d->window), GdkModifierType(0));
   g_signal_connect(d->window, "damage-event", G_CALLBACK(QpPageView::OnDamage), d);
   g_signal_connect(d->view, "decide-policy", G_CALLBACK(QpPageView::OnDecidePolicy), d);
   g_signal_connect(d->view, "load-changed", G_CALLBACK(QpPageView::OnLoadChanged), d);
