@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
   zbar-tools busybox
   xvfb xdotool x11-apps x11-utils openbox metacity icewm xdg-utils microsocks perl
-  libwebkit2gtk-4.1-dev libglib2.0-dev dbus-daemon
+  libwebkit2gtk-4.1-dev libglib2.0-dev dbus-daemon libasound2-dev
   libmng-dev libwmf-dev
 )
 

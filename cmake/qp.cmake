@@ -105,7 +105,9 @@ function(qp_test name prefix)
   endif()
   # Helpers shared by several test binaries.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
-  target_compile_definitions(${name} PRIVATE QP_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  # The protocol's description, whose notification tables some tests go through.
+  target_compile_definitions(${name} PRIVATE QP_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+                                             QP_PROTOCOL_DOC="${PROJECT_SOURCE_DIR}/docs/protocol.md")
   if(ARG_COST)
     gtest_discover_tests(${name} TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST PROPERTIES COST ${ARG_COST})
   else()

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -164,6 +165,11 @@ constexpr int kFirstChannels = 16;
 constexpr int kChunkFrames = 1024;
 constexpr Uint32 kIdleCloseMs = 3000;
 
+// ALSA's lines while SDL looks for a device ("cannot find card '0'", eight of
+// them on a machine without one) are no news to the user: the program says
+// once that it has no sound.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 class SdlAudioDevice final : public AudioDevice {
  public:
   ~SdlAudioDevice() override { Free(); }
@@ -171,11 +177,18 @@ class SdlAudioDevice final : public AudioDevice {
   bool Init() override {
     std::lock_guard<std::mutex> lk(m_);
     if (open_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    // A machine without a device has none at the next sound either.
+    if (no_output_) return false;
+    snd_lib_error_set_handler(&QuietAlsa);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      no_output_ = true;
+      return false;
+    }
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
     if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
       Mix_Quit();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      no_output_ = true;
       return false;
     }
     Mix_QuerySpec(&freq_, &format_, &channels_);
@@ -442,6 +455,7 @@ class SdlAudioDevice final : public AudioDevice {
   std::thread closer_;
   bool open_ = false;
   bool output_open_ = false;
+  bool no_output_ = false;  // the first open found no device
   int freq_ = 0, channels_ = 0;
   Uint16 format_ = 0;
   Uint32 last_use_ = 0;  // SDL ticks of the last sound started

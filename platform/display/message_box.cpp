@@ -168,7 +168,9 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
   presenter(request, [pending, caller](int id) {
     if (pending->done.exchange(true)) return;  // answered once only
     pending->result = id;
-    PostThreadMessage(caller, WM_NULL, 0, 0);  // wakes the nested loop
+    // Wakes the nested loop; an answer given at once on the caller's own
+    // thread has no loop to wake, and the message would stay in its queue.
+    if (GetCurrentThreadId() != caller) PostThreadMessage(caller, WM_NULL, 0, 0);
   });
   if (!pending->done) {
     if (!RunModalLoop([&] { return !pending->done.load(); })) return 0;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <poll.h>
 #include <stdlib.h>
@@ -90,6 +91,23 @@ void LeaveFullScreenState(SDL_Window* window) {
   e.xclient.data.l[3] = 1;  // from an application
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
   XFlush(display);
+}
+
+// SDL writes the title's UTF-8 bytes into WM_NAME as a Latin-1 STRING, which a
+// manager or task bar that reads WM_NAME shows as garbage: it is written again
+// in its own encoding, a STRING where Latin-1 holds it, else compound text.
+void SetLegacyTitle(SDL_Window* window, const std::string& utf8) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* display = info.info.x11.display;
+  char* list[] = {const_cast<char*>(utf8.c_str())};
+  XTextProperty text{};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &text) < Success) return;
+  XSetWMName(display, info.info.x11.window, &text);
+  XFree(text.value);
+  // Another client reading the title next finds it there.
+  XSync(display, False);
 }
 
 // Window surfaces whose words are laid out as B, G, R and A (or unused) bytes.
@@ -292,7 +310,9 @@ void SdlDisplayBackend::DestroySurface(HWND hwnd) {
 bool SdlDisplayBackend::SetTitle(HWND hwnd, std::string_view title) {
   Entry* e = Find(hwnd);
   if (!e) return false;
-  SDL_SetWindowTitle(e->window, GbkToUtf8(title).c_str());
+  const std::string utf8 = GbkToUtf8(title);
+  SDL_SetWindowTitle(e->window, utf8.c_str());
+  SetLegacyTitle(e->window, utf8);
   return true;
 }
 

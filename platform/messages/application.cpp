@@ -47,6 +47,10 @@ Application::Application() {
 Application::~Application() {
   Application* self = this;
   g_app.compare_exchange_strong(self, nullptr);
+  // The main window's end asks its thread's loop to stop; when the
+  // application ended without running one, the next loop of the thread
+  // (another application's, a display's) must not stop at once for it.
+  if (MessageQueue* queue = MessageQueue::CurrentIfAny()) queue->DiscardQuit();
 }
 
 int Application::Run() {

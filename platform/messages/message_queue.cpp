@@ -45,10 +45,16 @@ ThreadTable& Threads() {
 std::atomic<ThreadId> g_next_thread_id{1};
 thread_local ThreadId t_thread_id = 0;
 
+// Set once the thread's queue is gone: objects destroyed after it (the
+// program's statics, on the main thread) find none. Nothing to destroy, so it
+// can be read to the thread's very end.
+thread_local bool t_queue_ended = false;
+
 struct QueueHolder {
   std::shared_ptr<MessageQueue> queue;
   ~QueueHolder() {
     if (queue) queue->Close();
+    t_queue_ended = true;
   }
 };
 thread_local QueueHolder t_queue;
@@ -81,7 +87,7 @@ MessageQueue& MessageQueue::Current() {
   return *t_queue.queue;
 }
 
-MessageQueue* MessageQueue::CurrentIfAny() { return t_queue.queue.get(); }
+MessageQueue* MessageQueue::CurrentIfAny() { return t_queue_ended ? nullptr : t_queue.queue.get(); }
 
 void MessageQueue::SetBeforeTake(void (*hook)()) { g_before_take.store(hook, std::memory_order_release); }
 
@@ -127,6 +133,11 @@ void MessageQueue::PostQuit(int exit_code) {
     quit_code_ = exit_code;
   }
   Wake();
+}
+
+void MessageQueue::DiscardQuit() {
+  std::lock_guard<std::mutex> lock(mu_);
+  quit_ = false;
 }
 
 bool MessageQueue::EnqueueSent(const std::shared_ptr<SentMessage>& s) {

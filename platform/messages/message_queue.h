@@ -94,6 +94,8 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
 
   // The rest is for the owning thread only.
   void PostQuit(int exit_code);
+  // Drops a quit no loop has taken: it was meant for a loop that never ran.
+  void DiscardQuit();
   // 1 with a message, 0 with WM_QUIT.
   int Get(Msg& out);
   bool Peek(Msg& out, PeekMode mode);

@@ -166,6 +166,11 @@ struct QpPageView {
   void Focus() {
     if (focused || !window) return;
     focused = true;
+    // The page's window has no mnemonics of GTK's (a page's access keys are
+    // the engine's own). With a modifier for them, GTK asks the pointer's
+    // state at the window's focus-in of its X window, which an off-screen
+    // window does not have: a GLib warning on the terminal at the first click.
+    gtk_window_set_mnemonic_modifier(GTK_WINDOW(window), GdkModifierType(0));
     GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
     e->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
     e->focus_change.send_event = TRUE;

@@ -165,6 +165,11 @@ std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std:
 }
 
 std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out, unsigned long parent) {
+  return RunCapturingOutput(argv, out, parent, {});
+}
+
+std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out, unsigned long parent,
+                                      const std::vector<std::string>& extra_env) {
   if (out) out->clear();
   if (argv.empty() || argv[0].empty()) return std::nullopt;
   std::vector<char*> args;
@@ -173,13 +178,18 @@ std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std:
     args.push_back(const_cast<char*>(a.c_str()));
   }
   args.push_back(nullptr);
+  // The extra settings first: the first of two entries of a name is the one read.
+  std::vector<char*> env;
+  for (const std::string& e : extra_env) env.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(nullptr);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   pid_t pid = 0;
-  const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (err != 0) {
@@ -210,6 +220,17 @@ std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std:
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
+std::vector<std::string> DesktopChooserEnvironment() {
+  // The dialog's own choice stands.
+  if (const char* backend = std::getenv("GSETTINGS_BACKEND"); backend && *backend) return {};
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return {};
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    struct stat bus {};
+    if (stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode)) return {};
+  }
+  return {"GSETTINGS_BACKEND=memory"};
+}
+
 std::optional<std::string> ChooseFileWithDesktop(const FileChooserRequest& request,
                                                  const std::vector<std::string>& programs) {
   if (!InDesktopSession()) return std::nullopt;
@@ -218,7 +239,8 @@ std::optional<std::string> ChooseFileWithDesktop(const FileChooserRequest& reque
   const std::string program = FindDesktopChooser(programs);
   if (program.empty()) return std::nullopt;
   std::string out;
-  const std::optional<int> status = RunCapturingOutput(DesktopChooserCommand(program, request), &out, request.parent);
+  const std::optional<int> status =
+      RunCapturingOutput(DesktopChooserCommand(program, request), &out, request.parent, DesktopChooserEnvironment());
   if (!status) return std::nullopt;
   // Both programs answer 0 with the path on a line, 1 when the user cancelled.
   if (*status != 0) return std::string();

@@ -38,5 +38,14 @@ std::optional<std::string> ChooseFileWithDesktop(const FileChooserRequest& reque
 std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out);
 // The same, the program's window kept above the X11 window `parent` once it shows (0: none).
 std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out, unsigned long parent);
+// The same, with `extra_env` ("NAME=value") over the program's environment.
+std::optional<int> RunCapturingOutput(const std::vector<std::string>& argv, std::string* out, unsigned long parent,
+                                      const std::vector<std::string>& extra_env);
+
+// What the dialog program's environment gains: a GTK dialog keeps its
+// settings (its last folder, its size) through dconf, which needs the
+// session bus; without one each change is a dconf warning on the terminal,
+// so they are kept in memory instead.
+std::vector<std::string> DesktopChooserEnvironment();
 
 }  // namespace plat

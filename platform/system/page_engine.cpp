@@ -223,6 +223,8 @@ bool StartPageEngine(const std::string& display) {
 
 bool PageEngineRunning() { return State().running; }
 
+bool PageEngineTried() { return State().tried; }
+
 int PageEngineProcess() { return State().host && State().host->Alive() ? State().host->Pid() : 0; }
 
 std::unique_ptr<WebView> CreatePageView() {

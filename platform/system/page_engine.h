@@ -25,6 +25,8 @@ namespace plat {
 // SDL's video driver is offscreen or dummy (there is no screen then).
 bool StartPageEngine(const std::string& display = {});
 bool PageEngineRunning();
+// Whether a start was tried in this process (it is not tried again).
+bool PageEngineTried();
 // The process the engine runs in (its page host), 0 while there is none.
 int PageEngineProcess();
 

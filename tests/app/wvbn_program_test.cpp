@@ -39,9 +39,13 @@ class ProgramFolder {
   TempDir dir_;
 };
 
+// What the system libraries leave at exit (with an X display the session
+// bus's), as the play tests take it: never the program's own.
+constexpr const char* kLeftovers = "LSAN_OPTIONS=suppressions=" QP_LSAN_SUPPRESSIONS;
+
 std::vector<std::string> Argv(const ProgramFolder& folder, int port) {
   // env(1) so the child gets the drivers it is to use, whatever the test's own are.
-  return {"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "QP_DISPLAY=sdl",
+  return {"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "QP_DISPLAY=sdl", kLeftovers,
           "XDG_DATA_HOME=" + folder.DataHome(), folder.Exe(),
           "\"7|127.0.0.1|12|0|0|1001|3|1|0|0|wvbn test|" + std::to_string(port) + "|4|0|0\""};
 }
@@ -76,7 +80,7 @@ TEST(WvbnProgram, AReplayFileOnTheCommandLineStartsOfflineWithoutAServer) {
   ProgramFolder folder(qp_test::TestSecrets());
   std::string replay = folder.dir().File("game one.qprep");
   (void)plat::WriteWholeFile(replay, "replay");
-  auto pid = plat::SpawnProcess({"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+  auto pid = plat::SpawnProcess({"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", kLeftovers,
                                  "QP_DISPLAY=sdl", "XDG_DATA_HOME=" + folder.DataHome(), folder.Exe(), replay});
   ASSERT_TRUE(pid);
   const bool open = qp_test::WaitUntil([&] { return folder.FrameLog().find("GameCore Start") != std::string::npos; },
@@ -101,7 +105,8 @@ TEST(WvbnProgram, EndsWithAFailureWhenTheServerRefusesTheVersion) {
 // The hall stand-in starts the program; what the hall saw, as it prints it.
 std::string RunUnderHall(const ProgramFolder& folder, int port, const char* quit_after) {
   std::string out = folder.dir().File("hall.txt");
-  std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy QP_DISPLAY=sdl XDG_DATA_HOME='" +
+  std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy QP_DISPLAY=sdl "
+                        "LSAN_OPTIONS='suppressions=" QP_LSAN_SUPPRESSIONS "' XDG_DATA_HOME='" +
                         folder.DataHome() + "' '" +
                         std::string(QP_LOCAL_HALL_BIN) + "' --client '" + folder.Exe() + "' --port " +
                         std::to_string(port) + " --quit-after " + quit_after + " > '" + out + "' 2>&1";

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "own_process.h"
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
@@ -487,6 +488,8 @@ TEST_F(ExchangeTest, TheButtonOpensClosesAndOpensAgain) {
 class ExchangePageTest : public ExchangeTest {
  protected:
   void SetUp() override {
+    // The engine starts once in a process, on the display it is first given.
+    if ((apart_ = qp_test::RanInOwnProcess(plat::PageEngineTried()))) return;
     if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     ExchangeTest::SetUp();
     if (HasFatalFailure()) return;
@@ -498,9 +501,11 @@ class ExchangePageTest : public ExchangeTest {
                                      EncodeAllowListRecord("qipingzhan.com", key) +
                                          EncodeAllowListRecord("127.0.0.1", key)));
   }
+  bool apart_ = false;  // run, and judged, in a process of its own
 };
 
 TEST_F(ExchangePageTest, ThePageShowsInTheDialogAndItsCloseLinkClosesIt) {
+  if (apart_) return;
   LoopbackHttpServer server(LoopbackHttpServer::Answer(
       200,
       "<html><head><meta charset=\"gbk\"><style>body{margin:0;background:#3080e0}"
@@ -572,8 +577,9 @@ class SigningHallApp : public TestGameApp {
 class SignedPageTest : public ExchangeTest {
  protected:
   void SetUp() override {
+    // The engine reads the local pages' certificate when it starts.
+    if ((apart_ = qp_test::RanInOwnProcess(plat::PageEngineTried()))) return;
     if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine already runs in this process";
     ExchangeTest::SetUp();
     if (HasFatalFailure()) return;
     CExchangeActDlg::SetDefaultViewFactory(nullptr);
@@ -606,9 +612,11 @@ class SignedPageTest : public ExchangeTest {
   }
   PageServer secure_, plain_;
   std::optional<ScopedEnv> certificate_;
+  bool apart_ = false;  // run, and judged, in a process of its own
 };
 
 TEST_F(SignedPageTest, TheSignReachesTheLocalPagesOverHttpsOnlyAndPassesTheirCheck) {
+  if (apart_) return;
   app_->SeatPlayers(4, 0);
   CMainGameView* view = Open(1280, 800);
   Announce(view, 7);

@@ -2,9 +2,10 @@
 // platform-only headers stay in platform/, every source file a header names
 // exists, and the client and the stand-ins read wire bodies through their
 // records, never a word by its index nor a copy from a fixed offset, and name
-// the message numbers as net/protocol declares them. Run by ctest over the
-// source tree; with --self-test it plants each kind of fault in a scratch
-// tree and fails unless every one is caught.
+// the message numbers as net/protocol declares them; no build file, script or
+// source names a path above the tree. Run by ctest over the source tree; with
+// --self-test it plants each kind of fault in a scratch tree and fails unless
+// every one is caught.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -225,6 +226,105 @@ struct Finding {
   std::string what;
 };
 
+// ---- paths above the tree: a clone must build and test from its own files.
+
+// Build files and scripts, besides the sources.
+bool IsBuildFile(const fs::path& p) {
+  const std::string name = p.filename().string(), e = p.extension().string();
+  if (name == "CMakeLists.txt" || e == ".cmake" || e == ".sh" || e == ".pl" || e == ".py") return true;
+  std::error_code ec;
+  if ((fs::status(p, ec).permissions() & fs::perms::owner_exec) == fs::perms::none) return false;
+  std::ifstream in(p);
+  char head[2] = {};
+  return in.read(head, 2) && head[0] == '#' && head[1] == '!';
+}
+
+bool IsPathChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == '/';
+}
+
+// The paths in `line` that climb above the tree, for a file `depth` folders
+// below its root. A path is taken from the tree's root after
+// ${CMAKE_SOURCE_DIR} and its kin, from the file's own folder after
+// ${CMAKE_CURRENT_SOURCE_DIR}, ${CMAKE_CURRENT_LIST_DIR}, $(dirname "$0")
+// or when it is relative; after any other variable, or when absolute, where it
+// lands is not known here.
+std::vector<std::string> PathsAboveTree(const std::string& line, int depth) {
+  static const std::set<std::string> kRoot = {"CMAKE_SOURCE_DIR", "PROJECT_SOURCE_DIR", "CMAKE_HOME_DIRECTORY"};
+  static const std::set<std::string> kHere = {"CMAKE_CURRENT_SOURCE_DIR", "CMAKE_CURRENT_LIST_DIR"};
+  static const std::regex script_dir(R"re(\$\(dirname "?\$(0|\{BASH_SOURCE\[0\]\}|BASH_SOURCE)"?\)$)re");
+  const auto bare = [](char c) { return !(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'); };
+  std::vector<std::string> found;
+  size_t next = 0;
+  for (size_t at = line.find(".."); at != std::string::npos; at = line.find("..", std::max(at + 2, next))) {
+    if (at < next) continue;
+    // ".." as a whole segment: not "...", "a..b" nor ".._".
+    if ((at > 0 && !bare(line[at - 1])) || (at + 2 < line.size() && !bare(line[at + 2]))) continue;
+    size_t begin = at, end = at + 2;
+    while (begin > 0 && IsPathChar(line[begin - 1])) --begin;
+    while (end < line.size() && IsPathChar(line[end])) ++end;
+    next = end;
+    int base = depth;
+    const std::string before = line.substr(0, begin);
+    std::string from;  // the variable or call the path starts from, as written
+    std::smatch m;
+    if (!before.empty() && before.back() == '}') {
+      const size_t open = before.rfind("${");
+      if (open == std::string::npos) continue;
+      from = before.substr(open);
+      const std::string var = from.substr(2, from.size() - 3);
+      if (kRoot.count(var)) {
+        base = 0;
+      } else if (!kHere.count(var)) {
+        continue;
+      }
+    } else if (!before.empty() && before.back() == ')') {
+      if (!std::regex_search(before, m, script_dir)) continue;
+      from = m[0];
+    } else if (line[begin] == '/') {
+      continue;
+    }
+    const std::string path = line.substr(begin, end - begin);
+    int level = base;
+    std::stringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/')) {
+      if (part == "..") --level;
+      else if (!part.empty() && part != ".") ++level;
+      if (level < 0) {
+        found.push_back(from + path);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+void CheckOutsideTree(const fs::path& root, std::vector<Finding>* out) {
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = it->path().filename().string();
+    if (it->is_directory() && (name == ".git" || name == "third_party" || StartsWith(name, "build"))) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file() && (IsSource(it->path()) || IsBuildFile(it->path()))) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    const std::string rel = Rel(file, root);
+    const int depth = static_cast<int>(std::count(rel.begin(), rel.end(), '/'));
+    std::ifstream in(file);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+      if (line.find("..") == std::string::npos) continue;
+      for (const std::string& path : PathsAboveTree(line, depth))
+        out->push_back({"outside-tree", rel + ":" + std::to_string(n),
+                        "names " + path + ", above the source tree: keep what the build needs in the tree"});
+    }
+  }
+}
+
 std::vector<Finding> Check(const fs::path& root) {
   std::vector<Finding> out;
   std::vector<fs::path> files;
@@ -312,6 +412,7 @@ std::vector<Finding> Check(const fs::path& root) {
       }
     }
   }
+  CheckOutsideTree(root, &out);
   return out;
 }
 
@@ -420,12 +521,55 @@ int SelfTest() {
   return 1;
 }
 
+// Plants paths above the tree in build files, scripts and sources beside
+// paths that stay inside it, and checks that exactly the planted ones are
+// found.
+int SelfTestOutsideTree() {
+  const fs::path root = fs::temp_directory_path() / ("qp_house_tree_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  // Inside the tree.
+  Write(root / "CMakeLists.txt",
+        "add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests/../tools)\n"
+        "set(out \"${CMAKE_BINARY_DIR}/..\")  # the build folder's, not known here\n");
+  Write(root / "run.sh", "cd \"$(dirname \"$0\")\"\nls /usr/share/../lib ... a..b\n");
+  Write(root / "tools/play.sh", "ROOT=$(cd \"$(dirname \"$0\")/..\" && pwd)\n");
+  Write(root / "tests/frame/names_test.cpp",
+        "{\"../..\", \".._..\"}, {\"Odd/../Type\", \"x\"};  // ... and so on\n#include \"../core/helper.h\"\n");
+  // Above it, each ".." written as "^" here so that this file names no such path itself.
+  const auto plant = [&](const char* rel, std::string text) {
+    for (size_t at = text.find('^'); at != std::string::npos; at = text.find('^', at)) text.replace(at, 1, "..");
+    Write(root / rel, text);
+  };
+  plant("tests/tools/play/CMakeLists.txt", "set(x 1)\nget_filename_component(d \"${CMAKE_SOURCE_DIR}/^/shared/design\" ABSOLUTE)\n");
+  plant("cmake/flags.cmake", "include(${CMAKE_CURRENT_LIST_DIR}/^/^/flags.cmake)\n");
+  plant("tools/fetch.sh", "ROOT=$(cd \"$(dirname \"$0\")/^/^\" && pwd)\n");
+  plant("engine/core/paint.cpp", "#include \"^/^/^/design/colours.h\"\n");
+  plant("bench/CMakeLists.txt", "set(d ${PROJECT_SOURCE_DIR}/bench/^/^)\n");
+  std::vector<Finding> found;
+  CheckOutsideTree(root, &found);
+  fs::remove_all(root);
+  const std::multiset<std::string> want = {"tests/tools/play/CMakeLists.txt:2", "cmake/flags.cmake:1",
+                                           "tools/fetch.sh:1", "engine/core/paint.cpp:1",
+                                           "bench/CMakeLists.txt:1"};
+  std::multiset<std::string> got;
+  for (const Finding& f : found) got.insert(f.where);
+  if (got == want) {
+    std::printf("house self-test: every path above the tree found, nothing else\n");
+    return 0;
+  }
+  for (const std::string& w : want)
+    if (!got.count(w)) std::printf("missed: %s outside-tree\n", w.c_str());
+  for (const Finding& f : found)
+    if (!want.count(f.where)) std::printf("found beyond the planted faults: %s: %s\n", f.where.c_str(), f.what.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--self-test") return SelfTest();
+  if (argc == 2 && std::string(argv[1]) == "--self-test") return SelfTest() | SelfTestOutsideTree();
   if (argc != 3) {
-    std::fprintf(stderr, "usage: house_check <tree> all|layer|platform-only|missing-source|wire-index|wire-offset|wire-id\n       house_check --self-test\n");
+    std::fprintf(stderr, "usage: house_check <tree> all|layer|platform-only|missing-source|wire-index|wire-offset|wire-id|outside-tree\n       house_check --self-test\n");
     return 2;
   }
   std::error_code ec;

@@ -33,6 +33,7 @@ class TestApp : public Application {
         display_thread = GetCurrentThreadId();
         backend_name = b.name();
         b.CreateSurface(0x10, 4, 3, {});
+        if (backend_name != "null") return;
         if (const MemorySurface* s = static_cast<NullDisplayBackend&>(b).FindSurface(0x10))
           surface_pixels = s->pixels.size();
       });
@@ -125,6 +126,7 @@ TEST(Application, ADesktopSessionGetsAWindowUnlessTheBackendIsNamed) {
 }
 
 TEST(Application, FailedStartSkipsRunButExits) {
+  ScopedEnv no_x("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
   TestApp app;
   app.start_ok = false;
   char* argv[] = {kName, nullptr};

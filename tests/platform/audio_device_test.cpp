@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -121,6 +122,26 @@ TEST(AudioDevice, ProcessWideDeviceCanBeReplaced) {
   EXPECT_EQ(&plat::GetAudioDevice(), &null);
   plat::SetAudioDevice(nullptr);
   EXPECT_NE(&plat::GetAudioDevice(), &null);
+}
+
+// On a machine without a sound device ALSA writes its own lines while SDL
+// looks for one: none of them reaches the terminal, and the next sound does
+// not look again. The scene runs in a process of its own, whose error output
+// is all there is to see.
+void OpenWithoutADevice() {
+  auto dev = plat::MakeSdlAudioDevice();
+  const bool first = dev->Init(), second = dev->Init();
+  std::fprintf(stderr, "opened %d %d\n", first, second);
+  std::_Exit(0);
+}
+
+TEST(SdlAudio, WithoutADeviceALSASaysNothing) {
+  TempDir tmp;
+  // An ALSA that knows no device at all: "Unknown PCM default" is its line.
+  ASSERT_TRUE(plat::WriteWholeFile(tmp.File("alsa.conf"), ""));
+  ScopedEnv driver("SDL_AUDIODRIVER", "alsa"), config("ALSA_CONFIG_PATH", tmp.File("alsa.conf"));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(OpenWithoutADevice(), ::testing::ExitedWithCode(0), "^opened 0 0\n$");
 }
 
 // The mixer on SDL's dummy driver: channel states.

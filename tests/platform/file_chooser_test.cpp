@@ -1,11 +1,14 @@
 #include "platform/system/file_chooser.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -66,6 +69,42 @@ TEST_F(DesktopChooserTest, TheChosenPathComesBackInTheProgramsText) {
   EXPECT_EQ(ChooseFileWithDesktop(request_, {dir_.File("missing"), zenity}),
             std::optional<std::string>(Utf8ToGbk(chosen)));
   EXPECT_NE(ReadWholeFile(dir_.File("args")).value_or("").find("--file-selection"), std::string::npos);
+}
+
+// Without a session bus a GTK dialog's settings would go to a dconf it cannot
+// reach, a warning on the terminal for each: the dialog keeps them in memory.
+// With a bus, or a backend of the user's, its environment is left as it is.
+TEST_F(DesktopChooserTest, WithoutASessionBusTheDialogKeepsItsSettingsInMemory) {
+  // The dialog answers with the settings backend it was given.
+  const std::string zenity = FakeDialog(dir_, "zenity", "echo \"/tmp/${GSETTINGS_BACKEND:-none}.qprep\"\n");
+  const std::string bus_dir = dir_.File("run/");
+  ASSERT_EQ(mkdir(bus_dir.c_str(), 0700), 0);
+  {
+    // A socket where a session's bus would be.
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::snprintf(at.sun_path, sizeof at.sun_path, "%sbus", bus_dir.c_str());
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    close(s);
+  }
+  const struct {
+    const char* name;
+    std::optional<std::string> address, runtime, backend;
+    const char* given;
+  } cases[] = {
+      {"no bus", std::nullopt, dir_.path(), std::nullopt, "memory"},
+      {"no runtime folder", std::nullopt, std::nullopt, std::nullopt, "memory"},
+      {"a bus address", "unix:path=" + dir_.File("nobody"), dir_.path(), std::nullopt, "none"},
+      {"the runtime folder's bus", std::nullopt, bus_dir, std::nullopt, "none"},
+      {"the user's backend", std::nullopt, dir_.path(), "keyfile", "keyfile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", c.address), runtime("XDG_RUNTIME_DIR", c.runtime),
+        backend("GSETTINGS_BACKEND", c.backend);
+    EXPECT_EQ(ChooseFileWithDesktop(request_, {zenity}), std::optional<std::string>("/tmp/" + std::string(c.given) + ".qprep"));
+  }
 }
 
 TEST_F(DesktopChooserTest, ACancelledDialogChoosesNothingAndNoDialogIsNone) {

@@ -21,13 +21,14 @@
 #include "private_x_server.h"
 
 #include "mapped_library.h"
+#include "own_process.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace {
 
 TEST(PageEngineModule, TheEngineIsLoadedWithTheFirstViewInItsHostOnly) {
-  if (plat::PageEngineRunning() || Mapped("qp_page_engine")) GTEST_SKIP() << "the engine was opened before";
+  if (qp_test::RanInOwnProcess(plat::PageEngineTried() || Mapped("qp_page_engine"))) return;
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_FALSE(SharedXDisplay().empty());
   const char* const engine[] = {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "libLLVM", "qp_page_engine"};
@@ -44,7 +45,7 @@ TEST(PageEngineModule, TheEngineIsLoadedWithTheFirstViewInItsHostOnly) {
 }
 
 TEST(PageEngineModule, ABackendGtkCannotOpenKeepsTheEngineOut) {
-  if (plat::PageEngineRunning() || Mapped("qp_page_engine")) GTEST_SKIP() << "the engine was opened before";
+  if (qp_test::RanInOwnProcess(plat::PageEngineTried() || Mapped("qp_page_engine"))) return;
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_FALSE(SharedXDisplay().empty());
   std::optional<ScopedEnv> backend(std::in_place, "GDK_BACKEND", "none");

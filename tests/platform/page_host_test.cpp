@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "own_process.h"
 #include "loopback_http_server.h"
 #include "mapped_library.h"
 #include "platform/system/page_engine.h"
@@ -128,7 +129,48 @@ class PageHostTest : public ::testing::Test {
   std::vector<std::pair<QpPageView*, Seen*>> views_;
 };
 
+// What the host's toolkit says on the error output, which is the program's
+// terminal: nothing, when the user clicks a page.
+class QuietPageHostTest : public PageHostTest {
+ protected:
+  void SetUp() override {
+    // The host writes to the output it was given when it started.
+    testing::internal::CaptureStderr();
+    capturing_ = true;
+    PageHostTest::SetUp();
+  }
+  void TearDown() override {
+    if (capturing_) (void)Said();
+    PageHostTest::TearDown();
+  }
+  std::string Said() {
+    capturing_ = false;
+    return testing::internal::GetCapturedStderr();
+  }
+  bool capturing_ = false;
+};
+
+TEST_F(QuietPageHostTest, AClickOnAPageLeavesNoToolkitWarning) {
+  LoopbackHttpServer server(LoopbackHttpServer::BluePage("<a href=\"/next\">next</a>"));
+  Seen seen;
+  QpPageView* view = View(&seen);
+  const std::string url = "http://" + server.Host() + "/";
+  Api().load(view, url.c_str(), "");
+  EXPECT_TRUE(Until([&] { return !seen.finished.empty(); }));
+  Api().pointer_move(view, 20, 10);
+  Api().pointer_button(view, 20, 10, 1, 1);
+  Api().pointer_button(view, 20, 10, 1, 0);
+  EXPECT_TRUE(Until([&] { return std::count(seen.decided.begin(), seen.decided.end(), url + "next") > 0; }));
+  Free(view);
+  EXPECT_TRUE(engine_->Alive());
+  const std::string said = Said();
+  EXPECT_EQ(said.find("GLib-GObject-WARNING"), std::string::npos) << said;
+  EXPECT_EQ(said.find("invalid cast"), std::string::npos) << said;
+}
+
 TEST_F(PageHostTest, TheTableServesPagesPicturesAndScriptsFromTheHost) {
+  // Whether the engine is this process's own is told in a process that never opened it.
+  if (qp_test::RanInOwnProcess(Mapped("libwebkit2gtk"))) return;
   LoopbackHttpServer server(LoopbackHttpServer::BluePage("<a href=\"/x\">x</a>"));
   Seen seen;
   QpPageView* view = View(&seen);
@@ -220,7 +262,7 @@ TEST_F(PageHostTest, AHostThatDiesMidPageTellsItsViewsAndNoCallWaits) {
 
 // The program's own engine: its views fail as an unreachable page, and views made later are notices.
 TEST(PageHostProcess, TheProgramsHostGoneLeavesNoticeViews) {
-  if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine was started before";
+  if (qp_test::RanInOwnProcess(plat::PageEngineTried())) return;
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_TRUE(plat::StartPageEngine(SharedXDisplay()));
   struct Sink : plat::WebViewSink {
@@ -824,7 +866,7 @@ namespace {
 // Once the engine runs, the toolkit's box is the page host's, kept above the
 // program's window; the program waits for the user's answer meanwhile.
 TEST(PageHostProcess, AToolkitBoxIsTheHostsOnceTheEngineRuns) {
-  if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine was started before";
+  if (qp_test::RanInOwnProcess(plat::PageEngineTried())) return;
   if (!PrivateXServer::Installed() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
     GTEST_SKIP() << "Xvfb, xdotool or xprop is not installed";
   ScopedEnv no_driver("SDL_VIDEODRIVER", std::nullopt), display("DISPLAY", SharedXDisplay()),

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "own_process.h"
 #include "loopback_http_server.h"
 #include "platform/sockets/sockets.h"
 #include "platform/system/notice_web_view.h"
@@ -258,7 +259,7 @@ TEST_F(PageViewTest, ViewsShownTogetherShareOneWebProcessAndOutliveEachOther) {
 }
 
 TEST(PageViewFallback, WithoutADisplayTheViewIsANotice) {
-  if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine already runs in this process";
+  if (qp_test::RanInOwnProcess(plat::PageEngineTried())) return;
   ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
   testing::internal::CaptureStderr();
   auto view = plat::CreatePageView();
@@ -288,7 +289,7 @@ namespace {
 // page until the engine is started, then loads and draws it; the engine's
 // libraries are not in the process before.
 TEST(DeferredPageEngine, AViewMadeBeforeTheEngineLoadsItsPageOnceItRuns) {
-  if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine was started before";
+  if (qp_test::RanInOwnProcess(plat::PageEngineTried())) return;
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_FALSE(SharedXDisplay().empty());
   ScopedEnv no_driver("SDL_VIDEODRIVER", std::nullopt), display("DISPLAY", SharedXDisplay());

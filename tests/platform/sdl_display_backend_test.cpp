@@ -20,6 +20,7 @@
 #include "platform/display/screen_surface.h"
 #include "platform/display/x_display_loss.h"
 #include "platform/messages/window.h"
+#include "platform/text/text_codec.h"
 #include "file_text.h"
 #include "pump_until.h"
 #include "scoped_env.h"
@@ -289,6 +290,44 @@ TEST(SdlDisplayOnX, TheUsableAreaIsTheScreenLessThePanels) {
     const std::optional<PixelRect> there = GetScreenUsableArea(w.handle());
     ASSERT_TRUE(there);
     EXPECT_EQ(there->bottom, 574);
+    DestroyScreenSurface(w.handle());
+  });
+}
+
+// The title reaches the desktop in both of its forms: UTF-8 in _NET_WM_NAME,
+// and WM_NAME, which older managers and task bars read, in its own encoding (a
+// STRING where Latin-1 holds the title, else compound text), never UTF-8
+// bytes posing as Latin-1.
+TEST(SdlDisplayOnX, TheTitleIsInEachPropertysOwnEncoding) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb or xprop is not installed";
+  TempDir tmp;
+  PrivateXServer xvfb(tmp.File("xvfb.txt"), "800x600x24");
+  const std::string display = xvfb.display();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  OnXDisplay(display, [&](SdlDisplayBackend&) {
+    SizeWindow w;
+    ASSERT_TRUE(w.CreateMessageOnly());
+    ASSERT_TRUE(CreateScreenSurface(w.handle(), 200, 100));
+    const unsigned long id = GetScreenX11Window(w.handle()).value_or(0);
+    ASSERT_NE(id, 0u);
+    const struct {
+      const char* title;  // GBK, as the program gives it
+      const char* legacy_type;
+    } cases[] = {{"wvbn 2.0", "STRING"}, {"九鸦翎 · 新手房", "COMPOUND_TEXT"}};
+    for (const auto& c : cases) {
+      ASSERT_TRUE(SetScreenTitle(w.handle(), c.title));
+      const std::string utf8 = GbkToUtf8(c.title);
+      // xprop in a UTF-8 locale shows each property decoded by its type.
+      const std::string out = tmp.File("xprop.txt");
+      ChildProcess xprop({"/usr/bin/xprop", "-id", std::to_string(id), "WM_NAME", "_NET_WM_NAME"},
+                         {"DISPLAY=" + display, "LC_ALL=C.UTF-8"}, out);
+      ASSERT_TRUE(xprop.Wait(std::chrono::seconds(20)));
+      const std::string shown = Read(out);
+      EXPECT_NE(shown.find("WM_NAME(" + std::string(c.legacy_type) + ") = \"" + utf8 + "\""), std::string::npos)
+          << shown;
+      EXPECT_NE(shown.find("_NET_WM_NAME(UTF8_STRING) = \"" + utf8 + "\""), std::string::npos) << shown;
+    }
     DestroyScreenSurface(w.handle());
   });
 }

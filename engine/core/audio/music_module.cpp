@@ -1,10 +1,12 @@
 #include "engine/core/audio/music_module.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <string>
 
 #include "engine/core/modules/game_core.h"
+#include "engine/core/util/engine_log.h"
 #include "engine/core/util/engine_strings.h"
 #include "engine/core/modules/module_message.h"
 
@@ -22,11 +24,21 @@ NameHashKey MusicModule::SoundKey(std::string_view name) {
 
 // ------------------------------------------------------------ module
 
+namespace {
+constexpr const char* kNoSound = "no sound device: sounds are off";
+}  // namespace
+
 int MusicModule::Initial() {
   resources_ = dynamic_cast<ResourceModule*>(FindModule(kResourceModuleId));
   if (!resources_) return 0;
   plat::AudioDevice& audio = plat::GetAudioDevice();
-  if (!audio.Init()) return 0;  // no output: the engine runs without module 1004
+  if (!audio.Init()) {
+    // No output: the engine runs without module 1004, and the user hears why
+    // once, here; the device does not look again for later sounds.
+    std::fprintf(stderr, "wvbn: %s\n", kNoSound);
+    WriteGameLogText(kNoSound);
+    return 0;
+  }
   (void)audio.Start();
   audio_ = &audio;
   volume_ = audio.GetVolume();

@@ -11,6 +11,7 @@
 
 #include "engine/core/modules/game_core.h"
 #include "engine/core/resources/resource_module.h"
+#include "engine/core/util/engine_log.h"
 #include "platform/files/files.h"
 #include "tests/engine/core/midi_test_util.h"
 #include "temp_dir.h"
@@ -107,7 +108,12 @@ TEST_F(MusicModuleTest, NoModuleWithoutResourcesOrOutput) {
     EXPECT_EQ(bare.FindModule(MusicModule::kId), nullptr);
   }
   audio_.set_fail_init(true);
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(core_->LoadModule(new MusicModule, 1, 0), QUILLMOSS_RETURN_MODULE_INITIAL_FAILD);
+  // Without a device the user is told once, in the terminal and the log.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "wvbn: no sound device: sounds are off\n");
+  const std::string log = plat::ReadWholeFile(GameLogPath(clock_.Now())).value_or("");
+  EXPECT_NE(log.find("no sound device: sounds are off"), std::string::npos) << log;
   EXPECT_EQ(core_->FindModule(MusicModule::kId), nullptr);
   audio_.set_fail_init(false);
   MusicModule* m = LoadMusic();

@@ -13,6 +13,7 @@
 #include "net/qrx_log.h"
 #include "notify_doubles.h"
 #include "platform/files/files.h"
+#include "protocol_description.h"
 #include "record_bytes.h"
 #include "temp_dir.h"
 
@@ -450,16 +451,12 @@ TEST_F(NotifyTest, NotifyDoneKeepsTheLastIdLengthAndTick) {
   EXPECT_EQ(notify.GetLastTick(), 777u);
 }
 
-// Every frame id with every length of body up to a full one, each in a buffer
-// of exactly that size: under ASan a read past the body fails the test.
+// Every frame id the protocol description lists, with every length of body
+// up to a full one, each in a buffer of exactly that size: under ASan a read
+// past the body fails the test.
 TEST_F(NotifyTest, TruncatedBodiesAreNeverReadPast) {
-  const NotificationId ids[] = {
-      60031,  201200, 201210, 201212, 201213, 210530, 211000, 211010, 211011, 211020, 211025, 211028,
-      211030, 211110, 211120, 211130, 211132, 211134, 211136, 211137, 211138, 211150, 211170, 211190,
-      211191, 211199, 211200, 211201, 211202, 211203, 211204, 211205, 211206, 211210, 211220, 211230,
-      211241, 211242, 211243, 211400, 211410, 211430, 211440, 211510, 211600, 211601, 211700, 211800,
-      211900, 211910, 211920, 211930, 211931, 214100, 214101, 214102, 214103, 214110};
-  static_assert(sizeof(ids) / sizeof(ids[0]) == 58);
+  const std::vector<uint32_t> ids = qp_test::ReadProtocolDescription(QP_PROTOCOL_DOC).Ids("frame");
+  ASSERT_FALSE(ids.empty()) << "no frame notifications read from " << QP_PROTOCOL_DOC;
   // Words that look like counts, users and chairs, and texts without zeros.
   std::string full(1400, 'A');
   for (size_t i = 0; i < 64; i += 4) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "own_process.h"
 #include "engine/objects/canvas.h"
 #include "frame/core/app/table_state_model.h"
 #include "frame/core/pages/game_html_ctrl.h"
@@ -124,7 +125,7 @@ TEST_F(AdvertBarPageTest, TheStartPageShowsInItsTabAndTakesThePointerAndCommands
 }
 
 TEST_F(AdvertBarPageTest, WithoutADisplayTheTabShowsANotice) {
-  if (plat::PageEngineRunning()) GTEST_SKIP() << "the engine already runs in this process";
+  if (qp_test::RanInOwnProcess(plat::PageEngineTried())) return;
   ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
   panel_.url = "http://127.0.0.1:1/advert.htm";
   const std::string domains = logs_->File("domain.dat");

@@ -45,6 +45,7 @@
 #include "child_process.h"
 #include "hostile_server.h"
 #include "program_folder.h"
+#include "protocol_description.h"
 #include "pump_until.h"
 #include "file_text.h"
 #include "platform/files/files.h"
@@ -62,37 +63,19 @@ using namespace hostile_test;
 using qp_test::Read;
 
 
-// The notifications the protocol's description lists as handled by the
-// client (the rows of its notification tables), and of those the ones after
-// which the client closes the connection itself.
+// The notifications the project's protocol description lists as handled by
+// the client, and of those the ones after which the client closes the
+// connection itself.
 struct DescribedIds {
   std::vector<uint32_t> handled, ending;
   int told_count = 0;  // the count the description gives
 };
 
-DescribedIds ReadDescribedIds(const std::string& path) {
-  DescribedIds ids;
-  std::ifstream in(path);
-  std::string line;
-  bool inside = false;
-  const std::regex row(R"(^\|\s*(\d+)\s*\|)"), told(R"(^(\d+) distinct notification ids)");
-  std::set<uint32_t> seen;
-  while (std::getline(in, line)) {
-    if (line.rfind("## ", 0) == 0) inside = line.find("Every notification the client handles") != std::string::npos;
-    if (!inside) continue;
-    std::smatch m;
-    if (std::regex_search(line, m, told)) ids.told_count = std::stoi(m[1]);
-    if (!std::regex_search(line, m, row)) continue;
-    const uint32_t id = static_cast<uint32_t>(std::stoul(m[1]));
-    if (!seen.insert(id).second) continue;
-    ids.handled.push_back(id);
-    if (std::regex_search(line, std::regex(R"(client closes its (own )?connection)"))) ids.ending.push_back(id);
-  }
-  return ids;
-}
-
 const DescribedIds& Described() {
-  static const DescribedIds ids = ReadDescribedIds(QP_PROTOCOL_DOC);
+  static const DescribedIds ids = [] {
+    const qp_test::ProtocolDescription d = qp_test::ReadProtocolDescription(QP_PROTOCOL_DOC);
+    return DescribedIds{d.Ids(), d.EndingIds(), d.told_count};
+  }();
   return ids;
 }
 

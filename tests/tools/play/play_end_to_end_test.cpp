@@ -61,7 +61,8 @@ TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
   Child client({program_, replay},
                {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                 "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + replay_shot,
-                "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/")},
+                "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
+                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
                replay_log);
   ASSERT_TRUE(client.started());
   const std::optional<int> replay_status = client.Wait(kReplayWait);

@@ -185,9 +185,11 @@ class PlayTest : public ::testing::Test {
   // otherwise) of a room that records, sharing the server's user store.
   std::unique_ptr<Child> StartHall(const std::vector<std::string>& env, const std::vector<std::string>& args = {},
                                    const std::string& log = std::string()) {
+    // The system libraries' leftovers at exit (with an X display the session bus's) are no finding.
     std::vector<std::string> all = {"QP_DISPLAY=sdl", "SDL_AUDIODRIVER=dummy",
                                     "QP_HALL_LINK_DIR=" + work_.File("link"),
-                                    "XDG_DATA_HOME=" + work_.File("data")};
+                                    "XDG_DATA_HOME=" + work_.File("data"),
+                                    std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS};
     all.insert(all.end(), env.begin(), env.end());
     std::vector<std::string> argv{plat::ToNativePath(QP_LOCAL_HALL_BIN), "--client", program_, "--port", port_, "--hall-folder",
                                   work_.File("dist/hall/"), "--secrets", secrets_, "--extra-options", "0x20000",
