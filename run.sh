@@ -353,7 +353,7 @@ cmd_bench() {
     [ -x "$b" ] || continue
     any=1
     case "$(basename "$b")" in
-      bench_client_cpu_bench|bench_client_memory_bench|bench_page_cost_bench) side+=("$b") ;;
+      bench_client_cpu_bench|bench_client_memory_bench|bench_page_cost_bench|bench_big_text_bench) side+=("$b") ;;
       *) timed+=("$b") ;;
     esac
   done
