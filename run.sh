@@ -13,7 +13,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libssl-dev
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
   zbar-tools busybox
-  xvfb xdotool x11-apps x11-utils openbox metacity icewm xdg-utils microsocks perl
+  xvfb xdotool libxtst-dev x11-apps x11-utils openbox metacity icewm xdg-utils microsocks perl
   libwebkit2gtk-4.1-dev libglib2.0-dev dbus-daemon
   libmng-dev libwmf-dev
 )

@@ -4,10 +4,10 @@
 // (a) one notice box of 1 MiB, (b) one chat line of 4 MiB, or (c) 1,000 peer
 // chats of 60 KiB, each to a client of its own. Against that same client
 // idle, the bench reads its resident memory (VmRSS) and times its answer to
-// a click: a pointer click on the start button, answered by the start
-// request the server sees (the server refuses it, so the button comes back
-// for the next click). Before it times anything it checks that the client
-// showed what it was sent.
+// a click: a line typed into the chat input, then a pointer click on the send
+// button, answered by the chat request the server sees (the box covers the
+// middle of the table, not the side panel). Before it times anything it
+// checks that the client showed what it was sent.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,9 +21,14 @@
 #include "bench/bench_verdict.h"
 #include "bench/program_run.h"
 #include "hostile_server.h"
+#include "platform/files/files.h"
 #include "platform/files/secrets.h"
 #include "platform/text/text_codec.h"
 #include "tests/common/private_x_server.h"
+
+// Last: Xlib's macros (None, Status, Bool) would reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -35,9 +40,11 @@ using hostile_test::WirePlayer;
 using hostile_test::Words;
 
 constexpr int kRuns = 3;
-constexpr int kClicks = 7;
-constexpr auto kWait = std::chrono::seconds(60);
-constexpr uint32_t kStartRequest = 201160;
+constexpr int kClicks = 3;
+constexpr auto kWait = std::chrono::seconds(20);
+constexpr uint32_t kChatRequest = 201211;
+// The client sends no two chats closer than this.
+constexpr useconds_t kChatGapUs = 2200000;
 constexpr int kPeer = 2002;
 constexpr double kGrowthGoalMB = 8, kFloodGrowthGoalMB = 32, kClickGoalMs = 50;
 
@@ -52,11 +59,46 @@ std::string LongText(const std::string& tag, size_t bytes) {
   return text;
 }
 
+// Pointer clicks through the X server's test extension, from a connection
+// kept open: a click costs what the server takes to pass it on, not a
+// tool's start.
+class Pointer {
+ public:
+  explicit Pointer(const std::string& display) : x_(XOpenDisplay(display.c_str())) {}
+  ~Pointer() {
+    if (x_) XCloseDisplay(x_);
+  }
+  Pointer(const Pointer&) = delete;
+  Pointer& operator=(const Pointer&) = delete;
+  bool Ok() const { return x_ != nullptr; }
+
+  // Moves to (x, y) of `window` and rests there a moment.
+  bool MoveTo(unsigned long window, int x, int y) {
+    if (!x_) return false;
+    int rx = 0, ry = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(x_, window, DefaultRootWindow(x_), x, y, &rx, &ry, &child)) return false;
+    XTestFakeMotionEvent(x_, DefaultScreen(x_), rx, ry, 0);
+    XSync(x_, False);
+    usleep(100000);
+    return true;
+  }
+  void Click() {
+    XTestFakeButtonEvent(x_, 1, True, 0);
+    XTestFakeButtonEvent(x_, 1, False, 0);
+    XFlush(x_);
+  }
+
+ private:
+  Display* x_;
+};
+
 struct Client {
   WorkFolder folder{"qp-big-text"};
   std::unique_ptr<HostileServer> server;
   std::unique_ptr<Child> hall;
-  std::string display, window, start_x, start_y;
+  std::string display, window, input_x, input_y, send_x, send_y;
+  std::unique_ptr<Pointer> pointer;
   pid_t pid = 0;
 
   std::string Out() { return ReadFile(folder.path / "hall.out"); }
@@ -95,12 +137,14 @@ struct Client {
     }
     server = std::make_unique<HostileServer>(*secrets);
     if (server->port() == 0) return false;
-    // Each start is refused with a reason: the button comes back.
-    Bytes refused(16, 0);
-    const std::string reason = plat::Utf8ToGbk(Utf8(u8"请稍候再开始"));
-    refused.insert(refused.end(), reason.begin(), reason.end());
-    refused.push_back(0);
-    server->SetReply(kStartRequest, 60031, refused);
+    // A user who has seen the new-player guide: nothing covers the table.
+    const fs::path ini = folder.path / "wvbn.ini";
+    std::string settings = ReadFile(ini);
+    if (const size_t at = settings.find("GuideRemind=0"); at != std::string::npos)
+      settings.replace(at, 13, "GuideRemind=1");
+    else
+      settings += "\n[GAMESET]\nGuideRemind=1\n";
+    if (!plat::WriteWholeFile(ini.string(), settings)) return false;
     const fs::path& w = folder.path;
     hall = std::make_unique<Child>(
         std::vector<std::string>{QP_HALL_BIN, "--client", (w / "wvbn").string(), "--port",
@@ -109,7 +153,7 @@ struct Client {
         std::vector<std::string>{"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=x11", "DISPLAY=" + display,
                                  "SDL_AUDIODRIVER=dummy", "GDK_BACKEND=none",
                                  "QP_HALL_LINK_DIR=" + (w / "link").string(), "XDG_DATA_HOME=" + (w / "data").string(),
-                                 // Where the start button is and what is shown; it clicks nothing itself.
+                                 // Where the chat input is and what is shown; it clicks nothing itself.
                                  "QP_AUTO_GAME=" + (w / "shot.jpg").string(), "QP_AUTO_GAME_CLICKS=1",
                                  "QP_AUTO_GAME_ACTIONS=observe"},
         (w / "hall.out").string());
@@ -121,13 +165,15 @@ struct Client {
     server->Notify(211011, WirePlayer(2003, 2, "下家丙"));
     server->Notify(211011, WirePlayer(2004, 3, "上家丁"));
     std::string out;
-    const auto start = WaitLine("wvbn: start button at \\((\\d+), (\\d+)\\)", &out);
-    if (!start) {
-      std::fprintf(stderr, "big_text: no start button shown\n%s", out.c_str());
+    const auto at = WaitLine("wvbn: chat input at \\((\\d+), (\\d+)\\), send button at \\((\\d+), (\\d+)\\)", &out);
+    if (!at) {
+      std::fprintf(stderr, "big_text: no chat input shown\n%s", out.c_str());
       return false;
     }
-    start_x = (*start)[1];
-    start_y = (*start)[2];
+    input_x = (*at)[1];
+    input_y = (*at)[2];
+    send_x = (*at)[3];
+    send_y = (*at)[4];
     pid = ChildOf(hall->pid());
     qp_test::PumpUntil([&] {
       std::istringstream windows(X({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}));
@@ -143,29 +189,27 @@ struct Client {
       std::fprintf(stderr, "big_text: no window of the client\n");
       return false;
     }
-    // A new user's guide covers the table: closed as a user closes it.
-    std::smatch guide;
-    const std::string text = Out();
-    if (std::regex_search(text, guide, std::regex("wvbn: guide close at \\((\\d+), (\\d+)\\)"))) {
-      X({"/usr/bin/xdotool", "mousemove", "--window", window, guide[1], guide[2], "click", "1"});
-      X({"/usr/bin/xdotool", "mousemove", "--window", window, "2", "2"});
-      usleep(500000);
-    }
     return true;
   }
 
-  // Milliseconds from a click on the start button to its request, or 0.
+  // Milliseconds from a click on the send button to its chat request, or 0.
   double Click() {
+    X({"/usr/bin/xdotool", "mousemove", "--window", window, input_x, input_y, "click", "1"});
+    X({"/usr/bin/xdotool", "type", "--window", window, "hi"});
+    if (!pointer) pointer = std::make_unique<Pointer>(display);
+    if (!pointer->MoveTo(std::stoul(window), std::stoi(send_x), std::stoi(send_y))) return 0;
     // Each answer was taken by the wait for it: the next one is this click's.
     const int64_t start = NowNs();
-    X({"/usr/bin/xdotool", "mousemove", "--window", window, start_x, start_y, "click", "1"});
-    const std::optional<Request> r =
-        server->WaitRequest([](const Request& q) { return q.id == kStartRequest; }, kWait);
-    if (!r) return 0;
+    pointer->Click();
+    const std::optional<Request> r = server->WaitRequest([](const Request& q) { return q.id == kChatRequest; }, kWait);
+    if (!r) {
+      const std::string out = Out();
+      std::fprintf(stderr, "big_text: a click at (%s, %s) was not answered\n%s\n", send_x.c_str(), send_y.c_str(),
+                   out.substr(out.size() > 4000 ? out.size() - 4000 : 0).c_str());
+      return 0;
+    }
     const double ms = double(NowNs() - start) / 1e6;
-    // The refusal's way back: the button shown again before the next click.
-    X({"/usr/bin/xdotool", "mousemove", "--window", window, "2", "2"});
-    usleep(300000);
+    usleep(kChatGapUs);
     return ms;
   }
 

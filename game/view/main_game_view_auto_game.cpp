@@ -186,6 +186,8 @@ void CMainGameView::AutoGameOnEnterTable() {
     if (auto* guide = dynamic_cast<CGameGuideBoard*>(FindObjectByName(kGuideBoardName)); guide && guide->IsShown())
       PrintAutoGameLine("guide close at " + Point(guide->GetCloseButton()));
     PrintAutoGameLine("start button at " + Point(m_pBtnStart));
+    if (auto* bar = dynamic_cast<InputBar*>(FindObjectByName(InputBar::kName)); bar && bar->GetEdit())
+      PrintAutoGameLine("chat input at " + Point(bar->GetEdit()) + ", send button at " + Point(bar->GetSendButton()));
     return;
   }
   if (m_autoGame.setting.safe_box) {
