@@ -84,7 +84,7 @@ bool MeasureIdle(const fs::path& work, Figures& f, bool guide_seen = true) {
   const Usage b = UsageOf(*client);
   const double wall = (NowNs() - t0) / 1e9;
   if (!a.ok || !b.ok) return false;
-  f.idle_percent = 100.0 * (b.cpu_s - a.cpu_s) / wall;
+  f.idle_percent = 100.0 * b.CpuSecondsSince(a) / wall;
   f.idle_switches = b.SwitchesSince(a) / wall;
   return true;
 }
@@ -119,7 +119,7 @@ bool MeasureGame(const fs::path& work, Figures& f) {
   }
   const double wall = (last_at - t0) / 1e9;
   f.game_seconds = wall;
-  f.game_percent = 100.0 * (last.cpu_s - a.cpu_s) / wall;
+  f.game_percent = 100.0 * last.CpuSecondsSince(a) / wall;
   f.game_switches = last.SwitchesSince(a) / wall;
   return true;
 }

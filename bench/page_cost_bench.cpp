@@ -97,7 +97,7 @@ Usage Between(const std::map<pid_t, Usage>& a, const std::map<pid_t, Usage>& b) 
   for (const auto& [pid, later] : b) {
     auto it = a.find(pid);
     const Usage earlier = it == a.end() ? Usage{} : it->second;
-    d.cpu_s += later.cpu_s - earlier.cpu_s;
+    d.cpu_s += later.CpuSecondsSince(earlier);
     d.switches += later.SwitchesSince(earlier);
   }
   return d;

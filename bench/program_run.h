@@ -68,10 +68,13 @@ inline double ResidentMB(pid_t pid) {
 
 // What a process used, as /proc counts it.
 struct Usage {
+  // The run time of the living threads, from the scheduler's nanosecond
+  // count: the 10 ms ticks of /proc/<pid>/stat make a share of 0.05% one tick.
   double cpu_s = 0;
   long switches = 0;
-  // Each living thread's switches, by thread id.
+  // Each living thread's switches and run time (ns), by thread id.
   std::map<pid_t, long> threads;
+  std::map<pid_t, unsigned long long> thread_ns;
   bool ok = false;
 
   // The switches since `earlier`, thread by thread: a thread that ended
@@ -86,26 +89,31 @@ struct Usage {
     }
     return n;
   }
+  // The run time since `earlier`, thread by thread, as the switches are.
+  double CpuSecondsSince(const Usage& earlier) const {
+    unsigned long long ns = 0;
+    for (const auto& [tid, t] : thread_ns) {
+      const auto it = earlier.thread_ns.find(tid);
+      const unsigned long long before = it == earlier.thread_ns.end() ? 0 : it->second;
+      ns += t >= before ? t - before : 0;
+    }
+    return double(ns) / 1e9;
+  }
 };
 
-// The CPU time (utime+stime) of a process's threads and the context
-// switches of every thread of it, from /proc.
+// The run time (ns) and context switches of every thread of a process,
+// from /proc.
 inline Usage UsageOf(pid_t pid) {
   Usage u;
   const std::string base = "/proc/" + std::to_string(pid);
-  const std::string stat = ReadFile(base + "/stat");
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return u;
-  std::istringstream rest(stat.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  u.cpu_s = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
   std::error_code ec;
+  unsigned long long total_ns = 0;
   for (const auto& task : fs::directory_iterator(base + "/task", ec)) {
+    const pid_t tid = static_cast<pid_t>(std::atol(task.path().filename().c_str()));
+    // First field: time spent on a CPU, in nanoseconds.
+    const std::string sched = ReadFile(task.path() / "schedstat");
+    if (sched.empty()) continue;  // the thread ended between the listing and the read
+    const unsigned long long ns = std::strtoull(sched.c_str(), nullptr, 10);
     std::istringstream status(ReadFile(task.path() / "status"));
     std::string line;
     long n = 0;
@@ -114,8 +122,12 @@ inline Usage UsageOf(pid_t pid) {
         n += std::atol(line.c_str() + line.find(':') + 1);
     }
     u.switches += n;
-    u.threads[static_cast<pid_t>(std::atol(task.path().filename().c_str()))] = n;
+    u.threads[tid] = n;
+    u.thread_ns[tid] = ns;
+    total_ns += ns;
   }
+  if (ec || u.thread_ns.empty()) return u;
+  u.cpu_s = double(total_ns) / 1e9;
   u.ok = true;
   return u;
 }

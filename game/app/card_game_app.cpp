@@ -11,6 +11,7 @@
 #include "platform/display/display_backend.h"
 #include "platform/files/file_type_registry.h"
 #include "platform/files/files.h"
+#include "platform/files/ini_file.h"
 #include "platform/files/program_name.h"
 #include "platform/text/text_codec.h"
 
@@ -108,12 +109,21 @@ void CCardGameApp::DetectReplayCommandLine() {
 
 void CCardGameApp::ShowNetworkLost() {
   if (IsOffline()) return;
-  if (GameViewHooks* view = GetGameView()) {
-    view->ClearTable();
-    view->RestoreTable();
-  }
+  if (GameViewHooks* view = GetGameView()) view->HoldTable();
   SetRelaunchOnExit(1);
-  ShowNoticeBox("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr);
+  // Its end gives the link up without a leave; the server hearing again takes it back.
+  ShowLinkLostNotice("您的网络出现了异常，请重新登录大厅。", GetNetworkLostSeconds(), 0, nullptr);
+}
+
+int CCardGameApp::GetNetworkLostSeconds() {
+  // Tests stall the link for seconds, not for the user's ten.
+  const int seconds = plat::GetPrivateProfileInt("Test", "NetworkLostSeconds", 10, GetGameIniPath());
+  return seconds > 0 && seconds <= 10 ? seconds : 10;
+}
+
+void CCardGameApp::OnNetworkBack() {
+  TakeBackLinkLostNotice();
+  if (GameViewHooks* view = GetGameView()) view->ReleaseTable();
 }
 
 void CCardGameApp::ClearReplayTable() {

@@ -33,6 +33,9 @@ class CCardGameApp : public CGameFrameApp {
   // otherwise): such a start is no hall's.
   const std::string& MissingReplayFile() const { return missing_replay_; }
   void ShowNetworkLost() override;
+  void OnNetworkBack() override;
+  // The network-lost notice's countdown.
+  virtual int GetNetworkLostSeconds();
   virtual int IsRejectCardViewAsk() { return 0; }
   virtual int GetThrowTime() { return 20; }
   virtual int GetHighValue() { return 0; }

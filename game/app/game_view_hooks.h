@@ -46,4 +46,11 @@ class GameViewHooks {
   virtual void SettleTable() = 0;
   virtual void ClearTable() = 0;
   virtual void RestoreTable() = 0;
+  // A link that stopped answering: the table rebuilt while the user is told,
+  // and given back as it stood when the link answers again.
+  virtual void HoldTable() {
+    ClearTable();
+    RestoreTable();
+  }
+  virtual void ReleaseTable() {}
 };

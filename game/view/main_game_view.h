@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/core/util/command_table.h"
 #include "game/app/auto_game.h"
@@ -41,6 +42,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void PlaceReplayBoard();
   void ClearTable() override;
   void RestoreTable() override;
+  void HoldTable() override;
+  void ReleaseTable() override;
   void ArrangeTable() override { CCardGameView::ArrangeTable(); }
   void OnEnterGameInProgress() override;
   void RestoreScoreHistory();
@@ -382,6 +385,18 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void AutoGameAfterSeek(int stage);
 
  private:
+  // What a card view showed when the link stopped answering.
+  struct HeldCard {
+    int32_t index, count, card_id, state, owner_chair, seat, face_up, arrange_order, group_number,
+        point_display_shown;
+  };
+  std::vector<HeldCard> m_heldCards;
+  // When the clock was last given a turn, and how many seconds: the turn's
+  // time runs from there whatever the table shows meanwhile.
+  uint32_t m_nTurnShownTick = 0;
+  int m_nTurnShownSeconds = -1;
+  uint32_t m_nHeldTurnTick = 0;
+  int m_nHeldTurnSeconds = -1;
   struct AutoGameState {
     AutoGameSetting setting;
     bool finishing = false;

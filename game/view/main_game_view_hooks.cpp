@@ -9,6 +9,7 @@
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
 #include "game/view/view_commands.h"
+#include "platform/messages/clock.h"
 #include "rules/card_functions.h"
 
 namespace {
@@ -43,6 +44,65 @@ void CMainGameView::ClearTable() {
     frame->CloseMatchResult();
   }
   for (int c = 0; c < 4; ++c) SetSideMark(c, 0);
+}
+
+void CMainGameView::HoldTable() {
+  m_heldCards.clear();
+  for (int i = 0; i < kCardCount; ++i) {
+    auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
+    if (!card) continue;
+    m_heldCards.push_back({card->index, card->count, card->card_id, card->state, card->owner_chair, card->seat,
+                           card->face_up, card->arrange_order, card->group_number, card->point_display_shown});
+  }
+  m_nHeldTurnTick = m_nTurnShownTick;
+  m_nHeldTurnSeconds = m_nTurnShownSeconds;
+  GameViewHooks::HoldTable();
+  // Nothing is played into a link that does not answer.
+  StopClockWatchdog();
+  StopClockTick();
+  HideTurnButtons();
+  ShowPlayButtons(0);
+}
+
+void CMainGameView::ReleaseTable() {
+  // The table state is the one of the game's start: the cards are given
+  // back as they stood, not rebuilt from it.
+  if (m_heldCards.size() != static_cast<size_t>(kCardCount)) return;
+  for (int i = 0; i < kCardCount; ++i) {
+    auto* card = dynamic_cast<CGameCardView*>(m_apCardViews[i]);
+    if (!card) continue;
+    const HeldCard& h = m_heldCards[static_cast<size_t>(i)];
+    card->index = h.index;
+    card->count = h.count;
+    card->card_id = h.card_id;
+    card->state = h.state;
+    card->owner_chair = h.owner_chair;
+    card->seat = h.seat;
+    card->face_up = h.face_up;
+    card->arrange_order = h.arrange_order;
+    card->group_number = h.group_number;
+    card->point_display_shown = h.point_display_shown;
+    card->raised = 0;
+    card->in_flight = 0;
+    card->UpdateView();
+  }
+  m_heldCards.clear();
+  for (int c = 0; c < 4; ++c) RelayChairHand(c);
+  // The turn goes on with the time it had, less what passed meanwhile.
+  CGameInfoBase* info = GetInfo();
+  int left = -1;
+  if (m_nHeldTurnSeconds >= 0) {
+    const uint32_t passed = (plat::GetTickCount() - m_nHeldTurnTick) / 1000u;
+    left = static_cast<uint32_t>(m_nHeldTurnSeconds) > passed ? m_nHeldTurnSeconds - static_cast<int>(passed) : 0;
+  }
+  ShowTurn(info ? info->GetCurrentChair() : -1, left);
+  StartClockTick();
+  StartClockWatchdog();
+  if (info && (info->GetStateWord() & kPlaysAllowed)) {
+    ShowPlayButtons(1);
+    OnMyTurn();
+  }
+  UpdateArrangeButtons();
 }
 
 void CMainGameView::RestoreTable() {

@@ -18,6 +18,7 @@
 #include "game/view/view_commands.h"
 #include "game/view/voice_lines.h"
 #include "net/qrx_log.h"
+#include "platform/messages/clock.h"
 #include "rules/card_functions.h"
 #include "rules/play_types.h"
 
@@ -94,7 +95,7 @@ void CMainGameView::OnPlay(const void* record, size_t size) {
     PackPartnerHand();
   }
   UpdateArrangeButtons();
-  ShowTurn(notice.next_chair, notice.seconds);
+  ShowTurn(notice.next_chair, GetApp() ? GetApp()->TurnSecondsLeft(notice.seconds) : notice.seconds);
   OnMyTurn();
 }
 
@@ -105,7 +106,7 @@ void CMainGameView::OnPassNotify(const void* body, size_t size) {
   PlayPassSounds(notice.chair);
   ShowPassOnTable(notice);
   if (notice.new_trick) CollectTrickPoints(notice.winner);
-  ShowTurn(notice.next_chair, notice.seconds);
+  ShowTurn(notice.next_chair, GetApp() ? GetApp()->TurnSecondsLeft(notice.seconds) : notice.seconds);
   OnMyTurn();
   UpdateArrangeButtons();
 }
@@ -247,6 +248,10 @@ SeatPoint* CMainGameView::GetScoreGainPos(int seat, SeatPoint* out) {
 // ---- What the table shows
 
 void CMainGameView::ShowTurn(int chair, int seconds) {
+  if (seconds >= 0) {
+    m_nTurnShownTick = plat::GetTickCount();
+    m_nTurnShownSeconds = seconds;
+  }
   if (m_pClock && seconds >= 0) m_pClock->SetNumber(seconds);
   if (m_pClock && !IsThrowingPhase()) {
     MoveAndRefresh(m_pClock, -1000.0, -1000.0);

@@ -431,6 +431,29 @@ TEST_F(AutoPlayTest, AClockStandingTenTicksWithNothingFromTheServerFindsItNotAns
   }
 }
 
+// The table held while the link stands still comes back as it stood, not as
+// the deal's state has it: a card played since stays on the table, and the
+// turn keeps the time it had less what passed; nothing is played meanwhile.
+TEST_F(AutoPlayTest, ATableHeldForASilentLinkComesBackAsItStood) {
+  app_->SeatPlayers(4, 0);
+  OpenProbe();
+  BeginTurn({3, 57, 10}, 1, 20);
+  CCardViewBase* played = view_->GetCardView(0);
+  ASSERT_NE(played, nullptr);
+  ASSERT_EQ(played->state, CARD_HAND);
+  played->state = CARD_TABLE;
+  played->UpdateView();
+  view_->HoldTable();
+  EXPECT_EQ(view_->GetCardView(0)->state, CARD_HAND) << "held: rebuilt from the deal's state";
+  clock_.Advance(5000);
+  view_->ReleaseTable();
+  EXPECT_EQ(view_->GetCardView(0)->state, CARD_TABLE);
+  EXPECT_EQ(view_->GetCardView(1)->state, CARD_HAND);
+  EXPECT_EQ(view_->GetClock()->GetNumber(), 15);
+  EXPECT_TRUE(view_->calls.empty());
+  EXPECT_TRUE(view_->sent.empty() || view_->sent == std::vector<uint32_t>{GAME_MSG_CLIENT_AT_TABLE});
+}
+
 TEST_F(AutoPlayTest, ALookerOnsViewNeverPlaysNorSwitchesNorReports) {
   app_->SeatPlayers(4, 0, 1);
   OpenProbe();

@@ -146,6 +146,41 @@ TEST(GameServer, OneClientPlaysAWholeGameAgainstThreeRobots) {
   EXPECT_EQ(p.result->gameNumber, 2);
 }
 
+// More connections than the server takes, each greeting and then saying
+// nothing, from the player's own address: the player still checks its
+// version and sits, and the oldest silent ones were let go for him.
+TEST(GameServer, SilentGreetedConnectionsNeverKeepAPlayerOut) {
+  ServerProcess server;
+  std::string greeting(4, '\0');
+  greeting[0] = 21;
+  greeting += server.secrets().greeting;
+  greeting.push_back('\0');
+  std::vector<plat::SOCKET> silent;
+  for (int i = 0; i < 300; ++i) {
+    plat::SOCKET s = plat::SocketCreate();
+    ASSERT_NE(s, plat::kInvalidSocket);
+    silent.push_back(s);
+    ASSERT_TRUE(plat::SocketConnectWait(s, plat::LoopbackAddress(server.port()), 5000));
+    ASSERT_EQ(plat::SocketSend(s, greeting.data(), static_cast<int>(greeting.size())),
+              static_cast<int>(greeting.size()));
+  }
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 501);
+  ASSERT_TRUE(p.connected());
+  EXPECT_EQ(p.Version().reply_id, 10u);
+  EXPECT_EQ(p.Enter(0, 0).reply_id, 210200u);
+  // What is left open of the silent ones is at most one address's share.
+  size_t open = 0;
+  for (plat::SOCKET s : silent) {
+    char c;
+    const bool ended = plat::SocketWait(s, false, 0) && plat::SocketRecv(s, &c, 1) <= 0 &&
+                       plat::GetLastSocketError() != plat::WSAEWOULDBLOCK;
+    open += !ended;
+    plat::SocketClose(s);
+  }
+  EXPECT_LE(open, 64u);
+}
+
 // The hall builds its tables from the room's roster: it must name whoever
 // sits and watches now, robots too, as each one comes.
 TEST(GameServer, TheRoomsRosterNamesWhoSitsAndWhoWatches) {

@@ -230,6 +230,31 @@ TEST(LocalServerLimits, ConnectionsPastTheCapAndSilentOnesAreClosed) {
   server.Stop();
 }
 
+// Connections that greet and then take no place: one address keeps only a
+// share of them (a new one sends its oldest away), and none stays past the
+// short time a player takes to sit.
+TEST(LocalServerLimits, ConnectionsWithoutAPlaceKeepAShareOfTheirAddressAndGoSoon) {
+  RequestScript script;
+  LocalServer server(&script);
+  ServerConfig config;
+  config.secrets = qp_test::TestSecrets();
+  config.max_sessions = 8;
+  config.max_placeless_per_address = 4;
+  config.placeless_timeout_ms = 1000;
+  ASSERT_TRUE(server.Start(config));
+  std::vector<plat::SOCKET> silent;
+  for (size_t i = 0; i < 12; ++i) {
+    silent.push_back(RawClient(server, config.secrets, true));
+    ASSERT_TRUE(server.WaitForSessions(i + 1, 10000));
+  }
+  EXPECT_EQ(server.SessionsOverCap(), 0u) << "a newcomer was shut out";
+  EXPECT_EQ(server.SessionsMadeRoomFor(), 8u);
+  for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(ClosedByServer(silent[i], 5000)) << i;
+  for (size_t i = 8; i < 12; ++i) EXPECT_TRUE(ClosedByServer(silent[i], 5000)) << "kept without a place " << i;
+  for (plat::SOCKET s : silent) plat::SocketClose(s);
+  server.Stop();
+}
+
 TEST(LocalServerLimits, AnAcceptWithoutDescriptorsRestsAndTakesTheConnectionLater) {
   RequestScript script;
   LocalServer server(&script);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <thread>
@@ -239,6 +241,8 @@ class LocalHall::HallWindow : public plat::Window {
     if (!WatchSignals()) return 1;
 
     config_.line.hall_window = link_->handle();
+    // A client that starts itself again leaves its new run to the hall.
+    (void)prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::vector<std::string> argv = {config_.client, config_.line.Format()};
     auto pid = plat::SpawnProcess(argv);
     if (!pid) {
@@ -322,11 +326,56 @@ class LocalHall::HallWindow : public plat::Window {
   void ReapClient() {
     if (client_pid_ <= 0 || client_status_) return;
     int status = 0;
-    if (waitpid(client_pid_, &status, WNOHANG) != client_pid_) return;
-    client_status_ = ExitStatus(status).value_or(1);
-    if (*client_status_ != 0) Warn("client ended with status %d", *client_status_);
-    else Say("client ended with status %d", *client_status_);
-    plat::PostQuitMessage(0);
+    pid_t ended = 0;
+    // Children the client left behind came to the hall (its subreaper): reaped as they end.
+    while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
+      if (ended != client_pid_) continue;
+      const int code = ExitStatus(status).value_or(1);
+      if (code != 0) Warn("client ended with status %d", code);
+      else Say("client ended with status %d", code);
+      // A client that started itself again (after a lost link) left the
+      // new one behind: the hall stays with it, as the platform's does.
+      if (const pid_t again = FindRestartedClient()) {
+        Say("client started again (pid %d)", again);
+        client_pid_ = again;
+        client_window_ = 0;
+        continue;
+      }
+      client_status_ = code;
+      plat::PostQuitMessage(0);
+      return;
+    }
+  }
+
+  // A child of the hall that runs the client's program, other than the one that ended.
+  pid_t FindRestartedClient() {
+    std::error_code ec;
+    const std::filesystem::path client = std::filesystem::canonical(config_.client, ec);
+    if (ec) return 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t pid = static_cast<pid_t>(std::stol(name));
+      if (pid == client_pid_ || ParentOf(pid) != getpid()) continue;
+      std::error_code link_ec;
+      const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", link_ec);
+      if (!link_ec && exe == client) return pid;
+    }
+    return 0;
+  }
+
+  static pid_t ParentOf(pid_t pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return 0;
+    char line[1024] = {};
+    const size_t got = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+    const char* close = std::strrchr(line, ')');
+    if (!got || !close) return 0;
+    char state = 0;
+    int parent = 0;
+    return std::sscanf(close + 1, " %c %d", &state, &parent) == 2 ? parent : 0;
   }
 
   int Finish() {

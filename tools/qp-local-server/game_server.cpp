@@ -292,6 +292,12 @@ void GameServer::OnConnected(ServerSession& session) { Connect(session.id()); }
 
 void GameServer::OnDisconnected(ServerSession& session) { Disconnect(session.id()); }
 
+bool GameServer::HoldsPlace(const ServerSession& session) {
+  // At a table, watching one, or in the match room under a user.
+  const Client* c = FindClient(session.id());
+  return c && (c->entered || c->user_id != 0);
+}
+
 void GameServer::OnRequest(ServerSession& session, const ServerRequest& request) {
   HandleRequest(session.id(), request,
                 [&](uint32_t reply_id, const std::string& body) { session.Reply(request, reply_id, body); });
@@ -844,9 +850,11 @@ void GameServer::Leave(Exchange& x, bool checked) {
                                    r.user_id, c->user_id);
     return x.Refuse(kReplyBadArgument, "not the own user");
   }
+  const uint32_t session = c->session;
+  ServerDetail("session %u: user %d leaves table %d", session, c->user_id, c->table);
+  // A client gone as its answer leaves is gone from the table already.
   x.Answer(kReplyDone);
-  ServerDetail("session %u: user %d leaves table %d", c->session, c->user_id, c->table);
-  LeaveTable(*c);
+  if (Client* still = FindClient(session)) LeaveTable(*still);
 }
 
 void GameServer::LeaveTable(Client& c) {

@@ -53,6 +53,7 @@ class GameServer : public ServerHandler {
   void OnConnected(ServerSession& session) override;
   void OnRequest(ServerSession& session, const ServerRequest& request) override;
   void OnDisconnected(ServerSession& session) override;
+  bool HoldsPlace(const ServerSession& session) override;
 
   // The same by session id, without a connection: `reply` sends the one
   // reply. The connection's handlers call these; so does the fuzzer.

@@ -98,7 +98,8 @@ void LocalServer::ThreadMain(std::function<void(bool)> started) {
     port_ = where.port;
     hwnd_ = window_->handle();
     const uint32_t check = std::min({kSilenceCheckMs, std::max<uint32_t>(config_.greeting_timeout_ms / 2, 10),
-                                     std::max<uint32_t>(config_.idle_timeout_ms / 2, 10)});
+                                     std::max<uint32_t>(config_.idle_timeout_ms / 2, 10),
+                                     std::max<uint32_t>(config_.placeless_timeout_ms / 2, 10)});
     plat::SetTimer(0, 0, check, [this](plat::HWND, plat::UINT, std::uintptr_t, std::uint32_t) {
       CloseSilentSessions();
       Sweep();
@@ -236,6 +237,8 @@ void LocalServer::OnListenerEvent(long event, int error) {
       });
       return;
     }
+    plat::SocketAddress peer;
+    if (plat::SocketGetPeerName(s, &peer)) MakeRoomFor(peer.ip_be);
     if (sessions_.size() >= config_.max_sessions) {
       if (over_cap_.fetch_add(1) % 100 == 0)
         QrxLog("local server: %zu connections already, closing new ones", sessions_.size());
@@ -302,11 +305,30 @@ void LocalServer::CloseSilentSessions() {
     if (!s->greeted() && now - s->started_at() >= config_.greeting_timeout_ms) {
       QrxLog("local server: session %u sent no greeting in %u ms, closing", s->id(), config_.greeting_timeout_ms);
       s->Close();
+    } else if (s->greeted() && !HoldsPlace(*s) && now - s->greeted_at() >= config_.placeless_timeout_ms) {
+      QrxLog("local server: session %u took no place in %u ms, closing", s->id(), config_.placeless_timeout_ms);
+      s->Close();
     } else if (s->greeted() && now - s->last_heard_at() >= config_.idle_timeout_ms) {
       QrxLog("local server: session %u silent for %u ms, closing", s->id(), config_.idle_timeout_ms);
       s->Close();
     }
   }
+}
+
+void LocalServer::MakeRoomFor(uint32_t ip) {
+  ServerSession* oldest = nullptr;
+  size_t held = 0;
+  // The map runs by id, so the first found is the oldest.
+  for (ServerSession* s : Sessions()) {
+    if (s->closed() || s->peer_ip() != ip || HoldsPlace(*s)) continue;
+    if (!oldest) oldest = s;
+    ++held;
+  }
+  if (!oldest || held < config_.max_placeless_per_address) return;
+  if (made_room_.fetch_add(1) % 100 == 0)
+    QrxLog("local server: %zu connections of one address hold no place; closing the oldest, session %u", held,
+           oldest->id());
+  oldest->Close();
 }
 
 void LocalServer::SendLater(uint32_t session, std::string bytes, uint32_t delay_ms, bool close_after) {

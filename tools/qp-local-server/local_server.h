@@ -44,6 +44,13 @@ struct ServerConfig {
   // whose machine went away are probed by the kernel too.
   uint32_t greeting_timeout_ms = 10000;
   uint32_t idle_timeout_ms = 10u * 60u * 1000u;
+  // A greeted connection that took no place (a table, a match) by then is
+  // closed: a player enters within a second of greeting.
+  uint32_t placeless_timeout_ms = 30000;
+  // What one peer address may hold of connections without a place; a new
+  // one past it closes that address's oldest, so that silent connections
+  // from one machine never keep its players (or anyone's) out.
+  size_t max_placeless_per_address = 64;
   // How long the listener rests after an accept fails for want of
   // descriptors or memory, instead of being woken for the same connection.
   uint32_t accept_backoff_ms = 200;
@@ -92,6 +99,8 @@ class LocalServer {
   // Connections closed at once because the cap was reached, and the times an
   // accept failed for want of descriptors or memory.
   size_t SessionsOverCap() const { return over_cap_.load(); }
+  // Connections without a place closed for a newer one of their address.
+  size_t SessionsMadeRoomFor() const { return made_room_.load(); }
   size_t AcceptFailures() const { return accept_failures_.load(); }
   size_t ListenerWakeUps() const { return listener_wake_ups_.load(); }
   // Tests: the next `n` accepts fail as when no descriptor is free, leaving
@@ -126,6 +135,9 @@ class LocalServer {
   void Post(std::function<void()> fn);
   void Sweep();
   void CloseSilentSessions();
+  bool HoldsPlace(const ServerSession& s) { return handler_ && handler_->HoldsPlace(s); }
+  // Closes the oldest connection without a place of `ip` when it holds its share.
+  void MakeRoomFor(uint32_t ip);
   bool WatchListener();
 
   ServerHandler* handler_;
@@ -153,6 +165,7 @@ class LocalServer {
   std::atomic<size_t> refused_{0};
   std::atomic<size_t> delayed_sent_{0};
   std::atomic<size_t> over_cap_{0};
+  std::atomic<size_t> made_room_{0};
   std::atomic<size_t> accept_failures_{0};
   std::atomic<size_t> listener_wake_ups_{0};
   std::atomic<size_t> fail_accepts_{0};

@@ -21,4 +21,7 @@ class ServerHandler {
   virtual void OnConnected(ServerSession&) {}
   virtual void OnRequest(ServerSession& session, const ServerRequest& request) = 0;
   virtual void OnDisconnected(ServerSession&) {}
+  // Whether the client took a place (a table, a chair to watch, a match):
+  // a greeted connection that holds none is let go after a short time.
+  virtual bool HoldsPlace(const ServerSession&) { return false; }
 };

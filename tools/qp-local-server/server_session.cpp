@@ -23,6 +23,8 @@ ServerSession::ServerSession(LocalServer& server, uint32_t id, plat::SOCKET sock
   SetSocketHandle(socket);
   SetConnectionId(id);
   started_at_ = last_heard_at_ = plat::GetTickCount();
+  plat::SocketAddress peer;
+  if (plat::SocketGetPeerName(socket, &peer)) peer_ip_ = peer.ip_be;
 }
 
 ServerSession::~ServerSession() { Close(); }
@@ -61,6 +63,7 @@ void ServerSession::TakeGreeting(const uint8_t*& data, size_t& n) {
     return;
   }
   greeted_ = true;
+  greeted_at_ = plat::GetTickCount();
   if (server_.handler()) server_.handler()->OnConnected(*this);
 }
 

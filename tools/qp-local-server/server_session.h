@@ -24,6 +24,9 @@ class ServerSession : public CQrxPacketCore {
   // Tick counts of the connection's start and of the last bytes it sent.
   uint32_t started_at() const { return started_at_; }
   uint32_t last_heard_at() const { return last_heard_at_; }
+  uint32_t greeted_at() const { return greeted_at_; }
+  // The peer's IPv4 address in network order (0 when unknown).
+  uint32_t peer_ip() const { return peer_ip_; }
 
   // A reply (type 2) carrying the request's message id; `delay_ms` sends it later.
   bool Reply(const ServerRequest& request, uint32_t reply_id, const std::string& body, uint32_t delay_ms = 0);
@@ -66,4 +69,6 @@ class ServerSession : public CQrxPacketCore {
   uint32_t notify_id_ = 0;
   uint32_t started_at_ = 0;
   uint32_t last_heard_at_ = 0;
+  uint32_t greeted_at_ = 0;
+  uint32_t peer_ip_ = 0;
 };

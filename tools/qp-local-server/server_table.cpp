@@ -340,10 +340,18 @@ void ServerTable::ApplyThrow(ThrowRecord* record) {
   }
   const int n = std::clamp(record->play.count, 0, kPlayUnitIds);
   Broadcast(NOTIFY_PLAY, std::string(reinterpret_cast<const char*>(record), 64 + 4 * static_cast<size_t>(n)));
-  if (over)
+  if (over) {
     EndGame();
-  else
+  } else {
     move_due_ = Now() + settings_.robot_move_ms;
+    NoteUserTurn();
+  }
+}
+
+void ServerTable::NoteUserTurn() {
+  const int chair = rules_->GetCurrentChair();
+  if (ValidChair(chair) && seats_[chair].kind == TableSeat::Kind::kClient)
+    ServerDetail("table %d: the turn goes to user %d", number_, seats_[chair].user_id);
 }
 
 bool ServerTable::CheckPass(int chair) {
@@ -365,6 +373,7 @@ void ServerTable::ApplyPass(int chair) {
   if (seats_[chair].kind != TableSeat::Kind::kRobot) ServerDetail("table %d: user %d passes", number_, p.userId);
   Broadcast(NOTIFY_PASS, Bytes(p));
   move_due_ = Now() + settings_.robot_move_ms;
+  NoteUserTurn();
 }
 
 void ServerTable::EndGame() {

@@ -100,6 +100,8 @@ class ServerTable {
   std::string SeatRecord(int chair) const;  // the seat request record of the chair (201160)
 
  private:
+  // The verbose log's line when a player's turn begins, as its notification leaves.
+  void NoteUserTurn();
   void TryStart();
   void EndGame();
   void StopGame();

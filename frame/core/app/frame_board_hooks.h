@@ -23,6 +23,9 @@ class FrameBoardHooks {
   virtual void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
                               int style, const char* face) = 0;
   virtual void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) = 0;
+  // The notice that the link does not answer, and its taking back.
+  virtual void ShowLinkLostBox(const std::string& /*text*/, int /*seconds*/, int /*style*/, const char* /*face*/) {}
+  virtual void TakeBackLinkLostBox() {}
   virtual void ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,
                            const char* face, const char* ok_image, const char* cancel_image) = 0;
 

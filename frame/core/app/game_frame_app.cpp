@@ -207,8 +207,18 @@ int CGameFrameApp::ConnectGameServer() {
     connect->LoadProxySettings(GetHallIniPath());
     connect->SelectChannelKey();
     connect->SetThreadId(comm_thread_ ? comm_thread_->thread_id() : 0);
+    const int wait_cap = plat::GetPrivateProfileInt("Test", "GameRequestWaitMs", 0, GetGameIniPath());
+    connect->SetWaitCapMs(static_cast<uint32_t>(std::max(wait_cap, 0)));
     const HallCommandLine& line = GetHallCommandLine();
-    ok = connect->ConnectServer("", line.host.c_str(), line.port, &proxy_failed);
+    const uint32_t began = plat::GetTickCount();
+    for (;;) {
+      ok = connect->ConnectServer("", line.host.c_str(), line.port, &proxy_failed);
+      // Started again after a link that stood still: it may stand a while
+      // longer, and the game waits for the user at the server meanwhile.
+      if (ok || !line.self_start || plat::GetTickCount() - began >= kRestartConnectMs) break;
+      QrxLog("started again: the server cannot be reached yet, trying again");
+      SleepMs(kRestartRetryMs);
+    }
   } else {
     QrxLog("没有服务器连接对象");
   }
@@ -583,6 +593,7 @@ void CGameFrameApp::OnServerNotAnswering(uint32_t request_id) {
   // One word per silence: later requests in it time out as well.
   if (server_silent_ || IsOffline()) return;
   server_silent_ = true;
+  silence_began_tick_ = last_heard_tick_ ? last_heard_tick_ : plat::GetTickCount();
   QrxLog("The server did not answer %u in time: the link is not answering", request_id);
   if (HasMainWindow() && plat::PostMessage(GetMainWindowHandle(), WM_FRAME_SERVER_SILENT, 0, 0)) return;
   ShowNetworkLost();
@@ -590,16 +601,58 @@ void CGameFrameApp::OnServerNotAnswering(uint32_t request_id) {
 
 void CGameFrameApp::OnServerHeard() {
   ++server_heard_count_;
+  const uint32_t now = plat::GetTickCount();
+  // What came in one burst after the silence was sent during it; a pause in
+  // the stream, or a little while, and the link is live again.
+  if (catching_up_ && (now - last_heard_tick_ > kCatchUpGapMs || now - silence_ended_tick_ > kCatchUpMs))
+    catching_up_ = false;
+  last_heard_tick_ = now;
   if (!server_silent_) return;
   server_silent_ = false;
-  QrxLog("The server answers again");
+  silence_ended_tick_ = now;
+  catching_up_ = true;
+  QrxLog("The server answers again after %u ms", now - silence_began_tick_);
   // The link is back: ending the program is no longer a reason to start again.
   SetRelaunchOnExit(0);
+  if (!network_lost_shown_) return;
+  network_back_pending_ = true;
+  // A reply may end the silence deep inside a request: the word is taken
+  // back from the message loop then, or before the next packet is handled.
+  if (HasMainWindow()) (void)plat::PostMessage(GetMainWindowHandle(), WM_FRAME_SERVER_BACK, 0, 0);
+}
+
+void CGameFrameApp::TakeBackNetworkLost() {
+  if (!network_back_pending_ || server_silent_) return;
+  network_back_pending_ = false;
+  network_lost_shown_ = false;
+  OnNetworkBack();
+}
+
+int CGameFrameApp::TurnSecondsLeft(int seconds) const {
+  if (!catching_up_ || seconds <= 0) return seconds;
+  const uint32_t unseen = (plat::GetTickCount() - silence_began_tick_) / 1000u;
+  return static_cast<uint32_t>(seconds) > unseen ? seconds - static_cast<int>(unseen) : 0;
+}
+
+void CGameFrameApp::DropLink() {
+  QrxLog("The link is given up: closed without a leave");
+  CloseConnection();
 }
 
 void CGameFrameApp::ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) {
   ObserveShown("notice", text);
   if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->ShowNoticeBox(text, seconds, style, face);
+}
+
+void CGameFrameApp::ShowLinkLostNotice(const std::string& text, int seconds, int style, const char* face) {
+  ObserveShown("notice", text);
+  network_lost_shown_ = true;
+  if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->ShowLinkLostBox(text, seconds, style, face);
+}
+
+void CGameFrameApp::TakeBackLinkLostNotice() {
+  ObserveShown("notice taken back", "the server answers again");
+  if (FrameBoardHooks* hooks = GetFrameBoardHooks()) hooks->TakeBackLinkLostBox();
 }
 
 void CGameFrameApp::ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,

@@ -40,6 +40,7 @@ constexpr plat::UINT WM_FRAME_START = 0x85B1;
 constexpr plat::UINT WM_FRAME_URL_OPENED = 0x8618;  // lParam: the browser worker's context
 constexpr plat::UINT WM_FRAME_END_SESSION = 0x8619;  // the session or a signal ends the program
 constexpr plat::UINT WM_FRAME_SERVER_SILENT = 0x861A;  // a request found the server not answering
+constexpr plat::UINT WM_FRAME_SERVER_BACK = 0x861B;    // a reply came after a silence
 
 // The hall's window messages the start-up posts.
 constexpr plat::UINT WM_HALL_GAME_WINDOW = kHallMsgTableWindow;   // wParam: main window, lParam: own table
@@ -186,6 +187,26 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   uint32_t ServerHeardCount() const { return server_heard_count_; }
   // The user's word that the network fails: nothing in the bare frame.
   virtual void ShowNetworkLost() {}
+  // The server was heard after a silence that the user was told of: the word
+  // is taken back and the game goes on where it stands. Run before what was
+  // heard is handled (from the message loop when a reply ended the silence).
+  void TakeBackNetworkLost();
+  virtual void OnNetworkBack() {}
+  // Whether the user was told of the current silence and not yet told otherwise.
+  bool IsNetworkLostShown() const { return network_lost_shown_; }
+  void SetNetworkLostShown(bool shown) { network_lost_shown_ = shown; }
+  // The seconds a turn told now has left: what the server sent while the link
+  // was silent may be as old as the silence, so right after it a turn counts
+  // from the silence's start and never shows more than the server allows.
+  int TurnSecondsLeft(int seconds) const;
+  // What the server sent while the link stood still comes at once when it
+  // moves again: a gap longer than this between packets, or this long since
+  // then, and what comes is live.
+  static constexpr uint32_t kCatchUpGapMs = 250;
+  static constexpr uint32_t kCatchUpMs = 2000;
+  // The link is given up: closed without a leave, as a crash or SIGTERM
+  // leaves it, so the server plays on for the user and keeps his chair.
+  void DropLink();
 
   // The frame's boxes and the chat's system lines.
   void ShowSystemMessage(const std::string& markup);
@@ -195,6 +216,9 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   void ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
                       int style, const char* face);
   void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face);
+  // The notice of a silent link (its end leaves as a drop), and its taking back.
+  void ShowLinkLostNotice(const std::string& text, int seconds, int style, const char* face);
+  void TakeBackLinkLostNotice();
   void ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,
                    const char* face, const char* ok_image, const char* cancel_image);
 
@@ -355,6 +379,9 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   // The main window closes `ms` from now (at once without one).
   void CloseMainWindowLater(uint32_t ms, bool hide_tip);
   static constexpr uint32_t kEntryFailedCloseMs = 2000;
+  // How long a program started again after a lost link tries to connect.
+  static constexpr uint32_t kRestartConnectMs = 60000;
+  static constexpr uint32_t kRestartRetryMs = 1000;
   static constexpr uint32_t kServerTextCloseMs = 5000;
   void ShowLimitBox(const void* data, int32_t length, bool below);
   void SetChairZeroWhenUnseated();
@@ -364,7 +391,14 @@ class CGameFrameApp : public plat::Application, public CTableStateModel, public 
   int offline_ = 0;
   int relaunch_on_exit_ = 0;
   bool server_silent_ = false;
+  bool network_lost_shown_ = false;
+  bool network_back_pending_ = false;
   uint32_t server_heard_count_ = 0;
+  uint32_t last_heard_tick_ = 0;
+  // The last word from the server before the silence, and when it was heard again.
+  uint32_t silence_began_tick_ = 0;
+  uint32_t silence_ended_tick_ = 0;
+  bool catching_up_ = false;
   int32_t version_reply_[2] = {0, 0};
   int version_major_ = 0;
   int version_minor_ = 0;

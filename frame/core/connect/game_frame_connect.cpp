@@ -98,6 +98,14 @@ int CGameFrameConnect::GetRequestTimeout(uint32_t request_id) {
   }
 }
 
+uint32_t CGameFrameConnect::GetRequestWaitMs(uint32_t request_id) {
+  uint32_t ms = static_cast<uint32_t>(std::max(GetRequestTimeout(request_id), 0)) * 1000u;
+  if (wait_cap_ms_ && request_id > kLastFrameRequestId) ms = std::min(ms, wait_cap_ms_);
+  CGameFrameApp* app = GetApp();
+  if (app && app->IsServerSilent()) ms = std::min(ms, kSilentWaitMs);
+  return ms;
+}
+
 void CGameFrameConnect::GetReplyText(std::string* text, uint32_t reply_id) {
   if (!text) return;
   switch (reply_id) {
@@ -136,7 +144,7 @@ int CGameFrameConnect::SyncRequest(std::string* error, uint32_t request_id, int3
   int32_t n = length && data ? std::max<int32_t>(*length, 0) : 0;
   message.body_length = n;
   message.body = n > 0 ? static_cast<uint8_t*>(const_cast<void*>(data)) : nullptr;
-  uint32_t timeout_ms = static_cast<uint32_t>(GetRequestTimeout(request_id)) * 1000;
+  uint32_t timeout_ms = GetRequestWaitMs(request_id);
   uint32_t start = plat::GetTickCount();
 
   QrxMessage reply{};

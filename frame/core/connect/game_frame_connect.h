@@ -62,6 +62,12 @@ class CGameFrameConnect : public CGameChannelSocket {
   virtual int SyncRequest(std::string* error, uint32_t request_id, int32_t* length, const void* data,
                           uint32_t* reply_id, uint8_t** reply_data, uint32_t wait);
   virtual int GetRequestTimeout(uint32_t request_id);
+  // The wait of a request: its time-out, a game request's cut to `cap_ms`
+  // when set (tests, whose stalls are short), and to a second while the server is silent, so
+  // that a link that says nothing holds no box and no window for long.
+  uint32_t GetRequestWaitMs(uint32_t request_id);
+  void SetWaitCapMs(uint32_t cap_ms) { wait_cap_ms_ = cap_ms; }
+  static constexpr uint32_t kSilentWaitMs = 1000;
   virtual void GetReplyText(std::string* text, uint32_t reply_id);
   virtual CGameFrameApp* GetApp();
   // 1 when the server takes this client's version; else the text says why,
@@ -194,4 +200,5 @@ class CGameFrameConnect : public CGameChannelSocket {
   int64_t rtt_sum_ms_ = 0;
   int32_t rtt_count_ = 0;
   int32_t rtt_max_ms_ = 0;
+  uint32_t wait_cap_ms_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/connect/game_frame_connect_helpers.h"
 #include "net/protocol/protocol_records.h"
+#include "net/qrx_log.h"
 
 using frame_connect::Format;
 
@@ -105,6 +106,7 @@ int CGameFrameConnect::RequestLeave(int32_t user_id, int32_t value) {
 int CGameFrameConnect::RequestLeaveChecked(std::string* error, int32_t user_id, int32_t value) {
   if (error) error->clear();
   Reply reply;
+  QrxLog("The leave of user %d is asked of the server", user_id);
   if (!Send(error, kRequestLeaveChecked, proto::RecordBytes(LeaveRecord(GetApp(), user_id, value)), 1, &reply)) return 0;
   std::string text;
   switch (reply.id) {

@@ -53,7 +53,11 @@ void CGameFrameWnd::OnServerPacket(plat::WPARAM wParam, plat::LPARAM lParam) {
   // Whatever an earlier connection still had in flight is dropped.
   uint32_t current = CurrentConnectionId();
   if (head && message && current != 0 && head->connection_id == current) {
-    if (app_) app_->OnServerHeard();
+    if (app_) {
+      app_->OnServerHeard();
+      // The notice goes before what the server sent meanwhile moves the game on.
+      app_->TakeBackNetworkLost();
+    }
     Dispatch(message->Id(), *message);
   }
   FreeReceived(head, message);
@@ -93,6 +97,12 @@ void CGameFrameWnd::OnDisconnected() {
   if (!app_) return;
   app_->SetLostDuringGame(app_->IsGamePlaying());
   app_->CloseConnection();
+  // The user already reads that the network fails, and its end starts the
+  // program again: one notice is enough.
+  if (app_->IsNetworkLostShown()) {
+    QrxLog("与服务器连接断开。");
+    return;
+  }
   std::string text = "与服务器连接断开。";
   if (app_->IsGamePlaying() && !app_->IsLookOn()) {
     // A hall that gives no location text still leaves the user a place to
@@ -398,6 +408,9 @@ plat::LRESULT CGameFrameWnd::WindowProc(plat::UINT message, plat::WPARAM wParam,
     case WM_FRAME_SERVER_SILENT:
       // Told only while it lasts: the server may have been heard meanwhile.
       if (app_ && app_->IsServerSilent()) app_->ShowNetworkLost();
+      return 0;
+    case WM_FRAME_SERVER_BACK:
+      if (app_) app_->TakeBackNetworkLost();
       return 0;
     default:
       return CQuillMossWnd::WindowProc(message, wParam, lParam);

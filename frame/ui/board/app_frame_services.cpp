@@ -169,6 +169,10 @@ void AppFrameServices::ReportLeaveToHall() {
   if (CGameFrameApp* app = GetApp()) app->ReportToHall(app->GetMainWindowHandle());
 }
 
+void AppFrameServices::DropConnection() {
+  if (CGameFrameApp* app = GetApp()) app->DropLink();
+}
+
 void AppFrameServices::StopCommThread() {
   if (CGameFrameApp* app = GetApp()) app->StopCommThread();
 }

@@ -55,6 +55,7 @@ class AppFrameServices : public FrameServices {
   void OnAllowanceClaimReply(int ok, const std::string& error, int amount) override;
 
   void ReportLeaveToHall() override;
+  void DropConnection() override;
   void StopCommThread() override;
   void OpenUrlInBrowser(const std::string& url, int sign) override;
   int SendUrlToHall(const std::string& text, int number) override;

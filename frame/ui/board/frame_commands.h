@@ -29,6 +29,7 @@ inline constexpr uint32_t CMD_FRAME_SHOP = 80000088;
 inline constexpr uint32_t CMD_FRAME_CLOSE = 80000089;
 inline constexpr uint32_t CMD_FRAME_LEAVE = 80000090;
 inline constexpr uint32_t CMD_FRAME_QUIT_OK = 80000091;
+inline constexpr uint32_t CMD_FRAME_LINK_DROP = 80000108;
 inline constexpr uint32_t CMD_FRAME_FIT = 80000094;
 inline constexpr uint32_t CMD_FRAME_MINIMIZE = 80000095;
 inline constexpr uint32_t CMD_FRAME_DRAG = 80000096;

@@ -86,6 +86,8 @@ class FrameServices {
 
   // Leaving: the hall hears of it, the communication thread stops.
   virtual void ReportLeaveToHall() {}
+  // Closes the server connection without a leave request.
+  virtual void DropConnection() {}
   virtual void StopCommThread() {}
 
   // Pages: the browser takes only http and https and signs only for the

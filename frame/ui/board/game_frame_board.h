@@ -103,6 +103,9 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   // Leaving and pages.
   virtual void ConfirmLeave();
   virtual void LeaveTable();
+  // The link is given up: the program goes without a leave request, so the
+  // server keeps the chair for the user as after a crash.
+  virtual void LeaveAsADrop();
   virtual void OpenShop(int clothes_id);
   virtual void OnDetailUserCommand(int /*user_id*/) {}
   virtual void SignUpMatch();
@@ -130,6 +133,10 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
                       int style, const char* face) override;
   // OK leaves the table, Cancel closes the main window.
   void ShowNoticeBox(const std::string& text, int seconds, int style, const char* face) override;
+  // The notice of a link that does not answer: OK, the close button and the
+  // countdown's end leave as a drop; taken back, it goes and sends nothing.
+  void ShowLinkLostBox(const std::string& text, int seconds, int style, const char* face) override;
+  void TakeBackLinkLostBox() override;
   // As the notice box; OK also opens the link.
   void ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,
                    const char* face, const char* ok_image, const char* cancel_image) override;
@@ -275,8 +282,10 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
 
  protected:
   // Every message box: stacked over the earlier ones, centred, with a sound.
-  void OpenBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds, int style,
-               const char* face, const char* ok_image, const char* cancel_image, const std::string* link, int sign);
+  // Answers the box's id (0: none was made).
+  uint32_t OpenBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds, int style,
+                   const char* face, const char* ok_image, const char* cancel_image, const std::string* link,
+                   int sign);
   Button* MakeTitleButton(const char* image, uint32_t code);
   Canvas* MakeEdge(Canvas* edge, int32_t width, int32_t height, bool have_image);
   // The edge sizes the skin gives, or the defaults.
@@ -304,6 +313,7 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   DeferredMessageObject* deferred_messages_ = nullptr;
   int fit_mode_ = 1;
   bool leave_under_way_ = false;
+  uint32_t link_lost_box_ = 0;
   int normal_x_ = 100, normal_y_ = 100;
   // The size the user gave the window before it was made to fill the work
   // area, which restoring gives back (0: none yet, the normal size).

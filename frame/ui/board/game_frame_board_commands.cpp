@@ -125,6 +125,7 @@ std::span<const CommandRow<GameFrameBoard>> GameFrameBoard::OwnCommands() {
       {CMD_FRAME_CLOSE, CMD_FRAME_CLOSE, "close window", close_window},
       {CMD_FRAME_LEAVE, CMD_FRAME_LEAVE, "leave table", [](B& b, E) { b.LeaveTable(); }},
       {CMD_FRAME_QUIT_OK, CMD_FRAME_QUIT_OK, "close window", close_window},
+      {CMD_FRAME_LINK_DROP, CMD_FRAME_LINK_DROP, "leave as a drop", [](B& b, E) { b.LeaveAsADrop(); }},
       {CMD_FRAME_FIT, CMD_FRAME_FIT, "fit window", [](B& b, E) { b.ToggleFitWindow(); }},
       {CMD_FRAME_MINIMIZE, CMD_FRAME_MINIMIZE, "minimise window", [](B& b, E) { b.MinimizeWindow(); }},
       {CMD_FRAME_DRAG, CMD_FRAME_DRAG, "drag window", [](B& b, E) { b.DragWindow(); }},
@@ -372,6 +373,16 @@ void GameFrameBoard::LeaveTable() {
     return;
   }
   leave_under_way_ = true;
+  services.ReportLeaveToHall();
+  services.StopCommThread();
+  services.CloseMainWindowAfterLeave();
+}
+
+void GameFrameBoard::LeaveAsADrop() {
+  if (leave_under_way_) return;
+  leave_under_way_ = true;
+  FrameServices& services = GetFrameServices();
+  services.DropConnection();
   services.ReportLeaveToHall();
   services.StopCommThread();
   services.CloseMainWindowAfterLeave();

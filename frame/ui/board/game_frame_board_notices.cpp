@@ -31,15 +31,15 @@ int NextStackNumber(EngineObject* o) {
 
 }  // namespace
 
-void GameFrameBoard::OpenBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel, int seconds,
-                             int style, const char* face, const char* ok_image, const char* cancel_image,
-                             const std::string* link, int sign) {
+uint32_t GameFrameBoard::OpenBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel,
+                                 int seconds, int style, const char* face, const char* ok_image,
+                                 const char* cancel_image, const std::string* link, int sign) {
   const int n = NextStackNumber(this);
   auto* box = new SystemMsgBox;
   Register(box);
   if (!box->IsRegistered()) {
     delete box;
-    return;
+    return 0;
   }
   box->Setup(text, ok, cancel, seconds, static_cast<uint32_t>(style), face, ok_image, cancel_image);
   if (link) box->SetLink(*link, sign);
@@ -51,6 +51,7 @@ void GameFrameBoard::OpenBox(const std::string& text, const EngineEvent* ok, con
   box->SetZ(90000.0 + 2 * n);
   box->Refresh();
   PlaySound("Snd_msg", 1, nullptr);
+  return box->GetID();
 }
 
 void GameFrameBoard::ShowMessageBox(const std::string& text, const EngineEvent* ok, const EngineEvent* cancel,
@@ -63,6 +64,19 @@ void GameFrameBoard::ShowNoticeBox(const std::string& text, int seconds, int sty
   EngineEvent leave{GetID(), CMD_FRAME_LEAVE, 0, 0};
   EngineEvent close{GetID(), CMD_FRAME_QUIT_OK, 0, 0};
   OpenBox(text, &leave, &close, seconds, style, face, nullptr, nullptr, nullptr, 0);
+}
+
+void GameFrameBoard::ShowLinkLostBox(const std::string& text, int seconds, int style, const char* face) {
+  // One at a time: a second silence finds the first notice still there.
+  if (auto* open = FindObjectAs<SystemMsgBox>(link_lost_box_); open && !open->IsDone()) return;
+  EngineEvent drop{GetID(), CMD_FRAME_LINK_DROP, 0, 0};
+  link_lost_box_ = OpenBox(text, &drop, &drop, seconds, style, face, nullptr, nullptr, nullptr, 0);
+}
+
+void GameFrameBoard::TakeBackLinkLostBox() {
+  auto* box = FindObjectAs<SystemMsgBox>(link_lost_box_);
+  link_lost_box_ = 0;
+  if (box) box->Dismiss();
 }
 
 void GameFrameBoard::ShowTextBox(const std::string& text, const std::string& url, int sign, int seconds, int style,

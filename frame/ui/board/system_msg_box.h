@@ -59,6 +59,8 @@ class SystemMsgBox : public PanelObject {
   virtual void OnCountdownTick();
   virtual void OnOk();
   virtual void OnCancel();
+  // Goes without sending anything: what it told no longer holds.
+  void Dismiss() { Finish(EngineEvent{}); }
   // OK then also opens the URL (http and https only), signed when `sign`
   // is set and the host is one of the platform's.
   virtual void SetLink(const std::string& url, int sign);

@@ -45,6 +45,10 @@ class WindowBoard : public RecordingFrameBoard, public FrameBoardHooks {
   }
   void ShowTextBox(const std::string&, const std::string&, int, int, int, const char*, const char*,
                    const char*) override {}
+  void ShowLinkLostBox(const std::string& text, int seconds, int, const char*) override {
+    trace_->push_back("link lost box " + text + " " + std::to_string(seconds));
+  }
+  void TakeBackLinkLostBox() override { trace_->push_back("link lost box taken back"); }
   void OnEnterWaiting() override {}
   void OnEnterPlaying() override {}
   void OnEnterWithState() override {}
@@ -138,7 +142,15 @@ class WndApp : public CGameFrameApp {
   WindowNotify notify{this, &trace};
 
   int GetChairCount() override { return 4; }
-  void ShowNetworkLost() override { trace.push_back("network lost"); }
+  void ShowNetworkLost() override {
+    trace.push_back("network lost");
+    if (tell_lost) ShowLinkLostNotice("lost", 10, 0, nullptr);
+  }
+  void OnNetworkBack() override {
+    trace.push_back("network back");
+    TakeBackLinkLostNotice();
+  }
+  bool tell_lost = false;
   CGameFrameNotify* GetNotify() override { return &notify; }
   CGameInfoBase* GetGameInfo() override { return &info; }
   FrameBoardNotifyHooks* GetNotifyBoardHooks() override { return &board; }
@@ -263,6 +275,60 @@ TEST_F(FrameWndTest, APacketOfTheCurrentConnectionEndsASilence) {
   RunQueued();
   EXPECT_EQ(app_->trace, (Trace{"network lost", "dispatch 211025 4", "done 211025 4", "network lost",
                                 "dispatch 211025 4", "done 211025 4"}));
+}
+
+// The user told of a silence: the next packet takes the notice back before
+// what it brings is handled; a reply (deep in a request) has it taken back
+// from the message loop; a connection lost meanwhile shows no second notice.
+TEST_F(FrameWndTest, TheServerHeardAgainTakesTheNoticeBackBeforeWhatItSentIsHandled) {
+  app_->tell_lost = true;
+  app_->OnServerNotAnswering(221080);
+  RunQueued();
+  EXPECT_TRUE(app_->IsNetworkLostShown());
+  Receive(kConnection, 221170, "abcd");
+  EXPECT_EQ(app_->trace, (Trace{"network lost", "link lost box lost 10", "network back", "link lost box taken back",
+                                "dispatch 221170 4", "done 221170 4"}));
+  EXPECT_FALSE(app_->IsNetworkLostShown());
+
+  app_->trace.clear();
+  app_->OnServerNotAnswering(221080);
+  RunQueued();
+  app_->OnServerHeard();  // a reply, inside its request
+  EXPECT_EQ(app_->trace, (Trace{"network lost", "link lost box lost 10"})) << "not inside the request";
+  RunQueued();
+  EXPECT_EQ(app_->trace, (Trace{"network lost", "link lost box lost 10", "network back", "link lost box taken back"}));
+
+  // Heard before the loop came to tell it: neither told nor taken back.
+  app_->trace.clear();
+  app_->OnServerNotAnswering(221080);
+  app_->OnServerHeard();
+  RunQueued();
+  EXPECT_TRUE(app_->trace.empty()) << app_->trace.size();
+
+  app_->trace.clear();
+  app_->OnServerNotAnswering(221080);
+  RunQueued();
+  ReceiveEvent(kConnection, 1);
+  EXPECT_EQ(app_->trace, (Trace{"network lost", "link lost box lost 10"})) << "one notice for one loss";
+}
+
+// Right after a silence, a turn told in what it held counts from its start;
+// once the stream is live again, turns have their whole time.
+TEST_F(FrameWndTest, ATurnToldRightAfterASilenceCountsFromItsStart) {
+  Receive(kConnection, 211025, "abcd");
+  clock_.Advance(3000);
+  app_->OnServerNotAnswering(221080);
+  clock_.Advance(9000);  // 12 s since the server was last heard
+  EXPECT_EQ(app_->TurnSecondsLeft(15), 15) << "still silent: nothing told yet";
+  Receive(kConnection, 221170, "abcd");
+  EXPECT_EQ(app_->TurnSecondsLeft(15), 3);
+  EXPECT_EQ(app_->TurnSecondsLeft(10), 0);
+  clock_.Advance(100);
+  Receive(kConnection, 221170, "abcd");  // the same burst
+  EXPECT_EQ(app_->TurnSecondsLeft(30), 18);
+  clock_.Advance(CGameFrameApp::kCatchUpGapMs + 1);
+  Receive(kConnection, 221170, "abcd");  // after a pause: live
+  EXPECT_EQ(app_->TurnSecondsLeft(15), 15);
 }
 
 TEST_F(FrameWndTest, AFailingHandlerIsReportedAndTheLockIsFree) {

@@ -426,6 +426,7 @@ TEST(FrameCommandTable, EachCodeReachesItsRow) {
       {80000101, nullptr},
       {80000105, "match result close"},
       {80000106, nullptr},
+      {80000108, "leave as a drop"},
       {0, nullptr},
       {0xFFFFFFFFu, nullptr},
   };
@@ -451,6 +452,7 @@ TEST_F(FrameCommandTest, RowsDoWhatTheyName) {
       {80000095, 0, 0, 0, "Minimize"},
       {80000092, 0, 0, 0, nullptr},
       {80000101, 0, 0, 0, nullptr},
+      {80000108, 0, 0, 0, "Left"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

@@ -183,6 +183,35 @@ TEST_F(FrameBoxTest, NoticeAndTextBoxesLeaveOrCloseAndTheLinkIsCheckedFirst) {
   }
 }
 
+// The notice of a link that stands still: however it ends, the program goes
+// as a drop and asks the server nothing (its leave would reach it late, as a
+// walk-out); taken back, it goes and sends nothing; never two at once.
+TEST_F(FrameBoxTest, TheLinkLostNoticeEndsAsADropAndGoesQuietlyWhenTakenBack) {
+  const char* kText = "您的网络出现了异常，请重新登录大厅。";
+  enum Action { kOk, kClose, kExpire, kTakenBack };
+  for (Action a : {kOk, kClose, kExpire, kTakenBack}) {
+    SCOPED_TRACE(a);
+    // A board goes once: each case has one of its own.
+    board_ = StartBoard();
+    services_.calls.clear();
+    board_->ShowLinkLostBox(kText, 10, 0, nullptr);
+    board_->ShowLinkLostBox(kText, 10, 0, nullptr);
+    ASSERT_EQ(All<SystemMsgBox>().size(), 1u) << "one notice for one silence";
+    SystemMsgBox* box = All<SystemMsgBox>().back();
+    switch (a) {
+      case kOk: box->GetOkButton()->FireClick(); break;
+      case kClose: box->GetCloseButton()->FireClick(); break;
+      case kExpire: Pass(11500); break;
+      case kTakenBack: board_->TakeBackLinkLostBox(); break;
+    }
+    Pass(12000);
+    EXPECT_TRUE(All<SystemMsgBox>().empty());
+    EXPECT_FALSE(services_.Has("Leave")) << "a leave sent into a link that stands still";
+    const std::vector<std::string> dropped{"Drop", "ReportToHall", "StopComm", "Left"};
+    EXPECT_EQ(services_.calls, a == kTakenBack ? std::vector<std::string>{} : dropped);
+  }
+}
+
 TEST_F(FrameBoxTest, RequestBoxesSizeThemselvesByTheName) {
   const int fs = 14;
   struct Case {

@@ -113,6 +113,7 @@ class RecordingServices : public FrameServices {
     Call("ClaimReply " + std::to_string(ok) + " " + error + " " + std::to_string(amount));
   }
   void ReportLeaveToHall() override { Call("ReportToHall"); }
+  void DropConnection() override { Call("Drop"); }
   void StopCommThread() override { Call("StopComm"); }
   void OpenUrlInBrowser(const std::string& url, int sign) override {
     Call("Browser " + url + " " + std::to_string(sign));
