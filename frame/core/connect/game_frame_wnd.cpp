@@ -1,5 +1,6 @@
 #include "frame/core/connect/game_frame_wnd.h"
 
+#include <malloc.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -26,6 +27,9 @@ namespace {
 
 const uint8_t kEmptyBody[1] = {0};
 constexpr uint32_t kWaitReplyColour = 0x2C5858;
+// A message at least this long leaves, once handled, freed pages behind
+// among the heap's live blocks: they go back to the system.
+constexpr int64_t kTrimAfterBytes = 1 << 20;
 
 }  // namespace
 
@@ -60,7 +64,9 @@ void CGameFrameWnd::OnServerPacket(plat::WPARAM wParam, plat::LPARAM lParam) {
     }
     Dispatch(message->Id(), *message);
   }
+  const bool large = message && message->body_length >= kTrimAfterBytes;
   FreeReceived(head, message);
+  if (large) malloc_trim(0);
 }
 
 void CGameFrameWnd::OnConnectionEvent(plat::WPARAM wParam, plat::LPARAM lParam) {
