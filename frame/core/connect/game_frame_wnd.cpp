@@ -27,9 +27,6 @@ namespace {
 
 const uint8_t kEmptyBody[1] = {0};
 constexpr uint32_t kWaitReplyColour = 0x2C5858;
-// A message at least this long leaves, once handled, freed pages behind
-// among the heap's live blocks: they go back to the system.
-constexpr int64_t kTrimAfterBytes = 1 << 20;
 
 }  // namespace
 
@@ -64,9 +61,10 @@ void CGameFrameWnd::OnServerPacket(plat::WPARAM wParam, plat::LPARAM lParam) {
     }
     Dispatch(message->Id(), *message);
   }
-  const bool large = message && message->body_length >= kTrimAfterBytes;
+  if (message && message->body_length > 0) bytes_since_trim_ += message->body_length;
   FreeReceived(head, message);
-  if (large) malloc_trim(0);
+  if (bytes_since_trim_ >= kTrimAfterBytes && !trim_timer_)
+    trim_timer_ = plat::SetTimer(handle(), kTrimTimer, kTrimDelayMs);
 }
 
 void CGameFrameWnd::OnConnectionEvent(plat::WPARAM wParam, plat::LPARAM lParam) {
@@ -204,6 +202,12 @@ void CGameFrameWnd::OnTimer(uintptr_t id) {
     case kStatsTimer:
       ReportNetworkStats();
       break;
+    case kTrimTimer:
+      plat::KillTimer(handle(), kTrimTimer);
+      trim_timer_ = 0;
+      bytes_since_trim_ = 0;
+      malloc_trim(0);
+      break;
     case kLaterCloseTimer:
       plat::KillTimer(handle(), kLaterCloseTimer);
       later_close_timer_ = 0;
@@ -216,7 +220,7 @@ void CGameFrameWnd::OnTimer(uintptr_t id) {
 }
 
 void CGameFrameWnd::KillTimers() {
-  for (uintptr_t* t : {&notice_timer_, &close_timer_, &stats_timer_, &later_close_timer_}) {
+  for (uintptr_t* t : {&notice_timer_, &close_timer_, &stats_timer_, &later_close_timer_, &trim_timer_}) {
     if (*t) plat::KillTimer(handle(), *t);
     *t = 0;
   }
