@@ -59,7 +59,10 @@ trap 'exit 129' HUP
 # The hall's replay player: the client itself, given the file, finding the
 # hall's folder (its pictures, its replays) through the hall's shared ini.
 mkdir -p "$DIST/hall"
-printf '#!/bin/sh\nQP_SYSTEM_FOLDER="%s/hall/system/" exec "%s/wvbn" "$@"\n' "$DIST" "$DIST" > "$DIST/hall/Replayer.exe"
+# Each path in single quotes, whatever it holds (spaces, quotes, Chinese).
+quoted() { local q="'\\''"; printf "'%s'" "${1//\'/$q}"; }
+printf '#!/bin/sh\nQP_SYSTEM_FOLDER=%s exec %s "$@"\n' "$(quoted "$DIST/hall/system/")" "$(quoted "$DIST/wvbn")" \
+  > "$DIST/hall/Replayer.exe"
 chmod 755 "$DIST/hall/Replayer.exe"
 
 # The server plays: robots take the free chairs a moment after the user sits.
@@ -69,9 +72,11 @@ mkdir -p "$DIST/server"
 # Its folder also holds the users (names, silver, score, safe boxes) that the
 # hall reads: they are kept from one run to the next.
 [ "$ROOM" = match ] && SERVER_OPTIONS+=(--match)
+# What it says goes to the terminal and to a file, which tells at the end
+# whether a game was finished.
 "$BUILD/tools/qp-local-server/qp-local-server" --port 0 --port-file "$WORK/port" --secrets "$DIST/secrets.ini" \
   --dir "$DIST/server" --page-host-file "$WORK/pages" --https-page-host-file "$WORK/secure-pages" \
-  --page-certificate "$DIST/server/pages.pem" "${SERVER_OPTIONS[@]}" &
+  --page-certificate "$DIST/server/pages.pem" "${SERVER_OPTIONS[@]}" > >(tee "$WORK/server.txt") &
 SERVER_PID=$!
 for _ in $(seq 1 500); do
   if [ -s "$WORK/port" ] && [ -s "$WORK/pages" ] && [ -s "$WORK/secure-pages" ]; then break; fi
@@ -131,7 +136,9 @@ HALL_PID=
 NEW=$(find "$REPLAYS" -name '*.qprep' -newer "$WORK/started" 2>/dev/null | sort || true)
 if [ -n "$NEW" ]; then
   echo "play: replays recorded:"
-  printf '  %s\n' $NEW
+  while IFS= read -r f; do printf '  %s\n' "$f"; done <<< "$NEW"
+elif grep -q ': game [0-9]* ends' "$WORK/server.txt" 2>/dev/null; then
+  echo "play: a game was finished, but no replay was written; the chat and $DIST/Game$(date +%Y%m%d).log say why"
 else
   echo "play: no game was finished, so no replay was recorded"
 fi

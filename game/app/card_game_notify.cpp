@@ -88,7 +88,11 @@ bool CCardGameNotify::DispatchCardGame(NotificationId id, const void* body, size
 void CCardGameNotify::DispatchNotification(NotificationId id, const void* body, size_t size) {
   if (!body) size = 0;
   if (!LongEnough(id, body, size)) return;
-  if (!DispatchCardGame(id, body, size)) CGameFrameNotify::DispatchNotification(id, body, size);
+  if (DispatchCardGame(id, body, size)) return;
+  CGameFrameNotify::DispatchNotification(id, body, size);
+  // A match game's recording begins with its table's results, which are the
+  // frame's: offered once the frame holds them.
+  if (id == NOTIFY_TABLE_RESULT) Record(id, body, size);
 }
 
 void CCardGameNotify::OnNotifyDone(NotificationId id, const void* body, size_t size) {

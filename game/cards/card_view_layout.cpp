@@ -1,5 +1,7 @@
 #include "game/cards/card_view_layout.h"
 
+#include <algorithm>
+
 namespace {
 
 CardPoint At(const Rect& r, int32_t x, int32_t y) { return {r.left + x, r.top + y}; }
@@ -56,6 +58,14 @@ int32_t CardGameSideSpacing(int size_class) { return size_class == 3 ? 16 : 13; 
 int32_t GameHandSpacing(int size_class) {
   return size_class == 1 || size_class == 2 ? 22 : size_class == 3 ? 27 : 33;
 }
+int32_t GameBottomHandSpacing(int32_t width, int size_class, int32_t count, int32_t card_width) {
+  const int32_t s = GameHandSpacing(size_class);
+  if (count <= 1 || s * (count - 1) + card_width <= width - 2 * kBottomHandMargin) return s;
+  // A table narrowed by the side panel: the hand closes up to stay clear of
+  // the button column and the side seats' boards, one step kept for the gap
+  // after cards set aside.
+  return std::max(kBottomHandLeastStep, (width - 2 * kBottomHandMargin - card_width) / count);
+}
 int32_t GameTableSpacing(int size_class) { return size_class == 1 || size_class == 2 ? 22 : 27; }
 int32_t GameSideSpacing(int size_class) { return size_class == 1 ? 18 : 22; }
 
@@ -96,7 +106,7 @@ CardPoint GameHandPos(const Rect& board, const CardLayoutInput& c) {
   const int32_t fh = c.face_height;
   switch (c.seat) {
     case 0: {
-      const int32_t s = GameHandSpacing(c.size_class);
+      const int32_t s = GameBottomHandSpacing(w, c.size_class, n, c.main_width);
       const int32_t total = s * (n - 1) + c.main_width;
       const int32_t y = static_cast<int32_t>(h - fh * 0.5 - 44);
       return At(board, s * i - s * g + c.main_width / 2 - total / 2 + w / 2, c.raised ? y - 10 : y);

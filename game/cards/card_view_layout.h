@@ -51,6 +51,12 @@ int32_t CardGameHandSpacing(int size_class);
 int32_t CardGameSideSpacing(int size_class);
 inline constexpr int32_t kCardGameFaceDownStep = 8;
 int32_t GameHandSpacing(int size_class);
+// The step of the own hand of `count` cards on a table `width` wide: the
+// class's, unless the hand would then reach the button column at the right
+// or the left seat's board; never below the least step that shows a card's corner.
+inline constexpr int32_t kBottomHandMargin = 58;
+inline constexpr int32_t kBottomHandLeastStep = 12;
+int32_t GameBottomHandSpacing(int32_t width, int size_class, int32_t count, int32_t card_width);
 int32_t GameTableSpacing(int size_class);
 int32_t GameSideSpacing(int size_class);
 inline constexpr int32_t kGameFaceDownStep = 6;

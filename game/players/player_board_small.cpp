@@ -1,5 +1,6 @@
 #include "game/players/player_board_small.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/objects/canvas.h"
@@ -145,8 +146,18 @@ void PlayerBoardSmall::Layout() {
 
 void PlayerBoardSmall::PlaceStatusPicture() {
   if (!status_picture_) return;
-  const SeatPoint p = GameStatusPlace(GetTableBoardRect(), BoardHeight(), seat_, IsFigureShown() != 0,
-                                      GetIntParam(kParamCardHeight));
+  const Rect t = GetTableBoardRect();
+  SeatPoint p = GameStatusPlace(t, BoardHeight(), seat_, IsFigureShown() != 0, GetIntParam(kParamCardHeight));
+  // On a table narrowed by the side panel the side seats' marks keep off the
+  // logo and the undealt cards at the middle.
+  if (seat_ == 1 || seat_ == 3) {
+    ImageDesc logo{}, pile{};
+    GetImageDesc(&logo, "logo", 0);
+    GetImageDesc(&pile, "牌背面50x68", 0);
+    const int32_t middle = t.left + (t.right - t.left) / 2;
+    const int32_t clear = std::max(logo.width / 2, pile.width + 4) + int32_t(status_picture_->GetWidth() / 2) + 1;
+    p.x = seat_ == 1 ? std::min(p.x, middle - clear) : std::max(p.x, middle + clear);
+  }
   status_picture_->MoveTo(p.x, p.y);
   status_picture_->Refresh();
 }

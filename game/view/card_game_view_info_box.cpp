@@ -10,6 +10,7 @@
 #include "engine/objects/widgets/image_number_object.h"
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/app/game_info_base.h"
+#include "game/players/card_player_board.h"
 #include "game/view/card_game_view.h"
 
 namespace {
@@ -118,8 +119,14 @@ void CCardGameView::PlaceInfoBox(int inset) {
   if (!m_pInfoBox) return;
   Rect r{};
   GetRect(&r);
-  MoveAndRefresh(m_pInfoBox, r.left + m_pInfoBox->GetWidth() * 0.5 + inset,
-                 r.top + m_pInfoBox->GetHeight() * 0.5 + inset);
+  const double w = m_pInfoBox->GetWidth(), h = m_pInfoBox->GetHeight();
+  double top = r.top + inset;
+  // On a table narrowed by the side panel the corner reaches under the top
+  // seat's board (centred, its top edge on the table's): the box stands below it.
+  ImageDesc board{};
+  GetImageDesc(&board, CCardPlayerBoard::kBoardImage, 0);
+  if (r.left + inset + w > r.left + (r.right - r.left) / 2 - board.width / 2) top = r.top + board.height + 2 + inset;
+  MoveAndRefresh(m_pInfoBox, r.left + w * 0.5 + inset, top + h * 0.5);
 }
 
 void CCardGameView::FadeInInfoBox(bool at_once) {

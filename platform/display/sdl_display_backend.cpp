@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/display/sdl_connection_fd.h"
 #include "platform/display/x_display_loss.h"
@@ -300,7 +301,8 @@ bool SdlDisplayBackend::ResizeSurface(HWND hwnd, int width, int height) {
   if (!e || !SaneSize(width, height)) return false;
   int w = 0, h = 0;
   SDL_GetWindowSize(e->window, &w, &h);
-  if (w == width && h == height) return true;
+  const bool restored = std::exchange(e->restored, false);
+  if (w == width && h == height && !restored) return true;
   SDL_SetWindowSize(e->window, width, height);
   // Drivers report the change (or not) later; the window hears of it now.
   Tell(hwnd, *e, width, height);
@@ -430,6 +432,7 @@ bool SdlDisplayBackend::SetShowState(HWND hwnd, ShowState state) {
     case ShowState::kNormal:
       SDL_ShowWindow(e->window);
       if (e->own_frame && e->state == ShowState::kMaximized) LeaveFullScreenState(e->window);
+      if (e->state == ShowState::kMaximized) e->restored = true;
       SDL_RestoreWindow(e->window);
       break;
   }

@@ -67,6 +67,9 @@ class SdlDisplayBackend final : public DisplayBackend {
     LPARAM told_size = 0;
     bool own_frame = false;
     bool box = false;
+    // Restored from maximised: the manager gives back the size from before,
+    // so the next size asked is sent even when it is the maximised one.
+    bool restored = false;
   };
   Entry* Find(HWND hwnd);
   Entry* FindBySdlWindow(SDL_Window* window);

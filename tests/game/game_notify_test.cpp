@@ -40,7 +40,7 @@ class RecordingView : public EngineObject, public GameViewHooks {
   void OnNextTurn(const void*, size_t) override { Add("next turn"); }
   void OnPlayPhaseStart(const void*, size_t) override { Add("play phase"); }
   void OnTableEmptied() override { Add("table emptied"); }
-  void RecordNotification(uint32_t, const void*, size_t) override { Add("recorded"); }
+  void RecordNotification(uint32_t id, const void*, size_t) override { Add("recorded " + std::to_string(id)); }
   void OnGameStart() override { Add("game start"); }
   void ResetGameView() override { Add("reset"); }
   void OnEnterGameInProgress() override { Add("in progress"); }
@@ -89,6 +89,8 @@ class NotifyApp : public CGameApp {
     boxes.push_back(text + " " + std::to_string(seconds) + " " + std::to_string(style) + " " + (face ? face : ""));
   }
   void NotifySystemMessage(const std::string& markup) override { lines.push_back(markup); }
+  int IsRecordingEnabled() override { return recording; }
+  int recording = 0;
 };
 
 std::vector<uint8_t> Words(std::initializer_list<int32_t> words, size_t size) {
@@ -264,6 +266,32 @@ TEST_F(NotifyTest, WhatEachNotificationDoes) {
   app_->ClearGamePlaying();
   Dispatch(211300, {});
   EXPECT_EQ(view_.log, (std::vector<std::string>{"table emptied"}));
+}
+
+// What reaches the view's recording: the game's and the card game's own
+// notifications, and in a match room the table's results that start a game's
+// recording, though the frame handles them.
+TEST_F(NotifyTest, TheViewRecordsTheNotificationsOfAGameAndInAMatchRoomTheTableResults) {
+  app_->recording = 1;
+  auto recorded = [&] {
+    std::vector<std::string> ids;
+    for (const std::string& line : view_.log)
+      if (line.rfind("recorded ", 0) == 0) ids.push_back(line.substr(9));
+    view_.log.clear();
+    return ids;
+  };
+  const std::vector<uint8_t> results(244 + 4 * 288, 0);
+  app_->SetMatchRoom(true);
+  Dispatch(211150, results);
+  Dispatch(211040, std::vector<uint8_t>(sizeof(CardStartInfo), 0));
+  Dispatch(223100, Words({}, 36));
+  Dispatch(211080, std::vector<uint8_t>(sizeof(CardPlayInfo), 0));
+  EXPECT_EQ(recorded(), (std::vector<std::string>{"211150", "211040", "223100", "211080"}));
+  // Nothing while the application does not record.
+  app_->recording = 0;
+  Dispatch(211150, results);
+  Dispatch(211040, std::vector<uint8_t>(sizeof(CardStartInfo), 0));
+  EXPECT_TRUE(recorded().empty());
 }
 
 TEST_F(NotifyTest, TheLastNotificationIsKeptForFailureReports) {

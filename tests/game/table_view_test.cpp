@@ -2,12 +2,15 @@
 // children, layout for several window sizes, buttons, seats and the table hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/widgets/image_number_object.h"
+#include "engine/objects/widgets/image_text_object.h"
 #include "game/view/view_commands.h"
 #include "rules/card_functions.h"
 #include "tests/game/table_view_test_env.h"
@@ -304,14 +307,31 @@ TEST_F(TableViewTest, AFigureChangeDuringAGameRedrawsTheBoardButShowsNoFigure) {
   view->GetGameBoardAtSeat(1)->HideFigure();
   const double start_y = view->GetStartButton()->GameObject::GetY();
   app_->SetGamePlaying();
+  // The face as the board draws it, then wiped: only a redraw brings it back.
+  Canvas* face = view->GetGameBoardAtSeat(1)->GetFaceCanvas();
+  ASSERT_NE(face, nullptr);
+  auto pixels = [face] {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < face->GetHeight(); ++y)
+      for (int x = 0; x < face->GetWidth(); ++x) out.push_back(face->GetPixel(x, y));
+    return out;
+  };
+  const std::vector<uint32_t> drawn = pixels();
+  face->Clear();
+  const std::vector<uint32_t> wiped = pixels();
+  ASSERT_NE(drawn, wiped);
   const int32_t body[3] = {1002, 1, 5};
   EngineEvent e{view->GetID(), CMD_TABLE_NOTIFY_PLAYER_STATE, reinterpret_cast<uintptr_t>(body), sizeof(body)};
   view->OnEvent(&e);
+  EXPECT_EQ(pixels(), drawn) << "the board of chair 1 was not redrawn";
   EXPECT_EQ(view->GetGameBoardAtSeat(1)->IsFigureShown(), 0);
   EXPECT_EQ(view->GetStartButton()->GameObject::GetY(), start_y);
-  // A body too short for its chair is dropped.
+  // A body too short for its chair is dropped: no board is redrawn.
+  face->Clear();
   EngineEvent shorter{view->GetID(), CMD_TABLE_NOTIFY_PLAYER_STATE, reinterpret_cast<uintptr_t>(body), 6};
   view->OnEvent(&shorter);
+  EXPECT_EQ(pixels(), wiped) << "a body without its chair redrew a board";
+  EXPECT_EQ(view->GetGameBoardAtSeat(1)->IsFigureShown(), 0);
 }
 
 TEST_F(TableViewTest, EnteringARunningGameRestoresTheHandsRanksAndClock) {
@@ -365,23 +385,19 @@ TEST_F(TableViewTest, EnteringARunningGameRestoresTheHandsRanksAndClock) {
   EXPECT_EQ(app_->advert_refreshes, 1);
 }
 
-// A client started again at the game it left shows the table's past games
-// from the state it enters with; one that counted them itself keeps its own.
-TEST_F(TableViewTest, BackAtARunningGameTheScoreHistoryIsTheTables) {
+// Back at a running game the score history is what this client counted, as
+// for one that sat down fresh: the table's own record of past games, which
+// the state carries, is not taken, so every client at the table labels and
+// sums its columns by one rule.
+TEST_F(TableViewTest, BackAtARunningGameTheScoreHistoryIsTheClientsOwn) {
   struct Case {
     const char* what;
     int look_on;
-    int replay;
-    int game_number;
     int counted_before;  // games this client counted itself
-    int rounds;          // what the history then holds
   } cases[] = {
-      {"a player back at the table's 33rd game", 0, 0, 33, 0, 32},
-      {"a player back at the first game", 0, 0, 1, 0, 0},
-      {"a game number the server never sends", 0, 0, -2147483647 - 1, 0, 0},
-      {"a looker-on starts his own history", 1, 0, 33, 0, 0},
-      {"a replay has its own history", 0, 1, 33, 0, 0},
-      {"a client that saw the games keeps its own", 0, 0, 33, 2, 2},
+      {"a player started again at the table's 33rd game", 0, 0},
+      {"a looker-on", 1, 0},
+      {"a client that saw two games keeps them", 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -390,9 +406,8 @@ TEST_F(TableViewTest, BackAtARunningGameTheScoreHistoryIsTheTables) {
       SetUp();
     }
     app_->SeatPlayers(4, 1, c.look_on);
-    if (c.replay) app_->SetReplayMode(1);
     DealIntoState(app_->state, 1);
-    app_->state.start.gameNumber = c.game_number;
+    app_->state.start.gameNumber = 33;
     for (int chair = 0; chair < 4; ++chair) {
       for (int slot = 0; slot < 30; ++slot) app_->state.history[chair][slot] = (chair + 1) * 100 + slot;
       app_->state.historyTotal[chair] = (chair + 1) * 1000;
@@ -403,21 +418,11 @@ TEST_F(TableViewTest, BackAtARunningGameTheScoreHistoryIsTheTables) {
     app_->info.playing = 1;
     Open(1024, 720);
     Send(CMD_ENTER_GAME_WITH_STATE);
-    EXPECT_EQ(app_->GetRoundCount(), c.rounds);
-    if (c.rounds == 32) {
-      // Game 32 is in slot 31 mod 30 = 1, the newest the grid shows first.
-      EXPECT_EQ(app_->GetScoreHistory(2, 1), 301);
-      EXPECT_EQ(app_->GetScoreHistory(3, 29), 429);
-      for (int chair = 0; chair < 4; ++chair) EXPECT_EQ(app_->GetScoreTotal(chair), (chair + 1) * 1000);
-      EXPECT_EQ(app_->GetScoreTotal(4), 0);
-    } else if (c.counted_before > 0) {
-      EXPECT_EQ(app_->GetScoreTotal(0), 14);
-      EXPECT_EQ(app_->GetScoreHistory(1, 1), -7);
-    } else {
-      EXPECT_EQ(app_->GetScoreTotal(0), 0);
-      EXPECT_EQ(app_->GetScoreHistory(0, 1), 0);
-    }
-    EXPECT_GE(app_->advert_refreshes, 1) << "the tab is drawn again";
+    EXPECT_EQ(app_->GetRoundCount(), c.counted_before);
+    EXPECT_EQ(app_->GetScoreTotal(0), 7 * c.counted_before);
+    EXPECT_EQ(app_->GetScoreTotal(3), -7 * c.counted_before);
+    for (int slot = 0; slot < 30; ++slot)
+      EXPECT_EQ(app_->GetScoreHistory(2, slot), slot < c.counted_before ? 7 : 0) << slot;
   }
 }
 
@@ -471,6 +476,182 @@ TEST_F(TableViewTest, TheSideSeatsCardCountsStandClearOfTheOwnHand) {
         EXPECT_GT(top, 0) << "on the table";
       }
     }
+  }
+}
+
+// What a user sees of an object: its rectangle, centred on its place.
+struct Box {
+  double left, top, right, bottom;
+  bool Overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+  bool Inside(double w, double h) const { return left >= 0 && top >= 0 && right <= w && bottom <= h; }
+};
+Box BoxOf(GameObject* o) {
+  return {o->GetX() - o->GetWidth() / 2, o->GetY() - o->GetHeight() / 2, o->GetX() + o->GetWidth() / 2,
+          o->GetY() + o->GetHeight() / 2};
+}
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+}
+
+// The table in the width the side panel leaves: on an 800 x 600 screen with
+// the panel open, with it folded, and on 1280 x 800 with it open.
+struct TableSize {
+  int32_t w, h;
+};
+constexpr TableSize kPanelSizes[] = {{534, 571}, {780, 571}, {985, 771}, {1300, 700}};
+
+TEST_F(TableViewTest, TheOwnHandAndTheButtonsBesideItStayApartInsideTheTable) {
+  for (const TableSize& size : kPanelSizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    if (&size != kPanelSizes) {
+      TearDown();
+      SetUp();
+    }
+    app_->SeatPlayers(4, 0);
+    DealIntoState(app_->state, 0, 27, 27);
+    app_->info.state_word = 0x100;
+    app_->info.playing = 1;
+    CMainGameView* view = Open(size.w, size.h);
+    Send(CMD_ENTER_GAME_WITH_STATE);
+    std::vector<Box> hand;
+    for (int i = 0; i < 108; ++i) {
+      CCardViewBase* card = view->GetCardView(i);
+      if (card->owner_chair == 0 && card->state == CARD_HAND) hand.push_back(BoxOf(card));
+    }
+    ASSERT_EQ(hand.size(), 27u);
+    for (const Box& card : hand) EXPECT_TRUE(card.Inside(size.w, size.h)) << card;
+    // Neighbours still show their corners.
+    EXPECT_GE(view->FindHandCardAtIndex(0, 1)->GetX() - view->FindHandCardAtIndex(0, 0)->GetX(), 12);
+    const std::pair<const char*, Button*> buttons[] = {{"voice", view->GetVoiceButton()},
+                                                       {"points", view->GetKanFenButton()},
+                                                       {"arrange", view->GetArrangeButton()},
+                                                       {"auto-play", view->GetAutoPlayButton()}};
+    for (const auto& [name, button] : buttons) {
+      SCOPED_TRACE(name);
+      ASSERT_NE(button, nullptr);
+      const Box b = BoxOf(button);
+      EXPECT_TRUE(b.Inside(size.w, size.h)) << b;
+      for (const Box& card : hand) EXPECT_FALSE(b.Overlaps(card)) << b << " on the card " << card;
+    }
+    // The side seats' boards along the edges.
+    for (int seat : {1, 3}) {
+      PlayerBoardSmall* board = view->GetGameBoardAtSeat(seat);
+      const double half_across = board->GetHeight() / 2, half_along = board->GetWidth() / 2;
+      const Box b{board->GetX() - half_across, board->GetY() - half_along, board->GetX() + half_across,
+                  board->GetY() + half_along};
+      for (const Box& card : hand) EXPECT_FALSE(b.Overlaps(card)) << "seat " << seat << " " << b << " on " << card;
+    }
+  }
+}
+
+TEST_F(TableViewTest, TheSideSeatsReadyMarksStandClearOfTheLogoAndTheUndealtCards) {
+  for (const TableSize& size : kPanelSizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    if (&size != kPanelSizes) {
+      TearDown();
+      SetUp();
+    }
+    app_->SeatPlayers(4, 0);
+    CMainGameView* view = Open(size.w, size.h);
+    view->ClearTable();
+    std::vector<Box> deck;
+    for (int i = 0; i < 108; ++i)
+      if (CCardViewBase* card = view->GetCardView(i); card->state == CARD_DECK && card->IsShown()) deck.push_back(BoxOf(card));
+    ASSERT_EQ(deck.size(), 108u);
+    // The logo is the frame's, drawn on its background at the table's middle.
+    ImageDesc logo{};
+    view->GetImageDesc(&logo, "logo", 0);
+    ASSERT_GT(logo.width, 0);
+    const double lx = size.w / 2, ly = 3 * size.h / 7;
+    const Box logo_box{lx - logo.width / 2.0, ly - logo.height / 2.0, lx + logo.width / 2.0, ly + logo.height / 2.0};
+    std::vector<Box> marks;
+    for (int seat : {1, 3}) {
+      SCOPED_TRACE("seat " + std::to_string(seat));
+      PlayerBoardSmall* board = view->GetGameBoardAtSeat(seat);
+      board->ShowReady();
+      ASSERT_NE(board->GetStatusPicture(), nullptr);
+      const Box mark = BoxOf(board->GetStatusPicture());
+      EXPECT_TRUE(mark.Inside(size.w, size.h)) << mark;
+      EXPECT_FALSE(mark.Overlaps(logo_box)) << mark << " on the logo " << logo_box;
+      for (const Box& card : deck) EXPECT_FALSE(mark.Overlaps(card)) << mark << " on the card " << card;
+      const Box own{board->GetX() - board->GetHeight() / 2, board->GetY() - board->GetWidth() / 2,
+                    board->GetX() + board->GetHeight() / 2, board->GetY() + board->GetWidth() / 2};
+      EXPECT_FALSE(mark.Overlaps(own)) << mark << " on the board " << own;
+    }
+    // Where there is room the marks keep their places.
+    if (size.w >= 780) {
+      const double d = view->GetIntParam(kParamCardHeight) >= 132 ? 222 : 200;
+      EXPECT_EQ(view->GetGameBoardAtSeat(1)->GetStatusPicture()->GetX(), d);
+      EXPECT_EQ(view->GetGameBoardAtSeat(3)->GetStatusPicture()->GetX(), size.w - d);
+    }
+  }
+}
+
+// The information box in the top-left corner, a match's and a game's, and
+// the top seat's board centred along the top edge.
+TEST_F(TableViewTest, TheInformationBoxStandsClearOfTheTopSeatsBoard) {
+  for (bool match : {true, false})
+    for (const TableSize& size : kPanelSizes) {
+      SCOPED_TRACE(std::string(match ? "match " : "game ") + std::to_string(size.w) + " x " + std::to_string(size.h));
+      TearDown();
+      SetUp();
+      app_->SetMatchRoom(match);
+      app_->SeatPlayers(4, 0);
+      CMainGameView* view = Open(size.w, size.h);
+      if (match) view->ShowMatchInfoBox();
+      else view->ShowGameInfoBox();
+      ASSERT_NE(view->GetInfoBox(), nullptr);
+      // Placed by the box's own drawing (the match's only with the user's
+      // result, which this table has none of), then by a layout.
+      for (int round = match ? 1 : 0; round < 2; ++round) {
+        if (round == 1) Resize(size.w, size.h);
+        const Box info = BoxOf(view->GetInfoBox());
+        const Box top = BoxOf(view->GetGameBoardAtSeat(2));
+        EXPECT_TRUE(info.Inside(size.w, size.h)) << info;
+        EXPECT_FALSE(info.Overlaps(top)) << info << " on the board " << top;
+        EXPECT_EQ(info.left, match ? 0 : 10) << "in its corner's column";
+      }
+    }
+}
+
+// The match's countdown and round heading stand at the table's middle, over
+// the two piles of undealt cards.
+TEST_F(TableViewTest, TheMatchTextsAtTheMiddleAreDrawnOverTheUndealtCards) {
+  app_->SetMatchRoom(true);
+  app_->SeatPlayers(4, 0);
+  CMainGameView* view = Open(534, 571);
+  view->ClearTable();
+  const std::pair<const char*, ImageTextObject*> texts[] = {{"countdown", frame_->GetCountdownText()},
+                                                            {"round heading", frame_->GetWashTurnText()}};
+  for (const auto& [name, text] : texts) {
+    ASSERT_NE(text, nullptr) << name;
+    text->SetText(std::string(name) == "countdown" ? "比赛倒计时:5秒" : "定局淘汰第1轮");
+    // Where the frame's layout puts them (this frame board lays out only its table).
+    text->MoveTo(534 / 2, 571 / 2);
+    text->Show();
+    text->Refresh();
+  }
+  // A notice box stays over them.
+  frame_->ShowSystemBoard("恭喜您，报名成功！", 0xFFFFFF, 16);
+  ASSERT_NE(frame_->GetSystemBoardCanvas(), nullptr);
+  Render();
+  const std::vector<uint32_t> order = objects_->DrawOrder();
+  auto place = [&](GameObject* o) { return std::find(order.begin(), order.end(), o->GetID()) - order.begin(); };
+  for (const auto& [name, text] : texts) {
+    SCOPED_TRACE(name);
+    GameObject* face = text->GetFace() ? text->GetFace() : text;
+    ASSERT_LT(place(face), std::ssize(order)) << "not drawn";
+    const Box box = BoxOf(face);
+    int under = 0;
+    for (int i = 0; i < 108; ++i) {
+      GameObject* card = dynamic_cast<CGameCardView*>(view->GetCardView(i))->GetFacePicture();
+      if (!box.Overlaps(BoxOf(card))) continue;
+      ++under;
+      EXPECT_GT(place(face), place(card)) << "behind the card " << i;
+    }
+    EXPECT_GT(under, 0) << "the text lies over the piles";
+    ASSERT_LT(place(frame_->GetSystemBoardCanvas()), std::ssize(order)) << "the notice box is not drawn";
+    EXPECT_LT(place(face), place(frame_->GetSystemBoardCanvas())) << "over the notice box";
   }
 }
 

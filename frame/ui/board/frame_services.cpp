@@ -46,12 +46,15 @@ bool FrameServices::GetMainWindowRect(plat::RECT* out) {
 void FrameServices::PlaceMainWindow(int x, int y, int width, int height) {
   plat::HWND hwnd = GetMainWindowHandle();
   if (!hwnd || width <= 0 || height <= 0) return;
-  if (IsMainWindowMaximized()) plat::SetScreenShowState(hwnd, plat::ShowState::kNormal);
+  // A restore gives the window the size it had before it was maximised, which
+  // is asked for again even when it is the maximised size (a screen of the normal size).
+  const bool was_maximized = IsMainWindowMaximized();
+  if (was_maximized) plat::SetScreenShowState(hwnd, plat::ShowState::kNormal);
   plat::RECT old{};
   const bool known = plat::GetWindowRect(hwnd, &old);
   // Remembered for a window that is not on screen.
   plat::SetWindowScreenRect(hwnd, plat::RECT{x, y, x + width, y + height});
-  if (!known || old.right - old.left != width || old.bottom - old.top != height) {
+  if (was_maximized || !known || old.right - old.left != width || old.bottom - old.top != height) {
     // With a surface the display service reports the new size itself.
     if (!plat::ResizeScreenSurface(hwnd, width, height))
       plat::PostMessage(hwnd, plat::WM_SIZE, plat::SIZE_RESTORED, plat::SizeLParam(width, height));

@@ -26,6 +26,8 @@ constexpr uint32_t kKey = 0xFF00FF;
 constexpr uint32_t kMissingEdgeKey = 0x4CB122;
 constexpr uint32_t kTitleLinks = 0x1980A3;
 constexpr uint32_t kFeeTextLinks = 0x180A3;
+// Above the cards of the table view (played ones below 6000).
+constexpr double kMatchTextZ = 10000;
 
 ImageDesc Lookup(EngineObject* o, const char* name, int frame = 0) {
   ImageDesc d;
@@ -146,6 +148,10 @@ void GameFrameBoard::CreateMatchObjects() {
       rest_table_text_->MoveTo(waiting_picture_->GetX(),
                                waiting_picture_->GetTop() - rest_table_text_->GetHeight() / 2 - 10);
   }
+  // The texts stand at the table's middle, where the undealt cards lie and
+  // fly out: they are drawn over every card, under the boxes of the top layer.
+  for (ImageTextObject* text : {countdown_text_, wash_turn_text_, rest_table_text_})
+    if (text) text->SetZ(kMatchTextZ);
 }
 
 void GameFrameBoard::InitMetrics() {

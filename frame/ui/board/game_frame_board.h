@@ -231,10 +231,6 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   int FillsWorkArea() const { return fills_work_area_; }
   int GetNormalX() const { return normal_x_; }
   int GetNormalY() const { return normal_y_; }
-  // The size a restore gives the window.
-  int GetRestoreWidth();
-  int GetRestoreHeight();
-  bool KeepsRestoreSize();
   int GetDragX() const { return drag_x_; }
   int GetDragY() const { return drag_y_; }
   int GetTopHeight() const { return top_height_; }
@@ -315,9 +311,6 @@ class GameFrameBoard : public Board, public FrameBoardHooks, public FrameBoardNo
   bool leave_under_way_ = false;
   uint32_t link_lost_box_ = 0;
   int normal_x_ = 100, normal_y_ = 100;
-  // The size the user gave the window before it was made to fill the work
-  // area, which restoring gives back (0: none yet, the normal size).
-  int restore_width_ = 0, restore_height_ = 0;
   int drag_x_ = -1, drag_y_ = -1;
   int side_panel_width_ = 0;
   int side_panel_open_width_ = 0;

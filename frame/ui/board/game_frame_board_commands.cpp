@@ -136,7 +136,6 @@ std::span<const CommandRow<GameFrameBoard>> GameFrameBoard::OwnCommands() {
       {CMD_FRAME_DRAG_END, CMD_FRAME_DRAG_END, "drag end", [](B& b, E) { b.EndWindowDrag(); }},
       {CMD_MATCH_AWARD_CLAIM, CMD_MATCH_AWARD_CLAIM, "award claim", [](B& b, E) { b.OpenAwardPage(true); }},
       {CMD_MATCH_AWARD_EXCHANGE, CMD_MATCH_AWARD_EXCHANGE, "award exchange", [](B& b, E) { b.OpenAwardPage(false); }},
-      {CMD_MATCH_RESULT_CLOSE, CMD_MATCH_RESULT_CLOSE, "match result close", [](B& b, E) { b.CloseMatchResult(); }},
   };
   return kRows;
 }
@@ -177,9 +176,13 @@ void GameFrameBoard::ToggleFitWindow() {
   if (UpdateFillsWorkArea()) {
     fills_work_area_ = 0;
     side_panel_width_ = side_panel_open_width_ = 250;
-    const int w = GetRestoreWidth();
+    const int w = GetNormalWindowWidth(), h = GetNormalWindowHeight();
     if (w <= 800) fold();
-    services.PlaceMainWindow(normal_x_, normal_y_, w, GetRestoreHeight());
+    // On a small screen the normal place may put the title bar's buttons
+    // off the screen: the window stands inside the work area.
+    normal_x_ = std::max<int>(area.left, std::min<int>(normal_x_, area.right - w));
+    normal_y_ = std::max<int>(area.top, std::min<int>(normal_y_, area.bottom - h));
+    services.PlaceMainWindow(normal_x_, normal_y_, w, h);
     fit_mode_ = 0;
     if (fit_button_) {
       ImageDesc d;
@@ -187,13 +190,11 @@ void GameFrameBoard::ToggleFitWindow() {
       fit_button_->SetImage(&d, 1);
     }
   } else {
-    // Where the user left the window and the size given it come back on restore.
+    // Where the user left the window comes back on restore.
     plat::RECT window{};
     if (services.GetMainWindowRect(&window)) {
       normal_x_ = window.left;
       normal_y_ = window.top;
-      restore_width_ = window.right - window.left;
-      restore_height_ = window.bottom - window.top;
     }
     fills_work_area_ = 1;
     side_panel_width_ = side_panel_open_width_ = GetSidePanelWidth();
@@ -207,17 +208,6 @@ void GameFrameBoard::ToggleFitWindow() {
     }
   }
 }
-
-bool GameFrameBoard::KeepsRestoreSize() {
-  const plat::RECT area = GetFrameServices().GetWorkArea();
-  // A size from a larger screen than this one is not kept.
-  return restore_width_ > 0 && restore_height_ > 0 && restore_width_ < area.right - area.left &&
-         restore_height_ < area.bottom - area.top;
-}
-
-int GameFrameBoard::GetRestoreWidth() { return KeepsRestoreSize() ? restore_width_ : GetNormalWindowWidth(); }
-
-int GameFrameBoard::GetRestoreHeight() { return KeepsRestoreSize() ? restore_height_ : GetNormalWindowHeight(); }
 
 void GameFrameBoard::MinimizeWindow() { GetFrameServices().MinimizeMainWindow(); }
 
@@ -253,7 +243,7 @@ void GameFrameBoard::DragWindow() {
   const int w = window.right - window.left, h = window.bottom - window.top;
   if (UpdateFillsWorkArea()) {
     if (w > 0 && h > 0) {
-      normal_x_ = static_cast<int>(int64_t(w - GetRestoreWidth()) * cursor.x / w);
+      normal_x_ = static_cast<int>(int64_t(w - GetNormalWindowWidth()) * cursor.x / w);
       normal_y_ = static_cast<int>(int64_t(h - GetScreenHeight()) * cursor.y / h);
     }
     ToggleFitWindow();

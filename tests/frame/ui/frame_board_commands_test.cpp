@@ -234,6 +234,40 @@ TEST_F(FrameCommandTest, FitToggleAndMinimise) {
   EXPECT_EQ(services_.calls.back(), "Minimize");
 }
 
+// A restore gives the normal size, whatever size the window had before it
+// was maximised, where it was, but never past the work area's edges.
+TEST_F(FrameCommandTest, RestoreGivesTheNormalSizeInsideTheWorkArea) {
+  struct Case {
+    const char* name;
+    plat::RECT area;
+    plat::RECT window;  // before the first toggle
+    const char* restored;
+  } cases[] = {
+      {"a size the user gave it", {0, 0, 1280, 1024}, {200, 150, 1230, 790}, "Place 200,150 1050x600"},
+      {"a window past the right and bottom edges", {0, 0, 1280, 1024}, {400, 700, 1450, 1300}, "Place 230,424 1050x600"},
+      {"a window left of and above the area", {0, 30, 1280, 1024}, {-50, 0, 1000, 600}, "Place 0,30 1050x600"},
+      {"a screen of the normal size", {0, 0, 800, 600}, {0, 0, 800, 600}, "Place 0,0 800x600"},
+      {"a screen smaller than the normal size", {0, 24, 800, 600}, {0, 24, 800, 600}, "Place 0,24 800x600"},
+      {"a second screen", {1280, 0, 2080, 600}, {1280, 0, 2080, 600}, "Place 1280,0 800x600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core_.reset();
+    services_.calls.clear();
+    services_.work_area = c.area;
+    services_.window = c.window;
+    StartEngine(c.area.right - c.area.left, c.area.bottom - c.area.top);
+    auto* board = StartBoard();
+    // A window that does not fill the area is maximised first.
+    if (!board->UpdateFillsWorkArea()) board->ToggleFitWindow();
+    ASSERT_EQ(board->UpdateFillsWorkArea(), 1);
+    board->ToggleFitWindow();
+    EXPECT_EQ(services_.calls.back(), c.restored);
+    EXPECT_EQ(board->GetFitMode(), 0);
+  }
+  board_ = nullptr;
+}
+
 TEST_F(FrameCommandTest, DraggingTheTitleBarMovesTheWindowAndRestoresAFullOneFirst) {
   services_.work_area = plat::RECT{0, 0, 1280, 1024};
   services_.window = plat::RECT{200, 150, 1250, 750};  // normal size, not filling
@@ -424,7 +458,7 @@ TEST(FrameCommandTable, EachCodeReachesItsRow) {
       {80000099, "award claim"},
       {80000100, "award exchange"},
       {80000101, nullptr},
-      {80000105, "match result close"},
+      {80000105, nullptr},
       {80000106, nullptr},
       {80000108, "leave as a drop"},
       {0, nullptr},

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "play_fixture.h"
+#include "sanitizer_options.h"
 #include "private_x_server.h"
 
 namespace {
@@ -294,7 +295,7 @@ class NewUserXWindowPlayTest : public XWindowPlayTest {
 TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   const std::string shot = work_.File("table.jpg");
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + shot,
-                         "QP_AUTO_GAME_CLICKS=1", std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         "QP_AUTO_GAME_CLICKS=1", qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
   std::string text;
   const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
@@ -383,7 +384,7 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
                {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + work_.File("data"),
                 "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
                 "QP_AUTO_GAME=" + work_.File("replay.jpg"),
-                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                replay_log);
   ASSERT_TRUE(client.started());
   const std::string replay_window = MainWindowOf(std::to_string(client.pid()));
@@ -431,7 +432,7 @@ TEST_F(XWindowPlayTest, AReplaySeekedBackAndASecondFileOpenedInTheSameWindow) {
                {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + work_.File("data"),
                 "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"), "QP_AUTO_GAME=" + work_.File("replay.jpg"),
                 "QP_AUTO_GAME_ACTIONS=seek-back", "QP_AUTO_GAME_NEXT_REPLAY=" + replays[1],
-                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                replay_log);
   ASSERT_TRUE(client.started());
   const std::string window = MainWindowOf(std::to_string(client.pid()));
@@ -467,7 +468,7 @@ TEST_P(MatchXWindowPlayTest, TheMatchResultDialogShowsThePrize) {
   std::unique_ptr<Child> manager;
   if (HaveProgram("/usr/bin/openbox") && HaveProgram("/usr/bin/xprop")) manager = StartManager();
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + work_.File("a.jpg"),
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                         {"--match"});
   ASSERT_TRUE(hall->started());
   const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
@@ -476,6 +477,8 @@ TEST_P(MatchXWindowPlayTest, TheMatchResultDialogShowsThePrize) {
   auto result = WaitFor(hall_log_, "wvbn: match result: \\S+", 2 * kGameWait, &text);
   ASSERT_TRUE(result) << text << Read(server_log_);
   Shoot(window, std::string("play_x11_match_result_") + GetParam() + ".png", true);
+  // The match's games were recorded as a game room's are.
+  EXPECT_FALSE(FindReplay().empty()) << "no replay of the match's games";
   kill(hall->pid(), SIGTERM);
   const std::optional<int> status = hall->Wait(kStepWait);
   ASSERT_TRUE(status) << Read(hall_log_);
@@ -493,7 +496,7 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
   ASSERT_TRUE(manager->started());
 
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
   std::string text;
   auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
@@ -603,7 +606,7 @@ TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
   // Once the game runs the user says lines with faces and numbers in them.
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + work_.File("table.jpg"),
                          "QP_AUTO_GAME_CLICKS=1", "QP_AUTO_GAME_ACTIONS=chat-faces",
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
   std::string text;
   const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
@@ -657,7 +660,7 @@ TEST_P(ReplayUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
   Child client({program_, replay},
                {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                 "XDG_DATA_HOME=" + work_.File("data"), "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
-                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                replay_log);
   ASSERT_TRUE(client.started());
   const std::string window = MainWindowOf(std::to_string(client.pid()));
@@ -798,7 +801,7 @@ TEST_P(UnderEachWindowManagerTest, MaximiseRestoreDragAndResizeKeepTheWindowAndI
   const auto [ax, ay, aw, ah] = area;
 
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
   std::string text;
   auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
@@ -830,7 +833,7 @@ TEST_P(UnderEachWindowManagerTest, MaximiseRestoreDragAndResizeKeepTheWindowAndI
   EXPECT_EQ(restored.find("MAXIMIZED"), std::string::npos) << restored;
   EXPECT_EQ(restored.find("FULLSCREEN"), std::string::npos) << restored;
 
-  // A size the user gives it comes back after a maximise and a restore.
+  // A size the user gives it lasts until a maximise: the restore after it gives the normal size.
   const auto [x1, y1, w1, h1] = *at;
   (void)x1;
   (void)y1;
@@ -858,14 +861,69 @@ TEST_P(UnderEachWindowManagerTest, MaximiseRestoreDragAndResizeKeepTheWindowAndI
   ExpectDrawnForItsSize(window, aw, "wm_" + name + "_maximised.png");
   if (name == "icewm") ShootScreen("wm_icewm_maximised_again_under_panel.png");
   ClickFit(window, aw);
-  at = SettledAt(window, 1030, 640);
+  at = SettledAt(window, 1050, 600);
   ASSERT_TRUE(at);
-  EXPECT_EQ((*at)[2], 1030) << name;
-  EXPECT_EQ((*at)[3], 640) << name;
-  ExpectDrawnForItsSize(window, 1030, "wm_" + name + "_restored_to_the_users_size.png");
+  EXPECT_EQ((*at)[2], 1050) << name;
+  EXPECT_EQ((*at)[3], 600) << name;
+  // Where the user left it.
+  EXPECT_EQ((*at)[0], x0 + 120) << name;
+  EXPECT_EQ((*at)[1], y0 + 20) << name;
+  ExpectDrawnForItsSize(window, 1050, "wm_" + name + "_restored_again.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderEachWindowManagerTest, ::testing::Values("openbox", "metacity", "icewm"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A screen no larger than the normal size: the restored window stands inside
+// the work area at its full size, the title bar's buttons on the screen.
+class SmallScreenUnderAWindowManagerTest : public UnderEachWindowManagerTest {
+ protected:
+  const char* Screen() const override { return "800x600x24"; }
+};
+
+TEST_P(SmallScreenUnderAWindowManagerTest, ARestoredWindowStandsInsideTheWorkArea) {
+  const std::string name = GetParam();
+  if (ManagerMissing("/usr/bin/" + name) || ManagerMissing("/usr/bin/xprop"))
+    GTEST_SKIP() << name << " or xprop is not installed";
+  const std::unique_ptr<Child> manager = StartNamedManager();
+  ASSERT_TRUE(manager->started());
+  const auto area = WorkArea(X({"/usr/bin/xprop", "-root", "_NET_WORKAREA"})).value_or(std::array<int, 4>{0, 0, 800, 600});
+  const auto [ax, ay, aw, ah] = area;
+  ASSERT_EQ(aw, 800);
+  ASSERT_EQ(ah, 600);
+
+  auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
+                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+  ASSERT_TRUE(hall->started());
+  std::string text;
+  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
+  ASSERT_TRUE(pid) << text;
+  const std::string window = MainWindowOf((*pid)[1]);
+  ASSERT_FALSE(window.empty()) << text << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  auto at = SettledAt(window, aw, ah);
+  ASSERT_TRUE(at);
+  EXPECT_EQ(*at, area) << name;
+  auto maximised = [&] { return X({"/usr/bin/xprop", "-id", window, "_NET_WM_STATE"}).find("MAXIMIZED") != std::string::npos; };
+  ASSERT_TRUE(maximised());
+
+  // The size does not change on this screen: the manager's state says it was restored.
+  ClickFit(window, aw);
+  qp_test::PumpUntil([&] { return !maximised(); }, qp_test::SleepStep(qp_test::milliseconds(100)), kStepWait);
+  ASSERT_FALSE(maximised()) << "the restore button did not restore the window";
+  at = Settled(window);
+  ASSERT_TRUE(at);
+  const auto [x, y, w, h] = *at;
+  EXPECT_EQ(w, 800) << name;
+  EXPECT_EQ(h, 600) << name;
+  EXPECT_GE(x, ax) << name;
+  EXPECT_GE(y, ay) << name;
+  EXPECT_LE(x + w, ax + aw) << name;
+  EXPECT_LE(y + h, ay + ah) << name;
+  ExpectDrawnForItsSize(window, 800, "wm_" + name + "_800x600_restored.png");
+  ShootScreen("wm_" + name + "_800x600_restored_screen.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, SmallScreenUnderAWindowManagerTest, ::testing::Values("openbox"),
                          [](const auto& info) { return std::string(info.param); });
 
 // ---- Messages before the table
@@ -878,7 +936,7 @@ INSTANTIATE_TEST_SUITE_P(Managers, UnderEachWindowManagerTest, ::testing::Values
 // own exit from the display thread crashed it under the UI thread.
 TEST_F(XWindowPlayTest, AnXServerThatGoesAwayEndsTheClientAsAtAHangUp) {
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
   const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
   ASSERT_FALSE(window.empty()) << Read(hall_log_);
@@ -907,7 +965,7 @@ TEST_F(XWindowPlayTest, AMessageBeforeTheTableIsInABoxThatDrawsChinese) {
     Child client(argv,
                  {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                   "XDG_DATA_HOME=" + work_.File("data"), "NO_AT_BRIDGE=1",
-                  std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                  qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                  log);
     ASSERT_TRUE(client.started());
     std::string box;

@@ -132,11 +132,14 @@ TEST_F(StallTest, AStallLongerThanTheNoticeLeavesAsADropAndTheUserComesBack) {
   auto hall = StartThroughProxy();
   std::string text;
   ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", Left(kStepWait), &text)) << text << Read(hall_log_);
-  // Someone else at the table, straight to the server: a looker-on.
+  // Someone else at the table, straight to the server: a looker-on, with a
+  // hall folder of its own, as the first hall's ini names the proxy.
   const std::string looker_log = work_.File("hall2.txt");
   auto looker = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
                            "QP_AUTO_GAME_ACTIONS=observe"},
-                          {"--user", "1003", "--look-on", "--name", Utf8(u8"旁观者")}, looker_log);
+                          {"--user", "1003", "--look-on", "--name", Utf8(u8"旁观者"), "--hall-folder",
+                           work_.File("hall2/"), "--no-proxy"},
+                          looker_log);
   ASSERT_TRUE(WaitForCount(server_log_, turn_, 1)) << Read(server_log_) << Read(hall_log_);
   Stop();
   ASSERT_TRUE(WaitFor(hall_log_, lost_, Left(kStepWait), &text)) << text;
@@ -159,8 +162,10 @@ TEST_F(StallTest, AStallLongerThanTheNoticeLeavesAsADropAndTheUserComesBack) {
   EXPECT_EQ(*watched, 0) << Read(looker_log);
   const std::string seen = Read(looker_log);
   EXPECT_EQ(Scores(seen, "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores")) << seen;
-  EXPECT_EQ(seen.find(Utf8(u8"强行退出")), std::string::npos) << seen;
-  EXPECT_EQ(seen.find(Utf8(u8"已经离开")), std::string::npos) << seen;
+  // The user leaves once the game is over, which the looker-on may see.
+  const std::string watching = seen.substr(0, seen.find("wvbn: game over"));
+  EXPECT_EQ(watching.find(Utf8(u8"强行退出")), std::string::npos) << seen;
+  EXPECT_EQ(watching.find(Utf8(u8"已经离开")), std::string::npos) << seen;
   // The program that gave the link up asked the server nothing; only the
   // one that came back leaves, once the game is over.
   std::string logs;
