@@ -13,7 +13,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libssl-dev
   fonts-wqy-microhei fonts-wqy-zenhei timgm6mb-soundfont
   zbar-tools busybox
-  xvfb xdotool x11-apps x11-utils openbox metacity icewm xdg-utils microsocks perl
+  xvfb xdotool libxtst-dev x11-apps x11-utils openbox metacity icewm xdg-utils microsocks perl
   libwebkit2gtk-4.1-dev libglib2.0-dev dbus-daemon libasound2-dev
   libmng-dev libwmf-dev
 )
@@ -353,7 +353,7 @@ cmd_bench() {
     [ -x "$b" ] || continue
     any=1
     case "$(basename "$b")" in
-      bench_client_cpu_bench|bench_client_memory_bench|bench_page_cost_bench) side+=("$b") ;;
+      bench_client_cpu_bench|bench_client_memory_bench|bench_page_cost_bench|bench_big_text_bench) side+=("$b") ;;
       *) timed+=("$b") ;;
     esac
   done

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +19,10 @@ constexpr int kEndGraceSeconds = 4;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Large buffers (a long chat line or notice as it is read and decoded, a
+  // replay) go back to the system when freed: glibc's own threshold grows
+  // with each large block freed, and blocks under it stay in the heap for good.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   // Takes the replay file type out of the user's data folder again.
   if (argc == 2 && std::strcmp(argv[1], "--unregister-replay-type") == 0) {
     g_app.UnregisterReplayFileType();

@@ -17,6 +17,9 @@ QrxPeer::~QrxPeer() { FreeMessageBody(&reply_slot); }
 
 namespace {
 
+// The room a peer keeps for reassembling messages between them.
+constexpr size_t kKeptAssemblyBytes = 64 * 1024;
+
 // Takes n numbers from a peer's counter, the first of them the one after the
 // value returned. A peer's sends are made one at a time anyway (their packets
 // would interleave on the socket otherwise), so this needs no locked
@@ -546,7 +549,9 @@ int CQrxPacketCore::HandleRequestFragment(QrxPeer& peer, const QrxPacketHeader& 
   auto abandon = [&] {
     peer.request_id = 0;
     peer.request_last = 0;
-    peer.request_buffer.Assign(nullptr, 0);
+    // A long message's room goes with it rather than stay for the next one.
+    if (peer.request_buffer.GetCapacity() > kKeptAssemblyBytes) peer.request_buffer = CQrxBuffer();
+    else peer.request_buffer.Assign(nullptr, 0);
   };
   if (peer.request_id == 0) {
     if (h.fragment_index != 1) return 1;

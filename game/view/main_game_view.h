@@ -361,6 +361,10 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void AutoGameOnEnterTable();
   void AutoGameOnMyTurn();
   void AutoGameOnReplayLoaded(int loaded);
+  void AutoGameOnReplayEnd(bool waited);
+  // What follows the end of an automatic game or replay: the screenshot and
+  // the close, or a replay's seek back first.
+  void AutoGameWindUp();
   void AutoGameOnGameOver();
   // A game entered while it runs (a return after a lost connection): what
   // the table shows, for the end-to-end tests.

@@ -132,6 +132,7 @@ int CMainGameView::OnAutoGameCommand(const EngineEvent* event) {
       return 1;
     case CMD_AUTO_GAME_SAFE_BOX: AutoGameSafeBoxStep(static_cast<int>(event->param1)); return 1;
     case CMD_AUTO_GAME_AFTER_SEEK: AutoGameAfterSeek(static_cast<int>(event->param1)); return 1;
+    case CMD_AUTO_GAME_REPLAY_END: AutoGameOnReplayEnd(event->param1 != 0); return 1;
     case CMD_AUTO_GAME_THROW:
       PrintAutoGameLine("clicking throw");
       AutoGameClick(m_pBtnThrow);
@@ -185,6 +186,8 @@ void CMainGameView::AutoGameOnEnterTable() {
     if (auto* guide = dynamic_cast<CGameGuideBoard*>(FindObjectByName(kGuideBoardName)); guide && guide->IsShown())
       PrintAutoGameLine("guide close at " + Point(guide->GetCloseButton()));
     PrintAutoGameLine("start button at " + Point(m_pBtnStart));
+    if (auto* bar = dynamic_cast<InputBar*>(FindObjectByName(InputBar::kName)); bar && bar->GetEdit())
+      PrintAutoGameLine("chat input at " + Point(bar->GetEdit()) + ", send button at " + Point(bar->GetSendButton()));
     return;
   }
   if (m_autoGame.setting.safe_box) {
@@ -461,6 +464,7 @@ void CMainGameView::AutoGameOnReplayLoaded(int loaded) {
   }
   PrintAutoGameLine("replay of " + std::to_string(replay->GetStepCount()) + " steps playing");
   replay->SetStepGapCap(kReplayStepGapMs);
+  replay->SetPlayedOutEvent(EngineEvent{GetID(), CMD_AUTO_GAME_REPLAY_END, 0, 0});
   if (!replay->IsPlaying()) replay->TogglePlay();
 }
 
@@ -513,6 +517,28 @@ void CMainGameView::AutoGameOnGameOver() {
     m_autoGame.turn_key.clear();
     return;
   }
+  AutoGameWindUp();
+}
+
+// A replay ends at its last step, game over or not (a cut or forged file has
+// none): the game over's own end, shown as its last step plays, is given a
+// while to come first.
+void CMainGameView::AutoGameOnReplayEnd(bool waited) {
+  CGameFrameApp* app = GetApp();
+  if (!m_autoGame.setting.on || !app || !app->IsReplayMode() || m_autoGame.finishing) return;
+  if (!waited) {
+    EngineEvent later{GetID(), CMD_AUTO_GAME_REPLAY_END, 1, 0};
+    StartTimer(kFinishDelayMs, &later);
+    return;
+  }
+  m_autoGame.finishing = true;
+  PrintAutoGameLine("replay played to its last step, without a game over");
+  AutoGameWindUp();
+}
+
+void CMainGameView::AutoGameWindUp() {
+  CGameFrameApp* app = GetApp();
+  if (!app) return;
   // A replay's end: once back to its middle, then perhaps on to a second file.
   if (app->IsReplayMode() && m_autoGame.setting.seek_back && !m_autoGame.seeked) {
     m_autoGame.seeked = true;

@@ -113,6 +113,8 @@ inline constexpr uint32_t CMD_AUTO_GAME_SORT = 80000200;
 inline constexpr uint32_t CMD_AUTO_GAME_AFTER_SEEK = 80000201;
 inline constexpr uint32_t CMD_AUTO_GAME_PLAY_ON = 80000202;
 inline constexpr uint32_t CMD_AUTO_GAME_SAY_FACES = 80000203;  // param1: the line
+// The replay board played its last step (param1 0), or that was a while ago (1).
+inline constexpr uint32_t CMD_AUTO_GAME_REPLAY_END = 80000204;
 
 // Game messages inside request 229510 and notification 229500.
 // The image service's game id and picture type of a shared picture.

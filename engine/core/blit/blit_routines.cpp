@@ -42,11 +42,49 @@ uint8_t* TargetAt(const BlitArgs& a, int32_t x, int32_t y) {
 struct Source32 {
   static constexpr bool kPalette = false;
   explicit Source32(const BlitArgs& a)
-      : origin(a.source + (size_t(a.source_y) * a.row_length + a.source_x) * 4), row(size_t(a.row_length) * 4) {}
+      : origin(a.source + (size_t(a.source_y) * a.row_length + a.source_x) * 4),
+        row(size_t(a.row_length) * 4),
+        width(a.source_width),
+        height(a.source_height) {}
   uint32_t At(int32_t x, int32_t y) const { return LoadPixel(origin + size_t(y) * row + size_t(x) * 4); }
   const uint8_t* origin;
   size_t row;
+  int32_t width, height;
 };
+
+// The source rectangle seen at its scaled size, each pixel as the resampling
+// of blit_sampling.h gives it.
+struct Scaled32 {
+  static constexpr bool kPalette = false;
+  explicit Scaled32(const BlitArgs& a)
+      : base(a),
+        whole{a.source, a.row_length, a.buffer_height, 4},
+        x(a.source_x),
+        y(a.source_y),
+        width(a.scaled_width),
+        height(a.scaled_height),
+        ax(a.source_width, a.scaled_width),
+        ay(a.source_height, a.scaled_height),
+        smooth(a.smooth_scale) {}
+  uint32_t At(int32_t X, int32_t Y) const {
+    if (smooth) return SmoothScaledPixel(whole, x, y, base.width, base.height, ax.Smooth(X), ay.Smooth(Y));
+    return base.At(ax.Nearest(X), ay.Nearest(Y));
+  }
+  Source32 base;
+  BlitSource whole;
+  int32_t x, y, width, height;
+  ScaleAxis ax, ay;
+  bool smooth;
+};
+
+bool Scaled(const BlitArgs& a) { return a.scaled_width > 0 && a.scaled_height > 0; }
+
+// The body with the source as the routine reads it: its own pixels, or scaled.
+template <class Body>
+void With32(const BlitArgs& a, Body body) {
+  if (Scaled(a)) return body(Scaled32(a));
+  body(Source32(a));
+}
 
 // Palette pixels through a table of B, G, R, A; the colour key and a zero
 // alpha byte both give alpha 0, so "covered" is alpha != 0 for every source.
@@ -55,7 +93,9 @@ struct SourceIndexed {
   explicit SourceIndexed(const BlitArgs& a)
       : origin(a.source + (size_t(a.source_y) * a.row_length + a.source_x) * a.bytes_per_pixel),
         row(size_t(a.row_length) * a.bytes_per_pixel),
-        bpp(a.bytes_per_pixel) {
+        bpp(a.bytes_per_pixel),
+        width(a.source_width),
+        height(a.source_height) {
     // Indices past the palette read as opaque black rather than past its end.
     int32_t count = a.palette ? (a.palette_count < 256 ? a.palette_count : 256) : 0;
     for (int32_t i = 0; i < 256; ++i) table[i] = 0xFF000000u;
@@ -74,8 +114,30 @@ struct SourceIndexed {
   const uint8_t* origin;
   size_t row;
   int32_t bpp;
+  int32_t width = 0, height = 0;
   uint32_t table[256];
 };
+
+// Palette pixels of the source rectangle seen at its scaled size.
+struct ScaledIndexed {
+  static constexpr bool kPalette = true;
+  explicit ScaledIndexed(const BlitArgs& a)
+      : base(a),
+        width(a.scaled_width),
+        height(a.scaled_height),
+        ax(a.source_width, a.scaled_width),
+        ay(a.source_height, a.scaled_height) {}
+  uint32_t At(int32_t X, int32_t Y) const { return base.At(ax.Indexed(X), ay.Indexed(Y)); }
+  SourceIndexed base;
+  int32_t width, height;
+  ScaleAxis ax, ay;
+};
+
+template <class Body>
+void WithIndexed(const BlitArgs& a, Body body) {
+  if (Scaled(a)) return body(ScaledIndexed(a));
+  body(SourceIndexed(a));
+}
 
 // Whether a source pixel takes the matte: 32-bit pixels above the threshold,
 // palette pixels from it on.
@@ -227,13 +289,13 @@ bool SquareInClip(const BlitArgs& a, int32_t r, int32_t* i0, int32_t* i1, int32_
 
 template <class S, class Rule>
 void DrawRotated(const BlitArgs& a, const S& source, const Rule& rule) {
-  const int32_t w = a.source_width, h = a.source_height;
+  const int32_t w = source.width, h = source.height;
   const int32_t r = BlitRadius(w, h);
   int32_t i0, i1, j0, j1;
   if (!SquareInClip(a, r, &i0, &i1, &j0, &j1)) return;
   int64_t c, s;
   Turn(a.angle, 1024, &c, &s);
-  const int64_t hw = (w + 1) / 2, hh = (h + 1) / 2;
+  const int64_t hw = (int64_t(w) + 1) / 2, hh = (int64_t(h) + 1) / 2;
   for (int32_t j = j0; j < j1; ++j) {
     const int64_t dy = int64_t(r) - j;
     uint8_t* dp = TargetAt(a, a.x0 + i0, a.y0 + j);
@@ -252,14 +314,14 @@ void DrawRotated(const BlitArgs& a, const S& source, const Rule& rule) {
 template <class S>
 void DrawSmoothRotated(const BlitArgs& a, const S& source) {
   if (!(a.alpha > 0)) return;
-  const int32_t w = a.source_width, h = a.source_height;
+  const int32_t w = source.width, h = source.height;
   const int32_t r = BlitRadius(w, h);
   int32_t i0, i1, j0, j1;
   if (!SquareInClip(a, r, &i0, &i1, &j0, &j1)) return;
   int64_t c, s;
   Turn(a.angle, 65536, &c, &s);
   const uint32_t alpha = AlphaByte(a.alpha);
-  const int64_t cx = int64_t(w + 1) << 15, cy = int64_t(h + 1) << 15;
+  const int64_t cx = (int64_t(w) + 1) << 15, cy = (int64_t(h) + 1) << 15;
   for (int32_t j = j0; j < j1; ++j) {
     const int64_t dy = int64_t(r) - j;
     uint8_t* dp = TargetAt(a, a.x0 + i0, a.y0 + j);
@@ -306,7 +368,7 @@ void SoftBlitter::BlitKeyed32(const BlitArgs& a) {
 
 void SoftBlitter::BlitRotatedKeyed32(const BlitArgs& a) {
   if (!(a.alpha > 0) || !SourceInside(a, 4)) return;
-  DrawRotated(a, Source32(a), KeyedRule<Source32>(a));
+  With32(a, [&](const auto& s) { DrawRotated(a, s, KeyedRule<Source32>(a)); });
 }
 
 // Unrotated alpha: partial alpha strictly between 0 and 1, full coverage
@@ -335,17 +397,17 @@ void SoftBlitter::BlitAlphaOntoOpaque32(const BlitArgs& a) {
 // Rotated alpha: partial alpha from 0 up to 1.
 void SoftBlitter::BlitRotatedAlpha32(const BlitArgs& a) {
   if (!SourceInside(a, 4)) return;
-  DrawRotated(a, Source32(a), AlphaRule<Source32, false>(a, a.alpha >= 1.0));
+  With32(a, [&](const auto& s) { DrawRotated(a, s, AlphaRule<Source32, false>(a, a.alpha >= 1.0)); });
 }
 
 void SoftBlitter::BlitSmoothRotated32(const BlitArgs& a) {
   if (!SourceInside(a, 4)) return;
-  DrawSmoothRotated(a, Source32(a));
+  With32(a, [&](const auto& s) { DrawSmoothRotated(a, s); });
 }
 
 void SoftBlitter::BlitInvert32(const BlitArgs& a) {
   if (!(a.alpha > 0) || !SourceInside(a, 4)) return;
-  DrawRotated(a, Source32(a), InvertRule{});
+  With32(a, [&](const auto& s) { DrawRotated(a, s, InvertRule{}); });
 }
 
 // --- palette sources ---
@@ -357,12 +419,12 @@ void SoftBlitter::BlitKeyedIndexed(const BlitArgs& a) {
 
 void SoftBlitter::BlitRotatedKeyedIndexed(const BlitArgs& a) {
   if (!(a.alpha > 0) || !SourceInside(a, 1)) return;
-  DrawRotated(a, SourceIndexed(a), KeyedRule<SourceIndexed>(a));
+  WithIndexed(a, [&](const auto& s) { DrawRotated(a, s, KeyedRule<SourceIndexed>(a)); });
 }
 
 void SoftBlitter::BlitSmoothRotatedKeyedIndexed(const BlitArgs& a) {
   if (!SourceInside(a, 1)) return;
-  DrawSmoothRotated(a, SourceIndexed(a));
+  WithIndexed(a, [&](const auto& s) { DrawSmoothRotated(a, s); });
 }
 
 void SoftBlitter::BlitAlphaIndexed(const BlitArgs& a) {
@@ -379,17 +441,17 @@ void SoftBlitter::BlitAlphaOntoOpaqueIndexed(const BlitArgs& a) {
 
 void SoftBlitter::BlitRotatedAlphaIndexed(const BlitArgs& a) {
   if (!SourceInside(a, 2)) return;
-  DrawRotated(a, SourceIndexed(a), AlphaRule<SourceIndexed, false>(a, a.alpha >= 1.0));
+  WithIndexed(a, [&](const auto& s) { DrawRotated(a, s, AlphaRule<SourceIndexed, false>(a, a.alpha >= 1.0)); });
 }
 
 void SoftBlitter::BlitSmoothRotatedAlphaIndexed(const BlitArgs& a) {
   if (!SourceInside(a, 2)) return;
-  DrawSmoothRotated(a, SourceIndexed(a));
+  WithIndexed(a, [&](const auto& s) { DrawSmoothRotated(a, s); });
 }
 
 // One-byte palette pixels are read as they are stored; coverage is then the
 // index alone.
 void SoftBlitter::BlitInvertIndexed(const BlitArgs& a) {
   if (!(a.alpha > 0) || !SourceInside(a, IndexedBytes(a))) return;
-  DrawRotated(a, SourceIndexed(a), InvertRule{});
+  WithIndexed(a, [&](const auto& s) { DrawRotated(a, s, InvertRule{}); });
 }

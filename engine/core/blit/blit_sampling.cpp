@@ -26,65 +26,110 @@ int32_t Limit(int64_t v, int32_t top) { return v < 0 ? 0 : v > top ? top : int32
 
 }  // namespace
 
+ScaleAxis::ScaleAxis(int32_t from, int32_t to)
+    : from(from),
+      step10(Step(from, to, 10)),
+      step16(Step(from, to, 16)),
+      step_indexed(to > 0 ? (int64_t(from) << 10) / to : 0) {}
+
+int32_t ScaleAxis::Nearest(int32_t at) const { return Limit((at * step10 + 512) >> 10, from - 1); }
+
+int32_t ScaleAxis::Indexed(int32_t at) const { return Limit((at * step_indexed) >> 10, from - 1); }
+
+uint32_t SmoothScaledPixel(const BlitSource& source, int32_t x, int32_t y, int32_t width, int32_t height, int64_t fx,
+                           int64_t fy) {
+  const int32_t px = Limit(fx >> 16, width - 1), py = Limit(fy >> 16, height - 1);
+  const int64_t sx = fx + (int64_t(x) << 16), sy = fy + (int64_t(y) << 16);
+  const bool inside = px != 0 && py != 0 && px != width - 1 && py != height - 1;
+  return inside ? SampleBilinear(source, sx, sy) : SampleNearest(source, sx, sy);
+}
+
+namespace {
+
+// What the part functions check before they sample.
+bool PartUsable(const uint8_t* pixels, int32_t buffer_width, int32_t buffer_height, int32_t x, int32_t y,
+                int32_t width, int32_t height, int32_t new_width, int32_t new_height, const Rect& part) {
+  if (!pixels || new_width <= 0 || new_height <= 0) return false;
+  if (!RectInside(buffer_width, buffer_height, x, y, width, height)) return false;
+  return RectInside(new_width, new_height, part.left, part.top, part.right - part.left, part.bottom - part.top);
+}
+
+}  // namespace
+
 uint8_t* ResizeImage32(const uint8_t* pixels, int32_t buffer_width, int32_t buffer_height, int32_t x, int32_t y,
                        int32_t width, int32_t height, int32_t new_width, int32_t new_height) {
-  if (!pixels || new_width <= 0 || new_height <= 0) return nullptr;
-  if (!RectInside(buffer_width, buffer_height, x, y, width, height)) return nullptr;
-  uint8_t* out = NewBuffer(new_width, new_height, 4);
+  return ResizeImage32Part(pixels, buffer_width, buffer_height, x, y, width, height, new_width, new_height,
+                           Rect{0, 0, new_width, new_height});
+}
+
+uint8_t* ResizeImage32Part(const uint8_t* pixels, int32_t buffer_width, int32_t buffer_height, int32_t x, int32_t y,
+                           int32_t width, int32_t height, int32_t new_width, int32_t new_height, const Rect& part) {
+  if (!PartUsable(pixels, buffer_width, buffer_height, x, y, width, height, new_width, new_height, part))
+    return nullptr;
+  const int32_t pw = part.right - part.left, ph = part.bottom - part.top;
+  uint8_t* out = NewBuffer(pw, ph, 4);
   if (!out) return nullptr;
   const size_t row = size_t(buffer_width) * 4;
   const uint8_t* origin = pixels + size_t(y) * row + size_t(x) * 4;
   if (new_width == width && new_height == height) {
-    for (int32_t j = 0; j < height; ++j) std::memcpy(out + size_t(j) * width * 4, origin + j * row, size_t(width) * 4);
+    for (int32_t j = 0; j < ph; ++j)
+      std::memcpy(out + size_t(j) * pw * 4, origin + size_t(part.top + j) * row + size_t(part.left) * 4,
+                  size_t(pw) * 4);
     return out;
   }
-  const int64_t step_x = Step(width, new_width, 10), step_y = Step(height, new_height, 10);
+  const ScaleAxis ax(width, new_width), ay(height, new_height);
   uint8_t* d = out;
-  for (int32_t Y = 0; Y < new_height; ++Y) {
-    const uint8_t* src_row = origin + Limit((Y * step_y + 512) >> 10, height - 1) * row;
-    for (int32_t X = 0; X < new_width; ++X, d += 4)
-      std::memcpy(d, src_row + size_t(Limit((X * step_x + 512) >> 10, width - 1)) * 4, 4);
+  for (int32_t Y = part.top; Y < part.bottom; ++Y) {
+    const uint8_t* src_row = origin + size_t(ay.Nearest(Y)) * row;
+    for (int32_t X = part.left; X < part.right; ++X, d += 4) std::memcpy(d, src_row + size_t(ax.Nearest(X)) * 4, 4);
   }
   return out;
 }
 
 uint8_t* ResizeImage32Smooth(const uint8_t* pixels, int32_t buffer_width, int32_t buffer_height, int32_t x,
                              int32_t y, int32_t width, int32_t height, int32_t new_width, int32_t new_height) {
-  if (!pixels || new_width <= 0 || new_height <= 0) return nullptr;
-  if (!RectInside(buffer_width, buffer_height, x, y, width, height)) return nullptr;
-  uint8_t* out = NewBuffer(new_width, new_height, 4);
+  return ResizeImage32SmoothPart(pixels, buffer_width, buffer_height, x, y, width, height, new_width, new_height,
+                                 Rect{0, 0, new_width, new_height});
+}
+
+uint8_t* ResizeImage32SmoothPart(const uint8_t* pixels, int32_t buffer_width, int32_t buffer_height, int32_t x,
+                                 int32_t y, int32_t width, int32_t height, int32_t new_width, int32_t new_height,
+                                 const Rect& part) {
+  if (!PartUsable(pixels, buffer_width, buffer_height, x, y, width, height, new_width, new_height, part))
+    return nullptr;
+  uint8_t* out = NewBuffer(part.right - part.left, part.bottom - part.top, 4);
   if (!out) return nullptr;
   const BlitSource source{pixels, buffer_width, buffer_height, 4};
-  const int64_t step_x = Step(width, new_width, 16), step_y = Step(height, new_height, 16);
+  const ScaleAxis ax(width, new_width), ay(height, new_height);
   uint8_t* d = out;
-  for (int32_t Y = 0; Y < new_height; ++Y) {
-    const int64_t fy = Y * step_y;
-    const int32_t py = Limit(fy >> 16, height - 1);
-    for (int32_t X = 0; X < new_width; ++X, d += 4) {
-      const int64_t fx = X * step_x;
-      const int32_t px = Limit(fx >> 16, width - 1);
-      const int64_t sx = fx + (int64_t(x) << 16), sy = fy + (int64_t(y) << 16);
-      const bool inside = px != 0 && py != 0 && px != width - 1 && py != height - 1;
-      StorePixel(d, inside ? SampleBilinear(source, sx, sy) : SampleNearest(source, sx, sy));
-    }
+  for (int32_t Y = part.top; Y < part.bottom; ++Y) {
+    const int64_t fy = ay.Smooth(Y);
+    for (int32_t X = part.left; X < part.right; ++X, d += 4)
+      StorePixel(d, SmoothScaledPixel(source, x, y, width, height, ax.Smooth(X), fy));
   }
   return out;
 }
 
 uint8_t* ResizeIndexed(const uint8_t* pixels, int32_t buffer_width, int32_t buffer_height, int32_t x, int32_t y,
                        int32_t width, int32_t height, int32_t new_width, int32_t new_height, uint32_t image_flags) {
-  if (!pixels || new_width <= 0 || new_height <= 0) return nullptr;
-  if (!RectInside(buffer_width, buffer_height, x, y, width, height)) return nullptr;
-  uint8_t* out = NewBuffer(new_width, new_height, 2);
+  return ResizeIndexedPart(pixels, buffer_width, buffer_height, x, y, width, height, new_width, new_height,
+                           image_flags, Rect{0, 0, new_width, new_height});
+}
+
+uint8_t* ResizeIndexedPart(const uint8_t* pixels, int32_t buffer_width, int32_t buffer_height, int32_t x, int32_t y,
+                           int32_t width, int32_t height, int32_t new_width, int32_t new_height,
+                           uint32_t image_flags, const Rect& part) {
+  if (!PartUsable(pixels, buffer_width, buffer_height, x, y, width, height, new_width, new_height, part))
+    return nullptr;
+  uint8_t* out = NewBuffer(part.right - part.left, part.bottom - part.top, 2);
   if (!out) return nullptr;
   const int32_t bpp = (image_flags & 8) ? 2 : 1;
-  const int64_t step_x = (int64_t(width) << 10) / new_width, step_y = (int64_t(height) << 10) / new_height;
+  const ScaleAxis ax(width, new_width), ay(height, new_height);
   uint8_t* d = out;
-  for (int32_t Y = 0; Y < new_height; ++Y) {
-    const int32_t sy = Limit((Y * step_y) >> 10, height - 1);
-    const uint8_t* src_row = pixels + (size_t(y + sy) * buffer_width + x) * bpp;
-    for (int32_t X = 0; X < new_width; ++X, d += bpp)
-      std::memcpy(d, src_row + size_t(Limit((X * step_x) >> 10, width - 1)) * bpp, bpp);
+  for (int32_t Y = part.top; Y < part.bottom; ++Y) {
+    const uint8_t* src_row = pixels + (size_t(y + ay.Indexed(Y)) * buffer_width + x) * bpp;
+    for (int32_t X = part.left; X < part.right; ++X, d += bpp)
+      std::memcpy(d, src_row + size_t(ax.Indexed(X)) * bpp, bpp);
   }
   return out;
 }

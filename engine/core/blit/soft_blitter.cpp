@@ -58,136 +58,144 @@ bool CutSource(const ImageData& image, int32_t bytes_per_pixel, int32_t x, int32
   return true;
 }
 
-// The routine for a prepared (already scaled) palette source.
-void DispatchIndexed(BlitArgs* a, BlitPlacement* p, const ImageData& image);
+using Routine = void (*)(const BlitArgs&);
+
+// The routine that draws a source and whether it maps through the rotation
+// square; no routine when nothing is drawn. `whole`: the source as drawn
+// has the placement's size (scaled to it, or cut to it by the image).
+struct Route {
+  Routine draw = nullptr;
+  bool square = false;
+};
+
+Route Route32(uint32_t flags, const ImageData& image, double angle, double alpha, bool whole) {
+  const bool transparent = (image.flags & IMAGE_TRANSPARENT) != 0;
+  const bool smooth = (flags & BLIT_SMOOTH_ROTATE) != 0;
+  if ((flags & BLIT_INVERT) && transparent) return {SoftBlitter::BlitInvert32, true};
+  if (!(image.flags & IMAGE_ALPHA)) {
+    if (!Turned(angle))
+      return {(!transparent && alpha >= 1.0) ? SoftBlitter::BlitOpaqueCopy32 : SoftBlitter::BlitKeyed32, false};
+    return {smooth ? SoftBlitter::BlitSmoothRotated32 : SoftBlitter::BlitRotatedKeyed32, true};
+  }
+  if (angle != 0) return {smooth ? SoftBlitter::BlitSmoothRotated32 : SoftBlitter::BlitRotatedAlpha32, true};
+  // An unturned alpha image cut short by the edge of the image is not drawn.
+  if (!whole) return {};
+  return {(flags & BLIT_ONTO_OPAQUE) ? SoftBlitter::BlitAlphaOntoOpaque32 : SoftBlitter::BlitAlpha32, false};
+}
+
+Route RouteIndexed(uint32_t flags, const ImageData& image, double angle, bool whole) {
+  const bool smooth = (flags & BLIT_SMOOTH_ROTATE) != 0;
+  if ((flags & BLIT_INVERT) && (image.flags & IMAGE_TRANSPARENT)) return {SoftBlitter::BlitInvertIndexed, true};
+  if (!(image.flags & IMAGE_ALPHA)) {
+    if (!Turned(angle)) return {SoftBlitter::BlitKeyedIndexed, false};
+    return {smooth ? SoftBlitter::BlitSmoothRotatedKeyedIndexed : SoftBlitter::BlitRotatedKeyedIndexed, true};
+  }
+  if (!whole) return {};
+  if (angle != 0)
+    return {smooth ? SoftBlitter::BlitSmoothRotatedAlphaIndexed : SoftBlitter::BlitRotatedAlphaIndexed, true};
+  return {(flags & BLIT_ONTO_OPAQUE) ? SoftBlitter::BlitAlphaOntoOpaqueIndexed : SoftBlitter::BlitAlphaIndexed,
+          false};
+}
 
 // Drawing is done once per clip rectangle in `within` (all of the target when
-// null); a scaled source is scaled once for all of them.
-template <class Dispatch>
-void EachClip(BlitArgs* a, BlitPlacement* p, const ImageData& image, const Rect* within, size_t count,
-              Dispatch dispatch) {
-  if (!within) return dispatch(a, p, image);
-  const Rect base = a->clip;
+// null).
+void EachClip(const BlitArgs& a, Routine draw, const Rect* within, size_t count) {
+  if (!within) return draw(a);
   for (size_t k = 0; k < count; ++k) {
-    BlitArgs b = *a;
-    b.clip = IntersectRects(base, within[k]);
-    if (b.clip.right > b.clip.left && b.clip.bottom > b.clip.top) dispatch(&b, p, image);
+    BlitArgs b = a;
+    b.clip = IntersectRects(a.clip, within[k]);
+    if (b.clip.right > b.clip.left && b.clip.bottom > b.clip.top) draw(b);
   }
+}
+
+// The part of an unturned w x h picture at (x0, y0) that the draw can
+// change, in the picture's own pixels: inside the clip, the target and the
+// bounds of `within`. Empty when nothing shows.
+Rect VisiblePart(const BlitArgs& a, int32_t w, int32_t h, const Rect* within, size_t count) {
+  Rect reach = IntersectRects(a.clip, Rect{0, 0, a.target_width, a.target_height});
+  if (within) {
+    Rect bounds;
+    for (size_t k = 0; k < count; ++k) {
+      const Rect r = IntersectRects(reach, within[k]);
+      if (r.right <= r.left || r.bottom <= r.top) continue;
+      bounds = bounds.right > bounds.left ? Rect{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                                                 std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)}
+                                          : r;
+    }
+    reach = bounds;
+  }
+  const int64_t left = std::max<int64_t>(reach.left, a.x0), top = std::max<int64_t>(reach.top, a.y0);
+  const int64_t right = std::min<int64_t>(reach.right, int64_t(a.x0) + w);
+  const int64_t bottom = std::min<int64_t>(reach.bottom, int64_t(a.y0) + h);
+  if (left >= right || top >= bottom) return Rect{};
+  return Rect{int32_t(left - a.x0), int32_t(top - a.y0), int32_t(right - a.x0), int32_t(bottom - a.y0)};
+}
+
+// Places the source for the route and draws. A scaled source drawn through
+// the rotation square is sampled where it is read; an unturned one is
+// scaled only where it shows, and drawn as that part: a pixel of the
+// scaled picture depends on its place alone. `resize`(args, part) gives that
+// part of the source scaled to the placement's size.
+template <class Resize>
+void Draw(BlitArgs* a, BlitPlacement* p, Route route, bool scale, Resize resize, const Rect* within, size_t count) {
+  if (!route.draw) return;
+  if (route.square) {
+    RotatedOrigin(p, a);
+    if (scale) {
+      a->scaled_width = p->width;
+      a->scaled_height = p->height;
+    }
+    return EachClip(*a, route.draw, within, count);
+  }
+  UnrotatedOrigin(*p, a);
+  std::unique_ptr<uint8_t[]> scaled;
+  if (scale) {
+    const Rect part = VisiblePart(*a, p->width, p->height, within, count);
+    if (part.right <= part.left || part.bottom <= part.top) return;
+    scaled.reset(resize(*a, part));
+    if (!scaled) return;
+    a->source = scaled.get();
+    a->row_length = a->source_width = part.right - part.left;
+    a->buffer_height = a->source_height = part.bottom - part.top;
+    a->source_x = a->source_y = 0;
+    a->x0 += part.left;
+    a->y0 += part.top;
+  }
+  EachClip(*a, route.draw, within, count);
 }
 
 void DrawIndexed(BlitArgs* a, BlitPlacement* p, const ImageData& image, int32_t source_width,
                  int32_t source_height, const Rect* within, size_t count) {
   BlitDestRect(p);
-  std::unique_ptr<uint8_t[]> scaled;
-  if (p->width != source_width || p->height != source_height) {
-    scaled.reset(ResizeIndexed(a->source, a->row_length, a->buffer_height, a->source_x, a->source_y,
-                               a->source_width, a->source_height, p->width, p->height, image.flags));
-    if (!scaled) return;
-    a->source = scaled.get();
-    a->row_length = p->width;
-    a->buffer_height = p->height;
-    a->source_x = a->source_y = 0;
-    a->source_width = p->width;
-    a->source_height = p->height;
-  }
+  const bool scale = p->width != source_width || p->height != source_height;
+  const bool whole = scale || (a->source_width == p->width && a->source_height == p->height);
   a->color_key = image.color_key;
   a->palette = image.palette;
   // A pps block in the palette field holds no more than its 32 bytes.
   const int32_t most = (image.flags & IMAGE_PPS_BLOCK) ? int32_t(kPpsBlockSize / 3) : 256;
   a->palette_count = std::min<int32_t>(image.palette_count, most);
-  EachClip(a, p, image, within, count, DispatchIndexed);
+  const int32_t w = p->width, h = p->height;
+  const uint32_t image_flags = image.flags;
+  auto resize = [w, h, image_flags](const BlitArgs& b, const Rect& part) {
+    return ResizeIndexedPart(b.source, b.row_length, b.buffer_height, b.source_x, b.source_y, b.source_width,
+                             b.source_height, w, h, image_flags, part);
+  };
+  Draw(a, p, RouteIndexed(p->flags, image, a->angle, whole), scale, resize, within, count);
 }
-
-void DispatchIndexed(BlitArgs* a, BlitPlacement* p, const ImageData& image) {
-  const uint32_t flags = p->flags;
-  const bool same_size = a->source_width == p->width && a->source_height == p->height;
-  if ((flags & BLIT_INVERT) && (image.flags & IMAGE_TRANSPARENT)) {
-    RotatedOrigin(p, a);
-    SoftBlitter::BlitInvertIndexed(*a);
-  } else if (!(image.flags & IMAGE_ALPHA)) {
-    if (!Turned(a->angle)) {
-      UnrotatedOrigin(*p, a);
-      SoftBlitter::BlitKeyedIndexed(*a);
-    } else {
-      RotatedOrigin(p, a);
-      if (flags & BLIT_SMOOTH_ROTATE)
-        SoftBlitter::BlitSmoothRotatedKeyedIndexed(*a);
-      else
-        SoftBlitter::BlitRotatedKeyedIndexed(*a);
-    }
-  } else if (same_size) {
-    if (a->angle != 0) {
-      RotatedOrigin(p, a);
-      if (flags & BLIT_SMOOTH_ROTATE)
-        SoftBlitter::BlitSmoothRotatedAlphaIndexed(*a);
-      else
-        SoftBlitter::BlitRotatedAlphaIndexed(*a);
-    } else {
-      UnrotatedOrigin(*p, a);
-      if (flags & BLIT_ONTO_OPAQUE)
-        SoftBlitter::BlitAlphaOntoOpaqueIndexed(*a);
-      else
-        SoftBlitter::BlitAlphaIndexed(*a);
-    }
-  }
-}
-
-void Dispatch32(BlitArgs* a, BlitPlacement* p, const ImageData& image);
 
 void Draw32(BlitArgs* a, BlitPlacement* p, const ImageData& image, int32_t source_width, int32_t source_height,
             const Rect* within, size_t count) {
-  const uint32_t flags = p->flags;
   BlitDestRect(p);
-  std::unique_ptr<uint8_t[]> scaled;
-  if (p->width != source_width || p->height != source_height) {
-    auto resize = (flags & BLIT_SMOOTH_SCALE) ? ResizeImage32Smooth : ResizeImage32;
-    scaled.reset(resize(a->source, a->row_length, a->buffer_height, a->source_x, a->source_y, a->source_width,
-                        a->source_height, p->width, p->height));
-    if (!scaled) return;
-    a->source = scaled.get();
-    a->row_length = p->width;
-    a->buffer_height = p->height;
-    a->source_x = a->source_y = 0;
-    a->source_width = p->width;
-    a->source_height = p->height;
-  }
-  EachClip(a, p, image, within, count, Dispatch32);
-}
-
-void Dispatch32(BlitArgs* a, BlitPlacement* p, const ImageData& image) {
-  const uint32_t flags = p->flags;
-  const bool transparent = (image.flags & IMAGE_TRANSPARENT) != 0;
-  if ((flags & BLIT_INVERT) && transparent) {
-    RotatedOrigin(p, a);
-    SoftBlitter::BlitInvert32(*a);
-  } else if (!(image.flags & IMAGE_ALPHA)) {
-    if (!Turned(a->angle)) {
-      UnrotatedOrigin(*p, a);
-      if (!transparent && a->alpha >= 1.0)
-        SoftBlitter::BlitOpaqueCopy32(*a);
-      else
-        SoftBlitter::BlitKeyed32(*a);
-    } else {
-      RotatedOrigin(p, a);
-      if (flags & BLIT_SMOOTH_ROTATE)
-        SoftBlitter::BlitSmoothRotated32(*a);
-      else
-        SoftBlitter::BlitRotatedKeyed32(*a);
-    }
-  } else if (a->angle != 0) {
-    RotatedOrigin(p, a);
-    if (flags & BLIT_SMOOTH_ROTATE)
-      SoftBlitter::BlitSmoothRotated32(*a);
-    else
-      SoftBlitter::BlitRotatedAlpha32(*a);
-  } else if (a->source_width == p->width && a->source_height == p->height) {
-    // An unturned alpha image cut short by the edge of the image is not drawn.
-    UnrotatedOrigin(*p, a);
-    if (flags & BLIT_ONTO_OPAQUE)
-      SoftBlitter::BlitAlphaOntoOpaque32(*a);
-    else
-      SoftBlitter::BlitAlpha32(*a);
-  }
+  const bool scale = p->width != source_width || p->height != source_height;
+  const bool whole = scale || (a->source_width == p->width && a->source_height == p->height);
+  a->smooth_scale = (p->flags & BLIT_SMOOTH_SCALE) != 0;
+  const int32_t w = p->width, h = p->height;
+  auto resize = [w, h](const BlitArgs& b, const Rect& part) {
+    auto part_of = b.smooth_scale ? ResizeImage32SmoothPart : ResizeImage32Part;
+    return part_of(b.source, b.row_length, b.buffer_height, b.source_x, b.source_y, b.source_width, b.source_height,
+                   w, h, part);
+  };
+  Draw(a, p, Route32(p->flags, image, a->angle, a->alpha, whole), scale, resize, within, count);
 }
 
 }  // namespace

@@ -61,6 +61,12 @@ struct BlitArgs {
   int32_t source_y = 0;
   int32_t source_width = 0;
   int32_t source_height = 0;
+  // When set, the routines that map through the rotation square see the
+  // source rectangle scaled to this size (smoothly with smooth_scale),
+  // sampled where they read it rather than scaled whole first.
+  int32_t scaled_width = 0;
+  int32_t scaled_height = 0;
+  bool smooth_scale = false;
   double angle = 0;
   double alpha = 1.0;
   uint32_t matte = kNoColor;  // 0xTTBBGGRR
@@ -73,7 +79,8 @@ struct BlitArgs {
 
 class SoftBlitter {
  public:
-  // Clips and scales the source, picks the routine and draws. The placement's
+  // Clips and scales the source, picks the routine and draws; a scaled
+  // source costs what lands on the target, whatever its placed size. The placement's
   // radius is filled in when it was below 1. With `within`, only the pixels
   // inside those `within_count` rectangles of the target are drawn, each
   // once: they must not overlap. A pixel comes out the same whether or not

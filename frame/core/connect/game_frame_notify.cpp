@@ -59,6 +59,9 @@ class Body {
   [[maybe_unused]] NotificationId id_;
 };
 
+// The most of a server's box text shown: a box taller than the screen shows
+// nothing more, and costs its pictures all the same.
+constexpr size_t kServerBoxMaxBytes = 1024;
 constexpr uint32_t kCallColour = 32768;
 constexpr uint32_t kExitAnswerColour = 2906200;
 constexpr uint32_t kMatchTextColour = 0xFFFFFF;
@@ -191,7 +194,12 @@ void CGameFrameNotify::OnNotify211200(const void* body, size_t size) {
 }
 
 void CGameFrameNotify::OnServerMessageBox(const void* body, size_t size) {
-  host_->NotifyPlainMessageBox(Body(body, size, NOTIFY_SERVER_MESSAGE_BOX).Text(0));
+  std::string text = Body(body, size, NOTIFY_SERVER_MESSAGE_BOX).Text(0);
+  if (text.size() > kServerBoxMaxBytes) {
+    QrxLog("server message box of %zu bytes, cut to %zu", text.size(), kServerBoxMaxBytes);
+    text.resize(GbkPrefixLength(text, kServerBoxMaxBytes));
+  }
+  host_->NotifyPlainMessageBox(text);
 }
 
 void CGameFrameNotify::OnAdvertText(const void* body, size_t size) {

@@ -1,5 +1,6 @@
 #include "frame/core/connect/game_frame_wnd.h"
 
+#include <malloc.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -60,7 +61,10 @@ void CGameFrameWnd::OnServerPacket(plat::WPARAM wParam, plat::LPARAM lParam) {
     }
     Dispatch(message->Id(), *message);
   }
+  if (message && message->body_length > 0) bytes_since_trim_ += message->body_length;
   FreeReceived(head, message);
+  if (bytes_since_trim_ >= kTrimAfterBytes && !trim_timer_)
+    trim_timer_ = plat::SetTimer(handle(), kTrimTimer, kTrimDelayMs);
 }
 
 void CGameFrameWnd::OnConnectionEvent(plat::WPARAM wParam, plat::LPARAM lParam) {
@@ -198,6 +202,12 @@ void CGameFrameWnd::OnTimer(uintptr_t id) {
     case kStatsTimer:
       ReportNetworkStats();
       break;
+    case kTrimTimer:
+      plat::KillTimer(handle(), kTrimTimer);
+      trim_timer_ = 0;
+      bytes_since_trim_ = 0;
+      malloc_trim(0);
+      break;
     case kLaterCloseTimer:
       plat::KillTimer(handle(), kLaterCloseTimer);
       later_close_timer_ = 0;
@@ -210,7 +220,7 @@ void CGameFrameWnd::OnTimer(uintptr_t id) {
 }
 
 void CGameFrameWnd::KillTimers() {
-  for (uintptr_t* t : {&notice_timer_, &close_timer_, &stats_timer_, &later_close_timer_}) {
+  for (uintptr_t* t : {&notice_timer_, &close_timer_, &stats_timer_, &later_close_timer_, &trim_timer_}) {
     if (*t) plat::KillTimer(handle(), *t);
     *t = 0;
   }

@@ -35,6 +35,12 @@ class CGameFrameWnd : public CQuillMossWnd {
   static constexpr uintptr_t kCloseTimer = 3;
   static constexpr uintptr_t kStatsTimer = 5;
   static constexpr uintptr_t kLaterCloseTimer = 6;
+  // Once this many bytes of messages were handled, the heap's freed pages go
+  // back to the system a moment later: a burst of long texts, each freed when
+  // shown, would otherwise keep its peak for good.
+  static constexpr uintptr_t kTrimTimer = 7;
+  static constexpr int64_t kTrimAfterBytes = 1 << 20;
+  static constexpr uint32_t kTrimDelayMs = 500;
   static constexpr uint32_t kCloseDelayMs = 3000;
   // How long a forced-exit request waits for the others' answers.
   static constexpr uint32_t kForcedExitWaitMs = 30000;
@@ -124,6 +130,8 @@ class CGameFrameWnd : public CQuillMossWnd {
   uintptr_t later_close_timer_ = 0;
   bool hide_tip_on_close_ = false;
   uintptr_t stats_timer_ = 0;
+  uintptr_t trim_timer_ = 0;
+  int64_t bytes_since_trim_ = 0;
   std::vector<std::unique_ptr<NoticeDownload>> notices_;
   uint32_t next_notice_ = 0;
   uint32_t last_packet_tick_ = 0;

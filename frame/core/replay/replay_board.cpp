@@ -406,7 +406,13 @@ void ReplayBoard::CancelTimer() {
 void ReplayBoard::OnPlayTimer() {
   for (;;) {
     int64_t next = PlayNextStep();
-    if (next == kNoStep) return;
+    if (next == kNoStep) {
+      if (played_out_.target) {
+        EngineEvent told = played_out_;
+        SendEvent(&told);
+      }
+      return;
+    }
     uint32_t t = static_cast<uint32_t>(next);
     if (t <= scheduled_time_) {
       scheduled_time_ = t;
@@ -549,8 +555,10 @@ void ReplayBoard::RecordStep(uint32_t id, const void* data, size_t length) {
   // Without a header there is nothing to count the step in.
   if (!recording_) return;
   const ReplayLayout& l = ReplayLayoutOf(GetVariant());
-  // No reader takes a longer body: the steps past it are dropped, the rest is saved.
-  if (image_.stream.size() + kReplayStepHeadSize + length > l.header_size + kReplayMaxBodyLength) {
+  // No reader takes a longer body or more steps: the steps past them are
+  // dropped, the rest is saved.
+  if (image_.stream.size() + kReplayStepHeadSize + length > l.header_size + kReplayMaxBodyLength ||
+      ReplayWord(image_.stream, l.step_count_offset) >= kReplayMaxSteps) {
     QrxLog("录像太长, 步骤%u不记录", id);
     return;
   }

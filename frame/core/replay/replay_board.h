@@ -61,6 +61,9 @@ class ReplayBoard : public Control, public ReplayRecorder {
   virtual void ResetPlayback();
   virtual void OnPlayTimer();
   virtual void SetStepGapCap(uint32_t ms) { step_gap_cap_ = ms; }
+  // Sent each time timed playback finds no step left, whatever the last
+  // steps were (a cut file has no game over); none while its target is 0.
+  void SetPlayedOutEvent(const EngineEvent& event) { played_out_ = event; }
 
   // Recording.
   void StartRecording() override;
@@ -154,4 +157,5 @@ class ReplayBoard : public Control, public ReplayRecorder {
   bool leftovers_removed_ = false;
   std::string save_error_;
   bool seek_disabled_ = false;
+  EngineEvent played_out_{};
 };

@@ -86,6 +86,8 @@ const char* ReplayErrorText(ReplayError error) {
     case ReplayError::kRecordsMissing: return "table or player records missing";
     case ReplayError::kSnapshotOutside: return "snapshot outside the body";
     case ReplayError::kForeignStep: return "a step the recorder does not write";
+    case ReplayError::kTooManySteps: return "more steps than a game records";
+    case ReplayError::kTooLong: return "longer than a game lasts";
   }
   return "?";
 }
@@ -122,6 +124,15 @@ ReplayReadResult ReadReplayFile(std::string_view file, ReplayVariant variant, st
   uint32_t body_length = ReplayWord(header, l.body_length_offset);
   if (body_length > kReplayMaxBodyLength) {
     r.error = ReplayError::kBodyTooLong;
+    return r;
+  }
+  // Told before anything is inflated: no game records that much.
+  if (ReplayWord(header, l.step_count_offset) > kReplayMaxSteps) {
+    r.error = ReplayError::kTooManySteps;
+    return r;
+  }
+  if (ReplayWord(header, l.total_offset) > kReplayMaxPlayMs) {
+    r.error = ReplayError::kTooLong;
     return r;
   }
   std::string_view packed = file.substr(l.header_size);
@@ -169,6 +180,10 @@ ReplayReadResult ReadReplayFile(std::string_view file, ReplayVariant variant, st
   while (img.step_count < img.stated_steps) {
     std::optional<ReplayStep> step = ReadReplayStep(s, at);
     if (!step) break;
+    if (step->time_ms > kReplayMaxPlayMs) {
+      r.error = ReplayError::kTooLong;
+      return r;
+    }
     if (!IsReplayStepId(step->id)) {
       r.error = ReplayError::kForeignStep;
       r.foreign_step = img.step_count;

@@ -30,6 +30,11 @@ inline constexpr size_t kReplayStepHeadSize = 12;
 // Limits of what a reader takes from a file.
 inline constexpr uint32_t kReplayMaxBodyLength = 32u << 20;
 inline constexpr int32_t kReplayMaxRecordCount = 8;
+// What a real game records, with room to spare: 108 cards thrown one at a
+// time, each followed by three passes, are 432 turns of a few steps each,
+// and at the longest turn clocks they last hours, not a day.
+inline constexpr uint32_t kReplayMaxSteps = 20000;
+inline constexpr uint32_t kReplayMaxPlayMs = 24u * 60 * 60 * 1000;
 
 // The notifications the recorder writes as steps; a file may hold anything,
 // and a step of any other id is not played.
@@ -162,6 +167,8 @@ enum class ReplayError {
   kRecordsMissing,    // the body ends inside the table or player records
   kSnapshotOutside,   // the snapshot record is not inside the body
   kForeignStep,       // a step of an id the recorder never writes: not a file it wrote
+  kTooManySteps,      // more steps than any game records
+  kTooLong,           // a play time, or a step's time, past what any game lasts
 };
 const char* ReplayErrorText(ReplayError error);
 

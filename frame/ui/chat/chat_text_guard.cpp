@@ -1,5 +1,8 @@
 #include "frame/ui/chat/chat_text_guard.h"
 
+#include "engine/core/util/engine_log.h"
+#include "engine/objects/richtext/chat_markup_text.h"
+
 namespace {
 
 bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x81; }
@@ -41,4 +44,12 @@ std::string NeutraliseChatNoticeLine(std::string_view line) {
     if (i > 3 && i < line.size() && line[i] == '>') tag = i + 1;
   }
   return std::string(line.substr(0, tag)) + NeutraliseChatText(line.substr(tag));
+}
+
+std::string CutChatLine(std::string_view text, const char* where) {
+  if (text.size() <= kChatLineMaxBytes) return std::string(text);
+  // Each byte shown becomes a laid-out cell: a line no peer can type may
+  // not cost what an evening of chat does.
+  WriteGameLog("%s---->a line of %u bytes, cut to %u", where, unsigned(text.size()), unsigned(kChatLineMaxBytes));
+  return std::string(text.substr(0, GbkPrefixLength(text, kChatLineMaxBytes)));
 }

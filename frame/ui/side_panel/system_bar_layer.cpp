@@ -414,7 +414,7 @@ void SystemBarLayer::ShowPlayerChat(const void* record, size_t length) {
     WriteGameLog("SystemBarLayer::ShowPlayerChat---->a chat record of %u bytes, dropped", unsigned(length));
     return;
   }
-  const std::string text = r.FixedString(r.Remaining());
+  const std::string text = CutChatLine(r.FixedString(r.Remaining()), "SystemBarLayer::ShowPlayerChat");
   ChatRichText* view = GetChatView();
   if (!view) return;
   SidePanelServices& s = GetSidePanelServices();
@@ -438,11 +438,13 @@ void SystemBarLayer::ShowChatNotice(const void* record, size_t length) {
     WriteGameLog("SystemBarLayer::ShowChatNotice---->a notice record of %u bytes, dropped", unsigned(length));
     return;
   }
-  const std::string received = r.FixedString(r.Remaining());
+  const std::string received = CutChatLine(r.FixedString(r.Remaining()), "SystemBarLayer::ShowChatNotice");
   ChatRichText* view = GetChatView();
   if (!view) return;
   if (kind == 2) {
-    view->AppendText(NeutraliseChatText(received).c_str());
+    const std::string line = NeutraliseChatText(received);
+    view->AppendText(line.c_str());
+    GetSidePanelServices().ObserveShown("chat", line);
     return;
   }
   if (kind != 8) return;
@@ -460,6 +462,7 @@ void SystemBarLayer::ShowChatNotice(const void* record, size_t length) {
                       NeutraliseChatText(name).c_str(), tone.c_str(), text.c_str());
   }
   view->AppendText(line.c_str());
+  s.ObserveShown("chat", line);
 }
 
 void SystemBarLayer::AppendChatLong(const char* markup) {

@@ -249,7 +249,8 @@ void SystemBarLayer::ShowLotteryBroadcast(const void* record, size_t length) {
   // Another player's words: shown as they are, never as mark-up.
   const std::string sender =
       NeutraliseChatText(TextAt(record, length, offsetof(proto::LotteryBroadcastNotice, sender), sizeof(r.sender)));
-  const std::string message = NeutraliseChatText(TextAt(record, length, sizeof(r)));
+  const std::string message =
+      NeutraliseChatText(CutChatLine(TextAt(record, length, sizeof(r)), "SystemBarLayer::ShowLotteryBroadcast"));
   ShowMessage(FormatText(" <z=qp系统通知> 收到广播[抽奖]\r\n来自:%s, 信息:%s\r\n", sender.c_str(), message.c_str()));
 }
 

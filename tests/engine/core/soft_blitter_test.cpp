@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "engine/core/blit/blit_sampling.h"
@@ -243,6 +245,144 @@ TEST(BlitChoice, OpacityOutsideZeroToOneIsTakenAsItsLimit) {
   BlitWhole(&one, Place(4, 4, 4, 4, 30), im.image, 1.0);
   EXPECT_EQ(below.pixels, std::vector<uint32_t>(64, Bgra(1, 2, 3, 255)));
   EXPECT_EQ(above.pixels, one.pixels);
+}
+
+
+// A scaled draw against the same draw of the picture scaled whole first and
+// placed at its own size: every placement, clipped by the target's edges,
+// the object's clip or the painter's rectangles, gives the same bytes.
+TEST(BlitScaling, ScaledDrawsClippedAnywhereGiveThePixelsOfThePictureScaledWhole) {
+  struct Picture {
+    const char* name;
+    bool palette;
+    uint32_t flags;  // image flags
+  } pictures[] = {
+      {"opaque", false, 0},
+      {"alpha", false, IMAGE_ALPHA},
+      {"keyed", false, IMAGE_TRANSPARENT},
+      {"palette", true, 0},
+      {"palette with alpha", true, IMAGE_ALPHA},
+  };
+  struct Placed {
+    int cx, cy, w, h;
+  } placements[] = {
+      {0, 15, 50, 37},    // across the left edge
+      {40, 15, 50, 37},   // the right edge
+      {20, 0, 23, 41},    // the top edge
+      {20, 30, 23, 41},   // the bottom edge
+      {20, 15, 13, 9},    // inside
+      {3, 28, 4, 3},      // smaller than the source, in a corner
+      {-40, 15, 50, 37},  // wholly outside
+  };
+  const uint32_t flag_sets[] = {0, BLIT_SMOOTH_SCALE, BLIT_SMOOTH_ROTATE, BLIT_ONTO_OPAQUE, BLIT_INVERT};
+  const double angles[] = {0, 0.5, 30, 90};
+  const double alphas[] = {1.0, 0.6};
+  enum Cut { kTarget, kObjectClip, kWithin };
+  const Rect within[] = {{0, 0, 13, 30}, {13, 0, 40, 11}, {30, 20, 37, 26}};
+  const int sx = 1, sy = 1, sw = 6, sh = 4;  // of a 7 x 5 picture
+
+  auto fill = [](int x, int y) { return Bgra(uint8_t(5 * x), uint8_t(7 * y), 100, (x + y) % 3 ? 255 : 0); };
+  int compared = 0;
+  for (const Picture& pic : pictures) {
+    TestImage im;
+    if (pic.palette)
+      MakeIndexed(&im, 7, 5, (pic.flags & IMAGE_ALPHA) != 0, 3, [](int x, int y) { return uint8_t((x + 2 * y) % 9); },
+                  [](int x, int y) { return uint8_t(40 * x + 13 * y); });
+    else
+      Make32(&im, 7, 5, pic.flags, [](int x, int y) {
+        return Bgra(uint8_t(30 * x), uint8_t(40 * y), uint8_t(x * y), (x + y) % 4 ? uint8_t(60 * x + 9 * y) : 0);
+      });
+    for (const Placed& pl : placements)
+      for (uint32_t flags : flag_sets)
+        for (double angle : angles)
+          for (double alpha : alphas)
+            for (Cut cut : {kTarget, kObjectClip, kWithin}) {
+              // The picture scaled whole, as one image of the placement's size.
+              TestImage whole;
+              whole.image = im.image;
+              whole.image.width = uint16_t(pl.w);
+              whole.image.height = uint16_t(pl.h);
+              whole.image.frame_count = 1;
+              whole.image.palette = nullptr;
+              const int bpp = pic.palette ? ((pic.flags & IMAGE_ALPHA) ? 2 : 1) : 4;
+              whole.image.byte_size = uint32_t(pl.w * pl.h * bpp);
+              if (pic.palette) {
+                whole.image.pixels = ResizeIndexed(im.image.pixels, 7, 5, sx, sy, sw, sh, pl.w, pl.h, im.image.flags);
+                whole.image.palette = new uint8_t[im.image.palette_count * 3];
+                std::memcpy(whole.image.palette, im.image.palette, im.image.palette_count * 3);
+              } else {
+                whole.image.pixels = (flags & BLIT_SMOOTH_SCALE)
+                                         ? ResizeImage32Smooth(im.image.pixels, 7, 5, sx, sy, sw, sh, pl.w, pl.h)
+                                         : ResizeImage32(im.image.pixels, 7, 5, sx, sy, sw, sh, pl.w, pl.h);
+              }
+              ASSERT_NE(whole.image.pixels, nullptr);
+              BlitPlacement p = Place(pl.cx, pl.cy, pl.w, pl.h, angle, flags);
+              if (cut == kObjectClip) {
+                p.flags |= BLIT_CLIP;
+                p.clip = Rect{5, 4, 33, 25};
+              }
+              const Rect* rects = cut == kWithin ? within : nullptr;
+              const size_t rect_count = cut == kWithin ? 3 : 0;
+              TestTarget scaled(40, 30), want(40, 30);
+              for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x) scaled.At(x, y) = want.At(x, y) = fill(x, y);
+              BlitPlacement q = p;
+              SoftBlitter::Blit(scaled.target, &p, im.image, sx, sy, sw, sh, alpha, kNoColor, rects, rect_count);
+              SoftBlitter::Blit(want.target, &q, whole.image, 0, 0, pl.w, pl.h, alpha, kNoColor, rects, rect_count);
+              ASSERT_EQ(scaled.pixels, want.pixels)
+                  << pic.name << " at (" << pl.cx << ", " << pl.cy << ") " << pl.w << " x " << pl.h << ", flags "
+                  << flags << ", angle " << angle << ", alpha " << alpha << ", cut " << cut;
+              ++compared;
+            }
+  }
+  EXPECT_EQ(compared, 5 * 7 * 5 * 4 * 2 * 3);
+}
+
+// A placement far larger than any buffer draws what shows on a small target:
+// the pixels there are those of nearest-pixel scaling.
+TEST(BlitScaling, AHugePlacementDrawsItsVisiblePartOnly) {
+  TestImage im;
+  Make32(&im, 64, 200, 0, Coord);
+  // Where scaled pixel `at` of `to` comes from in `from` (10-bit steps, rounded).
+  auto nearest = [](int64_t at, int64_t from, int64_t to) {
+    const int64_t step = ((from - 1) << 10) / (to - 1);
+    return std::min<int64_t>((at * step + 512) >> 10, from - 1);
+  };
+  struct Case {
+    int w, h;  // placed size
+    int64_t top;  // the picture's row at the target's first row
+    double angle;
+  } cases[] = {
+      {238, 555134, 0, 0},              // a notice box's text, its top showing
+      {238, 555134, 555134 - 60, 0},    // its bottom
+      {40000, 2000000, 1000000, 0},     // 320 GB if scaled whole
+      {40000, 2000000, 1000000, 90},    // the same turned
+      {40000, 2000000, 1000000, 180},
+  };
+  for (const Case& c : cases) {
+    TestTarget t(60, 60);
+    // The picture's column 100 (or 0 when narrower) and row `top` at the target's corner.
+    const int64_t left = c.w > 100 ? 100 : 0;
+    const int64_t x0 = -left, y0 = -c.top;
+    BlitPlacement p = Place(int32_t(x0 + (c.w + 1) / 2), int32_t(y0 + (c.h + 1) / 2), c.w, c.h, c.angle);
+    SoftBlitter::Blit(t.target, &p, im.image, 0, 0, 64, 200, 1.0, kNoColor);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) {
+        // The picture pixel that lands at (x, y): unturned from the rectangle's
+        // corner; turned (exact at right angles) from the square's, with
+        // dx = i - r, dy = r - j.
+        int64_t X = x - x0, Y = y - y0;
+        if (c.angle != 0) {
+          const int64_t cs = c.angle == 90 ? 0 : -1024, sn = c.angle == 90 ? 1024 : 0;
+          const int64_t r = p.radius, dx = x - (p.centre_x - r) - r, dy = r - (y - (p.centre_y - r));
+          X = (c.w + 1) / 2 + ((dx * cs + dy * sn) >> 10);
+          Y = (c.h + 1) / 2 - ((dy * cs - dx * sn) >> 10);
+        }
+        uint32_t want = 0;
+        if (X >= 0 && X < c.w && Y >= 0 && Y < c.h) want = Coord(int(nearest(X, 64, c.w)), int(nearest(Y, 200, c.h)));
+        ASSERT_EQ(t.At(x, y), want) << c.w << " x " << c.h << " at " << c.angle << ": (" << x << ", " << y << ")";
+      }
+  }
 }
 
 }  // namespace

@@ -105,6 +105,14 @@ std::string TableResult() {
   return head.Str() + result.Str();
 }
 
+// "x" then `pairs` times two two-byte characters: a cut at an even count of
+// bytes would split one.
+std::string LongBoxText(int pairs) {
+  std::string text = "x";
+  for (int i = 0; i < pairs; ++i) text += "维护";
+  return text;
+}
+
 TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
   const std::vector<Case> cases = {
       {"server text to table then bar", NOTIFY_SERVER_TEXT, "abcdefgh", {"table 80000070 8", "bar 80000070 8"}},
@@ -126,6 +134,8 @@ TEST_F(NotifyTest, EachNotificationChangesTheModelAndSendsItsCommandsAndTexts) {
       {"a server message box", NOTIFY_SERVER_MESSAGE_BOX, std::string("服务器维护\0junk", 16),
        {"message box 服务器维护"}},
       {"a text without its zero ends with the body", NOTIFY_SERVER_MESSAGE_BOX, "维护", {"message box 维护"}},
+      {"a box text past a kilobyte keeps its first, whole characters only", NOTIFY_SERVER_MESSAGE_BOX,
+       LongBoxText(2000), {"message box " + LongBoxText(255) + "维"}},
       {"game aborted", NOTIFY_GAME_ABORTED, "", {"close on leave 0", "hide tip", "close connection"}},
       {"a player leaves", NOTIFY_PLAYER_LEFT, Words({{0, 8}, {1, 1}, {7, kTable}}, 36), {"left 8"}, nullptr,
        [](RecordingNotifyHost& h) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <cstring>
@@ -556,6 +557,71 @@ TEST_F(ReplayPlayTest, SeekingReplaysSilentlyFromTheStart) {
   ASSERT_FALSE(host_.played.empty());
   EXPECT_EQ(board->GetCurrentTime(), 298001u);
   EXPECT_EQ(board->GetTimeText(), "04:58/10:00");
+}
+
+// A file past what any game records is damaged: too many steps, or a play
+// time (the header's, or a step's) past a day.
+TEST_F(ReplayPlayTest, AFileBeyondAnyGameIsToldAsDamaged) {
+  ReplayBoardA* board = Load(Evenly(3, 200));
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;
+  };
+  std::vector<uint8_t> many = Stream(ReplayVariant::kA, Evenly(kReplayMaxSteps + 1, 1));
+  std::vector<uint8_t> long_header = Stream(ReplayVariant::kA, Evenly(3, 200));
+  SetReplayWord(&long_header, ReplayLayoutOf(ReplayVariant::kA).total_offset, kReplayMaxPlayMs + 1);
+  std::vector<uint8_t> long_step =
+      Stream(ReplayVariant::kA, {{0, 229500, "a"}, {kReplayMaxPlayMs + 1, 229500, "b"}, {5, 229500, "c"}});
+  SetReplayWord(&long_step, ReplayLayoutOf(ReplayVariant::kA).total_offset, 5);
+  const Case cases[] = {{"steps", many}, {"header's time", long_header}, {"a step's time", long_step}};
+  for (const Case& c : cases) {
+    const std::string path = dir_->File("beyond.qprep");
+    ASSERT_TRUE(plat::WriteWholeFile(path, File(c.stream, ReplayVariant::kA)));
+    host_.messages.clear();
+    EXPECT_EQ(board->LoadReplayFile(path), 0) << c.what;
+    EXPECT_EQ(host_.messages, std::vector<std::string>{"录像文件已损坏，无法播放"}) << c.what;
+    EXPECT_FALSE(board->IsLoaded()) << c.what;
+  }
+  // The most steps a reader takes still load.
+  const std::string most = dir_->File("most.qprep");
+  ASSERT_TRUE(plat::WriteWholeFile(most, File(Stream(ReplayVariant::kA, Evenly(kReplayMaxSteps, 1)), ReplayVariant::kA)));
+  EXPECT_EQ(board->LoadReplayFile(most), 1);
+  EXPECT_EQ(board->GetStepCount(), kReplayMaxSteps);
+}
+
+// Timed playback tells its end, game over or not, once the last step has
+// played; stepping by hand tells nothing.
+TEST_F(ReplayPlayTest, TimedPlaybackTellsItsEndAtTheLastStep) {
+  struct Probe : GameObject {
+    int OnEvent(const EngineEvent* e) override {
+      events.push_back(*e);
+      return 1;
+    }
+    std::vector<EngineEvent> events;
+  };
+  auto* probe = new Probe;
+  objects_->AddObject(probe, nullptr);
+  ReplayBoardA* board = Load({{0, 229500, "a"}, {200, 221170, "b"}, {400, 223100, "c"}});
+  board->SetPlayedOutEvent(EngineEvent{probe->GetID(), 80000777, 0, 0});
+  auto told = [&] {
+    return std::count_if(probe->events.begin(), probe->events.end(),
+                         [](const EngineEvent& e) { return e.code == 80000777; });
+  };
+  board->TogglePlay();
+  for (uint32_t t = 1; t <= 390; ++t) AdvanceTo(100000 + t);
+  EXPECT_EQ(host_.played.size(), 2u);
+  EXPECT_EQ(told(), 0);
+  for (uint32_t t = 391; t <= 600; ++t) AdvanceTo(100000 + t);
+  ASSERT_EQ(host_.played.size(), 3u);
+  EXPECT_EQ(host_.played.back().body, "c");
+  EXPECT_EQ(told(), 1);
+  EXPECT_EQ(board->GetPendingTimer(), 0u);
+  // To the end again by hand: nothing more is told.
+  board->ResetPlayback();
+  board->StepForward();
+  board->StepForward();
+  EXPECT_EQ(board->GetStepIndex(), 3);
+  EXPECT_EQ(told(), 1);
 }
 
 TEST_F(ReplayPlayTest, ZeroStepsLoadAndPlayNothing) {

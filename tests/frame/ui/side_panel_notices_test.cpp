@@ -253,6 +253,39 @@ TEST_F(SidePanelNoticesTest, PeerChatAndNoticesShowTheirMarkupLiterally) {
   EXPECT_EQ(Shown(View()), "");
 }
 
+// A line longer than any the platform sends keeps its first kilobyte, cut
+// between characters, and costs no more cells than that kilobyte.
+TEST_F(SidePanelNoticesTest, ALineLongerThanAnyChatKeepsItsFirstKilobyte) {
+  Start();
+  // 'a' then two-byte characters: 1024 bytes would end inside the 512th.
+  std::string peer = "a";
+  for (int i = 0; i < 100000; ++i) peer += "中";
+  const std::string kept = peer.substr(0, 1023);
+  struct Case {
+    const char* what;
+    uint32_t command;
+    Body body;
+    bool told = false;  // shown as a system line, not appended by the layer itself
+  } cases[] = {
+      {"peer chat", CMD_CHAT_MESSAGE, Body(48 + peer.size() + 1).W(0, 8).T(48, peer)},
+      {"chat line", CMD_CHAT_NOTICE, Body(36 + peer.size() + 1).W(0, 8).W(2, 8).T(36, peer)},
+      {"mark-up line", CMD_CHAT_NOTICE, Body(36 + peer.size() + 1).W(2, 2).T(36, peer)},
+      {"broadcast", CMD_TABLE_NOTIFY_LOTTERY_BROADCAST, Body(52 + peer.size() + 1).W(4, 1).T(20, "老王").T(52, peer),
+       true},
+  };
+  for (const Case& c : cases) {
+    View()->Clear();
+    services_.chat.clear();
+    Send(c.command, c.body.P(), c.body.N());
+    ASSERT_TRUE(!c.told || services_.chat.size() == 1u) << c.what;
+    const std::string shown = c.told ? services_.chat[0] : Shown(View());
+    const size_t at = shown.find(kept);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    EXPECT_EQ(shown.find("中", at + kept.size()), std::string::npos) << c.what << ": more than the kilobyte shows";
+    EXPECT_LE(c.told ? shown.size() : size_t(View()->GetCellCount()), 1100u) << c.what;
+  }
+}
+
 TEST(ChatTextGuard, TagsAndEscapesArePlainFacesStay) {
   struct Case {
     std::string in, out;

@@ -121,6 +121,11 @@ class HostileServer {
       }
     }
   }
+  // Requests of `request_id` that wait for a reply get `reply_id` and `body`.
+  void SetReply(uint32_t request_id, uint32_t reply_id, Bytes body) {
+    std::lock_guard<std::mutex> lock(mu_);
+    replies_[request_id] = {reply_id, std::move(body)};
+  }
   // How many requests of this id came in all.
   int RequestCount(uint32_t id) {
     std::lock_guard<std::mutex> lock(mu_);
@@ -366,7 +371,14 @@ class HostileServer {
       const uint32_t length = Get(&(*m)[24]);
       if (length > m->size() - 28) continue;
       r.body.assign(m->begin() + 28, m->begin() + 28 + length);
-      if (wanted) {
+      std::optional<std::pair<uint32_t, Bytes>> set_reply;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (auto it = replies_.find(r.id); it != replies_.end()) set_reply = it->second;
+      }
+      if (wanted && set_reply) {
+        Reply(message_id, set_reply->first, set_reply->second);
+      } else if (wanted) {
         if (r.id == 201001)
           Reply(message_id, 10, Words({4, 0}));
         else if (r.id == 200110)
@@ -406,6 +418,7 @@ class HostileServer {
   std::condition_variable cv_;
   std::deque<Request> requests_;
   std::map<uint32_t, int> request_counts_;
+  std::map<uint32_t, std::pair<uint32_t, Bytes>> replies_;
   bool closed_by_client_ = false;
   bool serving_ = true;
 };

@@ -584,6 +584,23 @@ TEST_F(HostileReplayTest, AFileOfStepsTheRecorderNeverWritesIsRefusedAsDamaged) 
   EXPECT_EQ(CountIn(out, "wvbn: notice: "), 0u) << out;
 }
 
+TEST_F(HostileReplayTest, AFileOfMoreStepsThanAnyGameIsRefusedAsDamaged) {
+  // Two million empty steps fit the body's cap; no game records a hundredth of them.
+  const std::vector<Step> steps(2000004, Step{229500, {}});
+  const std::string out = Open(Write("endless.qprep", steps));
+  EXPECT_NE(out.find("wvbn: the replay could not be loaded"), std::string::npos) << out;
+  EXPECT_NE(out.find("more steps than a game records"), std::string::npos) << out;
+  EXPECT_EQ(CountIn(out, plat::GbkToUtf8("wvbn: box: 录像文件已损坏，无法播放")), 1u) << out;
+}
+
+TEST_F(HostileReplayTest, AReplayWithoutItsGameOverEndsAtItsLastStep) {
+  const std::string out =
+      Open(Write("cut.qprep", {{229500, Words({0, 0}, 8)}, {229500, Words({0, 0}, 8)}, {229500, Words({0, 0}, 8)}}));
+  EXPECT_NE(out.find("wvbn: replay of 3 steps playing"), std::string::npos) << out;
+  EXPECT_NE(out.find("wvbn: replay played to its last step, without a game over"), std::string::npos) << out;
+  EXPECT_NE(out.find("wvbn: screenshot saved to"), std::string::npos) << out;
+}
+
 TEST_F(HostileReplayTest, AStepWhoseLengthLiesEndsTheFileAndTheUserIsTold) {
   // Steps the recorder writes, the game's end among them; then one whose
   // length passes the body's end by far.
