@@ -174,6 +174,7 @@ std::vector<long long> LiteralIds(const std::string& code, const std::set<long l
 const std::map<std::string, std::string> kPlatformOnlyAllowed = {
     {"tests/platform/", "the platform's own tests and fixtures"},
     {"bench/roundtrip_bench.cpp", "measures our sockets against the kernel's own calls"},
+    {"bench/big_text_bench.cpp", "clicks through XTest, as a user's pointer would, to time the answer"},
     {"tests/tools/play/hostile_server_test.cpp", "a hostile server built apart from the client's own socket layer"},
     {"tests/tools/play/hostile_server.h", "the same hostile server, shared with the seat-record bench"},
     {"tests/net/qrx_socket_test.cpp", "reads back the keep-alive options the connection set on its socket"},
