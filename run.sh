@@ -192,7 +192,7 @@ configure_tsan() { configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DQP_TSAN=ON; }
 run_tsan() {
   configure_tsan
   cmake --build build/tsan -j "$JOBS" --target "${TSAN_TARGETS[@]}"
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-"halt_on_error=1:second_deadlock_stack=1:suppressions='$ROOT/tests/tsan.supp'"}
   # Each program runs its tests one after another; the four run side by side.
   tsan_one "events, sockets, hall link, image decoding, disk audio, downloads, desktop portal" tests/platform/plat_tests \
     'Sync.*:Sockets.*:AsyncSocket.*:MessageQueue.*:HallLinkTest.*:ImageDecoder.CallsFromSeveralThreads:DiskAudio.*:HttpClient.*:PortalChooserTest.*' &

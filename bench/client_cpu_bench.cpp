@@ -61,7 +61,7 @@ std::optional<pid_t> StartSeated(const fs::path& work, std::unique_ptr<Child>& s
   env.insert(env.end(), {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                          "QP_HALL_LINK_DIR=" + (work / "link").string()});
   hall = std::make_unique<Child>(
-      std::vector<std::string>{QP_HALL_BIN, "--client", (work / "wvbn").string(), "--port", port, "--hall-folder",
+      std::vector<std::string>{kHallBin, "--client", (work / "wvbn").string(), "--port", port, "--hall-folder",
                                (work / "hall").string() + "/", "--secrets", (work / "secrets.ini").string()},
       env, (work / "hall.out").string());
   const int64_t start = NowNs();

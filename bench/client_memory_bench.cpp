@@ -137,7 +137,7 @@ bool StartSeated(const fs::path& work, const std::string& display, Run& run, std
   env.insert(env.end(), {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=x11", "DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
                          "GDK_BACKEND=none", "QP_HALL_LINK_DIR=" + (work / "link").string()});
   run.hall = std::make_unique<Child>(
-      std::vector<std::string>{QP_HALL_BIN, "--client", (work / "wvbn").string(), "--port", port, "--hall-folder",
+      std::vector<std::string>{kHallBin, "--client", (work / "wvbn").string(), "--port", port, "--hall-folder",
                                (work / "hall").string() + "/", "--secrets", (work / "secrets.ini").string()},
       env, (work / "hall.out").string());
   const int64_t start = NowNs();

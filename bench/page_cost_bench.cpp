@@ -190,7 +190,7 @@ bool StartSeated(const fs::path& work, const std::string& display, bool page, Ru
   if (!page) env.push_back("GDK_BACKEND=none");
   run.start = NowNs();
   run.hall = std::make_unique<Child>(
-      std::vector<std::string>{QP_HALL_BIN, "--client", (work / "wvbn").string(), "--port", port, "--hall-folder",
+      std::vector<std::string>{kHallBin, "--client", (work / "wvbn").string(), "--port", port, "--hall-folder",
                                (work / "hall").string() + "/", "--secrets", (work / "secrets.ini").string(),
                                "--advert-host", pages},
       env, (work / "hall.out").string());

@@ -25,6 +25,11 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
+// The build's paths are literals, so the program's text (GBK); the system
+// takes them as the disk names them.
+inline const std::string kServerBin = plat::ToNativePath(QP_SERVER_BIN);
+inline const std::string kHallBin = plat::ToNativePath(QP_HALL_BIN);
+
 using Child = ChildProcess;
 
 inline int64_t NowNs() {
@@ -146,7 +151,7 @@ inline bool PrepareFolder(const fs::path& work, const char* who) {
 // not start.
 inline std::string StartServer(const fs::path& work, std::unique_ptr<Child>& server,
                                std::vector<std::string> extra_args = {}) {
-  std::vector<std::string> args{QP_SERVER_BIN, "--port", "0", "--port-file", (work / "port").string(), "--secrets",
+  std::vector<std::string> args{kServerBin, "--port", "0", "--port-file", (work / "port").string(), "--secrets",
                                 (work / "secrets.ini").string(), "--dir", work.string(),
                                 // the benches wait for its seat lines
                                 "--verbose"};

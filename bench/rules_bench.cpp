@@ -1,9 +1,13 @@
-// The hint search on whole hands against a floor that is none of the
-// project's code (the standard library sorting a copy of the hand, so that a
-// slower rules library cannot loosen the goal): random deals, and hands built
-// to hold plays (a long run, a pair run, bombs), where the search has the
-// most to find, and plays those hands hold (singles, pairs, bombs), which it
-// must read as plays. Each search's result is checked once before it is timed.
+// The rules on whole hands. The classification of a selection as one play
+// (FindHintPlays), against a floor that is none of the project's code (the
+// standard library sorting a copy of the hand, so that a slower rules library
+// cannot loosen the goal): random deals, and hands built to hold plays (a long
+// run, a pair run, bombs), where the search has the most to find, and plays
+// those hands hold (singles, pairs, bombs), which it must read as plays. And
+// the hint button's search (the first play of the hand that beats the one on
+// the table, finder by finder), against a floor that does the same work
+// plainly: every play the hand holds generated, each checked with the rules'
+// own comparison. Each search's result is checked before it is timed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -139,12 +143,236 @@ BENCHMARK(BM_FindHintPlays);
 BENCHMARK(BM_FindHintPlaysFormed);
 BENCHMARK(BM_FindHintPlaysOnPlays);
 
+// Plays to beat, one of each type and strength, cycled over the hands: none
+// (a lead), low and high singles and pairs, runs, a pair run, groups, a bomb,
+// the 5-10-Ks and a joker pair.
+std::vector<PlayUnit> PlaysToBeat() {
+  auto play = [](uint32_t type, uint32_t mask, uint32_t value, int count) {
+    PlayUnit p{};
+    p.type = type;
+    p.mask = mask;
+    p.value = value;
+    p.count = count;
+    std::fill(std::begin(p.ids), std::end(p.ids), -1);
+    return p;
+  };
+  return {play(0, 0, 0, 0),
+          play(kPlaySingle, kBeatSingle, 6, 1),
+          play(kPlaySingle, kBeatSingle, 19, 1),
+          play(kPlayPair, kBeatPair, 5, 2),
+          play(kPlayPair, kBeatPair, 13, 2),
+          play(kPlaySingleRun, kBeatSingleRun, 4, 5),
+          play(kPlaySingleRun, kBeatSingleRun, 8, 3),
+          play(kPlayPairRun, kBeatPairRun, 3, 6),
+          play(kPlayGroup, kBeatGroup, 309, 3),
+          play(kPlayGroup, kBeatGroup, 407, 4),
+          play(kPlayBomb, kBeatBomb, 3060305, 6),
+          play(kPlayMixed510K, kBeatMixed510K, kMixed510KValue, 3),
+          play(kPlayJokerPair, kBeatJokerPair, 21, 2),
+          play(kPlaySameSuit510K, kBeatSameSuit510K, 10002, 3)};
+}
+
+const std::vector<PlayUnit>& TheCompares() {
+  static const std::vector<PlayUnit> c = PlaysToBeat();
+  return c;
+}
+
+// The hint button's search: the whole hand free, and grouped as well, so
+// that the 5-10-K and joker steps search all 27 cards too; bombs whenever a
+// play is on the table.
+int HintSearch(CGameTable& table, const std::array<int32_t, kHandMax>& hand, const PlayUnit& compare, PlayUnit* out) {
+  return table.FindBeatingPlay(hand.data(), hand.data(), compare, compare.type != 0, kPlayAllTypes, out);
+}
+
+// The floor: every play the hand holds, generated type by type in the
+// search's order and within a type from the weakest, as the rules take the
+// cards (the first of each order in hand order, each order's cards sorted);
+// the first that the rules' own comparison lets beat `compare` is the answer.
+// Bombs, whose value depends on the play they are formed against, are each
+// read by the rules from exactly their cards.
+class PlainHint {
+ public:
+  explicit PlainHint(CGameTable& table) : table_(table) { plays_.reserve(4096); }
+
+  int Find(const std::array<int32_t, kHandMax>& hand, const PlayUnit& compare, PlayUnit* out) {
+    plays_.clear();
+    Cards by_order[kOrderCounters];
+    Cards fives, tens, kings;
+    const int32_t level = table_.GetHighValue();
+    for (int32_t id : hand) {
+      if (id < 0 || id >= kCardTotal) continue;
+      by_order[GetCardOrder(id, level, 0)].Add(id);
+      const int32_t face = GetCardFaceValue(id, 0);
+      if (face == 4) fives.Add(id);
+      else if (face == 9) tens.Add(id);
+      else if (face == 12) kings.Add(id);
+    }
+    for (int o = 0; o < kOrderCounters; ++o)
+      if (by_order[o].n >= 1) Take(New(kPlaySingle, kBeatSingle, uint32_t(o)), by_order[o], 1);
+    for (int o = 0; o < kOrderCounters; ++o)
+      if (by_order[o].n >= 2) Take(New(kPlayPair, kBeatPair, uint32_t(o)), by_order[o], 2);
+    for (int per : {1, 2})
+      for (int length = kRunMinLength; length <= kRunMaxLength; ++length)
+        for (int from = 2; from + length - 1 <= kRunTopOrder; ++from) {
+          bool whole = true;
+          for (int o = from; o < from + length; ++o) whole = whole && by_order[o].n >= per;
+          if (!whole) continue;
+          PlayUnit& p = New(per == 1 ? kPlaySingleRun : kPlayPairRun, per == 1 ? kBeatSingleRun : kBeatPairRun,
+                            uint32_t(from));
+          for (int o = from; o < from + length; ++o) Take(p, by_order[o], per);
+        }
+    for (int cards = 3; cards <= 12; ++cards)
+      for (int o = 0; o < kOrderCounters; ++o)
+        if (by_order[o].n >= cards) Take(New(kPlayGroup, kBeatGroup, uint32_t(cards * 100 + o)), by_order[o], cards);
+    if (compare.type != 0) {
+      // Two groups of three or more, by the higher part and then the lower,
+      // before any group of six or more read as two parts.
+      int32_t parts[kOrderCounters];  // count x 100 + order
+      int k = 0;
+      for (int o = 0; o <= kLevelOrder; ++o)
+        if (by_order[o].n >= 3) parts[k++] = by_order[o].n * 100 + o;
+      std::sort(parts, parts + k);
+      for (int hi = 1; hi < k; ++hi)
+        for (int lo = 0; lo < hi; ++lo) {
+          Cards both = by_order[parts[lo] % 100];
+          for (int i = 0; i < by_order[parts[hi] % 100].n; ++i) both.Add(by_order[parts[hi] % 100].ids[i]);
+          ReadBomb(both, compare);
+        }
+      for (int o = 0; o <= kLevelOrder; ++o)
+        if (by_order[o].n >= 6) ReadBomb(by_order[o], compare);
+    }
+    // The grouped cards: the 5-10-Ks in hand order, the joker pairs.
+    for (bool same : {false, true}) {
+      for (int a = 0; a < fives.n; ++a)
+        for (int b = 0; b < tens.n; ++b)
+          for (int c = 0; c < kings.n; ++c) {
+            const int32_t suit = GetCardSuit(fives.ids[a], 0);
+            if ((suit == GetCardSuit(tens.ids[b], 0) && suit == GetCardSuit(kings.ids[c], 0)) != same) continue;
+            PlayUnit& p = same ? New(kPlaySameSuit510K, kBeatSameSuit510K, SuitValue(suit))
+                               : New(kPlayMixed510K, kBeatMixed510K, kMixed510KValue);
+            p.ids[0] = fives.ids[a];
+            p.ids[1] = tens.ids[b];
+            p.ids[2] = kings.ids[c];
+            p.count = 3;
+          }
+      if (!same)
+        for (int o : {kSmallJokerOrder, kBigJokerOrder})
+          if (by_order[o].n == 2) Take(New(kPlayJokerPair, kBeatJokerPair, uint32_t(o)), by_order[o], 2);
+    }
+    for (const PlayUnit& p : plays_) {
+      CandidateList one{};
+      one.units[0] = p;
+      one.count = 1;
+      if (table_.PickBestPlay(compare, &one)) {
+        *out = p;
+        return 1;
+      }
+    }
+    *out = compare;
+    return 0;
+  }
+
+ private:
+  // Cards in hand order.
+  struct Cards {
+    int32_t ids[kHandMax];
+    int n = 0;
+    void Add(int32_t id) {
+      if (n < kHandMax) ids[n++] = id;
+    }
+  };
+  PlayUnit& New(uint32_t type, uint32_t mask, uint32_t value) {
+    PlayUnit& p = plays_.emplace_back();
+    p.type = type;
+    p.mask = mask;
+    p.value = value;
+    p.count = 0;
+    std::fill(std::begin(p.ids), std::end(p.ids), -1);
+    return p;
+  }
+  // The first `n` cards of an order onto the play, sorted among themselves.
+  static void Take(PlayUnit& p, const Cards& cards, int n) {
+    std::copy(cards.ids, cards.ids + n, p.ids + p.count);
+    std::sort(p.ids + p.count, p.ids + p.count + n);
+    p.count += n;
+  }
+  static uint32_t SuitValue(int32_t suit) {
+    switch (suit) {
+      case 1: return 10001;
+      case 3: return 10002;
+      case 0: return 10003;
+      case 2: return 10004;
+      default: return 0;
+    }
+  }
+  void ReadBomb(const Cards& cards, const PlayUnit& compare) {
+    CandidateList read{};
+    if (table_.FindHintPlays(0, cards.ids, cards.n, &read, compare, kPlayBomb)) plays_.push_back(read.units[0]);
+  }
+
+  CGameTable& table_;
+  std::vector<PlayUnit> plays_;
+};
+
+PlainHint& ThePlainHint() {
+  static PlainHint plain(TheTable());
+  return plain;
+}
+
+bool SameAnswer(int a, const PlayUnit& x, int b, const PlayUnit& y) {
+  if (a != b) return false;
+  if (!a) return true;
+  return x.type == y.type && x.value == y.value && x.count == y.count &&
+         std::equal(x.ids, x.ids + std::clamp(x.count, 0, kPlayUnitIds), y.ids);
+}
+
+// Every hand against every play to beat, checked once against the floor
+// before either is timed.
+template <class Search>
+void TimeHints(benchmark::State& state, const std::vector<std::array<int32_t, kHandMax>>& hands, Search&& search) {
+  CGameTable& table = TheTable();
+  const auto& compares = TheCompares();
+  PlainHint& plain = ThePlainHint();
+  long found = 0;
+  for (const auto& hand : hands)
+    for (const PlayUnit& compare : compares) {
+      PlayUnit a{}, b{};
+      const int x = HintSearch(table, hand, compare, &a), y = plain.Find(hand, compare, &b);
+      if (!SameAnswer(x, a, y, b)) return state.SkipWithError("the hint search and its floor answer differently");
+      found += x;
+    }
+  if (found == 0 || found == long(hands.size() * compares.size()))
+    return state.SkipWithError("every search answered alike: the plays to beat test nothing");
+  size_t i = 0, j = 0;
+  for (auto _ : state) {
+    PlayUnit out{};
+    benchmark::DoNotOptimize(search(table, hands[i], compares[j], &out));
+    benchmark::DoNotOptimize(out);
+    if (++i == hands.size()) i = 0;
+    if (++j == compares.size()) j = 0;
+  }
+}
+int PlainSearch(CGameTable&, const std::array<int32_t, kHandMax>& hand, const PlayUnit& compare, PlayUnit* out) {
+  return ThePlainHint().Find(hand, compare, out);
+}
+void BM_HintButton(benchmark::State& state) { TimeHints(state, TheHands().hands, HintSearch); }
+void BM_HintButtonFloor(benchmark::State& state) { TimeHints(state, TheHands().hands, PlainSearch); }
+void BM_HintButtonFormed(benchmark::State& state) { TimeHints(state, TheHands().formed, HintSearch); }
+void BM_HintButtonFormedFloor(benchmark::State& state) { TimeHints(state, TheHands().formed, PlainSearch); }
+BENCHMARK(BM_HintButton);
+BENCHMARK(BM_HintButtonFloor);
+BENCHMARK(BM_HintButtonFormed);
+BENCHMARK(BM_HintButtonFormedFloor);
+
 // The goals, after the runs.
 void Judge(const bench::TimeReporter& times, bench::Verdicts& verdicts) {
   std::printf("Hint search per hand as a multiple of sorting the hand (%.1f ns)\n", times.Time("BM_SortHand"));
   verdicts.AtMost("FindHintPlays, random hands", times.RatioStat("BM_FindHintPlays", "BM_SortHand"), 20);
   verdicts.AtMost("FindHintPlays, hands holding plays", times.RatioStat("BM_FindHintPlaysFormed", "BM_SortHand"), 20);
   verdicts.AtMost("FindHintPlays, the plays themselves", times.RatioStat("BM_FindHintPlaysOnPlays", "BM_SortHand"), 20);
+  std::printf("The hint button's search per hand and play to beat, as a multiple of generating every play of the hand\n");
+  verdicts.AtMost("hint search, random hands", times.RatioStat("BM_HintButton", "BM_HintButtonFloor"), 0.5);
+  verdicts.AtMost("hint search, hands holding plays", times.RatioStat("BM_HintButtonFormed", "BM_HintButtonFormedFloor"), 0.5);
 }
 
 }  // namespace

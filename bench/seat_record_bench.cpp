@@ -59,7 +59,7 @@ struct Table {
     if (server->port() == 0) return false;
     const fs::path& w = folder.path;
     hall = std::make_unique<Child>(
-        std::vector<std::string>{QP_HALL_BIN, "--client", (w / "wvbn").string(), "--port",
+        std::vector<std::string>{kHallBin, "--client", (w / "wvbn").string(), "--port",
                                  std::to_string(server->port()), "--hall-folder", (w / "hall").string() + "/",
                                  "--secrets", (w / "secrets.ini").string()},
         std::vector<std::string>{"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",

@@ -45,7 +45,7 @@ std::optional<Figures> StartOnce(const fs::path& work) {
   }
 
   const int64_t start = NowNs();
-  Child hall({QP_HALL_BIN, "--client", program.string(), "--port", port, "--hall-folder", (work / "hall").string() + "/",
+  Child hall({kHallBin, "--client", program.string(), "--port", port, "--hall-folder", (work / "hall").string() + "/",
               "--secrets", (work / "secrets.ini").string()},
              {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
               "QP_STARTUP_TRACE=" + (work / "trace").string(), "QP_HALL_LINK_DIR=" + (work / "link").string()},

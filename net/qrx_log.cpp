@@ -28,7 +28,7 @@ char g_line_buffer[4096];
 
 std::string DailyPath(const plat::LocalTime& t) {
   // The program folder, or the user's when the program's cannot be written.
-  std::string dir = plat::FromNativePath(plat::WritableFolder());
+  std::string dir = plat::WritableFolder();
   char date[16];
   std::snprintf(date, sizeof(date), "%04d%02d%02d", t.year, t.month, t.day);
   return dir + g_name + date + ".log";

@@ -76,7 +76,7 @@ void SplitPathParts(const char* path, int parts, std::string* out) {
 }
 
 int GetModuleDir(std::string* out) {
-  if (out) *out = plat::FromNativePath(plat::ProgramFolder());
+  if (out) *out = plat::ProgramFolder();
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "net/protocol/message_ids.h"
 #include "rules/rules_helpers.h"
 #include "rules/rules_random.h"
 
@@ -66,7 +67,10 @@ int32_t CCardGameTable::BeginPlay() { return AddStateBits(kStatePlaying | kState
 int32_t CCardGameTable::EndPlay() { return SetState(0); }
 
 int CCardGameTable::IsGameMessageId(int32_t id) {
-  return (id >= 19840324 && id <= 19840332) || (id >= 19840335 && id <= 19840337) ? 1 : 0;
+  const uint32_t u = static_cast<uint32_t>(id);
+  return (u >= GAME_MSG_PLAYER_BACK && u <= GAME_MSG_CARD_LAST) || (u >= GAME_MSG_REVEAL_FIRST && u <= GAME_MSG_HAND_SHOWN)
+             ? 1
+             : 0;
 }
 
 int CCardGameTable::CountValidCards(const int32_t* ids, int n) {

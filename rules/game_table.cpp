@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "net/protocol/message_ids.h"
 #include "platform/files/ini_file.h"
 #include "rules/rules_helpers.h"
 #include "rules/rules_random.h"
@@ -97,7 +98,8 @@ int32_t CGameTable::GetHighValue() {
 }
 
 int CGameTable::IsGameMessageId(int32_t id) {
-  return CCardGameTable::IsGameMessageId(id) || (id >= 19840340 && id <= 19840343) ? 1 : 0;
+  const uint32_t u = static_cast<uint32_t>(id);
+  return CCardGameTable::IsGameMessageId(id) || (u >= GAME_MSG_VOICE_LINE && u <= GAME_MSG_GAME_LAST) ? 1 : 0;
 }
 
 int CGameTable::IsPartnerHandShown() { return m_chairOption[0] & 1 ? 1 : 0; }

@@ -132,6 +132,16 @@ class CGameTable : public CCardGameTable {
   // A bomb is only ever formed against a play on the table.
   int FindBombAbove(const int32_t* ids, int n, const int32_t* hist, int size, PlayUnit* unit);
 
+  // The hint's search: the first play above `compare` among the free cards,
+  // type by type (singles, pairs, single runs and pair runs from the
+  // shortest, groups from three cards, then bombs when `bombs`: a play is on
+  // the table), else among the grouped cards (the 5-10-K sets and joker
+  // pairs put aside). Only the types of `mask` that may beat compare's type
+  // are tried. Each list holds kHandMax ids, -1 for none. 1 with the play
+  // in `play`; 0 leaves compare there.
+  int FindBeatingPlay(const int32_t* free_ids, const int32_t* grouped_ids, const PlayUnit& compare, bool bombs,
+                      uint32_t mask, PlayUnit* play);
+
   // count x 100 + order of every order 0..20 held three or more times, in
   // ascending order, at most cap of them; returns how many.
   int ListTripleGroups(const int32_t* ids, int n, int32_t* out, int cap);

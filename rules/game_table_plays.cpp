@@ -338,6 +338,58 @@ int CGameTable::FindBombAbove(const int32_t* ids, int n, const int32_t* hist, in
   return 1;
 }
 
+int CGameTable::FindBeatingPlay(const int32_t* free_ids, const int32_t* grouped_ids, const PlayUnit& compare,
+                                bool bombs, uint32_t mask, PlayUnit* play) {
+  if (!free_ids || !grouped_ids || !play) return 0;
+  *play = compare;
+  const uint32_t t = compare.type;
+  // The finder's type may beat compare's: every bit of it is in the beat mask.
+  auto fits = [t](uint32_t beat) { return (t & ~beat) == 0; };
+  // A finder counts only when it moved past the play it was given.
+  auto moved = [&](int found) {
+    if (found && !(play->type == compare.type && play->value == compare.value && play->count == compare.count))
+      return true;
+    *play = compare;
+    return false;
+  };
+  auto lengths = [&](int lo, int hi, auto&& find) {
+    for (int n = lo; n <= hi; ++n)
+      if (moved(find(n))) return true;
+    return false;
+  };
+  const int32_t* ids = free_ids;
+  int32_t hist[kOrderCounters] = {};
+  CountCardOrders(ids, kHandMax, hist, kOrderCounters);
+  bool found = false;
+  if ((mask & kPlaySingle) && fits(kBeatSingle))
+    found = moved(FindSingleAbove(ids, kHandMax, hist, kOrderCounters, play));
+  if (!found && (mask & kPlayPair) && fits(kBeatPair))
+    found = moved(FindPairAbove(ids, kHandMax, hist, kOrderCounters, play));
+  if (!found && (mask & kPlaySingleRun) && fits(kBeatSingleRun))
+    found = lengths(kRunMinLength, kRunMaxLength, [&](int n) {
+      return FindSingleRunAbove(ids, kHandMax, hist, kOrderCounters, play, n);
+    });
+  if (!found && (mask & kPlayPairRun) && fits(kBeatPairRun))
+    found = lengths(kRunMinLength, kRunMaxLength, [&](int n) {
+      return FindPairRunAbove(ids, kHandMax, hist, kOrderCounters, play, n);
+    });
+  if (!found && (mask & kPlayGroup) && fits(kBeatGroup))
+    found = lengths(3, 12, [&](int n) { return FindSameValueGroupAbove(ids, kHandMax, hist, kOrderCounters, play, n); });
+  if (!found && bombs && (mask & kPlayBomb) && fits(kBeatBomb))
+    found = moved(FindBombAbove(ids, kHandMax, hist, kOrderCounters, play));
+  if (found) return 1;
+  ids = grouped_ids;
+  std::fill(hist, hist + kOrderCounters, 0);
+  CountCardOrders(ids, kHandMax, hist, kOrderCounters);
+  if ((mask & kPlayMixed510K) && fits(kBeatMixed510K))
+    found = moved(FindMixed510K(ids, kHandMax, hist, kOrderCounters, play));
+  if (!found && (mask & kPlayJokerPair) && fits(kBeatJokerPair))
+    found = moved(FindJokerPairAbove(ids, kHandMax, hist, kOrderCounters, play));
+  if (!found && (mask & kPlayMixed510K) && fits(kBeatSameSuit510K))
+    found = moved(FindSameSuit510KAbove(ids, kHandMax, hist, kOrderCounters, play));
+  return found ? 1 : 0;
+}
+
 int CGameTable::ClassifySingle(const int32_t* ids, int n, int valid, CandidateList* list) {
   return ClassifyInto(*this, ids, n, valid == 1, list, nullptr, [&](int32_t* hist, PlayUnit* e) {
     return FindSingleAbove(ids, n, hist, kOrderCounters, e);

@@ -59,7 +59,10 @@ trap 'exit 129' HUP
 # The hall's replay player: the client itself, given the file, finding the
 # hall's folder (its pictures, its replays) through the hall's shared ini.
 mkdir -p "$DIST/hall"
-printf '#!/bin/sh\nQP_SYSTEM_FOLDER="%s/hall/system/" exec "%s/wvbn" "$@"\n' "$DIST" "$DIST" > "$DIST/hall/Replayer.exe"
+# Each path in single quotes, whatever it holds (spaces, quotes, Chinese).
+quoted() { local q="'\\''"; printf "'%s'" "${1//\'/$q}"; }
+printf '#!/bin/sh\nQP_SYSTEM_FOLDER=%s exec %s "$@"\n' "$(quoted "$DIST/hall/system/")" "$(quoted "$DIST/wvbn")" \
+  > "$DIST/hall/Replayer.exe"
 chmod 755 "$DIST/hall/Replayer.exe"
 
 # The server plays: robots take the free chairs a moment after the user sits.
@@ -133,7 +136,7 @@ HALL_PID=
 NEW=$(find "$REPLAYS" -name '*.qprep' -newer "$WORK/started" 2>/dev/null | sort || true)
 if [ -n "$NEW" ]; then
   echo "play: replays recorded:"
-  printf '  %s\n' $NEW
+  while IFS= read -r f; do printf '  %s\n' "$f"; done <<< "$NEW"
 elif grep -q ': game [0-9]* ends' "$WORK/server.txt" 2>/dev/null; then
   echo "play: a game was finished, but no replay was written; the chat and $DIST/Game$(date +%Y%m%d).log say why"
 else

@@ -57,7 +57,9 @@ int DeferredMessageObject::PostNext() {
   while (!queue_.empty()) {
     EngineEvent event = queue_.front();
     queue_.pop_front();
-    if (!TargetExists(event.target)) {
+    // Nobody would ask for the next one after an event that reaches nobody.
+    if (event.code == 0 || !TargetExists(event.target)) {
+      WriteGameLog("DeferredMessageObject: queued event %u for object %u reaches nobody", event.code, event.target);
       FreePayload(&event);
       continue;
     }

@@ -21,8 +21,9 @@ class DeferredMessageObject : public Control {
   // reaches nobody: the object is busy with it all the same, and the next
   // event moves the queue on, as nobody will ask for it.
   virtual int Enqueue(uint32_t target, uint32_t code, const void* data, size_t length);
-  // Idle again, or busy with the oldest queued event posted: 1 when one was
-  // posted, 0 when the queue had nothing for a live receiver.
+  // Idle again, or busy with the oldest queued event that reaches a live
+  // receiver posted (those before it are dropped): 1 when one was posted, 0
+  // when the queue had nothing for a live receiver.
   virtual int PostNext();
   // Busy without posting, so that every later event queues until PostNext.
   virtual void Hold();

@@ -83,12 +83,6 @@ std::optional<std::string> CCardGameApp::CommandLineFile() {
   if (program.empty() || line.find(program) == std::string::npos) return std::nullopt;
   std::string rest = line.size() > program.size() ? line.substr(program.size()) : std::string();
   Trim(&rest);
-  // A path from the desktop or a shell is in the system's UTF-8; the files
-  // take GBK names.
-  if (!PathExists(rest.c_str(), 0) && !plat::IsAscii(rest)) {
-    const std::string gbk = plat::Utf8ToGbk(rest);
-    if (gbk.find('?') == std::string::npos) rest = gbk;
-  }
   return rest;
 }
 

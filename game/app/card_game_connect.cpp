@@ -109,12 +109,10 @@ uint32_t CCardGameConnect::SendThrow(std::string* error, const void* record) {
   return SendRecord(error, kRequestThrow, bytes, 1, &reply_id) ? reply_id : kReplyCardRequestFailed;
 }
 
-uint32_t CCardGameConnect::SendPass(std::string* error, const void* record) {
+uint32_t CCardGameConnect::SendPass(std::string* error, const proto::PassRequest& record) {
   if (error) error->clear();
-  if (!record) return kReplyCardRequestFailed;
-  std::string bytes(static_cast<const char*>(record), kPassRecordSize);
   uint32_t reply_id = 0;
-  return SendRecord(error, kRequestPass, bytes, 1, &reply_id) ? reply_id : kReplyCardRequestFailed;
+  return SendRecord(error, kRequestPass, proto::RecordBytes(record), 1, &reply_id) ? reply_id : kReplyCardRequestFailed;
 }
 
 int CCardGameConnect::SendChoice(int32_t a, int32_t b) {

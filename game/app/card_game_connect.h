@@ -13,7 +13,6 @@
 
 using proto::kThrowRecordSize;
 constexpr size_t kThrowRecordHead = sizeof(proto::ThrowRecordHead);  // the ids of the play follow
-constexpr size_t kPassRecordSize = sizeof(proto::PassNoticeRecord);
 
 using proto::GameMessageHeader;
 
@@ -45,11 +44,11 @@ class CCardGameConnect : public CGameFrameConnect {
   int SetWatchCardsAllowed(int32_t a, int32_t b) override;
 
   virtual int AskToSeeCards();
-  // The records are the view's, sent as they are: 64 + 4 x the card count
-  // (byte 60, at most 64) of the throw record, 56 bytes of the pass record.
+  // The throw record is the view's, sent as it is: 64 + 4 x the card count
+  // (byte 60, at most 64).
   // The reply id, or 10100 when the request failed.
   virtual uint32_t SendThrow(std::string* error, const void* record /* 320 bytes */);
-  virtual uint32_t SendPass(std::string* error, const void* record /* 56 bytes */);
+  virtual uint32_t SendPass(std::string* error, const proto::PassRequest& record);
   // 1 only when the server answered done (10).
   virtual int SendChoice(int32_t a, int32_t b);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "engine/objects/engine_object.h"
 #include "engine/objects/game_object_factory.h"
@@ -23,6 +24,15 @@
 #include "platform/files/files.h"
 #include "platform/files/secrets.h"
 #include "platform/text/text_codec.h"
+
+namespace {
+
+// Beside the game ini: what the last run could not write of its settings.
+// One block, taken at start, so that a disk full by the exit still holds the word.
+constexpr size_t kUnsavedNoteRoom = 4096;
+std::string UnsavedNotePath(const std::string& ini) { return ini + ".unsaved"; }
+
+}  // namespace
 
 CGameApp* GetGameApp() { return dynamic_cast<CGameApp*>(GetApp()); }
 
@@ -72,6 +82,7 @@ void CGameApp::PresetOfflineHallFields() {
 bool CGameApp::InitInstance() {
   RegisterReplayFileType();
   ReadGameSettings();
+  TellUnsavedSettings();
   DetectReplayCommandLine();
   if (!MissingReplayFile().empty()) {
     ShowStartupMessageBox("录像文件不存在：\r\n" + MissingReplayFile(), plat::MB_OK | plat::MB_ICONSTOP);
@@ -98,16 +109,38 @@ int CGameApp::ExitInstance() {
 
 void CGameApp::ReadGameSettings() { settings_.Read(GetGameIniPath()); }
 
+void CGameApp::TellUnsavedSettings() {
+  const std::string note = UnsavedNotePath(GetGameIniPath());
+  if (const std::optional<std::string> kept = plat::ReadWholeFile(note)) {
+    const std::string said = kept->substr(0, kept->find('\0'));
+    if (!said.empty()) {
+      QrxLog("the last run: %s", said.c_str());
+      ShowStartupMessageBox("上次退出时" + said, plat::MB_OK | plat::MB_ICONWARNING);
+    }
+  }
+  // Taken while the disk has room: a run that ends without a word (killed)
+  // leaves it blank.
+  if (!plat::WriteWholeFile(note, std::string(kUnsavedNoteRoom, '\0')))
+    QrxLog("no room for a note of unsaved settings at %s", note.c_str());
+}
+
 void CGameApp::WriteGameSettings() {
   const std::string ini = GetGameIniPath();
+  const std::string note = UnsavedNotePath(ini);
   errno = 0;
-  if (settings_.Write(ini)) return;
+  if (settings_.Write(ini)) {
+    (void)plat::RemoveFile(note);
+    return;
+  }
   // A settings file that cannot be written loses this run's changes only,
-  // and the user is told which and why.
+  // and the user is told which and why, now and at the next start, as the
+  // window may be gone by now.
   const int error = errno;
   const std::string text = "游戏设置没有保存到" + ini + "：" + (error ? plat::FileErrorText(error) : "无法写入") + "。";
   QrxLog("%s", text.c_str());
   std::fprintf(stderr, "wvbn: %s\n", plat::GbkToUtf8(text).c_str());
+  if (!plat::OverwriteFileStart(note, text.substr(0, kUnsavedNoteRoom - 1)))
+    QrxLog("the note for the next start could not be written to %s either", note.c_str());
   // A session that is ending waits for nobody's answer.
   if (!IsEndingOnSignal()) ShowStartupMessageBox(text, plat::MB_OK | plat::MB_ICONWARNING);
 }

@@ -56,6 +56,9 @@ class CGameApp : public CCardGameApp {
 
   void ReadGameSettings();
   void WriteGameSettings();
+  // What the last run could not write of its settings, told now; and room
+  // taken for this run's own word, should its write fail at exit.
+  void TellUnsavedSettings();
   GameSettings& settings() { return settings_; }
   CGameInfo& game_info() { return info_; }
   CGameConnect* game_connect() const;

@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "game/app/auto_game.h"
 #include "engine/objects/engine_object.h"
 #include "frame/ui/board/frame_commands.h"
 #include "game/app/game_app.h"
 #include "game/app/game_view_hooks.h"
+#include "net/protocol/protocol_records.h"
 #include "platform/text/wire_reader.h"
 #include "rules/rules_helpers.h"
-
-namespace {
-
-// The game's part of a chat message: user id, kind, then the text from byte 36.
-
-}  // namespace
 
 CGameNotify::CGameNotify(CGameApp* app) : CCardGameNotify(app, app ? &app->game_info() : nullptr), game_app_(app) {}
 
@@ -37,10 +33,10 @@ void CGameNotify::DispatchNotification(NotificationId id, const void* body, size
       break;
     case NOTIFY_PLAY: {
       // The view always gets a whole record: ids it did not send are -1.
-      uint8_t record[kPlayRecordSize] = {};
-      FillMinusOne(reinterpret_cast<int32_t*>(record) + 16, 64);
-      std::memcpy(record, body, std::min(size, sizeof(record)));
-      OnPlay(record, sizeof(record));
+      proto::PlayNotice record{};
+      std::fill(std::begin(record.ids), std::end(record.ids), -1);
+      plat::WireReader(body, size).Bytes(&record, std::min(size, sizeof(record)));
+      OnPlay(&record, sizeof(record));
       break;
     }
     case NOTIFY_PASS: OnPassNotify(body, size); break;

@@ -26,7 +26,7 @@ CExchangeActDlg::ViewFactory& DefaultViewFactory() {
 
 std::string SkinFile(const char* name) {
   CGameFrameApp* app = GetApp();
-  return (app ? app->GetModuleDir() : plat::FromNativePath(plat::ProgramFolder())) + "skins\\skin1\\" + name;
+  return (app ? app->GetModuleDir() : plat::ProgramFolder()) + "skins\\skin1\\" + name;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ int CExchangeActDlg::FrameBitmapsLoaded() const {
 
 CExchangeActDlg::FrameBitmap CExchangeActDlg::LoadBitmap(const std::string& path) {
   FrameBitmap bitmap;
-  auto bytes = plat::ReadWholeFile(plat::ToNativePath(path));
+  auto bytes = plat::ReadWholeFile(path);
   if (!bytes) return bitmap;  // a missing part is left undrawn
   plat::DecodedImage image;
   std::string error;

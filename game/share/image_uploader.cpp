@@ -73,7 +73,7 @@ std::string CImageUploader::TargetUrl() const {
 
 uint32_t CImageUploader::GetFileSize(const char* path) {
   if (!path) return 0;
-  std::optional<uint64_t> size = plat::FileSize(plat::ToNativePath(path));
+  std::optional<uint64_t> size = plat::FileSize(path);
   return size ? static_cast<uint32_t>(*size) : 0;
 }
 
@@ -118,7 +118,7 @@ int CImageUploader::UploadImage(std::string* reply, const char* file_path, const
   if (!server_[0]) return kNoConnection;
   if (!object_[0] || object_[0] != '/') return kNoRequest;
   // The whole size, not its low word, decides whether the file may go.
-  const std::optional<uint64_t> whole = file_path ? plat::FileSize(plat::ToNativePath(file_path)) : std::nullopt;
+  const std::optional<uint64_t> whole = file_path ? plat::FileSize(file_path) : std::nullopt;
   if (whole && *whole > kMaxFileBytes) return kNoRequest;
   const uint32_t file_size = GetFileSize(file_path);
   BuildRequestHeaders();
@@ -134,7 +134,7 @@ int CImageUploader::UploadImage(std::string* reply, const char* file_path, const
   }
   std::string body = std::move(head);
   if (file_size > 0)
-    if (auto bytes = plat::ReadWholeFile(plat::ToNativePath(file_path))) body += bytes->substr(0, kMaxFileBytes);
+    if (auto bytes = plat::ReadWholeFile(file_path)) body += bytes->substr(0, kMaxFileBytes);
   body += closing;
 
   plat::HttpGetLimits limits;

@@ -86,7 +86,7 @@ int SaveRgbAsJpeg(std::string path, const unsigned char* rgb, unsigned width, un
     QrxLog("JPEG编码失败: %s", error.c_str());
     return 0;
   }
-  if (!plat::WriteWholeFile(plat::ToNativePath(path), bytes)) {
+  if (!plat::WriteWholeFile(path, bytes)) {
     char text[512];
     std::snprintf(text, sizeof(text), "JpegFile :\nCan't open %s\n", path.c_str());
     plat::MessageBox(0, text, "", plat::MB_OK);

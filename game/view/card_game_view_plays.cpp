@@ -279,14 +279,14 @@ void CCardGameView::SendPassRequest() {
   if (!connect) return;
   int32_t chair = -1;
   ReadLastPlay(&chair, nullptr);
-  PassRecord record{};
-  record.userId = app->GetMyUserId();
-  record.roomId = app->GetRoomId();
+  proto::PassRequest record{};
+  record.user_id = app->GetMyUserId();
+  record.room_id = app->GetRoomId();
   record.chair = MyChair();
-  record.tableNumber = app->GetTableNo();
-  record.nextChair = chair;
+  record.table_number = app->GetTableNo();
+  record.last_chair = chair;
   std::string error;
-  connect->SendPass(&error, &record);
+  connect->SendPass(&error, record);
 }
 
 void CCardGameView::OnPass() {

@@ -209,19 +209,8 @@ void CMainGameView::OnEnterGameInProgress() {
   // Back at a game that runs: the guide waits for a table that has not begun.
   if (auto* guide = dynamic_cast<CGameGuideBoard*>(FindObjectByName(kGuideBoardName)); guide && guide->IsShown())
     guide->Close();
-  RestoreScoreHistory();
   CCardGameView::OnEnterGameInProgress();
   AutoGameOnGameRestored();
-}
-
-// A player whose client starts again at the game it left has counted none of
-// the table's games; the state carries the table's own record of them.
-void CMainGameView::RestoreScoreHistory() {
-  CGameFrameApp* app = GetApp();
-  const CardTableState* state = GetTableState();
-  if (!app || !state || app->IsLookOn() || app->IsReplayMode() || app->IsMatchRoom()) return;
-  static_assert(kHistoryGames == kScoreHistoryRounds);
-  app->RestoreScoreHistory(state->history, state->historyTotal, 4, state->start.gameNumber > 0 ? state->start.gameNumber - 1 : 0);
 }
 
 void CMainGameView::SetCardMetrics(int /*width*/, int /*height*/) {

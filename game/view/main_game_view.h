@@ -46,7 +46,6 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   void ReleaseTable() override;
   void ArrangeTable() override { CCardGameView::ArrangeTable(); }
   void OnEnterGameInProgress() override;
-  void RestoreScoreHistory();
   void RecordNotification(uint32_t id, const void* body, size_t size) override {
     CCardGameView::RecordNotification(id, body, size);
   }
@@ -329,6 +328,8 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   int32_t m_bDealUnfinished = 0;
   // The deal's pending engine actions: its rounds, the pause after them, the play's start.
   uint32_t m_nDealAction = 0, m_nDealDoneAction = 0, m_nBeginPlayAction = 0;
+  // The channel the last round's deal sound got, 0 when it got none (effects off).
+  uint32_t m_nDealSoundChannel = 0;
   uint64_t m_nWatchdogActionId = 0;
   int32_t m_nWatchdogCount = 0;
   plat::CriticalSection m_csClock;

@@ -22,8 +22,6 @@ constexpr int32_t kSplitBoardHeight = 166;
 // A bomb value below this reads two ways (3 + 5 or 4 + 4 cards).
 constexpr uint32_t kSplitValueLimit = 10000;
 
-bool Fits(uint32_t type, uint32_t mask) { return (type & ~mask) == 0; }
-
 }  // namespace
 
 // ---- Hand lists
@@ -203,58 +201,13 @@ void CMainGameView::OnSplitChoice(int reading) {
 int CMainGameView::FindHintPlay(const int32_t* /*hand*/, int /*hand_count*/, int32_t* out, int out_size,
                                 PlayUnit compare, PlayUnit* out_play, uint32_t mask) {
   if (!out_play) return 0;
-  *out_play = compare;
-  const uint32_t t = compare.type;
-  CGameTable& rules = GetGameRules();
-  int32_t ids[kHandIds];
-  int32_t hist[kOrderCounters] = {};
-  GetFreeHandCardIds(ids);
-  rules.CountCardOrders(ids, kHandIds, hist, kOrderCounters);
-  // A finder counts only when it moved past the play it was given.
-  auto moved = [&](int found) {
-    if (found && !SamePlay(*out_play, compare)) return true;
-    *out_play = compare;
-    return false;
-  };
-  auto lengths = [&](int lo, int hi, auto&& find) {
-    for (int n = lo; n <= hi; ++n)
-      if (moved(find(n))) return true;
-    return false;
-  };
-  bool found = false;
-  if ((mask & kPlaySingle) && Fits(t, kBeatSingle))
-    found = moved(rules.FindSingleAbove(ids, kHandIds, hist, kOrderCounters, out_play));
-  if (!found && (mask & kPlayPair) && Fits(t, kBeatPair))
-    found = moved(rules.FindPairAbove(ids, kHandIds, hist, kOrderCounters, out_play));
-  if (!found && (mask & kPlaySingleRun) && Fits(t, kBeatSingleRun))
-    found = lengths(kRunMinLength, kRunMaxLength, [&](int n) {
-      return rules.FindSingleRunAbove(ids, kHandIds, hist, kOrderCounters, out_play, n);
-    });
-  if (!found && (mask & kPlayPairRun) && Fits(t, kBeatPairRun))
-    found = lengths(kRunMinLength, kRunMaxLength, [&](int n) {
-      return rules.FindPairRunAbove(ids, kHandIds, hist, kOrderCounters, out_play, n);
-    });
-  if (!found && (mask & kPlayGroup) && Fits(t, kBeatGroup))
-    found = lengths(3, 12, [&](int n) {
-      return rules.FindSameValueGroupAbove(ids, kHandIds, hist, kOrderCounters, out_play, n);
-    });
+  static_assert(kHandIds == kHandMax, "the search takes hand lists");
+  int32_t free_ids[kHandIds], grouped[kHandIds];
+  GetFreeHandCardIds(free_ids);
+  GetGroupedHandCardIds(grouped);
   int32_t chair = -1;
   ReadLastPlay(&chair, nullptr);
-  if (!found && chair != -1 && (mask & kPlayBomb) && Fits(t, kBeatBomb))
-    found = moved(rules.FindBombAbove(ids, kHandIds, hist, kOrderCounters, out_play));
-  if (!found) {
-    // The grouped cards (the 5-10-K sets and joker pairs put aside).
-    GetGroupedHandCardIds(ids);
-    std::fill(hist, hist + kOrderCounters, 0);
-    rules.CountCardOrders(ids, kHandIds, hist, kOrderCounters);
-    if ((mask & kPlayMixed510K) && Fits(t, kBeatMixed510K))
-      found = moved(rules.FindMixed510K(ids, kHandIds, hist, kOrderCounters, out_play));
-    if (!found && (mask & kPlayJokerPair) && Fits(t, kBeatJokerPair))
-      found = moved(rules.FindJokerPairAbove(ids, kHandIds, hist, kOrderCounters, out_play));
-    if (!found && (mask & kPlayMixed510K) && Fits(t, kBeatSameSuit510K))
-      found = moved(rules.FindSameSuit510KAbove(ids, kHandIds, hist, kOrderCounters, out_play));
-  }
-  if (!found) return 0;
+  if (!GetGameRules().FindBeatingPlay(free_ids, grouped, compare, chair != -1, mask, out_play)) return 0;
   CopyPlayIds(*out_play, out, out_size);
   return 1;
 }

@@ -66,7 +66,7 @@ ShareHosts Hosts() {
 
 }  // namespace
 
-std::string CMainGameView::GetShareFolder() const { return plat::FromNativePath(plat::WritableFolder()) + "tempforshare/"; }
+std::string CMainGameView::GetShareFolder() const { return plat::WritableFolder() + "tempforshare/"; }
 
 std::string CMainGameView::GetShareFilePath() const {
   CGameFrameApp* app = ::GetApp();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/audio/music_module.h"
 #include "engine/objects/button.h"
 #include "engine/objects/richtext/chat_markup_text.h"
 #include "engine/objects/picture.h"
@@ -139,8 +140,11 @@ void CMainGameView::DealStep() {
     m_bDealing = 0;
     return;
   }
-  StopChannel(PlaySound("Snd_DealCard", 0, nullptr));
-  PlaySound("Snd_DealCard", 1, nullptr);
+  // Channel 0 is the music's: a round that got no channel stops nothing.
+  MusicModule* music = GetMusicModule();
+  if (music && m_nDealSoundChannel != 0 && music->IsChannelActive(m_nDealSoundChannel) != 0)
+    StopChannel(m_nDealSoundChannel);
+  m_nDealSoundChannel = PlaySound("Snd_DealCard", 1, nullptr);
   const int r = m_nDealRound;
   const int own = MyChair();
   const bool look_on = app->IsLookOn();

@@ -80,7 +80,7 @@ constexpr uint32_t kReplySilverNotAllowed = 60042;
 constexpr uint32_t kReplyGiftGamesLeft = 60070;
 constexpr uint32_t kReplyGiftMinutesLeft = 60071;
 constexpr uint32_t kReplyDailyLimit = 60086;
-constexpr uint32_t kReplyGiftKeep = 60092;
+constexpr uint32_t kReplyGiftKeep = 60092;  // a deposit's: the largest amount allowed, in its body
 constexpr uint32_t kReplyMonthlyLimit = 60095;
 constexpr uint32_t kReplyAuthFailed = 210008;
 constexpr uint32_t kReplyTooEarlyToWatch = 210010;
@@ -213,6 +213,7 @@ enum GameMessageId : uint32_t {
   GAME_MSG_VOICE_LINE = 19840340,
   GAME_MSG_EXTRA_INFO = 19840341,
   GAME_MSG_SHARED_PICTURE = 19840342,
+  GAME_MSG_GAME_LAST = 19840343,  // the game's last id: the rules accept it, the client sends none
 };
 
 // ---- Engine commands that carry a notification to the boards and bars:

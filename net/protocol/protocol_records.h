@@ -742,6 +742,25 @@ static_assert(offsetof(ThrowRecordHead, next_chair) == 20 && offsetof(ThrowRecor
 static_assert(offsetof(ThrowRecordHead, type) == 48 && offsetof(ThrowRecordHead, count) == 60);
 constexpr size_t kThrowRecordSize = 320;
 
+// The whole record, as the table view takes a play.
+struct PlayNotice {
+  ThrowRecordHead head;
+  int32_t ids[64];  // the play's cards first, -1 after them
+};
+static_assert(sizeof(PlayNotice) == kThrowRecordSize && offsetof(PlayNotice, ids) == 64);
+
+// 223000: the own chair passes, after the play of `last_chair`.
+struct PassRequest {
+  int32_t user_id;
+  int32_t room_id;
+  int32_t chair;
+  int32_t table_number;
+  int32_t last_chair;
+  int32_t zero20[9];
+};
+static_assert(sizeof(PassRequest) == 56 && offsetof(PassRequest, chair) == 8);
+static_assert(offsetof(PassRequest, table_number) == 12 && offsetof(PassRequest, last_chair) == 16);
+
 // 223100: a chair passed.
 struct PassNoticeRecord {
   int32_t user_id;

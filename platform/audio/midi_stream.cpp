@@ -162,6 +162,7 @@ MidiResult MidiStream::SetTimeDivision(uint32_t division) {
   if (division > 0xFFFF || ticks == 0) return kMidiErrInvalidParam;
   if ((division & 0x8000) && -static_cast<int8_t>(division >> 8) <= 0) return kMidiErrInvalidParam;
   division_ = division;
+  settled_us_ = -1;
   return kMidiOk;
 }
 
@@ -175,6 +176,7 @@ MidiResult MidiStream::SetTempo(uint32_t us_per_quarter) {
   if (closed_) return kMidiErrInvalidHandle;
   if (us_per_quarter == 0 || us_per_quarter > 0xFFFFFF) return kMidiErrInvalidParam;
   tempo_ = us_per_quarter;
+  settled_us_ = -1;
   return kMidiOk;
 }
 
@@ -205,6 +207,7 @@ MidiResult MidiStream::Out(MidiHeader* h) {
   if (!h->data || h->bytes_recorded > h->buffer_length) return kMidiErrInvalidParam;
   h->flags = (h->flags & ~kMidiHeaderDone) | kMidiHeaderQueued;
   queue_.push_back(h);
+  settled_us_ = -1;  // what it holds may be due already
   cv_.notify_all();
   return kMidiOk;
 }
@@ -215,6 +218,7 @@ MidiResult MidiStream::Restart() {
   if (!running_) {
     running_ = true;
     last_now_us_ = NowMicros();
+    settled_us_ = -1;
   }
   cv_.notify_all();
   return kMidiOk;
@@ -276,6 +280,17 @@ MidiResult MidiStream::Close() {
   return kMidiOk;
 }
 
+bool MidiStream::WaitSettled(int timeout_ms) {
+  std::unique_lock<std::mutex> lk(m_);
+  if (closed_) return true;
+  const int64_t target = NowMicros();
+  cv_.notify_all();
+  // Paused or with nothing queued, nothing plays whatever the time.
+  return settled_cv_.wait_for(lk, std::chrono::milliseconds(timeout_ms), [&] {
+    return callbacks_.empty() && !reporting_ && (!running_ || queue_.empty() || settled_us_ >= target);
+  });
+}
+
 uint64_t MidiStream::PositionTicks() const {
   std::lock_guard<std::mutex> lk(m_);
   return ticks_;
@@ -287,9 +302,11 @@ void MidiStream::Thread() {
     while (!callbacks_.empty()) {
       Pending p = callbacks_.front();
       callbacks_.pop_front();
+      reporting_ = true;
       lk.unlock();
       if (callback_) callback_(this, p.message, instance_, reinterpret_cast<uintptr_t>(p.header), 0);
       lk.lock();
+      reporting_ = false;
     }
     if (quit_) return;
 
@@ -336,6 +353,8 @@ void MidiStream::Thread() {
       read_pos_ = (size > h->bytes_recorded - read_pos_) ? h->bytes_recorded : read_pos_ + size;
     }
     if (!callbacks_.empty()) continue;
+    settled_us_ = now;
+    settled_cv_.notify_all();
     if (running_ && !queue_.empty())
       cv_.wait_for(lk, std::chrono::milliseconds(1));
     else

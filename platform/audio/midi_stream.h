@@ -99,6 +99,12 @@ class MidiStream {
   // Ticks played since the stream was opened or last stopped.
   uint64_t PositionTicks() const;
 
+  // Waits at most `timeout_ms` of real time until the stream's thread has
+  // played what is due by the clock's time at the call and made its reports;
+  // false when it had not by then. For tests on a clock of their own: what
+  // has not happened then does not happen before the clock moves.
+  bool WaitSettled(int timeout_ms);
+
  private:
   MidiStream(MidiCallback cb, void* instance, MidiSink* sink);
   struct Pending {
@@ -128,6 +134,9 @@ class MidiStream {
   int64_t last_now_us_ = 0;
   uint64_t ticks_ = 0;
   std::deque<Pending> callbacks_;
+  bool reporting_ = false;      // a callback runs
+  int64_t settled_us_ = -1;     // the clock's time the thread last caught up with
+  std::condition_variable settled_cv_;
   std::thread thread_;
 };
 

@@ -91,9 +91,9 @@ std::string FindTool(const char* name) {
 
 void RefreshDatabases(const std::string& base) {
   std::string mime = FindTool("update-mime-database");
-  if (!mime.empty()) (void)SpawnDetached({mime, base + "mime"});
+  if (!mime.empty()) (void)SpawnDetached({mime, ToNativePath(base + "mime")});
   std::string desktop = FindTool("update-desktop-database");
-  if (!desktop.empty()) (void)SpawnDetached({desktop, base + "applications"});
+  if (!desktop.empty()) (void)SpawnDetached({desktop, ToNativePath(base + "applications")});
 }
 
 }  // namespace

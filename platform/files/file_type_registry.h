@@ -2,7 +2,8 @@
 // A file type registered the Linux way, in the place of the Windows
 // registry's class keys: a MIME type with a glob for the extension and a
 // desktop entry that opens such files, both in the user's data folder
-// (mime/packages/ and applications/). Texts and paths are UTF-8 here.
+// (mime/packages/ and applications/). The files' texts and the paths they
+// hold are UTF-8; `data_home` is a path of the program's, as every folder.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,13 @@ std::string WithSlash(std::string s) {
   return s;
 }
 
+// Only where '\\' stands alone: in GBK it is also a second byte.
+std::string WithForwardSlashes(std::string gbk) {
+  for (size_t i = 0; i < gbk.size(); i += GbkCharLength(gbk, i))
+    if (gbk[i] == '\\') gbk[i] = '/';
+  return gbk;
+}
+
 std::string ExeFolder() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -48,13 +56,13 @@ std::string ExeFolder() {
 
 const std::string& ProgramFolder() {
   std::lock_guard<std::mutex> lk(g_folder_mutex);
-  if (ProgramFolderText().empty()) ProgramFolderText() = ExeFolder();
+  if (ProgramFolderText().empty()) ProgramFolderText() = FromNativePath(ExeFolder());
   return ProgramFolderText();
 }
 
 void SetProgramFolder(std::string folder) {
   std::lock_guard<std::mutex> lk(g_folder_mutex);
-  ProgramFolderText() = WithSlash(ToNativePath(folder));
+  ProgramFolderText() = WithSlash(WithForwardSlashes(std::move(folder)));
 }
 
 std::string SystemFolder() {
@@ -62,13 +70,13 @@ std::string SystemFolder() {
     std::lock_guard<std::mutex> lk(g_folder_mutex);
     if (!SystemFolderText().empty()) return SystemFolderText();
   }
-  if (const char* env = std::getenv("QP_SYSTEM_FOLDER"); env && *env) return WithSlash(env);
+  if (const char* env = std::getenv("QP_SYSTEM_FOLDER"); env && *env) return WithSlash(FromNativePath(env));
   return ProgramFolder() + "system/";
 }
 
 void SetSystemFolder(std::string folder) {
   std::lock_guard<std::mutex> lk(g_folder_mutex);
-  SystemFolderText() = folder.empty() ? std::string() : WithSlash(ToNativePath(folder));
+  SystemFolderText() = folder.empty() ? std::string() : WithSlash(WithForwardSlashes(std::move(folder)));
 }
 
 std::string ToNativePath(std::string_view path) {
@@ -168,6 +176,29 @@ bool WriteWholeFile(std::string_view path, std::string_view data) {
   return ok;
 }
 
+bool OverwriteFileStart(std::string_view path, std::string_view data) {
+  const std::string p = ToNativePath(path);
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0;
+  int error = ok ? 0 : errno;
+  if (ok && static_cast<uint64_t>(st.st_size) < data.size()) {
+    ok = false;
+    error = EFBIG;
+  }
+  if (ok && !WriteAll(fd, data)) {
+    ok = false;
+    error = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) errno = error;
+  return ok;
+}
+
 std::string FileErrorText(int error) {
   switch (error) {
     case ENOSPC: return "磁盘空间不足";
@@ -241,6 +272,10 @@ std::optional<uint64_t> FileSize(std::string_view path) {
 
 bool RemoveFile(std::string_view path) { return ::unlink(ToNativePath(path).c_str()) == 0; }
 
+bool RenameFile(std::string_view from, std::string_view to) {
+  return std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) == 0;
+}
+
 bool CreateDirectoryTree(std::string_view path) {
   std::error_code ec;
   std::filesystem::path p(ToNativePath(path));
@@ -294,9 +329,9 @@ std::vector<FoundFile> FindFiles(std::string_view pattern) {
     if (name == "." || name == "..") continue;
     if (!WildcardMatch(mask, name)) continue;
     FoundFile f;
-    f.name = std::string(name);
+    f.name = FromNativePath(name);
     struct stat st{};
-    if (::stat((dir + "/" + f.name).c_str(), &st) == 0) {
+    if (::stat((dir + "/" + std::string(name)).c_str(), &st) == 0) {
       f.is_directory = S_ISDIR(st.st_mode);
       f.size = f.is_directory ? 0 : static_cast<uint64_t>(st.st_size);
     }

@@ -31,6 +31,10 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 // Writes through a temporary file and a rename, so readers never see half a file.
 // On failure errno holds the write's reason.
 [[nodiscard]] bool WriteWholeFile(std::string_view path, std::string_view data);
+// Writes `data` over the start of the file at `path` without growing it: in
+// room the file took earlier, so it can succeed on a disk that has filled up
+// since. False (errno set) when the file is missing or shorter than `data`.
+[[nodiscard]] bool OverwriteFileStart(std::string_view path, std::string_view data);
 // A short GBK sentence for a failed write's errno ("磁盘空间不足", ...).
 std::string FileErrorText(int error);
 // What a WriteWholeFile cut short by a kill leaves: "<name>.tmpXXXXXX" in
@@ -43,6 +47,7 @@ bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
 [[nodiscard]] std::optional<uint64_t> FileSize(std::string_view path);
 bool RemoveFile(std::string_view path);
+bool RenameFile(std::string_view from, std::string_view to);
 // Creates every missing folder of `path`; true when it exists afterwards.
 [[nodiscard]] bool CreateDirectoryTree(std::string_view path);
 bool RemoveDirectoryTree(std::string_view path);

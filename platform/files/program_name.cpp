@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "platform/files/files.h"
+
 namespace plat {
 namespace {
 std::mutex g_mutex;
@@ -15,7 +17,7 @@ std::string ExeName() {
   if (n <= 0) return std::string();
   const std::string p(buf, static_cast<size_t>(n));
   const auto slash = p.rfind('/');
-  return slash == std::string::npos ? p : p.substr(slash + 1);
+  return FromNativePath(slash == std::string::npos ? p : p.substr(slash + 1));
 }
 }  // namespace
 

@@ -49,7 +49,7 @@ std::optional<Secrets> LoadSecrets(std::string_view path, std::string* error) {
     if (error) *error = std::move(why);
     return std::nullopt;
   };
-  if (!FileExists(path)) return fail("secrets file not found: " + ToNativePath(path));
+  if (!FileExists(path)) return fail("secrets file not found: " + std::string(path));
   Secrets s;
   for (int i = 0; i < 6; ++i) {
     std::string name = "Key" + std::to_string(i);

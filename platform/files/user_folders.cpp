@@ -41,9 +41,9 @@ void SetUserFolderName(std::string name) {
 std::string DataHome() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   // Only an absolute path counts, as the base directory rules say.
-  if (xdg && xdg[0] == '/') return WithSlash(xdg);
+  if (xdg && xdg[0] == '/') return WithSlash(FromNativePath(xdg));
   const char* home = std::getenv("HOME");
-  return std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/share/";
+  return FromNativePath(home && home[0] == '/' ? home : "/tmp") + "/.local/share/";
 }
 
 std::string UserDataFolder() {
@@ -69,7 +69,7 @@ std::string WritableFolder() {
     std::lock_guard<std::mutex> hold(Lock());
     state = WritableOverride();
   }
-  bool writable = state >= 0 ? state == 1 : !program.empty() && ::access(program.c_str(), W_OK) == 0;
+  bool writable = state >= 0 ? state == 1 : !program.empty() && ::access(ToNativePath(program).c_str(), W_OK) == 0;
   return writable ? program : UserDataFolder();
 }
 

@@ -74,8 +74,7 @@ HCURSOR LoadCursor(SystemCursor kind) {
 }
 
 HCURSOR LoadCursorFromFile(std::string_view path) {
-  std::string native = ToNativePath(GbkToUtf8(path));
-  std::optional<std::string> bytes = ReadWholeFile(native);
+  std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) return 0;
   std::optional<CursorImage> image = ParseCursorFile(*bytes);
   if (!image) return 0;

@@ -12,6 +12,7 @@
 
 #include "platform/display/display_service.h"
 #include "platform/display/sdl_thread_state.h"
+#include "platform/files/files.h"
 
 namespace plat {
 
@@ -79,7 +80,8 @@ int RunApplication(int argc, char** argv) {
     std::fprintf(stderr, "plat: no application object\n");
     return 1;
   }
-  app->args_.assign(argv, argv + (argc > 0 ? argc : 0));
+  // The system's arguments are UTF-8; the program's texts, paths among them, GBK.
+  for (int i = 0; i < argc; ++i) app->args_.push_back(FromNativePath(argv[i]));
 
   const std::string name =
       ChooseDisplayBackend(std::getenv("QP_DISPLAY"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));

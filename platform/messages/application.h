@@ -26,6 +26,7 @@ class Application {
   // The process's exit code; by default the one Run returned (1 after a failed start).
   virtual int ExitInstance() { return exit_code_; }
 
+  // The command line in the program's text (GBK).
   const std::vector<std::string>& args() const { return args_; }
   ThreadId ui_thread_id() const { return ui_thread_; }
   int exit_code() const { return exit_code_; }

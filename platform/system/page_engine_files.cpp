@@ -5,12 +5,16 @@
 
 #include <cstdio>
 
+#ifdef QP_PAGE_ENGINE_BUILT
+#include "platform/files/files.h"
+#endif
+
 namespace plat::page_engine {
 
 namespace {
 
 // `file` beside the executable when it is there (and runs, when it must), else `built`.
-std::string BesideExecutable(const char* file, int mode, const char* built) {
+std::string BesideExecutable(const char* file, int mode, std::string built) {
   char buf[4096];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n > 0) {
@@ -23,9 +27,10 @@ std::string BesideExecutable(const char* file, int mode, const char* built) {
 
 }  // namespace
 
+// The build's paths are literals, so the program's text (GBK) of what the disk names.
 std::string ModulePath() {
 #ifdef QP_PAGE_ENGINE_BUILT
-  return BesideExecutable(QP_PAGE_ENGINE_FILE, F_OK, QP_PAGE_ENGINE_BUILT);
+  return BesideExecutable(QP_PAGE_ENGINE_FILE, F_OK, ToNativePath(QP_PAGE_ENGINE_BUILT));
 #else
   return BesideExecutable(QP_PAGE_ENGINE_FILE, F_OK, QP_PAGE_ENGINE_FILE);
 #endif
@@ -33,7 +38,7 @@ std::string ModulePath() {
 
 std::string HostPath() {
 #ifdef QP_PAGE_HOST_BUILT
-  return BesideExecutable("qp_page_host", X_OK, QP_PAGE_HOST_BUILT);
+  return BesideExecutable("qp_page_host", X_OK, ToNativePath(QP_PAGE_HOST_BUILT));
 #else
   return BesideExecutable("qp_page_host", X_OK, "qp_page_host");
 #endif

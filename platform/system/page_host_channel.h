@@ -17,36 +17,38 @@
 
 namespace plat::page_host {
 
-// What travels; P: the program's, H: the host's.
+// What travels; P: the program's, H: the host's. The fields of each are
+// declared in page_host_messages.h.
 enum Kind : uint8_t {
-  kStart = 1,          // P seq display -> kReply(ok, why)
-  kViewNew,            // P id
-  kViewFree,           // P id
-  kLoad,               // P id uri headers
-  kLoadHtml,           // P id html base
-  kHasPage,            // P seq id -> kReply
-  kReload,             // P id bypass
-  kRunScriptWait,      // P seq id script wait_ms -> kReply
-  kRunScript,          // P id script
-  kSetSize,            // P id w h
-  kPictureTaken,       // P id: the shared picture may be drawn again
-  kPointerMove,        // P id x y
-  kPointerButton,      // P id x y button down
-  kWheel,              // P id x y steps
-  kKey,                // P id vk down
-  kText,               // P id utf8
-  kBareLoad,           // P seq uri w h timeout_ms -> kBareLoaded? then kReply(microseconds or -1)
-  kBareLoadedAck,      // P seq
-  kMessageBox,         // P seq title text icon parent count labels... -> kReply
-  kDecideAnswer,       // P seq answer
-  kReply = 64,         // H seq value text
-  kDecide,             // H seq id uri own new_window
-  kLoadStarted,        // H id
-  kLoadFinished,       // H id uri status
-  kLoadFailed,         // H id uri
-  kProcessGone,        // H id uri
-  kDrawn,              // H id w h stride with_fd; with_fd: the new picture's memory comes with it, sealed at its size
-  kBareLoaded,         // H seq
+  kStart = 1,      // P -> kStarted
+  kViewNew,        // P
+  kViewFree,       // P
+  kLoad,           // P
+  kLoadHtml,       // P
+  kHasPage,        // P -> kReply
+  kReload,         // P
+  kRunScriptWait,  // P -> kReply
+  kRunScript,      // P
+  kSetSize,        // P
+  kPictureTaken,   // P: the shared picture may be drawn again
+  kPointerMove,    // P
+  kPointerButton,  // P
+  kWheel,          // P
+  kKey,            // P
+  kText,           // P
+  kBareLoad,       // P -> kBareLoaded? then kReply(microseconds or -1)
+  kBareLoadedAck,  // P
+  kMessageBox,     // P -> kReply
+  kDecideAnswer,   // P
+  kReply = 64,     // H
+  kDecide,         // H -> kDecideAnswer
+  kLoadStarted,    // H
+  kLoadFinished,   // H
+  kLoadFailed,     // H
+  kProcessGone,    // H
+  kDrawn,          // H: a new picture's memory may come with it
+  kBareLoaded,     // H -> kBareLoadedAck
+  kStarted = 127,  // H
 };
 
 // Frames and strings are bounded: a page's html or a script fits, a lie does not.

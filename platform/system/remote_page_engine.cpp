@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/system/page_host_channel.h"
+#include "platform/system/page_host_messages.h"
 #include "platform/system/process.h"
 
 namespace plat::page_host {
@@ -140,11 +141,12 @@ struct RemoteEngine::Impl {
     return it == views.end() ? nullptr : it->second;
   }
 
-  bool Picture(const Message& m, MessageReader& r) {
-    const uint32_t id = r.U32();
-    const int w = r.I32(), h = r.I32(), stride = r.I32();
-    const uint32_t with_fd = r.U32();
-    if (!r.Whole() || w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide || with_fd > 1) return false;
+  bool Picture(const Message& m) {
+    DrawnMessage d;
+    if (!Decode(m, &d)) return false;
+    const uint32_t id = d.id, with_fd = d.with_fd;
+    const int w = d.width, h = d.height, stride = d.stride;
+    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide || with_fd > 1) return false;
     if (stride < w * 4 || stride > kMaxPictureSide * 4) return false;
     if ((m.Fd() >= 0) != (with_fd == 1)) return false;
     const size_t size = size_t(stride) * size_t(h);
@@ -179,69 +181,75 @@ struct RemoteEngine::Impl {
 
   // One of the host's messages; false when it makes no sense.
   bool Handle(const Message& m) {
-    MessageReader r(m);
     // Only a picture comes with a descriptor.
     if (m.fd && m.kind != kDrawn) return false;
     switch (m.kind) {
+      case kStarted: {
+        // Of another build the rest of it may read as anything: the version alone is believed.
+        if (const uint32_t version = VersionOf(m); version != kChannelVersion) {
+          char what[96];
+          std::snprintf(what, sizeof what, "it is of another build, its channel's version %u, the program's %u",
+                        version, kChannelVersion);
+          Drop(what);
+          return true;
+        }
+        StartedMessage started;
+        if (!Decode(m, &started) || !awaited.count(started.seq) || replies.count(started.seq)) return false;
+        replies[started.seq] = m;
+        return true;
+      }
       case kReply: {
-        const uint32_t seq = r.U32();
-        r.I32();
-        r.Str();
-        if (!r.Whole() || !awaited.count(seq) || replies.count(seq)) return false;
-        replies[seq] = m;
+        ReplyMessage reply;
+        if (!Decode(m, &reply) || !awaited.count(reply.seq) || replies.count(reply.seq)) return false;
+        replies[reply.seq] = m;
         return true;
       }
       case kDecide: {
-        const uint32_t seq = r.U32(), id = r.U32();
-        const std::string uri = r.Str();
-        const uint32_t own = r.U32(), new_window = r.U32();
-        if (!r.Whole()) return false;
+        DecideMessage d;
+        if (!Decode(m, &d)) return false;
         int answer = QP_PAGE_REFUSE;
-        if (RemoteView* v = Find(id))
-          answer = v->events->decide(v->events->owner, uri.c_str(), own != 0, new_window != 0);
-        Send(MessageWriter(kDecideAnswer).U32(seq).U32(static_cast<uint32_t>(answer)).Done());
+        if (RemoteView* v = Find(d.id))
+          answer = v->events->decide(v->events->owner, d.uri.c_str(), d.own != 0, d.new_window != 0);
+        Send(Encode(DecideAnswerMessage{{}, d.seq, static_cast<uint32_t>(answer)}));
         return true;
       }
       case kLoadStarted: {
-        const uint32_t id = r.U32();
-        if (!r.Whole()) return false;
-        if (RemoteView* v = Find(id)) v->events->load_started(v->events->owner);
+        ViewMessage v;
+        if (!Decode(m, &v)) return false;
+        if (RemoteView* view = Find(v.id)) view->events->load_started(view->events->owner);
         return true;
       }
       case kLoadFinished: {
-        const uint32_t id = r.U32();
-        const std::string uri = r.Str();
-        const uint32_t status = r.U32();
-        if (!r.Whole()) return false;
-        if (RemoteView* v = Find(id)) {
-          v->uri = uri;
-          v->events->load_finished(v->events->owner, uri.c_str(), status);
+        LoadFinishedMessage f;
+        if (!Decode(m, &f)) return false;
+        if (RemoteView* v = Find(f.id)) {
+          v->uri = f.uri;
+          v->events->load_finished(v->events->owner, f.uri.c_str(), f.status);
         }
         return true;
       }
       case kLoadFailed:
       case kProcessGone: {
-        const uint32_t id = r.U32();
-        const std::string uri = r.Str();
-        if (!r.Whole()) return false;
-        if (RemoteView* v = Find(id)) {
-          v->uri = uri;
+        ViewTextMessage t;
+        if (!Decode(m, &t)) return false;
+        if (RemoteView* v = Find(t.id)) {
+          v->uri = t.text;
           if (m.kind == kLoadFailed)
-            v->events->load_failed(v->events->owner, uri.c_str());
+            v->events->load_failed(v->events->owner, t.text.c_str());
           else
-            v->events->process_gone(v->events->owner, uri.c_str());
+            v->events->process_gone(v->events->owner, t.text.c_str());
         }
         return true;
       }
       case kDrawn:
-        return Picture(m, r);
+        return Picture(m);
       case kBareLoaded: {
-        const uint32_t seq = r.U32();
-        if (!r.Whole()) return false;
-        auto it = bare_loads.find(seq);
+        SeqMessage loaded;
+        if (!Decode(m, &loaded)) return false;
+        auto it = bare_loads.find(loaded.seq);
         if (it == bare_loads.end()) return false;
         if (it->second.loaded) it->second.loaded(it->second.data);
-        Send(MessageWriter(kBareLoadedAck).U32(seq).Done());
+        Send(Encode(kBareLoadedAck, SeqMessage{{}, loaded.seq}));
         return true;
       }
       default:
@@ -273,7 +281,7 @@ struct RemoteEngine::Impl {
     }
     while (!dead && channel.Take(&m)) {
       any = true;
-      if (in_wait && m.kind != kReply && m.kind != kDecide && m.kind != kBareLoaded) {
+      if (in_wait && m.kind != kReply && m.kind != kStarted && m.kind != kDecide && m.kind != kBareLoaded) {
         deferred_bytes += KeptWeight(m);
         deferred.push_back(std::move(m));
         if (deferred_bytes > kMaxDeferred) Drop("it sent too much while a call waited");
@@ -327,12 +335,10 @@ struct RemoteEngine::Impl {
           std::string* text = nullptr) {
     Message reply;
     if (!Send(request, what) || !Wait(seq, timeout_ms, &reply)) return fallback;
-    MessageReader r(reply);
-    r.U32();
-    const int value = r.I32();
-    const std::string t = r.Str();
-    if (text) *text = t;
-    return value;
+    ReplyMessage r;
+    if (!Decode(reply, &r)) return fallback;
+    if (text) *text = r.text;
+    return r.value;
   }
 };
 
@@ -363,8 +369,16 @@ void RemoteEngine::OnGone(std::function<void()> gone) { impl_->gone = std::move(
 int RemoteEngine::Start(const char* display, const char** why) {
   Impl& d = *impl_;
   const uint32_t seq = ++d.next_seq;
-  const int ok =
-      d.Ask(seq, MessageWriter(kStart).U32(seq).Str(display ? display : "").Done(), kStartWaitMs, 0, "start", &d.why);
+  StartMessage start;
+  start.seq = seq;
+  start.display = display ? display : "";
+  Message reply;
+  StartedMessage started;
+  int ok = 0;
+  if (d.Send(Encode(start), "start") && d.Wait(seq, kStartWaitMs, &reply) && Decode(reply, &started)) {
+    ok = started.ok;
+    d.why = started.why;
+  }
   if (!ok && d.why.empty()) d.why = "the page host did not start";
   *why = d.why.c_str();
   return ok != 0;
@@ -383,7 +397,7 @@ QpPageView* RemoteEngine::ViewNew(const QpPageViewEvents* events) {
   v->id = ++d.next_id;
   v->events = events;
   d.views[v->id] = v;
-  d.Send(MessageWriter(kViewNew).U32(v->id).Done());
+  d.Send(Encode(kViewNew, ViewMessage{{}, v->id}));
   return reinterpret_cast<QpPageView*>(v);
 }
 
@@ -413,8 +427,8 @@ double RemoteEngine::TimeBareLoad(const char* uri, int width, int height, int ti
   Impl& d = *impl_;
   const uint32_t seq = ++d.next_seq;
   d.bare_loads[seq] = Impl::Bare{loaded, data};
-  const int us = d.Ask(seq, MessageWriter(kBareLoad).U32(seq).Str(uri).I32(width).I32(height).I32(timeout_ms).Done(),
-                       WaitBeyond(timeout_ms), -1, "timed load");
+  const int us = d.Ask(seq, Encode(BareLoadMessage{{}, seq, uri, width, height, timeout_ms}), WaitBeyond(timeout_ms), -1,
+                       "timed load");
   d.bare_loads.erase(seq);
   return us < 0 ? -1 : us / 1000.0;
 }
@@ -424,11 +438,15 @@ int RemoteEngine::MessageBox(const char* title, const char* text, int icon, cons
   Impl& d = *impl_;
   if (count < 1 || count > int(kMaxButtons)) return -2;
   const uint32_t seq = ++d.next_seq;
-  MessageWriter w(kMessageBox);
-  w.U32(seq).Str(title).Str(text).I32(icon).U64(parent).U32(static_cast<uint32_t>(count));
-  for (int i = 0; i < count; ++i) w.Str(buttons[i]);
+  MessageBoxMessage box;
+  box.seq = seq;
+  box.title = title;
+  box.text = text;
+  box.icon = icon;
+  box.parent = parent;
+  for (int i = 0; i < count; ++i) box.labels.push_back(buttons[i]);
   // The user answers it when they will.
-  return d.Ask(seq, w.Done(), -1, -2, "message box");
+  return d.Ask(seq, Encode(box), -1, -2, "message box");
 }
 
 namespace {
@@ -450,15 +468,15 @@ QpPageView* TViewNew(const QpPageViewEvents* events) { return g_bound ? g_bound-
 void TViewFree(QpPageView* view) {
   if (!view) return;
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kViewFree).U32(v->id).Done());
+  v->engine->Send(Encode(kViewFree, ViewMessage{{}, v->id}));
   v->engine->views.erase(v->id);
   delete v;
 }
 // A load the host could not be sent fails, as a page would, from the loop.
 void Load(RemoteView* v, uint8_t kind, const char* what, const char* with, const char* uri) {
   RemoteEngine::Impl* e = v->engine;
-  if (e->Send(MessageWriter(kind).U32(v->id).Str(what).Str(with ? with : "").Done(), "page") || e->dead) return;
-  Message failed = MessageWriter(kLoadFailed).U32(v->id).Str(uri).Done();
+  if (e->Send(Encode(kind, LoadMessage{{}, v->id, what, with ? with : ""}), "page") || e->dead) return;
+  Message failed = Encode(kLoadFailed, ViewTextMessage{{}, v->id, uri});
   e->deferred_bytes += KeptWeight(failed);
   e->deferred.push_back(std::move(failed));
 }
@@ -473,29 +491,28 @@ void TLoadHtml(QpPageView* view, const char* html, const char* base) {
 int THasPage(QpPageView* view) {
   RemoteView* v = Of(view);
   const uint32_t seq = ++v->engine->next_seq;
-  return v->engine->Ask(seq, MessageWriter(kHasPage).U32(seq).U32(v->id).Done(), kAnswerWaitMs, 0, "question");
+  return v->engine->Ask(seq, Encode(HasPageMessage{{}, seq, v->id}), kAnswerWaitMs, 0, "question");
 }
 void TReload(QpPageView* view, int bypass) {
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kReload).U32(v->id).U32(bypass != 0).Done());
+  v->engine->Send(Encode(ReloadMessage{{}, v->id, bypass != 0}));
 }
 int TRunScriptAndWait(QpPageView* view, const char* script, unsigned wait_ms) {
   RemoteView* v = Of(view);
   RemoteEngine::Impl* e = v->engine;
   const uint32_t seq = ++e->next_seq;
-  return e->Ask(seq, MessageWriter(kRunScriptWait).U32(seq).U32(v->id).Str(script).U32(wait_ms).Done(),
-                WaitBeyond(wait_ms), 0, "script");
+  return e->Ask(seq, Encode(RunScriptWaitMessage{{}, seq, v->id, script, wait_ms}), WaitBeyond(wait_ms), 0, "script");
 }
 void TRunScript(QpPageView* view, const char* script) {
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kRunScript).U32(v->id).Str(script).Done(), "script");
+  v->engine->Send(Encode(kRunScript, ViewTextMessage{{}, v->id, script}), "script");
 }
 // The host takes no size it could not draw: one beyond is drawn at its limit.
 int PictureSide(int n) { return n < 1 ? 1 : n > kMaxPictureSide ? kMaxPictureSide : n; }
 
 void TSetSize(QpPageView* view, int w, int h) {
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kSetSize).U32(v->id).I32(PictureSide(w)).I32(PictureSide(h)).Done());
+  v->engine->Send(Encode(SetSizeMessage{{}, v->id, PictureSide(w), PictureSide(h)}));
 }
 // The host's latest picture, if one came since the last; it may draw again once this one is copied.
 void TTakePicture(QpPageView* view, int w, int h) {
@@ -506,27 +523,27 @@ void TTakePicture(QpPageView* view, int w, int h) {
   const uint32_t id = v->id;
   v->events->drawn(v->events->owner, v->memory, v->width, v->height, v->stride);
   // The view may have gone meanwhile.
-  if (e->Find(id)) e->Send(MessageWriter(kPictureTaken).U32(id).Done());
+  if (e->Find(id)) e->Send(Encode(kPictureTaken, ViewMessage{{}, id}));
 }
 void TPointerMove(QpPageView* view, int x, int y) {
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kPointerMove).U32(v->id).I32(x).I32(y).Done());
+  v->engine->Send(Encode(PointerMoveMessage{{}, v->id, x, y}));
 }
 void TPointerButton(QpPageView* view, int x, int y, int button, int down) {
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kPointerButton).U32(v->id).I32(x).I32(y).I32(button).I32(down).Done());
+  v->engine->Send(Encode(PointerButtonMessage{{}, v->id, x, y, button, down}));
 }
 void TWheel(QpPageView* view, int x, int y, int steps) {
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kWheel).U32(v->id).I32(x).I32(y).I32(steps).Done());
+  v->engine->Send(Encode(WheelMessage{{}, v->id, x, y, steps}));
 }
 void TKey(QpPageView* view, uint32_t vk, int down) {
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kKey).U32(v->id).U32(vk).I32(down).Done());
+  v->engine->Send(Encode(KeyMessage{{}, v->id, vk, down}));
 }
 void TText(QpPageView* view, const char* utf8) {
   RemoteView* v = Of(view);
-  v->engine->Send(MessageWriter(kText).U32(v->id).Str(utf8).Done(), "text");
+  v->engine->Send(Encode(kText, ViewTextMessage{{}, v->id, utf8}), "text");
 }
 double TTimeBareLoad(const char* uri, int w, int h, int timeout_ms, void (*loaded)(void*), void* data) {
   return g_bound ? g_bound->TimeBareLoad(uri, w, h, timeout_ms, loaded, data) : -1;

@@ -34,7 +34,8 @@ class LocalServerRun {
   // caller's when `log` is empty.
   LocalServerRun(const std::string& program, const std::string& port_file, const std::vector<std::string>& args,
                  const std::string& log = std::string(), milliseconds wait = milliseconds(10000)) {
-    std::vector<std::string> argv{program, "--port", "0", "--port-file", port_file};
+    // The program as the build names it, a literal: the program's text of the path.
+    std::vector<std::string> argv{plat::ToNativePath(program), "--port", "0", "--port-file", port_file};
     argv.insert(argv.end(), args.begin(), args.end());
     process_.emplace(argv, std::vector<std::string>{}, log);
     if (process_->started()) port_ = WaitForPortFile(port_file, wait);

@@ -12,11 +12,13 @@
 namespace qp_test {
 
 // Lays it out in `folder` (made if missing) from the built `client` and the
-// skin builder's `skin_dist`; "" or what went wrong.
-inline std::string AssembleProgramFolder(const std::string& folder, const std::string& client,
+// skin builder's `skin_dist`; "" or what went wrong. The build names those
+// two in literals, the program's text of their paths.
+inline std::string AssembleProgramFolder(const std::string& folder, const std::string& client_built,
                                          const std::string& skin_dist) {
   namespace fs = std::filesystem;
-  const fs::path dir(folder), dist(skin_dist);
+  const fs::path dir(folder), dist(plat::ToNativePath(skin_dist));
+  const std::string client = plat::ToNativePath(client_built);
   std::error_code ec;
   fs::create_directories(dir / "hall", ec);
   if (!ec) fs::copy_file(client, dir / "wvbn", fs::copy_options::overwrite_existing, ec);

@@ -130,7 +130,7 @@ TEST_F(GameAppTest, ReplayCommandLines) {
   (void)plat::WriteWholeFile(dir_.File("b.QPREP"), "x");
   (void)plat::WriteWholeFile(dir_.File("c.txt"), "x");
   // The names the recorder gives: the game's title and the date, in GBK here
-  // and in UTF-8 on disk, as a desktop or a shell hands them over.
+  // and in UTF-8 on disk and as a desktop or a shell hands them over.
   const std::string named = dir_.File("九鸦翎_12月18日.qprep");
   (void)plat::WriteWholeFile(named, "x");
   struct Case {
@@ -145,7 +145,8 @@ TEST_F(GameAppTest, ReplayCommandLines) {
       {dir_.File("c.txt"), false, dir_.File("c.txt")},      // kept, but no replay
       {dir_.File("missing.qprep"), false, ""},
       {named, true, named},
-      {"\"" + plat::GbkToUtf8(named) + "\"", true, named},
+      // A desktop's UTF-8 name, as the platform hands the command line over.
+      {"\"" + plat::FromNativePath(plat::GbkToUtf8(named)) + "\"", true, named},
       {"\"7|127.0.0.1|12|0|0|1001|3|1|0|0|t|1|4|0|0\"", false, ""},
       {"", false, ""},
   };
@@ -224,6 +225,37 @@ TEST_F(GameAppTest, SettingsThatCannotBeWrittenAreToldWithTheFileAndWhy) {
   app.WriteGameSettings();
   EXPECT_TRUE(app.log.empty());
   (void)plat::RemoveDirectoryTree(Ini());
+}
+
+// Settings lost at exit, when the window is gone, are told at the next start;
+// a run that saved them, or ended without a word (killed), leaves nothing to tell.
+TEST_F(GameAppTest, SettingsLostAtExitAreToldAtTheNextStart) {
+  const std::string note = Ini() + ".unsaved";
+  {
+    StartUpApp app;
+    app.TellUnsavedSettings();
+    EXPECT_TRUE(app.log.empty());
+    ASSERT_TRUE(plat::FileExists(note)) << "its room is taken at the start";
+    ASSERT_TRUE(plat::CreateDirectoryTree(Ini() + "/inside"));  // a disk that takes nothing more
+    app.EndOnSignal();
+    app.WriteGameSettings();
+    EXPECT_TRUE(app.log.empty()) << "no box while the session ends";
+  }
+  (void)plat::RemoveDirectoryTree(Ini());
+  {
+    StartUpApp app;
+    app.TellUnsavedSettings();
+    ASSERT_EQ(app.log.size(), 1u);
+    EXPECT_EQ(app.log[0], "box " + std::string("上次退出时游戏设置没有保存到" + Ini()).substr(0, 12));
+    app.log.clear();
+    app.TellUnsavedSettings();  // a run killed before its exit: blank
+    EXPECT_TRUE(app.log.empty());
+    app.WriteGameSettings();
+    EXPECT_FALSE(plat::FileExists(note)) << "saved: nothing to tell";
+  }
+  StartUpApp app;
+  app.TellUnsavedSettings();
+  EXPECT_TRUE(app.log.empty());
 }
 
 TEST_F(GameAppTest, TheGamesAnswersWhateverTheRoom) {

@@ -89,6 +89,10 @@ TEST_F(GameConnectTest, EveryGameRequestSendsItsRecordAndWaitFlag) {
   throw_record.Word(0, kMe).Word(20, 3).Word(48, 1).Word(60, 3).Word(64, 7).Word(68, 8).Word(72, 9).Word(76, 55);
   RecordBytes pass_record(56);
   pass_record.Word(0, kMe).Word(8, kChair).Word(16, 1);
+  proto::PassRequest pass_request{};
+  pass_request.user_id = kMe;
+  pass_request.chair = kChair;
+  pass_request.last_chair = 1;
   const int32_t voice[2] = {kChair, 4};
   RecordBytes user_info(48);
   user_info.Text(0, seat.substr(0, 16)).Text(16, "我自己");
@@ -111,7 +115,7 @@ TEST_F(GameConnectTest, EveryGameRequestSendsItsRecordAndWaitFlag) {
        229510, 0, W({kRoom, kMe, 19840340, 0, 8, kChair, 4}, 28)},
       {"SendThrow of three cards", [&] { return connect_.SendThrow(&err, throw_record.Str().data()); }, 10, 221080,
        1, throw_record.Str().substr(0, 76)},
-      {"SendPass", [&] { return connect_.SendPass(&err, pass_record.Str().data()); }, 10, 223000, 1,
+      {"SendPass", [&] { return connect_.SendPass(&err, pass_request); }, 10, 223000, 1,
        pass_record.Str()},
       {"SendChoice", [&] { return static_cast<uint32_t>(connect_.SendChoice(4, 5)); }, 1, 221070, 1,
        W({kMe, kRoom, kTable, kChair, 4, 5}, 40)},
@@ -184,7 +188,7 @@ TEST_F(GameConnectTest, RepliesAndFailures) {
   EXPECT_EQ(connect_.SendGameMessageForData(GAME_MSG_CLIENT_AT_TABLE, &reply_id, &length, nullptr), nullptr);
   EXPECT_EQ(reply_id, kReplyCardRequestFailed);
   EXPECT_EQ(length, 0);
-  EXPECT_EQ(connect_.SendPass(&err, RecordBytes(56).Str().data()), kReplyCardRequestFailed);
+  EXPECT_EQ(connect_.SendPass(&err, proto::PassRequest{}), kReplyCardRequestFailed);
   // The frame's own requests keep the frame's answer.
   EXPECT_EQ(connect_.ReportNotifyError(211040, nullptr, 0), 0);
 }
@@ -199,7 +203,7 @@ TEST_F(GameConnectTest, OnlyAWaitingRequestThatFailedLeavesTheFailureLine) {
   EXPECT_EQ(connect_.SendUserInfo(), 1);
   std::string log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
   EXPECT_EQ(log.find("ProcoessRequest Faild"), std::string::npos) << log;
-  EXPECT_EQ(connect_.SendPass(&err, RecordBytes(56).Str().data()), kReplyCardRequestFailed);
+  EXPECT_EQ(connect_.SendPass(&err, proto::PassRequest{}), kReplyCardRequestFailed);
   log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
   EXPECT_NE(log.find("ProcoessRequest Faild,ReQuestid:223000,nResponse:1031"), std::string::npos) << log;
 }

@@ -136,7 +136,7 @@ class AllowListedHall {
     ok_ = plat::CreateDirectoryTree(dir.File("system/")) &&
           plat::WritePrivateProfileString("SYSTEM", "ExePath", dir.File("hall/QPHall.exe").c_str(), SharedIniPath()) &&
           plat::CreateDirectoryTree(dir.File("hall/Share/advert/")) &&
-          plat::WriteWholeFile(plat::ToNativePath(GetAdvertDomainFile()), EncodeAllowListRecord("qipingzhan.com", key));
+          plat::WriteWholeFile(GetAdvertDomainFile(), EncodeAllowListRecord("qipingzhan.com", key));
   }
   ~AllowListedHall() { plat::SetSystemFolder(saved_); }
   bool ok() const { return ok_; }
@@ -494,7 +494,7 @@ class ExchangePageTest : public ExchangeTest {
     ASSERT_FALSE(SharedXDisplay().empty());
     ASSERT_TRUE(plat::StartPageEngine(SharedXDisplay()));
     const auto key = app_->GetAllowListKey();
-    ASSERT_TRUE(plat::WriteWholeFile(plat::ToNativePath(GetAdvertDomainFile()),
+    ASSERT_TRUE(plat::WriteWholeFile(GetAdvertDomainFile(),
                                      EncodeAllowListRecord("qipingzhan.com", key) +
                                          EncodeAllowListRecord("127.0.0.1", key)));
   }
@@ -579,7 +579,7 @@ class SignedPageTest : public ExchangeTest {
     CExchangeActDlg::SetDefaultViewFactory(nullptr);
     const std::array<uint8_t, 16> allow_key = app_->GetAllowListKey();
     ASSERT_EQ(UseApp<SigningHallApp>()->OpenHallLink(SignKey(), allow_key), 1);
-    ASSERT_TRUE(plat::WriteWholeFile(plat::ToNativePath(GetAdvertDomainFile()),
+    ASSERT_TRUE(plat::WriteWholeFile(GetAdvertDomainFile(),
                                      EncodeAllowListRecord("127.0.0.1", allow_key)));
     std::string error;
     secure_.SetSignKey(SignKey());

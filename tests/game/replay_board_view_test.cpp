@@ -78,7 +78,7 @@ TEST_F(ReplayViewTest, ARecordingRoomKeepsTheGameAndReplayModePlaysItBack) {
   auto* player = dynamic_cast<ReplayBoardA*>(player_view->GetReplayBoard());
   ASSERT_NE(player, nullptr);
   EXPECT_TRUE(player->IsShown());
-  ASSERT_EQ(player->LoadReplayFile(folder + "\\" + plat::Utf8ToGbk(files[0].name)), 1);
+  ASSERT_EQ(player->LoadReplayFile(folder + "\\" + files[0].name), 1);
   EXPECT_EQ(player->GetStepCount(), 4u);
   EXPECT_EQ(player->GetStepIndex(), 1);
   EXPECT_TRUE(player->GetPlayButton()->IsInputEnabled());
@@ -102,7 +102,7 @@ TEST_F(ReplayViewTest, DraggingTheKnobAlongTheBarSeeksThere) {
   auto* player = dynamic_cast<ReplayBoardA*>(player_view->GetReplayBoard());
   ASSERT_NE(player, nullptr);
   player->MoveTo(525, 300);
-  ASSERT_EQ(player->LoadReplayFile(hall_ + "replays\\1001\\九鸦翎\\" + plat::Utf8ToGbk(files[0].name)), 1);
+  ASSERT_EQ(player->LoadReplayFile(hall_ + "replays\\1001\\九鸦翎\\" + files[0].name), 1);
   ProgressBarObject* bar = player->GetProgressBar();
   ASSERT_NE(bar, nullptr);
   Picture* knob = bar->GetKnob();
@@ -148,7 +148,7 @@ TEST_F(ReplayViewTest, AReplayOnTheCommandLinePlaysWhenTheFrameStarts) {
   }
   std::vector<plat::FoundFile> files = plat::FindFiles(hall_ + "replays\\1001\\九鸦翎\\*.qprep");
   ASSERT_EQ(files.size(), 1u);
-  const std::string path = hall_ + "replays\\1001\\九鸦翎\\" + plat::Utf8ToGbk(files[0].name);
+  const std::string path = hall_ + "replays\\1001\\九鸦翎\\" + files[0].name;
 
   app_.reset();
   CommandLineReplayApp game;

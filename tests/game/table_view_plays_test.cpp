@@ -40,14 +40,12 @@ class PlayRecorder : public CGameConnect {
     throws.push_back(r);
     return 10;
   }
-  uint32_t SendPass(std::string*, const void* record) override {
-    PassRecord r;
-    std::memcpy(&r, record, sizeof(r));
-    passes.push_back(r);
+  uint32_t SendPass(std::string*, const proto::PassRequest& record) override {
+    passes.push_back(record);
     return 10;
   }
   std::vector<ThrowRecord> throws;
-  std::vector<PassRecord> passes;
+  std::vector<proto::PassRequest> passes;
 };
 
 class PlaysApp : public TestGameApp {
@@ -408,12 +406,12 @@ TEST_F(TablePlaysTest, APassNeedsTheThrowButtonShownAndNamesTheLastPlaysChair) {
   Raise({0});
   Send(CMD_PASS);
   ASSERT_EQ(Connect().passes.size(), 1u);
-  const PassRecord& p = Connect().passes[0];
-  EXPECT_EQ(p.userId, 1001);
+  const proto::PassRequest& p = Connect().passes[0];
+  EXPECT_EQ(p.user_id, 1001);
   EXPECT_EQ(p.chair, 0);
-  EXPECT_EQ(p.roomId, app_->GetRoomId());
-  EXPECT_EQ(p.tableNumber, app_->GetTableNo());
-  EXPECT_EQ(p.nextChair, 2);
+  EXPECT_EQ(p.room_id, app_->GetRoomId());
+  EXPECT_EQ(p.table_number, app_->GetTableNo());
+  EXPECT_EQ(p.last_chair, 2);
   EXPECT_TRUE(Raised().empty());
   EXPECT_FALSE(view_->GetThrowButton()->IsShown());
   // Without the throw button, or watching, no pass.
@@ -475,7 +473,7 @@ TEST_F(TablePlaysTest, HintsRaiseTheWholeHandPassWhenNothingBeatsAndWaitWhileLea
   Hand({Card(kThree, 0), Card(kFour, 0), SmallJoker()});
   Send(CMD_HINT);
   ASSERT_EQ(Connect().passes.size(), 1u);
-  EXPECT_EQ(Connect().passes[0].nextChair, 3);
+  EXPECT_EQ(Connect().passes[0].last_chair, 3);
 }
 
 TEST_F(TablePlaysTest, GroupedFiveTenKingIsOfferedAndAcceptedThoughItSplitsAGroup) {
@@ -707,8 +705,15 @@ TEST_F(PlaysAgainstTableTest, EveryPlayTheViewSendsIsOneTheTableTakes) {
   Sync();
   Send(CMD_HINT);
   ASSERT_EQ(Connect().passes.size(), 1u);
-  PassRecord p = Connect().passes[0];
-  EXPECT_EQ(p.nextChair, 3);
+  const proto::PassRequest& sent = Connect().passes[0];
+  EXPECT_EQ(sent.last_chair, 3);
+  // The server's rules take it as they read the request.
+  PassRecord p{};
+  p.userId = sent.user_id;
+  p.roomId = sent.room_id;
+  p.chair = sent.chair;
+  p.tableNumber = sent.table_number;
+  p.nextChair = sent.last_chair;
   ASSERT_EQ(table_.IsThrowAllowed(&p), 1);
   table_.OnPass(&p);
   EXPECT_EQ(table_.GetCurrentChair(), 3);

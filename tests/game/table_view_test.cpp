@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
@@ -306,14 +307,31 @@ TEST_F(TableViewTest, AFigureChangeDuringAGameRedrawsTheBoardButShowsNoFigure) {
   view->GetGameBoardAtSeat(1)->HideFigure();
   const double start_y = view->GetStartButton()->GameObject::GetY();
   app_->SetGamePlaying();
+  // The face as the board draws it, then wiped: only a redraw brings it back.
+  Canvas* face = view->GetGameBoardAtSeat(1)->GetFaceCanvas();
+  ASSERT_NE(face, nullptr);
+  auto pixels = [face] {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < face->GetHeight(); ++y)
+      for (int x = 0; x < face->GetWidth(); ++x) out.push_back(face->GetPixel(x, y));
+    return out;
+  };
+  const std::vector<uint32_t> drawn = pixels();
+  face->Clear();
+  const std::vector<uint32_t> wiped = pixels();
+  ASSERT_NE(drawn, wiped);
   const int32_t body[3] = {1002, 1, 5};
   EngineEvent e{view->GetID(), CMD_TABLE_NOTIFY_PLAYER_STATE, reinterpret_cast<uintptr_t>(body), sizeof(body)};
   view->OnEvent(&e);
+  EXPECT_EQ(pixels(), drawn) << "the board of chair 1 was not redrawn";
   EXPECT_EQ(view->GetGameBoardAtSeat(1)->IsFigureShown(), 0);
   EXPECT_EQ(view->GetStartButton()->GameObject::GetY(), start_y);
-  // A body too short for its chair is dropped.
+  // A body too short for its chair is dropped: no board is redrawn.
+  face->Clear();
   EngineEvent shorter{view->GetID(), CMD_TABLE_NOTIFY_PLAYER_STATE, reinterpret_cast<uintptr_t>(body), 6};
   view->OnEvent(&shorter);
+  EXPECT_EQ(pixels(), wiped) << "a body without its chair redrew a board";
+  EXPECT_EQ(view->GetGameBoardAtSeat(1)->IsFigureShown(), 0);
 }
 
 TEST_F(TableViewTest, EnteringARunningGameRestoresTheHandsRanksAndClock) {
@@ -367,23 +385,19 @@ TEST_F(TableViewTest, EnteringARunningGameRestoresTheHandsRanksAndClock) {
   EXPECT_EQ(app_->advert_refreshes, 1);
 }
 
-// A client started again at the game it left shows the table's past games
-// from the state it enters with; one that counted them itself keeps its own.
-TEST_F(TableViewTest, BackAtARunningGameTheScoreHistoryIsTheTables) {
+// Back at a running game the score history is what this client counted, as
+// for one that sat down fresh: the table's own record of past games, which
+// the state carries, is not taken, so every client at the table labels and
+// sums its columns by one rule.
+TEST_F(TableViewTest, BackAtARunningGameTheScoreHistoryIsTheClientsOwn) {
   struct Case {
     const char* what;
     int look_on;
-    int replay;
-    int game_number;
     int counted_before;  // games this client counted itself
-    int rounds;          // what the history then holds
   } cases[] = {
-      {"a player back at the table's 33rd game", 0, 0, 33, 0, 32},
-      {"a player back at the first game", 0, 0, 1, 0, 0},
-      {"a game number the server never sends", 0, 0, -2147483647 - 1, 0, 0},
-      {"a looker-on starts his own history", 1, 0, 33, 0, 0},
-      {"a replay has its own history", 0, 1, 33, 0, 0},
-      {"a client that saw the games keeps its own", 0, 0, 33, 2, 2},
+      {"a player started again at the table's 33rd game", 0, 0},
+      {"a looker-on", 1, 0},
+      {"a client that saw two games keeps them", 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -392,9 +406,8 @@ TEST_F(TableViewTest, BackAtARunningGameTheScoreHistoryIsTheTables) {
       SetUp();
     }
     app_->SeatPlayers(4, 1, c.look_on);
-    if (c.replay) app_->SetReplayMode(1);
     DealIntoState(app_->state, 1);
-    app_->state.start.gameNumber = c.game_number;
+    app_->state.start.gameNumber = 33;
     for (int chair = 0; chair < 4; ++chair) {
       for (int slot = 0; slot < 30; ++slot) app_->state.history[chair][slot] = (chair + 1) * 100 + slot;
       app_->state.historyTotal[chair] = (chair + 1) * 1000;
@@ -405,21 +418,11 @@ TEST_F(TableViewTest, BackAtARunningGameTheScoreHistoryIsTheTables) {
     app_->info.playing = 1;
     Open(1024, 720);
     Send(CMD_ENTER_GAME_WITH_STATE);
-    EXPECT_EQ(app_->GetRoundCount(), c.rounds);
-    if (c.rounds == 32) {
-      // Game 32 is in slot 31 mod 30 = 1, the newest the grid shows first.
-      EXPECT_EQ(app_->GetScoreHistory(2, 1), 301);
-      EXPECT_EQ(app_->GetScoreHistory(3, 29), 429);
-      for (int chair = 0; chair < 4; ++chair) EXPECT_EQ(app_->GetScoreTotal(chair), (chair + 1) * 1000);
-      EXPECT_EQ(app_->GetScoreTotal(4), 0);
-    } else if (c.counted_before > 0) {
-      EXPECT_EQ(app_->GetScoreTotal(0), 14);
-      EXPECT_EQ(app_->GetScoreHistory(1, 1), -7);
-    } else {
-      EXPECT_EQ(app_->GetScoreTotal(0), 0);
-      EXPECT_EQ(app_->GetScoreHistory(0, 1), 0);
-    }
-    EXPECT_GE(app_->advert_refreshes, 1) << "the tab is drawn again";
+    EXPECT_EQ(app_->GetRoundCount(), c.counted_before);
+    EXPECT_EQ(app_->GetScoreTotal(0), 7 * c.counted_before);
+    EXPECT_EQ(app_->GetScoreTotal(3), -7 * c.counted_before);
+    for (int slot = 0; slot < 30; ++slot)
+      EXPECT_EQ(app_->GetScoreHistory(2, slot), slot < c.counted_before ? 7 : 0) << slot;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/audio/music_module.h"
 #include "engine/objects/button.h"
 #include "engine/objects/widgets/image_number_object.h"
 #include "engine/objects/widgets/menu_item_object.h"
@@ -17,7 +18,9 @@
 #include "frame/core/connect/game_frame_connect.h"
 #include "platform/files/secrets.h"
 #include "game/view/view_commands.h"
+#include "platform/audio/audio_device.h"
 #include "table_view_test_env.h"
+#include "tests/platform/midi_test_sink.h"
 
 namespace {
 
@@ -528,6 +531,86 @@ TEST_F(TurnFlowTest, AMatchRoundUnderWayHeadsTheGameWithItsRound) {
     view->OnGameStart();
     EXPECT_EQ(chat_->bar.lines, c.lines);
   }
+}
+
+// The deal's sound through the engine's own music module on an output that
+// plays nowhere, each sound lasting longer than a deal round; on a clock that
+// the music's stream thread may read.
+class DealSoundTest : public TurnFlowTest {
+ protected:
+  static constexpr uint32_t kSoundMs = 150;
+  void SetUp() override {
+    TurnFlowTest::SetUp();
+    shared_clock_.Advance(clock_.TickCount() - shared_clock_.TickCount());
+    clock_scope_.emplace(&shared_clock_);
+    plat::SetAudioDevice(&audio_);
+    music_ = new MusicModule;
+    ASSERT_EQ(core_->LoadModule(music_, 1, 0), QUILLMOSS_RETURN_OK);
+    app_->SeatPlayers(4, 0);
+    view_ = OpenSending(1024, 720);
+    ASSERT_NE(view_, nullptr);
+  }
+  void TearDown() override {
+    TurnFlowTest::TearDown();
+    plat::SetAudioDevice(nullptr);
+  }
+  // The engine's objects and its music every 10 ms, `check` after each step.
+  void Play(uint32_t ms, const std::function<void()>& check = [] {}) {
+    for (uint32_t t = 0; t < ms; t += 10) {
+      shared_clock_.Advance(10);
+      core_->RunModule(objects_, shared_clock_.TickCount());
+      core_->RunModule(music_, shared_clock_.TickCount());
+      check();
+    }
+  }
+  midi_test::SharedClock shared_clock_;
+  plat::NullAudioDevice audio_{kSoundMs};
+  MusicModule* music_ = nullptr;
+  SendingView* view_ = nullptr;
+};
+
+TEST_F(DealSoundTest, EachRoundSoundsOnceAndNothingPlaysOnAfterTheDeal) {
+  StartGame(1);
+  view_->OnGameStart();
+  uint32_t channel = 0;
+  Play(60 * 28, [&] {
+    if (!channel && music_->FirstPlayRecord()) channel = music_->FirstPlayRecord()->channel;
+    EXPECT_LE(music_->PlayRecordCount(), 2u);
+  });
+  ASSERT_EQ(view_->IsDealing(), 0);
+  ASSERT_NE(channel, 0u);
+  EXPECT_EQ(audio_.Starts(channel), 27u);
+  // Once its last round's sound is over, the deal sound is silent for good.
+  Play(2 * kSoundMs);
+  EXPECT_EQ(music_->PlayRecordCount(), 0u);
+  EXPECT_EQ(music_->IsChannelActive(channel), 0u);
+  Play(20 * kSoundMs);
+  EXPECT_EQ(audio_.Starts(channel), 27u);
+  // The next game's deal keeps to the same rule.
+  StartGame(2);
+  view_->OnGameStart();
+  Play(60 * 28 + 2 * kSoundMs);
+  EXPECT_EQ(audio_.Starts(channel), 54u);
+  EXPECT_EQ(music_->PlayRecordCount(), 0u);
+}
+
+TEST_F(DealSoundTest, WithEffectsOffTheDealLeavesTheMusicPlaying) {
+  music_->PlaySoundByName("default", 10000, nullptr);
+  ASSERT_EQ(music_->IsChannelActive(0), 1u);
+  music_->SetMute(1);
+  StartGame(1);
+  view_->OnGameStart();
+  int rounds_heard = 0, first_stop = -1;
+  Play(60 * 28, [&] {
+    rounds_heard = view_->GetDealRound();
+    const SoundPlayRecord* music = music_->FirstPlayRecord();
+    const bool untouched = music_->IsChannelActive(0) == 1u && music_->PlayRecordCount() == 1u && music &&
+                           music->channel == 0u && music->plays_left == 10000;
+    if (!untouched && first_stop < 0) first_stop = rounds_heard;
+  });
+  EXPECT_EQ(first_stop, -1) << "the music stopped or lost its record at round " << first_stop;
+  EXPECT_EQ(rounds_heard, 27);
+  EXPECT_EQ(view_->IsDealing(), 0);
 }
 
 TEST_F(TurnFlowTest, LaterGamesHaveNoFirstCardAndATableStateStopsTheDeal) {

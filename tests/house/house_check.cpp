@@ -1,9 +1,12 @@
 // Keeps the house rules of the tree: includes point down the layer table only,
 // platform-only headers stay in platform/, every source file a header names
 // exists, and the client and the stand-ins read wire bodies through their
-// records, never a word by its index. Run by ctest over the source tree; with --self-test it plants each
-// kind of fault in a scratch tree and fails unless every one is caught.
+// records, never a word by its index nor a copy from a fixed offset, and name
+// the message numbers as net/protocol declares them. Run by ctest over the
+// source tree; with --self-test it plants each kind of fault in a scratch
+// tree and fails unless every one is caught.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +37,8 @@ const std::vector<Layer>& Layers() {
       {"platform", {}},
       {"net_base", {"platform"}},
       {"protocol", {"platform", "net_base"}},
-      {"rules", {"platform", "net_base"}},
+      // The rules know the game messages by the protocol's names for them.
+      {"rules", {"platform", "net_base", "protocol"}},
       {"engine/core", {"platform"}},
       {"engine/objects", {"engine/core", "platform"}},
       {"net", {"protocol", "net_base", "platform"}},
@@ -65,7 +69,105 @@ const std::regex kPlatformOnly(
 // A word of a wire body read by its index: the helpers that do it and the
 // word arrays of records. Records have named fields instead.
 const std::regex kWordIndexRead(R"((^|[^A-Za-z0-9_])(WordAt|Word|Word64|WireWordAt)\s*\(|(\.|->)words\s*\[)");
-const std::vector<std::string> kWireReaders = {"frame/", "game/", "tools/"};
+// Every layer above net/ reads bodies and names messages.
+const std::vector<std::string> kWireReaders = {"rules/", "frame/", "game/", "app/", "tools/"};
+
+// A copy whose source is a fixed offset into a buffer: `p + 96`, `&b[8]`.
+const std::regex kFixedOffset(R"((\+\s*(0[xX][0-9a-fA-F]+|[0-9]+)\b(?!\s*[*/])|\[\s*(0[xX][0-9a-fA-F]+|[0-9]+)\s*\]))");
+
+// The message numbers net/protocol declares: requests, replies,
+// notifications and game messages, by their value.
+std::set<long long> DeclaredMessageIds(const fs::path& root) {
+  std::set<long long> ids;
+  std::ifstream in(root / "net/protocol/message_ids.h");
+  const std::regex decl(R"(\b(kRequest|kReply|NOTIFY_|GAME_MSG_)[A-Za-z0-9_]*\s*=\s*([0-9]+)\b)");
+  std::string line;
+  while (std::getline(in, line))
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), decl); it != std::sregex_iterator(); ++it)
+      ids.insert(std::stoll((*it)[2]));
+  return ids;
+}
+
+// The line's code without its comments, string and character literals
+// (each becomes a space); `in_block` carries a /* comment across lines.
+std::string CodeOf(const std::string& line, bool* in_block) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (*in_block) {
+      if (line.compare(i, 2, "*/") == 0) {
+        *in_block = false;
+        ++i;
+      }
+      continue;
+    }
+    if (line.compare(i, 2, "//") == 0) break;
+    if (line.compare(i, 2, "/*") == 0) {
+      *in_block = true;
+      ++i;
+      out += ' ';
+      continue;
+    }
+    const char c = line[i];
+    // A digit separator (1'000) is no character literal.
+    if (c == '"' || (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(line[i - 1]))))) {
+      // A raw string's body is taken as a plain one's: good enough for one line.
+      size_t j = i + 1;
+      while (j < line.size() && line[j] != c) j += line[j] == '\\' ? 2 : 1;
+      i = j;
+      out += ' ';
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// The source argument of each memcpy( that starts in the code's first
+// `first` characters, as far as the code goes.
+std::vector<std::string> CopySources(const std::string& code, size_t first) {
+  std::vector<std::string> sources;
+  static const std::regex call(R"((^|[^A-Za-z0-9_])memcpy\s*\()");
+  for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it) {
+    if (static_cast<size_t>(it->position(0)) >= first) break;
+    size_t i = static_cast<size_t>(it->position(0) + it->length(0));
+    int depth = 0, arg = 0;
+    std::string source;
+    for (; i < code.size(); ++i) {
+      const char c = code[i];
+      if (c == '(' || c == '[' || c == '{') ++depth;
+      if (c == ')' || c == ']' || c == '}') {
+        if (depth == 0) break;
+        --depth;
+      }
+      if (c == ',' && depth == 0) {
+        if (++arg > 1) break;
+        continue;
+      }
+      if (arg == 1) source += c;
+    }
+    sources.push_back(source);
+  }
+  return sources;
+}
+
+// The literal numbers of the code that are declared message ids. A round
+// ten thousand is also a scale and a time-out: it counts only as a case label.
+std::vector<long long> LiteralIds(const std::string& code, const std::set<long long>& ids) {
+  std::vector<long long> found;
+  // A negative number is a value, not an id.
+  static const std::regex number(R"((^|[^A-Za-z0-9_.'-])([0-9]{5,})(?![A-Za-z0-9_.']))");
+  static const std::regex case_label(R"(\bcase\s*$)");
+  for (auto it = std::sregex_iterator(code.begin(), code.end(), number); it != std::sregex_iterator(); ++it) {
+    const long long v = std::stoll((*it)[2]);
+    if (!ids.count(v)) continue;
+    if (v % 10000 == 0) {
+      const std::string before = code.substr(0, static_cast<size_t>(it->position(2)));
+      if (!std::regex_search(before, case_label)) continue;
+    }
+    found.push_back(v);
+  }
+  return found;
+}
 
 // Places that may reach below platform/ on purpose, with the reason.
 const std::map<std::string, std::string> kPlatformOnlyAllowed = {
@@ -76,6 +178,7 @@ const std::map<std::string, std::string> kPlatformOnlyAllowed = {
     {"tests/net/qrx_socket_test.cpp", "reads back the keep-alive options the connection set on its socket"},
     {"tests/tools/hall_process.h", "starts the stand-in programs the tests drive"},
     {"tests/game/share_picture_test.cpp", "decodes the shared picture with the reference decoder"},
+    {"fuzz/fuzz_page_host_", "stand on the other end of the page host's socket pair"},
 };
 
 std::string Rel(const fs::path& p, const fs::path& root) {
@@ -139,6 +242,7 @@ std::vector<Finding> Check(const fs::path& root) {
   }
   std::sort(files.begin(), files.end());
 
+  const std::set<long long> message_ids = DeclaredMessageIds(root);
   const std::regex include_re(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   const std::regex include_macro_re(R"(^\s*#\s*include\s+(FT_[A-Z_]+_H)\b)");
   const std::regex source_name_re(R"(\b([A-Za-z0-9_]+\.(cpp|cc))\b)");
@@ -152,9 +256,14 @@ std::vector<Finding> Check(const fs::path& root) {
     bool wire_reader = false;
     for (const std::string& place : kWireReaders) wire_reader = wire_reader || StartsWith(rel, place);
     std::ifstream in(file);
-    std::string line;
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::vector<std::string> codes;
+    bool in_block = false;
+    for (const std::string& l : lines) codes.push_back(CodeOf(l, &in_block));
     int n = 0;
-    while (std::getline(in, line)) {
+    for (const std::string& line : lines) {
+      const std::string& code = codes[static_cast<size_t>(n)];
       ++n;
       const std::string where = rel + ":" + std::to_string(n);
       std::smatch m;
@@ -177,9 +286,21 @@ std::vector<Finding> Check(const fs::path& root) {
         }
       }
       if (wire_reader) {
-        const std::string code = line.substr(0, line.find("//"));
         if (std::regex_search(code, kWordIndexRead))
           out.push_back({"wire-index", where, "reads a word by its index; read the body through its record"});
+        if (code.find("memcpy") != std::string::npos) {
+          // A call may go on over the next lines.
+          std::string call = code;
+          for (size_t k = static_cast<size_t>(n); k < codes.size() && k < static_cast<size_t>(n) + 3; ++k)
+            call += " " + codes[k];
+          for (const std::string& source : CopySources(call, code.size()))
+            if (std::regex_search(source, kFixedOffset))
+              out.push_back({"wire-offset", where, "copies from a fixed offset (" + source +
+                                                       "); read the body through its record"});
+        }
+        for (long long id : LiteralIds(code, message_ids))
+          out.push_back({"wire-id", where, "names message " + std::to_string(id) +
+                                               " by its number; use net/protocol/message_ids.h's name"});
       }
       if (header && line.find(".c") != std::string::npos) {
         const std::string code = line.substr(0, line.find("#include"));
@@ -244,6 +365,25 @@ int SelfTest() {
   Write(root / "game/notify.cpp", "int32_t user = plat::WordAt(body, size, 0);\n");
   Write(root / "frame/ui/bar.cpp", "const int kind = r.Word(2);\nint32_t n = head.words[3];\n");
   Write(root / "tools/server.h", "int32_t score = WireWordAt(wire, 92);\nint64_t used = reply->Word64(0);\n");
+  Write(root / "net/protocol/message_ids.h",
+        "constexpr uint32_t kRequestThrow = 221080;\nconstexpr uint32_t kReplyUnsupported = 10000;\n"
+        "constexpr uint32_t kLastFrameRequestId = 220000;\nenum : NotificationId {\n  NOTIFY_PLAY = 221170,\n};\n"
+        "enum GameMessageId : uint32_t {\n  GAME_MSG_VOICE_LINE = 19840340,\n};\n");
+  Write(root / "frame/core/ids.cpp",
+        "// Request 221080, as in \"221080\".\nLog(\"reply 10000 to 221170\");\nboard->SetZ(10000);\n"
+        "const int kTimeoutMs = 10000, kMore = 2211700, kFar = 0x221080, kLast = 220000;\n"
+        "/* 221170\n   19840340 */ int32_t scaled = v * 10000;\nstd::memcpy(&head, body, sizeof head);\n"
+        "std::memcpy(b + sizeof(head) + 4 * i, p, 4);\nstd::memcpy(out, ids + 4 * i, n);\n");
+  Write(root / "net/packets.cpp", "if (id == 221080) std::memcpy(&v, body + 8, 4);\n");
+  Write(root / "tests/game/ids_test.cpp", "EXPECT_EQ(id, 221170u);\nstd::memcpy(&v, body + 8, 4);\n");
+  // The faults of the wire rules.
+  Write(root / "game/view/play.cpp",
+        "if (id == 221170) return;\nswitch (reply) {\n  case 10000: return \"x\";\n}\n"
+        "std::memcpy(&v, record + 4, 4);\nstd::memcpy(n, &bytes[12],\n            4);\n");
+  Write(root / "rules/ids.cpp", "return id >= 19840340 && id <= 19840343;\n");
+  Write(root / "app/main.cpp", "Post(221080);\n");
+  Write(root / "tools/store.cpp",
+        "memcpy(&silver, static_cast<const uint8_t*>(body) + 0x54, sizeof silver);\n");
   const std::vector<Finding> found = Check(root);
   fs::remove_all(root);
   const std::multiset<std::string> want = {
@@ -262,6 +402,10 @@ int SelfTest() {
       "game/notify.cpp:1 wire-index",         "frame/ui/bar.cpp:1 wire-index",
       "frame/ui/bar.cpp:2 wire-index",        "tools/server.h:1 wire-index",
       "tools/server.h:2 wire-index",
+      "game/view/play.cpp:1 wire-id",         "game/view/play.cpp:3 wire-id",
+      "game/view/play.cpp:5 wire-offset",     "game/view/play.cpp:6 wire-offset",
+      "rules/ids.cpp:1 wire-id",              "app/main.cpp:1 wire-id",
+      "tools/store.cpp:1 wire-offset",
   };
   std::multiset<std::string> got;
   for (const Finding& f : found) got.insert(f.where + " " + f.kind);
@@ -281,7 +425,7 @@ int SelfTest() {
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--self-test") return SelfTest();
   if (argc != 3) {
-    std::fprintf(stderr, "usage: house_check <tree> all|layer|platform-only|missing-source|wire-index\n       house_check --self-test\n");
+    std::fprintf(stderr, "usage: house_check <tree> all|layer|platform-only|missing-source|wire-index|wire-offset|wire-id\n       house_check --self-test\n");
     return 2;
   }
   std::error_code ec;

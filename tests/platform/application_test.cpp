@@ -52,13 +52,15 @@ class TestApp : public Application {
 
 char kName[] = "wvbn";
 char kFlag[] = "-x";
+// A replay in a folder named in Chinese with a space, as the system (UTF-8) gives it.
+char kReplay[] = "/tmp/\xE4\xB9\x9D\xE9\xB8\xA6\xE7\xBF\x8E \xE7\xA8\x8B\xE5\xBA\x8F/a.qprep";
 
 TEST(Application, RunsOnTheUiThreadWhileTheMainThreadServesTheDisplay) {
   // Outside a desktop session, whatever session runs the tests.
   ScopedEnv no_x("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
   TestApp app;
-  char* argv[] = {kName, kFlag, nullptr};
-  EXPECT_EQ(RunApplication(2, argv), 107);
+  char* argv[] = {kName, kFlag, kReplay, nullptr};
+  EXPECT_EQ(RunApplication(3, argv), 107);
   EXPECT_TRUE(app.was_registered);
   EXPECT_NE(app.init_thread, GetCurrentThreadId());
   EXPECT_EQ(app.run_thread, app.init_thread);
@@ -67,7 +69,7 @@ TEST(Application, RunsOnTheUiThreadWhileTheMainThreadServesTheDisplay) {
   EXPECT_EQ(app.display_thread, GetCurrentThreadId());
   EXPECT_EQ(app.backend_name, "null");
   EXPECT_EQ(app.surface_pixels, 12u);
-  EXPECT_EQ(app.args(), (std::vector<std::string>{"wvbn", "-x"}));
+  EXPECT_EQ(app.args(), (std::vector<std::string>{"wvbn", "-x", "/tmp/九鸦翎 程序/a.qprep"})) << "GBK, as every text";
   EXPECT_EQ(GetDisplayService(), nullptr);
 }
 

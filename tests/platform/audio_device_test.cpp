@@ -275,7 +275,8 @@ TEST_F(DiskAudio, MidiNotesAreMixedIn) {
   ASSERT_EQ(midi->Out(&h), plat::kMidiOk);
   ASSERT_EQ(midi->Restart(), plat::kMidiOk);
   ASSERT_TRUE(qp_test::WaitUntil([&] { return done.load(); }, qp_test::milliseconds(3000)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Until the mixer's output holds the note, however slow the machine.
+  EXPECT_TRUE(qp_test::WaitUntil([&] { return NonSilentSamples() > 1000; }, qp_test::milliseconds(10000)));
   midi->Close();
   dev_->Free();
   EXPECT_GT(NonSilentSamples(), 1000u);

@@ -50,8 +50,8 @@ class MidiStreamTest : public ::testing::Test {
     for (auto& r : Reports()) n += r.message == msg;
     return n;
   }
-  // Lets the stream's thread see the clock and settle.
-  void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+  // Until the stream's thread has played what is due by the clock's time.
+  void Settle() { ASSERT_TRUE(stream_->WaitSettled(10000)) << "the stream's thread did not catch up"; }
   void Queue(plat::MidiHeader& h, std::vector<uint32_t>& words) {
     h.data = reinterpret_cast<uint8_t*>(words.data());
     h.buffer_length = h.bytes_recorded = uint32_t(words.size() * 4);

@@ -31,6 +31,7 @@
 #include "platform/system/page_engine_files.h"
 #include "platform/system/page_engine_state.h"
 #include "platform/system/page_host_channel.h"
+#include "platform/system/page_host_messages.h"
 #include "platform/system/process.h"
 #include "platform/system/remote_page_engine.h"
 #include "private_x_server.h"
@@ -395,6 +396,75 @@ TEST(PageHostMessages, AMessageThatMakesNoSenseDropsTheHost) {
   }
 }
 
+// The start's answer: a host of this build starts; one of another is
+// dropped with one line, whatever the rest of its answer says.
+TEST(PageHostMessages, AHostOfAnotherBuildIsRefusedWithOneLine) {
+  struct Case {
+    const char* what;
+    Message answer;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"this build", Encode(StartedMessage{{}, kChannelVersion, 1, 1, ""}), true},
+      {"a later build", Encode(StartedMessage{{}, kChannelVersion + 1, 1, 1, ""}), false},
+      {"an earlier build, another layout", MessageWriter(kStarted).U32(kChannelVersion - 1).U32(1).Done(), false},
+      {"a build before the version", MessageWriter(kStarted).U32(1).I32(1).Str("").Done(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost fake;
+    RemoteEngine engine(fake.program, 0);
+    fake.Write(Frame(c.answer));
+    const char* why = nullptr;
+    testing::internal::CaptureStderr();
+    const bool started = engine.Start("", &why);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started, c.starts);
+    EXPECT_EQ(engine.Alive(), c.starts);
+    EXPECT_TRUE(fake.Hears(kStart));
+    if (c.starts) {
+      EXPECT_EQ(log, "");
+    } else {
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+      EXPECT_NE(log.find("another build"), std::string::npos) << log;
+    }
+  }
+}
+
+// Each message reads back as written, and one cut short, with a byte more
+// or with a list over its bound is no message.
+TEST(PageHostMessages, EachMessageReadsAsItIsWrittenAndNoOtherWay) {
+  MessageBoxMessage box{{}, 7, "t", "x", 2, 0x123456789ull, {"a", "bc"}};
+  const Message good = Encode(box);
+  MessageBoxMessage back;
+  ASSERT_TRUE(Decode(good, &back));
+  EXPECT_EQ(back.seq, 7u);
+  EXPECT_EQ(back.parent, 0x123456789ull);
+  EXPECT_EQ(back.labels, (std::vector<std::string>{"a", "bc"}));
+  Message cut = good, longer = good, other = good;
+  cut.body.pop_back();
+  longer.body.push_back('\0');
+  other.kind = kText;
+  EXPECT_FALSE(Decode(cut, &back));
+  EXPECT_FALSE(Decode(longer, &back));
+  EXPECT_FALSE(Decode(other, &back));
+  box.labels.assign(kMaxButtons + 1, "b");
+  EXPECT_FALSE(Decode(Encode(box), &back));
+  box.labels.assign(kMaxButtons, "b");
+  EXPECT_TRUE(Decode(Encode(box), &back));
+
+  const Message text = Encode(kText, ViewTextMessage{{}, 3, "hello"});
+  ViewTextMessage t;
+  ASSERT_TRUE(Decode(text, &t));
+  EXPECT_EQ(t.id, 3u);
+  EXPECT_EQ(t.text, "hello");
+  ViewMessage v;
+  EXPECT_FALSE(Decode(text, &v)) << "a record of other kinds";
+  // The start puts the version first, where any build finds it.
+  EXPECT_EQ(VersionOf(Encode(StartMessage{{}, kChannelVersion, 9, "d"})), kChannelVersion);
+  EXPECT_EQ(VersionOf(Encode(StartedMessage{{}, kChannelVersion, 9, 1, ""})), kChannelVersion);
+}
+
 // A picture that makes sense, for the cases above to differ from.
 TEST(PageHostMessages, APictureComesThroughTheMemoryPassed) {
   FakeHost fake;
@@ -540,6 +610,51 @@ TEST(PageHostMessages, ACallOverTheLimitIsRefusedAloneAndItsPageFails) {
   Api().view_free(view);
 }
 
+// A frame holds its kind byte and the body: the longest body that goes is one
+// byte short of the largest frame. One a byte longer is refused alone, as the
+// host would drop the channel for its frame, and what follows still goes.
+TEST(PageHostMessages, TheLongestBodyThatGoesLeavesRoomForTheKindByte) {
+  FakeHost fake;
+  RemoteEngine engine(fake.program, 0);
+  Seen seen;
+  QpPageView* view = engine.ViewNew(&seen.events);
+  const std::string base = "http://base/";
+  // The view's id and the counts of the page and its address.
+  const size_t fixed = 4 + 4 + 4 + base.size();
+  plat::page_host::Channel host(dup(fake.host));
+  // The first page or address the host is sent.
+  auto next_load = [&] {
+    Message m;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      while (host.Take(&m))
+        if (m.kind == kLoadHtml || m.kind == kLoad) return m;
+      if (!host.Receive(100)) break;
+    }
+    return Message{};
+  };
+  Message heard;
+  std::thread reader([&] { heard = next_load(); });
+  Api().load_html(view, std::string(kMaxFrame - 1 - fixed, 'x').c_str(), base.c_str());
+  reader.join();
+  EXPECT_EQ(heard.kind, kLoadHtml) << host.Why();
+  EXPECT_EQ(heard.body.size(), kMaxFrame - 1);
+  EXPECT_TRUE(host.Open()) << host.Why();
+
+  testing::internal::CaptureStderr();
+  Api().load_html(view, std::string(kMaxFrame - fixed, 'x').c_str(), base.c_str());
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("over the page host's limit"), std::string::npos) << log;
+  Api().load(view, "http://a/", "");
+  heard = next_load();
+  EXPECT_EQ(heard.kind, kLoad) << "the host was sent a frame over its limit: " << host.Why();
+  EXPECT_TRUE(host.Open()) << host.Why();
+  EXPECT_TRUE(engine.Alive());
+  ASSERT_TRUE(Drive(engine, [&] { return !seen.failed.empty(); }, 5000));
+  EXPECT_EQ(seen.failed, std::vector<std::string>{base});
+  Api().view_free(view);
+}
+
 // An end reads ahead of what it has taken no more than its bound, however
 // much the other end sends; what is left comes with the next reads.
 TEST(PageHostChannel, ItReadsAheadNoMoreThanItsBound) {
@@ -569,7 +684,7 @@ TEST(PageHostChannel, ItReadsAheadNoMoreThanItsBound) {
 class FakeEngineHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_ = RemoteEngine::Spawn(plat::page_engine::HostPath(), QP_FAKE_PAGE_ENGINE);
+    engine_ = RemoteEngine::Spawn(plat::page_engine::HostPath(), plat::ToNativePath(QP_FAKE_PAGE_ENGINE));
     ASSERT_NE(engine_, nullptr);
     const char* why = nullptr;
     ASSERT_TRUE(engine_->Start("", &why)) << (why ? why : "");
@@ -643,10 +758,10 @@ TEST_F(FakeEngineHost, AnAddressTooLongToSendFailsThatPageAlone) {
 TEST(PageHostFromAFakeProgram, ADescriptorFromTheProgramEndsTheHost) {
   FakeHost program;  // its `host` end is the program's side here
   const std::optional<int> pid = plat::SpawnWithDescriptor(
-      {plat::page_engine::HostPath(), QP_FAKE_PAGE_ENGINE, std::to_string(getpid())}, program.program, 3);
+      {plat::page_engine::HostPath(), plat::ToNativePath(QP_FAKE_PAGE_ENGINE), std::to_string(getpid())}, program.program, 3);
   close(program.program);
   ASSERT_TRUE(pid);
-  program.Write(Frame(MessageWriter(kStart).U32(1).Str("").Done()));
+  program.Write(Frame(Encode(StartMessage{{}, kChannelVersion, 1, ""})));
   const int memory = SmallMemory();
   program.Write(Frame(MessageWriter(kViewNew).U32(1).Done()), {memory});
   close(memory);
@@ -662,8 +777,31 @@ TEST(PageHostFromAFakeProgram, ADescriptorFromTheProgramEndsTheHost) {
     }
     EXPECT_FALSE(channel.Open()) << "the host goes on";
   }
-  EXPECT_EQ(kinds, std::vector<uint8_t>{kReply}) << "only the start was answered";
+  EXPECT_EQ(kinds, std::vector<uint8_t>{kStarted}) << "only the start was answered";
   // Its socket closed, a host that went on ends now.
+  int status = 0;
+  ASSERT_EQ(waitpid(*pid, &status, 0), *pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+// A program of another build: the host answers its start with its own
+// version and starts nothing; what the program sends next ends it.
+TEST(PageHostFromAFakeProgram, AProgramOfAnotherBuildStartsNothing) {
+  FakeHost program;
+  const std::optional<int> pid = plat::SpawnWithDescriptor(
+      {plat::page_engine::HostPath(), QP_FAKE_PAGE_ENGINE, std::to_string(getpid())}, program.program, 3);
+  close(program.program);
+  ASSERT_TRUE(pid);
+  program.Write(Frame(Encode(StartMessage{{}, kChannelVersion + 1, 1, ""})));
+  StartedMessage started;
+  {
+    plat::page_host::Channel channel(dup(program.host));
+    EXPECT_TRUE(Decode(NextOf(channel, kStarted), &started));
+  }
+  EXPECT_EQ(started.version, kChannelVersion);
+  EXPECT_EQ(started.seq, 1u);
+  EXPECT_EQ(started.ok, 0);
+  program.Write(Frame(Encode(kViewNew, ViewMessage{{}, 1})));
   int status = 0;
   ASSERT_EQ(waitpid(*pid, &status, 0), *pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;

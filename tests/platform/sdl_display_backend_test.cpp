@@ -171,6 +171,52 @@ TEST(SdlDisplayOnX, AnXServerThatGoesAwayIsToldOnceAndTheProgramGoesOn) {
               "the connection to the X display :[0-9]+ was lost(.|\n)*told 1, waited 1, heard 1, let go 1, refused 1\n$");
 }
 
+// The loss met inside a call the UI thread waits for (its settings to write,
+// its windows to close): the call never returns, so the UI thread is answered
+// at once, as refused, and goes on to end as it chooses; without the answer it
+// would wait until the hang-up's grace ran out and nothing were written.
+void LoseTheXServerInACall(const std::string& dir) {
+  auto xvfb = std::make_unique<PrivateXServer>(dir + "xvfb-lost-call.txt", "800x600x24");
+  if (xvfb->display().empty()) {
+    std::fprintf(stderr, "Xvfb did not start: %s\n", Read(dir + "xvfb-lost-call.txt").c_str());
+    std::_Exit(2);
+  }
+  std::atomic<int> told{0};
+  SetDisplayLostAction([&told] { ++told; });
+  OnXDisplay(xvfb->display(), [&](SdlDisplayBackend&) {
+    SizeWindow w;
+    if (!w.CreateMessageOnly() || !CreateScreenSurface(w.handle(), 200, 100)) return;
+    // Bounded only so that a call never answered fails instead of hanging.
+    std::atomic<bool> answered{false};
+    std::thread watchdog([&answered] {
+      for (int i = 0; i < 2000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!answered) {
+        std::fprintf(stderr, "the call was never answered\n");
+        std::_Exit(4);
+      }
+    });
+    // The server goes while the display thread is inside the call, which then
+    // speaks to it.
+    const bool ran = GetDisplayService()->Call([&](DisplayBackend&) {
+      xvfb.reset();
+      SDL_PumpEvents();
+    });
+    answered = true;
+    watchdog.join();
+    std::fprintf(stderr, "told %d, call refused %d\n", told.load(), !ran);
+    DestroyScreenSurface(w.handle());
+  });
+  std::_Exit(3);
+}
+
+TEST(SdlDisplayOnX, AnXServerLostInsideACallAnswersTheCallAsRefused) {
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  TempDir tmp;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LoseTheXServerInACall(tmp.File("")), ::testing::ExitedWithCode(1),
+              "the connection to the X display :[0-9]+ was lost(.|\n)*told 1, call refused 1\n$");
+}
+
 TEST(SdlDisplayOnX, BoxesAreASplashOrADialogWithTheProgramsIcon) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
     GTEST_SKIP() << "Xvfb or xprop is not installed";

@@ -576,6 +576,68 @@ TEST(PlayRules, FindersStayWithinAHandOfIds) {
   EXPECT_EQ(Ids(unit), (std::vector<int32_t>{Card(kSix, 0)}));
 }
 
+// The hint's search: type by type over the free cards, the first play that
+// beats the one to beat; bombs only against a play on the table; the grouped
+// cards (put aside 5-10-Ks and joker pairs) only when the free ones hold none.
+TEST(PlayRules, TheHintSearchFindsTheFirstPlayThatBeats) {
+  GameTable game;
+  struct Case {
+    const char* name;
+    std::vector<int32_t> free_ids, grouped;
+    PlayUnit compare;
+    bool bombs;
+    uint32_t mask;
+    Reading expected;  // type 0: none
+    std::vector<int32_t> ids;
+  };
+  const std::vector<int32_t> threes = Copies(kThree, 3), nines = Copies(kNine, 3);
+  std::vector<int32_t> two_triples = threes;
+  two_triples.insert(two_triples.end(), nines.begin(), nines.end());
+  const PlayUnit single_seven = Unit(kPlaySingle, kBeatSingle, OrderOf(kSeven), 1);
+  const std::vector<Case> cases = {
+      {"a lead takes the lowest single", {Card(kSeven, 0), Card(kThree, 1)}, {}, NoPlay(), false, kPlayAllTypes,
+       {kPlaySingle, kBeatSingle, uint32_t(OrderOf(kThree)), 1}, {Card(kThree, 1)}},
+      {"the lowest single above", {Card(kThree, 0), Card(kSeven, 1), Card(kNine, 2)}, {}, single_seven, false,
+       kPlayAllTypes, {kPlaySingle, kBeatSingle, uint32_t(OrderOf(kNine)), 1}, {Card(kNine, 2)}},
+      {"no single above: a group beats it", {Card(kThree, 0), Card(kFour, 0), Card(kFour, 1), Card(kFour, 2)}, {},
+       Unit(kPlaySingle, kBeatSingle, 22, 1), false, kPlayAllTypes,
+       {kPlayGroup, kBeatGroup, uint32_t(300 + OrderOf(kFour)), 3}, {Card(kFour, 0), Card(kFour, 1), Card(kFour, 2)}},
+      {"no bomb while nothing is on the table", two_triples, {}, kPairRunOnTable, false, kPlayAllTypes, {}, {}},
+      {"a bomb against the pair run", two_triples, {}, kPairRunOnTable, true, kPlayAllTypes,
+       {kPlayBomb, kBeatBomb, uint32_t((300 + OrderOf(kNine)) * 10000 + 300 + OrderOf(kThree)), 6}, two_triples},
+      {"the grouped jokers when the free cards hold nothing", {Card(kThree, 0), Card(kFour, 0)},
+       {kSmallJoker, SmallJoker(1)}, Unit(kPlayPair, kBeatPair, OrderOf(kAce), 2), true, kPlayAllTypes,
+       {kPlayJokerPair, kBeatJokerPair, 21, 2}, {kSmallJoker, SmallJoker(1)}},
+      {"the grouped cards wait while a free play beats", {Card(kSeven, 0), Card(kSeven, 1)},
+       {kSmallJoker, SmallJoker(1)}, Unit(kPlayPair, kBeatPair, OrderOf(kThree), 2), true, kPlayAllTypes,
+       {kPlayPair, kBeatPair, uint32_t(OrderOf(kSeven)), 2}, {Card(kSeven, 0), Card(kSeven, 1)}},
+      {"only the masked types", {Card(kSeven, 0), Card(kSeven, 1)}, {}, NoPlay(), false, kPlayPair,
+       {kPlayPair, kBeatPair, uint32_t(OrderOf(kSeven)), 2}, {Card(kSeven, 0), Card(kSeven, 1)}},
+  };
+  for (const Case& c : cases) {
+    int32_t free_ids[kHandMax], grouped[kHandMax];
+    std::fill(free_ids, free_ids + kHandMax, -1);
+    std::fill(grouped, grouped + kHandMax, -1);
+    std::copy(c.free_ids.begin(), c.free_ids.end(), free_ids);
+    std::copy(c.grouped.begin(), c.grouped.end(), grouped);
+    PlayUnit out{};
+    const int found = game.FindBeatingPlay(free_ids, grouped, c.compare, c.bombs, c.mask, &out);
+    EXPECT_EQ(found, c.expected.type != 0) << c.name;
+    if (c.expected.type == 0) {
+      EXPECT_EQ(Reading({out.type, out.mask, out.value, out.count}),
+                Reading({c.compare.type, c.compare.mask, c.compare.value, c.compare.count}))
+          << c.name << ": the play to beat is left";
+      continue;
+    }
+    EXPECT_EQ(Reading({out.type, out.mask, out.value, out.count}), c.expected) << c.name;
+    std::vector<int32_t> want = c.ids;
+    std::vector<int32_t> got = Ids(out);
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want) << c.name;
+  }
+}
+
 TEST(PlayRules, PickBestPlay) {
   GameTable game;
   const PlayUnit pairBig = Unit(2, 0x2, 22, 2, {kBigJoker, kBigJoker + 54});

@@ -52,14 +52,18 @@ T As(const std::string& body) {
 class ServerProcess {
  public:
   // `ini`: the server's WvBnSvr.ini. Robots join at once and move quickly.
-  explicit ServerProcess(const std::string& ini = "", std::vector<std::string> extra = {}) {
+  // `seed` may fill the server's folder before it starts (a store of earlier
+  // visits); with `keep_log` its outputs go to a file that Log() reads.
+  explicit ServerProcess(const std::string& ini = "", std::vector<std::string> extra = {},
+                         const std::function<void(const TempDir&)>& seed = {}, bool keep_log = false) {
+    if (seed) seed(dir_);
     plat::Secrets s = qp_test::TestSecrets();
     EXPECT_TRUE(plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(s)));
     std::string text = ini.empty() ? "[robots]\nJoinMs=0\nMoveMs=0\nDealMs=0\n" : ini;
     EXPECT_TRUE(plat::WriteWholeFile(dir_.File("WvBnSvr.ini"), text));
     std::vector<std::string> args{"--secrets", dir_.File("secrets.ini"), "--dir", dir_.path()};
     args.insert(args.end(), extra.begin(), extra.end());
-    server_.emplace(QP_LOCAL_SERVER_BIN, dir_.File("port"), args);
+    server_.emplace(QP_LOCAL_SERVER_BIN, dir_.File("port"), args, keep_log ? dir_.File("server.log") : std::string());
     EXPECT_TRUE(server_->started());
     secrets_ = plat::LoadSecrets(dir_.File("secrets.ini"));
   }
@@ -67,6 +71,7 @@ class ServerProcess {
   uint16_t port() const { return static_cast<uint16_t>(server_->port()); }
   const plat::Secrets& secrets() const { return *secrets_; }
   const TempDir& dir() const { return dir_; }
+  std::string Log() const { return plat::ReadWholeFile(dir_.File("server.log")).value_or(std::string()); }
 
  private:
   TempDir dir_;

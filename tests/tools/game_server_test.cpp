@@ -146,6 +146,43 @@ TEST(GameServer, OneClientPlaysAWholeGameAgainstThreeRobots) {
   EXPECT_EQ(p.result->gameNumber, 2);
 }
 
+// A robot that played here before sits down again with the purse it left
+// with: the players see it, the game counts from it and the store keeps it.
+TEST(GameServer, ARobotSitsDownAgainWithItsStoredPurse) {
+  constexpr int32_t kRobot = 1900000001;  // table 0, chair 1
+  ServerProcess server("", {}, [](const TempDir& dir) {
+    UserStore store(dir.path());
+    StoredUser robot;
+    robot.user_id = kRobot;
+    robot.name = "robot";
+    robot.silver = 1056;
+    robot.score = 77;
+    ASSERT_EQ(store.FindOrAdd(robot).silver, 1056);
+  });
+  conn_test::Inbox inbox;
+  Player p(server, inbox, 501);
+  ASSERT_TRUE(p.connected());
+  ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
+  ASSERT_TRUE(p.Until([&] { return p.Count(211011) == 3 && p.Count(201160) == 3; }, kWait));
+  bool seen = false;
+  for (const auto& r : p.heard)
+    if (r.id == 211011 && Word(r.body, 0) == kRobot) {
+      seen = true;
+      EXPECT_EQ(Word(r.body, 84 / 4), 1056) << "silver";
+      EXPECT_EQ(Word(r.body, 92 / 4), 77) << "score";
+    }
+  EXPECT_TRUE(seen);
+  p.Ready();
+  ASSERT_TRUE(p.Until([&] { return p.start.has_value(); }, kWait));
+  const auto stored = UserStore(server.dir().path()).Find(kRobot);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->silver, 1056);
+  EXPECT_EQ(stored->score, 77);
+  ASSERT_TRUE(PlayToResult(inbox, {&p}));
+  EXPECT_EQ(p.result->silverBefore[1], 1056);
+  EXPECT_EQ(p.result->scoreBefore[1], 77);
+}
+
 // More connections than the server takes, each greeting and then saying
 // nothing, from the player's own address: the player still checks its
 // version and sits, and the oldest silent ones were let go for him.
@@ -634,6 +671,55 @@ TEST(GameServer, AMatchOfTwoGamesFromSignUpToTheMatchResult) {
   p.Ask(201221, table_request, 0);
   p.Sync();
   EXPECT_EQ(p.Count(211150), 2) << "the match is over";
+}
+
+// The check a client sends some seconds into each game it plays, in a match
+// game as in any other: taken as the own seat's, never as a match table request.
+TEST(GameServer, TheGameStartCheckIsTheSeatsInEveryRoom) {
+  struct Case {
+    const char* what;
+    bool match;
+  } cases[] = {{"a table of a game room", false}, {"a match game", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerProcess server(std::string(c.match ? "[room]\nKind=match\n[match]\nGames=1\nStartSeconds=1\n" : "") +
+                             "[robots]\nJoinMs=0\nMoveMs=2000\nDealMs=0\n",
+                         {"--verbose"}, {}, true);
+    conn_test::Inbox inbox;
+    Player p(server, inbox, 731);
+    ASSERT_TRUE(p.connected());
+    if (c.match) {
+      const std::string user = Words({731, 0, 7, 1, kRoom, -1, -1}, 176);
+      p.Ask(201231, Words({731, 7, kRoom}, 56), 0);
+      ASSERT_TRUE(p.Until([&] { return p.Count(211203) == 1; }, kWait));
+      ASSERT_EQ(p.Ask(201220, user).reply_id, 210500u);
+      ASSERT_TRUE(p.Until([&] { return p.Count(211199) == 1; }, kWait));
+      p.Ask(201221, Words({731, 1, kRoom, 0}, 32), 0);
+      ASSERT_TRUE(p.Until([&] { return p.Count(211150) == 1; }, kWait));
+      p.SetSeat(Word(p.Last(211150)->body, 2), 0);
+    } else {
+      ASSERT_EQ(p.Enter(0, 0).reply_id, 210200u);
+      ASSERT_TRUE(p.Until([&] { return p.Count(201160) == 3; }, kWait));
+      p.Ready();
+    }
+    ASSERT_TRUE(p.Until([&] { return p.Count(211040) == 1; }, kWait));
+    p.Ask(201161, p.Seat(), 0);
+    const std::string other = Words({999, kRoom, p.table(), p.chair()}, 32);
+    p.Ask(201161, other, 0);
+    p.Sync();
+    ASSERT_TRUE(p.Until([&] { return server.Log().find("checks its game") != std::string::npos; }, kWait))
+        << server.Log();
+    const std::string log = server.Log();
+    EXPECT_NE(log.find("user 731 checks its game at table " + std::to_string(p.table()) + " (running)"),
+              std::string::npos)
+        << log;
+    // Only the check with another's seat is refused.
+    size_t refused = 0;
+    for (size_t at = log.find("201161 refused"); at != std::string::npos; at = log.find("201161 refused", at + 1))
+      ++refused;
+    EXPECT_EQ(refused, 1u) << log;
+    EXPECT_NE(log.find("start check 201161 refused (not the own user)"), std::string::npos) << log;
+  }
 }
 
 int32_t CheckValue(const std::string& digits, int32_t n) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/files.h"
+
 extern char** environ;
 
 // The hall's exit status, or -1. $QP_TEST_PROGRAM_FOLDER is the test
@@ -23,7 +25,8 @@ inline int RunHall(const std::string& hall, const std::vector<std::string>& args
   std::vector<char*> env;
   for (std::string& v : env_text) env.push_back(v.data());
   env.push_back(nullptr);
-  std::vector<std::string> argv_text = {hall};
+  // The hall as the build names it, a literal: the program's text of the path.
+  std::vector<std::string> argv_text = {plat::ToNativePath(hall)};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());

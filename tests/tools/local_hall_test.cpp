@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "frame/core/app/frame_helpers.h"
 #include "frame/core/app/table_state_model.h"
+#include "frame/core/hall/hall_command_line.h"
 #include "frame/core/pages/url_helpers.h"
 #include "platform/files/files.h"
 #include "platform/files/ini_file.h"
@@ -122,7 +124,7 @@ TEST(LocalHallProgram, HelpAndBadArguments) {
       {{"--client", "x", "--secrets", dir.File("missing.ini")}, 1},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv = {QP_LOCAL_HALL_BIN};
+    std::vector<std::string> argv = {plat::ToNativePath(QP_LOCAL_HALL_BIN)};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     argv.push_back("--hall-folder");
     argv.push_back(dir.File("hall"));
@@ -138,7 +140,7 @@ TEST(LocalHallProgram, StartsTheClientWhichTakesTheDataSignsAndEndsWhenTheHallGo
   ASSERT_TRUE(plat::WriteWholeFile(dir.File("secrets.ini"), plat::FormatSecrets(secrets)));
   std::string out = dir.File("hall.out");
   int status = RunHall(QP_LOCAL_HALL_BIN,
-                       {"--client", QP_TEST_FRAME_CLIENT_BIN, "--secrets", dir.File("secrets.ini"), "--hall-folder",
+                       {"--client", plat::ToNativePath(QP_TEST_FRAME_CLIENT_BIN), "--secrets", dir.File("secrets.ini"), "--hall-folder",
                         dir.File("hall"), "--user", "1001", "--table", "3", "--chair", "1", "--player", "2001:0:甲",
                         "--quit-after", "url"},
                        out, dir.File("link"), dir.path());
@@ -216,6 +218,40 @@ TEST(LocalHallProgram, TheMatchSwitchLastsOneRun) {
     EXPECT_EQ(plat::GetProfileText("Test", "IsMatch", "(absent)", ini), "(absent)");
   }
   EXPECT_EQ(plat::GetProfileText("SKIN", "Path", "", ini), "x");
+}
+
+// A client in a folder named in Chinese with a space, given as the system
+// names it: the hall's files, its keys and the client's settings are read and
+// written beside it under that name, and the command line reaches the client
+// in the system's text (UTF-8), from which it comes back as the hall's GBK.
+TEST(LocalHallProgram, AClientInAFolderNamedInChineseKeepsTheHallsFilesBesideIt) {
+  TempDir dir;
+  const std::string folder = dir.File("九鸦翎 程序/");  // the program's text
+  const std::string on_disk = dir.File("\xE4\xB9\x9D\xE9\xB8\xA6\xE7\xBF\x8E \xE7\xA8\x8B\xE5\xBA\x8F/");
+  ASSERT_TRUE(plat::CreateDirectoryTree(folder));
+  ASSERT_TRUE(plat::WriteWholeFile(folder + "secrets.ini", plat::FormatSecrets(qp_test::TestSecrets())));
+  // A client that keeps the command line it was given.
+  ASSERT_TRUE(plat::WriteWholeFile(folder + "wvbn", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/seen\"\n"));
+  ASSERT_EQ(::chmod((on_disk + "wvbn").c_str(), 0755), 0);
+  const int status = RunHall(QP_LOCAL_HALL_BIN,
+                             {"--client", on_disk + "wvbn", "--title", "\xE4\xB9\x9D\xE9\xB8\xA6\xE7\xBF\x8E",
+                              "--client-wait", "100", "--match"},
+                             dir.File("hall.out"), dir.File("link"), dir.path());
+  EXPECT_EQ(status, 0) << plat::ReadWholeFile(dir.File("hall.out")).value_or("");
+  const std::string seen = plat::ReadWholeFile(folder + "seen").value_or("");
+  const std::optional<HallCommandLine> line = HallCommandLine::Parse(plat::FromNativePath(seen), 0);
+  ASSERT_TRUE(line) << seen;
+  EXPECT_EQ(line->title, "九鸦翎");
+  for (const char* file : {"hall/VeroVuri.ini", "hall/Share/advert/domain.dat", "hall/system/hkmr.ini"})
+    EXPECT_TRUE(plat::FileExists(folder + file)) << file;
+  EXPECT_EQ(plat::GetProfileText("SYSTEM", "ExePath", "", folder + "hall/system/hkmr.ini"),
+            folder + "hall/qp-local-hall");
+  EXPECT_TRUE(plat::FileExists(folder + "wvbn.ini")) << "the match switch, written and taken back";
+  // Nothing in a folder of another name.
+  std::vector<std::string> folders;
+  for (const plat::FoundFile& f : plat::FindFiles(dir.File("*")))
+    if (f.is_directory) folders.push_back(f.name);
+  EXPECT_EQ(folders, (std::vector<std::string>{"link", "九鸦翎 程序"}));
 }
 
 // The terminal of a play is the user's: a quiet hall says what went wrong

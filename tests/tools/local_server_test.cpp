@@ -85,7 +85,7 @@ TEST(LocalServerProgram, RefusesBadArgumentsAndFiles) {
       {{"--help"}, 0},
   };
   for (const Row& r : rows) {
-    std::vector<std::string> argv{QP_LOCAL_SERVER_BIN};
+    std::vector<std::string> argv{plat::ToNativePath(QP_LOCAL_SERVER_BIN)};
     argv.insert(argv.end(), r.args.begin(), r.args.end());
     auto pid = plat::SpawnProcess(argv);
     ASSERT_TRUE(pid);

@@ -13,11 +13,14 @@
 #include "platform/files/files.h"
 #include "platform/messages/clock.h"
 #include "platform/sockets/sockets.h"
+#include "process_scopes.h"
 #include "pump_until.h"
 #include "tests/net/connection_util.h"
+#include "tests/net/packet_fixtures.h"
 #include "tests/common/temp_dir.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/request_script.h"
+#include "tools/qp-local-server/server_session.h"
 #include "tools/qp-local-store/room_roster.h"
 #include "tools/qp-local-store/store_characters.h"
 #include "tools/qp-local-store/user_store.h"
@@ -252,6 +255,62 @@ TEST(LocalServerLimits, ConnectionsWithoutAPlaceKeepAShareOfTheirAddressAndGoSoo
   for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(ClosedByServer(silent[i], 5000)) << i;
   for (size_t i = 8; i < 12; ++i) EXPECT_TRUE(ClosedByServer(silent[i], 5000)) << "kept without a place " << i;
   for (plat::SOCKET s : silent) plat::SocketClose(s);
+  server.Stop();
+}
+
+// The idle time-out counts from what the client last sent, not from when it
+// came: one that reports every few minutes stays for as long as it talks,
+// and goes ten minutes after it fell silent. On a clock of the test's own,
+// moved on the server's thread, so that the server sees each step whole.
+TEST(LocalServerLimits, ATalkingClientStaysAndGoesTenMinutesAfterItFellSilent) {
+  qp_test::ManualClockScope time(1000);
+  // A seated client: it holds its place for as long as it is there.
+  struct SeatedScript : RequestScript {
+    bool HoldsPlace(const ServerSession&) override { return true; }
+  } script;
+  LocalServer server(&script);
+  ServerConfig config;
+  config.secrets = qp_test::TestSecrets();
+  config.cipher_flags = 0;
+  config.record_requests = true;
+  ASSERT_EQ(config.idle_timeout_ms, 10u * 60u * 1000u);
+  ASSERT_TRUE(server.Start(config));
+  plat::SOCKET client = RawClient(server, config.secrets, true);
+  ASSERT_NE(client, plat::kInvalidSocket);
+  ASSERT_TRUE(server.WaitForSessions(1, 10000));
+  // Greeted, then heard of by the server once the session is made.
+  qp_test::WaitUntil([&] {
+    bool greeted = false;
+    server.RunOnServer([&] { greeted = !server.Sessions().empty() && server.Sessions()[0]->greeted(); });
+    return greeted;
+  }, qp_test::milliseconds(10000), qp_test::milliseconds(5));
+  // Minutes on the server's clock, then its silence check: the sessions left.
+  auto later = [&](uint32_t minutes) {
+    size_t sessions = 0;
+    server.RunOnServer([&] {
+      time.clock.Advance(minutes * 60u * 1000u);
+      server.CloseSilentSessions();
+      sessions = server.Sessions().size();
+    });
+    return sessions;
+  };
+  uint32_t sent = 0;
+  auto report = [&] {
+    HandPacket h;
+    h.serial = h.id = ++sent;
+    h.fragment = PlainEncoded(201001, {});
+    const Bytes p = h.Build();
+    ASSERT_EQ(plat::SocketSend(client, p.data(), static_cast<int>(p.size())), static_cast<int>(p.size()));
+    ASSERT_TRUE(server.WaitForRequests(sent, 10000)) << "report " << sent << " was not heard";
+  };
+  // Four reports four minutes apart: sixteen minutes in all, never silent for ten.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(later(4), 1u) << "closed " << 4 * (i + 1) << " minutes after it came, though it talks";
+    report();
+  }
+  EXPECT_EQ(later(9), 1u) << "closed after nine minutes of silence";
+  EXPECT_EQ(later(1), 0u) << "kept after ten minutes of silence";
+  plat::SocketClose(client);
   server.Stop();
 }
 

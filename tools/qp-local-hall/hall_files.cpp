@@ -49,8 +49,10 @@ bool WriteHallFiles(const HallFilesConfig& c, std::string* error) {
       !plat::WritePrivateProfileString("SYSTEM", "ExePath", exe.c_str(), shared))
     return fail(shared);
   // The hall program the client may start is this program.
-  unlink(exe.c_str());
-  if (!c.hall_program.empty() && symlink(c.hall_program.c_str(), exe.c_str()) != 0) return fail(exe);
+  (void)plat::RemoveFile(exe);
+  if (!c.hall_program.empty() &&
+      symlink(plat::ToNativePath(c.hall_program).c_str(), plat::ToNativePath(exe).c_str()) != 0)
+    return fail(exe);
 
   std::string proxy = plat::JoinPath(c.hall_folder, "VeroVuri.ini");
   if (c.proxy == HallFilesConfig::Proxy::kUse) {

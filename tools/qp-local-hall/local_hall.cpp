@@ -243,14 +243,15 @@ class LocalHall::HallWindow : public plat::Window {
     config_.line.hall_window = link_->handle();
     // A client that starts itself again leaves its new run to the hall.
     (void)prctl(PR_SET_CHILD_SUBREAPER, 1);
-    std::vector<std::string> argv = {config_.client, config_.line.Format()};
+    // The command line in the system's text; the client takes it back to GBK.
+    std::vector<std::string> argv = {config_.client, plat::GbkToUtf8(config_.line.Format())};
     auto pid = plat::SpawnProcess(argv);
     if (!pid) {
       Warn("cannot start %s", config_.client.c_str());
       return 1;
     }
     client_pid_ = *pid;
-    Say("started %s (pid %d) with %s", config_.client.c_str(), client_pid_, plat::GbkToUtf8(argv[1]).c_str());
+    Say("started %s (pid %d) with %s", config_.client.c_str(), client_pid_, argv[1].c_str());
 
     plat::Msg m;
     while (plat::GetMessage(m)) plat::DispatchMessage(m);

@@ -29,7 +29,7 @@ struct LocalHallPost {
 };
 
 struct LocalHallConfig {
-  std::string client;    // the program to start
+  std::string client;    // the program to start, as the disk names it
   HallCommandLine line;  // what the client is started with (hall window filled in)
   LocalHallPlayer own;   // the user; chair and look-on as on the command line
   std::vector<LocalHallPlayer> others;
@@ -46,7 +46,7 @@ struct LocalHallConfig {
   int client_wait_ms = 10000;  // after going away, how long the client may take to end
   // The users and the room's roster shared with the server; empty: the
   // players are the command line's alone.
-  std::string store_folder;
+  std::string store_folder;  // the program's text (GBK), as every folder
   // A match room: the match room data instead of the table's.
   bool match = false;
   // Only what went wrong on standard output, not what passes to the client.

@@ -97,6 +97,9 @@ bool CommandLineText(const char* utf8, size_t limit, std::string* out) {
   return true;
 }
 
+// Paths from here on are the program's (GBK), as every file function takes them.
+std::string PathArg(const char* v) { return plat::FromNativePath(v); }
+
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
@@ -107,10 +110,18 @@ std::string WithSlash(std::string s) {
   return s;
 }
 
-std::string AbsolutePath(const std::string& path) {
+// Both as the disk names them.
+std::string NativeAbsolutePath(const std::string& native) {
   char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+  return realpath(native.c_str(), resolved) ? std::string(resolved) : native;
 }
+
+std::string AbsolutePath(const std::string& path) {
+  return plat::FromNativePath(NativeAbsolutePath(plat::ToNativePath(path)));
+}
+
+// What the terminal shows of a path or a text of the program's.
+std::string Shown(const std::string& gbk) { return plat::GbkToUtf8(gbk); }
 
 // "M,W,L": three unsigned 32-bit numbers.
 bool ParsePost(const char* text, LocalHallPost* post) {
@@ -164,7 +175,7 @@ int main(int argc, char** argv) {
     } else if (a == "--client") {
       const char* v = value();
       if (!v) return Usage("--client needs a program");
-      config.client = AbsolutePath(v);
+      config.client = NativeAbsolutePath(v);
     } else if (a == "--advert-host") {
       const char* v = value();
       if (!v || std::strlen(v) >= sizeof(RoomRecord{}.advert_host)) return Usage("bad --advert-host");
@@ -209,15 +220,15 @@ int main(int argc, char** argv) {
     } else if (a == "--hall-folder") {
       const char* v = value();
       if (!v) return Usage("--hall-folder needs a folder");
-      hall_folder = WithSlash(v);
+      hall_folder = WithSlash(PathArg(v));
     } else if (a == "--system-folder") {
       const char* v = value();
       if (!v) return Usage("--system-folder needs a folder");
-      system_folder = WithSlash(v);
+      system_folder = WithSlash(PathArg(v));
     } else if (a == "--secrets") {
       const char* v = value();
       if (!v) return Usage("--secrets needs a file");
-      secrets_path = v;
+      secrets_path = PathArg(v);
     } else if (a == "--allow-host") {
       const char* v = value();
       if (!v || !*v || std::strlen(v) >= 64) return Usage("bad --allow-host");
@@ -239,7 +250,7 @@ int main(int argc, char** argv) {
     } else if (a == "--store") {
       const char* v = value();
       if (!v || !*v) return Usage("--store needs a folder");
-      config.store_folder = v;
+      config.store_folder = PathArg(v);
     } else if (a == "--match") {
       config.match = true;
     } else if (a == "--quiet") {
@@ -281,7 +292,7 @@ int main(int argc, char** argv) {
   config.own.user_id = line.user_id;
   if (!config.store_folder.empty()) {
     if (!plat::CreateDirectoryTree(config.store_folder)) {
-      std::fprintf(stderr, "qp-local-hall: cannot make %s\n", config.store_folder.c_str());
+      std::fprintf(stderr, "qp-local-hall: cannot make %s\n", Shown(config.store_folder).c_str());
       return 1;
     }
     // The user as the store knows it; a name given here becomes the store's.
@@ -305,7 +316,7 @@ int main(int argc, char** argv) {
     for (LocalHallPlayer& p : config.others) known(&p, true);
   }
 
-  std::string client_folder = FolderOf(config.client);
+  std::string client_folder = FolderOf(PathArg(config.client.c_str()));
   if (hall_folder.empty()) hall_folder = client_folder + "hall/";
   if (system_folder.empty()) system_folder = hall_folder + "system/";
   if (secrets_path.empty()) secrets_path = client_folder + "secrets.ini";
@@ -314,7 +325,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto secrets = plat::LoadSecrets(secrets_path, &error);
   if (!secrets) {
-    std::fprintf(stderr, "qp-local-hall: %s\n", error.c_str());
+    std::fprintf(stderr, "qp-local-hall: %s\n", Shown(error).c_str());
     return 1;
   }
   config.hall_key = secrets->hall_key;
@@ -327,7 +338,7 @@ int main(int argc, char** argv) {
   files.allow_hosts = allow_hosts;
   files.allowlist_key = secrets->allowlist_key;
   if (!WriteHallFiles(files, &error)) {
-    std::fprintf(stderr, "qp-local-hall: %s\n", error.c_str());
+    std::fprintf(stderr, "qp-local-hall: %s\n", Shown(error).c_str());
     return 1;
   }
   // The client is in a match room by its own ini, for this run only: the
@@ -339,11 +350,11 @@ int main(int argc, char** argv) {
   const char* wanted = config.match ? "1" : "0";
   if ((config.match || was != kAbsent) && was != wanted &&
       !plat::WritePrivateProfileString("Test", "IsMatch", wanted, game_ini)) {
-    std::fprintf(stderr, "qp-local-hall: cannot write %s\n", game_ini.c_str());
+    std::fprintf(stderr, "qp-local-hall: cannot write %s\n", Shown(game_ini).c_str());
     return 1;
   }
   // The client finds the shared ini where the system folder stands.
-  setenv("QP_SYSTEM_FOLDER", AbsolutePath(system_folder).c_str(), 1);
+  setenv("QP_SYSTEM_FOLDER", plat::ToNativePath(AbsolutePath(system_folder)).c_str(), 1);
   // The server lets a client be this user only from the machine id the
   // client will send (worked out as the client does), so that a client
   // elsewhere cannot take the user's seat.
@@ -356,7 +367,7 @@ int main(int argc, char** argv) {
           u.machine_id = std::string(machine, strnlen(machine, sizeof machine));
           return true;
         })) {
-      std::fprintf(stderr, "qp-local-hall: cannot write the user store in %s\n", config.store_folder.c_str());
+      std::fprintf(stderr, "qp-local-hall: cannot write the user store in %s\n", Shown(config.store_folder).c_str());
       return 1;
     }
   }
@@ -368,6 +379,6 @@ int main(int argc, char** argv) {
   }
   if (plat::GetProfileText("Test", "IsMatch", kAbsent, game_ini) != kAbsent &&
       !plat::WritePrivateProfileString("Test", "IsMatch", nullptr, game_ini))
-    std::fprintf(stderr, "qp-local-hall: cannot write %s\n", game_ini.c_str());
+    std::fprintf(stderr, "qp-local-hall: cannot write %s\n", Shown(game_ini).c_str());
   return status;
 }

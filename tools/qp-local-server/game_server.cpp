@@ -6,8 +6,10 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
 
+#include "platform/files/files.h"
 #include "platform/messages/clock.h"
 #include "platform/text/wire_reader.h"
 #include "rules/game_table.h"
@@ -57,6 +59,7 @@ const char* RequestName(uint32_t id) {
     case kRequestEnterGame: return "enter";
     case kRequestStart: return "start";
     case kRequestStartChecked: return "start";
+    case kRequestStartCheck: return "start check";
     case kRequestThrow: return "throw";
     case kRequestPass: return "pass";
     case kRequestRoomOptions: return "game-state query";
@@ -154,6 +157,14 @@ GameServer::GameServer(const ServerSettings& settings)
     tables_.push_back(std::make_unique<ServerTable>(
         t, settings_, [this](uint32_t session, uint32_t id, const std::string& body) { Send(session, id, body); },
         [this](int32_t user, int32_t score, int32_t silver) { StoreResult(user, score, silver); }));
+  for (auto& t : tables_)
+    t->SetRobotPurses([this](int32_t user, int32_t* score, int32_t* silver) {
+      const std::optional<StoredUser> u = store_.Find(user);
+      if (!u) return false;
+      *score = u->score;
+      *silver = u->silver;
+      return true;
+    });
 }
 
 GameServer::~GameServer() = default;
@@ -199,7 +210,8 @@ void GameServer::PublishRoster() {
       const TableSeat& s = t->seat(chair);
       if (s.kind == TableSeat::Kind::kRobot) StoreRobot(s, t->ChairScore(chair), t->ChairSilver(chair));
     }
-  if (!roster_.Write(published_)) ServerLog("cannot write the room's roster in %s", settings_.store_folder.c_str());
+  if (!roster_.Write(published_))
+    ServerLog("cannot write the room's roster in %s", plat::ToNativePath(settings_.store_folder).c_str());
 }
 
 GameServer::Profile& GameServer::LoadProfile(int32_t user_id, const std::string& wire) {
@@ -361,7 +373,7 @@ void GameServer::HandleRequest(uint32_t session, const ServerRequest& request, c
                 r.notification_id, r.game_message_id, r.length);
       break;
     }
-    case kRequestStartCheck:
+    case kRequestStartCheck: StartCheck(x); break;
     case kRequestSeatValue:
     case kRequestChatLike:
     case kRequestMatchTable: MatchTable(x); break;
@@ -689,6 +701,18 @@ void GameServer::MatchTable(Exchange& x) {
   t->SetReady(c.chair);
 }
 
+// Sent by the client in every room some seconds into a game it plays; the
+// table tells it everything of its game already, so the check is only noted.
+void GameServer::StartCheck(Exchange& x) {
+  proto::SeatRequest r{};
+  if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short start check");
+  Client* c = FindClient(x.session());
+  if (!c || !c->entered || r.seat.user_id != c->user_id) return x.Refuse(kReplyBadArgument, "not the own user");
+  const ServerTable* t = TableOf(*c);
+  ServerDetail("session %u: user %d checks its game at table %d (%s)", c->session, c->user_id, c->table,
+               t && t->Playing() ? "running" : "not running");
+}
+
 void GameServer::OnMatchGameEnd(ServerTable& t, const CardPlayInfo& result) {
   struct Entry {
     int32_t user, score, silver;
@@ -818,12 +842,12 @@ void GameServer::Throw(Exchange& x) {
 }
 
 void GameServer::Pass(Exchange& x) {
-  PassRecord r{};
+  proto::PassRequest r{};
   if (!x.Read(&r)) return x.Refuse(kReplyBadArgument, "short pass record");
   Client* c = FindClient(x.session());
   ServerTable* t = TableOf(*c);
   if (!t || c->looker) return x.Refuse(kReplyNoObject, "not seated");
-  if (r.userId != c->user_id || r.chair != c->chair || r.tableNumber != c->table)
+  if (r.user_id != c->user_id || r.chair != c->chair || r.table_number != c->table)
     return x.Refuse(kReplyBadArgument, "not the own seat");
   if (!t->CheckPass(c->chair)) return x.Refuse(kReplyFailed, "pass refused");
   x.Answer(kReplyDone);

@@ -103,6 +103,7 @@ class GameServer : public ServerHandler {
   void AnnouncePages(uint32_t session);
   void EnterMatch(Exchange& x);
   void MatchTable(Exchange& x);
+  void StartCheck(Exchange& x);
   void MatchTick();
   void OnMatchGameEnd(ServerTable& table, const CardPlayInfo& result);
   std::string MatchPlayers(ServerTable& table);

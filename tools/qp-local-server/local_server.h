@@ -124,6 +124,9 @@ class LocalServer {
   bool reading() const { return reading_.load(); }
   // Sends bytes to a session `delay_ms` from now.
   void SendLater(uint32_t session, std::string bytes, uint32_t delay_ms, bool close_after);
+  // Closes the sessions silent past their time-out, as the server's check
+  // does every second (tests call it on a clock of their own).
+  void CloseSilentSessions();
 
  private:
   friend class ServerWindow;
@@ -134,7 +137,6 @@ class LocalServer {
   void OnSessionEvent(plat::SOCKET s, long event, int error);
   void Post(std::function<void()> fn);
   void Sweep();
-  void CloseSilentSessions();
   bool HoldsPlace(const ServerSession& s) { return handler_ && handler_->HoldsPlace(s); }
   // Closes the oldest connection without a place of `ip` when it holds its share.
   void MakeRoomFor(uint32_t ip);

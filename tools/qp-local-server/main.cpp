@@ -12,6 +12,7 @@
 #include "net/qrx_log.h"
 #include "platform/files/files.h"
 #include "platform/files/secrets.h"
+#include "platform/text/text_codec.h"
 #include "tools/qp-local-server/game_server.h"
 #include "tools/qp-local-server/local_server.h"
 #include "tools/qp-local-server/page_server.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
     }
     if (i + 1 >= argc) return Usage();
     const char* v = argv[++i];
+    // The paths below are the program's (GBK), as every file function takes them.
+    const std::string path = plat::FromNativePath(v);
     if (a == "--port") {
       if (!ParseInt(v, 0, 65535, &port)) return Usage();
     } else if (a == "--key-index") {
@@ -96,21 +99,21 @@ int main(int argc, char** argv) {
     } else if (a == "--robot-delay") {
       if (!ParseInt(v, 0, 600000, &robot_delay)) return Usage();
     } else if (a == "--port-file") {
-      port_file = v;
+      port_file = path;
     } else if (a == "--secrets") {
-      secrets_path = v;
+      secrets_path = path;
     } else if (a == "--script") {
-      script_path = v;
+      script_path = path;
     } else if (a == "--dir") {
-      dir = v;
+      dir = path;
     } else if (a == "--page-host-file") {
-      page_host_file = v;
+      page_host_file = path;
     } else if (a == "--https-page-host-file") {
-      https_page_host_file = v;
+      https_page_host_file = path;
     } else if (a == "--page-certificate") {
-      page_certificate = v;
+      page_certificate = path;
     } else if (a == "--store") {
-      store = v;
+      store = path;
     } else {
       return Usage();
     }
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto secrets = plat::LoadSecrets(secrets_path, &error);
   if (!secrets) {
-    std::fprintf(stderr, "qp-local-server: %s\n", error.c_str());
+    std::fprintf(stderr, "qp-local-server: %s\n", plat::GbkToUtf8(error).c_str());
     return 1;
   }
   ServerSettings settings;
@@ -161,11 +164,11 @@ int main(int argc, char** argv) {
   if (!script_path.empty()) {
     auto text = plat::ReadWholeFile(script_path);
     if (!text) {
-      std::fprintf(stderr, "qp-local-server: cannot read %s\n", script_path.c_str());
+      std::fprintf(stderr, "qp-local-server: cannot read %s\n", plat::ToNativePath(script_path).c_str());
       return 1;
     }
     if (!script.Load(*text, &error)) {
-      std::fprintf(stderr, "qp-local-server: %s: %s\n", script_path.c_str(), error.c_str());
+      std::fprintf(stderr, "qp-local-server: %s: %s\n", plat::ToNativePath(script_path).c_str(), error.c_str());
       return 1;
     }
   } else {
@@ -192,7 +195,7 @@ int main(int argc, char** argv) {
   }
   if (game) server.StartTicker(50, [&game] { game->Tick(); });
   if (!port_file.empty() && !plat::WriteWholeFile(port_file, std::to_string(server.port()) + "\n")) {
-    std::fprintf(stderr, "qp-local-server: cannot write %s\n", port_file.c_str());
+    std::fprintf(stderr, "qp-local-server: cannot write %s\n", plat::ToNativePath(port_file).c_str());
     return 1;
   }
   std::printf("qp-local-server: listening on 127.0.0.1:%u (%s)\n", server.port(),

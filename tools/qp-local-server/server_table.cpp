@@ -434,6 +434,13 @@ void ServerTable::FillRobots() {
     std::string wire = MakeRobotWireRecord(*rules_, c, id);
     WirePlayerRecord record;
     proto::ReadRecord(wire, &record);
+    // A robot sits down again with the purse it left with.
+    int32_t stored_score = 0, stored_silver = 0;
+    if (robot_purses_ && robot_purses_(id, &stored_score, &stored_silver)) {
+      record.score = stored_score;
+      record.silver = stored_silver < settings_.min_silver + 100 ? settings_.min_silver + 1000 : stored_silver;
+      wire.replace(0, sizeof record, proto::RecordBytes(record));
+    }
     const int32_t silver = record.silver;
     const int32_t score = record.score;
     if (!Sit(0, id, c, wire, score, silver)) continue;

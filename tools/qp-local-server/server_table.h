@@ -47,6 +47,9 @@ class ServerTable {
   ServerTable& operator=(const ServerTable&) = delete;
 
   void SetGameEndHook(GameEndHook hook) { game_end_ = std::move(hook); }
+  // What a robot has kept from earlier sittings; false for one never seen.
+  using PurseLookup = std::function<bool(int32_t user_id, int32_t* score, int32_t* silver)>;
+  void SetRobotPurses(PurseLookup lookup) { robot_purses_ = std::move(lookup); }
   int number() const { return number_; }
   bool Playing() const;
   CGameTable& rules() { return *rules_; }
@@ -114,6 +117,7 @@ class ServerTable {
   const ServerSettings& settings_;
   Sender send_;
   ResultSink results_;
+  PurseLookup robot_purses_;
   GameEndHook game_end_;
   std::unique_ptr<CGameTable> rules_;
   TableSeat seats_[4];

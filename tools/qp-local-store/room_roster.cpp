@@ -16,7 +16,7 @@ bool RoomRoster::Write(const std::vector<RosterEntry>& entries) const {
     text += std::string(e.looker ? "looker " : "seat ") + std::to_string(e.table) + ' ' + std::to_string(e.chair) +
             ' ' + std::to_string(e.user_id) + '\n';
   const std::string temp = path_ + ".new";
-  return plat::WriteWholeFile(temp, text) && std::rename(temp.c_str(), path_.c_str()) == 0;
+  return plat::WriteWholeFile(temp, text) && plat::RenameFile(temp, path_);
 }
 
 std::vector<RosterEntry> RoomRoster::Read() const {

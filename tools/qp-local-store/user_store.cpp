@@ -26,7 +26,7 @@ class FileLock {
  public:
   explicit FileLock(const std::string& path) {
     if (path.empty()) return;
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = open(plat::ToNativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
   ~FileLock() {
@@ -108,7 +108,9 @@ UserStore::Users UserStore::Load() const {
     else
       ++bad;
   }
-  if (bad) std::fprintf(stderr, "user store %s: %d lines that are not users were skipped\n", path_.c_str(), bad);
+  if (bad)
+    std::fprintf(stderr, "user store %s: %d lines that are not users were skipped\n", plat::ToNativePath(path_).c_str(),
+                 bad);
   return users;
 }
 
@@ -128,8 +130,8 @@ bool UserStore::Save(const Users& users) const {
   const std::string temp = path_ + ".new";
   const bool written = plat::WriteWholeFile(temp, text);
   if (written && write_hook_) write_hook_();
-  if (!written || std::rename(temp.c_str(), path_.c_str()) != 0) {
-    std::fprintf(stderr, "user store: cannot write %s\n", path_.c_str());
+  if (!written || !plat::RenameFile(temp, path_)) {
+    std::fprintf(stderr, "user store: cannot write %s\n", plat::ToNativePath(path_).c_str());
     return false;
   }
   if (write_hook_) write_hook_();

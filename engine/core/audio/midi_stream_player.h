@@ -117,6 +117,9 @@ class MidiStreamPlayer {
 
   // The converter, one buffer at a time (public for tests).
   int FillBuffer(bool reset, MidiStreamBuffer& buffer);
+  // For tests on a clock of their own: the stream has played what is due by
+  // the clock's time (plat::MidiStream::WaitSettled); true without a stream.
+  bool WaitSettled(int timeout_ms) { return !stream_ || stream_->WaitSettled(timeout_ms); }
 
  protected:
   virtual void OnError(uint32_t /*result*/) {}

@@ -249,11 +249,16 @@ void InputModule::OnMButtonUp(int32_t x, int32_t y) {
 
 void InputModule::OnMouseWheel(int32_t /*x*/, int32_t /*y*/, int32_t delta) {
   if (!enabled_) return;
-  // The position comes in screen coordinates and the wheel goes to the focus
-  // object, not to the one under the pointer: the pointer is left alone.
-  int16_t d = static_cast<int16_t>(delta);
-  if (d < 0) SendBoth(EVENT_WHEEL_DOWN, state_.focus_id);
-  if (d > 0) SendBoth(EVENT_WHEEL_UP, state_.focus_id);
+  // The position comes in screen coordinates: the pointer is left alone, the
+  // moves before the turn have put the object under it.
+  const int16_t d = static_cast<int16_t>(delta);
+  if (d == 0) return;
+  const uint32_t code = d < 0 ? EVENT_WHEEL_DOWN : EVENT_WHEEL_UP;
+  Dispatch(code, listener_);
+  // A list routes the wheel without ever holding the focus, so the object
+  // under the pointer takes the turn first; the focus object takes what it leaves.
+  if (state_.hover_id != state_.focus_id && Dispatch(code, state_.hover_id)) return;
+  Dispatch(code, state_.focus_id);
 }
 
 void InputModule::OnKeyDown(uint32_t vk, uint32_t repeat, uint32_t flags) {

@@ -169,7 +169,7 @@ void ObjectModule::AddObject(SceneObject* object, SceneObject* parent) {
   object->GetTransform(&record->transform);
   ObjectRecord* rec = record.get();
   registry_[id] = std::move(record);
-  recent_[id % kRecentSlots] = rec;
+  recent_[id % kRecentSlots] = Recent{id, object, rec};
 
   Rect b = ObjectBounds(rec->transform);
   if (InView(rec->transform, b)) {
@@ -227,8 +227,8 @@ void ObjectModule::RemoveObjectNow(uint32_t id) {
   if (it == registry_.end()) return;
   std::unique_ptr<ObjectRecord> record = std::move(it->second);
   registry_.erase(it);
-  ObjectRecord*& slot = recent_[id % kRecentSlots];
-  if (slot == record.get()) slot = nullptr;
+  Recent& slot = recent_[id % kRecentSlots];
+  if (slot.id == id) slot = Recent{};
   DestroyRecord(std::move(record));
 }
 
@@ -283,15 +283,17 @@ SceneObject* ObjectModule::FindObjectByName(const char* name) {
 }
 
 ObjectModule::ObjectRecord* ObjectModule::FindRecord(uint32_t id) {
-  ObjectRecord*& slot = recent_[id % kRecentSlots];
-  if (slot && slot->id == id) return slot;
+  Recent& slot = recent_[id % kRecentSlots];
+  if (id != 0 && slot.id == id) return slot.record;
   auto it = registry_.find(id);
   if (it == registry_.end()) return nullptr;
-  slot = it->second.get();
-  return slot;
+  slot = Recent{id, it->second->object, it->second.get()};
+  return slot.record;
 }
 
 SceneObject* ObjectModule::FindObjectById(uint32_t id) {
+  const Recent& slot = recent_[id % kRecentSlots];
+  if (id != 0 && slot.id == id) return slot.object;
   ObjectRecord* record = FindRecord(id);
   return record ? record->object : nullptr;
 }

@@ -166,9 +166,15 @@ class ObjectModule : public EngineModule {
   std::unordered_map<uint32_t, std::unique_ptr<ObjectRecord>> registry_;
   // Records last found, by the low bits of their ids: the same few objects
   // are looked up again and again (a view's layers on each of their many
-  // refreshes, a bar's buttons), and a hashed lookup each time costs.
+  // refreshes, a bar's buttons), and a hashed lookup each time costs. A slot
+  // answers from what it holds, reading no record; a removal empties it.
+  struct Recent {
+    uint32_t id = 0;  // 0: empty (ids start at 1)
+    SceneObject* object = nullptr;
+    ObjectRecord* record = nullptr;
+  };
   static constexpr uint32_t kRecentSlots = 256;
-  std::array<ObjectRecord*, kRecentSlots> recent_{};
+  std::array<Recent, kRecentSlots> recent_{};
   ObjectRecord* bottom_ = nullptr;  // the draw list, bottom first
   ObjectRecord* top_ = nullptr;
 

@@ -21,8 +21,7 @@ bool HasWildcard(std::string_view path) { return path.find_first_of("*?") != std
 }  // namespace
 
 std::string GetAppDirectory() {
-  const std::string& folder = plat::ProgramFolder();
-  return plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder);
+  return plat::ProgramFolder();
 }
 
 std::string MakeAppPath(std::string_view relative) {

@@ -78,7 +78,7 @@ uint32_t ResourceModule::ScanFolder(std::string_view folder) {
   uint32_t count = 0;
   for (const plat::FoundFile& f : plat::FindFiles(base + "*.*")) {
     if (f.is_directory) continue;
-    LoadFile(base + plat::Utf8ToGbk(f.name));
+    LoadFile(base + f.name);
     ++count;
   }
   return count;

@@ -22,8 +22,7 @@ std::string FormatLine(const plat::LocalTime& t, const char* gap, std::string_vi
 
 // Logs go where the program may write: its folder, or the user's.
 static std::string WritablePath(std::string_view name) {
-  const std::string folder = plat::WritableFolder();
-  std::string path = plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder);
+  std::string path = plat::WritableFolder();
   path.append(name);
   return path;
 }

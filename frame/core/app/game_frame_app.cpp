@@ -671,7 +671,7 @@ std::string CGameFrameApp::GetModuleDir() const {
 
 std::string CGameFrameApp::GetTempDir() const {
   // Screenshots and downloads are written, so they go where writing is allowed.
-  std::string dir = plat::FromNativePath(plat::WritableFolder()) + "temp/";
+  std::string dir = plat::WritableFolder() + "temp/";
   (void)plat::CreateDirectoryTree(dir);
   return dir;
 }
@@ -682,22 +682,22 @@ std::string CGameFrameApp::GetGameIniPath() const {
   if (folder == plat::ProgramFolder()) return program;
   // The settings are written back: a read-only program folder gives the user
   // a copy of his own, made from the program's on first use.
-  std::string user = plat::FromNativePath(folder) + short_name_ + ".ini";
-  if (!plat::FileExists(plat::ToNativePath(user))) {
-    if (auto text = plat::ReadWholeFile(plat::ToNativePath(program))) (void)plat::WriteWholeFile(plat::ToNativePath(user), *text);
+  std::string user = folder + short_name_ + ".ini";
+  if (!plat::FileExists(user)) {
+    if (auto text = plat::ReadWholeFile(program)) (void)plat::WriteWholeFile(user, *text);
   }
   return user;
 }
 
 std::string CGameFrameApp::GetSkinIniPath() const {
   std::string game_ini = GetGameIniPath();
-  if (plat::FileExists(plat::ToNativePath(game_ini))) {
+  if (plat::FileExists(game_ini)) {
     char path[kPathSize] = {};
     plat::GetPrivateProfileString("SKIN", "Path", "", path, sizeof(path), game_ini);
     if (path[0]) return path;
   }
   std::string fallback = GetModuleDir() + "skins\\skin.ini";
-  return plat::FileExists(plat::ToNativePath(fallback)) ? fallback : std::string();
+  return plat::FileExists(fallback) ? fallback : std::string();
 }
 
 std::string CGameFrameApp::GetHallIniPath() const { return GetHallPath() + "VeroVuri.ini"; }

@@ -133,7 +133,12 @@ void CGameFrameApp::DecodeHallData(size_t length, const void* input, void* outpu
   if (hall_link_) hall_link_->codec().Decode(length, input, output);
 }
 
-bool CGameFrameApp::LaunchProgram(const std::vector<std::string>& argv) { return plat::SpawnDetached(argv); }
+bool CGameFrameApp::LaunchProgram(const std::vector<std::string>& argv) {
+  // The program's texts, as the system takes them.
+  std::vector<std::string> native;
+  for (const std::string& a : argv) native.push_back(native.empty() ? plat::ToNativePath(a) : plat::GbkToUtf8(a));
+  return plat::SpawnDetached(native);
+}
 
 std::string CGameFrameApp::OpenUrlWithBrowser(const std::string& url) {
   return plat::OpenUrlTellingWhy(url, kBrowserWatchMs);
@@ -244,7 +249,7 @@ void CGameFrameApp::TellUrlNotOpened(const std::string& url, const std::string& 
 }
 
 void CGameFrameApp::OpenFolderOutside(const std::string& folder) {
-  StartOpenWorker(folder, plat::IsAscii(folder) ? folder : plat::Utf8ToGbk(folder), true);
+  StartOpenWorker(folder, plat::FromNativePath(folder), true);
 }
 
 int CGameFrameApp::PostToGameHall(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {

@@ -936,22 +936,9 @@ void CTableStateModel::AddScoreRound(const int32_t* values) {
     history_[c][r] = values[c];
     totals_[c] = Add32(totals_[c], values[c]);
   }
-  // A count restored from the server's game number may stand near the top of
-  // an int; stepping it back by whole rounds of slots keeps every slot in place.
+  // Stepping back by whole rounds of slots keeps every slot in place.
   if (round_count_ > INT_MAX - kScoreHistoryRounds) round_count_ -= kScoreHistoryRounds;
   ++round_count_;
-}
-
-int CTableStateModel::RestoreScoreHistory(const int32_t (*history)[kScoreHistoryRounds], const int32_t* totals,
-                                          int chairs, int games) {
-  if (!history || !totals || round_count_ != 0 || games <= 0) return 0;
-  const int n = chairs < 0 ? 0 : chairs > kMaxChairs ? kMaxChairs : chairs;
-  for (int c = 0; c < n; ++c) {
-    std::memcpy(history_[c], history[c], sizeof(history_[c]));
-    totals_[c] = totals[c];
-  }
-  round_count_ = games;
-  return 1;
 }
 
 int CTableStateModel::CanRequestForcedExit() {

@@ -213,12 +213,6 @@ class CTableStateModel {
 
   void ClearScoreHistory();
   void AddScoreRound(const int32_t* values /* 8 */);
-  // The table's past games as its server keeps them: [chair][(game - 1) mod
-  // 30], the totals, and the games played. Taken only while this client has
-  // counted no game itself, so a client back at the game it left shows the
-  // table's history and one that saw the games keeps its own. 1 when taken.
-  int RestoreScoreHistory(const int32_t (*history)[kScoreHistoryRounds], const int32_t* totals, int chairs,
-                          int games);
 
   int CanRequestForcedExit();
   int CanOfferSafeBox() const;

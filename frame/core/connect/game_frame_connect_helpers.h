@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "net/protocol/message_ids.h"
 #include "platform/text/wire_reader.h"
 
 namespace frame_connect {
@@ -35,12 +36,12 @@ inline void CopyWords(const uint8_t* data, int32_t length, size_t words, void* o
 // The texts of the service's reply codes; null for a code it does not name.
 inline const char* ServiceReplyText(uint32_t code) {
   switch (code) {
-    case 1000: return "对象不存在。";
-    case 1001: return "对象已存在。";
-    case 1010: return "请求处理失败。";
-    case 1011: return "密码错误。";
-    case 1020: return "无效的参数。";
-    case 10000: return "不支持的请求。";
+    case kReplyNoObject: return "对象不存在。";
+    case kReplyObjectExists: return "对象已存在。";
+    case kReplyRequestFailed: return "请求处理失败。";
+    case kReplyBadPassword: return "密码错误。";
+    case kReplyBadArgument: return "无效的参数。";
+    case kReplyUnsupported: return "不支持的请求。";
     case 60017: return "该功能暂不支持。";
     case 60019: return "非常抱歉，系统正在维护中，请稍候再操作。";
     case 60021: return "密码太简单，容易被盗号，请换一个密码。";

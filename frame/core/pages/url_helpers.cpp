@@ -47,7 +47,7 @@ std::string UrlHost(std::string_view url) {
 
 std::vector<std::string> LoadHostAllowList(std::string_view path, const std::array<uint8_t, 16>& key) {
   std::vector<std::string> hosts;
-  auto bytes = plat::ReadWholeFile(plat::ToNativePath(path));
+  auto bytes = plat::ReadWholeFile(path);
   if (!bytes) return hosts;
   CQrxAes aes;
   if (!aes.SetKey(key.data(), 128)) return hosts;

@@ -89,6 +89,35 @@ static_assert(sizeof(ReplayHeaderB) == 172);
 static_assert(offsetof(ReplayHeaderB, step_count) == 48 && offsetof(ReplayHeaderB, match_title) == 72);
 static_assert(offsetof(ReplayHeaderB, result_header_value) == 152);
 
+// A player of a match replay: the parts of the table's result record that the
+// replay keeps, packed.
+struct ReplayPlayerRecordB {
+  int32_t user_id;
+  uint32_t flags;
+  int32_t value8;
+  int32_t value12;
+  int32_t value16;
+  char name[32];
+  char nickname[16];
+  int32_t result_value;
+  int32_t rank_points;
+  int32_t next_level_points;
+  int32_t zero80;
+  int32_t rank;
+  int32_t match_score;
+  int32_t match_silver;
+  int32_t games_won;
+  int32_t games_lost;
+  int32_t games_drawn;
+  int32_t games_played;
+  int32_t value212;
+  uint8_t zero116[64];
+};
+static_assert(sizeof(ReplayPlayerRecordB) == 180);
+static_assert(offsetof(ReplayPlayerRecordB, name) == 20 && offsetof(ReplayPlayerRecordB, nickname) == 52);
+static_assert(offsetof(ReplayPlayerRecordB, result_value) == 68 && offsetof(ReplayPlayerRecordB, next_level_points) == 76);
+static_assert(offsetof(ReplayPlayerRecordB, rank) == 84 && offsetof(ReplayPlayerRecordB, value212) == 112);
+
 // Where a variant keeps what both variants have.
 struct ReplayLayout {
   size_t header_size;

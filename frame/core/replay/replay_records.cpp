@@ -4,6 +4,7 @@
 
 #include "frame/core/app/game_info_base.h"
 #include "frame/core/app/table_state_model.h"
+#include "net/protocol/protocol_records.h"
 #include "platform/text/wire_reader.h"
 
 namespace {
@@ -91,16 +92,31 @@ std::vector<uint8_t> MakeReplayTableRecordB(const TableHead& head) {
 }
 
 std::vector<uint8_t> MakeReplayPlayerRecordB(const ResultRecord& result) {
-  std::vector<uint8_t> r(ReplayLayoutOf(ReplayVariant::kB).player_size, 0);
-  const auto* b = reinterpret_cast<const uint8_t*>(&result);
-  std::memcpy(r.data(), b, 20);
-  CopyText(r.data() + 20, 32, b + 20, 32);
-  CopyText(r.data() + 52, 16, b + 52, 16);
-  std::memcpy(r.data() + 68, b + 96, 4);
-  std::memcpy(r.data() + 72, b + 100, 4);
-  std::memcpy(r.data() + 76, b + 264, 4);
-  std::memcpy(r.data() + 84, b + 184, 32);
-  return r;
+  ReplayPlayerRecordB r{};
+  r.user_id = result.user_id;
+  r.flags = result.flags;
+  r.value8 = result.value8;
+  r.value12 = result.value12;
+  r.value16 = result.value16;
+  proto::PutText(r.name, proto::TextOf(result.name));
+  proto::PutText(r.nickname, proto::TextOf(result.nickname));
+  r.result_value = result.result_value;
+  r.rank_points = result.rank_points;
+  r.next_level_points = result.value264;
+  r.rank = result.rank;
+  r.match_score = result.match_score;
+  r.match_silver = result.match_silver;
+  r.games_won = result.games_won;
+  r.games_lost = result.games_lost;
+  r.games_drawn = result.games_drawn;
+  r.games_played = result.games_played;
+  r.value212 = result.value212;
+  plat::WireWriter out;
+  out.Record(r);
+  const std::string& bytes = out.Data();
+  std::vector<uint8_t> v(bytes.begin(), bytes.end());
+  v.resize(ReplayLayoutOf(ReplayVariant::kB).player_size, 0);
+  return v;
 }
 
 namespace {
@@ -135,18 +151,30 @@ int RestoreB(const ReplayImage& img, CTableStateModel* model) {
   std::vector<uint8_t> body(sizeof(head) + sizeof(ResultRecord) * static_cast<size_t>(img.record_count));
   std::memcpy(body.data(), &head, sizeof(head));
   for (int32_t i = 0; i < img.record_count; ++i) {
-    const uint8_t* p = rec + l.table_size + l.player_size * static_cast<size_t>(i);
+    ReplayPlayerRecordB p{};
+    plat::WireReader(rec + l.table_size + l.player_size * static_cast<size_t>(i), l.player_size).Record(p);
     ResultRecord r{};
-    int32_t user_id = static_cast<int32_t>(plat::WireReader(p, 4).U32());
-    if (const ResultRecord* kept = model->FindResult(user_id); kept && user_id) r = *kept;
-    auto* b = reinterpret_cast<uint8_t*>(&r);
-    std::memcpy(b, p, 20);
-    CopyText(b + 20, 32, p + 20, 32);
-    CopyText(b + 52, 16, p + 52, 16);
-    std::memcpy(b + 96, p + 68, 4);
-    std::memcpy(b + 100, p + 72, 4);
-    std::memcpy(b + 264, p + 76, 4);
-    std::memcpy(b + 184, p + 84, 32);
+    if (const ResultRecord* kept = model->FindResult(p.user_id); kept && p.user_id) r = *kept;
+    r.user_id = p.user_id;
+    r.flags = p.flags;
+    r.value8 = p.value8;
+    r.value12 = p.value12;
+    r.value16 = p.value16;
+    std::memset(r.name, 0, sizeof r.name);
+    std::memset(r.nickname, 0, sizeof r.nickname);
+    proto::PutText(r.name, proto::TextOf(p.name));
+    proto::PutText(r.nickname, proto::TextOf(p.nickname));
+    r.result_value = p.result_value;
+    r.rank_points = p.rank_points;
+    r.value264 = p.next_level_points;
+    r.rank = p.rank;
+    r.match_score = p.match_score;
+    r.match_silver = p.match_silver;
+    r.games_won = p.games_won;
+    r.games_lost = p.games_lost;
+    r.games_drawn = p.games_drawn;
+    r.games_played = p.games_played;
+    r.value212 = p.value212;
     std::memcpy(body.data() + sizeof(head) + sizeof(ResultRecord) * static_cast<size_t>(i), &r, sizeof(r));
   }
   return model->ApplyTableResult(body.data(), body.size());

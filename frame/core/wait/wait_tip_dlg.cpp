@@ -60,7 +60,7 @@ void WaitTipDlg::LoadSkin() {
       std::string path = FolderOf(skin_ini_) + name;
       plat::DecodedImage image;
       std::string error;
-      auto bytes = plat::ReadWholeFile(plat::ToNativePath(path));
+      auto bytes = plat::ReadWholeFile(path);
       if (bytes && plat::DecodeImage(bytes->data(), bytes->size(), plat::kImageBmp, image, error) &&
           !image.palette_image) {
         bitmap_width_ = image.width;

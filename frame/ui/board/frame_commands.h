@@ -37,8 +37,6 @@ inline constexpr uint32_t CMD_FRAME_DRAG_BEGIN = 80000097;
 inline constexpr uint32_t CMD_FRAME_DRAG_END = 80000098;
 inline constexpr uint32_t CMD_MATCH_AWARD_CLAIM = 80000099;
 inline constexpr uint32_t CMD_MATCH_AWARD_EXCHANGE = 80000100;
-// The match result dialog's own close button: the dialog goes, the program stays.
-inline constexpr uint32_t CMD_MATCH_RESULT_CLOSE = 80000105;
 
 // What the frame board passes to the table board and the side-panel layer.
 inline constexpr uint32_t CMD_TABLE_REPLAY_DONE = 80000003;

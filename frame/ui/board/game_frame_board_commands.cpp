@@ -136,7 +136,6 @@ std::span<const CommandRow<GameFrameBoard>> GameFrameBoard::OwnCommands() {
       {CMD_FRAME_DRAG_END, CMD_FRAME_DRAG_END, "drag end", [](B& b, E) { b.EndWindowDrag(); }},
       {CMD_MATCH_AWARD_CLAIM, CMD_MATCH_AWARD_CLAIM, "award claim", [](B& b, E) { b.OpenAwardPage(true); }},
       {CMD_MATCH_AWARD_EXCHANGE, CMD_MATCH_AWARD_EXCHANGE, "award exchange", [](B& b, E) { b.OpenAwardPage(false); }},
-      {CMD_MATCH_RESULT_CLOSE, CMD_MATCH_RESULT_CLOSE, "match result close", [](B& b, E) { b.CloseMatchResult(); }},
   };
   return kRows;
 }

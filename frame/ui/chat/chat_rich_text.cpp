@@ -120,15 +120,15 @@ void ChatRichText::DrawFaceImage(ImageDesc desc, int32_t x, int32_t y, int32_t w
 
 namespace {
 
-// A folder as the program names it, GBK with '\\' (the replays) or as the
-// disk has it (the temporary folder): the existing folder, resolved.
+// A folder as the program names it (GBK, '\\' or '/'), or as a link that
+// copied the disk's name holds it: the existing folder, resolved.
 std::optional<std::filesystem::path> ExistingFolder(const std::string& path) {
   namespace fs = std::filesystem;
   std::string as_is = path;
   for (char& c : as_is)
     if (c == '\\') c = '/';
   if (as_is.empty() || as_is[0] != '/') return std::nullopt;
-  for (const std::string& candidate : {as_is, plat::ToNativePath(path)}) {
+  for (const std::string& candidate : {plat::ToNativePath(path), as_is}) {
     std::error_code ec;
     fs::path resolved = fs::canonical(fs::path(candidate), ec);
     if (!ec && fs::is_directory(resolved, ec) && !ec) return resolved;

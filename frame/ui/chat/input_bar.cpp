@@ -19,6 +19,7 @@
 #include "frame/ui/safe_box/set_deposit_dlg.h"
 #include "frame/ui/side_panel/side_panel_commands.h"
 #include "frame/ui/side_panel/side_panel_services.h"
+#include "net/protocol/protocol_records.h"
 
 namespace {
 
@@ -344,16 +345,16 @@ void InputBar::RefreshQuickAmounts() {
 
 void InputBar::OpenSafeBox() {
   FrameServices& f = GetFrameServices();
-  uint8_t record[32] = {};
+  proto::SafeBoxBalanceReply record{};
   std::string error;
   f.ShowWaitTip(kOpeningTip, 1);
-  const int ok = GetSafeBoxServices().SafeBoxOpen(&error, record);
+  const int ok = GetSafeBoxServices().SafeBoxOpen(&error, &record);
   f.ShowWaitTip(kOpeningTip, 0);
   if (!ok) {
     SafeBoxPanel::ShowBox("保险箱打开失败。");
     return;
   }
-  const int32_t balance = SafeBoxBalanceOf(record);
+  const int32_t balance = record.balance;
   SafeBoxDlg* box = GetSafeBox();
   if (!box) {
     box = new SafeBoxDlg;

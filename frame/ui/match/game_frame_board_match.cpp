@@ -528,7 +528,7 @@ void GameFrameBoard::ShowMatchResult(const void* record, size_t length) {
     if (b) b->SetName(name);
     return b;
   };
-  if (Button* close = add_button("btn_redcrossEx", CMD_MATCH_RESULT_CLOSE, "MatchResultClose")) {
+  if (Button* close = add_button("btn_redcrossEx", CMD_FRAME_QUIT_OK, "MatchResultClose")) {
     close->MoveTo(dialog->GetRight() - 20, dialog->GetTop() + 20);
     ShowAndRefresh(close, true);
   }

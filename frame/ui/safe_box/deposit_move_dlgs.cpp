@@ -163,7 +163,7 @@ void SaveDepositDlg::DoMove() {
     return;
   }
   ShowBox(error);
-  if (reply == kReplyDepositLimited) {
+  if (reply == kReplyGiftKeep) {
     if (ComboInput* box = GetAmountBox()) {
       box->ClearText();
       box->SetText(std::to_string(amount_).c_str());

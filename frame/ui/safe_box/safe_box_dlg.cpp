@@ -9,12 +9,7 @@
 #include "frame/ui/safe_box/deposit_move_dlgs.h"
 #include "frame/ui/board/frame_services.h"
 #include "frame/ui/safe_box/safe_box_services.h"
-
-int32_t SafeBoxBalanceOf(const uint8_t (&record)[32]) {
-  int32_t v = 0;
-  std::memcpy(&v, record + 4, 4);
-  return v;
-}
+#include "net/protocol/protocol_records.h"
 
 SaveDepositDlg* SafeBoxDlg::GetSaveDialog() { return FindObjectAs<SaveDepositDlg>(save_id_); }
 TakeDepositDlg* SafeBoxDlg::GetTakeDialog() { return FindObjectAs<TakeDepositDlg>(take_id_); }
@@ -165,13 +160,13 @@ void SafeBoxDlg::ShowTakeDialog() {
 }
 
 void SafeBoxDlg::RefreshBalance() {
-  uint8_t record[32] = {};
+  proto::SafeBoxBalanceReply record{};
   std::string error;
-  if (!GetSafeBoxServices().SafeBoxOpen(&error, record)) {
+  if (!GetSafeBoxServices().SafeBoxOpen(&error, &record)) {
     ShowBox("保险箱打开失败。");
     return;
   }
-  const int32_t balance = SafeBoxBalanceOf(record);
+  const int32_t balance = record.balance;
   if (balance != balance_) {
     SetBalance(balance);
     DrawBody();

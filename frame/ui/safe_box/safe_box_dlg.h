@@ -49,6 +49,3 @@ class SafeBoxDlg : public SafeBoxPanel {
   uint32_t text_id_ = 0;
   int32_t row_y_ = 0;
 };
-
-// Word 1 of the opening's record, the balance.
-int32_t SafeBoxBalanceOf(const uint8_t (&record)[32]);

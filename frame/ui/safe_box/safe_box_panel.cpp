@@ -6,6 +6,7 @@
 
 #include "frame/ui/board/frame_services.h"
 #include "frame/ui/safe_box/safe_box_services.h"
+#include "net/protocol/protocol_records.h"
 
 void SafeBoxPanel::DrawTitle() {
   Canvas* title = GetTitleSurface();
@@ -34,14 +35,14 @@ TakeStep SafeBoxPanel::AskProtectionQuestion(int32_t* n, std::string* error) {
   static constexpr const char* kTip = "正在查询保护密码，请稍等......";
   SafeBoxServices& s = GetSafeBoxServices();
   FrameServices& f = GetFrameServices();
-  uint8_t record[24] = {};
-  const int32_t me = s.GetMyUserId();
-  std::memcpy(record, &me, 4);
+  // The record goes out with the own id and comes back with the server's number.
+  proto::PasswordQuestionReply record{};
+  record.user_id = s.GetMyUserId();
   uint32_t reply = 0;
   f.ShowWaitTip(kTip, 1);
-  const int ok = s.SafeBoxQueryPassword(error, record, &reply);
+  const int ok = s.SafeBoxQueryPassword(error, &record, &reply);
   f.ShowWaitTip(kTip, 0);
-  std::memcpy(n, record + 4, 4);
+  *n = record.n;
   return DecideTake(ok, reply);
 }
 

@@ -16,10 +16,6 @@
 
 inline constexpr size_t kPasswordMinDigits = 8;
 inline constexpr size_t kPasswordMaxDigits = 16;
-// The answer to the protection-password question when none is set.
-// The deposit's answer that carries the largest amount allowed.
-inline constexpr uint32_t kReplyDepositLimited = 60092;
-
 // The value the server checks a withdrawal by: the typed digits cut into at
 // most four groups of four, each read as a decimal number, plus N / 10000 and
 // N % 10000, in 32-bit arithmetic. Empty unless 8 to 16 digits.

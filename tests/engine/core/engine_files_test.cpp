@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/core/util/engine_log.h"
 #include "tests/engine/core/engine_test_env.h"
 
 namespace {
@@ -80,6 +81,23 @@ TEST_F(EngineFilesTest, MakeDirectoryTreeTreatsTheFirstComponentAsADrive) {
   EXPECT_EQ(MakeDirectoryTree("replays\\2016", 1), 1);
   EXPECT_TRUE(plat::DirectoryExists(dir_.File("replays/2016")));
   std::filesystem::current_path(saved);
+}
+
+// A program folder named in Chinese with a space: the engine's paths are its
+// GBK name, the files and the run log land in the folder the disk holds.
+TEST(EngineFilesInAChineseFolder, PathsFilesAndTheRunLogAreTheFoldersOwn) {
+  TempDir root;
+  const std::string program = root.File("九鸦翎 程序/");
+  const std::string on_disk = root.File("\xE4\xB9\x9D\xE9\xB8\xA6\xE7\xBF\x8E \xE7\xA8\x8B\xE5\xBA\x8F/");
+  ASSERT_TRUE(std::filesystem::create_directory(on_disk));
+  qp_test::ProgramFolderScope folder(program);
+  EXPECT_EQ(GetAppDirectory(), program);
+  EXPECT_EQ(WriteWholeFile(MakeAppPath("a.txt"), "hi", 2), 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(on_disk + "a.txt"));
+  EXPECT_EQ(ReadWholeFile(MakeAppPath("a.txt")).value_or(""), "hi");
+  EXPECT_TRUE(AppFileExists("*.txt"));
+  // The folder can be written, so the log is there, not in the user's data folder.
+  EXPECT_EQ(RunLogPath(), program + "GameRun.log");
 }
 
 }  // namespace

@@ -349,19 +349,23 @@ TEST_F(InputModuleTest, FocusFollowsPressesToTheFocusableAncestor) {
   EXPECT_EQ(State().focus_id, 0u);
 }
 
-TEST_F(InputModuleTest, KeysAndWheelGoToTheFocusObject) {
+TEST_F(InputModuleTest, KeysGoToTheFocusObjectAndTheWheelToTheObjectUnderThePointerThatTakesIt) {
   Recorder* edit = Add("E", 100, 100, 80, 40);
   edit->SetFocusable(1);
   Add("H", 300, 100, 40, 40);
+  std::vector<uint32_t> no_wheel;
+  for (uint32_t c : AllInputCodes())
+    if (c != EVENT_WHEEL_UP && c != EVENT_WHEEL_DOWN) no_wheel.push_back(c);
+  Add("N", 500, 100, 40, 40, no_wheel);
   input_->SetFocus(edit->GetID());
-  input_->OnMouseMove(300, 100);  // hover on H
+  input_->OnMouseMove(300, 100);  // hover on H, which takes the wheel
   Deliver();
   delivered_.clear();
   // Screen positions: the pointer stays where the last move put it.
   input_->OnMouseWheel(2300, 1100, 120);
   input_->OnMouseWheel(2300, 1100, 0xFF88);  // -120 as a 16-bit value
   input_->OnMouseWheel(2300, 1100, 0);
-  EXPECT_EQ(Deliver(), (Words{"wheelup>L", "wheelup>E", "wheeldown>L", "wheeldown>E"}));
+  EXPECT_EQ(Deliver(), (Words{"wheelup>L", "wheelup>H", "wheeldown>L", "wheeldown>H"}));
   EXPECT_EQ(State().pointer_x, 300);
   EXPECT_EQ(State().hover_id, 3u);
   input_->OnKeyDown(0x41, 1, 0x1E);
@@ -376,6 +380,13 @@ TEST_F(InputModuleTest, KeysAndWheelGoToTheFocusObject) {
   ASSERT_EQ(delivered_.size(), 8u);
   EXPECT_EQ(delivered_[5].snapshot.key_down, 0x41u) << "the snapshot is the state at emission";
   EXPECT_EQ(delivered_[5].snapshot.focus_id, edit->GetID());
+  // Over an object that takes no wheel, or over the focus object itself, the focus object gets it, once.
+  for (int x : {500, 100}) {
+    input_->OnMouseMove(x, 100);
+    Deliver();
+    input_->OnMouseWheel(2300, 1100, 120);
+    EXPECT_EQ(Deliver(), (Words{"wheelup>L", "wheelup>E"})) << x;
+  }
 }
 
 TEST_F(InputModuleTest, CharactersOneEventPerGbkCharacter) {

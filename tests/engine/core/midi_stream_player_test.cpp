@@ -65,7 +65,7 @@ class MidiPlayerTest : public ::testing::Test {
       if (!p.IsPlaying()) break;
       clock_.Advance(10);
       t += 10;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(p.WaitSettled(10000));
     }
     return t;
   }
@@ -246,8 +246,8 @@ TEST_F(MidiPlayerTest, StopPauseAndResume) {
   p.Pause();
   EXPECT_TRUE(p.IsPaused());
   clock_.Advance(5000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(sink_.size(), 1u);
+  ASSERT_TRUE(p.WaitSettled(10000));
+  EXPECT_EQ(sink_.size(), 1u) << "a paused player played on";
   EXPECT_EQ(p.Play(0), 1);  // a paused player resumes
   EXPECT_FALSE(p.IsPaused());
   clock_.Advance(260);
@@ -288,13 +288,14 @@ TEST_F(MidiPlayerTest, DestroyedWhilePlaying) {
   ASSERT_TRUE(p->Load(EveryFourTicks(300)));
   ASSERT_EQ(p->Play(0), 1);
   clock_.Advance(100);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(p->WaitSettled(10000));
+  ASSERT_GT(sink_.size(), 0u) << "nothing sounded before the player went";
   p.reset();
-  // The notes still sounding are silenced and nothing plays on afterwards.
+  // The notes still sounding are silenced, and the stream's thread has ended
+  // with the player: nothing plays on.
   EXPECT_GE(sink_.notes_off_.load(), 1);
   const size_t played = sink_.size();
   clock_.Advance(1000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(sink_.size(), played);
 }
 

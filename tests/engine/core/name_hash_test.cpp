@@ -25,7 +25,11 @@ TEST(NameHash, KnownValues) {
   }
   EXPECT_EQ(ResourceKindCode(".imge"), 1397249876u);
   EXPECT_EQ(NameHash1(std::string_view("abc\0def", 7)), 822160044u);  // stops at the NUL
-  EXPECT_NE(MakeNameHashKey("Card.imge"), MakeNameHashKey("card.imge"));
+  const NameHashKey upper = MakeNameHashKey("Card.imge"), lower = MakeNameHashKey("card.imge");
+  EXPECT_EQ(upper.h1, 499981800u);
+  EXPECT_EQ(lower.h1, 1950300680u);
+  EXPECT_EQ(lower.h2, 1391805328u);
+  EXPECT_EQ(lower.h3, 4004350240u);
 }
 
 TEST(NameHash, TopBits) {
@@ -85,28 +89,39 @@ TEST(ResourceKind, Classify) {
   }
 }
 
+// The keys and kind codes worked out from the hashes' definition (signed
+// bytes in the first two, unsigned in the third), not by the code under test.
 TEST(ResourceKind, NamesOfPaths) {
   struct Case {
     const char* path;
     const char* name;
-    const char* ext;
+    uint32_t kind;  // of the lower-case extension
+    NameHashKey key;
   };
   const Case cases[] = {
-      {"C:\\res\\Card.PNG", "Card.imge", ".png"},
-      {"skins/sub.dir/readme.md", "readme.md", ".md"},
-      {"noext", "noext", ""},
-      {"a.b.Wav", "a.b.sound", ".wav"},
-      {"\xB1\xED\\x.txt", "x.text", ".txt"},   // folder 表 (a real separator after it)
-      {"\xB1\x5C.txt", "\xB1\x5C.text", ".txt"},  // trail byte 0x5C is not a separator
-      {"\xB1\xED\xC7\xE9.TXT", "\xB1\xED\xC7\xE9.text", ".txt"},
+      {"C:\\res\\Card.PNG", "Card.imge", 1882163431u, {499981800u, 464145390u, 1713350912u}},
+      {"skins/sub.dir/readme.md", "readme.md", 584769835u, {1556281979u, 386545077u, 3193952727u}},
+      {"noext", "noext", 0u, {1414014110u, 1655160702u, 104995008u}},
+      {"a.b.Wav", "a.b.sound", 867709460u, {27041560u, 1565823910u, 1838056438u}},
+      // folder 表 (a real separator after it)
+      {"\xB1\xED\\x.txt", "x.text", 795911878u, {1866488777u, 443072828u, 3481536739u}},
+      // trail byte 0x5C is not a separator
+      {"\xB1\x5C.txt", "\xB1\x5C.text", 795911878u, {620777036u, 456295474u, 854282096u}},
+      {"\xB1\xED\xC7\xE9.TXT", "\xB1\xED\xC7\xE9.text", 795911878u, {1930394239u, 1723971044u, 1578565821u}},
   };
   for (const Case& c : cases) {
     ResourceName r = MakeResourceName(c.path);
     EXPECT_EQ(r.name, c.name) << c.path;
-    EXPECT_EQ(r.kind, ResourceKindCode(c.ext)) << c.path;
-    EXPECT_EQ(r.key, MakeNameHashKey(c.name)) << c.path;
+    EXPECT_EQ(r.kind, c.kind) << c.path;
+    EXPECT_EQ(r.key.h1, c.key.h1) << c.path;
+    EXPECT_EQ(r.key.h2, c.key.h2) << c.path;
+    EXPECT_EQ(r.key.h3, c.key.h3) << c.path;
   }
-  EXPECT_EQ(MakeResourceName("x/QR.bmp", "QRCode_Image").name, "QRCode_Image.imge");
+  const ResourceName qr = MakeResourceName("x/QR.bmp", "QRCode_Image");
+  EXPECT_EQ(qr.name, "QRCode_Image.imge");
+  EXPECT_EQ(qr.key.h1, 1005119874u);
+  EXPECT_EQ(qr.key.h2, 1197533769u);
+  EXPECT_EQ(qr.key.h3, 3444446982u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The host window on SDL's offscreen driver: the window opens, the engine
-// ticks and draws, and input pushed into SDL's queue reaches an object
-// through its route.
+// ticks and draws, and input pushed into SDL's queue (presses and wheel
+// turns) reaches the object under the pointer through its routes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -49,6 +49,8 @@ class SmokeApp : public plat::Application {
     target_->Show();
     objects->AddObject(target_, nullptr);
     target_->RouteToSelf(EVENT_LBUTTON_CLICK);
+    target_->RouteToSelf(EVENT_WHEEL_UP);
+    target_->RouteToSelf(EVENT_WHEEL_DOWN);
     objects->RedrawAll();
     plat::SetTimer(0, 0, 20, [this](plat::HWND, plat::UINT, uintptr_t, uint32_t) { Step(); });
     return true;
@@ -60,6 +62,7 @@ class SmokeApp : public plat::Application {
 
   int ticks_seen = 0;
   bool clicked = false;
+  bool wheeled_down = false, wheeled_up = false;
   uint32_t pixel = 0;
 
  private:
@@ -70,11 +73,18 @@ class SmokeApp : public plat::Application {
     if (step_ == 3) plat::InjectInput(hwnd, In{In::kMove, 100, 100});
     if (step_ == 4) plat::InjectInput(hwnd, In{In::kLeftDown, 100, 100});
     if (step_ == 5) plat::InjectInput(hwnd, In{In::kLeftUp, 101, 100});
-    for (uint32_t c : target_->codes) clicked |= c == EVENT_LBUTTON_CLICK;
+    // The wheel over the object, which holds no focus.
+    if (step_ == 6) plat::InjectInput(hwnd, In{In::kWheel, 101, 100, -1});
+    if (step_ == 7) plat::InjectInput(hwnd, In{In::kWheel, 101, 100, 1});
+    for (uint32_t c : target_->codes) {
+      clicked |= c == EVENT_LBUTTON_CLICK;
+      wheeled_down |= c == EVENT_WHEEL_DOWN;
+      wheeled_up |= c == EVENT_WHEEL_UP;
+    }
     plat::MemorySurface surface;
     if (plat::ReadScreenSurface(hwnd, surface) && surface.width == 320 && !surface.pixels.empty())
       pixel = surface.pixels[size_t(10) * 320 + 10];
-    if (clicked && (pixel & 0xFFFFFF) == 0xFF0000) Finish(0);
+    if (clicked && wheeled_down && wheeled_up && (pixel & 0xFFFFFF) == 0xFF0000) Finish(0);
     if (step_ > 250) Finish(2);  // 5 s
   }
   void Finish(int code) {
@@ -97,16 +107,20 @@ TEST(HostWindowSmoke, OpensTicksDrawsAndTakesInjectedInput) {
   TempDir dir;
   qp_test::ProgramFolderScope folder(dir.path());
   int code = 0;
-  bool clicked = false;
+  bool clicked = false, wheeled_down = false, wheeled_up = false;
   uint32_t pixel = 0;
   {
     SmokeApp app;
     code = plat::RunApplication(0, nullptr);
     clicked = app.clicked;
+    wheeled_down = app.wheeled_down;
+    wheeled_up = app.wheeled_up;
     pixel = app.pixel;
   }
   display.reset();
   EXPECT_TRUE(clicked);
+  EXPECT_TRUE(wheeled_down);
+  EXPECT_TRUE(wheeled_up);
   EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u) << std::hex << pixel;
   EXPECT_EQ(code, 0);
 }

@@ -517,28 +517,35 @@ class TimerProbe : public EngineObject {
   plat::ManualClock* clock_;
 };
 
+// Timers of several lengths, so that their ends fall at every phase of the
+// engine's own sleeps (at most kIdleTickMs each): each sleep is cut short
+// by what is left of the timer, however long it has run.
 TEST_F(HostWindowTest, ASleepingEngineWakesInTimeForATimer) {
   Start(64, 48);
   clock_.SetTick(1000);
   auto* probe = new TimerProbe(&clock_);
   Objects()->AddObject(probe, nullptr);
-  ASSERT_TRUE(TickUntilIdle(*window_, clock_, 20));
-  const uint32_t started = clock_.TickCount();
-  const EngineEvent done{probe->GetID(), TimerProbe::kCode, 0, 0};
-  ASSERT_NE(probe->StartTimer(1000, &done), 0u);
-  // Each tick one period after the last, as the window's timer brings them.
-  uint32_t longest = 0;
-  for (int i = 0; i < 400 && !probe->fired_at; ++i) {
-    clock_.Advance(window_->GetTickPeriod());
-    window_->OnTick();
-    longest = std::max(longest, window_->GetTickPeriod());
+  for (uint32_t duration : {1000u, 1100u, 1234u, 380u}) {
+    SCOPED_TRACE(duration);
+    probe->fired_at = 0;
+    ASSERT_TRUE(TickUntilIdle(*window_, clock_, 20));
+    const uint32_t started = clock_.TickCount();
+    const EngineEvent done{probe->GetID(), TimerProbe::kCode, 0, 0};
+    ASSERT_NE(probe->StartTimer(duration, &done), 0u);
+    // Each tick one period after the last, as the window's timer brings them.
+    uint32_t longest = 0;
+    for (int i = 0; i < 400 && !probe->fired_at; ++i) {
+      clock_.Advance(window_->GetTickPeriod());
+      window_->OnTick();
+      longest = std::max(longest, window_->GetTickPeriod());
+    }
+    ASSERT_NE(probe->fired_at, 0u) << "the timer never ended";
+    EXPECT_GT(longest, 2 * CQuillMossWnd::kTickMs) << "the engine slept while the timer ran";
+    EXPECT_GE(probe->fired_at - started, duration);
+    // Late by no more than the modules' own run interval and a tick on each side of it.
+    EXPECT_LE(probe->fired_at - started, duration + EngineModule::kDefaultInterval + 2 * CQuillMossWnd::kTickMs)
+        << "woke late for the timer";
   }
-  ASSERT_NE(probe->fired_at, 0u) << "the timer never ended";
-  EXPECT_GT(longest, 2 * CQuillMossWnd::kTickMs) << "the engine slept while the timer ran";
-  EXPECT_GE(probe->fired_at - started, 1000u);
-  // Late by no more than the modules' own run interval and a tick on each side of it.
-  EXPECT_LE(probe->fired_at - started, 1000u + EngineModule::kDefaultInterval + 2 * CQuillMossWnd::kTickMs)
-      << "woke late for the timer";
 }
 
 TEST_F(HostWindowTest, DestroyUnloadsTheEngineAndStopsTheTimer) {

@@ -101,6 +101,38 @@ TEST_F(DeferredTest, EventsWithoutTargetOrCodeOrReceiverReachNobodyAndStallNothi
   }
 }
 
+// Queued behind a hold: PostNext passes over what reaches nobody and posts
+// the next event at once, without waiting for a later one to come.
+TEST_F(DeferredTest, QueuedEventsWithoutTargetOrCodeArePassedOver) {
+  struct Case {
+    const char* name;
+    bool target;
+    uint32_t code;
+  } cases[] = {{"no target", false, COMMAND_BASE + 9}, {"no code", true, 0}};
+  uint32_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    queue_->Hold();
+    EXPECT_EQ(queue_->Enqueue(c.target ? receiver_->GetID() : 0, c.code, "z", 1), 1);
+    EXPECT_EQ(queue_->Enqueue(c.target ? receiver_->GetID() : 0, c.code, "zz", 2), 1);
+    EXPECT_EQ(Send(++n, "next"), 1);
+    EXPECT_EQ(queue_->GetQueuedCount(), 3u);
+    EXPECT_EQ(queue_->PostNext(), 1);
+    Deliver();
+    ASSERT_EQ(receiver_->got.size(), n);
+    EXPECT_EQ(receiver_->got.back(), std::to_string(n) + ":next");
+    EXPECT_EQ(queue_->GetQueuedCount(), 0u);
+    EXPECT_TRUE(queue_->IsBusy());
+    EXPECT_EQ(queue_->PostNext(), 0);
+  }
+  // Nothing but such events: the queue ends empty and idle.
+  queue_->Hold();
+  queue_->Enqueue(receiver_->GetID(), 0, "z", 1);
+  EXPECT_EQ(queue_->PostNext(), 0);
+  EXPECT_FALSE(queue_->IsBusy());
+  EXPECT_EQ(queue_->GetQueuedCount(), 0u);
+}
+
 TEST_F(DeferredTest, GoneReceiversAreSkippedAndFreed) {
   auto* other = new PayloadReceiver;
   owner_->Register(other);

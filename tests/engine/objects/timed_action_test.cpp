@@ -246,8 +246,12 @@ TEST_F(TimedActionTest, TimerCountsOnTheEngineClock) {
   objects->AddObject(probe, nullptr);
   clock_.Advance(5000);
   EngineEvent done{probe->GetID(), COMMAND_BASE + 1, 0, 0};
+  const uint32_t started = core.GetTime();
   ASSERT_NE(probe->StartTimer(200, &done), 0u);
   core.RunModule(objects, 20);
+  // A sleeping engine is due back just past the timer's end, however long it ran.
+  for (uint32_t elapsed : {0u, 50u, 150u, 199u, 200u})
+    EXPECT_EQ(objects->IdleFor(started + elapsed), 201u - elapsed) << "at " << elapsed << " ms of 200";
   clock_.Advance(200);
   core.RunModule(objects, 40);  // the module's own run times do not matter
   EXPECT_TRUE(probe->events.empty());

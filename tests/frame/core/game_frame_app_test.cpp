@@ -347,6 +347,37 @@ TEST_F(StartUpTest, ColoursPathsAndTheSmallScreen) {
   }
 }
 
+// A signal while the program starts (connecting, the wait tip up), before
+// its main window exists: the UI thread's loop is told to end, and ends as
+// soon as the start-up is through, instead of the grace of the signal ending
+// the process with nothing written.
+class StartingApp : public CGameFrameApp {
+ public:
+  StartingApp() : CGameFrameApp("wvbn", 21264, 4, 0) {}
+  bool told = false;
+  int GetChairCount() override { return 4; }
+  bool InitInstance() override {
+    // From the signal watcher's thread, as the signal comes.
+    std::thread([this] { EndOnSignal(); }).join();
+    plat::Msg m;
+    told = plat::PeekMessage(m, plat::PeekMode::kNoRemove) && m.message == plat::WM_QUIT;
+    // Run only on a loop that was told: one that was not would never end.
+    return told;
+  }
+};
+
+TEST(EndOnSignal, BeforeTheMainWindowExistsTheLoopIsToldToEnd) {
+  ScopedEnv null_display("QP_DISPLAY", "null");
+  StartingApp app;
+  ASSERT_EQ(plat::GetApplication(), &app);
+  char name[] = "wvbn";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(plat::RunApplication(1, argv), 0);
+  EXPECT_TRUE(app.told) << "the loop of the UI thread was not told to end";
+  EXPECT_TRUE(app.IsEndingOnSignal());
+  EXPECT_EQ(app.GetMainWindowHandle(), 0u);
+}
+
 TEST(WritableFiles, AProgramFolderThatCannotBeWrittenSendsThemToTheUsersDataFolder) {
   TempDir program, data;
   (void)plat::WriteWholeFile(program.File("wvbn.ini"), "[ADVERT]\r\nPay=http://p\r\n");
@@ -383,7 +414,7 @@ TEST(WritableFiles, AProgramFolderNamedInChineseKeepsItsNameOnDisk) {
   ASSERT_TRUE(std::filesystem::create_directory(native));
   ASSERT_TRUE(plat::WriteWholeFile(program + "wvbn.ini", "[ADVERT]\r\nPay=http://p\r\n"));
   qp_test::ProgramFolderScope folder(program);
-  ASSERT_EQ(plat::ProgramFolder(), native);
+  ASSERT_EQ(plat::ProgramFolder(), program) << "the program's text";
   qp_test::ProgramFolderWritableScope writable(1);
   {
     TestApp app(qp_test::TestSecrets());
@@ -395,9 +426,12 @@ TEST(WritableFiles, AProgramFolderNamedInChineseKeepsItsNameOnDisk) {
     EXPECT_EQ(app.GetGameIniPath(), program + "wvbn.ini");
     EXPECT_EQ(app.GetPayUrl(), "http://p");
     QrxLogInit("Game", 0);
-    QrxLog("a line");
+    QrxLog("a line in %s", app.GetModuleDir().c_str());
     EXPECT_EQ(QrxLogFilePath().rfind(program + "Game", 0), 0u);
     EXPECT_TRUE(std::filesystem::is_regular_file(plat::ToNativePath(QrxLogFilePath())));
+    // The day log is GBK: the folder's name in it reads back as the disk's.
+    const std::string log = plat::ReadWholeFile(QrxLogFilePath()).value_or("");
+    EXPECT_NE(log.find("a line in " + program), std::string::npos) << log;
     QrxLogTerm();
   }
   // Nothing went to a folder of a garbled name beside it.

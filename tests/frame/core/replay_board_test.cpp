@@ -285,6 +285,82 @@ TEST_F(ReplayRecordTest, MatchRoomReplayKeepsTheResultHead) {
   EXPECT_EQ(fresh.GetChairName(1), "m1");
 }
 
+// Each part of a player's result that a match replay keeps lies at its
+// place in the file and comes back where the result record has it.
+TEST_F(ReplayRecordTest, AMatchReplayKeepsEachPartOfAPlayersResult) {
+  ResultRecord r{};
+  r.user_id = 60;
+  r.flags = 0x11;
+  r.value8 = 8;
+  r.value12 = 12;
+  r.value16 = 16;
+  std::snprintf(r.name, sizeof(r.name), "n");
+  std::snprintf(r.nickname, sizeof(r.nickname), "k");
+  r.result_value = 96;
+  r.rank_points = 100;
+  r.value264 = 264;
+  r.rank = 184;
+  r.match_score = 188;
+  r.match_silver = 192;
+  r.games_won = 196;
+  r.games_lost = 200;
+  r.games_drawn = 204;
+  r.games_played = 208;
+  r.value212 = 212;
+  const std::vector<uint8_t> rec = MakeReplayPlayerRecordB(r);
+  ASSERT_EQ(rec.size(), 180u);
+  auto word = [&](size_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, rec.data() + at, 4);
+    return v;
+  };
+  const struct {
+    size_t at;
+    int32_t value;
+  } placed[] = {{0, 60},    {4, 0x11},  {8, 8},     {12, 12},   {16, 16},   {68, 96},   {72, 100},  {76, 264},
+                {80, 0},    {84, 184},  {88, 188},  {92, 192},  {96, 196},  {100, 200}, {104, 204}, {108, 208},
+                {112, 212}, {116, 0},   {176, 0}};
+  for (const auto& p : placed) EXPECT_EQ(word(p.at), p.value) << "at " << p.at;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data() + 20)), "n");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data() + 52)), "k");
+
+  TableHead head{};
+  head.room_id = 301;
+  head.result_count = 1;
+  std::vector<uint8_t> body(sizeof(head) + sizeof(ResultRecord), 0);
+  std::memcpy(body.data(), &head, sizeof(head));
+  std::memcpy(body.data() + sizeof(head), &r, sizeof(r));
+  ASSERT_EQ(host_.model.ApplyTableResult(body.data(), body.size()), 1);
+  auto* board = MakeBoard<ReplayBoardB>();
+  board->StartRecording();
+  board->RecordTableSnapshot();
+  board->RecordStep(211040, "x", 1);
+  std::vector<uint8_t> stream = board->GetStream();
+  ReplayReadResult read = ReadReplayFile(*EncodeReplayFile(&stream, ReplayVariant::kB), ReplayVariant::kB, "wvbn");
+  ASSERT_EQ(read.error, ReplayError::kNone);
+  CTableStateModel fresh;
+  ASSERT_EQ(RestoreReplayRecords(read.image, &fresh), 1);
+  const ResultRecord* back = fresh.FindResult(60);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->flags, 0x11u);
+  EXPECT_EQ(back->value8, 8);
+  EXPECT_EQ(back->value12, 12);
+  EXPECT_EQ(back->value16, 16);
+  EXPECT_STREQ(back->name, "n");
+  EXPECT_STREQ(back->nickname, "k");
+  EXPECT_EQ(back->result_value, 96);
+  EXPECT_EQ(back->rank_points, 100);
+  EXPECT_EQ(back->value264, 264);
+  EXPECT_EQ(back->rank, 184);
+  EXPECT_EQ(back->match_score, 188);
+  EXPECT_EQ(back->match_silver, 192);
+  EXPECT_EQ(back->games_won, 196);
+  EXPECT_EQ(back->games_lost, 200);
+  EXPECT_EQ(back->games_drawn, 204);
+  EXPECT_EQ(back->games_played, 208);
+  EXPECT_EQ(back->value212, 212);
+}
+
 TEST_F(ReplayRecordTest, ASavedReplayLoadsFromAPathWithABlankAndChinese) {
   TempDir dir;
   host_.hall = dir.path() + "/";
@@ -308,7 +384,7 @@ TEST_F(ReplayRecordTest, ASavedReplayLoadsFromAPathWithABlankAndChinese) {
   ASSERT_EQ(files.size(), 1u);
 
   // A command line names the file by its GBK path.
-  std::optional<std::string> bytes = plat::ReadWholeFile(folder + "\\" + plat::Utf8ToGbk(files[0].name));
+  std::optional<std::string> bytes = plat::ReadWholeFile(folder + "\\" + files[0].name);
   ASSERT_TRUE(bytes);
   std::string named = dir.path() + "/我的 录像.qprep";
   ASSERT_TRUE(plat::WriteWholeFile(named, *bytes));

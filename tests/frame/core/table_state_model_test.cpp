@@ -597,19 +597,6 @@ TEST_F(ModelTest, ScoreHistoryKeepsThirtyRounds) {
   EXPECT_EQ(m_.GetRoundCount(), 1) << "counted with no chairs too";
 }
 
-// A server's game number near the top of an int comes back as the count.
-TEST_F(ModelTest, AScoreHistoryRestoredAtTheTopOfTheCountKeepsCountingItsSlots) {
-  int32_t history[8][30] = {};
-  int32_t totals[8] = {};
-  ASSERT_EQ(m_.RestoreScoreHistory(history, totals, 4, INT_MAX - 1), 1);
-  int32_t values[8] = {1, 2, 3, 4};
-  for (int r = 0; r < 3; ++r) m_.AddScoreRound(values);
-  EXPECT_GT(m_.GetRoundCount(), 30);
-  // INT_MAX - 1, INT_MAX and INT_MAX + 1 fall in slots 6, 7 and 8.
-  for (int slot = 0; slot < 30; ++slot) EXPECT_EQ(m_.GetScoreHistory(0, slot), slot >= 6 && slot <= 8 ? 1 : 0) << slot;
-  EXPECT_EQ(m_.GetScoreTotal(3), 12);
-}
-
 TEST_F(ModelTest, SilverScoreAndValueUpdates) {
   SeatTable();
   struct Case {

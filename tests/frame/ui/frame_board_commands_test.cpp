@@ -458,7 +458,7 @@ TEST(FrameCommandTable, EachCodeReachesItsRow) {
       {80000099, "award claim"},
       {80000100, "award exchange"},
       {80000101, nullptr},
-      {80000105, "match result close"},
+      {80000105, nullptr},
       {80000106, nullptr},
       {80000108, "leave as a drop"},
       {0, nullptr},

@@ -3,6 +3,7 @@
 // checked against the skin's own pictures drawn alone. The screenshots are
 // saved under the build's shots/ folder.
 #include <cstring>
+#include <vector>
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
@@ -105,32 +106,133 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FrameScreenshotTest,
 
 namespace {
 
-TEST_F(FrameUiTest, BoxesDrawnOverTheFrame) {
-  StartEngine(1024, 700);
-  auto* board = StartBoard<TableOnlyFrame>();
-  EngineEvent ok{board->GetID(), 1, 0, 0};
-  board->ShowMessageBox("游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？", &ok, nullptr, 5, 0x35, "qzf疑问");
-  board->ShowSystemBoard("比赛即将开始，请做好准备", 0x0000FF, 14);
-  PlayerRecord p{};
-  p.user_id = 5;
-  std::strcpy(p.name, "对面的玩家");
-  services_.players[5] = p;
-  uint8_t body[40] = {5};
-  std::strcpy(reinterpret_cast<char*>(body + 20), "有急事");
-  board->ShowQuitReply(body, sizeof(body));
-  board->SetAutoPlayMarker(1);
-  board->ShowForcedExitRequest();
-  if (GameObject* request = board->GetQuitRequestBox()) request->MoveTo(300, 520);
-  Pass(3000);
-  Draw();
-  const int w = painter_->GetScreenWidth(), h = painter_->GetScreenHeight();
-  skin::Bitmap shot(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) shot.At(x, y) = painter_->FrameBuffer()[size_t(y) * w + x] | 0xFF000000u;
-  (void)plat::CreateDirectoryTree(QP_SHOTS_DIR);
-  (void)plat::WriteWholeFile(plat::JoinPath(QP_SHOTS_DIR, "frame_boxes.png"), skin::PngFile(shot));
-  // The message box in the middle is not the table.
-  EXPECT_NE(Pixel(512, 350), Pixel(30, 350));
+// The frame after 3 s with the boxes of `boxes` shown (bits, in the order
+// they open: the message box, the system board, the quit reply, the
+// auto-play marker, the forced-exit request), its pixels as drawn.
+class BoxesTest : public FrameUiTest {
+ protected:
+  static constexpr unsigned kBoxes = 5;
+  static constexpr const char* kNames[kBoxes] = {"message box", "system board", "quit reply", "auto-play marker",
+                                                  "forced-exit request"};
+  std::vector<uint32_t> Shot(unsigned boxes, const char* save = nullptr) {
+    StartEngine(1024, 700);
+    auto* board = StartBoard<TableOnlyFrame>();
+    EngineEvent ok{board->GetID(), 1, 0, 0};
+    if (boxes & 1)
+      board->ShowMessageBox("游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？", &ok, nullptr, 5, 0x35, "qzf疑问");
+    if (boxes & 2) board->ShowSystemBoard("比赛即将开始，请做好准备", 0x0000FF, 14);
+    if (boxes & 4) {
+      PlayerRecord p{};
+      p.user_id = 5;
+      std::strcpy(p.name, "对面的玩家");
+      services_.players[5] = p;
+      uint8_t body[40] = {5};
+      std::strcpy(reinterpret_cast<char*>(body + 20), "有急事");
+      board->ShowQuitReply(body, sizeof(body));
+    }
+    if (boxes & 8) board->SetAutoPlayMarker(1);
+    if (boxes & 16) {
+      board->ShowForcedExitRequest();
+      if (GameObject* request = board->GetQuitRequestBox()) request->MoveTo(300, 520);
+    }
+    Pass(3000);
+    Draw();
+    // Where the boxes the board names lie.
+    auto rect_of = [](GameObject* o) {
+      return o && o->IsShown() ? Rect{int32_t(o->GetLeft()), int32_t(o->GetTop()), int32_t(o->GetRight()),
+                                      int32_t(o->GetBottom())}
+                               : Rect{};
+    };
+    rects_[1] = rect_of(board->GetSystemBoardCanvas());
+    rects_[3] = rect_of(board->GetAutoPlayMarker());
+    rects_[4] = rect_of(board->GetQuitRequestBox());
+    const int w = painter_->GetScreenWidth(), h = painter_->GetScreenHeight();
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    for (size_t i = 0; i < out.size(); ++i) out[i] = painter_->FrameBuffer()[i] & 0xFFFFFF;
+    if (save) {
+      skin::Bitmap shot(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) shot.At(x, y) = out[size_t(y) * size_t(w) + size_t(x)] | 0xFF000000u;
+      (void)plat::CreateDirectoryTree(QP_SHOTS_DIR);
+      (void)plat::WriteWholeFile(plat::JoinPath(QP_SHOTS_DIR, save), skin::PngFile(shot));
+    }
+    return out;
+  }
+  // Of the last shot, by box; empty for those the board does not name.
+  Rect rects_[kBoxes] = {};
+};
+
+// Each box drawn alone over the frame marks where it lies (the pixels it
+// changes). All five together show each of them whole where no other lies
+// over it, one of those that lie there where several do (but for the
+// blended edges), and the frame itself everywhere else.
+TEST_F(BoxesTest, BoxesDrawnOverTheFrame) {
+  const std::vector<uint32_t> bare = Shot(0);
+  const int w = painter_->GetScreenWidth();
+  std::vector<std::vector<uint32_t>> alone;
+  for (unsigned b = 0; b < kBoxes; ++b) {
+    alone.push_back(Shot(1u << b));
+    // What it changes lies within the box, and reaches its sides.
+    Rect changed{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (size_t i = 0; i < bare.size(); ++i)
+      if (alone[b][i] != bare[i]) {
+        const int32_t x = int32_t(i % size_t(w)), y = int32_t(i / size_t(w));
+        changed = Rect{std::min(changed.left, x), std::min(changed.top, y), std::max(changed.right, x + 1),
+                       std::max(changed.bottom, y + 1)};
+      }
+    const Rect r = rects_[b];
+    if (r.right > r.left) {
+      EXPECT_NEAR(changed.left, r.left, 1) << kNames[b];
+      EXPECT_NEAR(changed.top, r.top, 1) << kNames[b];
+      EXPECT_NEAR(changed.right, r.right, 1) << kNames[b];
+      EXPECT_NEAR(changed.bottom, r.bottom, 1) << kNames[b];
+    }
+    if (b == 1) {
+      // The system board's text in the colour asked for (COLORREF red), on its first line.
+      int red = 0;
+      for (int32_t y = r.top + 45; y < r.top + 70; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+          const uint32_t p = alone[b][size_t(y) * size_t(w) + size_t(x)];
+          red += (p >> 16 & 0xFF) > 0xC0 && (p >> 8 & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+        }
+      EXPECT_GT(red, 50) << "the system board's text is not red";
+    }
+  }
+  const std::vector<uint32_t> all = Shot((1u << kBoxes) - 1, "frame_boxes.png");
+  ASSERT_EQ(all.size(), bare.size());
+  size_t footprint[kBoxes] = {}, own[kBoxes] = {}, own_wrong[kBoxes] = {}, shared = 0, shared_wrong = 0,
+         frame_wrong = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    unsigned owners = 0, count = 0;
+    for (unsigned b = 0; b < kBoxes; ++b)
+      if (alone[b][i] != bare[i]) {
+        owners |= 1u << b;
+        ++count;
+        ++footprint[b];
+      }
+    if (count == 0) {
+      frame_wrong += all[i] != bare[i];
+    } else if (count == 1) {
+      const unsigned b = unsigned(__builtin_ctz(owners));
+      ++own[b];
+      own_wrong[b] += all[i] != alone[b][i];
+    } else {
+      ++shared;
+      bool one = false;
+      for (unsigned b = 0; b < kBoxes; ++b) one = one || ((owners >> b & 1) && all[i] == alone[b][i]);
+      shared_wrong += !one;
+    }
+  }
+  for (unsigned b = 0; b < kBoxes; ++b) {
+    EXPECT_GT(footprint[b], 2000u) << kNames[b] << " is not drawn";
+    EXPECT_EQ(own_wrong[b], 0u) << kNames[b] << ": " << own_wrong[b] << " of its " << own[b]
+                                << " pixels no other box covers differ from it drawn alone";
+  }
+  EXPECT_EQ(frame_wrong, 0u) << "pixels outside every box changed";
+  // Where a box's edge is partly covered (its rounded corners), it blends with the one beneath.
+  EXPECT_GT(shared, 0u) << "no box lies over another";
+  EXPECT_LE(shared_wrong, shared / 100) << shared_wrong << " of " << shared
+                                        << " pixels where boxes overlap show none of them";
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST_F(InputBarTest, SaveDialogConfirmsThenDepositsAndCorrectsTheAmountWhenLimit
   EXPECT_FALSE(box->IsShown()) << "confirming the success closes the safe box";
 
   safe_.move_ok = false;
-  safe_.fail_reply = kReplyDepositLimited;
+  safe_.fail_reply = kReplyGiftKeep;
   dlg->OnEvent(&ok);
   dlg->OnEvent(&boxes_.box_ok);
   EXPECT_EQ(boxes_.boxes.back(), "refused");

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "engine/objects/button.h"
 #include "engine/objects/canvas.h"
@@ -441,16 +442,14 @@ TEST_F(MatchDisplayTest, TheResultDialogShowsOnceUntilClosed) {
   board_->ShowMatchResult(result.data(), result.size());
   EXPECT_TRUE(board_->FindObjectByName("MatchResultExchange")->IsShown());
 
-  // Its own X, clicked: the dialog and its shade go, the program stays.
+  // Its X, clicked: the player's match is over, so the main window is asked to close.
   Draw();
   auto* close = dynamic_cast<Button*>(board_->FindObjectByName("MatchResultClose"));
   ASSERT_NE(close, nullptr);
   ASSERT_TRUE(close->IsShown());
   const size_t calls = services_.calls.size();
   Click(static_cast<int>(close->GetX()), static_cast<int>(close->GetY()));
-  EXPECT_FALSE(board_->GetMatchResultDialog()->IsShown());
-  EXPECT_FALSE(board_->GetMatchResultShade()->IsShown());
-  for (size_t i = calls; i < services_.calls.size(); ++i) EXPECT_NE(services_.calls[i], "Close");
+  EXPECT_EQ(std::count(services_.calls.begin() + static_cast<std::ptrdiff_t>(calls), services_.calls.end(), "Close"), 1);
   board_->ShowMatchResult(result.data(), result.size());
   EXPECT_FALSE(board_->FindObjectByName("MatchResultAward")->IsShown());
 
@@ -520,17 +519,37 @@ TEST_F(MatchDisplayTest, RatesWithAndWithoutGames) {
   EXPECT_EQ(GameFrameBoard::LossRateText(1, int64_t{INT32_MAX} * 2), "0.00%");
 }
 
+// Counts whose sum does not fit an int give the rates of their shares: a
+// third each, as one game of each does. The lines of the two details are
+// compared as drawn (18 pixels a line from y 70, the text from x 145).
 TEST_F(MatchDisplayTest, AHallsPlayerDetailWithCountsBeyondAnIntIsDrawn) {
   services_.match_room = 0;
-  PlayerRecord p{};
-  p.user_id = 8;
-  std::memcpy(p.name, "老王", 4);
-  p.games_won = INT32_MAX;
-  p.games_lost = INT32_MAX;
-  p.games_drawn = INT32_MAX;
-  p.value112 = INT32_MAX;
-  board_->DrawPlayerDetail(p);
-  ASSERT_NE(board_->GetPlayerDetailBoard(), nullptr);
+  auto lines = [&](int32_t each) {
+    PlayerRecord p{};
+    p.user_id = 8;
+    std::memcpy(p.name, "老王", 4);
+    p.games_won = p.games_lost = p.games_drawn = each;
+    p.value112 = each;  // the lost connections
+    board_->DrawPlayerDetail(p);
+    std::vector<std::vector<uint32_t>> out;
+    Canvas* c = board_->GetPlayerDetailBoard();
+    if (!c) return out;
+    for (int line = 0; line < 11; ++line) {
+      out.emplace_back();
+      for (int y = 70 + 18 * line; y < 70 + 18 * (line + 1) && y < c->GetHeight(); ++y)
+        for (int x = 145; x < c->GetWidth(); ++x) out.back().push_back(c->GetPixel(x, y));
+    }
+    return out;
+  };
+  const auto huge = lines(INT32_MAX), one = lines(1);
+  ASSERT_EQ(huge.size(), 11u);
+  ASSERT_EQ(one.size(), 11u);
+  // Score, level, silver, wealth, experience; the lost-connection rate; speed;
+  // won, lost, drawn; the win rate.
+  for (int line : {0, 1, 2, 3, 4, 6}) EXPECT_EQ(huge[size_t(line)], one[size_t(line)]) << "line " << line;
+  EXPECT_EQ(huge[5], one[5]) << "the lost-connection rate is not 33.33%";
+  EXPECT_EQ(huge[10], one[10]) << "the win rate is not 33.33%";
+  for (int line : {7, 8, 9}) EXPECT_NE(huge[size_t(line)], one[size_t(line)]) << "line " << line << " shows no count";
 }
 
 TEST_F(MatchDisplayTest, TheBoardOpensAwayFromTheTablesCentreAndKeepsOffItsEdges) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/objects/button.h"
 #include "platform/text/text_codec.h"
@@ -131,6 +133,41 @@ TEST_F(SidePanelChatTest, AFaceInAChatLineStaysInItsOwnRow) {
     const double row_top = surface->GetTop() + face->line_top - view->GetScrollY();
     EXPECT_NEAR(picture->GetTop(), row_top, 1.0) << "after " << i + 1 << " more lines";
   }
+}
+
+// The chat keeps a number whole: one that does not fit the rest of its row
+// moves to the next row with all its digits. Every length of words before it
+// is tried, so that the number meets the row's end at each of its digits.
+TEST_F(SidePanelChatTest, ANumberAtTheEndOfAChatRowMovesWhole) {
+  Start();
+  ChatRichText* view = View();
+  ASSERT_NE(view, nullptr);
+  std::string words;
+  for (int k = 0; k < 24; ++k) {
+    view->AppendText((" " + words + "98671两\r\n").c_str());
+    words += "现";
+  }
+  Draw();
+  int lines = 0, moved = 0;
+  std::vector<const RichTextCell*> digits;
+  const RichTextCell* first = nullptr;
+  for (const RichTextCell* c = view->FirstCell(); c; c = c->next) {
+    if (c->flags & CELL_LINE_FEED) {
+      if (!digits.empty()) {
+        ++lines;
+        for (const RichTextCell* d : digits)
+          EXPECT_EQ(d->line_top, digits[0]->line_top) << "line " << lines << ": the number was split across rows";
+        moved += first && digits[0]->line_top != first->line_top && digits[0] != first;
+      }
+      digits.clear();
+      first = nullptr;
+      continue;
+    }
+    if (!first && c->content[0] != ' ') first = c;
+    if (c->content[0] >= '0' && c->content[0] <= '9' && c->content[1] == 0) digits.push_back(c);
+  }
+  EXPECT_GT(lines, 10);
+  EXPECT_GT(moved, 0) << "no number met the end of a row";
 }
 
 TEST_F(SidePanelChatTest, TheChatGapOnTheClockAndWhoHasNone) {

@@ -156,6 +156,58 @@ TEST_F(UserListTest, ArrowsAndWheelStepTheRows) {
   EXPECT_GT(horizontal->GetMaxPosition(), 0);
 }
 
+// A chat line beside the list: it holds the focus and scrolls by the wheel itself.
+class WheelTaker : public GameObject {
+ public:
+  int OnEvent(const EngineEvent* e) override {
+    wheels += e->code == EVENT_WHEEL_UP || e->code == EVENT_WHEEL_DOWN;
+    return 1;
+  }
+  int wheels = 0;
+};
+
+// Turned through the input module, as the window passes a turn on, with the
+// pointer over the list and the focus on another object.
+TEST_F(UserListTest, TheWheelOverTheRowsOrTheHeaderStepsTheRows) {
+  for (int i = 0; i < 20; ++i) Look(100 + i, "看客", 0);
+  UserListBar* bar = Make();
+  ListScrollBar* vertical = bar->GetVerticalBar();
+  const int32_t row_h = UserListBlock::RowHeight(bar);
+  auto* line = new WheelTaker;
+  line->MoveTo(700, 600);
+  line->Resize(200, 30);
+  line->Show();
+  objects_->AddObject(line, nullptr);
+  line->SetFocusable(1);
+  line->RouteToSelf(EVENT_WHEEL_UP);
+  line->RouteToSelf(EVENT_WHEEL_DOWN);
+  Click(700, 600);
+  ASSERT_NE(line->GetFlags() & OBJECT_HAS_FOCUS, 0u);
+  auto turn = [&](int x, int y, int delta) {
+    input_->OnMouseMove(x, y);
+    Deliver();
+    input_->OnMouseWheel(x + 1000, y + 1000, delta);  // the window passes screen positions
+    Deliver();
+  };
+  const int x = int(bar->GetLeft()) + 60;
+  const int rows_y = int(bar->GetTop() + bar->GetHeader()->GetHeight()) + row_h + row_h / 2;
+  const int header_y = int(bar->GetTop() + bar->GetHeader()->GetHeight() / 2);
+  turn(x, rows_y, -120);
+  EXPECT_EQ(vertical->GetPosition(), row_h);
+  turn(x, rows_y, -120);
+  turn(x, rows_y, -240);  // a turn of two notches is one message: one step
+  EXPECT_EQ(vertical->GetPosition(), 3 * row_h);
+  turn(x, header_y, 120);
+  EXPECT_EQ(vertical->GetPosition(), 2 * row_h);
+  turn(x, header_y, -120);
+  EXPECT_EQ(vertical->GetPosition(), 3 * row_h);
+  EXPECT_EQ(line->wheels, 0);
+  // Over the chat line the wheel is the line's.
+  turn(700, 600, -120);
+  EXPECT_EQ(line->wheels, 1);
+  EXPECT_EQ(vertical->GetPosition(), 3 * row_h);
+}
+
 TEST_F(UserListTest, RowsDrawNamesOnlyForPlayersAndHighlightUnderThePointer) {
   list_.table.SetOwnPlayer(11, 1, 0);
   Seat(11, "甲甲甲", 1);

@@ -50,6 +50,7 @@
 #include "platform/files/files.h"
 #include "platform/files/secrets.h"
 #include "platform/text/text_codec.h"
+#include "sanitizer_options.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 
@@ -119,7 +120,7 @@ class HostileServerTest : public ::testing::Test {
     ASSERT_EQ(qp_test::AssembleProgramFolder(work_.File("dist"), WVBN_BIN, QP_SKIN_DIST), "");
     server_ = std::make_unique<HostileServer>(qp_test::TestSecrets());
     ASSERT_NE(server_->port(), 0);
-    std::vector<std::string> hall_args{QP_LOCAL_HALL_BIN,
+    std::vector<std::string> hall_args{plat::ToNativePath(QP_LOCAL_HALL_BIN),
                                        "--client",
                                        program_,
                                        "--port",
@@ -138,7 +139,7 @@ class HostileServerTest : public ::testing::Test {
                                  // The lines it shows, on its output; it clicks nothing itself.
                                  "QP_AUTO_GAME=" + work_.File("shot.jpg"), "QP_AUTO_GAME_CLICKS=1",
                                  "QP_AUTO_GAME_ACTIONS=observe",
-                                 std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                                 qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
         hall_log_);
     ASSERT_TRUE(hall_->started());
     // Seated: the version check, then the table entry, answered.
@@ -480,11 +481,11 @@ class HostileReplayTest : public ::testing::Test {
   void SetUp() override {
     program_ = work_.File("dist/wvbn");
     fs::create_directories(work_.File("dist/hall/system"));
-    fs::copy_file(WVBN_BIN, program_);
+    fs::copy_file(plat::ToNativePath(WVBN_BIN), program_);
     fs::permissions(program_, fs::perms::owner_all);
-    fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/skins", work_.File("dist/skins"));
-    if (fs::exists(std::string(QP_SKIN_DIST) + "/wvbn.ini"))
-      fs::copy_file(std::string(QP_SKIN_DIST) + "/wvbn.ini", work_.File("dist/wvbn.ini"));
+    const std::string skins = plat::ToNativePath(QP_SKIN_DIST);
+    fs::create_directory_symlink(skins + "/skins", work_.File("dist/skins"));
+    if (fs::exists(skins + "/wvbn.ini")) fs::copy_file(skins + "/wvbn.ini", work_.File("dist/wvbn.ini"));
   }
 
   struct Step {
@@ -536,7 +537,7 @@ class HostileReplayTest : public ::testing::Test {
                          "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + work_.File("replay.jpg"),
                          "QP_AUTO_GAME_ACTIONS=observe", "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
                          "QP_HALL_LINK_DIR=" + work_.File("link"),
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                         log);
     EXPECT_TRUE(client.started());
     const std::optional<int> status = client.Wait(std::chrono::seconds(90));

@@ -283,43 +283,54 @@ TEST_F(RejoinTest, AClientKilledMidGameRejoinsWithItsHandAndEveryName) {
   EXPECT_EQ(Scores(Read(again_log), "wvbn: game over, scores by chair"), Scores(Read(server_log_), "game 1 ends, scores"));
 }
 
-// A client that dies in the table's second game and comes back shows the
-// first game in the score history tab, as the one that played it did, and
-// counts the second on top of it.
-TEST_F(RejoinTest, AClientBackAtTheSecondGameKeepsTheFirstInItsScoreHistory) {
-  auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
-                         "QP_AUTO_GAME_ACTIONS=play-on"});
-  ASSERT_TRUE(hall->started());
+// Two players at a table; one's client dies in the second game and comes
+// back. Both score history tabs follow one rule: each counts the games its
+// client saw (the one back, as one that sat down fresh, starts empty), and
+// both show the game they both saw with the same figures.
+TEST_F(TwoPlayersTest, AfterARejoinBothScoreHistoriesCountTheGamesTheirClientsSaw) {
+  const std::string other_log = work_.File("hall2.txt");
+  auto first = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"),
+                          "QP_AUTO_GAME_ACTIONS=play-on"});
+  ASSERT_TRUE(first->started());
   std::string text;
   auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", Left(kStepWait), &text);
   ASSERT_TRUE(pid) << text;
-  const std::string history = "score history %s: (\\d+) games; totals by chair (-?\\d+ -?\\d+ -?\\d+ -?\\d+); "
-                              "newest game (-?\\d+ -?\\d+ -?\\d+ -?\\d+)";
-  auto with = [&](const char* when) {
-    std::string pattern = history;
-    pattern.replace(pattern.find("%s"), 2, when);
-    return pattern;
+  ASSERT_TRUE(WaitFor(server_log_, "user 1001 sits", Left(kStepWait), &text)) << text << Read(hall_log_);
+  auto second = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg"),
+                           "QP_AUTO_GAME_ACTIONS=play-on"},
+                          {"--user", "1002", "--chair", "1", "--name", Utf8(u8"小明")}, other_log);
+  ASSERT_TRUE(second->started());
+  auto with = [](const char* when, const char* games) {
+    return std::string("score history ") + when + ": (" + games +
+           ") games; totals by chair (-?\\d+ -?\\d+ -?\\d+ -?\\d+); newest game (-?\\d+ -?\\d+ -?\\d+ -?\\d+)";
   };
-  auto first = WaitFor(hall_log_, with("after the game"), Left(kGameWait), &text);
-  ASSERT_TRUE(first) << text << Read(server_log_);
-  EXPECT_EQ((*first)[1], "1");
-  EXPECT_EQ((*first)[2], (*first)[3]) << "one game: its figures are the totals";
+  auto a1 = WaitFor(hall_log_, with("after the game", "\\d+"), Left(kGameWait), &text);
+  ASSERT_TRUE(a1) << text << Read(server_log_);
+  auto b1 = WaitFor(other_log, with("after the game", "\\d+"), Left(kGameWait), &text);
+  ASSERT_TRUE(b1) << text << Read(server_log_);
+  EXPECT_EQ((*a1)[1], "1");
+  EXPECT_EQ((*b1)[1], "1");
+  EXPECT_EQ((*a1)[2], (*b1)[2]) << "one game seen by both";
   ASSERT_TRUE(WaitFor(server_log_, "table 0: game 2 starts", Left(kGameWait), &text)) << text << Read(hall_log_);
   ASSERT_EQ(kill(std::stoi((*pid)[1]), SIGKILL), 0);
-  ASSERT_TRUE(hall->Wait(Left(kStepWait))) << Read(hall_log_);
+  ASSERT_TRUE(first->Wait(Left(kStepWait))) << Read(hall_log_);
   ASSERT_TRUE(WaitFor(server_log_, "user 1001 dropped out of the game", Left(kStepWait), &text)) << text;
 
-  const std::string again_log = work_.File("hall2.txt");
-  auto again = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")}, {}, again_log);
+  const std::string again_log = work_.File("hall3.txt");
+  auto again = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("c.jpg")}, {}, again_log);
   ASSERT_TRUE(again->started());
-  auto back = WaitFor(again_log, with("on return"), Left(kGameWait), &text);
+  auto back = WaitFor(again_log, with("on return", "\\d+"), Left(kGameWait), &text);
   ASSERT_TRUE(back) << text << Read(server_log_);
-  EXPECT_EQ((*back)[1], "1") << "the first game is there again";
-  EXPECT_EQ((*back)[2], (*first)[2]);
-  auto second = WaitFor(again_log, with("after the game"), Left(kGameWait), &text);
-  ASSERT_TRUE(second) << text << Read(server_log_);
-  EXPECT_EQ((*second)[1], "2");
-  std::istringstream before((*first)[2]), newest((*second)[3]), after((*second)[2]);
+  EXPECT_EQ((*back)[1], "0") << "the table's earlier games are not taken over";
+  EXPECT_EQ((*back)[2], "0 0 0 0");
+  auto a2 = WaitFor(again_log, with("after the game", "\\d+"), Left(kGameWait), &text);
+  ASSERT_TRUE(a2) << text << Read(server_log_);
+  auto b2 = WaitFor(other_log, with("after the game", "2"), Left(kGameWait), &text);
+  ASSERT_TRUE(b2) << text << Read(server_log_);
+  EXPECT_EQ((*a2)[1], "1");
+  EXPECT_EQ((*a2)[2], (*a2)[3]) << "its one game: its figures are the totals";
+  EXPECT_EQ((*a2)[3], (*b2)[3]) << "the second game, seen by both";
+  std::istringstream before((*b1)[2]), newest((*b2)[3]), after((*b2)[2]);
   for (int c = 0; c < 4; ++c) {
     long long a = 0, b = 0, t = 0;
     before >> a;
@@ -327,9 +338,10 @@ TEST_F(RejoinTest, AClientBackAtTheSecondGameKeepsTheFirstInItsScoreHistory) {
     after >> t;
     EXPECT_EQ(t, a + b) << "chair " << c;
   }
-  const std::optional<int> status = again->Wait(Left(kGameWait));
-  ASSERT_TRUE(status) << Read(again_log);
+  const std::optional<int> status = again->Wait(Left(kGameWait)), other = second->Wait(Left(kGameWait));
+  ASSERT_TRUE(status && other) << Read(again_log) << Read(other_log);
   EXPECT_EQ(*status, 0) << Read(again_log);
+  EXPECT_EQ(*other, 0) << Read(other_log);
 }
 
 // A port nobody listens on just now.

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "play_fixture.h"
+#include "sanitizer_options.h"
 #include "private_x_server.h"
 
 namespace {
@@ -294,7 +295,7 @@ class NewUserXWindowPlayTest : public XWindowPlayTest {
 TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
   const std::string shot = work_.File("table.jpg");
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + shot,
-                         "QP_AUTO_GAME_CLICKS=1", std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         "QP_AUTO_GAME_CLICKS=1", qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
   std::string text;
   const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
@@ -383,7 +384,7 @@ TEST_F(NewUserXWindowPlayTest, StartAndAThrowArePointerClicksOnTheWindow) {
                {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + work_.File("data"),
                 "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
                 "QP_AUTO_GAME=" + work_.File("replay.jpg"),
-                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                replay_log);
   ASSERT_TRUE(client.started());
   const std::string replay_window = MainWindowOf(std::to_string(client.pid()));
@@ -431,7 +432,7 @@ TEST_F(XWindowPlayTest, AReplaySeekedBackAndASecondFileOpenedInTheSameWindow) {
                {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + work_.File("data"),
                 "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"), "QP_AUTO_GAME=" + work_.File("replay.jpg"),
                 "QP_AUTO_GAME_ACTIONS=seek-back", "QP_AUTO_GAME_NEXT_REPLAY=" + replays[1],
-                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                replay_log);
   ASSERT_TRUE(client.started());
   const std::string window = MainWindowOf(std::to_string(client.pid()));
@@ -467,7 +468,7 @@ TEST_P(MatchXWindowPlayTest, TheMatchResultDialogShowsThePrize) {
   std::unique_ptr<Child> manager;
   if (HaveProgram("/usr/bin/openbox") && HaveProgram("/usr/bin/xprop")) manager = StartManager();
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + work_.File("a.jpg"),
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                         {"--match"});
   ASSERT_TRUE(hall->started());
   const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
@@ -495,7 +496,7 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
   ASSERT_TRUE(manager->started());
 
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
   std::string text;
   auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
@@ -605,7 +606,7 @@ TEST_P(ScreenUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
   // Once the game runs the user says lines with faces and numbers in them.
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "QP_AUTO_GAME=" + work_.File("table.jpg"),
                          "QP_AUTO_GAME_CLICKS=1", "QP_AUTO_GAME_ACTIONS=chat-faces",
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
   std::string text;
   const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
@@ -659,7 +660,7 @@ TEST_P(ReplayUnderAWindowManagerTest, ThePictureFillsTheWindowAndAClickOnTheDraw
   Child client({program_, replay},
                {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                 "XDG_DATA_HOME=" + work_.File("data"), "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
-                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                replay_log);
   ASSERT_TRUE(client.started());
   const std::string window = MainWindowOf(std::to_string(client.pid()));
@@ -800,7 +801,7 @@ TEST_P(UnderEachWindowManagerTest, MaximiseRestoreDragAndResizeKeepTheWindowAndI
   const auto [ax, ay, aw, ah] = area;
 
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
   std::string text;
   auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
@@ -935,7 +936,7 @@ INSTANTIATE_TEST_SUITE_P(Managers, SmallScreenUnderAWindowManagerTest, ::testing
 // own exit from the display thread crashed it under the UI thread.
 TEST_F(XWindowPlayTest, AnXServerThatGoesAwayEndsTheClientAsAtAHangUp) {
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
   const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
   ASSERT_FALSE(window.empty()) << Read(hall_log_);
@@ -964,7 +965,7 @@ TEST_F(XWindowPlayTest, AMessageBeforeTheTableIsInABoxThatDrawsChinese) {
     Child client(argv,
                  {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                   "XDG_DATA_HOME=" + work_.File("data"), "NO_AT_BRIDGE=1",
-                  std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                  qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                  log);
     ASSERT_TRUE(client.started());
     std::string box;

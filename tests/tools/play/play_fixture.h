@@ -141,8 +141,9 @@ inline bool IsJpegFile(const std::string& path) {
 // What the run keeps for whoever looks at it afterwards: build/<type>/shots/.
 inline std::string KeepInShots(const std::string& from, const std::string& name) {
   std::error_code ec;
-  fs::create_directories(QP_SHOTS_DIR, ec);
-  const std::string to = std::string(QP_SHOTS_DIR) + "/" + name;
+  const std::string shots = plat::ToNativePath(QP_SHOTS_DIR);
+  fs::create_directories(shots, ec);
+  const std::string to = shots + "/" + name;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   return ec ? std::string() : to;
 }
@@ -159,7 +160,7 @@ class PlayTest : public ::testing::Test {
     fs::create_directories(work_.File("server"));
     // The hall's character pictures, as the skin builder lays them out.
     fs::create_directories(work_.File("dist/hall/Share/Image"));
-    fs::create_directory_symlink(std::string(QP_SKIN_DIST) + "/hall/Share/Image/Character",
+    fs::create_directory_symlink(plat::ToNativePath(QP_SKIN_DIST) + "/hall/Share/Image/Character",
                                  work_.File("dist/hall/Share/Image/Character"));
     (void)plat::WriteWholeFile(work_.File("server/WvBnSvr.ini"), ServerIni());
     server_log_ = work_.File("server.txt");
@@ -188,7 +189,7 @@ class PlayTest : public ::testing::Test {
                                     "QP_HALL_LINK_DIR=" + work_.File("link"),
                                     "XDG_DATA_HOME=" + work_.File("data")};
     all.insert(all.end(), env.begin(), env.end());
-    std::vector<std::string> argv{QP_LOCAL_HALL_BIN, "--client", program_, "--port", port_, "--hall-folder",
+    std::vector<std::string> argv{plat::ToNativePath(QP_LOCAL_HALL_BIN), "--client", program_, "--port", port_, "--hall-folder",
                                   work_.File("dist/hall/"), "--secrets", secrets_, "--extra-options", "0x20000",
                                   "--store", work_.File("server")};
     for (const std::string& a : args) argv.push_back(a);
