@@ -53,14 +53,18 @@ TEST(MessageQueue, PostedMessagesComeInOrderAndPeekCanLeaveThem) {
 TEST(MessageQueue, PeekMessageIfTakesOnlyWhatItWantsAndLeavesTheRestInOrder) {
   RecordingWindow w;
   ASSERT_TRUE(w.CreateMessageOnly());
-  for (UINT m : {WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_USER + 2}) ASSERT_TRUE(PostMessage(w.handle(), m, m, 0));
+  Msg m;
+  while (PeekMessage(m, PeekMode::kRemove)) {
+  }
+  for (UINT id : {WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_USER + 2}) ASSERT_TRUE(PostMessage(w.handle(), id, id, 0));
   ASSERT_NE(SetTimer(w.handle(), 5, 50), 0u);
   ASSERT_NE(SetTimer(w.handle(), 6, 50), 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));  // both timers due
 
-  auto wanted = [](const Msg& m) { return m.message == WM_USER + 2 || (m.message == WM_TIMER && m.wParam == 6); };
+  auto wanted = [&w](const Msg& x) {
+    return x.hwnd == w.handle() && (x.message == WM_USER + 2 || (x.message == WM_TIMER && x.wParam == 6));
+  };
   std::vector<std::pair<UINT, WPARAM>> taken;
-  Msg m;
   while (PeekMessageIf(m, wanted)) taken.emplace_back(m.message, m.wParam);
   EXPECT_EQ(taken, (std::vector<std::pair<UINT, WPARAM>>{{WM_USER + 2, WM_USER + 2}, {WM_USER + 2, WM_USER + 2}, {WM_TIMER, 6}}));
 
@@ -68,7 +72,7 @@ TEST(MessageQueue, PeekMessageIfTakesOnlyWhatItWantsAndLeavesTheRestInOrder) {
 
   std::vector<std::pair<UINT, WPARAM>> left;
   while (left.size() < 10 && PeekMessage(m, PeekMode::kRemove))
-    if (m.message != WM_TIMER || std::find(left.begin(), left.end(), std::pair<UINT, WPARAM>{WM_TIMER, 5}) == left.end())
+    if (m.hwnd == w.handle() && (m.message != WM_TIMER || std::find(left.begin(), left.end(), std::pair<UINT, WPARAM>{WM_TIMER, 5}) == left.end()))
       left.emplace_back(m.message, m.wParam);
   KillTimer(w.handle(), 5);
   std::vector<std::pair<UINT, WPARAM>> timers, posted;
