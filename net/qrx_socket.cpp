@@ -509,23 +509,35 @@ int CQrxSocket::SendRequest(const QrxPeerHead& head, const QrxMessage& message, 
   }
   if (!wait) return 1;
   const auto started = std::chrono::steady_clock::now();
+  const uint32_t step = WaitStepMs();
+  // Only the first step is read here: what the caller does between steps
+  // must find the reads where it expects them.
+  const bool stepped = step != 0 && timeout_ms > step;
   // A send that had to wait for room gave the reads back first.
-  ReadHere read = t_taken == this ? ReadReplyHere(*peer, timeout_ms, started) : ReadHere::kElsewhere;
+  ReadHere read =
+      t_taken == this ? ReadReplyHere(*peer, stepped ? step : timeout_ms, started) : ReadHere::kElsewhere;
   GiveBackReads();
-  if (read == ReadHere::kEnded) {
+  if (read == ReadHere::kEnded && !stepped) {
     if (timed_out) *timed_out = 1;
     return 0;
   }
-  if (read == ReadHere::kElsewhere && timeout_ms != plat::kInfinite) {
+  auto left_ms = [&]() -> uint32_t {
+    if (timeout_ms == plat::kInfinite) return timeout_ms;
     auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    timeout_ms = spent.count() >= timeout_ms ? 0 : timeout_ms - static_cast<uint32_t>(spent.count());
-  }
+    return spent.count() >= timeout_ms ? 0 : timeout_ms - static_cast<uint32_t>(spent.count());
+  };
   // The worker reads the reply: it needs every read this thread lent it.
   if (read != ReadHere::kReply) plat::SocketGiveBackLentReads();
   plat::Event* events[] = {&quit_event_, &peer->reply_event};
-  if (read != ReadHere::kReply && plat::WaitForEvents(events, 2, false, timeout_ms) != 1) {
-    if (timed_out) *timed_out = 1;
-    return 0;
+  while (read != ReadHere::kReply) {
+    const uint32_t left = left_ms();
+    const bool last = step == 0 || left <= step;
+    const int ended = plat::WaitForEvents(events, 2, false, last ? left : step);
+    if (ended == 1) break;
+    if (ended == 0 || last || !WhileWaiting()) {
+      if (timed_out) *timed_out = 1;
+      return 0;
+    }
   }
   if (!reply) {
     QrxMessage dropped{};

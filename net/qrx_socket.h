@@ -85,9 +85,14 @@ class CQrxSocket : public CQrxPacketCore {
   // holds a copy of the reply (the caller frees its body); without waiting it
   // is left alone. A wait ended by the time-out or the quit event sets
   // `timed_out` to 1 and returns 0.
+  // A wait that the caller keeps short: every `WaitStepMs()` (0: never) it
+  // lets WhileWaiting run, with the reads given back to the worker; false
+  // from there ends the wait as the quit event does.
   virtual int SendRequest(const QrxPeerHead& head, const QrxMessage& message, QrxMessage* reply, int* timed_out,
                           uint32_t timeout_ms, uint32_t cipher_flags, uint32_t compress_flags, int crc_flag,
                           const char* host, int port);
+  virtual uint32_t WaitStepMs() { return 0; }
+  virtual bool WhileWaiting() { return true; }
   virtual int GetSocket() const { return socket_.load(); }
   // The system's probes of a connection that carries nothing: the first
   // after a minute's silence, then every ten seconds, three unanswered end it.

@@ -412,6 +412,30 @@ bool MessageQueue::Peek(Msg& out, PeekMode mode) {
   return Take(out, mode == PeekMode::kRemove);
 }
 
+bool MessageQueue::TakeIf(Msg& out, const std::function<bool(const Msg&)>& wanted) {
+  // No descriptor handlers and no loop source: they may run anything.
+  ApplyForgotten();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+      if (!wanted(*it)) continue;
+      out = *it;
+      posted_.erase(it);
+      return true;
+    }
+  }
+  const auto now = SteadyClock::now();
+  Timer* due = nullptr;
+  for (Timer& t : timers_) {
+    if (t.due > now || (due && t.due >= due->due)) continue;
+    if (wanted(Msg{t.hwnd, WM_TIMER, t.id, t.callback ? 1 : 0, 0})) due = &t;
+  }
+  if (!due) return false;
+  out = Msg{due->hwnd, WM_TIMER, due->id, due->callback ? 1 : 0, MessageTick()};
+  due->due = now + due->period;
+  return true;
+}
+
 bool MessageQueue::Wait(std::uint32_t timeout_ms) {
   BeforeTake();
   return WaitForWork(timeout_ms);
@@ -605,6 +629,10 @@ std::uintptr_t SetTimer(HWND hwnd, std::uintptr_t id, std::uint32_t period_ms, T
 }
 
 bool KillTimer(HWND hwnd, std::uintptr_t id) { return MessageQueue::Current().KillTimer(hwnd, id); }
+
+bool PeekMessageIf(Msg& out, const std::function<bool(const Msg&)>& wanted) {
+  return MessageQueue::Current().TakeIf(out, wanted);
+}
 
 bool RunModalLoop(const std::function<bool()>& keep_running) {
   Msg m;

@@ -99,6 +99,10 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // 1 with a message, 0 with WM_QUIT.
   int Get(Msg& out);
   bool Peek(Msg& out, PeekMode mode);
+  // Removes the first posted message, else the earliest due timer, that
+  // `wanted` accepts; the others stay queued in their order. Neither sent
+  // messages nor the wait's descriptors and loop source are served.
+  bool TakeIf(Msg& out, const std::function<bool(const Msg&)>& wanted);
   // Blocks until a message can be taken, the loop source ran something, or
   // `timeout_ms` passed; false only then.
   bool Wait(std::uint32_t timeout_ms);
@@ -223,6 +227,9 @@ void PostQuitMessage(int exit_code);
 int GetMessage(Msg& out);
 bool PeekMessage(Msg& out, PeekMode mode);
 bool WaitMessage(std::uint32_t timeout_ms = kInfinite);
+// For a wait that must keep some windows alive without running the rest of
+// the program: MessageQueue::TakeIf on the calling thread's queue.
+bool PeekMessageIf(Msg& out, const std::function<bool(const Msg&)>& wanted);
 // Runs the window procedure (or the timer callback) of a message taken by this
 // thread. A message of a window of another thread is refused (returns 0).
 LRESULT DispatchMessage(const Msg& m);

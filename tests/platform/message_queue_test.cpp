@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -45,6 +46,39 @@ TEST(MessageQueue, PostedMessagesComeInOrderAndPeekCanLeaveThem) {
   // The thread message reached no window.
   ASSERT_EQ(w.seen().size(), 1u);
   EXPECT_EQ(w.seen()[0].message, WM_USER + 3u);
+}
+
+// A wait that serves some messages only: those it takes come out, the rest
+// stay queued in their order, and a due timer it does not want stays due.
+TEST(MessageQueue, PeekMessageIfTakesOnlyWhatItWantsAndLeavesTheRestInOrder) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  Msg m;
+  while (PeekMessage(m, PeekMode::kRemove)) {
+  }
+  for (UINT id : {WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_USER + 2}) ASSERT_TRUE(PostMessage(w.handle(), id, id, 0));
+  ASSERT_NE(SetTimer(w.handle(), 5, 50), 0u);
+  ASSERT_NE(SetTimer(w.handle(), 6, 50), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // both timers due
+
+  auto wanted = [&w](const Msg& x) {
+    return x.hwnd == w.handle() && (x.message == WM_USER + 2 || (x.message == WM_TIMER && x.wParam == 6));
+  };
+  std::vector<std::pair<UINT, WPARAM>> taken;
+  while (PeekMessageIf(m, wanted)) taken.emplace_back(m.message, m.wParam);
+  EXPECT_EQ(taken, (std::vector<std::pair<UINT, WPARAM>>{{WM_USER + 2, WM_USER + 2}, {WM_USER + 2, WM_USER + 2}, {WM_TIMER, 6}}));
+
+  KillTimer(w.handle(), 6);
+
+  std::vector<std::pair<UINT, WPARAM>> left;
+  while (left.size() < 10 && PeekMessage(m, PeekMode::kRemove))
+    if (m.hwnd == w.handle() && (m.message != WM_TIMER || std::find(left.begin(), left.end(), std::pair<UINT, WPARAM>{WM_TIMER, 5}) == left.end()))
+      left.emplace_back(m.message, m.wParam);
+  KillTimer(w.handle(), 5);
+  std::vector<std::pair<UINT, WPARAM>> timers, posted;
+  for (auto& e : left) (e.first == WM_TIMER ? timers : posted).push_back(e);
+  EXPECT_EQ(posted, (std::vector<std::pair<UINT, WPARAM>>{{WM_USER + 1, WM_USER + 1}, {WM_USER + 3, WM_USER + 3}}));
+  EXPECT_EQ(timers, (std::vector<std::pair<UINT, WPARAM>>{{WM_TIMER, 5}})) << "the timer it left is still due";
 }
 
 TEST(MessageQueue, ThreadMessageNeedsTheThreadsQueue) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/modules/quill_moss_wnd.h"
 #include "engine/objects/engine_object.h"
 #include "frame/core/app/game_frame_app.h"
 #include "frame/core/connect/game_frame_connect_helpers.h"
@@ -12,6 +13,7 @@
 #include "net/qrx_packet.h"
 #include "net/qrx_transforms.h"
 #include "platform/messages/clock.h"
+#include "platform/messages/message_queue.h"
 #include "platform/files/ini_file.h"
 #include "platform/files/secure_wipe.h"
 #include "platform/text/wire_reader.h"
@@ -40,6 +42,11 @@ CGameFrameConnect::~CGameFrameConnect() {
 void CGameFrameConnect::SelectChannelKey() { SelectKey(2, QRX_CIPHER_AES, 0); }
 
 void CGameFrameConnect::Disconnect() {
+  // Closing waits for the sends under way, the waiting one among them.
+  if (waiting_) {
+    disconnect_after_wait_ = true;
+    return;
+  }
   tunnel_.Close();
   Close();
 }
@@ -130,7 +137,8 @@ int CGameFrameConnect::SyncRequest(std::string* error, uint32_t request_id, int3
                                    uint32_t* reply_id, uint8_t** reply_data, uint32_t wait) {
   WaitCursor cursor;
   if (reply_data) *reply_data = nullptr;
-  if (!IsConnected()) {
+  // From inside another request's wait: nesting would answer the wrong waiter.
+  if (waiting_ || !IsConnected()) {
     if (reply_id) *reply_id = kReplyNoConnection;
     if (error) *error = "与服务器连接断开。";
     if (length) *length = 0;
@@ -149,7 +157,19 @@ int CGameFrameConnect::SyncRequest(std::string* error, uint32_t request_id, int3
 
   QrxMessage reply{};
   int timed_out = 0;
-  if (!SendRequest(head, message, &reply, &timed_out, timeout_ms, 0, 0, 1, nullptr, 0)) {
+  waiting_ = true;
+  const int sent = SendRequest(head, message, &reply, &timed_out, timeout_ms, 0, 0, 1, nullptr, 0);
+  waiting_ = false;
+  if (disconnect_after_wait_) {
+    disconnect_after_wait_ = false;
+    if (sent) FreeMessageBody(&reply);
+    Disconnect();
+    if (reply_id) *reply_id = kReplyNoConnection;
+    if (error) *error = "与服务器连接断开。";
+    if (length) *length = 0;
+    return 0;
+  }
+  if (!sent) {
     if (timed_out) {
       if (reply_id) *reply_id = kReplyTimedOut;
       if (error) *error = "请求处理超时。";
@@ -192,6 +212,43 @@ int CGameFrameConnect::SyncRequest(std::string* error, uint32_t request_id, int3
   FreeMessageBody(&reply);
   GetReplyText(error, id);
   return 1;
+}
+
+namespace {
+
+// What a request's wait serves: the engine's ticks and what keeps windows
+// drawn, nothing that runs the program's own logic.
+bool KeepsWindowsAlive(const plat::Msg& m) {
+  switch (m.message) {
+    case plat::WM_PAINT:
+    case plat::WM_ERASEBKGND:
+    case plat::WM_SIZE:
+    case plat::WM_MOVE:
+    case plat::WM_NULL:
+      return m.hwnd != 0;
+    case plat::WM_TIMER: {
+      if (m.hwnd == 0 || m.lParam == 0) return false;
+      using Proc = void (*)(plat::HWND, plat::UINT, uintptr_t, uint32_t);
+      plat::TimerCallback callback = plat::MessageQueue::Current().FindTimerCallback(m.hwnd, m.wParam);
+      const Proc* proc = callback.target<Proc>();
+      return proc && *proc == &CQuillMossWnd::TimerProc;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+uint32_t CGameFrameConnect::WaitStepMs() { return plat::MessageQueue::CurrentIfAny() ? kWaitStepMs : 0; }
+
+bool CGameFrameConnect::WhileWaiting() {
+  // Bounded, so that a flood of paints cannot hold the wait past its time.
+  constexpr int kMostPerStep = 32;
+  plat::Msg m;
+  for (int i = 0; i < kMostPerStep && !disconnect_after_wait_ && plat::PeekMessageIf(m, KeepsWindowsAlive); ++i)
+    plat::DispatchMessage(m);
+  return !disconnect_after_wait_;
 }
 
 int CGameFrameConnect::CheckVersion(std::string* error, int32_t* newer_major, int32_t* newer_minor) {

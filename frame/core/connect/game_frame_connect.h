@@ -62,6 +62,14 @@ class CGameFrameConnect : public CGameChannelSocket {
   virtual int SyncRequest(std::string* error, uint32_t request_id, int32_t* length, const void* data,
                           uint32_t* reply_id, uint8_t** reply_data, uint32_t wait);
   virtual int GetRequestTimeout(uint32_t request_id);
+  // A waited request keeps the engine windows ticking and every window
+  // painting, every step of its wait; input, notifications and the other
+  // timers wait in the queue. A request from there fails at once (1031); a
+  // disconnect from there ends the wait and comes after it.
+  static constexpr uint32_t kWaitStepMs = 10;
+  uint32_t WaitStepMs() override;
+  bool WhileWaiting() override;
+  bool IsWaiting() const { return waiting_; }
   // The wait of a request: its time-out, a game request's cut to `cap_ms`
   // when set (tests, whose stalls are short), and to a second while the server is silent, so
   // that a link that says nothing holds no box and no window for long.
@@ -201,4 +209,6 @@ class CGameFrameConnect : public CGameChannelSocket {
   int32_t rtt_count_ = 0;
   int32_t rtt_max_ms_ = 0;
   uint32_t wait_cap_ms_ = 0;
+  bool waiting_ = false;
+  bool disconnect_after_wait_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "pump_until.h"
 
+#include <algorithm>
 #include <optional>
 #include <chrono>
 #include <cstring>
@@ -11,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/modules/quill_moss_wnd.h"
 #include "frame/core/app/frame_helpers.h"
 #include "frame/core/app/game_frame_app.h"
 #include "net/qrx_log.h"
 #include "platform/files/files.h"
+#include "platform/messages/message_queue.h"
+#include "platform/messages/window.h"
 #include "record_bytes.h"
 #include "seated_connection.h"
 #include "temp_dir.h"
@@ -345,6 +349,136 @@ TEST_F(ConnectTest, TimedOutRequestsTellTheUserOnceAndTheNextAnswerEndsIt) {
   Answer(201130, 210030, W({0x55}, 4));
   EXPECT_EQ(connect_.RefreshRoomOptions(), 1);
   EXPECT_FALSE(app_.IsServerSilent());
+}
+
+// The engine window of a waiting request: its ticks and paints counted, its
+// input recorded as handled, and a request tried from its first tick.
+class WaitingEngineWindow : public CQuillMossWnd {
+ public:
+  static constexpr uintptr_t kTickTimer = CQuillMossWnd::kFirstTimerId - 1;
+  static constexpr uintptr_t kOtherTimer = 7;
+  std::function<void()> on_first_tick;
+  std::vector<std::string>* handled = nullptr;
+  int ticks = 0;
+  int paints = 0;
+  void OnTick() override {
+    if (ticks++ == 0 && on_first_tick) on_first_tick();
+  }
+
+ protected:
+  void OnPaint() override { ++paints; }
+  plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override {
+    if (message == plat::WM_KEYDOWN) {
+      handled->push_back("key " + std::to_string(wParam));
+      return 0;
+    }
+    if (message == plat::WM_TIMER && wParam == kOtherTimer) {
+      handled->push_back("other timer");
+      plat::KillTimer(handle(), kOtherTimer);
+      return 0;
+    }
+    return CQuillMossWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// A reply that comes late: the engine goes on ticking and painting meanwhile,
+// while input, notifications and the window's other timers wait their turn and
+// come after it in order, and a request from inside the wait fails at once.
+TEST_F(ConnectTest, AWaitKeepsTheEngineDrawingAndHoldsBackTheRest) {
+  constexpr uint32_t kNotification = 212345;
+  std::vector<std::string> handled;
+  WaitingEngineWindow window;
+  window.handled = &handled;
+  ASSERT_TRUE(window.Create("wait", 0, 0, plat::RECT{0, 0, 64, 48}, 0));
+  ASSERT_NE(plat::SetTimer(window.handle(), WaitingEngineWindow::kTickTimer, CQuillMossWnd::kTickMs,
+                           &CQuillMossWnd::TimerProc),
+            0u);
+  ASSERT_NE(plat::SetTimer(window.handle(), WaitingEngineWindow::kOtherTimer, 1), 0u);
+
+  int nested = -1;
+  uint32_t nested_id = 0;
+  std::string nested_error;
+  window.on_first_tick = [&] {
+    ASSERT_TRUE(plat::PostMessage(window.handle(), plat::WM_KEYDOWN, 65, 0));
+    server_.Push(kNotification, "news");
+    ASSERT_TRUE(plat::PostMessage(window.handle(), plat::WM_PAINT, 0, 0));
+    int32_t length = 0;
+    uint8_t* data = nullptr;
+    nested = connect_.SyncRequest(&nested_error, 201160, &length, nullptr, &nested_id, &data, 1);
+  };
+
+  Answer(201140, 10, "late", 300);
+  std::string err;
+  int32_t length = 0;
+  uint32_t reply_id = 0;
+  uint8_t* data = nullptr;
+  EXPECT_EQ(connect_.SyncRequest(&err, 201140, &length, nullptr, &reply_id, &data, 1), 1);
+  delete[] data;
+  EXPECT_EQ(reply_id, 10u);
+  EXPECT_GT(window.ticks, 1) << "the engine ticked through the wait";
+  EXPECT_GE(window.paints, 1);
+  EXPECT_TRUE(handled.empty()) << handled.front();
+  EXPECT_EQ(nested, 0);
+  EXPECT_EQ(nested_id, 1031u);
+  EXPECT_EQ(nested_error, "与服务器连接断开。");
+  EXPECT_FALSE(connect_.IsWaiting());
+
+  // Afterwards, in the order they came: the key, then the notification; the
+  // other timer, due all along, somewhere among them.
+  auto drain = [&] {
+    plat::Msg m;
+    while (plat::PeekMessage(m, plat::PeekMode::kRemove)) {
+      if (m.message != WM_QRX_PACKET) {
+        plat::DispatchMessage(m);
+        continue;
+      }
+      auto* head = reinterpret_cast<QrxPeerHead*>(m.wParam);
+      auto* msg = reinterpret_cast<QrxMessage*>(m.lParam);
+      handled.push_back("notify " + std::to_string(msg->Id()));
+      FreeReceived(head, msg);
+    }
+  };
+  auto has = [&](const std::string& what) { return std::find(handled.begin(), handled.end(), what) != handled.end(); };
+  EXPECT_TRUE(qp_test::PumpUntil(
+      [&] {
+        drain();
+        return has("notify " + std::to_string(kNotification)) && has("other timer");
+      },
+      [](qp_test::milliseconds) { return plat::WaitMessage(10), true; }, qp_test::milliseconds(10000)));
+  handled.erase(std::remove(handled.begin(), handled.end(), "other timer"), handled.end());
+  EXPECT_EQ(handled, (std::vector<std::string>{"key 65", "notify " + std::to_string(kNotification)}));
+  std::vector<ServerRequest> all = server_.Requests();
+  EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](const ServerRequest& r) { return r.id == 201160; }))
+      << "the nested request never left";
+  window.Destroy();
+}
+
+// A drop decided inside the wait (a box's countdown ending) ends the wait
+// there and closes the link after it, rather than waiting for itself.
+TEST_F(ConnectTest, ADisconnectFromInsideTheWaitEndsIt) {
+  std::vector<std::string> handled;
+  WaitingEngineWindow window;
+  window.handled = &handled;
+  ASSERT_TRUE(window.Create("wait", 0, 0, plat::RECT{0, 0, 64, 48}, 0));
+  ASSERT_NE(plat::SetTimer(window.handle(), WaitingEngineWindow::kTickTimer, CQuillMossWnd::kTickMs,
+                           &CQuillMossWnd::TimerProc),
+            0u);
+  window.on_first_tick = [&] {
+    connect_.Disconnect();
+    EXPECT_EQ(connect_.IsConnected(), 1) << "not from inside the wait";
+  };
+  Answer(201140, 10, "late", 5000);
+  std::string err;
+  int32_t length = 0;
+  uint32_t reply_id = 0;
+  uint8_t* data = nullptr;
+  EXPECT_EQ(connect_.SyncRequest(&err, 201140, &length, nullptr, &reply_id, &data, 1), 0);
+  EXPECT_EQ(reply_id, 1031u);
+  EXPECT_EQ(err, "与服务器连接断开。");
+  EXPECT_EQ(window.ticks, 1);
+  EXPECT_EQ(connect_.IsConnected(), 0);
+  EXPECT_FALSE(app_.IsServerSilent()) << "a drop is no silence";
+  window.Destroy();
 }
 
 TEST(RequestTimeouts, ByRequestId) {
