@@ -147,7 +147,7 @@ struct Client {
     if (!plat::WriteWholeFile(ini.string(), settings)) return false;
     const fs::path& w = folder.path;
     hall = std::make_unique<Child>(
-        std::vector<std::string>{QP_HALL_BIN, "--client", (w / "wvbn").string(), "--port",
+        std::vector<std::string>{plat::ToNativePath(QP_HALL_BIN), "--client", (w / "wvbn").string(), "--port",
                                  std::to_string(server->port()), "--hall-folder", (w / "hall").string() + "/",
                                  "--secrets", (w / "secrets.ini").string()},
         std::vector<std::string>{"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=x11", "DISPLAY=" + display,

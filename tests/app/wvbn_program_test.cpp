@@ -9,6 +9,7 @@
 #include "platform/system/process.h"
 #include "platform/files/secrets.h"
 #include "pump_until.h"
+#include "sanitizer_options.h"
 #include "temp_dir.h"
 #include "tests/frame/core/local_server_process.h"
 
@@ -18,7 +19,7 @@ namespace {
 class ProgramFolder {
  public:
   explicit ProgramFolder(const plat::Secrets& secrets) {
-    std::filesystem::copy_file(WVBN_BIN, dir_.File("wvbn"));
+    std::filesystem::copy_file(plat::ToNativePath(WVBN_BIN), dir_.File("wvbn"));
     std::filesystem::permissions(dir_.File("wvbn"), std::filesystem::perms::owner_all);
     (void)plat::WriteWholeFile(dir_.File("secrets.ini"), plat::FormatSecrets(secrets));
   }
@@ -41,7 +42,7 @@ class ProgramFolder {
 
 // What the system libraries leave at exit (with an X display the session
 // bus's), as the play tests take it: never the program's own.
-constexpr const char* kLeftovers = "LSAN_OPTIONS=suppressions=" QP_LSAN_SUPPRESSIONS;
+const std::string kLeftovers = qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS);
 
 std::vector<std::string> Argv(const ProgramFolder& folder, int port) {
   // env(1) so the child gets the drivers it is to use, whatever the test's own are.
@@ -106,9 +107,9 @@ TEST(WvbnProgram, EndsWithAFailureWhenTheServerRefusesTheVersion) {
 std::string RunUnderHall(const ProgramFolder& folder, int port, const char* quit_after) {
   std::string out = folder.dir().File("hall.txt");
   std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy QP_DISPLAY=sdl "
-                        "LSAN_OPTIONS='suppressions=" QP_LSAN_SUPPRESSIONS "' XDG_DATA_HOME='" +
-                        folder.DataHome() + "' '" +
-                        std::string(QP_LOCAL_HALL_BIN) + "' --client '" + folder.Exe() + "' --port " +
+                        "LSAN_OPTIONS=\"suppressions='" + plat::ToNativePath(QP_LSAN_SUPPRESSIONS) +
+                        "'\" XDG_DATA_HOME='" + folder.DataHome() + "' '" + plat::ToNativePath(QP_LOCAL_HALL_BIN) +
+                        "' --client '" + folder.Exe() + "' --port " +
                         std::to_string(port) + " --quit-after " + quit_after + " > '" + out + "' 2>&1";
   auto pid = plat::SpawnProcess({"/bin/sh", "-c", command});
   if (!pid || plat::WaitProcess(*pid) != 0) return "hall failed";

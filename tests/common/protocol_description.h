@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/files.h"
+
 namespace qp_test {
 
 struct DescribedNotification {
@@ -40,7 +42,7 @@ struct ProtocolDescription {
 // when the file cannot be read.
 inline ProtocolDescription ReadProtocolDescription(const std::string& path) {
   ProtocolDescription d;
-  std::ifstream in(path);
+  std::ifstream in(plat::ToNativePath(path));
   std::string line, layer;
   bool inside = false;
   const std::regex row(R"(^\|\s*(\d+)\s*\|)"), told(R"(^(\d+) distinct notification ids)");

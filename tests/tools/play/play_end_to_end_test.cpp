@@ -62,7 +62,7 @@ TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
                {"QP_DISPLAY=sdl", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                 "XDG_DATA_HOME=" + work_.File("data"), "QP_AUTO_GAME=" + replay_shot,
                 "QP_SYSTEM_FOLDER=" + work_.File("dist/hall/system/"),
-                std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS},
+                qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)},
                replay_log);
   ASSERT_TRUE(client.started());
   const std::optional<int> replay_status = client.Wait(kReplayWait);
@@ -894,7 +894,7 @@ TEST_P(SmallScreenUnderAWindowManagerTest, ARestoredWindowStandsInsideTheWorkAre
   ASSERT_EQ(ah, 600);
 
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
-                         std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS});
+                         qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
   std::string text;
   auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);

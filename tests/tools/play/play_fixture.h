@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "sanitizer_options.h"
 #include "platform/files/files.h"
 #include "platform/files/secrets.h"
 #include "platform/sockets/sockets.h"
@@ -189,7 +190,7 @@ class PlayTest : public ::testing::Test {
     std::vector<std::string> all = {"QP_DISPLAY=sdl", "SDL_AUDIODRIVER=dummy",
                                     "QP_HALL_LINK_DIR=" + work_.File("link"),
                                     "XDG_DATA_HOME=" + work_.File("data"),
-                                    std::string("LSAN_OPTIONS=suppressions=") + QP_LSAN_SUPPRESSIONS};
+                                    qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)};
     all.insert(all.end(), env.begin(), env.end());
     std::vector<std::string> argv{plat::ToNativePath(QP_LOCAL_HALL_BIN), "--client", program_, "--port", port_, "--hall-folder",
                                   work_.File("dist/hall/"), "--secrets", secrets_, "--extra-options", "0x20000",
