@@ -344,16 +344,6 @@ TEST_F(TwoPlayersTest, AfterARejoinBothScoreHistoriesCountTheGamesTheirClientsSa
   EXPECT_EQ(*other, 0) << Read(other_log);
 }
 
-// A port nobody listens on just now.
-uint16_t FreePort() {
-  plat::SOCKET s = plat::SocketCreate();
-  plat::SocketAddress a = plat::LoopbackAddress(0);
-  uint16_t port = 0;
-  if (s != plat::kInvalidSocket && plat::SocketBind(s, a) && plat::SocketGetName(s, &a)) port = a.port;
-  if (s != plat::kInvalidSocket) plat::SocketClose(s);
-  return port;
-}
-
 // A real SOCKS5 proxy from the system between the client and the server.
 TEST_F(RejoinTest, AGameThroughASocksProxyThatStopsGivesTheDisconnectNoticeAndARejoin) {
   const char* kProxy = "/usr/bin/microsocks";

@@ -36,6 +36,17 @@ namespace fs = std::filesystem;
 
 namespace play_test {
 
+// A port nobody listens on just now.
+inline uint16_t FreePort() {
+  plat::SOCKET s = plat::SocketCreate();
+  plat::SocketAddress a = plat::LoopbackAddress(0);
+  uint16_t port = 0;
+  if (s != plat::kInvalidSocket && plat::SocketBind(s, a) && plat::SocketGetName(s, &a)) port = a.port;
+  if (s != plat::kInvalidSocket) plat::SocketClose(s);
+  return port;
+}
+
+
 // Waits that end a stuck run well inside ctest's own time limit, so that the
 // processes are still stopped by the test (a game takes under a minute).
 constexpr auto kGameWait = std::chrono::seconds(150);

@@ -9,7 +9,6 @@
 #include <regex>
 
 #include "play_fixture.h"
-#include "platform/sockets/sockets.h"
 
 namespace {
 using namespace play_test;
@@ -20,16 +19,6 @@ size_t CountOf(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
-}
-
-// A port nobody listens on just now.
-uint16_t FreePort() {
-  plat::SOCKET s = plat::SocketCreate();
-  plat::SocketAddress a = plat::LoopbackAddress(0);
-  uint16_t port = 0;
-  if (s != plat::kInvalidSocket && plat::SocketBind(s, a) && plat::SocketGetName(s, &a)) port = a.port;
-  if (s != plat::kInvalidSocket) plat::SocketClose(s);
-  return port;
 }
 
 // Short waits: a game request gives up after 1.5 s, the notice counts 3 s.
