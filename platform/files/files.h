@@ -53,7 +53,7 @@ bool RenameFile(std::string_view from, std::string_view to);
 bool RemoveDirectoryTree(std::string_view path);
 
 struct FoundFile {
-  std::string name;  // as on disk (UTF-8), without the folder
+  std::string name;  // the program's text (GBK), without the folder
   bool is_directory = false;
   uint64_t size = 0;
 };

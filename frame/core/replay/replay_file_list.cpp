@@ -11,11 +11,10 @@ constexpr uint32_t kColourKey = 0xFF00FF;
 
 void Collect(const std::string& folder, int depth, std::vector<std::string>* out) {
   for (const plat::FoundFile& f : plat::FindFiles(folder + "*")) {
-    const std::string& name = f.name;
     if (f.is_directory) {
-      if (depth > 0) Collect(folder + name + "\\", depth - 1, out);
+      if (depth > 0) Collect(folder + f.name + "\\", depth - 1, out);
     } else if (plat::WildcardMatch("*.qprep", f.name)) {
-      out->push_back(folder + name);
+      out->push_back(folder + f.name);
     }
   }
 }
