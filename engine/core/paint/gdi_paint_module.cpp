@@ -55,33 +55,58 @@ std::vector<Rect> DisjointRects(const Rect* rects, size_t count) {
 
 // What the covers leave of the disjoint pieces, appended to `out`. Swept in
 // bands between the covers' top and bottom edges: cutting rectangle by
-// rectangle splinters a screen under a hundred cards into thousands.
+// rectangle splinters a screen under a hundred cards into thousands. Each
+// band is walked over the covers that span it alone, left to right (a cover
+// spans a run of bands, where it is listed once per band).
 void Uncovered(const std::vector<Rect>& pieces, const std::vector<Rect>& covers, std::vector<Rect>* out) {
-  std::vector<Rect> hits;
-  std::vector<int32_t> edges;
+  struct {
+    std::vector<Rect> hits;
+    std::vector<int32_t> edges;
+    std::vector<uint32_t> first, spanning, at, band_at;
+  } w;
   for (const Rect& piece : pieces) {
-    hits.clear();
-    edges.assign({piece.top, piece.bottom});
+    w.hits.clear();
+    w.edges.assign({piece.top, piece.bottom});
     for (const Rect& c : covers) {
       const Rect cut = Overlap(piece, c);
       if (cut.right <= cut.left) continue;
-      hits.push_back(cut);
-      edges.push_back(cut.top);
-      edges.push_back(cut.bottom);
+      w.hits.push_back(cut);
+      w.edges.push_back(cut.top);
+      w.edges.push_back(cut.bottom);
     }
-    if (hits.empty()) {
+    if (w.hits.empty()) {
       out->push_back(piece);
       continue;
     }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    // Sorted by the left edge once, so each band meets its covers in order.
-    std::sort(hits.begin(), hits.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
-    for (size_t e = 0; e + 1 < edges.size(); ++e) {
-      const int32_t top = edges[e], bottom = edges[e + 1];
+    // The edges in order, and the band each starts by its row within the
+    // piece (every cover's top and bottom is one): marked by row, then
+    // numbered down the piece, which costs less than sorting them.
+    w.band_at.assign(size_t(piece.bottom - piece.top) + 1, 0);
+    for (int32_t y : w.edges) w.band_at[size_t(y - piece.top)] = 1;
+    w.edges.clear();
+    for (size_t row = 0; row < w.band_at.size(); ++row)
+      if (w.band_at[row]) {
+        w.band_at[row] = uint32_t(w.edges.size());
+        w.edges.push_back(piece.top + int32_t(row));
+      }
+    std::sort(w.hits.begin(), w.hits.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
+    const size_t bands = w.edges.size() - 1;
+    auto band_of = [&](int32_t y) { return w.band_at[size_t(y - piece.top)]; };
+    // Per band, the covers spanning it in left order: counted, then placed.
+    w.first.assign(bands + 1, 0);
+    for (const Rect& h : w.hits)
+      for (uint32_t e = band_of(h.top), end = band_of(h.bottom); e < end; ++e) ++w.first[e + 1];
+    for (size_t e = 0; e < bands; ++e) w.first[e + 1] += w.first[e];
+    w.spanning.resize(w.first[bands]);
+    w.at.assign(w.first.begin(), w.first.end() - 1);
+    for (size_t k = 0; k < w.hits.size(); ++k)
+      for (uint32_t e = band_of(w.hits[k].top), end = band_of(w.hits[k].bottom); e < end; ++e)
+        w.spanning[w.at[e]++] = uint32_t(k);
+    for (size_t e = 0; e < bands; ++e) {
+      const int32_t top = w.edges[e], bottom = w.edges[e + 1];
       int32_t x = piece.left;
-      for (const Rect& h : hits) {
-        if (h.top > top || h.bottom < bottom) continue;
+      for (uint32_t k = w.first[e]; k < w.first[e + 1]; ++k) {
+        const Rect& h = w.hits[w.spanning[k]];
         if (h.left > x) out->push_back(Rect{x, top, h.left, bottom});
         x = std::max(x, h.right);
       }
