@@ -35,6 +35,38 @@ void Subtract(const Rect& r, const Rect& cover, std::vector<Rect>* out) {
   if (cut.right < r.right) out->push_back(Rect{cut.right, cut.top, r.right, cut.bottom});
 }
 
+// What `cover` leaves of the pieces, in place: a piece it meets gives way to
+// its parts, and the pieces it misses stay where they are. Which pieces
+// come first does not matter: they never overlap.
+inline void CutAway(std::vector<Rect>* pieces, const Rect& cover) {
+  std::vector<Rect>& v = *pieces;
+  size_t k = 0, end = v.size();  // past end: parts already cut, which the cover misses
+  while (k < end) {
+    const Rect r = v[k];
+    if (cover.left >= r.right || cover.right <= r.left || cover.top >= r.bottom || cover.bottom <= r.top) {
+      ++k;
+      continue;
+    }
+    const int32_t top = std::max(r.top, cover.top), bottom = std::min(r.bottom, cover.bottom);
+    Rect parts[4];
+    int n = 0;
+    if (r.top < top) parts[n++] = Rect{r.left, r.top, r.right, top};
+    if (bottom < r.bottom) parts[n++] = Rect{r.left, bottom, r.right, r.bottom};
+    if (r.left < cover.left) parts[n++] = Rect{r.left, top, cover.left, bottom};
+    if (cover.right < r.right) parts[n++] = Rect{cover.right, top, r.right, bottom};
+    if (n > 0) {
+      v[k++] = parts[0];
+      for (int j = 1; j < n; ++j) v.push_back(parts[j]);
+      continue;
+    }
+    // Wholly covered: the last piece not yet looked at takes its place, and
+    // the last part cut takes that one's.
+    v[k] = v[--end];
+    v[end] = v.back();
+    v.pop_back();
+  }
+}
+
 // The union of the rectangles as rectangles that do not overlap, so that a
 // record drawn clipped to each of them touches every pixel once.
 std::vector<Rect> DisjointRects(const Rect* rects, size_t count) {
@@ -381,19 +413,7 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
       const Rect cut = Overlap(piece, bounds);
       if (cut.right > cut.left) pieces.push_back(cut);
     }
-    for (size_t h = 0; h < hits; ++h) {
-      // A cover over what is already cut away changes nothing.
-      const Rect& cv = c[hit_[h]];
-      bool overlaps = false;
-      for (const Rect& piece : pieces)
-        overlaps |= (cv.left < piece.right) & (cv.right > piece.left) & (cv.top < piece.bottom) &
-                    (cv.bottom > piece.top);
-      if (!overlaps) continue;
-      next.clear();
-      for (const Rect& piece : pieces) Subtract(piece, cv, &next);
-      pieces.swap(next);
-      if (pieces.empty()) break;
-    }
+    for (size_t h = 0; h < hits && !pieces.empty(); ++h) CutAway(&pieces, c[hit_[h]]);
   }
 }
 
