@@ -67,6 +67,8 @@ struct Sse2 {
   static V JoinGreen(V e, V o) { return _mm_or_si128(e, _mm_and_si128(o, Set32(0x0000FF00u))); }
   static V MaxU8(V a, V b) { return _mm_max_epu8(a, b); }
   static bool AllZero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, Zero())) == 0xFFFF; }
+  // Every bit of mask set in a.
+  static bool AllOf(V a, V mask) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(a, mask), mask)) == 0xFFFF; }
 };
 
 }  // namespace
@@ -116,12 +118,14 @@ void RowsKeyedBlend(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t 
   for (int32_t r = 0; r < rows; ++r) RowKeyedBlendScalar(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
 }
 
-void RowsAlpha(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a, bool runs) {
+void RowsAlpha(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a, bool runs,
+               bool filled) {
 #ifdef QP_BLIT_X86
-  if (Level() >= 2) return RowsAlphaAvx2(d, ds, s, ss, n, rows, a, runs);
-  if (Level() == 1) return AlphaRows<Sse2>(d, ds, s, ss, n, rows, a, runs);
+  if (Level() >= 2) return RowsAlphaAvx2(d, ds, s, ss, n, rows, a, runs, filled);
+  if (Level() == 1) return AlphaRows<Sse2>(d, ds, s, ss, n, rows, a, runs, filled);
 #endif
   (void)runs;
+  (void)filled;
   for (int32_t r = 0; r < rows; ++r) RowAlphaScalar(d + size_t(r) * ds, s + size_t(r) * ss, n, a);
 }
 

@@ -78,7 +78,10 @@ void RowAlpha(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a, bool runs = t
 void RowsKeyedCopy(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows);
 void RowsKeyedBlend(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
                     bool runs);
-void RowsAlpha(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a, bool runs);
+// `filled`: no destination pixel has alpha 0; the same bytes as without,
+// sooner, and only true where the caller knows it.
+void RowsAlpha(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a, bool runs,
+               bool filled = false);
 
 // Which row loops run: 0 scalar, 1 SSE2, 2 AVX2. Tests may lower it.
 int BlitVectorLevel();

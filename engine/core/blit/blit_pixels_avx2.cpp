@@ -52,6 +52,8 @@ struct Avx2 {
   static V JoinGreen(V e, V o) { return _mm256_blendv_epi8(e, o, Set32(0x0000FF00u)); }
   static V MaxU8(V a, V b) { return _mm256_max_epu8(a, b); }
   static bool AllZero(V a) { return _mm256_testz_si256(a, a) != 0; }
+  // Every bit of mask set in a.
+  static bool AllOf(V a, V mask) { return _mm256_testc_si256(a, mask) != 0; }
 };
 
 }  // namespace
@@ -66,7 +68,7 @@ void RowsKeyedBlendAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int3
   KeyedBlendRows<Avx2>(d, ds, s, ss, n, rows, a, runs);
 }
 void RowsAlphaAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
-                   bool runs) {
-  AlphaRows<Avx2>(d, ds, s, ss, n, rows, a, runs);
+                   bool runs, bool filled) {
+  AlphaRows<Avx2>(d, ds, s, ss, n, rows, a, runs, filled);
 }
 #endif

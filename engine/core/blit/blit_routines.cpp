@@ -379,10 +379,9 @@ void SoftBlitter::BlitAlpha32(const BlitArgs& a) {
   if (!HasMatte(a)) {
     if (!(a.alpha > 0)) return;
     const uint32_t alpha = full ? 256 : AlphaByte(a.alpha);
-    const bool runs = a.alpha_runs;
-    return DrawRowBlock32(a, [alpha, runs](uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t h) {
-      RowsAlpha(d, ds, s, ss, n, h, alpha, runs);
-    });
+    const bool runs = a.alpha_runs, filled = a.target_filled;
+    return DrawRowBlock32(a, [alpha, runs, filled](uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n,
+                                                   int32_t h) { RowsAlpha(d, ds, s, ss, n, h, alpha, runs, filled); });
   }
   DrawUnrotated(a, Source32(a), AlphaRule<Source32, false>(a, full));
 }

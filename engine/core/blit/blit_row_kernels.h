@@ -18,7 +18,7 @@ void RowsKeyedCopyAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32
 void RowsKeyedBlendAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
                         bool runs);
 void RowsAlphaAvx2(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a,
-                   bool runs);
+                   bool runs, bool filled);
 
 namespace {
 
@@ -116,22 +116,13 @@ inline void RowLoop(uint8_t* d, const uint8_t* s, int32_t n, const Step& step, c
   // A short row's lines were fetched with the rows ahead of it (EachRow):
   // fetching kFetchAhead along it would only bring in lines of other pieces.
   const bool along = uintptr_t(n) * 4 > kRowFetchBytes;
-  // Two vectors a turn: each one's work is a long chain of dependent steps,
-  // and the pair keeps more of them in flight; a pair is one line of each
-  // stream, fetched once.
-  for (; i + kP < last; i += 2 * kP) {
-    if (along) {
+  // One vector a turn: a pair a turn ran slower, its stores waiting on both
+  // tests. One fetch every two vectors of each stream (a line at AVX2).
+  for (; i < last; i += kP) {
+    if (along && i % (2 * kP) == 0) {
       FetchAhead(s + size_t(i) * 4);
       FetchAhead(d + size_t(i) * 4);
     }
-    const V s0 = K::Load(s + size_t(i) * 4), d0 = K::Load(d + size_t(i) * 4);
-    const V s1 = K::Load(s + size_t(i + kP) * 4), d1 = K::Load(d + size_t(i + kP) * 4);
-    V out0, out1;
-    const bool store0 = step(s0, d0, &out0), store1 = step(s1, d1, &out1);
-    if (store0) K::Store(d + size_t(i) * 4, out0);
-    if (store1) K::Store(d + size_t(i + kP) * 4, out1);
-  }
-  if (i < last) {
     V out;
     if (step(K::Load(s + size_t(i) * 4), K::Load(d + size_t(i) * 4), &out)) K::Store(d + size_t(i) * 4, out);
   }
@@ -174,11 +165,15 @@ void KeyedBlendRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
 // Each pixel's weight c is the source alpha at full opacity (kFull, a =
 // 256), else source alpha * a >> 8. With kRuns (pictures mostly made of
 // wholly clear and wholly opaque stretches) each vector is first tested for
-// those two, which skip the per-pixel weights; without, every vector takes
-// the general body, which is cheaper than the tests where coverage changes
-// all the time. Both are fixed for a whole picture, so they are chosen once.
-template <class K, bool kFull, bool kRuns>
+// those two, opaque first as the commoner, which skip the per-pixel weights;
+// without, every vector takes the general body, which is cheaper than the
+// tests where coverage changes all the time. Both are fixed for a whole
+// picture, so they are chosen once. With kFilled (full opacity only) the
+// caller knows no destination pixel is empty: the rule's case for one is
+// never tested, and a wholly opaque vector needs no destination at all.
+template <class K, bool kFull, bool kRuns, bool kFilled = false>
 void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
+  static_assert(kFull || !kFilled);
   using V = typename K::V;
   const V amask = K::Set32(0xFF000000u);
   // (sa << 8) * (a << 8) >> 16 in the top half of each lane is sa * a; its
@@ -190,8 +185,11 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
   auto step = [&](V sv, V dv, V* out) {
     const V sa = K::And(sv, amask);
     if constexpr (kRuns) {
-      if (K::AllZero(sa)) return false;
-      if (K::AllZero(K::Xor(sa, amask))) {
+      if (K::AllOf(sa, amask)) {
+        if constexpr (kFull && kFilled) {
+          *out = K::Or(K::SubSatU8(sv, K::Set32(0x00010101u)), amask);
+          return true;
+        }
         const V onto_empty = K::Eq32(K::And(dv, amask), K::Zero());
         if constexpr (kFull) {
           // (s * 255) >> 8 is s - 1 for s >= 1.
@@ -203,6 +201,7 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
         }
         return true;
       }
+      if (K::AllZero(sa)) return false;
     }
     const V xo = K::Shr16(sv, 8), yo = K::Shr16(dv, 8);
     V ca, copy;
@@ -218,8 +217,13 @@ void AlphaRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t a) {
     // At full opacity the weights come straight from the source (Weights2
     // looks at the top byte alone), one step sooner.
     const V blend = K::MaxU8(MixHalves<K>(sv, dv, K::Weights2(kFull ? sv : ca), xo, yo), ca);
-    const V clear = K::Eq16(xo, K::Zero()), empty = K::Eq16(yo, K::Zero());
-    *out = SelectBySign<K>(clear, dv, SelectBySign<K>(empty, copy, blend));
+    const V clear = K::Eq16(xo, K::Zero());
+    if constexpr (kFilled) {
+      *out = SelectBySign<K>(clear, dv, blend);
+    } else {
+      const V empty = K::Eq16(yo, K::Zero());
+      *out = SelectBySign<K>(clear, dv, SelectBySign<K>(empty, copy, blend));
+    }
     return true;
   };
   RowLoop<K>(d, s, n, step, [a](uint8_t* dp, const uint8_t* sp, int32_t k) { RowAlphaScalar(dp, sp, k, a); });
@@ -268,15 +272,18 @@ void KeyedBlendRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t 
   if (runs) return KeyedBlendRowsOf<K, true>(d, ds, s, ss, n, rows, a);
   KeyedBlendRowsOf<K, false>(d, ds, s, ss, n, rows, a);
 }
-template <class K, bool kFull, bool kRuns>
+template <class K, bool kFull, bool kRuns, bool kFilled = false>
 void AlphaRowsOf(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a) {
   EachRow(d, ds, s, ss, n, rows,
-          [n, a](uint8_t* dr, const uint8_t* sr) { AlphaRow<K, kFull, kRuns>(dr, sr, n, a); });
+          [n, a](uint8_t* dr, const uint8_t* sr) { AlphaRow<K, kFull, kRuns, kFilled>(dr, sr, n, a); });
 }
 template <class K>
-void AlphaRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a, bool runs) {
+void AlphaRows(uint8_t* d, size_t ds, const uint8_t* s, size_t ss, int32_t n, int32_t rows, uint32_t a, bool runs,
+               bool filled) {
   const bool full = a >= 256;
+  if (full && runs && filled) return AlphaRowsOf<K, true, true, true>(d, ds, s, ss, n, rows, a);
   if (full && runs) return AlphaRowsOf<K, true, true>(d, ds, s, ss, n, rows, a);
+  if (full && filled) return AlphaRowsOf<K, true, false, true>(d, ds, s, ss, n, rows, a);
   if (full) return AlphaRowsOf<K, true, false>(d, ds, s, ss, n, rows, a);
   if (runs) return AlphaRowsOf<K, false, true>(d, ds, s, ss, n, rows, a);
   AlphaRowsOf<K, false, false>(d, ds, s, ss, n, rows, a);

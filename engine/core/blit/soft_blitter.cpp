@@ -263,6 +263,7 @@ void SoftBlitter::Blit(const BlitTarget& target, BlitPlacement* placement, const
   // Opacity is a share: below 0 is nothing, above 1 is whole.
   a.alpha = alpha > 0 ? std::min(alpha, 1.0) : 0.0;
   a.matte = matte_color;
+  a.target_filled = target.filled;
   if (!palette && (image.flags & (IMAGE_ALPHA | IMAGE_TRANSPARENT))) a.alpha_runs = SummariseAlpha(image).runs != 0;
   if (palette)
     DrawIndexed(&a, placement, image, source_width, source_height, within, within_count);

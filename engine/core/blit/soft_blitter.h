@@ -25,6 +25,9 @@ struct BlitTarget {
   int32_t height = 0;
   int32_t bytes_per_pixel = 4;  // carried for the painter, not read
   uint32_t key_color = kNoColor;
+  // Every pixel's alpha is above 0 and stays so: the alpha rule never meets
+  // an empty one there. Only a caller that keeps track sets it.
+  bool filled = false;
 };
 
 struct BlitPlacement {
@@ -71,6 +74,7 @@ struct BlitArgs {
   double alpha = 1.0;
   uint32_t matte = kNoColor;  // 0xTTBBGGRR
   bool alpha_runs = true;     // which alpha or keyed blend row loop suits the source (AlphaSummary::runs)
+  bool target_filled = false;  // BlitTarget::filled
   // Palette sources only.
   uint32_t color_key = kNoColorKeyIndex;
   const uint8_t* palette = nullptr;  // R, G, B per entry

@@ -259,8 +259,12 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
   // below. The alpha rule's do depend on whether that was filled: they hide
   // the background where the frame held is filled, that is when all of it is.
   cover_dependent_.clear();
+  onto_filled_.assign(n, 0);
   bool cleared_below = false, any_dependent = false;
   for (size_t i = 0; i < n; ++i) {
+    // What the record lands on: the frame as it was, the background where it
+    // is put back, and the records below.
+    onto_filled_[i] = frame_filled_ && background_filled_ && !cleared_below;
     Rect c[2];
     CoverOf(*record_order_[i], background_filled_ && !cleared_below, c);
     const ImageData* image = record_order_[i]->image ? record_order_[i]->image->GetImage() : nullptr;
@@ -396,14 +400,15 @@ void GdiPaintModule::Blit(::DrawRecord* record, ImageFrame* frame) {
   frame->GetDesc(&desc);
   ImageData* image = frame->GetImage();
   if (!image) return;
+  const bool in_order = clip_to_pieces_ && drawing_ < record_order_.size() && record_order_[drawing_] == record;
+  target.filled = in_order && onto_filled_[drawing_];
   BlitPlacement placement;
   MakeBlitParams(&placement, *record);
   const int64_t source_y = int64_t(desc.top) + int64_t(desc.frame) * image->height;
   if (source_y < std::numeric_limits<int32_t>::min() || source_y > std::numeric_limits<int32_t>::max()) return;
   if (clip_to_pieces_) {
     const std::vector<Rect>* pieces = &clip_pieces_;
-    if (drawing_ < record_order_.size() && record_order_[drawing_] == record && culled_[drawing_])
-      pieces = &record_pieces_[drawing_];
+    if (in_order && culled_[drawing_]) pieces = &record_pieces_[drawing_];
     if (pieces->empty()) return;
     SoftBlitter::Blit(target, &placement, *image, desc.left, int32_t(source_y), desc.width, desc.height,
                       record->transform.alpha, desc.matte_color, pieces->data(), pieces->size());

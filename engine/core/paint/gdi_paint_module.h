@@ -111,6 +111,8 @@ class GdiPaintModule : public PaintModule {
   std::vector<std::vector<Rect>> record_pieces_;
   std::vector<const ::DrawRecord*> record_order_;
   std::vector<uint8_t> culled_;
+  // Per record: every pixel it may land on is filled (see frame_filled_).
+  std::vector<uint8_t> onto_filled_;
   std::vector<Rect> background_pieces_;
   // The covers there are, in the records' order, with the record each is of.
   std::vector<Rect> covers_, hides_background_;

@@ -372,17 +372,26 @@ TEST(BlitRows, VectorRowsGiveTheScalarBytes) {
 // Blocks of rows with room between them, as a piece of a picture is drawn
 // onto a wider target: each row ends where it should (the last vector of a
 // row overlaps the one before it) and the room between rows stays untouched.
+// Onto a target known to be filled (no pixel of alpha 0) the alpha loops
+// give the same bytes as the rule that looks.
 TEST(BlitRows, BlocksOfRowsGiveTheScalarBytesRowByRow) {
   struct Loop {
     const char* name;
     int kind;  // 0 keyed copy, 1 keyed blend, 2 alpha
     uint32_t a;
     bool runs;
+    bool filled = false;
   };
-  const Loop kLoops[] = {{"keyed copy", 0, 0, false},         {"keyed blend runs", 1, 127, true},
-                         {"keyed blend mixed", 1, 127, false}, {"alpha full runs", 2, 256, true},
-                         {"alpha full mixed", 2, 256, false},  {"alpha half runs", 2, 127, true},
-                         {"alpha half mixed", 2, 127, false}};
+  const Loop kLoops[] = {{"keyed copy", 0, 0, false},
+                         {"keyed blend runs", 1, 127, true},
+                         {"keyed blend mixed", 1, 127, false},
+                         {"alpha full runs", 2, 256, true},
+                         {"alpha full mixed", 2, 256, false},
+                         {"alpha half runs", 2, 127, true},
+                         {"alpha half mixed", 2, 127, false},
+                         {"alpha full runs onto filled", 2, 256, true, true},
+                         {"alpha full mixed onto filled", 2, 256, false, true},
+                         {"alpha half runs onto filled", 2, 127, true, true}};
   const int kWidths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 25, 31, 40, 67};
   constexpr int kRows = 5, kSourceRoom = 3, kTargetRoom = 6;
   std::mt19937 rng(11);
@@ -395,7 +404,10 @@ TEST(BlitRows, BlocksOfRowsGiveTheScalarBytesRowByRow) {
         const size_t ss = size_t(n + kSourceRoom), ds = size_t(n + kTargetRoom);
         std::vector<uint32_t> s(ss * kRows), d(ds * kRows);
         for (auto& p : s) p = pixel();
-        for (auto& p : d) p = pixel();
+        for (auto& p : d) {
+          p = pixel();
+          if (loop.filled && (p >> 24) == 0) p |= 1u << 24;
+        }
         std::vector<uint32_t> want = d, got = d;
         for (int r = 0; r < kRows; ++r) {
           auto* w8 = reinterpret_cast<uint8_t*>(want.data() + size_t(r) * ds);
@@ -408,7 +420,7 @@ TEST(BlitRows, BlocksOfRowsGiveTheScalarBytesRowByRow) {
         auto* s8 = reinterpret_cast<const uint8_t*>(s.data());
         if (loop.kind == 0) RowsKeyedCopy(g8, ds * 4, s8, ss * 4, n, kRows);
         if (loop.kind == 1) RowsKeyedBlend(g8, ds * 4, s8, ss * 4, n, kRows, loop.a, loop.runs);
-        if (loop.kind == 2) RowsAlpha(g8, ds * 4, s8, ss * 4, n, kRows, loop.a, loop.runs);
+        if (loop.kind == 2) RowsAlpha(g8, ds * 4, s8, ss * 4, n, kRows, loop.a, loop.runs, loop.filled);
         ASSERT_EQ(got, want) << "level " << level << " " << loop.name << " width " << n;
       }
   }
@@ -451,6 +463,11 @@ TEST(BlitRows, EveryAlphaAndOpacityGivesTheScalarBytes) {
               RowAlpha(reinterpret_cast<uint8_t*>(got.data()), s8, n, a, runs);
               ASSERT_EQ(got, want) << "level " << level << " " << row.name << " alpha row, source alpha " << sa0
                                    << " destination alpha " << da << " opacity " << a << " runs " << runs;
+              if (da == 0) continue;
+              got = d;
+              RowsAlpha(reinterpret_cast<uint8_t*>(got.data()), 0, s8, 0, n, 1, a, runs, true);
+              ASSERT_EQ(got, want) << "level " << level << " " << row.name << " alpha row onto filled, source alpha "
+                                   << sa0 << " destination alpha " << da << " opacity " << a << " runs " << runs;
             }
             if (a > 255) continue;
             for (bool runs : {true, false}) {

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/blit/blit_pixels.h"
 #include "engine/core/paint/dirty_rect_list.h"
 #include "engine/core/modules/game_core.h"
 #include "engine/core/paint/gdi_paint_module.h"
@@ -444,3 +445,63 @@ TEST(ClippedRedraw, RepeatedRendersGiveThePlainPaintersPixelsWhateverChanges) {
 }
 
 }  // namespace
+
+// Where the painter knows every pixel below an alpha picture is filled it
+// takes the rule's quicker form; where one may be empty the picture goes as
+// the rule says onto an empty pixel. Pictures the size of the screen at its
+// centre, checked against the rules drawn by hand: onto a background left
+// empty, onto a filled frame, and onto a filled frame where a plain picture
+// below copies a clear pixel first.
+TEST(ClippedRedraw, AlphaPicturesMeetEmptyPixelsAsTheRuleSays) {
+  Picture face(kW, kH, true, 0x405060);
+  CoverPicture holed(kW, kH, 0, 0x202020, true, true), whole_plain(kW, kH, 0, 0x102030, true);
+  auto centred = [](ImageFrame* frame) {
+    Placed p{};
+    p.transform.x = kW / 2;
+    p.transform.y = kH / 2;
+    p.transform.width = kW;
+    p.transform.height = kH;
+    p.transform.alpha = 1.0;
+    p.transform.shown = 1;
+    p.frame = frame;
+    return p;
+  };
+  auto over = [](std::vector<uint32_t> below, const FramedPicture& alpha) {
+    for (int y = 0; y < kH; ++y)
+      RowAlphaScalar(reinterpret_cast<uint8_t*>(&below[size_t(y) * kW]),
+                     reinterpret_cast<const uint8_t*>(&alpha.pixels[size_t(y) * kW]), kW, 256);
+    return below;
+  };
+  const Rect whole{0, 0, kW, kH};
+  const std::vector<uint32_t> background(size_t(kW) * kH, 0xFF206030u);
+  {
+    SCOPED_TRACE("onto a background left empty");
+    Painter p;
+    BlitTarget target;
+    p.painter->GetTarget(&target);
+    std::memset(target.pixels, 0, size_t(kW) * kH * 4);
+    p.Render({centred(&face.frame)}, {whole}, true);
+    ASSERT_EQ(p.Frame(), over(std::vector<uint32_t>(size_t(kW) * kH, 0), face));
+  }
+  {
+    SCOPED_TRACE("onto a filled frame, then over a clear pixel copied below");
+    Painter p;
+    p.Render({centred(&whole_plain.frame)}, {whole}, true);  // the frame is filled from here on
+    p.Render({centred(&face.frame)}, {whole}, true);
+    ASSERT_EQ(p.Frame(), over(background, face));
+    p.Render({centred(&holed.frame), centred(&face.frame)}, {whole}, true);
+    ASSERT_EQ(p.Frame(), over(holed.pixels, face));
+    ASSERT_NE(p.Frame()[size_t(kH / 2) * kW + kW / 2], over(background, face)[size_t(kH / 2) * kW + kW / 2])
+        << "the clear pixel makes no difference: the case tells nothing";
+  }
+  {
+    SCOPED_TRACE("onto a filled frame over a background emptied since");
+    Painter p;
+    p.Render({centred(&whole_plain.frame)}, {whole}, true);
+    BlitTarget target;
+    p.painter->GetTarget(&target);
+    std::memset(target.pixels, 0, size_t(kW) * kH * 4);
+    p.Render({centred(&face.frame)}, {whole}, true);
+    ASSERT_EQ(p.Frame(), over(std::vector<uint32_t>(size_t(kW) * kH, 0), face));
+  }
+}
