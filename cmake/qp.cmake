@@ -32,8 +32,14 @@ if(QP_FUZZ)
   target_link_options(qp_flags INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(qp_flags INTERFACE QP_FUZZING=1)
   # The scene's machinery and the per-pixel loops are left out of the coverage (the list says why).
-  target_compile_options(qp_flags INTERFACE
-    -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/uninstrumented_scene_code.txt)
+  set(qp_ignorelist ${PROJECT_SOURCE_DIR}/fuzz/uninstrumented_scene_code.txt)
+  target_compile_options(qp_flags INTERFACE -fsanitize-coverage-ignorelist=${qp_ignorelist})
+  # Neither the build nor ccache takes the list for an input of a compile: its
+  # hash on the command line compiles every object anew when it changes.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${qp_ignorelist})
+  file(SHA1 ${qp_ignorelist} qp_ignorelist_hash)
+  string(SUBSTRING ${qp_ignorelist_hash} 0 12 qp_ignorelist_hash)
+  target_compile_definitions(qp_flags INTERFACE QP_FUZZ_IGNORELIST=${qp_ignorelist_hash})
 endif()
 
 # Each test run links every program four times over; lld does it several times

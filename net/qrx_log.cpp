@@ -64,6 +64,8 @@ void QrxLog(const char* format, ...) {
 
 void QrxLogWrite(const char* text) {
   plat::ScopedLock lock(LogLock());
+  // The text is whole already: a line that goes nowhere needs no stamp.
+  if (!(g_flags & kQrxLogToFile)) return;
   plat::LocalTime t = plat::GetClock().Now();
   int n = std::snprintf(g_line_buffer, sizeof(g_line_buffer), "%04d/%02d/%02d  %02d:%02d:%02d  %s%s",
                         t.year, t.month, t.day, t.hour, t.minute, t.second, text ? text : "",
@@ -71,13 +73,17 @@ void QrxLogWrite(const char* text) {
   if (n < 0) return;
   size_t len = static_cast<size_t>(n) < sizeof(g_line_buffer) ? static_cast<size_t>(n)
                                                                : sizeof(g_line_buffer) - 1;
-  if (!(g_flags & kQrxLogToFile)) return;
   // Binary mode: the line end is written as it stands, and the file is
   // opened per line so that other writers can append between lines.
   std::FILE* f = std::fopen(plat::ToNativePath(DailyPath(t)).c_str(), "ab");
   if (!f) return;
   std::fwrite(g_line_buffer, 1, len, f);
   std::fclose(f);
+}
+
+bool QrxLogWritten() {
+  plat::ScopedLock lock(LogLock());
+  return (g_flags & kQrxLogToFile) != 0;
 }
 
 std::string QrxLogFilePath() {

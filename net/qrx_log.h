@@ -16,6 +16,8 @@ void QrxLogInit(const char* name, uint32_t flags);
 void QrxLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes one formatted text as a line; called by QrxLog under the lock.
 void QrxLogWrite(const char* text);
+// Whether a line goes anywhere: flags without the file drop every line.
+bool QrxLogWritten();
 // Back to the defaults ("QRXLog", the two default flags).
 void QrxLogTerm();
 

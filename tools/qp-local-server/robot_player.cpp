@@ -81,6 +81,24 @@ bool ChooseRobotMove(CGameTable& table, int chair, ThrowRecord* record) {
     u = last;
     if (find(&u) && table.CanBeat(last, u) && offered < kOffersMax) ++offered;
   };
+  // The cheapest first: fewer cards, lower value. Sorted by place in the
+  // list, so that no offer is copied about.
+  auto play_cheapest = [&]() {
+    std::array<uint8_t, kOffersMax> order;
+    for (size_t i = 0; i < offered; ++i) order[i] = static_cast<uint8_t>(i);
+    std::stable_sort(order.begin(), order.begin() + offered, [&](uint8_t ia, uint8_t ib) {
+      const PlayUnit& a = found[ia];
+      const PlayUnit& b = found[ib];
+      if (a.count != b.count) return a.count < b.count;
+      return a.value < b.value;
+    });
+    for (size_t i = 0; i < offered; ++i)
+      if (Accepts(table, chair, found[order[i]], record)) return true;
+    offered = 0;
+    return false;
+  };
+  // Plain kinds before strong ones: the strong are searched for only when no
+  // plain play was taken.
   offer(kBeatSingle, [&](PlayUnit* u) { return table.FindSingleAbove(ids, n, hist, kOrderCounters, u); });
   offer(kBeatPair, [&](PlayUnit* u) { return table.FindPairAbove(ids, n, hist, kOrderCounters, u); });
   if (last.type == kPlaySingleRun)
@@ -89,34 +107,17 @@ bool ChooseRobotMove(CGameTable& table, int chair, ThrowRecord* record) {
   if (last.type == kPlayPairRun)
     offer(kBeatPairRun,
           [&](PlayUnit* u) { return table.FindPairRunAbove(ids, n, hist, kOrderCounters, u, last.count / 2); });
-  if (strong) {
-    // No group larger than the most cards of one order is there to find.
-    const int most = *std::max_element(std::begin(hist), std::end(hist));
-    for (int cards = 3; cards <= std::min(8, most); ++cards)
-      offer(kBeatGroup,
-            [&](PlayUnit* u) { return table.FindSameValueGroupAbove(ids, n, hist, kOrderCounters, u, cards); });
-    offer(kBeatMixed510K, [&](PlayUnit* u) { return table.FindMixed510K(ids, n, hist, kOrderCounters, u); });
-    offer(kBeatSameSuit510K,
-          [&](PlayUnit* u) { return table.FindSameSuit510KAbove(ids, n, hist, kOrderCounters, u); });
-    offer(kBeatJokerPair, [&](PlayUnit* u) { return table.FindJokerPairAbove(ids, n, hist, kOrderCounters, u); });
-    offer(kBeatBomb, [&](PlayUnit* u) { return table.FindBombAbove(ids, n, hist, kOrderCounters, u); });
-  }
-
-  // The cheapest first: plain kinds before strong ones, fewer cards, lower
-  // value. Sorted by place in the list, so that no offer is copied about.
-  std::array<uint8_t, kOffersMax> order;
-  for (size_t i = 0; i < offered; ++i) order[i] = static_cast<uint8_t>(i);
-  std::stable_sort(order.begin(), order.begin() + offered, [&](uint8_t ia, uint8_t ib) {
-    const PlayUnit& a = found[ia];
-    const PlayUnit& b = found[ib];
-    if (IsStrongKind(a.type) != IsStrongKind(b.type)) return !IsStrongKind(a.type);
-    if (a.count != b.count) return a.count < b.count;
-    return a.value < b.value;
-  });
-  for (size_t i = 0; i < offered; ++i) {
-    const PlayUnit& u = found[order[i]];
-    if (IsStrongKind(u.type) && !strong) break;
-    if (Accepts(table, chair, u, record)) return true;
-  }
-  return false;
+  if (play_cheapest()) return true;
+  if (!strong) return false;
+  // No group larger than the most cards of one order is there to find.
+  const int most = *std::max_element(std::begin(hist), std::end(hist));
+  for (int cards = 3; cards <= std::min(8, most); ++cards)
+    offer(kBeatGroup,
+          [&](PlayUnit* u) { return table.FindSameValueGroupAbove(ids, n, hist, kOrderCounters, u, cards); });
+  offer(kBeatMixed510K, [&](PlayUnit* u) { return table.FindMixed510K(ids, n, hist, kOrderCounters, u); });
+  offer(kBeatSameSuit510K,
+        [&](PlayUnit* u) { return table.FindSameSuit510KAbove(ids, n, hist, kOrderCounters, u); });
+  offer(kBeatJokerPair, [&](PlayUnit* u) { return table.FindJokerPairAbove(ids, n, hist, kOrderCounters, u); });
+  offer(kBeatBomb, [&](PlayUnit* u) { return table.FindBombAbove(ids, n, hist, kOrderCounters, u); });
+  return play_cheapest();
 }

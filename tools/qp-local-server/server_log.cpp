@@ -14,7 +14,9 @@ void Emit(bool detail, const char* format, va_list args) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);
   if (!g_quiet && (!detail || g_verbose)) std::fprintf(stderr, "qp-local-server: %s\n", text);
-  QrxLog("local server: %s", text);
+  // The text is made even when nobody reads it, so that a fuzzed server
+  // still reads every argument; the program log's copy only when written.
+  if (QrxLogWritten()) QrxLog("local server: %s", text);
 }
 
 }  // namespace
