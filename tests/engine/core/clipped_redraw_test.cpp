@@ -279,17 +279,21 @@ TEST(ClippedRedraw, OpaqueOverdrawLeftOutGivesThePlainPaintersPixels) {
   }
 }
 
-// The i-th of five cards fanned across the middle, each overlapping the last.
-Placed FannedCard(int i) {
+// A picture shown whole at (x, y), its centre.
+Placed PlacedAt(double x, double y, double w, double h, ImageFrame* frame = nullptr) {
   Placed p{};
-  p.transform.x = 40 + 18 * i;
-  p.transform.y = 50 + 4 * i;
-  p.transform.width = 30;
-  p.transform.height = 40;
+  p.transform.x = x;
+  p.transform.y = y;
+  p.transform.width = w;
+  p.transform.height = h;
   p.transform.alpha = 1.0;
   p.transform.shown = 1;
+  p.frame = frame;
   return p;
 }
+
+// The i-th of five cards fanned across the middle, each overlapping the last.
+Placed FannedCard(int i) { return PlacedAt(40 + 18 * i, 50 + 4 * i, 30, 40); }
 
 // The background is left out under opaque parts of records; under alpha
 // pictures, whose opaque pixels come out differently on empty and on filled
@@ -455,17 +459,7 @@ TEST(ClippedRedraw, RepeatedRendersGiveThePlainPaintersPixelsWhateverChanges) {
 TEST(ClippedRedraw, AlphaPicturesMeetEmptyPixelsAsTheRuleSays) {
   Picture face(kW, kH, true, 0x405060);
   CoverPicture holed(kW, kH, 0, 0x202020, true, true), whole_plain(kW, kH, 0, 0x102030, true);
-  auto centred = [](ImageFrame* frame) {
-    Placed p{};
-    p.transform.x = kW / 2;
-    p.transform.y = kH / 2;
-    p.transform.width = kW;
-    p.transform.height = kH;
-    p.transform.alpha = 1.0;
-    p.transform.shown = 1;
-    p.frame = frame;
-    return p;
-  };
+  auto centred = [](ImageFrame* frame) { return PlacedAt(kW / 2, kH / 2, kW, kH, frame); };
   auto over = [](std::vector<uint32_t> below, const FramedPicture& alpha) {
     for (int y = 0; y < kH; ++y)
       RowAlphaScalar(reinterpret_cast<uint8_t*>(&below[size_t(y) * kW]),
