@@ -3,11 +3,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/qrx_log.h"
 #include "net/qrx_packet_core.h"
 #include "net/qrx_transforms.h"
 
 namespace {
 const uint8_t kKey[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Each rejected length is a log line; on disk, its open, append and close
+  // took more time than the packet core and told the fuzzer nothing.
+  QrxLogInit("fuzz", kQrxLogLineEnd);  // no file
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -17,6 +17,7 @@
 #include "frame/ui/side_panel/side_panel_commands.h"
 #include "frame/ui/side_panel/system_bar_layer.h"
 #include "fuzz/rich_text_fuzz_scene.h"
+#include "fuzz/scratch_program_folder.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   RichTextFuzzScene::PlainSchedule(argc, argv);
+  // Most inputs are no record of a notice, and each one read is a line in the
+  // game log.
+  UseScratchProgramFolder();
   RichTextFuzzScene::Get().WarmUp();
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fuzz/plain_schedule.h"
+#include "fuzz/scratch_program_folder.h"
 #include "net/qrx_log.h"
 #include "platform/messages/clock.h"
 #include "rules/rules_random.h"
@@ -41,6 +42,8 @@ constexpr uint32_t kIds[] = {201001, 200110, 201160, 201165, 221080, 223000, 201
 // Each input plays whole tables: see plain_schedule.h.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   UsePlainSchedule(argc, argv);
+  // Every finished hand looks for the server's ini file beside the program.
+  UseScratchProgramFolder();
   return 0;
 }
 
