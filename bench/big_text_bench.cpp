@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "bench/bench_verdict.h"
+#include "bench/hostile_program_run.h"
 #include "bench/program_run.h"
 #include "hostile_server.h"
 #include "platform/files/files.h"
-#include "platform/files/secrets.h"
 #include "platform/text/text_codec.h"
 #include "tests/common/private_x_server.h"
 
@@ -128,15 +128,8 @@ struct Client {
 
   bool Seat(const std::string& x_display) {
     display = x_display;
-    if (!PrepareFolder(folder.path, "big_text")) return false;
-    std::string error;
-    const std::optional<plat::Secrets> secrets = plat::LoadSecrets((folder.path / "secrets.ini").string(), &error);
-    if (!secrets) {
-      std::fprintf(stderr, "big_text: %s\n", error.c_str());
-      return false;
-    }
-    server = std::make_unique<HostileServer>(*secrets);
-    if (server->port() == 0) return false;
+    server = PrepareFolderAndServer(folder.path, "big_text");
+    if (!server) return false;
     // A user who has seen the new-player guide: nothing covers the table.
     const fs::path ini = folder.path / "wvbn.ini";
     std::string settings = ReadFile(ini);

@@ -248,7 +248,7 @@ class PlainHint {
           for (int c = 0; c < kings.n; ++c) {
             const int32_t suit = GetCardSuit(fives.ids[a], 0);
             if ((suit == GetCardSuit(tens.ids[b], 0) && suit == GetCardSuit(kings.ids[c], 0)) != same) continue;
-            PlayUnit& p = same ? New(kPlaySameSuit510K, kBeatSameSuit510K, SuitValue(suit))
+            PlayUnit& p = same ? New(kPlaySameSuit510K, kBeatSameSuit510K, SameSuit510KValue(suit))
                                : New(kPlayMixed510K, kBeatMixed510K, kMixed510KValue);
             p.ids[0] = fives.ids[a];
             p.ids[1] = tens.ids[b];
@@ -295,15 +295,6 @@ class PlainHint {
     std::copy(cards.ids, cards.ids + n, p.ids + p.count);
     std::sort(p.ids + p.count, p.ids + p.count + n);
     p.count += n;
-  }
-  static uint32_t SuitValue(int32_t suit) {
-    switch (suit) {
-      case 1: return 10001;
-      case 3: return 10002;
-      case 0: return 10003;
-      case 2: return 10004;
-      default: return 0;
-    }
   }
   void ReadBomb(const Cards& cards, const PlayUnit& compare) {
     CandidateList read{};

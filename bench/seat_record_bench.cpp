@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/bench_verdict.h"
+#include "bench/hostile_program_run.h"
 #include "bench/program_run.h"
 #include "hostile_server.h"
-#include "platform/files/secrets.h"
 
 namespace {
 
@@ -48,15 +48,8 @@ struct Table {
   }
 
   bool Seat() {
-    if (!PrepareFolder(folder.path, "seat_record")) return false;
-    std::string error;
-    const std::optional<plat::Secrets> secrets = plat::LoadSecrets((folder.path / "secrets.ini").string(), &error);
-    if (!secrets) {
-      std::fprintf(stderr, "seat_record: %s\n", error.c_str());
-      return false;
-    }
-    server = std::make_unique<HostileServer>(*secrets);
-    if (server->port() == 0) return false;
+    server = PrepareFolderAndServer(folder.path, "seat_record");
+    if (!server) return false;
     const fs::path& w = folder.path;
     hall = std::make_unique<Child>(
         std::vector<std::string>{kHallBin, "--client", (w / "wvbn").string(), "--port",

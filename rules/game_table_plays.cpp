@@ -27,16 +27,6 @@ int CopyWork(const int32_t* ids, int n, int32_t (&work)[kHandMax]) {
   return m;
 }
 
-uint32_t SameSuit510KValue(int32_t suit) {
-  switch (suit) {
-    case 1: return 10001;
-    case 3: return 10002;
-    case 0: return 10003;
-    case 2: return 10004;
-    default: return 0;
-  }
-}
-
 // Clears the next entry, counts the cards and lets find fill the entry.
 template <typename Find>
 int ClassifyInto(CGameTable& table, const int32_t* ids, int n, bool fits, CandidateList* list,

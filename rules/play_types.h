@@ -36,4 +36,15 @@ constexpr int kLevelOrder = 20;
 constexpr int kSmallJokerOrder = 21;
 constexpr int kBigJokerOrder = 22;
 constexpr uint32_t kMixed510KValue = 10000;
+// A same-suit 5-10-K's value by its suit: each suit ranks apart, all above a
+// mixed one.
+constexpr uint32_t SameSuit510KValue(int32_t suit) {
+  switch (suit) {
+    case 1: return 10001;
+    case 3: return 10002;
+    case 0: return 10003;
+    case 2: return 10004;
+    default: return 0;
+  }
+}
 constexpr uint32_t kBombPartScale = 10000;

@@ -440,12 +440,7 @@ TEST_F(TableViewTest, TheSideSeatsCardCountsStandClearOfTheOwnHand) {
       TearDown();
       SetUp();
     }
-    app_->SeatPlayers(4, 0);
-    DealIntoState(app_->state, 0, 27, 27);
-    app_->info.state_word = 0x100;
-    app_->info.playing = 1;
-    CMainGameView* view = Open(size.w, size.h);
-    Send(CMD_ENTER_GAME_WITH_STATE);
+    CMainGameView* view = OpenDealtGame(size.w, size.h);
     double hand_top = 1e9;
     for (int i = 0; i < 108; ++i) {
       CCardViewBase* card = view->GetCardView(i);
@@ -507,12 +502,7 @@ TEST_F(TableViewTest, TheOwnHandAndTheButtonsBesideItStayApartInsideTheTable) {
       TearDown();
       SetUp();
     }
-    app_->SeatPlayers(4, 0);
-    DealIntoState(app_->state, 0, 27, 27);
-    app_->info.state_word = 0x100;
-    app_->info.playing = 1;
-    CMainGameView* view = Open(size.w, size.h);
-    Send(CMD_ENTER_GAME_WITH_STATE);
+    CMainGameView* view = OpenDealtGame(size.w, size.h);
     std::vector<Box> hand;
     for (int i = 0; i < 108; ++i) {
       CCardViewBase* card = view->GetCardView(i);

@@ -29,6 +29,7 @@
 #include "game/cards/game_card_view.h"
 #include "game/players/player_board_small.h"
 #include "game/view/main_game_view.h"
+#include "game/view/view_commands.h"
 #include "platform/messages/clock.h"
 #include "platform/files/files.h"
 #include "rules/table_records.h"
@@ -279,6 +280,16 @@ class TableViewTest : public ::testing::Test {
   }
   // The frame board and its table view on a surface of w x h.
   CMainGameView* Open(int32_t w, int32_t h) { return OpenFrame<TableOnlyFrameBoard>(w, h)->view; }
+  // The same at a game in play: four seated, 27 cards in every hand.
+  CMainGameView* OpenDealtGame(int32_t w, int32_t h) {
+    app_->SeatPlayers(4, 0);
+    DealIntoState(app_->state, 0, 27, 27);
+    app_->info.state_word = 0x100;
+    app_->info.playing = 1;
+    CMainGameView* view = Open(w, h);
+    Send(CMD_ENTER_GAME_WITH_STATE);
+    return view;
+  }
   // The same with a frame board of the test's own (one that makes a probe view).
   template <class Frame>
   Frame* OpenFrame(int32_t w, int32_t h) {

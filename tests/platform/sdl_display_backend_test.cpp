@@ -129,9 +129,26 @@ std::string Property(const std::string& display, unsigned long id, const std::st
       .substr(0, 300);
 }
 
-// The program's boxes (the wait tip while it connects, a dialog over the
-// main window) are no windows of their own to the desktop, and show the main
-// window's icon, not a generic one.
+// A private X server for a scene in a process of its own, which ends the
+// process with 2 when the server does not start.
+std::unique_ptr<PrivateXServer> StartXOrEnd(const std::string& dir, const std::string& log) {
+  auto xvfb = std::make_unique<PrivateXServer>(dir + log, "800x600x24");
+  if (xvfb->display().empty()) {
+    std::fprintf(stderr, "Xvfb did not start: %s\n", Read(dir + log).c_str());
+    std::_Exit(2);
+  }
+  return xvfb;
+}
+
+// Runs an X-loss scene in a process of its own: the loss is told, and what
+// the scene printed last is `tail`.
+void ExpectAnXLoss(void (*scene)(const std::string&), const std::string& tail) {
+  TempDir tmp;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(scene(tmp.File("")), ::testing::ExitedWithCode(1),
+              "the connection to the X display :[0-9]+ was lost(.|\n)*" + tail + "\n$");
+}
+
 // The X server going away is told once, and the program goes on to end as it
 // chooses: Xlib's own handler would exit() from the display thread while the
 // UI thread still runs. The dead connection is no longer waited on nor asked
@@ -139,11 +156,7 @@ std::string Property(const std::string& display, unsigned long id, const std::st
 // done (here with 1: no program gave its exit status). SDL stays bound to the
 // dead server, so the scene runs in a process of its own.
 void LoseTheXServer(const std::string& dir) {
-  auto xvfb = std::make_unique<PrivateXServer>(dir + "xvfb-lost.txt", "800x600x24");
-  if (xvfb->display().empty()) {
-    std::fprintf(stderr, "Xvfb did not start: %s\n", Read(dir + "xvfb-lost.txt").c_str());
-    std::_Exit(2);
-  }
+  auto xvfb = StartXOrEnd(dir, "xvfb-lost.txt");
   std::atomic<int> told{0};
   SetDisplayLostAction([&told] { ++told; });
   OnXDisplay(xvfb->display(), [&](SdlDisplayBackend& backend) {
@@ -166,10 +179,7 @@ void LoseTheXServer(const std::string& dir) {
 
 TEST(SdlDisplayOnX, AnXServerThatGoesAwayIsToldOnceAndTheProgramGoesOn) {
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-  TempDir tmp;
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(LoseTheXServer(tmp.File("")), ::testing::ExitedWithCode(1),
-              "the connection to the X display :[0-9]+ was lost(.|\n)*told 1, waited 1, heard 1, let go 1, refused 1\n$");
+  ExpectAnXLoss(LoseTheXServer, "told 1, waited 1, heard 1, let go 1, refused 1");
 }
 
 // The loss met inside a call the UI thread waits for (its settings to write,
@@ -177,11 +187,7 @@ TEST(SdlDisplayOnX, AnXServerThatGoesAwayIsToldOnceAndTheProgramGoesOn) {
 // at once, as refused, and goes on to end as it chooses; without the answer it
 // would wait until the hang-up's grace ran out and nothing were written.
 void LoseTheXServerInACall(const std::string& dir) {
-  auto xvfb = std::make_unique<PrivateXServer>(dir + "xvfb-lost-call.txt", "800x600x24");
-  if (xvfb->display().empty()) {
-    std::fprintf(stderr, "Xvfb did not start: %s\n", Read(dir + "xvfb-lost-call.txt").c_str());
-    std::_Exit(2);
-  }
+  auto xvfb = StartXOrEnd(dir, "xvfb-lost-call.txt");
   std::atomic<int> told{0};
   SetDisplayLostAction([&told] { ++told; });
   OnXDisplay(xvfb->display(), [&](SdlDisplayBackend&) {
@@ -212,12 +218,12 @@ void LoseTheXServerInACall(const std::string& dir) {
 
 TEST(SdlDisplayOnX, AnXServerLostInsideACallAnswersTheCallAsRefused) {
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-  TempDir tmp;
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(LoseTheXServerInACall(tmp.File("")), ::testing::ExitedWithCode(1),
-              "the connection to the X display :[0-9]+ was lost(.|\n)*told 1, call refused 1\n$");
+  ExpectAnXLoss(LoseTheXServerInACall, "told 1, call refused 1");
 }
 
+// The program's boxes (the wait tip while it connects, a dialog over the
+// main window) are no windows of their own to the desktop, and show the main
+// window's icon, not a generic one.
 TEST(SdlDisplayOnX, BoxesAreASplashOrADialogWithTheProgramsIcon) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xprop", X_OK) != 0)
     GTEST_SKIP() << "Xvfb or xprop is not installed";

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,21 @@ class ConnectTest : public qp_test::SeatedConnectionTest<RequestApp, TestConnect
   void SeatIn(uint32_t options, uint32_t type) {
     std::string data = HallData(options, type);
     ASSERT_EQ(app_.InitGameFromHallData(data.data(), data.size()), 1);
+  }
+  // A request without a body that waits for its reply, as the game makes it.
+  struct Waited {
+    int result = 0;
+    std::string error;
+    uint32_t id = 0;
+    std::unique_ptr<uint8_t[]> data;
+  };
+  Waited Wait(uint32_t request) {
+    Waited r;
+    int32_t length = 0;
+    uint8_t* data = nullptr;
+    r.result = connect_.SyncRequest(&r.error, request, &length, nullptr, &r.id, &data, 1);
+    r.data.reset(data);
+    return r;
   }
 };
 
@@ -303,23 +319,21 @@ TEST_F(ConnectTest, ReplyConventionsOfTheOneSend) {
 
   // Not connected: 1031 at once.
   connect_.Disconnect();
-  EXPECT_EQ(connect_.SyncRequest(&err, 201140, &length, nullptr, &reply_id, &data, 1), 0);
-  EXPECT_EQ(reply_id, 1031u);
-  EXPECT_EQ(err, "与服务器连接断开。");
+  const Waited dropped = Wait(201140);
+  EXPECT_EQ(dropped.result, 0);
+  EXPECT_EQ(dropped.id, 1031u);
+  EXPECT_EQ(dropped.error, "与服务器连接断开。");
   EXPECT_EQ(connect_.Request201140(), 0);
 }
 
 TEST_F(ConnectTest, ATimedOutRequestGivesWayToTheNextOnesReply) {
   connect_.timeouts[201140] = 1;
   Answer(201140, 10, "late", 2500);
-  std::string err;
-  int32_t length = 0;
-  uint32_t reply_id = 0;
-  uint8_t* data = nullptr;
-  EXPECT_EQ(connect_.SyncRequest(&err, 201140, &length, nullptr, &reply_id, &data, 1), 0);
-  EXPECT_EQ(reply_id, 1030u);
-  EXPECT_EQ(err, "请求处理超时。");
-  EXPECT_EQ(data, nullptr);
+  const Waited timed_out = Wait(201140);
+  EXPECT_EQ(timed_out.result, 0);
+  EXPECT_EQ(timed_out.id, 1030u);
+  EXPECT_EQ(timed_out.error, "请求处理超时。");
+  EXPECT_EQ(timed_out.data, nullptr);
   EXPECT_EQ(connect_.round_trip_count(), 0) << "a time-out is no round trip";
   // The late reply goes out meanwhile; the next request gets its own.
   EXPECT_TRUE(qp_test::WaitUntil([&] { return server_.DelayedSent() == 1; }, qp_test::milliseconds(20000)));
@@ -334,16 +348,14 @@ TEST_F(ConnectTest, ATimedOutRequestGivesWayToTheNextOnesReply) {
 TEST_F(ConnectTest, TimedOutRequestsTellTheUserOnceAndTheNextAnswerEndsIt) {
   connect_.timeouts[201140] = 1;
   Answer(201140, 10, "late", 2500);
-  std::string err;
-  int32_t length = 0;
-  uint32_t reply_id = 0;
-  uint8_t* data = nullptr;
-  EXPECT_EQ(connect_.SyncRequest(&err, 201140, &length, nullptr, &reply_id, &data, 1), 0);
-  EXPECT_EQ(reply_id, 1030u);
+  const Waited first = Wait(201140);
+  EXPECT_EQ(first.result, 0);
+  EXPECT_EQ(first.id, 1030u);
   EXPECT_TRUE(app_.IsServerSilent());
   EXPECT_EQ(app_.calls, (std::vector<std::string>{"network lost"}));
-  EXPECT_EQ(connect_.SyncRequest(&err, 201140, &length, nullptr, &reply_id, &data, 1), 0);
-  EXPECT_EQ(reply_id, 1030u);
+  const Waited second = Wait(201140);
+  EXPECT_EQ(second.result, 0);
+  EXPECT_EQ(second.id, 1030u);
   EXPECT_EQ(app_.calls, (std::vector<std::string>{"network lost"})) << "still the same silence";
   EXPECT_TRUE(qp_test::WaitUntil([&] { return server_.DelayedSent() == 2; }, qp_test::milliseconds(20000)));
   Answer(201130, 210030, W({0x55}, 4));
@@ -408,13 +420,9 @@ TEST_F(ConnectTest, AWaitKeepsTheEngineDrawingAndHoldsBackTheRest) {
   };
 
   Answer(201140, 10, "late", 300);
-  std::string err;
-  int32_t length = 0;
-  uint32_t reply_id = 0;
-  uint8_t* data = nullptr;
-  EXPECT_EQ(connect_.SyncRequest(&err, 201140, &length, nullptr, &reply_id, &data, 1), 1);
-  delete[] data;
-  EXPECT_EQ(reply_id, 10u);
+  const Waited late = Wait(201140);
+  EXPECT_EQ(late.result, 1);
+  EXPECT_EQ(late.id, 10u);
   EXPECT_GT(window.ticks, 1) << "the engine ticked through the wait";
   EXPECT_GE(window.paints, 1);
   EXPECT_TRUE(handled.empty()) << handled.front();
@@ -468,13 +476,10 @@ TEST_F(ConnectTest, ADisconnectFromInsideTheWaitEndsIt) {
     EXPECT_EQ(connect_.IsConnected(), 1) << "not from inside the wait";
   };
   Answer(201140, 10, "late", 5000);
-  std::string err;
-  int32_t length = 0;
-  uint32_t reply_id = 0;
-  uint8_t* data = nullptr;
-  EXPECT_EQ(connect_.SyncRequest(&err, 201140, &length, nullptr, &reply_id, &data, 1), 0);
-  EXPECT_EQ(reply_id, 1031u);
-  EXPECT_EQ(err, "与服务器连接断开。");
+  const Waited dropped = Wait(201140);
+  EXPECT_EQ(dropped.result, 0);
+  EXPECT_EQ(dropped.id, 1031u);
+  EXPECT_EQ(dropped.error, "与服务器连接断开。");
   EXPECT_EQ(window.ticks, 1);
   EXPECT_EQ(connect_.IsConnected(), 0);
   EXPECT_FALSE(app_.IsServerSilent()) << "a drop is no silence";

@@ -156,7 +156,21 @@ TEST(ReplayFileNames, TitlesBecomeSafePathComponents) {
   EXPECT_EQ(ReplayFileNames("", 7, "九鸦翎", "九鸦翎").MakeFilePath(t), "");
 }
 
-class ReplayRecordTest : public ReplayBoardTest {};
+class ReplayRecordTest : public ReplayBoardTest {
+ protected:
+  // The table as a new recording of it holds it, saved in the second file
+  // form and read back into a fresh model.
+  void SaveAndRestoreTable(CTableStateModel* fresh) {
+    auto* board = MakeBoard<ReplayBoardB>();
+    board->StartRecording();
+    board->RecordTableSnapshot();
+    board->RecordStep(211040, "x", 1);
+    std::vector<uint8_t> stream = board->GetStream();
+    ReplayReadResult read = ReadReplayFile(*EncodeReplayFile(&stream, ReplayVariant::kB), ReplayVariant::kB, "wvbn");
+    ASSERT_EQ(read.error, ReplayError::kNone);
+    ASSERT_EQ(RestoreReplayRecords(read.image, fresh), 1);
+  }
+};
 
 TEST_F(ReplayRecordTest, RecordsSavesAndReadsBack) {
   TempDir dir;
@@ -268,15 +282,8 @@ TEST_F(ReplayRecordTest, MatchRoomReplayKeepsTheResultHead) {
     std::memcpy(body.data() + sizeof(head) + i * sizeof(r), &r, sizeof(r));
   }
   ASSERT_EQ(host_.model.ApplyTableResult(body.data(), body.size()), 1);
-  auto* board = MakeBoard<ReplayBoardB>();
-  board->StartRecording();
-  board->RecordTableSnapshot();
-  board->RecordStep(211040, "x", 1);
-  std::vector<uint8_t> stream = board->GetStream();
-  ReplayReadResult r = ReadReplayFile(*EncodeReplayFile(&stream, ReplayVariant::kB), ReplayVariant::kB, "wvbn");
-  ASSERT_EQ(r.error, ReplayError::kNone);
   CTableStateModel fresh;
-  ASSERT_EQ(RestoreReplayRecords(r.image, &fresh), 1);
+  ASSERT_NO_FATAL_FAILURE(SaveAndRestoreTable(&fresh));
   EXPECT_EQ(fresh.GetRoomId(), 301);
   EXPECT_EQ(fresh.GetTableNo(), 5);
   EXPECT_EQ(fresh.GetTableHead().words116[1], 77);
@@ -332,15 +339,8 @@ TEST_F(ReplayRecordTest, AMatchReplayKeepsEachPartOfAPlayersResult) {
   std::memcpy(body.data(), &head, sizeof(head));
   std::memcpy(body.data() + sizeof(head), &r, sizeof(r));
   ASSERT_EQ(host_.model.ApplyTableResult(body.data(), body.size()), 1);
-  auto* board = MakeBoard<ReplayBoardB>();
-  board->StartRecording();
-  board->RecordTableSnapshot();
-  board->RecordStep(211040, "x", 1);
-  std::vector<uint8_t> stream = board->GetStream();
-  ReplayReadResult read = ReadReplayFile(*EncodeReplayFile(&stream, ReplayVariant::kB), ReplayVariant::kB, "wvbn");
-  ASSERT_EQ(read.error, ReplayError::kNone);
   CTableStateModel fresh;
-  ASSERT_EQ(RestoreReplayRecords(read.image, &fresh), 1);
+  ASSERT_NO_FATAL_FAILURE(SaveAndRestoreTable(&fresh));
   const ResultRecord* back = fresh.FindResult(60);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->flags, 0x11u);

@@ -499,11 +499,8 @@ TEST_F(XWindowPlayTest, UnderAWindowManagerTheWindowHasOneTitleBarThatDragsItAnd
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
                          qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
-  std::string text;
-  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
-  ASSERT_TRUE(pid) << text;
-  const std::string window = MainWindowOf((*pid)[1]);
-  ASSERT_FALSE(window.empty()) << text << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
+  ASSERT_FALSE(window.empty()) << Read(hall_log_) << X({"/usr/bin/xwininfo", "-root", "-tree"});
   // The frame fits the window once it knows the table: wait until it stays put.
   const std::optional<std::array<int, 4>> first = Settled(window);
   ASSERT_TRUE(first) << X({"/usr/bin/xdotool", "getwindowgeometry", window});
@@ -804,11 +801,8 @@ TEST_P(UnderEachWindowManagerTest, MaximiseRestoreDragAndResizeKeepTheWindowAndI
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
                          qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
-  std::string text;
-  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
-  ASSERT_TRUE(pid) << text;
-  const std::string window = MainWindowOf((*pid)[1]);
-  ASSERT_FALSE(window.empty()) << text << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
+  ASSERT_FALSE(window.empty()) << Read(hall_log_) << X({"/usr/bin/xwininfo", "-root", "-tree"});
 
   // The first window is maximised over the work area, clear of a panel, as
   // the restore icon it shows says.
@@ -896,11 +890,8 @@ TEST_P(SmallScreenUnderAWindowManagerTest, ARestoredWindowStandsInsideTheWorkAre
   auto hall = StartHall({"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_,
                          qp_test::LsanSuppressions(QP_LSAN_SUPPRESSIONS)});
   ASSERT_TRUE(hall->started());
-  std::string text;
-  auto pid = WaitFor(hall_log_, "started .* \\(pid (\\d+)\\)", kStepWait, &text);
-  ASSERT_TRUE(pid) << text;
-  const std::string window = MainWindowOf((*pid)[1]);
-  ASSERT_FALSE(window.empty()) << text << X({"/usr/bin/xwininfo", "-root", "-tree"});
+  const std::string window = WindowOf(hall_log_, "started .* \\(pid (\\d+)\\)");
+  ASSERT_FALSE(window.empty()) << Read(hall_log_) << X({"/usr/bin/xwininfo", "-root", "-tree"});
   auto at = SettledAt(window, aw, ah);
   ASSERT_TRUE(at);
   EXPECT_EQ(*at, area) << name;
