@@ -29,10 +29,6 @@ if(QP_TSAN)
 endif()
 if(QP_FUZZ)
   target_compile_options(qp_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -g)
-  # UBSan's object-size checks make clang count the standard containers' one-line
-  # accessors (size, data, operator[]) too costly to inline: each access became a
-  # call, traced on every pixel or byte. A higher bound inlines them, checks kept.
-  target_compile_options(qp_flags INTERFACE -mllvm -inline-threshold=500)
   target_link_options(qp_flags INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(qp_flags INTERFACE QP_FUZZING=1)
   # The scene's machinery and the per-pixel loops are left out of the coverage (the list says why).
