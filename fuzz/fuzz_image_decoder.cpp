@@ -12,13 +12,15 @@ namespace {
 
 // Every pixel's index names a palette entry. A check of every pixel, not of
 // the decoder: untraced, since under comparison tracing each pixel cost a
-// call into the fuzzer that tells it nothing.
-QP_UNTRACED bool IndicesNamePaletteEntries(const plat::DecodedImage& image,
-                                                                          int count) {
+// call into the fuzzer that tells it nothing. Plain pointers: a library
+// call here (the vector's operator[]) is not inlined into untraced code and
+// would be traced on every pixel.
+QP_UNTRACED bool IndicesNamePaletteEntries(const plat::DecodedImage& image, int count) {
   const size_t step = size_t(image.BytesPerPixel());
-  const std::vector<uint8_t>& pixels = image.pixels;
-  for (size_t i = 0; i < pixels.size(); i += step)
-    if (pixels[i] >= count) return false;
+  const uint8_t* p = image.pixels.data();
+  const size_t n = image.pixels.size();
+  for (size_t i = 0; i < n; i += step)
+    if (p[i] >= count) return false;
   return true;
 }
 

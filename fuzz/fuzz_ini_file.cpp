@@ -1,11 +1,11 @@
 // Ini files from outside bytes: the first byte sizes the caller's buffer, the
 // rest is the file. Every section and key the reader lists is read back, and
 // nothing is written past the caller's buffer.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -58,10 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = FilePath();
   if (path.empty()) return 0;
   // The file holds this input only, so a crash replays from it alone.
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data + 1, 1, size - 1, f);
-  std::fclose(f);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  const bool whole = write(fd, data + 1, size - 1) == ssize_t(size - 1);
+  close(fd);
+  if (!whole) return 0;
 
   const size_t room = data[0];
   std::vector<char> out(room);

@@ -383,12 +383,19 @@ void CProxySocket::OnReceive(int error) {
 }
 
 void CProxySocket::ReceiveHttpReply() {
-  // One byte at a time, so that nothing after the header is taken from the tunnel.
+  // Nothing after the header may be taken from the tunnel. While the reply
+  // ends in the first k bytes of the blank line's "\r\n\r\n", at least 4 - k
+  // bytes of header are still to come: so many are read at once.
+  static const char kEnd[] = "\r\n\r\n";
   while (mode_ != 0) {
-    char c;
-    int n = AsyncSocket::Receive(&c, 1);
-    if (n == 1) {
-      OnHttpByte(c);
+    size_t matched = 3;
+    while (matched > 0 && (http_reply_.size() < matched ||
+                           http_reply_.compare(http_reply_.size() - matched, matched, kEnd, matched) != 0))
+      --matched;
+    char chunk[4];
+    int n = AsyncSocket::Receive(chunk, int(4 - matched));
+    if (n > 0) {
+      for (int i = 0; i < n && mode_ != 0; ++i) OnHttpByte(chunk[i]);
       continue;
     }
     if (n < 0 && GetLastError() == plat::WSAEWOULDBLOCK) return;

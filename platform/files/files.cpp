@@ -108,20 +108,23 @@ std::optional<std::string> ReadWholeFile(std::string_view path) {
     ::close(fd);
     return std::nullopt;
   }
-  std::string data;
-  data.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
+  // Read straight into the string, with room for a byte more than the size
+  // said, so that a file that grew meanwhile is still read to its end.
+  std::string data(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t have = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (have == data.size()) data.resize(std::max<size_t>(data.size() * 2, 65536));
+    ssize_t n = ::read(fd, data.data() + have, data.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    have += static_cast<size_t>(n);
   }
   ::close(fd);
+  data.resize(have);
   return data;
 }
 

@@ -37,18 +37,32 @@ struct Line {
   size_t end = 0;         // offset after its line end
 };
 
+// The lines of a file one after another; the readers walk them once and
+// need no list of them.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view data) : data_(data) {}
+  bool Next(Line& line) {
+    if (pos_ >= data_.size()) return false;
+    size_t nl = data_.find('\n', pos_);
+    size_t stop = nl == std::string_view::npos ? data_.size() : nl;
+    size_t next = nl == std::string_view::npos ? data_.size() : nl + 1;
+    std::string_view t = data_.substr(pos_, stop - pos_);
+    if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
+    line = {t, pos_, next};
+    pos_ = next;
+    return true;
+  }
+
+ private:
+  std::string_view data_;
+  size_t pos_ = 0;
+};
+
 std::vector<Line> SplitLines(std::string_view data) {
   std::vector<Line> lines;
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t nl = data.find('\n', pos);
-    size_t stop = nl == std::string_view::npos ? data.size() : nl;
-    size_t next = nl == std::string_view::npos ? data.size() : nl + 1;
-    std::string_view t = data.substr(pos, stop - pos);
-    if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
-    lines.push_back({t, pos, next});
-    pos = next;
-  }
+  LineCursor cursor(data);
+  for (Line l; cursor.Next(l);) lines.push_back(l);
   return lines;
 }
 
@@ -110,10 +124,10 @@ size_t CopyList(const std::vector<std::string_view>& items, char* out, size_t si
   return pos;
 }
 
-std::optional<std::string_view> FindValue(const std::vector<Line>& lines, std::string_view section,
-                                          std::string_view key) {
+std::optional<std::string_view> FindValue(std::string_view data, std::string_view section, std::string_view key) {
   bool in = false, seen = false;
-  for (const auto& l : lines) {
+  LineCursor cursor(data);
+  for (Line l; cursor.Next(l);) {
     if (auto name = SectionName(l.text)) {
       if (in) seen = true;
       in = !seen && EqualNoCase(*name, section);
@@ -140,18 +154,19 @@ size_t GetPrivateProfileString(const char* section, const char* key, const char*
     std::lock_guard<std::mutex> lk(g_ini_mutex);
     data = ReadWholeFile(file).value_or(std::string());
   }
-  std::vector<Line> lines = SplitLines(data);
 
   if (!section) {
     std::vector<std::string_view> names;
-    for (const auto& l : lines)
+    LineCursor cursor(data);
+    for (Line l; cursor.Next(l);)
       if (auto n = SectionName(l.text)) names.push_back(*n);
     return CopyList(names, out, size);
   }
   if (!key) {
     std::vector<std::string_view> keys;
     bool in = false;
-    for (const auto& l : lines) {
+    LineCursor cursor(data);
+    for (Line l; cursor.Next(l);) {
       if (auto n = SectionName(l.text)) {
         in = EqualNoCase(*n, section);
         continue;
@@ -161,7 +176,7 @@ size_t GetPrivateProfileString(const char* section, const char* key, const char*
     }
     return CopyList(keys, out, size);
   }
-  if (auto v = FindValue(lines, section, key)) return CopyOut(Unquote(*v), out, size);
+  if (auto v = FindValue(data, section, key)) return CopyOut(Unquote(*v), out, size);
   std::string_view d = def ? std::string_view(def) : std::string_view();
   while (!d.empty() && (d.back() == ' ' || d.back() == '\t')) d.remove_suffix(1);
   return CopyOut(d, out, size);
@@ -174,8 +189,7 @@ std::string GetProfileText(std::string_view section, std::string_view key, std::
     std::lock_guard<std::mutex> lk(g_ini_mutex);
     data = ReadWholeFile(file).value_or(std::string());
   }
-  std::vector<Line> lines = SplitLines(data);
-  if (auto v = FindValue(lines, section, key)) return std::string(Unquote(*v));
+  if (auto v = FindValue(data, section, key)) return std::string(Unquote(*v));
   while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
   return std::string(def);
 }

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,46 @@ bool IsPaletteSurface(const SDL_Surface* s) {
          (f->BitsPerPixel == 1 || f->BitsPerPixel == 4 || f->BitsPerPixel == 8);
 }
 
+// The indices one byte of a 1- or 4-bit row holds, in the row's bit order:
+// rows are unpacked a byte at a time, not a pixel at a time.
+struct UnpackedByte {
+  uint8_t index[8];
+};
+using UnpackTable = std::array<UnpackedByte, 256>;
+
+const UnpackTable& UnpackTableFor(int bits, bool msb_first) {
+  auto make = [](int b, bool msb) {
+    UnpackTable t{};
+    const int per_byte = 8 / b, mask = (1 << b) - 1;
+    for (int v = 0; v < 256; ++v)
+      for (int slot = 0; slot < per_byte; ++slot)
+        t[size_t(v)].index[slot] = uint8_t((v >> (msb ? 8 - b * (slot + 1) : b * slot)) & mask);
+    return t;
+  };
+  static const UnpackTable tables[2][2] = {{make(1, false), make(1, true)}, {make(4, false), make(4, true)}};
+  return tables[bits == 4][msb_first];
+}
+
+template <int kPerByte>
+void UnpackRow(const uint8_t* row, int w, const UnpackTable& table, uint8_t* dst) {
+  const int whole = w / kPerByte;
+  for (int b = 0; b < whole; ++b) std::memcpy(dst + b * kPerByte, table[row[b]].index, kPerByte);
+  if (const int rest = w - whole * kPerByte) std::memcpy(dst + whole * kPerByte, table[row[whole]].index, size_t(rest));
+}
+
+// Which of the 256 index values the pixels use; eight at a time, as big
+// pictures make this the most of a decode.
+void MarkUsed(const std::vector<uint8_t>& index, bool used[256]) {
+  const uint8_t* p = index.data();
+  const size_t n = index.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    used[p[i]] = used[p[i + 1]] = used[p[i + 2]] = used[p[i + 3]] = true;
+    used[p[i + 4]] = used[p[i + 5]] = used[p[i + 6]] = used[p[i + 7]] = true;
+  }
+  for (; i < n; ++i) used[p[i]] = true;
+}
+
 void FromPaletteSurface(SDL_Surface* s, DecodedImage& out) {
   const SDL_PixelFormat* f = s->format;
   const int bits = f->BitsPerPixel;
@@ -87,34 +128,41 @@ void FromPaletteSurface(SDL_Surface* s, DecodedImage& out) {
   std::vector<uint8_t> index(size_t(w) * h);
   {
     SurfaceLock lock(s);
+    const UnpackTable* table = bits == 8 ? nullptr : &UnpackTableFor(bits, msb_first);
     for (int y = 0; y < h; ++y) {
       const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch;
       uint8_t* dst = index.data() + size_t(y) * w;
-      if (bits == 8) {
+      if (bits == 8)
         std::memcpy(dst, row, size_t(w));
-        continue;
-      }
-      const int per_byte = 8 / bits, mask = (1 << bits) - 1;
-      for (int x = 0; x < w; ++x) {
-        int slot = x % per_byte;
-        int shift = msb_first ? 8 - bits * (slot + 1) : bits * slot;
-        dst[x] = uint8_t((row[x / per_byte] >> shift) & mask);
-      }
+      else if (bits == 4)
+        UnpackRow<2>(row, w, *table, dst);
+      else
+        UnpackRow<8>(row, w, *table, dst);
     }
   }
   const SDL_Palette* pal = f->palette;
-  int count = std::clamp(pal->ncolors, 1, 256);
-  int highest = *std::max_element(index.begin(), index.end());
-  count = std::max(count, highest + 1);  // every index must name an entry
-  out.palette.assign(size_t(count) * 3, 0);
+  const int colors = std::clamp(pal->ncolors, 0, 256);
+  bool translucent_entry = false;
+  for (int i = 0; i < colors; ++i) translucent_entry |= pal->colors[i].a != 255;
+  // The pixels are read only when the palette alone cannot tell: when it has
+  // fewer entries than the bits can name, or some entry is not opaque.
+  int count = std::max(colors, 1);
   bool partial = false;
-  for (int i = 0; i < count && i < pal->ncolors; ++i) {
+  if (colors < (1 << bits) || translucent_entry) {
+    bool used[256] = {};
+    MarkUsed(index, used);
+    for (int i = 0; i < 256; ++i) {
+      if (!used[i]) continue;
+      count = std::max(count, i + 1);  // every index must name an entry
+      if (i < colors && pal->colors[i].a != 255) partial = true;
+    }
+  }
+  out.palette.assign(size_t(count) * 3, 0);
+  for (int i = 0; i < count && i < colors; ++i) {
     out.palette[i * 3] = pal->colors[i].r;
     out.palette[i * 3 + 1] = pal->colors[i].g;
     out.palette[i * 3 + 2] = pal->colors[i].b;
   }
-  for (uint8_t i : index)
-    if (i < pal->ncolors && pal->colors[i].a != 255) partial = true;
   uint32_t key = 0;
   if (SDL_GetColorKey(s, &key) == 0) {
     out.transparent = true;
@@ -127,12 +175,14 @@ void FromPaletteSurface(SDL_Surface* s, DecodedImage& out) {
     out.pixels = std::move(index);
     return;
   }
+  uint8_t alpha[256];
+  for (int i = 0; i < 256; ++i) alpha[i] = i < colors ? pal->colors[i].a : 255;
   out.alpha_valid = true;
   out.pixels.resize(index.size() * 2);
-  for (size_t i = 0; i < index.size(); ++i) {
-    uint8_t k = index[i];
-    out.pixels[i * 2] = k;
-    out.pixels[i * 2 + 1] = k < pal->ncolors ? pal->colors[k].a : 255;
+  uint8_t* dst = out.pixels.data();
+  for (uint8_t k : index) {
+    *dst++ = k;
+    *dst++ = alpha[k];
   }
 }
 

@@ -149,6 +149,42 @@ TEST(ImageDecoder, BmpPaletteAndTrueColour) {
   EXPECT_EQ(Argb(tc.image, 0, 1, 1), 0xFFAABBCCu);
 }
 
+// 1- and 4-bit rows hold several pixels a byte, the first in the high bits;
+// a row's last byte may be only partly used.
+TEST(ImageDecoder, BmpOfOneAndFourBitsKeepsEveryIndex) {
+  struct Case {
+    const char* name;
+    int bits, width;
+    std::vector<uint8_t> top, bottom;  // stored bytes of each row, padded to four
+    std::vector<int> indices;          // rows top-down
+    int entries;
+  };
+  const Case cases[] = {
+      {"1 bit, ten wide", 1, 10, {0xB1, 0x80, 0, 0}, {0x4E, 0x40, 0, 0},
+       {1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 1}, 2},
+      {"4 bits, three wide, three entries", 4, 3, {0x20, 0x10, 0, 0}, {0x12, 0x00, 0, 0}, {2, 0, 1, 1, 2, 0}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::Writer w;
+    const uint32_t offset = 14 + 40 + 4 * uint32_t(c.entries);
+    w.Text("BM").Le32(offset + 8).Le32(0).Le32(offset);
+    w.Le32(40).Le32(uint32_t(c.width)).Le32(2).Le16(1).Le16(uint16_t(c.bits)).Le32(0).Le32(8).Le32(0).Le32(0);
+    w.Le32(uint32_t(c.entries)).Le32(0);
+    for (int i = 0; i < c.entries; ++i) w.Raw({uint8_t(10 * i + 1), uint8_t(10 * i + 2), uint8_t(10 * i + 3), 0});
+    w.Raw(c.bottom);  // bottom-up
+    w.Raw(c.top);
+    Decoded d = Decode(w.b, plat::kImageBmp);
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_TRUE(d.image.palette_image);
+    EXPECT_FALSE(d.image.alpha_valid);
+    EXPECT_EQ(Indices(d.image, 0), c.indices);
+    ASSERT_GE(d.image.PaletteCount(), c.entries);
+    EXPECT_EQ(d.image.palette[0], 3);  // R, G, B of the first entry
+    EXPECT_EQ(d.image.palette[3 * (c.entries - 1) + 2], 10 * (c.entries - 1) + 1);
+  }
+}
+
 TEST(ImageDecoder, BmpStoredTopDown) {
   // 24 bits, negative height: rows as stored, first row on top.
   fixtures::Writer w;

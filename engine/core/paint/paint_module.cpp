@@ -67,9 +67,9 @@ int ImageDataFromDecoded(const plat::DecodedImage& d, int format, ImageData* out
     std::memcpy(out->palette, d.palette.data(), size_t(count) * 3);
     const bool keyed_index = d.transparent && d.transparent_index >= 0;
     out->color_key = keyed_index ? uint32_t(d.transparent_index) : kNoColorKeyIndex;
-    if (!d.alpha_valid && keyed_index) {
-      for (size_t i = 0; i < bytes; ++i) keyed += out->pixels[i] == d.transparent_index;
-    }
+    // Whether any pixel carries the key is all that counts here.
+    if (!d.alpha_valid && keyed_index && d.transparent_index <= UINT8_MAX)
+      keyed = std::memchr(out->pixels, d.transparent_index, bytes) != nullptr;
   } else {
     const size_t count = frame_pixels * size_t(frames);
     out->pixels = new uint8_t[count * 4];
