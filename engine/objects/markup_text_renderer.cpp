@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "engine/core/util/engine_log.h"
@@ -35,6 +36,57 @@ void CopyFace(char (&dst)[32], std::string_view face) {
 
 bool IsLead(unsigned char c) { return c > 0x80; }
 
+// A font is the same wherever it draws, and making one (matching its face,
+// sizing it, rendering its glyphs again) costs far more than drawing with
+// it: the renderers of the process share theirs. The last few that no
+// renderer holds any more are kept for the next renderer that asks.
+class FontPool {
+ public:
+  static FontPool& Get() {
+    static auto* pool = new FontPool;  // left to the end of the process, as fonts may be
+    return *pool;
+  }
+  std::shared_ptr<plat::Font> Find(int32_t size, int32_t weight, int32_t italic, int32_t underline,
+                                   std::string_view face) {
+    std::lock_guard<std::mutex> lk(lock_);
+    for (auto it = fonts_.begin(); it != fonts_.end();) {
+      std::shared_ptr<plat::Font> font = it->font.lock();
+      if (!font) {
+        it = fonts_.erase(it);
+        continue;
+      }
+      if (it->size == size && it->weight == weight && it->italic == italic && it->underline == underline &&
+          it->face == face) {
+        Keep(font);
+        return font;
+      }
+      ++it;
+    }
+    std::shared_ptr<plat::Font> font = plat::Font::Create(size, weight, italic != 0, underline != 0, face);
+    if (!font) return font;
+    fonts_.push_back(Entry{size, weight, italic, underline, std::string(face), font});
+    Keep(font);
+    return font;
+  }
+
+ private:
+  struct Entry {
+    int32_t size, weight, italic, underline;
+    std::string face;
+    std::weak_ptr<plat::Font> font;
+  };
+  static constexpr size_t kKept = 8;
+  void Keep(const std::shared_ptr<plat::Font>& font) {
+    auto it = std::find(kept_.begin(), kept_.end(), font);
+    if (it != kept_.end()) kept_.erase(it);
+    if (kept_.size() == kKept) kept_.erase(kept_.begin());
+    kept_.push_back(font);
+  }
+  std::mutex lock_;
+  std::vector<Entry> fonts_;
+  std::vector<std::shared_ptr<plat::Font>> kept_;  // oldest first
+};
+
 }  // namespace
 
 MarkupTextRenderer::MarkupTextRenderer() {
@@ -45,7 +97,8 @@ MarkupTextRenderer::MarkupTextRenderer() {
 MarkupTextRenderer::~MarkupTextRenderer() { Release(); }
 
 void MarkupTextRenderer::CreateGlyphBitmap() {
-  glyph_.reset(new (std::nothrow) uint8_t[size_t(kGlyphCell) * kGlyphCell]());
+  // Not cleared here: a drawing clears the cell it draws into first.
+  glyph_.reset(new (std::nothrow) uint8_t[size_t(kGlyphCell) * kGlyphCell]);
   if (!glyph_) {
     WriteGameLogText("字体创建错误，m_hBitmap==NULL||m_data==NULL");
     ShowLastErrorBox("字体创建");
@@ -107,7 +160,7 @@ plat::Font* MarkupTextRenderer::FindFont(int32_t size, int32_t weight, int32_t i
                                                                      : std::find_if(fonts_.begin(), fonts_.end(), same);
   if (it == fonts_.end()) {
     CachedFont made{size, weight, italic, underline, std::string(face),
-                    plat::Font::Create(size, weight, italic != 0, underline != 0, face), 0};
+                    FontPool::Get().Find(size, weight, italic, underline, face), 0};
     if (fonts_.size() < kCachedFonts) {
       it = fonts_.insert(fonts_.end(), std::move(made));
     } else {
@@ -423,7 +476,7 @@ void MarkupTextRenderer::DrawGlyph(std::string_view ch) {
     return;
   }
   // Only the rows and columns of the character's own cell are read, so the
-  // glyph is drawn into those alone and only they are cleared afterwards: the
+  // glyph is drawn into those alone and only they are cleared before: the
   // whole bitmap is 90,000 bytes, a 12-pixel Chinese character uses 144.
   const int32_t rows = static_cast<int32_t>(std::min<int64_t>(size, kGlyphCell));
   const int32_t columns = static_cast<int32_t>(std::clamp<int64_t>(advance, 0, kGlyphCell));
@@ -453,9 +506,9 @@ void MarkupTextRenderer::BlendGlyph(const plat::Font* font, std::string_view ch,
         &place);
     return;
   }
+  for (int32_t r = 0; r < rows; ++r) std::memset(glyph_.get() + size_t(r) * kGlyphCell, 0, size_t(columns));
   font->DrawChar(ch, glyph_.get(), columns, rows, kGlyphCell);
   BlendCoverage(glyph_.get(), kGlyphCell, 0, 0, columns, rows, top, rows, columns, ink);
-  for (int32_t r = 0; r < rows; ++r) std::memset(glyph_.get() + size_t(r) * kGlyphCell, 0, size_t(columns));
 }
 
 // Draw of one character in one style, taken step by step: the first pass

@@ -86,7 +86,7 @@ class MarkupTextRenderer {
   struct CachedFont {
     int32_t size, weight, italic, underline;
     std::string face;
-    std::unique_ptr<plat::Font> font;
+    std::shared_ptr<plat::Font> font;
     uint64_t used;  // font_clock_ when last chosen
   };
   static constexpr size_t kCachedFonts = 32;

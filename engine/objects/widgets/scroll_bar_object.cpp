@@ -322,16 +322,25 @@ void ScrollBarObject::SetSize(double width, double height) {
   if (Button* b = GetEndButton()) length = TruncToInt(length - Length(b));
   if (length <= 0) return;
   const int32_t old_width = track->GetWidth(), old_height = track->GetHeight();
+  const int32_t new_width = std::min(IsVertical() ? TruncToInt(width) : length, Canvas::kMaxSide);
+  const int32_t new_height = std::min(IsVertical() ? length : TruncToInt(height), Canvas::kMaxSide);
+  // A track of another size is filled again at it: its old pixels need not
+  // be stretched to the new size first.
+  const bool anew = new_width > 0 && new_height > 0 && (new_width != old_width || new_height != old_height);
+  if (anew) {
+    track->ResizeAndClear(new_width, new_height);
+  } else {
+    track->Resize(new_width, new_height);
+  }
   if (IsVertical()) {
-    track->Resize(TruncToInt(width), length);
     track->SetSize(width, length);
   } else {
-    track->Resize(length, TruncToInt(height));
     track->SetSize(length, height);
   }
   track->Refresh();
-  // A track of new pixels is filled again.
-  if (track->GetWidth() != old_width || track->GetHeight() != old_height) drawn_ = false;
+  if (anew) drawn_ = false;
   SetScroll(value_, page_, total_, -1.0);
+  // Without numbers the scroll draws nothing: the new track is filled here.
+  if (anew && !drawn_) Redraw();
   if (total_ == 0) PlaceButtons();
 }
