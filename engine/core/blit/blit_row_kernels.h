@@ -134,9 +134,10 @@ template <class K>
 void KeyedCopyRow(uint8_t* d, const uint8_t* s, int32_t n) {
   using V = typename K::V;
   const V amask = K::Set32(0xFF000000u);
-  // A wholly opaque vector goes as it is; the others pixel by pixel.
+  // No branch on the coverage: keyed pictures mix both kinds in short runs,
+  // and a test a vector would guess wrong at every other one of them.
   auto step = [&](V sv, V dv, V* out) {
-    *out = K::AllOf(sv, amask) ? sv : Select<K>(K::Eq32(K::And(sv, amask), K::Zero()), dv, sv);
+    *out = Select<K>(K::Eq32(K::And(sv, amask), K::Zero()), dv, sv);
     return true;
   };
   RowLoop<K>(d, s, n, step, RowKeyedCopyScalar);
