@@ -186,16 +186,23 @@ void Canvas::ApplyColourKey() { ApplyColourKeyIn(0, 0, W(), H()); }
 
 void Canvas::ApplyColourKeyIn(int64_t left, int64_t top, int64_t right, int64_t bottom) {
   const uint32_t key = Key();
-  const uint8_t r = key & 0xff, g = (key >> 8) & 0xff, b = (key >> 16) & 0xff;
+  // The key's colour as a pixel's B, G, R bytes.
+  const uint32_t colour = (key >> 16 & 0xff) | (key & 0xff00) | (key & 0xff) << 16;
   const int32_t x0 = static_cast<int32_t>(std::clamp<int64_t>(left, 0, W()));
   const int32_t x1 = static_cast<int32_t>(std::clamp<int64_t>(right, 0, W()));
   const int32_t y0 = static_cast<int32_t>(std::clamp<int64_t>(top, 0, H()));
   const int32_t y1 = static_cast<int32_t>(std::clamp<int64_t>(bottom, 0, H()));
+  // Whole pixels, every one written back, so that the loop runs a vector at
+  // a time: a pixel of the key's colour loses its alpha, the others keep it.
   if (pixels_)
     for (int32_t y = y0; y < y1; ++y) {
       uint8_t* p = pixels_ + (size_t(y) * W() + x0) * 4;
-      for (int32_t x = x0; x < x1; ++x, p += 4)
-        if (p[0] == b && p[1] == g && p[2] == r) p[3] = 0;
+      for (int32_t x = x0; x < x1; ++x, p += 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        v &= (v & 0xffffffu) == colour ? 0xffffffu : 0xffffffffu;
+        std::memcpy(p, &v, 4);
+      }
     }
   frame_.MarkChanged();
   Refresh();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/core/blit/blit_pixels.h"
 
@@ -78,10 +79,22 @@ uint8_t* ResizeImage32Part(const uint8_t* pixels, int32_t buffer_width, int32_t 
     return out;
   }
   const ScaleAxis ax(width, new_width), ay(height, new_height);
-  uint8_t* d = out;
+  // The columns are the same on every row, and a row taken from the same
+  // source row as the last is the same row again.
+  std::vector<uint32_t> column(static_cast<size_t>(pw));
+  for (int32_t X = part.left; X < part.right; ++X) column[size_t(X - part.left)] = uint32_t(ax.Nearest(X)) * 4;
+  const size_t out_row = size_t(pw) * 4;
+  int32_t last = -1;
   for (int32_t Y = part.top; Y < part.bottom; ++Y) {
-    const uint8_t* src_row = origin + size_t(ay.Nearest(Y)) * row;
-    for (int32_t X = part.left; X < part.right; ++X, d += 4) std::memcpy(d, src_row + size_t(ax.Nearest(X)) * 4, 4);
+    uint8_t* d = out + size_t(Y - part.top) * out_row;
+    const int32_t sy = ay.Nearest(Y);
+    if (sy == last) {
+      std::memcpy(d, d - out_row, out_row);
+      continue;
+    }
+    last = sy;
+    const uint8_t* src_row = origin + size_t(sy) * row;
+    for (size_t i = 0; i < column.size(); ++i) std::memcpy(d + i * 4, src_row + column[i], 4);
   }
   return out;
 }

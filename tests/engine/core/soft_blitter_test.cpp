@@ -137,6 +137,38 @@ TEST(BlitScaling, NearestPixelSteps) {
   EXPECT_EQ(ResizeImage32(big.image.pixels, 6, 5, -1, 0, 3, 5, 6, 5), nullptr);
 }
 
+// Every part of a picture scaled up, down and both ways at once holds the
+// nearest source pixel of each of its pixels, rows that repeat their source
+// row among them: a part is the scaled picture's own pixels there.
+TEST(BlitScaling, PartsHoldTheNearestSourcePixels) {
+  TestImage im;
+  Make32(&im, 9, 8, 0, Coord);
+  struct Case {
+    int w, h;
+  };
+  const Case kSizes[] = {{23, 19}, {4, 3}, {30, 5}, {9, 8}, {1, 17}};
+  for (const Case& size : kSizes) {
+    const ScaleAxis ax(7, size.w), ay(6, size.h);
+    const Rect kParts[] = {{0, 0, size.w, size.h},
+                           {size.w / 3, size.h / 2, size.w, size.h},
+                           {size.w - 1, 0, size.w, size.h},
+                           {0, size.h - 1, size.w, size.h}};
+    for (const Rect& part : kParts) {
+      std::unique_ptr<uint8_t[]> got(ResizeImage32Part(im.image.pixels, 9, 8, 1, 2, 7, 6, size.w, size.h, part));
+      ASSERT_NE(got, nullptr);
+      const int pw = part.right - part.left;
+      for (int Y = part.top; Y < part.bottom; ++Y)
+        for (int X = part.left; X < part.right; ++X) {
+          uint32_t pixel;
+          std::memcpy(&pixel, got.get() + (size_t(Y - part.top) * pw + (X - part.left)) * 4, 4);
+          ASSERT_EQ(pixel, Coord(1 + ax.Nearest(X), 2 + ay.Nearest(Y)))
+              << size.w << " x " << size.h << " at " << X << ", " << Y << " of the part from " << part.left << ", "
+              << part.top;
+        }
+    }
+  }
+}
+
 TEST(BlitScaling, IndexedStepsTruncate) {
   // 6 to 4: step 1536, columns 0, 1, 3, 4. 3 to 5: step 614, columns 0, 0, 1, 1, 2.
   const uint8_t row[6] = {5, 50, 6, 60, 7, 70};

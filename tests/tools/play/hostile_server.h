@@ -97,6 +97,7 @@ class HostileServer {
       if (conn_ >= 0) shutdown(conn_, SHUT_RDWR);
     }
     if (reader_.joinable()) reader_.join();
+    if (deflating_) deflateEnd(&deflater_);
     if (conn_ >= 0) close(conn_);
     if (listener_ >= 0) close(listener_);
   }
@@ -182,12 +183,26 @@ class HostileServer {
   static Bytes Stored(const Bytes& in, std::optional<uint32_t> told = std::nullopt) {
     return Stage(0, in.size(), in, told);
   }
-  // The compression stage, deflated (flags 0x400).
-  static Bytes Zlib(const Bytes& in) {
-    uLongf n = compressBound(static_cast<uLong>(in.size()));
-    Bytes z(n);
-    if (compress2(z.data(), &n, in.data(), static_cast<uLong>(in.size()), Z_BEST_SPEED) != Z_OK) return {};
-    z.resize(n);
+  // The compression stage, deflated (flags 0x400): the bytes compress2
+  // gives, from one stream kept and reset. A stream made for each message
+  // takes its quarter megabyte of fresh pages from the system every time,
+  // which a bench of many small notices would time as the client's.
+  Bytes Zlib(const Bytes& in) {
+    std::lock_guard<std::mutex> lock(deflate_mu_);
+    if (!deflating_) {
+      deflater_ = z_stream{};
+      if (deflateInit(&deflater_, Z_BEST_SPEED) != Z_OK) return {};
+      deflating_ = true;
+    } else if (deflateReset(&deflater_) != Z_OK) {
+      return {};
+    }
+    Bytes z(deflateBound(&deflater_, static_cast<uLong>(in.size())));
+    deflater_.next_in = const_cast<Bytef*>(in.data());
+    deflater_.avail_in = static_cast<uInt>(in.size());
+    deflater_.next_out = z.data();
+    deflater_.avail_out = static_cast<uInt>(z.size());
+    if (deflate(&deflater_, Z_FINISH) != Z_STREAM_END) return {};
+    z.resize(z.size() - deflater_.avail_out);
     return Stage(0x400, in.size(), z);
   }
   // The cipher stage: AES-128-ECB with key block 2 over the input padded
@@ -409,6 +424,9 @@ class HostileServer {
   std::atomic<bool> stop_{false};
   std::thread reader_;
   std::mutex send_mu_;
+  std::mutex deflate_mu_;
+  z_stream deflater_{};  // under deflate_mu_, made on first use
+  bool deflating_ = false;
   uint32_t packet_serial_ = 0, serial_id_ = 1000;
   bool server_cut_ = false;  // under send_mu_
   std::atomic<int> stage_turn_{0};
