@@ -196,6 +196,20 @@ void Unpremultiply(std::vector<uint8_t>& bgra) {
   }
 }
 
+// Whether some pixel of a BGRA picture is not opaque.
+bool AnyTranslucent(const std::vector<uint8_t>& bgra) {
+  const uint8_t* p = bgra.data();
+  for (size_t i = 3, n = bgra.size(); i < n; i += 4)
+    if (p[i] != 255) return true;
+  return false;
+}
+
+// Every pixel of a BGRA picture made opaque.
+void MakeOpaque(std::vector<uint8_t>& bgra) {
+  uint8_t* p = bgra.data();
+  for (size_t i = 3, n = bgra.size(); i < n; i += 4) p[i] = 255;
+}
+
 // `premultiplied_alpha`: the tiff loader always gives an alpha channel, so it
 // only counts when some pixel is not opaque, and its colours are premultiplied.
 bool FromSurface(SDL_Surface* s, bool premultiplied_alpha, DecodedImage& out, std::string& error) {
@@ -222,12 +236,10 @@ bool FromSurface(SDL_Surface* s, bool premultiplied_alpha, DecodedImage& out, st
       std::memcpy(out.pixels.data() + size_t(y) * out.width * 4,
                   static_cast<const uint8_t*>(bgra->pixels) + size_t(y) * bgra->pitch, size_t(out.width) * 4);
     if (alpha && premultiplied_alpha) {
-      alpha = false;
-      for (size_t i = 3; i < out.pixels.size() && !alpha; i += 4) alpha = out.pixels[i] != 255;
+      alpha = AnyTranslucent(out.pixels);
       if (alpha) Unpremultiply(out.pixels);
     }
-    if (!alpha)
-      for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+    if (!alpha) MakeOpaque(out.pixels);
     out.alpha_valid = alpha;
   }
   out.frame_count = 1;

@@ -30,6 +30,23 @@ int FormatOfKind(uint32_t kind) {
   return 0;
 }
 
+// A 32-bit picture's alpha from its colour key: pixels of `colour` (R | G <<
+// 8 | B << 16) clear when `transparent`, every other one opaque. How many
+// were made clear.
+size_t KeyPixels(uint8_t* pixels, size_t count, bool transparent, uint32_t colour) {
+  const uint32_t bgr = (colour >> 16 & 0xFF) | (colour & 0xFF00) | (colour & 0xFF) << 16;
+  size_t keyed = 0;
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* p = pixels + i * 4;
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    const bool key = transparent && (v & 0xFFFFFFu) == bgr;
+    keyed += key;
+    p[3] = key ? 0 : 255;
+  }
+  return keyed;
+}
+
 }  // namespace
 
 // Fills the zeroed `out` from a decoded picture. Colour keys become alpha 0 in
@@ -76,16 +93,7 @@ int ImageDataFromDecoded(const plat::DecodedImage& d, int format, ImageData* out
     out->byte_size = uint32_t(count * 4);
     std::memcpy(out->pixels, d.pixels.data(), count * 4);
     if (d.transparent) out->color_key = d.transparent_color & 0xFFFFFF;
-    if (!d.alpha_valid) {
-      const uint8_t r = uint8_t(d.transparent_color), g = uint8_t(d.transparent_color >> 8),
-                    b = uint8_t(d.transparent_color >> 16);
-      for (size_t i = 0; i < count; ++i) {
-        uint8_t* p = out->pixels + i * 4;
-        bool key = d.transparent && p[0] == b && p[1] == g && p[2] == r;
-        keyed += key;
-        p[3] = key ? 0 : 255;
-      }
-    }
+    if (!d.alpha_valid) keyed = KeyPixels(out->pixels, count, d.transparent, d.transparent_color);
   }
   if (frames > 1) {
     out->delays = new uint32_t[size_t(frames)];
