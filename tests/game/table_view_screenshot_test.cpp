@@ -38,12 +38,7 @@ class TableScreenshotTest : public TableViewTest, public testing::WithParamInter
 
 TEST_P(TableScreenshotTest, TheOwnHandIsDrawnWhereTheLayoutPutsIt) {
   const auto [w, h] = GetParam();
-  app_->SeatPlayers(4, 0);
-  DealIntoState(app_->state, 0, 27, 18);
-  app_->info.state_word = 0x100;
-  app_->info.playing = 1;
-  CMainGameView* view = Open(w, h);
-  Send(CMD_ENTER_GAME_WITH_STATE);
+  CMainGameView* view = OpenDealtGame(w, h, 18);
   Resize(w, h);
   Render();
   Save("table_" + std::to_string(w) + "x" + std::to_string(h) + ".png");

@@ -280,10 +280,11 @@ class TableViewTest : public ::testing::Test {
   }
   // The frame board and its table view on a surface of w x h.
   CMainGameView* Open(int32_t w, int32_t h) { return OpenFrame<TableOnlyFrameBoard>(w, h)->view; }
-  // The same at a game in play: four seated, 27 cards in every hand.
-  CMainGameView* OpenDealtGame(int32_t w, int32_t h) {
+  // The same at a game in play: four seated, 27 cards in the own hand and
+  // `others` in each of the others'.
+  CMainGameView* OpenDealtGame(int32_t w, int32_t h, int others = 27) {
     app_->SeatPlayers(4, 0);
-    DealIntoState(app_->state, 0, 27, 27);
+    DealIntoState(app_->state, 0, 27, others);
     app_->info.state_word = 0x100;
     app_->info.playing = 1;
     CMainGameView* view = Open(w, h);
