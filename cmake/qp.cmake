@@ -28,7 +28,7 @@ if(QP_TSAN)
   target_link_options(qp_flags INTERFACE -fsanitize=thread)
 endif()
 if(QP_FUZZ)
-  target_compile_options(qp_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -g)
+  target_compile_options(qp_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -g -fno-omit-frame-pointer)
   target_link_options(qp_flags INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(qp_flags INTERFACE QP_FUZZING=1)
   # The scene's machinery and the per-pixel loops are left out of the coverage (the list says why).

@@ -296,6 +296,8 @@ class RichTextView : public Control {
   RichTextCell* NewCell();
   const RichTextFont* RunFont();
   void ReleaseCell(RichTextCell* cell);
+  // AttachChain without the recount: the chain joined on and laid out.
+  void PlaceChain(RichTextCell* first);
   void ForgetCell(const RichTextCell* cell);
   // Adds (sign 1) or takes away (-1) the cell in the kept byte and object counts.
   void Tally(const RichTextCell* cell, int32_t sign);

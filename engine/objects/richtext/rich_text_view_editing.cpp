@@ -83,10 +83,12 @@ void RichTextView::CommitPendingCells() {
     TrimLines();
     return;
   }
+  // Both parts are placed before the counts are taken again, once.
   RichTextCell* tail = caret_;
   DetachTail(tail);
-  AttachChain(first);
-  AttachChain(tail);
+  PlaceChain(first);
+  PlaceChain(tail);
+  RecountLines();
 }
 
 RichTextCell* RichTextView::DetachTail(RichTextCell* cell) {
@@ -128,6 +130,12 @@ RichTextCell* RichTextView::DetachTail(RichTextCell* cell) {
 
 void RichTextView::AttachChain(RichTextCell* first) {
   if (!first) return;
+  PlaceChain(first);
+  RecountLines();
+}
+
+void RichTextView::PlaceChain(RichTextCell* first) {
+  if (!first) return;
   int32_t n = 0;
   RichTextCell* end = first;
   for (RichTextCell* c = first; c; c = c->next) {
@@ -142,7 +150,6 @@ void RichTextView::AttachChain(RichTextCell* first) {
   last_ = end;
   pen_ = LayoutCells(pen_, first, n);
   cell_count_ += n;
-  RecountLines();
 }
 
 RichTextCell* RichTextView::FreeCellRange(RichTextCell* a, RichTextCell* b) {

@@ -421,6 +421,47 @@ TEST_F(RichTextEditTest, TheKeptLengthIsWhatTheCellsCount) {
   }
 }
 
+// Typed before the caret with no limit, the kept counts are what a count of
+// the whole chain gives after every character: in one line and wrapped,
+// with lines that grow taller and objects on them.
+TEST_F(RichTextEditTest, TypingMidTextKeepsTheCountsOfAWholeRecount) {
+  struct Counts {
+    int32_t cells, bytes, objects, breaks, height, width;
+    bool operator==(const Counts&) const = default;
+  };
+  auto counts = [](const RichTextView* v) {
+    return Counts{v->GetCellCount(), v->GetCharacterBytes(), v->GetObjectCellCount(),
+                  v->GetLineBreakCount(), v->GetContentHeight(), v->GetContentWidth()};
+  };
+  struct Case {
+    const char* what;
+    uint32_t style;
+    int32_t font_size;  // before the characters typed, 0 to keep it
+  } cases[] = {{"one line", RTV_SINGLE_LINE, 0}, {"wrapped", 0, 0}, {"wrapped, taller", 0, 20}};
+  for (const Case& k : cases) {
+    CountingEdit* e = MakeEdit(k.style, 0);
+    e->AppendText("abcdefghij中文klmnopqrstuvwxyz0123456789");
+    auto* item = new RichTextItem;
+    owner_->Register(item);
+    item->CreatePicture(image_.desc, 10, 10);
+    e->AppendObject(item);
+    e->AppendText("tail");
+    for (int i = 0; i < 20; ++i) Key(e, 37);
+    if (k.font_size) e->SetFontSize(k.font_size);
+    const std::string typed = "xy中zw文";
+    for (size_t i = 0; i < typed.size();) {
+      const size_t n = uint8_t(typed[i]) >= 129 ? 2 : 1;
+      Type(e, typed.substr(i, n));
+      i += n;
+      const Counts kept = counts(e);
+      e->RecountLines();
+      EXPECT_EQ(kept, counts(e)) << k.what << ", character " << i;
+    }
+    EXPECT_EQ(e->GetLength(), 44 + int32_t(typed.size()) + RichTextEdit::kObjectLength) << k.what;
+    if (k.style == 0) EXPECT_GT(e->GetLineBreakCount(), 0) << k.what;
+  }
+}
+
 TEST_F(RichTextEditTest, TabEscapeAndTheInputModule) {
   CountingEdit* a = MakeEdit(RTV_SINGLE_LINE);
   CountingEdit* b = MakeEdit(RTV_SINGLE_LINE);
