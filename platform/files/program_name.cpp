@@ -19,11 +19,18 @@ std::string ExeName() {
   const auto slash = p.rfind('/');
   return FromNativePath(slash == std::string::npos ? p : p.substr(slash + 1));
 }
+
+// The executable's name is read once, as the program's folder is: the rules
+// ask for it at every table's news.
+const std::string& OwnName() {
+  static const std::string name = ExeName();
+  return name;
+}
 }  // namespace
 
 std::string ProgramFileName() {
   std::lock_guard<std::mutex> lk(g_mutex);
-  return g_name.empty() ? ExeName() : g_name;
+  return g_name.empty() ? OwnName() : g_name;
 }
 
 void SetProgramFileName(std::string name) {
