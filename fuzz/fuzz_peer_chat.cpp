@@ -109,11 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Nothing of the peer's text can close the tag in front of it.
   Check(NeutraliseChatText(peer).size() >= peer.size());
   for (bool neutralised : {true, false}) {
-    // One view, kept; each reading starts it empty.
+    // One view, kept; each reading starts it empty. Narrow and short: the
+    // wrapping, the bars and the faces are those of any size, and every
+    // glyph shown is drawn under the sanitizers.
     auto* v = scene.Keep<AnyPictureView>(0, [&] {
       auto* view = new AnyPictureView;
       scene.root->Register(view);
-      view->Create(160, 60, 0x40F, 0x200);
+      view->Create(80, 32, 0x40F, 0x200);
       view->MoveTo(300, 300);
       return view;
     });

@@ -298,6 +298,14 @@ void Canvas::DrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int filled
 void Canvas::PaintRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int filled) {
   if (ClampRect(&x1, &y1, &x2, &y2)) {
     const uint32_t pixel = ToPixel(style_.colour, Key());
+    if (filled && pixels_) {
+      // The rows below the first are copies of it, one copy a row.
+      FillRow(y1, x1, x2 + 1, pixel);
+      const size_t bytes = size_t(x2 + 1 - x1) * 4;
+      const uint8_t* first = pixels_ + (size_t(y1) * W() + x1) * 4;
+      for (int32_t y = y1 + 1; y <= y2; ++y) std::memcpy(pixels_ + (size_t(y) * W() + x1) * 4, first, bytes);
+      return;
+    }
     for (int32_t y = y1; y <= y2; ++y) {
       if (filled || y == y1 || y == y2) {
         FillRow(y, x1, x2 + 1, pixel);

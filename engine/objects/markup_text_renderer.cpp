@@ -433,10 +433,11 @@ void MarkupTextRenderer::NextLine() {
 void MarkupTextRenderer::BlendCoverage(const uint8_t* coverage, int64_t stride, int64_t left, int64_t top,
                                        int64_t width, int64_t height, int64_t cell_top, int32_t rows,
                                        int32_t columns, const Ink& ink) {
-  const int64_t r0 = std::max({int64_t(0), -cell_top, top}),
-                r1 = std::min({int64_t(rows), height_ - cell_top, top + height});
-  const int64_t c0 = std::max({int64_t(0), -pen_x_, left}),
-                c1 = std::min({int64_t(columns), width_ - pen_x_, left + width});
+  // Pairs, not lists: each list is an array put on the stack for every glyph.
+  const int64_t r0 = std::max(std::max(int64_t(0), -cell_top), top),
+                r1 = std::min(std::min(int64_t(rows), height_ - cell_top), top + height);
+  const int64_t c0 = std::max(std::max(int64_t(0), -pen_x_), left),
+                c1 = std::min(std::min(int64_t(columns), width_ - pen_x_), left + width);
   const int32_t alpha = ink.alpha;
   const uint8_t blue = ink.blue, green = ink.green, red = ink.red;
   for (int64_t r = r0; r < r1; ++r) {

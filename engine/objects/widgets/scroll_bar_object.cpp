@@ -193,8 +193,12 @@ void ScrollBarObject::SetScroll(double value, double page, double total, double 
   }
   // A thumb of the same pixels drawn before is still right; the text views
   // set the numbers on every change of their content. Only a thumb made
-  // anew changes its size.
-  if (anew || !drawn_ || !thumb->GetPixels()) Redraw();
+  // anew changes its size, and the track filled before stays as it is.
+  if (!drawn_) {
+    Redraw();
+  } else if (anew || !thumb->GetPixels()) {
+    Fill(thumb, thumb_image_);
+  }
 
   const double half = length / 2;
   const double start = Start(track), end = End(track);
