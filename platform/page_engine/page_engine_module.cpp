@@ -529,6 +529,10 @@ bool StartToolkit(const char* display) {
   // the pages are drawn by the CPU and come back in shared memory, so no
   // device is named on purpose.
   setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
+  // The platform's pages run a few lines of script: the interpreter is
+  // enough, and the web process keeps neither the JIT's compilers nor its
+  // code in memory (some 2 MB).
+  setenv("JSC_useJIT", "false", 0);
   std::string program = "wvbn", flag = "--display", name = display ? display : "";
   char* args[] = {program.data(), flag.data(), name.data(), nullptr};
   int argc = name.empty() ? 1 : 3;

@@ -27,15 +27,6 @@ Rect OffsetRect(const Rect& r, int32_t dx, int32_t dy) {
   return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-int32_t TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  constexpr double lo = std::numeric_limits<int32_t>::min();
-  constexpr double hi = std::numeric_limits<int32_t>::max();
-  if (v <= lo) return std::numeric_limits<int32_t>::min();
-  if (v >= hi) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
-}
-
 int32_t RoundAway(double v) { return TruncToInt(v >= 0 ? v + 0.5 : v - 0.5); }
 
 Rect RotatedBounds(const ObjectTransform& t) {

@@ -2,7 +2,9 @@
 // Rectangle arithmetic with the Windows meaning (right and bottom exclusive,
 // empty when right <= left or bottom <= top) and the geometry that decides
 // what part of the window an object covers.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/core/util/make_rect.h"
 #include "engine/core/paint/object_transform.h"
@@ -32,8 +34,16 @@ Rect UnionRect(const Rect& a, const Rect& b);
 bool PtInRect(const Rect& r, int32_t x, int32_t y);
 Rect OffsetRect(const Rect& r, int32_t dx, int32_t dy);
 
-// Toward zero, clamped to the 32-bit range (NaN gives 0).
-int32_t TruncToInt(double v);
+// Toward zero, clamped to the 32-bit range (NaN gives 0). Inline: every
+// record placed in a frame takes six.
+inline int32_t TruncToInt(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double lo = std::numeric_limits<int32_t>::min();
+  constexpr double hi = std::numeric_limits<int32_t>::max();
+  if (v <= lo) return std::numeric_limits<int32_t>::min();
+  if (v >= hi) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
 // Halves away from zero, clamped like TruncToInt.
 int32_t RoundAway(double v);
 

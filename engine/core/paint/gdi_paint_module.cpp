@@ -264,7 +264,7 @@ bool GdiPaintModule::MayClearAlpha(const ::DrawRecord& record) {
   return !(s.state == AlphaSummary::kKnown && s.no_clear);
 }
 
-void GdiPaintModule::CoverOf(const ::DrawRecord& record, bool onto_filled, Rect out[2]) const {
+void GdiPaintModule::CoverOf(const ::DrawRecord& record, const BlitPlacement& p, bool onto_filled, Rect out[2]) const {
   out[0] = out[1] = Rect{};
   ImageFrame* frame = record.image;
   if (!frame || !frame->IsCurrent() || frame->SkipDraw()) return;
@@ -275,8 +275,6 @@ void GdiPaintModule::CoverOf(const ::DrawRecord& record, bool onto_filled, Rect 
   ImageDesc desc;
   frame->GetDesc(&desc);
   if (desc.matte_color != kNoColor || !(record.transform.alpha >= 1.0)) return;
-  BlitPlacement p;
-  MakeBlitParams(&p, record);
   if (p.angle != 0 || (p.flags & (BLIT_INVERT | BLIT_ONTO_OPAQUE))) return;
   if (desc.width <= 0 || desc.height <= 0 || p.width != desc.width || p.height != desc.height) return;
   const AlphaSummary& s = SummariseAlpha(*image);
@@ -317,13 +315,17 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
   // the background where the frame held is filled, that is when all of it is.
   cover_dependent_.clear();
   onto_filled_.assign(n, 0);
+  // Each record's placement, made once: the covers, the cull and the draw
+  // all start from it.
+  placements_.resize(n);
   bool cleared_below = false, any_dependent = false;
   for (size_t i = 0; i < n; ++i) {
+    MakeBlitParams(&placements_[i], *record_order_[i]);
     // What the record lands on: the frame as it was, the background where it
     // is put back, and the records below.
     onto_filled_[i] = frame_filled_ && background_filled_ && !cleared_below;
     Rect c[2];
-    CoverOf(*record_order_[i], background_filled_ && !cleared_below, c);
+    CoverOf(*record_order_[i], placements_[i], background_filled_ && !cleared_below, c);
     const ImageData* image = record_order_[i]->image ? record_order_[i]->image->GetImage() : nullptr;
     const bool dependent = !frame_filled_ && (!image || (image->flags & IMAGE_ALPHA));
     for (const Rect& k : c)
@@ -380,8 +382,7 @@ void GdiPaintModule::CullOverdraw(::DrawRecord* first) {
     // Turned and inverting records draw within their rotation square: they
     // are drawn as they come.
     if (record.transform.angle != 0 || (record.transform.flags & BLIT_INVERT)) continue;
-    BlitPlacement p;
-    MakeBlitParams(&p, record);
+    BlitPlacement p = placements_[i];
     const Rect bounds = BlitDestRect(&p);
     // Most covers miss: tested side by side over the edges, a byte each, and
     // the few that meet the record (neighbours in the list) picked from the
@@ -448,7 +449,10 @@ void GdiPaintModule::Blit(::DrawRecord* record, ImageFrame* frame) {
   const bool in_order = clip_to_pieces_ && drawing_ < record_order_.size() && record_order_[drawing_] == record;
   target.filled = in_order && onto_filled_[drawing_];
   BlitPlacement placement;
-  MakeBlitParams(&placement, *record);
+  if (in_order)
+    placement = placements_[drawing_];
+  else
+    MakeBlitParams(&placement, *record);
   const int64_t source_y = int64_t(desc.top) + int64_t(desc.frame) * image->height;
   if (source_y < std::numeric_limits<int32_t>::min() || source_y > std::numeric_limits<int32_t>::max()) return;
   if (clip_to_pieces_) {

@@ -84,7 +84,7 @@ class GdiPaintModule : public PaintModule {
   // with pixels of its own that do not depend on what was there (only on
   // whether it was empty when `onto_filled`: the alpha rule copies onto
   // empty pixels), as up to two rectangles (empty ones where there is less).
-  void CoverOf(const ::DrawRecord& record, bool onto_filled, Rect out[2]) const;
+  void CoverOf(const ::DrawRecord& record, const BlitPlacement& placement, bool onto_filled, Rect out[2]) const;
   // Whether drawing the record may leave a pixel with alpha 0 over one that
   // had more.
   static bool MayClearAlpha(const ::DrawRecord& record);
@@ -110,6 +110,7 @@ class GdiPaintModule : public PaintModule {
   // culled_ says so, else all of clip_pieces_.
   std::vector<std::vector<Rect>> record_pieces_;
   std::vector<const ::DrawRecord*> record_order_;
+  std::vector<BlitPlacement> placements_;
   std::vector<uint8_t> culled_;
   // Per record: every pixel it may land on is filled (see frame_filled_).
   std::vector<uint8_t> onto_filled_;

@@ -348,13 +348,14 @@ TEST_F(TwoPlayersTest, AfterARejoinBothScoreHistoriesCountTheGamesTheirClientsSa
 TEST_F(RejoinTest, AGameThroughASocksProxyThatStopsGivesTheDisconnectNoticeAndARejoin) {
   const char* kProxy = "/usr/bin/microsocks";
   if (access(kProxy, X_OK) != 0) GTEST_SKIP() << "microsocks is not installed";
-  const uint16_t port = FreePort();
-  ASSERT_NE(port, 0);
-  const std::vector<std::string> proxy_argv{kProxy, "-i", "127.0.0.1", "-p", std::to_string(port)};
-  auto proxy = std::make_unique<Child>(proxy_argv, std::vector<std::string>{}, work_.File("proxy.txt"));
-  ASSERT_TRUE(proxy->started());
+  const auto proxy_argv_for = [&](uint16_t p) {
+    return std::vector<std::string>{kProxy, "-i", "127.0.0.1", "-p", std::to_string(p)};
+  };
+  uint16_t port = 0;
+  auto proxy = StartListener(proxy_argv_for, work_.File("proxy.txt"), Left(kStepWait), &port);
+  ASSERT_TRUE(proxy) << Read(work_.File("proxy.txt"));
+  const std::vector<std::string> proxy_argv = proxy_argv_for(port);
   const std::vector<std::string> through{"--proxy", "127.0.0.1:" + std::to_string(port)};
-  ASSERT_TRUE(WaitListening(port, Left(kStepWait))) << Read(work_.File("proxy.txt"));
   // What the proxy says once it joined a client to the server.
   const std::string joined = "connected to 127.0.0.1:" + port_;
   auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("a.jpg"), "QP_AUTO_GAME_ACTIONS=observe"},
@@ -376,7 +377,9 @@ TEST_F(RejoinTest, AGameThroughASocksProxyThatStopsGivesTheDisconnectNoticeAndAR
   // Back through the proxy, started again: the game goes on to its end.
   proxy = std::make_unique<Child>(proxy_argv, std::vector<std::string>{}, work_.File("proxy2.txt"));
   ASSERT_TRUE(proxy->started());
-  ASSERT_TRUE(WaitListening(port, Left(kStepWait))) << Read(work_.File("proxy2.txt"));
+  ASSERT_TRUE(qp_test::PumpUntil([&] { return ListensOn(proxy->pid(), port); },
+                                 qp_test::SleepStep(qp_test::milliseconds(20)), Left(kStepWait)))
+      << Read(work_.File("proxy2.txt"));
   const std::string again_log = work_.File("hall2.txt");
   auto again = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + work_.File("b.jpg")}, through, again_log);
   ASSERT_TRUE(WaitFor(again_log, "wvbn: game restored: \\d+ cards in hand", Left(kGameWait), &text))
@@ -394,12 +397,12 @@ TEST_F(RejoinTest, AGameThroughASocksProxyThatStopsGivesTheDisconnectNoticeAndAR
 TEST_F(RejoinTest, AProxyThatStopsAnsweringIsToldAndTheGameGoesOnWhenItAnswersAgain) {
   const char* kProxy = "/usr/bin/microsocks";
   if (access(kProxy, X_OK) != 0) GTEST_SKIP() << "microsocks is not installed";
-  const uint16_t port = FreePort();
-  ASSERT_NE(port, 0);
-  const std::vector<std::string> proxy_argv{kProxy, "-i", "127.0.0.1", "-p", std::to_string(port)};
-  Child proxy(proxy_argv, std::vector<std::string>{}, work_.File("proxy.txt"));
-  ASSERT_TRUE(proxy.started());
-  ASSERT_TRUE(WaitListening(port, Left(kStepWait))) << Read(work_.File("proxy.txt"));
+  uint16_t port = 0;
+  const std::unique_ptr<Child> started = StartListener(
+      [&](uint16_t p) { return std::vector<std::string>{kProxy, "-i", "127.0.0.1", "-p", std::to_string(p)}; },
+      work_.File("proxy.txt"), Left(kStepWait), &port);
+  ASSERT_TRUE(started) << Read(work_.File("proxy.txt"));
+  Child& proxy = *started;
   // A stopped proxy takes no SIGTERM: whatever happens, it runs again before it is stopped.
   struct Resume {
     pid_t pid;

@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -98,6 +101,58 @@ inline bool WaitListening(uint16_t port, std::chrono::seconds wait) {
     if (s != plat::kInvalidSocket) plat::SocketClose(s);
     return on;
   }, qp_test::SleepStep(qp_test::milliseconds(20)), wait);
+}
+
+// True while `pid` itself listens on 127.0.0.1:`port`. A port found free may
+// be taken by another test's listener before the proxy binds it; that one's
+// answer must not pass for the proxy's, or the stalls and the ends of one
+// test land on the other's clients.
+inline bool ListensOn(pid_t pid, uint16_t port) {
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line;
+  char local[32];
+  std::vector<std::string> inodes;
+  std::getline(tcp, line);
+  while (std::getline(tcp, line)) {
+    unsigned state = 0;
+    unsigned long inode = 0;
+    // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
+    if (std::sscanf(line.c_str(), " %*s %31s %*s %x %*s %*s %*s %*s %*s %lu", local, &state, &inode) != 3) continue;
+    char want[32];
+    std::snprintf(want, sizeof want, "0100007F:%04X", unsigned(port));
+    if (state == 0x0A && std::string(local) == want) inodes.push_back("socket:[" + std::to_string(inode) + "]");
+  }
+  if (inodes.empty()) return false;
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const fs::path target = fs::read_symlink(fd.path(), error);
+    if (!error && std::find(inodes.begin(), inodes.end(), target.string()) != inodes.end()) return true;
+  }
+  return false;
+}
+
+// A program started as `argv_for(port)` that listens on a port found free,
+// tried again on another port while it cannot have the one it was given.
+inline std::unique_ptr<ChildProcess> StartListener(const std::function<std::vector<std::string>(uint16_t)>& argv_for,
+                                                   const std::string& out, std::chrono::seconds wait,
+                                                   uint16_t* port_out) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const uint16_t port = FreePort();
+    if (port == 0) continue;
+    auto child = std::make_unique<ChildProcess>(argv_for(port), std::vector<std::string>{}, out);
+    if (!child->started()) return nullptr;
+    bool listening = false;
+    // One that cannot bind ends at once: the next port is tried without waiting.
+    qp_test::PumpUntil([&] {
+      listening = ListensOn(child->pid(), port);
+      return listening || child->Wait(std::chrono::milliseconds(0)).has_value();
+    }, qp_test::SleepStep(qp_test::milliseconds(20)), wait);
+    if (listening) {
+      *port_out = port;
+      return child;
+    }
+  }
+  return nullptr;
 }
 
 // The settlement the server logged for the first game: silver changes and purses by chair.

@@ -31,13 +31,12 @@ class StallTest : public PlayTest {
     if (testing::Test::IsSkipped() || HasFatalFailure()) return;
     if (access(kProxy, X_OK) != 0) GTEST_SKIP() << "microsocks is not installed";
     ASSERT_TRUE(plat::WriteWholeFile(work_.File("dist/wvbn.ini"), kClientIni));
-    const uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
+    uint16_t port = 0;
+    proxy_ = StartListener(
+        [](uint16_t p) { return std::vector<std::string>{kProxy, "-i", "127.0.0.1", "-p", std::to_string(p)}; },
+        work_.File("proxy.txt"), Left(kStepWait), &port);
+    ASSERT_TRUE(proxy_) << Read(work_.File("proxy.txt"));
     proxy_port_ = std::to_string(port);
-    proxy_ = std::make_unique<Child>(std::vector<std::string>{kProxy, "-i", "127.0.0.1", "-p", proxy_port_},
-                                     std::vector<std::string>{}, work_.File("proxy.txt"));
-    ASSERT_TRUE(proxy_->started());
-    ASSERT_TRUE(WaitListening(port, Left(kStepWait))) << Read(work_.File("proxy.txt"));
   }
   void TearDown() override {
     // A stopped proxy takes no SIGTERM: it runs again before it is stopped.
@@ -99,7 +98,7 @@ TEST_F(StallTest, StallsShorterThanTheNoticeLeaveTheGameWhereItStands) {
   ASSERT_TRUE(WaitForCount(server_log_, turn_, turns + 1)) << Read(server_log_);
   Stop();
   std::string text;
-  ASSERT_TRUE(WaitFor(hall_log_, lost_, Left(kStepWait), &text)) << text;
+  ASSERT_TRUE(WaitFor(hall_log_, lost_, Left(kStepWait), &text)) << text << Read(server_log_);
   Resume();
   ASSERT_TRUE(WaitFor(hall_log_, taken_back_, Left(kStepWait), &text)) << text;
 
@@ -131,8 +130,8 @@ TEST_F(StallTest, AStallLongerThanTheNoticeLeavesAsADropAndTheUserComesBack) {
                           looker_log);
   ASSERT_TRUE(WaitForCount(server_log_, turn_, 1)) << Read(server_log_) << Read(hall_log_);
   Stop();
-  ASSERT_TRUE(WaitFor(hall_log_, lost_, Left(kStepWait), &text)) << text;
-  ASSERT_TRUE(WaitFor(hall_log_, "client started again", Left(kStepWait), &text)) << text;
+  ASSERT_TRUE(WaitFor(hall_log_, lost_, Left(kStepWait), &text)) << text << Read(server_log_);
+  ASSERT_TRUE(WaitFor(hall_log_, "client started again", Left(kStepWait), &text)) << text << Read(server_log_);
   Resume();
   ASSERT_TRUE(WaitFor(server_log_, "user 1001 returns to table 0 chair 0", Left(kStepWait), &text))
       << text << Read(hall_log_);
