@@ -138,13 +138,21 @@ void Canvas::FillRow(int32_t y, int32_t left, int32_t right, uint32_t pixel) {
   }
 }
 
+void Canvas::FillRows(int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t pixel) {
+  if (!pixels_ || right <= left || bottom <= top) return;
+  FillRow(top, left, right, pixel);
+  const size_t bytes = size_t(right - left) * 4;
+  const uint8_t* first = pixels_ + (size_t(top) * W() + left) * 4;
+  for (int32_t y = top + 1; y < bottom; ++y) std::memcpy(pixels_ + (size_t(y) * W() + left) * 4, first, bytes);
+}
+
 void Canvas::FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, W());
   bottom = std::min(bottom, H());
   const uint32_t pixel = ToPixel(background_, Key());
-  for (int32_t y = top; y < bottom; ++y) FillRow(y, left, right, pixel);
+  FillRows(top, bottom, left, right, pixel);
 }
 
 void Canvas::Clear() {
@@ -298,16 +306,9 @@ void Canvas::DrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int filled
 void Canvas::PaintRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int filled) {
   if (ClampRect(&x1, &y1, &x2, &y2)) {
     const uint32_t pixel = ToPixel(style_.colour, Key());
-    if (filled && pixels_) {
-      // The rows below the first are copies of it, one copy a row.
-      FillRow(y1, x1, x2 + 1, pixel);
-      const size_t bytes = size_t(x2 + 1 - x1) * 4;
-      const uint8_t* first = pixels_ + (size_t(y1) * W() + x1) * 4;
-      for (int32_t y = y1 + 1; y <= y2; ++y) std::memcpy(pixels_ + (size_t(y) * W() + x1) * 4, first, bytes);
-      return;
-    }
+    if (filled) return FillRows(y1, y2 + 1, x1, x2 + 1, pixel);
     for (int32_t y = y1; y <= y2; ++y) {
-      if (filled || y == y1 || y == y2) {
+      if (y == y1 || y == y2) {
         FillRow(y, x1, x2 + 1, pixel);
       } else {
         PutPixel(x1, y, pixel);

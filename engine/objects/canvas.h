@@ -117,6 +117,8 @@ class Canvas : public GameObject {
   bool KeepsBlockFor(size_t bytes) const;
   void PutPixel(int32_t x, int32_t y, uint32_t pixel);
   void FillRow(int32_t y, int32_t left, int32_t right, uint32_t pixel);
+  // Rows top..bottom (exclusive) filled from left to right: the first filled, the others copies of it.
+  void FillRows(int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t pixel);
   // Orders and clamps a rectangle to the surface; false when it is empty.
   bool ClampRect(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) const;
   uint32_t Key() { return frame_.GetColorKey(); }

@@ -458,7 +458,9 @@ TEST_F(RichTextEditTest, TypingMidTextKeepsTheCountsOfAWholeRecount) {
       EXPECT_EQ(kept, counts(e)) << k.what << ", character " << i;
     }
     EXPECT_EQ(e->GetLength(), 44 + int32_t(typed.size()) + RichTextEdit::kObjectLength) << k.what;
-    if (k.style == 0) EXPECT_GT(e->GetLineBreakCount(), 0) << k.what;
+    if (k.style == 0) {
+      EXPECT_GT(e->GetLineBreakCount(), 0) << k.what;
+    }
   }
 }
 

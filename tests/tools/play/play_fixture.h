@@ -112,14 +112,14 @@ inline bool ListensOn(pid_t pid, uint16_t port) {
   std::string line;
   char local[32];
   std::vector<std::string> inodes;
+  char want[32];
+  std::snprintf(want, sizeof want, "0100007F:%04X", unsigned(port));
   std::getline(tcp, line);
   while (std::getline(tcp, line)) {
     unsigned state = 0;
     unsigned long inode = 0;
     // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
     if (std::sscanf(line.c_str(), " %*s %31s %*s %x %*s %*s %*s %*s %*s %lu", local, &state, &inode) != 3) continue;
-    char want[32];
-    std::snprintf(want, sizeof want, "0100007F:%04X", unsigned(port));
     if (state == 0x0A && std::string(local) == want) inodes.push_back("socket:[" + std::to_string(inode) + "]");
   }
   if (inodes.empty()) return false;
