@@ -22,6 +22,10 @@ if(QP_SANITIZE)
   target_compile_options(qp_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                             -fno-sanitize-recover=undefined)
   target_link_options(qp_flags INTERFACE -fsanitize=address,undefined)
+  # The sanitizers' records of every check hold millions of pointers, each a
+  # relocation in a position-independent program: a third of its size on disk
+  # and of its start. Test programs need no address randomisation.
+  target_link_options(qp_flags INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 if(QP_TSAN)
   target_compile_options(qp_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
