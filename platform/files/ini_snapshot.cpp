@@ -107,7 +107,8 @@ namespace {
 // path that still leads to the same inode, type, owner and rights is the
 // same file, whatever its times say; its text is read again all the same.
 struct KeptFile {
-  std::string path;  // native
+  std::string given;  // as the caller named it
+  std::string path;   // native
   int fd = -1;
   dev_t dev = 0;
   ino_t ino = 0;
@@ -126,6 +127,7 @@ constexpr size_t kKeptBytes = 1 << 20;
 std::mutex g_mutex;
 std::array<KeptFile, kKeptFiles> g_kept;
 uint64_t g_uses = 0;
+std::string g_text;  // each read's text, compared with what was kept
 
 bool Same(const KeptFile& k, const struct stat& st) {
   return k.dev == st.st_dev && k.ino == st.st_ino && k.mode == st.st_mode && k.uid == st.st_uid && k.gid == st.st_gid;
@@ -144,8 +146,8 @@ const std::shared_ptr<const IniSnapshot>& Empty() {
 // The whole file from its start. `size` is what it held when looked at, and
 // a byte more is asked for, so that a file that grew is still read to its
 // end; a regular file's read that gives less than asked is at its end.
-std::optional<std::string> ReadFrom(int fd, size_t size) {
-  std::string data(size + 1, '\0');
+bool ReadFrom(int fd, size_t size, std::string& data) {
+  data.resize(size + 1);
   size_t have = 0;
   for (;;) {
     if (have == data.size()) data.resize(std::max<size_t>(data.size() * 2, 4096));
@@ -153,29 +155,33 @@ std::optional<std::string> ReadFrom(int fd, size_t size) {
     const ssize_t n = ::pread(fd, data.data() + have, asked, static_cast<off_t>(have));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      return false;
     }
     have += static_cast<size_t>(n);
     if (static_cast<size_t>(n) < asked) break;
   }
   data.resize(have);
-  return data;
+  return true;
 }
 
 }  // namespace
 
 std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
-  const std::string path = ToNativePath(file);
   std::lock_guard<std::mutex> lk(g_mutex);
   KeptFile* kept = nullptr;
   for (KeptFile& k : g_kept)
-    if (k.fd >= 0 && k.path == path) kept = &k;
+    if (k.fd >= 0 && k.given == file) kept = &k;
+  std::string path;  // while no file is kept for it
+  if (!kept) {
+    path = ToNativePath(file);
+    for (KeptFile& k : g_kept)
+      if (k.fd >= 0 && k.path == path) kept = &k;
+  }
   struct stat st{};
-  if (kept) {
-    if (::stat(path.c_str(), &st) != 0 || !Same(*kept, st)) {
-      Drop(*kept);
-      kept = nullptr;
-    }
+  if (kept && (::stat(kept->path.c_str(), &st) != 0 || !Same(*kept, st))) {
+    path = kept->path;
+    Drop(*kept);
+    kept = nullptr;
   }
   int fd = kept ? kept->fd : -1;
   if (!kept) {
@@ -186,20 +192,20 @@ std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
       return Empty();
     }
   }
-  std::optional<std::string> text = ReadFrom(fd, static_cast<size_t>(st.st_size));
-  if (!text) {
+  if (!ReadFrom(fd, static_cast<size_t>(st.st_size), g_text)) {
     if (kept)
       Drop(*kept);
     else
       ::close(fd);
     return Empty();
   }
-  if (kept && kept->snapshot->text() == *text) {
+  if (kept && kept->snapshot->text() == g_text) {
     kept->used = ++g_uses;
     return kept->snapshot;
   }
-  auto snapshot = std::make_shared<const IniSnapshot>(std::move(*text));
+  auto snapshot = std::make_shared<const IniSnapshot>(g_text);
   if (snapshot->text().size() > kKeptBytes) {
+    std::string().swap(g_text);
     if (kept)
       Drop(*kept);
     else
@@ -210,6 +216,7 @@ std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
     kept = &*std::min_element(g_kept.begin(), g_kept.end(),
                               [](const KeptFile& a, const KeptFile& b) { return a.used < b.used; });
     Drop(*kept);
+    kept->given = file;
     kept->path = path;
     kept->fd = fd;
     kept->dev = st.st_dev;
@@ -218,6 +225,8 @@ std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
     kept->uid = st.st_uid;
     kept->gid = st.st_gid;
   }
+  // Another spelling of the path finds the file next time under this one.
+  kept->given = file;
   kept->snapshot = snapshot;
   kept->used = ++g_uses;
   return snapshot;
