@@ -29,9 +29,17 @@ constexpr size_t kAnswers = 4;
 // leave the folder's time as it was.
 constexpr time_t kSettleSeconds = 2;
 
-std::mutex g_mutex;
-std::array<Answer, kAnswers> g_answers;
-uint64_t g_uses = 0;
+// Made at the first lookup, which may come from a static's constructor,
+// and never destroyed, as a static's destructor may look too.
+struct Answers {
+  std::mutex mutex;
+  std::array<Answer, kAnswers> answers;
+  uint64_t uses = 0;
+};
+Answers& TheAnswers() {
+  static Answers* const answers = new Answers;
+  return *answers;
+}
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -44,9 +52,12 @@ std::optional<std::string> List(std::string_view folder, std::string_view name) 
 }  // namespace
 
 std::optional<std::string> FindFileInFolder(std::string_view folder, std::string_view name) {
-  std::lock_guard<std::mutex> lk(g_mutex);
+  Answers& all = TheAnswers();
+  std::lock_guard<std::mutex> lk(all.mutex);
+  std::array<Answer, kAnswers>& answers = all.answers;
+  uint64_t& uses = all.uses;
   Answer* kept = nullptr;
-  for (Answer& a : g_answers)
+  for (Answer& a : answers)
     if (a.used != 0 && a.folder == folder && a.name == name) kept = &a;
   const std::string native = kept ? kept->native : ToNativePath(folder.empty() ? std::string_view(".") : folder);
   struct stat st{};
@@ -55,7 +66,7 @@ std::optional<std::string> FindFileInFolder(std::string_view folder, std::string
     return List(folder, name);
   }
   if (kept && kept->dev == st.st_dev && kept->ino == st.st_ino && SameTime(kept->changed, st.st_mtim)) {
-    kept->used = ++g_uses;
+    kept->used = ++uses;
     return kept->found;
   }
   std::optional<std::string> found = List(folder, name);
@@ -66,11 +77,11 @@ std::optional<std::string> FindFileInFolder(std::string_view folder, std::string
     return found;
   }
   if (!kept) {
-    kept = &g_answers[0];
-    for (Answer& a : g_answers)
+    kept = &answers[0];
+    for (Answer& a : answers)
       if (a.used < kept->used) kept = &a;
   }
-  *kept = Answer{std::string(folder), std::string(name), native, st.st_dev, st.st_ino, st.st_mtim, found, ++g_uses};
+  *kept = Answer{std::string(folder), std::string(name), native, st.st_dev, st.st_ino, st.st_mtim, found, ++uses};
   return found;
 }
 

@@ -124,10 +124,18 @@ struct KeptFile {
 constexpr size_t kKeptFiles = 4;
 constexpr size_t kKeptBytes = 1 << 20;
 
-std::mutex g_mutex;
-std::array<KeptFile, kKeptFiles> g_kept;
-uint64_t g_uses = 0;
-std::string g_text;  // each read's text, compared with what was kept
+// Made at the first read, which may come from a static's constructor, and
+// never destroyed, as a static's destructor may read too.
+struct Kept {
+  std::mutex mutex;
+  std::array<KeptFile, kKeptFiles> files;
+  uint64_t uses = 0;
+  std::string text;  // each read's text, compared with what was kept
+};
+Kept& TheKept() {
+  static Kept* const kept = new Kept;
+  return *kept;
+}
 
 bool Same(const KeptFile& k, const struct stat& st) {
   return k.dev == st.st_dev && k.ino == st.st_ino && k.mode == st.st_mode && k.uid == st.st_uid && k.gid == st.st_gid;
@@ -139,8 +147,9 @@ void Drop(KeptFile& k) {
 }
 
 const std::shared_ptr<const IniSnapshot>& Empty() {
-  static const auto empty = std::make_shared<const IniSnapshot>(std::string());
-  return empty;
+  static const auto* const empty =
+      new std::shared_ptr<const IniSnapshot>(std::make_shared<const IniSnapshot>(std::string()));
+  return *empty;
 }
 
 // The whole file from its start. `size` is what it held when looked at, and
@@ -167,14 +176,18 @@ bool ReadFrom(int fd, size_t size, std::string& data) {
 }  // namespace
 
 std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
-  std::lock_guard<std::mutex> lk(g_mutex);
+  Kept& all = TheKept();
+  std::lock_guard<std::mutex> lk(all.mutex);
+  std::array<KeptFile, kKeptFiles>& files = all.files;
+  std::string& text = all.text;
+  uint64_t& uses = all.uses;
   KeptFile* kept = nullptr;
-  for (KeptFile& k : g_kept)
+  for (KeptFile& k : files)
     if (k.fd >= 0 && k.given == file) kept = &k;
   std::string path;  // while no file is kept for it
   if (!kept) {
     path = ToNativePath(file);
-    for (KeptFile& k : g_kept)
+    for (KeptFile& k : files)
       if (k.fd >= 0 && k.path == path) kept = &k;
   }
   struct stat st{};
@@ -192,20 +205,20 @@ std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
       return Empty();
     }
   }
-  if (!ReadFrom(fd, static_cast<size_t>(st.st_size), g_text)) {
+  if (!ReadFrom(fd, static_cast<size_t>(st.st_size), text)) {
     if (kept)
       Drop(*kept);
     else
       ::close(fd);
     return Empty();
   }
-  if (kept && kept->snapshot->text() == g_text) {
-    kept->used = ++g_uses;
+  if (kept && kept->snapshot->text() == text) {
+    kept->used = ++uses;
     return kept->snapshot;
   }
-  auto snapshot = std::make_shared<const IniSnapshot>(g_text);
+  auto snapshot = std::make_shared<const IniSnapshot>(text);
   if (snapshot->text().size() > kKeptBytes) {
-    std::string().swap(g_text);
+    std::string().swap(text);
     if (kept)
       Drop(*kept);
     else
@@ -213,7 +226,7 @@ std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
     return snapshot;
   }
   if (!kept) {
-    kept = &*std::min_element(g_kept.begin(), g_kept.end(),
+    kept = &*std::min_element(files.begin(), files.end(),
                               [](const KeptFile& a, const KeptFile& b) { return a.used < b.used; });
     Drop(*kept);
     kept->given = file;
@@ -228,7 +241,7 @@ std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
   // Another spelling of the path finds the file next time under this one.
   kept->given = file;
   kept->snapshot = snapshot;
-  kept->used = ++g_uses;
+  kept->used = ++uses;
   return snapshot;
 }
 
