@@ -318,4 +318,21 @@ TEST(DeferredPageEngine, AViewMadeBeforeTheEngineLoadsItsPageOnceItRuns) {
       kWait));
 }
 
+// A view held by a static made before the engine started goes in an exit
+// handler that runs after the engine's own would: it must still find the
+// engine's records (under the address sanitizer a freed one ends the child).
+void ExitWithAViewHeldByAStatic() {
+  static std::unique_ptr<plat::WebView> held;
+  if (SharedXDisplay().empty() || !plat::StartPageEngine(SharedXDisplay())) std::_Exit(2);
+  held = plat::CreatePageView();
+  held->SetSize(200, 120);
+  std::exit(held->ShowsPages() ? 0 : 3);
+}
+
+TEST(PageViewAtExit, AViewHeldByAStaticOutlivesTheEnginesRecords) {
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWithAViewHeldByAStatic(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
