@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -68,12 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> out(room);
   const size_t got = plat::GetPrivateProfileString(nullptr, nullptr, "", out.data(), out.size(), path);
   if (room && got >= room) std::abort();
-  std::vector<char> big(8192);
+  // The lists' buffers are made once and cleared for each use: a new 8 KB
+  // buffer a section cost more than the reads into it.
+  static std::vector<char> big(8192), keys(8192);
+  std::fill(big.begin(), big.end(), '\0');
   const size_t all = plat::GetPrivateProfileString(nullptr, nullptr, "", big.data(), big.size(), path);
   int sections = 0;
   for (const std::string& section : Names(big, all)) {
     if (++sections > 8) break;
-    std::vector<char> keys(8192);
+    std::fill(keys.begin(), keys.end(), '\0');
     const size_t k = plat::GetPrivateProfileString(section.c_str(), nullptr, "", keys.data(), keys.size(), path);
     for (const std::string& key : Names(keys, k)) {
       const size_t v = plat::GetPrivateProfileString(section.c_str(), key.c_str(), "d", out.data(), out.size(), path);

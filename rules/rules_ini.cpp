@@ -1,12 +1,12 @@
 #include "rules/rules_ini.h"
 
 #include "platform/files/files.h"
+#include "platform/files/folder_lookup.h"
 #include "platform/files/program_name.h"
 
 std::string FindBesideProgram(const std::string& name) {
   const std::string& folder = plat::ProgramFolder();
-  for (const plat::FoundFile& f : plat::FindFiles(plat::JoinPath(folder, name)))
-    if (!f.is_directory) return plat::JoinPath(folder, f.name);
+  if (auto found = plat::FindFileInFolder(folder, name)) return plat::JoinPath(folder, *found);
   return plat::JoinPath(folder, name);
 }
 

@@ -1,6 +1,5 @@
 #include "platform/files/ini_file.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -8,28 +7,17 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/ini_snapshot.h"
 
 namespace plat {
 
 namespace {
 
+using ini::EqualNoCase;
+using ini::KeyValue;
+using ini::SectionName;
+
 std::mutex g_ini_mutex;  // one writer at a time across the process
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 struct Line {
   std::string_view text;  // without its line end
@@ -37,8 +25,7 @@ struct Line {
   size_t end = 0;         // offset after its line end
 };
 
-// The lines of a file one after another; the readers walk them once and
-// need no list of them.
+// The lines of a file one after another, with their places in it.
 class LineCursor {
  public:
   explicit LineCursor(std::string_view data) : data_(data) {}
@@ -64,26 +51,6 @@ std::vector<Line> SplitLines(std::string_view data) {
   LineCursor cursor(data);
   for (Line l; cursor.Next(l);) lines.push_back(l);
   return lines;
-}
-
-// The name of a "[section]" line, if it is one.
-std::optional<std::string_view> SectionName(std::string_view line) {
-  std::string_view t = Trim(line);
-  if (t.empty() || t.front() != '[') return std::nullopt;
-  size_t close = t.find(']');
-  std::string_view name = close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1);
-  return Trim(name);
-}
-
-// Splits "key = value"; lines without '=' or starting with ';' hold no key.
-bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
-  std::string_view t = Trim(line);
-  if (t.empty() || t.front() == ';') return false;
-  size_t eq = t.find('=');
-  if (eq == std::string_view::npos) return false;
-  key = Trim(t.substr(0, eq));
-  value = Trim(t.substr(eq + 1));
-  return true;
 }
 
 std::string_view Unquote(std::string_view v) {
@@ -124,21 +91,6 @@ size_t CopyList(const std::vector<std::string_view>& items, char* out, size_t si
   return pos;
 }
 
-std::optional<std::string_view> FindValue(std::string_view data, std::string_view section, std::string_view key) {
-  bool in = false, seen = false;
-  LineCursor cursor(data);
-  for (Line l; cursor.Next(l);) {
-    if (auto name = SectionName(l.text)) {
-      if (in) seen = true;
-      in = !seen && EqualNoCase(*name, section);
-      continue;
-    }
-    std::string_view k, v;
-    if (in && KeyValue(l.text, k, v) && EqualNoCase(k, key)) return v;
-  }
-  return std::nullopt;
-}
-
 std::string LineEnd(std::string_view data) {
   size_t nl = data.find('\n');
   if (nl == std::string_view::npos) return "\r\n";
@@ -149,34 +101,14 @@ std::string LineEnd(std::string_view data) {
 
 size_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
                                size_t size, std::string_view file) {
-  std::string data;
+  std::shared_ptr<const IniSnapshot> ini;
   {
     std::lock_guard<std::mutex> lk(g_ini_mutex);
-    data = ReadWholeFile(file).value_or(std::string());
+    ini = ReadIniSnapshot(file);
   }
-
-  if (!section) {
-    std::vector<std::string_view> names;
-    LineCursor cursor(data);
-    for (Line l; cursor.Next(l);)
-      if (auto n = SectionName(l.text)) names.push_back(*n);
-    return CopyList(names, out, size);
-  }
-  if (!key) {
-    std::vector<std::string_view> keys;
-    bool in = false;
-    LineCursor cursor(data);
-    for (Line l; cursor.Next(l);) {
-      if (auto n = SectionName(l.text)) {
-        in = EqualNoCase(*n, section);
-        continue;
-      }
-      std::string_view k, v;
-      if (in && KeyValue(l.text, k, v)) keys.push_back(k);
-    }
-    return CopyList(keys, out, size);
-  }
-  if (auto v = FindValue(data, section, key)) return CopyOut(Unquote(*v), out, size);
+  if (!section) return CopyList(ini->SectionNames(), out, size);
+  if (!key) return CopyList(ini->Keys(section), out, size);
+  if (auto v = ini->Value(section, key)) return CopyOut(Unquote(*v), out, size);
   std::string_view d = def ? std::string_view(def) : std::string_view();
   while (!d.empty() && (d.back() == ' ' || d.back() == '\t')) d.remove_suffix(1);
   return CopyOut(d, out, size);
@@ -184,12 +116,12 @@ size_t GetPrivateProfileString(const char* section, const char* key, const char*
 
 std::string GetProfileText(std::string_view section, std::string_view key, std::string_view def,
                            std::string_view file) {
-  std::string data;
+  std::shared_ptr<const IniSnapshot> ini;
   {
     std::lock_guard<std::mutex> lk(g_ini_mutex);
-    data = ReadWholeFile(file).value_or(std::string());
+    ini = ReadIniSnapshot(file);
   }
-  if (auto v = FindValue(data, section, key)) return std::string(Unquote(*v));
+  if (auto v = ini->Value(section, key)) return std::string(Unquote(*v));
   while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
   return std::string(def);
 }
@@ -208,7 +140,8 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   auto has_break = [](const char* t) { return t && std::strpbrk(t, "\r\n") != nullptr; };
   if (has_break(section) || has_break(key) || has_break(value)) return false;
   std::lock_guard<std::mutex> lk(g_ini_mutex);
-  std::string data = ReadWholeFile(file).value_or(std::string());
+  const std::shared_ptr<const IniSnapshot> ini = ReadIniSnapshot(file);
+  const std::string& data = ini->text();
   std::vector<Line> lines = SplitLines(data);
   const std::string eol = LineEnd(data);
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "temp_dir.h"
@@ -136,6 +141,55 @@ TEST(IniWrite, CreatesFileAndSection) {
   EXPECT_FALSE(plat::WritePrivateProfileString("a", "z", "1\r\n[evil]\r\nk=v", unix_file));
   EXPECT_FALSE(plat::WritePrivateProfileString("a", "z\nq", "1", unix_file));
   EXPECT_EQ(*plat::ReadWholeFile(unix_file), "[a]\nx=1\ny=2\n");
+}
+
+// Writes over the file where it stands, as an editor that keeps the file's
+// inode does: the same file, its text changed.
+void OverwriteInPlace(const std::string& file, const std::string& text) {
+  const int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+}
+
+// The readers keep the last files they read: each read still gives the
+// file's text as it is now, however it changed since.
+TEST(IniRead, SeesEveryChangeOfAFileReadBefore) {
+  TempDir dir;
+  const std::string file = dir.File("c.ini");
+  ASSERT_TRUE(plat::WriteWholeFile(file, "[s]\nk=1\n"));
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "k", 0, file), 1);
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "k", 0, file), 1);
+  // Replaced by another file of the same size.
+  ASSERT_TRUE(plat::WriteWholeFile(file, "[s]\nk=2\n"));
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "k", 0, file), 2);
+  // The same file written over, in the same instant and at the same size.
+  OverwriteInPlace(file, "[s]\nk=3\n");
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "k", 0, file), 3);
+  OverwriteInPlace(file, "[s]\nk=4\nj=5\n");
+  EXPECT_EQ(plat::GetProfileText("s", "j", "", file), "5");
+  OverwriteInPlace(file, "[s]\n");
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "k", 9, file), 9);
+  // Through the writer, then gone, then a folder of that name.
+  ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "6", file));
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "k", 0, file), 6);
+  ASSERT_TRUE(plat::RemoveFile(file));
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "k", 7, file), 7);
+  ASSERT_TRUE(plat::CreateDirectoryTree(file));
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "k", 8, file), 8);
+}
+
+TEST(IniRead, ManyFilesReadInTurnKeepTheirOwnText) {
+  TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 9; ++i) {
+    files.push_back(dir.File("f" + std::to_string(i) + ".ini"));
+    ASSERT_TRUE(plat::WriteWholeFile(files.back(), "[s]\nk=" + std::to_string(i) + "\n"));
+  }
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(plat::GetPrivateProfileInt("s", "k", -1, files[i]), i) << i;
+  OverwriteInPlace(files[0], "[s]\nk=10\n");
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "k", -1, files[0]), 10);
 }
 
 }  // namespace
