@@ -235,9 +235,11 @@ GameObject* EngineObject::FindObjectByName(const char* name) {
   return objects && name ? AsGameObject(objects->FindObjectByName(name)) : nullptr;
 }
 
-GameObject* EngineObject::FindObject(uint32_t id) {
+GameObject* EngineObject::FindObject(uint32_t id) { return AsGameObject(FindRegistered(id)); }
+
+SceneObject* EngineObject::FindRegistered(uint32_t id) {
   ObjectModule* objects = GetObjectModule();
-  return objects ? AsGameObject(objects->FindObjectById(id)) : nullptr;
+  return objects ? objects->FindObjectById(id) : nullptr;
 }
 
 void EngineObject::DestroyObject(GameObject* object, int deferred) {

@@ -37,11 +37,11 @@ RichTextView::RichTextView() { pool_.Init(sizeof(RichTextCell), kCellsPerBlock);
 RichTextView::~RichTextView() = default;
 
 Canvas* RichTextView::Face() const {
-  return face_id_ ? dynamic_cast<Canvas*>(const_cast<RichTextView*>(this)->FindObject(face_id_)) : nullptr;
+  return const_cast<RichTextView*>(this)->FindObjectAs<Canvas>(face_id_);
 }
 
 Canvas* RichTextView::Surface() const {
-  return surface_id_ ? dynamic_cast<Canvas*>(const_cast<RichTextView*>(this)->FindObject(surface_id_)) : nullptr;
+  return const_cast<RichTextView*>(this)->FindObjectAs<Canvas>(surface_id_);
 }
 
 Canvas* RichTextView::GetSurface() const { return Surface(); }

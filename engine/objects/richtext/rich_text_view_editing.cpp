@@ -250,7 +250,7 @@ void RichTextView::HideCellAt(int32_t index) {
   c->flags |= CELL_HIDDEN;
   ForgetDrawing();
   if (!c->IsObject()) return;
-  if (auto* item = dynamic_cast<RichTextItem*>(FindObject(c->ObjectId()))) item->HideItem();
+  if (auto* item = FindObjectAs<RichTextItem>(c->ObjectId())) item->HideItem();
 }
 
 void RichTextView::ShowCellAt(int32_t index) {

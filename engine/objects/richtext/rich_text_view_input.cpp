@@ -24,7 +24,7 @@ bool IsBreak(const RichTextCell* c) {
 }  // namespace
 
 Canvas* RichTextView::SelectionLayer() const {
-  return selection_id_ ? dynamic_cast<Canvas*>(const_cast<RichTextView*>(this)->FindObject(selection_id_)) : nullptr;
+  return const_cast<RichTextView*>(this)->FindObjectAs<Canvas>(selection_id_);
 }
 
 // ---- hit tests ----
