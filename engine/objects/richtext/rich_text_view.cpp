@@ -142,6 +142,7 @@ void RichTextView::ResizeView(int32_t width, int32_t height) {
   if (auto* layer = dynamic_cast<Canvas*>(selection_id_ ? FindObject(selection_id_) : nullptr)) {
     layer->SetSize(text_width_, text_height_);
     layer->ResizeAndClear(text_width_, text_height_);
+    selection_blank_ = true;
   }
   RefreshItemSizes();
   Relayout();
