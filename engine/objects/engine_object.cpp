@@ -230,9 +230,11 @@ GameObject* EngineObject::NewOutlineCanvas(GameObject* source) {
   return canvas;
 }
 
-GameObject* EngineObject::FindObjectByName(const char* name) {
+GameObject* EngineObject::FindObjectByName(const char* name) { return AsGameObject(FindRegisteredByName(name)); }
+
+SceneObject* EngineObject::FindRegisteredByName(const char* name) {
   ObjectModule* objects = GetObjectModule();
-  return objects && name ? AsGameObject(objects->FindObjectByName(name)) : nullptr;
+  return objects && name ? objects->FindObjectByName(name) : nullptr;
 }
 
 GameObject* EngineObject::FindObject(uint32_t id) { return AsGameObject(FindRegistered(id)); }
