@@ -9,10 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/page_engine/load_turns.h"
 #include "platform/system/page_engine_api.h"
 
 namespace {
@@ -20,6 +23,28 @@ namespace {
 WebKitWebContext* g_context = nullptr;
 // The views alive, oldest first: a new one joins the oldest one's web process.
 std::vector<QpPageView*> g_views;
+// Their loads, which share that process, one at a time until its page starts.
+plat::page_engine::LoadTurns g_turns;
+// A load whose start never comes (the engine dropped it unsaid) holds the others no longer than this.
+constexpr guint kTurnMs = 5000;
+guint g_turn_timer = 0;
+
+// Runs `load` in its turn; the turn's time runs from then.
+void TakeTurn(QpPageView* view, std::function<void()> load) {
+  g_turns.Ask(view, [load = std::move(load)] {
+    if (g_turn_timer) g_source_remove(g_turn_timer);
+    const uint64_t turn = g_turns.Turn();
+    g_turn_timer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kTurnMs,
+        [](gpointer data) -> gboolean {
+          g_turn_timer = 0;
+          g_turns.RanOut(*static_cast<uint64_t*>(data));
+          return G_SOURCE_REMOVE;
+        },
+        new uint64_t(turn), [](gpointer data) { delete static_cast<uint64_t*>(data); });
+    load();
+  });
+}
 
 guint KeyvalOfVk(uint32_t vk) {
   switch (vk) {
@@ -77,6 +102,8 @@ struct QpPageView {
     const int answer = self->events->decide(self->events->owner, uri ? uri : "", own,
                                             type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
     if (answer == QP_PAGE_REFUSE) {
+      // A load of the program's that is refused never starts.
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) g_turns.Done(self);
       webkit_policy_decision_ignore(decision);
     } else if (answer == QP_PAGE_OPEN_HERE) {
       webkit_policy_decision_ignore(decision);
@@ -89,6 +116,7 @@ struct QpPageView {
 
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<QpPageView*>(data);
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED) g_turns.Done(self);
     if (event == WEBKIT_LOAD_STARTED) {
       self->events->load_started(self->events->owner);
     } else if (event == WEBKIT_LOAD_FINISHED) {
@@ -102,6 +130,7 @@ struct QpPageView {
 
   static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
     auto* self = static_cast<QpPageView*>(data);
+    g_turns.Done(self);
     // A navigation stopped by the policy or by a newer one is no failure of a page.
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
@@ -114,6 +143,7 @@ struct QpPageView {
 
   static void OnWebProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     auto* self = static_cast<QpPageView*>(data);
+    g_turns.Done(self);
     const char* uri = webkit_web_view_get_uri(view);
     self->events->process_gone(self->events->owner, uri ? uri : "");
   }
@@ -414,6 +444,7 @@ QpPageView* ViewNew(const QpPageViewEvents* events) {
 
 void ViewFree(QpPageView* d) {
   g_views.erase(std::remove(g_views.begin(), g_views.end(), d), g_views.end());
+  g_turns.Forget(d);
   g_cancellable_cancel(d->cancellable);
   g_signal_handlers_disconnect_by_data(d->view, d);
   g_signal_handlers_disconnect_by_data(d->window, d);
@@ -424,10 +455,9 @@ void ViewFree(QpPageView* d) {
   delete d;
 }
 
-void Load(QpPageView* d, const char* uri, const char* headers) {
-  WebKitURIRequest* request = webkit_uri_request_new(uri);
+void StartLoad(QpPageView* d, const std::string& uri, const std::string& all) {
+  WebKitURIRequest* request = webkit_uri_request_new(uri.c_str());
   if (SoupMessageHeaders* fields = webkit_uri_request_get_http_headers(request)) {
-    const std::string all = headers ? headers : "";
     size_t at = 0;
     while (at < all.size()) {
       size_t end = all.find('\n', at);
@@ -447,15 +477,28 @@ void Load(QpPageView* d, const char* uri, const char* headers) {
   g_object_unref(request);
 }
 
-void LoadHtml(QpPageView* d, const char* html, const char* base_uri) { webkit_web_view_load_html(d->view, html, base_uri); }
+void Load(QpPageView* d, const char* uri, const char* headers) {
+  TakeTurn(d, [d, uri = std::string(uri), all = std::string(headers ? headers : "")] { StartLoad(d, uri, all); });
+}
 
-int HasPage(QpPageView* d) { return webkit_web_view_get_uri(d->view) != nullptr; }
+void LoadHtml(QpPageView* d, const char* html, const char* base_uri) {
+  std::optional<std::string> base;
+  if (base_uri) base = base_uri;
+  TakeTurn(d, [d, html = std::string(html), base] {
+    webkit_web_view_load_html(d->view, html.c_str(), base ? base->c_str() : nullptr);
+  });
+}
+
+// A load waiting for its turn is the view's page already.
+int HasPage(QpPageView* d) { return webkit_web_view_get_uri(d->view) != nullptr || g_turns.Waiting(d); }
 
 void Reload(QpPageView* d, int bypass_cache) {
-  if (bypass_cache)
-    webkit_web_view_reload_bypass_cache(d->view);
-  else
-    webkit_web_view_reload(d->view);
+  TakeTurn(d, [d, bypass_cache] {
+    if (bypass_cache)
+      webkit_web_view_reload_bypass_cache(d->view);
+    else
+      webkit_web_view_reload(d->view);
+  });
 }
 
 int RunScriptAndWait(QpPageView* d, const char* script, unsigned wait_ms) { return d->RunAndWait(script, wait_ms); }

@@ -55,8 +55,10 @@ struct EngineState {
   bool said_unavailable = false;
 };
 
+// Never destroyed: a view held by a static made before the engine started is
+// destroyed by an exit handler after this one's would have run.
 EngineState& State() {
-  static EngineState state;
+  static EngineState& state = *new EngineState;
   return state;
 }
 

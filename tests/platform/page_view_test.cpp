@@ -7,11 +7,11 @@
 // deferred, which loads its page once the engine is started.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -202,16 +202,27 @@ TEST_F(PageViewTest, RefreshReloadsAndPostedDataIsSent) {
   EXPECT_NE(post.find("id=7&name=%CE%D2"), std::string::npos) << post;
 }
 
+// A process's stat line; empty once the process is gone, which a read may
+// find after the folder was listed (the engine ends its spare processes).
+std::string StatOf(const std::filesystem::path& process) {
+  const int fd = open((process / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buf[1024];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  close(fd);
+  return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
 // The engine's web processes among this process's descendants (the sandbox
 // puts its own processes between), those not yet ended.
 int WebProcesses() {
   std::map<long, long> parent;
   std::vector<long> named;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string pid = entry.path().filename();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = StatOf(entry.path());
     const size_t open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
     if (stat[close + 2] == 'Z') continue;
@@ -316,6 +327,23 @@ TEST(DeferredPageEngine, AViewMadeBeforeTheEngineLoadsItsPageOnceItRuns) {
   ASSERT_TRUE(plat::test::PumpUntil(
       [&] { return view->Pixels().size() == 200u * 120u && (view->Pixels()[199 + 119 * 200] & 0xFFFFFF) == 0x2060C0; },
       kWait));
+}
+
+// A view held by a static made before the engine started goes in an exit
+// handler that runs after the engine's own would: it must still find the
+// engine's records (under the address sanitizer a freed one ends the child).
+void ExitWithAViewHeldByAStatic() {
+  static std::unique_ptr<plat::WebView> held;
+  if (SharedXDisplay().empty() || !plat::StartPageEngine(SharedXDisplay())) std::_Exit(2);
+  held = plat::CreatePageView();
+  held->SetSize(200, 120);
+  std::exit(held->ShowsPages() ? 0 : 3);
+}
+
+TEST(PageViewAtExit, AViewHeldByAStaticOutlivesTheEnginesRecords) {
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWithAViewHeldByAStatic(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

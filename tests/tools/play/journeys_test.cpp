@@ -20,7 +20,7 @@ constexpr long long kStartSilver = 100000;
 class TwoPlayersTest : public PlayTest {
  protected:
   std::string ServerIni() const override {
-    return "[robots]\nJoinMs=200\nMoveMs=60\nDealMs=500\nPlayers=2\n[throwwait]\nthrowtime=15\nfirstthrowtime=15\n";
+    return "[robots]\nJoinMs=200\nMoveMs=60\nDealMs=500\nPlayers=2\n[throwwait]\nthrowtime=60\nfirstthrowtime=60\n";
   }
 };
 

@@ -23,9 +23,21 @@ size_t CountOf(const std::string& text, const std::string& what) {
 
 // Short waits: a game request gives up after 1.5 s, the notice counts 3 s.
 constexpr const char* kClientIni = "[Test]\r\nGameRequestWaitMs=1500\r\nNetworkLostSeconds=3\r\n";
+// The server logs the user's turn as it writes it: the proxy is given a
+// moment to pass it on before it stops, well before auto-play throws, on the
+// clock's second tick.
+constexpr auto kRelayPause = std::chrono::milliseconds(300);
+// Short turns: should the proxy still stop before the turn reached the client,
+// the client, told of no turn, throws nothing and finds the link silent only
+// once the other's clock has stood at zero for 14 ticks.
+constexpr const char* kStallServerIni =
+    "[robots]\nJoinMs=200\nMoveMs=60\nDealMs=500\n[throwwait]\nthrowtime=15\nfirstthrowtime=15\n";
+// The notice of a stall at the user's turn comes after that long at the most.
+constexpr auto kNoticeWait = std::chrono::seconds(60);
 
 class StallTest : public PlayTest {
  protected:
+  std::string ServerIni() const override { return kStallServerIni; }
   void SetUp() override {
     PlayTest::SetUp();
     if (testing::Test::IsSkipped() || HasFatalFailure()) return;
@@ -96,9 +108,10 @@ TEST_F(StallTest, StallsShorterThanTheNoticeLeaveTheGameWhereItStands) {
   // The user's turn: its throw leaves into the stall and waits in vain.
   const size_t turns = CountOf(Read(server_log_), turn_);
   ASSERT_TRUE(WaitForCount(server_log_, turn_, turns + 1)) << Read(server_log_);
+  std::this_thread::sleep_for(kRelayPause);
   Stop();
   std::string text;
-  ASSERT_TRUE(WaitFor(hall_log_, lost_, Left(kStepWait), &text)) << text << Read(server_log_);
+  ASSERT_TRUE(WaitFor(hall_log_, lost_, Left(kNoticeWait), &text)) << text << Read(server_log_);
   Resume();
   ASSERT_TRUE(WaitFor(hall_log_, taken_back_, Left(kStepWait), &text)) << text;
 
@@ -129,8 +142,9 @@ TEST_F(StallTest, AStallLongerThanTheNoticeLeavesAsADropAndTheUserComesBack) {
                            work_.File("hall2/"), "--no-proxy"},
                           looker_log);
   ASSERT_TRUE(WaitForCount(server_log_, turn_, 1)) << Read(server_log_) << Read(hall_log_);
+  std::this_thread::sleep_for(kRelayPause);
   Stop();
-  ASSERT_TRUE(WaitFor(hall_log_, lost_, Left(kStepWait), &text)) << text << Read(server_log_);
+  ASSERT_TRUE(WaitFor(hall_log_, lost_, Left(kNoticeWait), &text)) << text << Read(server_log_);
   ASSERT_TRUE(WaitFor(hall_log_, "client started again", Left(kStepWait), &text)) << text << Read(server_log_);
   Resume();
   ASSERT_TRUE(WaitFor(server_log_, "user 1001 returns to table 0 chair 0", Left(kStepWait), &text))
