@@ -45,7 +45,7 @@ void CheckChain(RichTextView* v, bool peer) {
     if (c->flags & CELL_LINK_START) Check(!peer && v->BoundObjectId(c) != 0);
     if (peer) Check((c->flags & (CELL_LINK | CELL_BUTTON)) == 0);
     if (peer && c->IsObject()) {
-      auto* item = dynamic_cast<RichTextItem*>(v->FindObject(c->ObjectId()));
+      auto* item = v->FindObjectAs<RichTextItem>(c->ObjectId());
       Check(item && !item->GetPlaceholder().empty() && item->GetPlaceholder()[0] == '#');
     }
   }

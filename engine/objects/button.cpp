@@ -58,7 +58,7 @@ void Button::SetImage(const ImageDesc* desc, int resize) {
 Canvas* Button::GetCaptionCanvas() {
   // Looked up by id: a canvas someone else destroyed is made again.
   if (caption_id_) {
-    if (auto* canvas = dynamic_cast<Canvas*>(FindObject(caption_id_))) return canvas;
+    if (auto* canvas = FindObjectAs<Canvas>(caption_id_)) return canvas;
     caption_id_ = 0;
   }
   Picture* face = Face();

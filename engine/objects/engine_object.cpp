@@ -230,14 +230,18 @@ GameObject* EngineObject::NewOutlineCanvas(GameObject* source) {
   return canvas;
 }
 
-GameObject* EngineObject::FindObjectByName(const char* name) {
+GameObject* EngineObject::FindObjectByName(const char* name) { return AsGameObject(FindRegisteredByName(name)); }
+
+SceneObject* EngineObject::FindRegisteredByName(const char* name) {
   ObjectModule* objects = GetObjectModule();
-  return objects && name ? AsGameObject(objects->FindObjectByName(name)) : nullptr;
+  return objects && name ? objects->FindObjectByName(name) : nullptr;
 }
 
-GameObject* EngineObject::FindObject(uint32_t id) {
+GameObject* EngineObject::FindObject(uint32_t id) { return AsGameObject(FindRegistered(id)); }
+
+SceneObject* EngineObject::FindRegistered(uint32_t id) {
   ObjectModule* objects = GetObjectModule();
-  return objects ? AsGameObject(objects->FindObjectById(id)) : nullptr;
+  return objects ? objects->FindObjectById(id) : nullptr;
 }
 
 void EngineObject::DestroyObject(GameObject* object, int deferred) {

@@ -96,10 +96,21 @@ class EngineObject : public GameObject {
   virtual GameObject* NewOutlineCanvas(GameObject* source);
   virtual GameObject* FindObjectByName(const char* name);
   virtual GameObject* FindObject(uint32_t id);
+  // The module's record of that id, whatever its class; null when none.
+  SceneObject* FindRegistered(uint32_t id);
+  SceneObject* FindRegisteredByName(const char* name);
   // The registered object of that id when it is a T; null for 0 or once it is gone.
+  // Cast once from the module's record: a cast to GameObject first walks
+  // the object's class chain comparing type names, and most lookups name
+  // the object's own class, which one cast finds at once.
   template <class T>
   T* FindObjectAs(uint32_t id) {
-    return id ? dynamic_cast<T*>(FindObject(id)) : nullptr;
+    return id ? dynamic_cast<T*>(FindRegistered(id)) : nullptr;
+  }
+  // The same by name.
+  template <class T>
+  T* FindObjectByNameAs(const char* name) {
+    return dynamic_cast<T*>(FindRegisteredByName(name));
   }
   // Deferred: hidden now, deleted on a later ObjectModule run (the only way
   // for an object to destroy itself from its own handler). Otherwise deleted

@@ -11,7 +11,7 @@ RichTextLink::~RichTextLink() {
 }
 
 Picture* RichTextLink::GetHoverPicture() {
-  return picture_id_ ? dynamic_cast<Picture*>(FindObject(picture_id_)) : nullptr;
+  return FindObjectAs<Picture>(picture_id_);
 }
 
 void RichTextLink::Set(const char* link_text, const char* picture_name, uint32_t receiver_id) {

@@ -37,11 +37,11 @@ RichTextView::RichTextView() { pool_.Init(sizeof(RichTextCell), kCellsPerBlock);
 RichTextView::~RichTextView() = default;
 
 Canvas* RichTextView::Face() const {
-  return face_id_ ? dynamic_cast<Canvas*>(const_cast<RichTextView*>(this)->FindObject(face_id_)) : nullptr;
+  return const_cast<RichTextView*>(this)->FindObjectAs<Canvas>(face_id_);
 }
 
 Canvas* RichTextView::Surface() const {
-  return surface_id_ ? dynamic_cast<Canvas*>(const_cast<RichTextView*>(this)->FindObject(surface_id_)) : nullptr;
+  return const_cast<RichTextView*>(this)->FindObjectAs<Canvas>(surface_id_);
 }
 
 Canvas* RichTextView::GetSurface() const { return Surface(); }
@@ -142,6 +142,7 @@ void RichTextView::ResizeView(int32_t width, int32_t height) {
   if (auto* layer = dynamic_cast<Canvas*>(selection_id_ ? FindObject(selection_id_) : nullptr)) {
     layer->SetSize(text_width_, text_height_);
     layer->ResizeAndClear(text_width_, text_height_);
+    selection_blank_ = true;
   }
   RefreshItemSizes();
   Relayout();

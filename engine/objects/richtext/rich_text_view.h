@@ -293,6 +293,7 @@ class RichTextView : public Control {
   void SetNumbersKeptWhole(bool on) { numbers_whole_ = on; }
 
  private:
+  void ClearSelectionLayer(Canvas* layer);
   RichTextCell* NewCell();
   const RichTextFont* RunFont();
   void ReleaseCell(RichTextCell* cell);
@@ -355,6 +356,7 @@ class RichTextView : public Control {
   bool in_bar_resize_ = false;
   uint32_t extra_id_ = 0;
   uint32_t selection_id_ = 0;
+  bool selection_blank_ = true;  // the layer holds no highlight
   uint32_t caret_id_ = 0;
   bool created_ = false;
 

@@ -16,7 +16,7 @@ constexpr uint32_t kBlinkInterval = 500;
 }  // namespace
 
 Canvas* RichTextView::GetCaret() const {
-  return caret_id_ ? dynamic_cast<Canvas*>(const_cast<RichTextView*>(this)->FindObject(caret_id_)) : nullptr;
+  return const_cast<RichTextView*>(this)->FindObjectAs<Canvas>(caret_id_);
 }
 
 bool RichTextView::IsCaretShown() {

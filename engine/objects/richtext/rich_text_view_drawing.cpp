@@ -286,7 +286,7 @@ void RichTextView::DetachAttached(Canvas* s) {
 void RichTextView::UpdateItemClips() {
   const Rect clip = GetVisibleRect();
   for (uint32_t id : attached_) {
-    if (auto* item = dynamic_cast<RichTextItem*>(FindObject(id))) item->SetClip(clip);
+    if (auto* item = FindObjectAs<RichTextItem>(id)) item->SetClip(clip);
   }
 }
 

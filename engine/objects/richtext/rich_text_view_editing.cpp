@@ -250,7 +250,7 @@ void RichTextView::HideCellAt(int32_t index) {
   c->flags |= CELL_HIDDEN;
   ForgetDrawing();
   if (!c->IsObject()) return;
-  if (auto* item = dynamic_cast<RichTextItem*>(FindObject(c->ObjectId()))) item->HideItem();
+  if (auto* item = FindObjectAs<RichTextItem>(c->ObjectId())) item->HideItem();
 }
 
 void RichTextView::ShowCellAt(int32_t index) {
@@ -337,10 +337,7 @@ void RichTextView::Clear() {
   if (font_count_ > 2) font_count_ = 2;
   // Entries past the second are taken by the next names added.
   run_font_ = nullptr;
-  if (Canvas* s = Surface()) {
-    s->Clear();
-    s->Refresh();
-  }
+  // The surface was cleared and refreshed with its items taken off above.
   pool_.Reset();
   UpdateScrollBars();
   if (IsCaretShown()) ShowCaret(nullptr);

@@ -24,7 +24,7 @@ bool IsBreak(const RichTextCell* c) {
 }  // namespace
 
 Canvas* RichTextView::SelectionLayer() const {
-  return selection_id_ ? dynamic_cast<Canvas*>(const_cast<RichTextView*>(this)->FindObject(selection_id_)) : nullptr;
+  return const_cast<RichTextView*>(this)->FindObjectAs<Canvas>(selection_id_);
 }
 
 // ---- hit tests ----
@@ -228,7 +228,7 @@ void RichTextView::UpdateSelection() {
     // Nothing between the two points: no highlight, the caret where it was.
     if (Canvas* layer = SelectionLayer()) {
       layer->Hide();
-      layer->Clear();
+      ClearSelectionLayer(layer);
       layer->Refresh();
     }
     sel_start_ = sel_end_ = nullptr;
@@ -255,7 +255,8 @@ void RichTextView::DrawSelection(RichTextCell* a, RichTextCell* b) {
   Canvas* layer = SelectionLayer();
   if (!layer) return;
   layer->Show();
-  layer->Clear();
+  ClearSelectionLayer(layer);
+  selection_blank_ = false;
   // The selected cells of a line side by side make one rectangle: every
   // cell of a line has the same top, bottom and gap.
   struct Span {
@@ -304,10 +305,17 @@ void RichTextView::DrawSelection(RichTextCell* a, RichTextCell* b) {
   layer->Refresh();
 }
 
+// A layer cleared and not painted since is blank already: a view clears
+// its selection on every change of its text, mostly with nothing selected.
+void RichTextView::ClearSelectionLayer(Canvas* layer) {
+  if (!selection_blank_) layer->Clear();
+  selection_blank_ = true;
+}
+
 void RichTextView::ClearSelection() {
   if (Canvas* layer = SelectionLayer()) {
     layer->Hide();
-    layer->Clear();
+    ClearSelectionLayer(layer);
     layer->Refresh();
   }
   sel_start_ = sel_end_ = nullptr;

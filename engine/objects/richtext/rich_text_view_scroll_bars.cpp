@@ -17,11 +17,11 @@ constexpr int32_t kFallbackThickness = 16;
 }  // namespace
 
 ScrollBarObject* RichTextView::GetVerticalBar() const {
-  return vbar_id_ ? dynamic_cast<ScrollBarObject*>(const_cast<RichTextView*>(this)->FindObject(vbar_id_)) : nullptr;
+  return const_cast<RichTextView*>(this)->FindObjectAs<ScrollBarObject>(vbar_id_);
 }
 
 ScrollBarObject* RichTextView::GetHorizontalBar() const {
-  return hbar_id_ ? dynamic_cast<ScrollBarObject*>(const_cast<RichTextView*>(this)->FindObject(hbar_id_)) : nullptr;
+  return const_cast<RichTextView*>(this)->FindObjectAs<ScrollBarObject>(hbar_id_);
 }
 
 ScrollBarObject* RichTextView::MakeBar(bool vertical) {

@@ -103,7 +103,7 @@ class SystemBarLayer : public Board {
   // A bar by name, as the class asked for, or null.
   template <class T>
   T* FindBar(const char* name) {
-    return dynamic_cast<T*>(FindObjectByName(name));
+    return FindObjectByNameAs<T>(name);
   }
   // Height of frame 0 of a skin picture, 0 when it is missing.
   int PictureHeight(const char* name);

@@ -207,6 +207,31 @@ TEST_F(RichTextDrawingTest, MaskedTextShowsAsterisks) {
   EXPECT_GT(InkCount(masked), 0);
 }
 
+// Emptied, with or without an embedded picture, a view shows nothing of
+// what it drew, and text read afterwards is drawn alone.
+TEST_F(RichTextDrawingTest, AnEmptiedViewShowsNothingOfItsText) {
+  for (bool picture : {false, true}) {
+    RecordingView* v = MakeView(120, 60, 0x200);
+    v->AppendText("Line 行 WW\nLine 2\n");
+    if (picture) {
+      auto* item = new RichTextItem;
+      v->Register(item);
+      item->CreatePicture(image_.desc, 20, 10);
+      v->AppendObject(item);
+    }
+    v->Redraw(0);
+    EXPECT_GT(InkCount(v), 20) << picture;
+    v->Clear();
+    EXPECT_EQ(InkCount(v), 0) << picture;
+    v->AppendText("W");
+    v->Redraw(1);
+    RecordingView* fresh = MakeView(120, 60, 0x200);
+    fresh->AppendText("W");
+    fresh->Redraw(0);
+    EXPECT_EQ(Pixels(v), Pixels(fresh)) << picture;
+  }
+}
+
 TEST_F(RichTextDrawingTest, AppendsWithinOneTickRedrawOnce) {
   RecordingView* v = MakeView(100, 50, 0x200);
   Settle();
