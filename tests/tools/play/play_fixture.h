@@ -282,7 +282,7 @@ class PlayTest : public ::testing::Test {
     EXPECT_EQ(Scores(hall, client_line), computed) << hall;
     // Every turn of the user was the client's own: none ran out on the server.
     EXPECT_NE(server.find("user 1001 plays"), std::string::npos) << server;
-    EXPECT_EQ(server.find("let the turn time run out"), std::string::npos) << server;
+    EXPECT_EQ(server.find("let the turn time run out"), std::string::npos) << server << hall;
   }
 
   const std::chrono::steady_clock::time_point budget_end_ = std::chrono::steady_clock::now() + kTestBudget;
