@@ -63,9 +63,8 @@ constexpr auto kTestBudget = std::chrono::seconds(240);
 
 // Fast robots and a deal that does not hold the game up; turn times long
 // enough that the client's own auto-play, never the server's time-out, plays
-// the user's turns, even when the sanitized client shares a busy machine (its
-// first turn, after the deal and four clicks, once took over 15 s). The client
-// acts on its own timers, so a longer allowance costs a passing run nothing.
+// the user's turns, also when the sanitized client shares a busy machine. The
+// client acts on its own timers, so a long allowance costs a passing run nothing.
 constexpr const char* kServerIni =
     "[robots]\nJoinMs=200\nMoveMs=60\nDealMs=500\n[throwwait]\nthrowtime=60\nfirstthrowtime=60\n";
 
