@@ -229,7 +229,6 @@ std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
     kept = &*std::min_element(files.begin(), files.end(),
                               [](const KeptFile& a, const KeptFile& b) { return a.used < b.used; });
     Drop(*kept);
-    kept->given = file;
     kept->path = path;
     kept->fd = fd;
     kept->dev = st.st_dev;
