@@ -126,7 +126,8 @@ CardPoint* CGameCardView::GetPointCardPos(CardPoint* out) {
 
 void CGameCardView::EnableInput(bool on) {
   if (!face_) return;
-  GameObject* view = FindObjectByName(kTableViewName);
+  // Only routing needs the view; a reset table turns off every card's input.
+  GameObject* view = on ? FindObjectByName(kTableViewName) : nullptr;
   for (const auto& route : kInputRoutes) {
     if (!on) {
       face_->RemoveEventRoutes(route[0]);

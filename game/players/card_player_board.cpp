@@ -195,6 +195,8 @@ void CCardPlayerBoard::ResetForDeal() {
 }
 
 void CCardPlayerBoard::SetActive(int flag) {
+  // Every board hears this on every turn, and a seek replays hundreds of turns.
+  if (flag == active_) return;
   active_ = flag;
   RedrawFace();
 }

@@ -80,6 +80,9 @@ void PlayerBoardSmall::RedrawFace() {
   face_->Refresh();
 }
 
+// This face shows the side mark, not the turn: nothing to draw again.
+void PlayerBoardSmall::SetActive(int flag) { active_ = flag; }
+
 void PlayerBoardSmall::SetPlayer(int chair) {
   side_mark = 0;
   CCardPlayerBoard::SetPlayer(chair);

@@ -23,6 +23,7 @@ class PlayerBoardSmall : public CCardPlayerBoard {
   void ClearPlayer() override;
   void ResetForDeal() override;
   void RedrawFace() override;
+  void SetActive(int flag) override;
   void Layout() override;
   void PlaceStatusPicture() override;
   SeatPoint* GetPlayAnchor(SeatPoint* out, int mode) override;

@@ -326,6 +326,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // From the deal's first round until its play phase begins (OnBeginPlay),
   // the pause after the last round included.
   int32_t m_bDealUnfinished = 0;
+  bool m_bDealAtOnce = false;
   // The deal's pending engine actions: its rounds, the pause after them, the play's start.
   uint32_t m_nDealAction = 0, m_nDealDoneAction = 0, m_nBeginPlayAction = 0;
   // The channel the last round's deal sound got, 0 when it got none (effects off).

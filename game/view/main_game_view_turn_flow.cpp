@@ -120,7 +120,10 @@ void CMainGameView::FinishDeal() {
   if (!m_bDealUnfinished) return;
   if (m_nDealAction) CancelAction(m_nDealAction);
   m_nDealAction = 0;
+  // Nothing is drawn between these rounds: the hands are numbered once, in the last.
+  m_bDealAtOnce = true;
   while (m_bDealing) DealStep();
+  m_bDealAtOnce = false;
   if (m_nDealDoneAction) {
     CancelAction(m_nDealDoneAction);
     OnDealDone();
@@ -175,8 +178,10 @@ void CMainGameView::DealStep() {
       view->card_id = state->start.partnerHand[r];
     }
     view->UpdateView();
-    RenumberChairHand(c);
+    if (!m_bDealAtOnce) RenumberChairHand(c);
   }
+  if (m_bDealAtOnce && r + 1 == rounds)
+    for (int c = 0; c < kChairs; ++c) RenumberChairHand(c);
   m_nDealRound += 1;
   if (m_nDealRound != rounds) return;
   m_bDealing = 0;
