@@ -377,6 +377,7 @@ class CMainGameView : public CCardGameView, public GameViewHooks {
   // A press and release of the left button on the object's centre, posted
   // to the window as the pointer brings them.
   void AutoGameClick(const GameObject* object);
+  CCardViewBase* AutoGameTopCard();
   // A turn of the user's by the turn buttons; false once they were all used.
   bool AutoGameButtonTurn(const int32_t* hand, int n);
   void AutoGameSafeBoxStep(int step);

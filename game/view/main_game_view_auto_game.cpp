@@ -318,6 +318,14 @@ void CMainGameView::AutoGameSafeBoxStep(int step) {
   StartTimer(kStartDelayMs, &start);
 }
 
+// The last of the own hand in the row lies whole on top of the others.
+CCardViewBase* CMainGameView::AutoGameTopCard() {
+  CCardViewBase* top = nullptr;
+  for (int i = 0; i < kCardCount; ++i)
+    if (IsOwnHandCard(m_apCardViews[i])) top = m_apCardViews[i];
+  return top;
+}
+
 void CMainGameView::SendTo(GameObject* target, uint32_t code) {
   if (!target) return;
   EngineEvent e{target->GetID(), code, 0, 0};
@@ -347,10 +355,7 @@ void CMainGameView::AutoGameOnMyTurn() {
     ReadLastPlay(&last_chair, &last_play);
     std::string line = "your turn: ";
     if (last_chair == -1) {
-      CCardViewBase* top_card = nullptr;  // the last in the row lies whole on top
-      for (int i = 0; i < kCardCount; ++i)
-        if (IsOwnHandCard(m_apCardViews[i])) top_card = m_apCardViews[i];
-      line += "leading, card at " + CardRestPoint(top_card) + ", throw at " + Point(m_pBtnThrow);
+      line += "leading, card at " + CardRestPoint(AutoGameTopCard()) + ", throw at " + Point(m_pBtnThrow);
     } else {
       int32_t found[kMaxIds];
       FillMinusOne(found, kMaxIds);
@@ -399,6 +404,14 @@ bool CMainGameView::AutoGameButtonTurn(const int32_t* hand, int n) {
   if (!leading && (!m_autoGame.passed || !beats)) {
     PrintAutoGameLine("clicking pass");
     AutoGameClick(m_pBtnPass);
+    return true;
+  }
+  EngineEvent throw_next{GetID(), CMD_AUTO_GAME_THROW, 0, 0};
+  if (leading) {
+    // A lead shows no hint button: a card of the hand, then the throw.
+    PrintAutoGameLine("clicking a card");
+    AutoGameClick(AutoGameTopCard());
+    StartTimer(kAnswerDelayMs, &throw_next);
     return true;
   }
   m_autoGame.hint_pressed = false;

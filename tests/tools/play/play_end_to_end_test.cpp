@@ -17,9 +17,16 @@
 namespace {
 using namespace play_test;
 
-TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
+// The user leads the game, so that the first turn is a lead: it has no hint
+// or pass button, and a card of the hand is clicked before the throw.
+class LeadingPlayTest : public PlayTest {
+ protected:
+  std::string ServerIni() const override { return std::string(kServerIni) + "[deal]\nFirstChair=0\n"; }
+};
+
+TEST_F(LeadingPlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
   const std::string shot = work_.File("table.jpg");
-  // The first turns are clicks on the turn buttons and a sort button.
+  // The first turns are clicks on a card, the turn buttons and a sort button.
   auto hall = StartHall({"SDL_VIDEODRIVER=offscreen", "QP_AUTO_GAME=" + shot, "QP_AUTO_GAME_ACTIONS=buttons"});
   ASSERT_TRUE(hall->started());
   // The client ends by itself after the game, and the hall with it.
@@ -31,6 +38,9 @@ TEST_F(PlayTest, AGameOnAutomaticPlayOffscreenAndItsReplayPlayedBack) {
   EXPECT_NE(hall_text.find("wvbn: auto-play on"), std::string::npos) << hall_text;
   // Each click reached its button, before auto-play took the turns over; a
   // click that missed leaves the turn to run out on the server.
+  const size_t lead = hall_text.find("wvbn: clicking a card");
+  EXPECT_NE(lead, std::string::npos) << hall_text;
+  EXPECT_LT(hall_text.find("wvbn: throw button pressed", lead), hall_text.find("wvbn: clicking pass")) << hall_text;
   for (const char* button : {"pass", "hint", "throw", "sort"}) {
     SCOPED_TRACE(button);
     const size_t clicked = hall_text.find(std::string("wvbn: clicking ") + button);
