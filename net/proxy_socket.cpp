@@ -212,6 +212,7 @@ void CProxySocket::EndHandshake() {
   plat::SecureWipe(reply_);
   expected_ = 0;
   plat::SecureWipe(http_reply_);
+  http_status_end_ = 0;
   WipeCredentials();
 }
 
@@ -293,6 +294,7 @@ void CProxySocket::OnConnect(int error) {
       req.assign(text.begin(), text.end());
       plat::SecureWipe(text);
       http_reply_.clear();
+      http_status_end_ = 0;
       break;
     }
     default:
@@ -351,10 +353,12 @@ void CProxySocket::OnHttpByte(char c) {
     HandshakeError(kProxyErrorRefused);
     return;
   }
-  size_t line_end = http_reply_.find("\r\n");
-  if (line_end != std::string::npos && n == line_end + 2) {
-    // The status line is whole: it must say 2xx.
-    size_t space = http_reply_.find(' ');
+  if (http_status_end_ == 0 && c == '\n' && n >= 2 && http_reply_[n - 2] == '\r') {
+    // The status line is whole: it must say 2xx. Only this first line end is
+    // looked back over, so a long header costs one pass.
+    http_status_end_ = n;
+    const size_t line_end = n - 2;
+    const size_t space = http_reply_.find(' ');
     if (space == std::string::npos || space > line_end || space + 1 >= line_end || http_reply_[space + 1] != '2') {
       HandshakeError(kProxyErrorRefused);
       return;
