@@ -1,5 +1,6 @@
 #include "net/proxy_socket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -364,7 +365,7 @@ void CProxySocket::OnHttpByte(char c) {
       return;
     }
   }
-  if (n >= 4 && http_reply_.compare(n - 4, 4, "\r\n\r\n") == 0) {
+  if (c == '\n' && n >= 4 && http_reply_.compare(n - 4, 4, "\r\n\r\n") == 0) {
     ReportReady();
     return;
   }
@@ -387,17 +388,26 @@ void CProxySocket::OnReceive(int error) {
 }
 
 void CProxySocket::ReceiveHttpReply() {
-  // Nothing after the header may be taken from the tunnel. While the reply
-  // ends in the first k bytes of the blank line's "\r\n\r\n", at least 4 - k
-  // bytes of header are still to come: so many are read at once.
+  // Nothing after the header may be taken from the tunnel: what came is
+  // looked at in place, and only the bytes up to the blank line's end
+  // ("\r\n\r\n", maybe begun in what came before) are taken.
   static const char kEnd[] = "\r\n\r\n";
   while (mode_ != 0) {
     size_t matched = 3;
     while (matched > 0 && (http_reply_.size() < matched ||
                            http_reply_.compare(http_reply_.size() - matched, matched, kEnd, matched) != 0))
       --matched;
-    char chunk[4];
-    int n = AsyncSocket::Receive(chunk, int(4 - matched));
+    char chunk[512];
+    const size_t room = std::min(sizeof chunk, kHttpReplyCap - std::min(kHttpReplyCap - 1, http_reply_.size()));
+    int n = plat::SocketPeek(handle(), chunk, static_cast<int>(room));
+    if (n > 0) {
+      int take = 0;
+      while (take < n && matched < 4) {
+        const char c = chunk[take++];
+        matched = c == kEnd[matched] ? matched + 1 : c == '\r' ? 1 : 0;
+      }
+      n = AsyncSocket::Receive(chunk, take);
+    }
     if (n > 0) {
       for (int i = 0; i < n && mode_ != 0; ++i) OnHttpByte(chunk[i]);
       continue;

@@ -736,6 +736,17 @@ int SocketRecv(SOCKET s, void* data, int n) {
   return FailErrno();
 }
 
+int SocketPeek(SOCKET s, void* data, int n) {
+  if (BadBuffer(data, n)) return kSocketError;
+  ssize_t r = recv(s, data, static_cast<size_t>(n), MSG_DONTWAIT | MSG_PEEK);
+  int saved = errno;
+  // Bytes looked at are still there: only an empty socket counts as drained.
+  RearmReads(s, r < 0 && (saved == EAGAIN || saved == EWOULDBLOCK));
+  if (r >= 0) return static_cast<int>(r);
+  errno = saved;
+  return FailErrno();
+}
+
 int SocketRecvWait(SOCKET s, void* data, int n, std::uint32_t timeout_ms) {
   if (BadBuffer(data, n)) return kSocketError;
   // A time-out of 0 is no wait, where the socket option would mean no limit.

@@ -119,6 +119,9 @@ constexpr int kSocketMaxSlices = 1024;
 int SocketSendGather(SOCKET s, const SocketSlice* slices, int count);
 // Bytes read, 0 when the peer closed, or -1. Re-enables FD_READ.
 int SocketRecv(SOCKET s, void* data, int n);
+// As SocketRecv, but the bytes stay to be received: a look at what came
+// before deciding how much of it to take.
+int SocketPeek(SOCKET s, void* data, int n);
 // As SocketRecv, but waits for the first bytes for at most `timeout_ms`
 // (kInfinite: no limit), failing with WSAETIMEDOUT: for a thread that reads
 // its own replies, one call where a wait and a receive would take two. The

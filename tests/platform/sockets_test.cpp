@@ -124,6 +124,29 @@ TEST(Sockets, ReadIsReportedOncePerReceiveAndCloseOnlyAfterTheLastByte) {
   SocketClose(c);
 }
 
+TEST(Sockets, APeekLeavesTheBytesToBeReceivedAndReadsReportedAgain) {
+  Listener l;
+  auto [c, a] = ConnectedPair(l);
+  ASSERT_NE(a, kInvalidSocket);
+  SelectLog w;
+  ASSERT_TRUE(w.CreateMessageOnly());
+  ASSERT_TRUE(AsyncSelect(c, w.handle(), kSelectMsg, FD_READ | FD_CLOSE));
+  char buf[16];
+  EXPECT_EQ(SocketPeek(c, buf, sizeof buf), kSocketError);
+  EXPECT_EQ(GetLastSocketError(), WSAEWOULDBLOCK);
+  ASSERT_EQ(SendText(a, "hello"), 5);
+  ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_READ) == 1; }));
+  ASSERT_EQ(SocketPeek(c, buf, sizeof buf), 5);
+  EXPECT_EQ(std::string(buf, 5), "hello");
+  ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_READ) == 2; })) << "the bytes are still there: reported again";
+  EXPECT_EQ(RecvText(c, 2), "he");
+  EXPECT_EQ(RecvText(c, 100), "llo");
+  SocketClose(a);
+  ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_CLOSE) == 1; }));
+  EXPECT_EQ(SocketPeek(c, buf, sizeof buf), 0) << "the peer's end, as a receive sees it";
+  SocketClose(c);
+}
+
 TEST(Sockets, ResetAndRefusedConnectCarryTheirErrors) {
   SelectLog w;
   ASSERT_TRUE(w.CreateMessageOnly());
