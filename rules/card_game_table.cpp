@@ -1,5 +1,6 @@
 #include "rules/card_game_table.h"
 
+#include <bitset>
 #include <cstring>
 
 #include "net/protocol/message_ids.h"
@@ -93,9 +94,19 @@ int CCardGameTable::AreCardsInHand(int chair, const int32_t* ids, int n) {
 
 int CCardGameTable::AreIdsDistinct(const int32_t* ids, int n) {
   if (n < 2 || !ids) return 1;
-  for (int i = 1; i < n; ++i)
+  // A card id is looked up in the ids seen so far; anything else (no card)
+  // is compared with the ids before it.
+  std::bitset<kCardTotal> seen;
+  for (int i = 0; i < n; ++i) {
+    const int32_t id = ids[i];
+    if (IsValidCardId(id)) {
+      if (seen[static_cast<size_t>(id)]) return 0;
+      seen.set(static_cast<size_t>(id));
+      continue;
+    }
     for (int j = 0; j < i; ++j)
-      if (ids[i] == ids[j]) return 0;
+      if (ids[j] == id) return 0;
+  }
   return 1;
 }
 

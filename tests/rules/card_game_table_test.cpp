@@ -413,6 +413,24 @@ TEST(CardLayer, GenericThrowCheck) {
   EXPECT_EQ(t.AreCardsInHand(1, withGaps, 4), 0);
   EXPECT_EQ(t.AreIdsDistinct(withGaps, 2), 1);
   EXPECT_EQ(t.AreIdsDistinct(withGaps, 3), 0);
+  struct IdsCase {
+    const char* name;
+    std::vector<int32_t> ids;
+    int distinct;
+  };
+  std::vector<int32_t> hand;
+  for (int32_t id = 0; id < 27; ++id) hand.push_back(id * 4);
+  std::vector<int32_t> hand_twice = hand;
+  hand_twice.back() = hand.front();
+  const IdsCase cases[] = {
+      {"a whole hand", hand, 1},
+      {"a hand whose last card is its first", hand_twice, 0},
+      {"the last and the first card id", {0, 107, 0}, 0},
+      {"no cards of different values", {-1, 200, 108, 0}, 1},
+      {"no card twice among cards", {3, 500, 4, 500}, 0},
+  };
+  for (const IdsCase& c : cases)
+    EXPECT_EQ(t.AreIdsDistinct(c.ids.data(), static_cast<int>(c.ids.size())), c.distinct) << c.name;
 }
 
 BidRecord Bid(int chair, int pass, int amount) { return BidRecord{0, 0, 0, chair, pass, amount}; }
