@@ -25,9 +25,8 @@ void Check(bool ok) {
 }
 
 
-// Pictures named "a" to "e" exist, blended as the paint module hands its
-// pictures out (no matte); url_load is answered by the first byte of its
-// first item.
+// Pictures named "a" to "e" exist; url_load is answered by the first byte
+// of its first item.
 class ChatView : public RichTextView {
  public:
   ImageDesc* GetImageDesc(ImageDesc* out, const char* name, int32_t frame) override {
@@ -36,7 +35,6 @@ class ChatView : public RichTextView {
     if (name[0] >= 'a' && name[0] <= 'e' && name[1] == 0) {
       *out = RichTextFuzzScene::Get().desc;
       out->frame = frame;
-      out->matte_color = kNoColor;
     }
     return out;
   }
