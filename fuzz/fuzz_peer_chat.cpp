@@ -25,12 +25,14 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// Every picture name exists; links open nothing.
+// Every picture name exists, blended as the paint module hands its pictures
+// out (no matte); links open nothing.
 class AnyPictureView : public ChatRichText {
  public:
   ImageDesc* GetImageDesc(ImageDesc* out, const char* name, int32_t frame) override {
     *out = RichTextFuzzScene::Get().desc;
     out->frame = frame;
+    out->matte_color = kNoColor;
     Check(name != nullptr);
     return out;
   }

@@ -112,8 +112,10 @@ void MarkupTextRenderer::Release() {
   glyph_.reset();
 }
 
-void MarkupTextRenderer::Lock() { lock_.Wait(); }
-void MarkupTextRenderer::Unlock() { lock_.Release(); }
+// Taken and given back around each drawing by the same caller: a plain lock,
+// not a semaphore's lock and wake-up for every glyph.
+void MarkupTextRenderer::Lock() { lock_.lock(); }
+void MarkupTextRenderer::Unlock() { lock_.unlock(); }
 
 void MarkupTextRenderer::GetStyle(TextStyle* out) const {
   if (out) *out = style_;

@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/objects/text_style.h"
 #include "platform/text/font.h"
-#include "platform/messages/sync.h"
 
 class MarkupTextRenderer {
  public:
@@ -119,7 +119,7 @@ class MarkupTextRenderer {
   int64_t widest_ = 0;
   int64_t total_height_ = 0;
 
-  plat::Semaphore lock_{1, 1};
+  std::mutex lock_;
 };
 
 struct TextOrigin {

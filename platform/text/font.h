@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/font_pattern.h"
+
 namespace plat {
 
 struct TextExtent {
@@ -73,10 +75,5 @@ class Font {
 // Another library of the process (the browser engine) uses fontconfig too:
 // its configuration is then not handed back at exit.
 void ShareFontconfig();
-
-// The fontconfig pattern a Windows face name stands for at a pixel height,
-// UTF-8 (exposed for tests): "宋体" and the default face ask for the sharp
-// WenQuanYi face at small sizes and the smooth one above.
-std::string FontPatternForFace(std::string_view gbk_face, int32_t height);
 
 }  // namespace plat
