@@ -25,10 +25,13 @@ struct MngPlayback {
   uint32_t wait_ms = 0;
   bool drawn = false;  // the canvas changed since the last frame was taken
   bool ended = false;  // the stream's end was read once
+  int ends = 0;
   size_t frames_at_end = 0;
   bool full = false;  // as many frames as an image may have
   std::string error;
 };
+
+constexpr int kMaxStreamEnds = 64;
 
 MngPlayback& Of(mng_handle h) { return *static_cast<MngPlayback*>(mng_get_userdata(h)); }
 
@@ -84,6 +87,13 @@ mng_bool MNG_DECL SetTimer(mng_handle h, mng_uint32 ms) {
 // after this, then a looping animation starts again.
 mng_bool MNG_DECL StreamEnd(mng_handle h, mng_uint32, mng_uint32) {
   MngPlayback& p = Of(h);
+  // The playback stops at the first picture after the end: a stream that
+  // comes to its end again and again draws none, and libmng would repeat it
+  // as often as the stream says (billions of times) within one call.
+  if (++p.ends > kMaxStreamEnds) {
+    p.error = "mng data repeats without a picture";
+    return MNG_FALSE;
+  }
   if (!p.ended) p.frames_at_end = p.delays_ms.size();
   p.ended = true;
   return MNG_TRUE;

@@ -740,6 +740,7 @@ TEST(ImageDecoder, KnownBadFilesAreRefused) {
       {plat::kImageGif, "gif_lzw_overrun"},
       {plat::kImagePcx, "pcx_negative_line"},
       {plat::kImagePng, "png_truncated_after_ancillary"},  // the png loader looped on it forever
+      {plat::kImageMng, "mng_repeat_without_picture"},     // repeated its waits two billion times
   };
   for (auto [format, name] : files) {
     auto bytes = plat::ReadWholeFile(std::string(QP_TEST_DATA) + "/image_crashers/" + name);
