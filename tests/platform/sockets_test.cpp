@@ -7,6 +7,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/messages/sync.h"
@@ -89,13 +90,21 @@ TEST(Sockets, ConnectReportsConnectThenWriteAndAcceptReportsOnce) {
   SocketClose(c);
 }
 
-TEST(Sockets, ReadIsReportedOncePerReceiveAndCloseOnlyAfterTheLastByte) {
+// A connected pair whose client end `c` reports its reads and its close to `w`.
+class SocketReads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::tie(c, a) = ConnectedPair(l);
+    ASSERT_NE(a, kInvalidSocket);
+    ASSERT_TRUE(w.CreateMessageOnly());
+    ASSERT_TRUE(AsyncSelect(c, w.handle(), kSelectMsg, FD_READ | FD_CLOSE));
+  }
   Listener l;
-  auto [c, a] = ConnectedPair(l);
-  ASSERT_NE(a, kInvalidSocket);
+  SOCKET c = kInvalidSocket, a = kInvalidSocket;
   SelectLog w;
-  ASSERT_TRUE(w.CreateMessageOnly());
-  ASSERT_TRUE(AsyncSelect(c, w.handle(), kSelectMsg, FD_READ | FD_CLOSE));
+};
+
+TEST_F(SocketReads, ReadIsReportedOncePerReceiveAndCloseOnlyAfterTheLastByte) {
   ASSERT_EQ(SendText(a, "hello"), 5);
   ASSERT_TRUE(PumpUntil([&] { return w.count(c, FD_READ) == 1; }));
   ASSERT_EQ(SendText(a, "world"), 5);
@@ -124,13 +133,7 @@ TEST(Sockets, ReadIsReportedOncePerReceiveAndCloseOnlyAfterTheLastByte) {
   SocketClose(c);
 }
 
-TEST(Sockets, APeekLeavesTheBytesToBeReceivedAndReadsReportedAgain) {
-  Listener l;
-  auto [c, a] = ConnectedPair(l);
-  ASSERT_NE(a, kInvalidSocket);
-  SelectLog w;
-  ASSERT_TRUE(w.CreateMessageOnly());
-  ASSERT_TRUE(AsyncSelect(c, w.handle(), kSelectMsg, FD_READ | FD_CLOSE));
+TEST_F(SocketReads, APeekLeavesTheBytesToBeReceivedAndReadsReportedAgain) {
   char buf[16];
   EXPECT_EQ(SocketPeek(c, buf, sizeof buf), kSocketError);
   EXPECT_EQ(GetLastSocketError(), WSAEWOULDBLOCK);
