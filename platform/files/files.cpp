@@ -99,32 +99,36 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
   return out;
 }
 
+bool ReadWholeOpenFile(int fd, size_t size_hint, std::string& data) {
+  // A byte more than the size said, so that a file that grew meanwhile is
+  // still read to its end; a size past any ini or picture is not taken on trust.
+  data.resize(std::min<size_t>(size_hint, size_t(64) << 20) + 1);
+  size_t have = 0;
+  for (;;) {
+    if (have == data.size()) data.resize(std::max<size_t>(data.size() * 2, 65536));
+    const size_t asked = data.size() - have;
+    const ssize_t n = ::pread(fd, data.data() + have, asked, static_cast<off_t>(have));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    have += static_cast<size_t>(n);
+    // A regular file's read that gives less than asked is at its end.
+    if (static_cast<size_t>(n) < asked) break;
+  }
+  data.resize(have);
+  return true;
+}
+
 std::optional<std::string> ReadWholeFile(std::string_view path) {
   std::string p = ToNativePath(path);
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  // Read straight into the string, with room for a byte more than the size
-  // said, so that a file that grew meanwhile is still read to its end.
-  std::string data(static_cast<size_t>(st.st_size) + 1, '\0');
-  size_t have = 0;
-  for (;;) {
-    if (have == data.size()) data.resize(std::max<size_t>(data.size() * 2, 65536));
-    ssize_t n = ::read(fd, data.data() + have, data.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    have += static_cast<size_t>(n);
-  }
+  std::string data;
+  const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadWholeOpenFile(fd, size_t(st.st_size), data);
   ::close(fd);
-  data.resize(have);
+  if (!ok) return std::nullopt;
   return data;
 }
 

@@ -28,6 +28,9 @@ std::string FromNativePath(std::string_view native);
 std::string JoinPath(std::string_view dir, std::string_view name);
 
 [[nodiscard]] std::optional<std::string> ReadWholeFile(std::string_view path);
+// The whole of a regular file open as `fd`, from its start, into `data`;
+// `size_hint` is its size when looked at. False on a read error.
+[[nodiscard]] bool ReadWholeOpenFile(int fd, size_t size_hint, std::string& data);
 // Writes through a temporary file and a rename, so readers never see half a file.
 // On failure errno holds the write's reason.
 [[nodiscard]] bool WriteWholeFile(std::string_view path, std::string_view data);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <mutex>
 
@@ -106,15 +105,21 @@ namespace {
 // A file kept open: while it is, its inode cannot name another file, so a
 // path that still leads to the same inode, type, owner and rights is the
 // same file, whatever its times say; its text is read again all the same.
-struct KeptFile {
-  std::string given;  // as the caller named it
-  std::string path;   // native
-  int fd = -1;
+struct Identity {
   dev_t dev = 0;
   ino_t ino = 0;
   mode_t mode = 0;
   uid_t uid = 0;
   gid_t gid = 0;
+  static Identity Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_mode, st.st_uid, st.st_gid}; }
+  bool operator==(const Identity&) const = default;
+};
+
+struct KeptFile {
+  std::string given;  // as the caller named it
+  std::string path;   // native
+  int fd = -1;
+  Identity id;
   std::shared_ptr<const IniSnapshot> snapshot;
   uint64_t used = 0;
 };
@@ -137,10 +142,6 @@ Kept& TheKept() {
   return *kept;
 }
 
-bool Same(const KeptFile& k, const struct stat& st) {
-  return k.dev == st.st_dev && k.ino == st.st_ino && k.mode == st.st_mode && k.uid == st.st_uid && k.gid == st.st_gid;
-}
-
 void Drop(KeptFile& k) {
   if (k.fd >= 0) ::close(k.fd);
   k = KeptFile{};
@@ -150,27 +151,6 @@ const std::shared_ptr<const IniSnapshot>& Empty() {
   static const auto* const empty =
       new std::shared_ptr<const IniSnapshot>(std::make_shared<const IniSnapshot>(std::string()));
   return *empty;
-}
-
-// The whole file from its start. `size` is what it held when looked at, and
-// a byte more is asked for, so that a file that grew is still read to its
-// end; a regular file's read that gives less than asked is at its end.
-bool ReadFrom(int fd, size_t size, std::string& data) {
-  data.resize(size + 1);
-  size_t have = 0;
-  for (;;) {
-    if (have == data.size()) data.resize(std::max<size_t>(data.size() * 2, 4096));
-    const size_t asked = data.size() - have;
-    const ssize_t n = ::pread(fd, data.data() + have, asked, static_cast<off_t>(have));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    have += static_cast<size_t>(n);
-    if (static_cast<size_t>(n) < asked) break;
-  }
-  data.resize(have);
-  return true;
 }
 
 }  // namespace
@@ -191,7 +171,7 @@ std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
       if (k.fd >= 0 && k.path == path) kept = &k;
   }
   struct stat st{};
-  if (kept && (::stat(kept->path.c_str(), &st) != 0 || !Same(*kept, st))) {
+  if (kept && (::stat(kept->path.c_str(), &st) != 0 || !(kept->id == Identity::Of(st)))) {
     path = kept->path;
     Drop(*kept);
     kept = nullptr;
@@ -205,7 +185,7 @@ std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
       return Empty();
     }
   }
-  if (!ReadFrom(fd, static_cast<size_t>(st.st_size), text)) {
+  if (!ReadWholeOpenFile(fd, static_cast<size_t>(st.st_size), text)) {
     if (kept)
       Drop(*kept);
     else
@@ -231,11 +211,7 @@ std::shared_ptr<const IniSnapshot> ReadIniSnapshot(std::string_view file) {
     Drop(*kept);
     kept->path = path;
     kept->fd = fd;
-    kept->dev = st.st_dev;
-    kept->ino = st.st_ino;
-    kept->mode = st.st_mode;
-    kept->uid = st.st_uid;
-    kept->gid = st.st_gid;
+    kept->id = Identity::Of(st);
   }
   // Another spelling of the path finds the file next time under this one.
   kept->given = file;
