@@ -90,5 +90,3 @@ int32_t GetCardOrder(int32_t id, int32_t level, int32_t extra) {
   return GetValueOrder(GetCardValue(id, extra), level, extra);
 }
 
-int IsValidCardId(int32_t id) { return id >= 0 && id < kCardTotal ? 1 : 0; }
-int IsValidChair(int32_t chair) { return chair >= 0 && chair < kChairMax ? 1 : 0; }

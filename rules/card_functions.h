@@ -47,6 +47,7 @@ int32_t GetValueOrder(int32_t value, int32_t level, int32_t extra = 0);
 // The order of the card's value under the level (value function, then order function).
 int32_t GetCardOrder(int32_t id, int32_t level, int32_t extra = 0);
 
-// Fixed bounds, not the table's configured card total or chair count.
-int IsValidCardId(int32_t id);
-int IsValidChair(int32_t chair);
+// Fixed bounds, not the table's configured card total or chair count. Inline:
+// the rules ask them of every card of a hand in every scan.
+inline int IsValidCardId(int32_t id) { return id >= 0 && id < kCardTotal ? 1 : 0; }
+inline int IsValidChair(int32_t chair) { return chair >= 0 && chair < kChairMax ? 1 : 0; }
