@@ -166,36 +166,55 @@ int CGameTable::FindJokerPairAbove(const int32_t* ids, int n, const int32_t* his
 int CGameTable::Find510K(const int32_t* ids, int n, PlayUnit* unit, bool sameSuit) {
   if (!ids || !unit || n < 1) return 0;
   struct Card {
-    int32_t id, face, suit;
+    int32_t id, suit;
   };
-  Card list[kHandMax];
-  int k = 0;
-  for (int i = 0; i < n && k < kHandMax; ++i) {
+  // The fives, tens and kings apart, each in hand order: the play taken is
+  // the first five, then the first ten, then the first king that fit, and
+  // each is looked for among its own face only.
+  Card fives[kHandMax], tens[kHandMax], kings[kHandMax];
+  int nFives = 0, nTens = 0, nKings = 0;
+  for (int i = 0; i < n && nFives + nTens + nKings < kHandMax; ++i) {
     if (!IsValidCardId(ids[i])) continue;
     const int32_t face = GetCardFaceValue(ids[i], 0);
-    if (face == 4 || face == 9 || face == 12) list[k++] = {ids[i], face, GetCardSuit(ids[i], 0)};
+    if (face == 4) fives[nFives++] = {ids[i], GetCardSuit(ids[i], 0)};
+    else if (face == 9) tens[nTens++] = {ids[i], GetCardSuit(ids[i], 0)};
+    else if (face == 12) kings[nKings++] = {ids[i], GetCardSuit(ids[i], 0)};
   }
-  if (k < 2) return 0;
+  if (nFives == 0 || nTens == 0 || nKings == 0) return 0;
+  auto first_of_suit = [](const Card* cards, int count, int32_t suit, bool same) {
+    for (int i = 0; i < count; ++i)
+      if ((cards[i].suit == suit) == same) return i;
+    return -1;
+  };
   const uint32_t minimum = sameSuit && unit->type == kPlaySameSuit510K ? unit->value : 0;
-  for (int a = 0; a < k; ++a) {
-    if (list[a].face != 4) continue;
-    for (int b = 0; b < k; ++b) {
-      if (list[b].face != 9) continue;
-      for (int c = 0; c < k; ++c) {
-        if (list[c].face != 12) continue;
-        const bool oneSuit = list[a].suit == list[b].suit && list[b].suit == list[c].suit;
-        if (oneSuit != sameSuit) continue;
-        PlayUnit found = sameSuit ? MakeUnit(kPlaySameSuit510K, kBeatSameSuit510K,
-                                             SameSuit510KValue(list[a].suit), 3)
-                                  : MakeUnit(kPlayMixed510K, kBeatMixed510K, kMixed510KValue, 3);
-        if (sameSuit && found.value <= minimum) continue;
-        found.ids[0] = list[a].id;
-        found.ids[1] = list[b].id;
-        found.ids[2] = list[c].id;
-        *unit = found;
-        return 1;
+  for (int a = 0; a < nFives; ++a) {
+    const int32_t suit = fives[a].suit;
+    int b = -1, c = -1;
+    if (sameSuit) {
+      if (SameSuit510KValue(suit) <= minimum) continue;
+      b = first_of_suit(tens, nTens, suit, true);
+      if (b >= 0) c = first_of_suit(kings, nKings, suit, true);
+    } else if (tens[0].suit != suit) {
+      b = 0;
+      c = 0;
+    } else {
+      // The first ten is of the five's suit: the first king of another suit
+      // goes with it, else the first ten of another suit with the first king.
+      b = 0;
+      c = first_of_suit(kings, nKings, suit, false);
+      if (c < 0) {
+        b = first_of_suit(tens, nTens, suit, false);
+        c = 0;
       }
     }
+    if (b < 0 || c < 0) continue;
+    PlayUnit found = sameSuit ? MakeUnit(kPlaySameSuit510K, kBeatSameSuit510K, SameSuit510KValue(suit), 3)
+                              : MakeUnit(kPlayMixed510K, kBeatMixed510K, kMixed510KValue, 3);
+    found.ids[0] = fives[a].id;
+    found.ids[1] = tens[b].id;
+    found.ids[2] = kings[c].id;
+    *unit = found;
+    return 1;
   }
   return 0;
 }

@@ -559,6 +559,61 @@ TEST(PlayRules, ReadingsOfTheCardsAloneAreThoseOfAFullHandOfPlaces) {
   EXPECT_GT(read, 1000);
 }
 
+// The 5-10-K finders take, of every five, ten and king in hand order, the
+// first three (five first, then ten, then king) of the kind asked for: of one
+// suit above the play on the table, or not all of one suit. Random hands of
+// both packs, duplicates and non-cards among them, against that search.
+TEST(PlayRules, The510KFindersTakeTheFirstFiveTenAndKingThatFit) {
+  GameTable game;
+  std::mt19937 random(510);
+  const int32_t faces[] = {kFive, kTen, kKing, kFive, kTen, kKing, kSix};
+  auto expected = [](const std::vector<int32_t>& ids, bool same, uint32_t above) {
+    std::vector<int32_t> cards;
+    for (int32_t id : ids)
+      if (id >= 0 && id < kCardTotal && cards.size() < size_t(kHandMax)) {
+        const int32_t face = id % kFacesPerPack % 13 + 1;
+        if (face == 4 || face == 9 || face == 12) cards.push_back(id);
+      }
+    auto face = [](int32_t id) { return id % kFacesPerPack % 13 + 1; };
+    auto suit = [](int32_t id) { return id % kFacesPerPack / 13; };
+    for (int32_t a : cards)
+      for (int32_t b : cards)
+        for (int32_t c : cards) {
+          if (face(a) != 4 || face(b) != 9 || face(c) != 12) continue;
+          const bool one = suit(a) == suit(b) && suit(b) == suit(c);
+          if (one != same || (same && SameSuit510KValue(suit(a)) <= above)) continue;
+          return std::vector<int32_t>{a, b, c};
+        }
+    return std::vector<int32_t>{};
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<int32_t> ids(1 + random() % 30);
+    for (int32_t& id : ids) {
+      const int pick = static_cast<int>(random() % 9);
+      id = pick < 7 ? Card(faces[pick], int(random() % 4), int(random() % 2)) : pick == 7 ? -1 : 200;
+    }
+    const int n = static_cast<int>(ids.size());
+    int32_t hist[kOrderCounters] = {};
+    game.CountCardOrders(ids.data(), n, hist, kOrderCounters);
+    SCOPED_TRACE(testing::PrintToString(ids));
+    PlayUnit mixed = NoPlay();
+    const std::vector<int32_t> want_mixed = expected(ids, false, 0);
+    EXPECT_EQ(game.FindMixed510K(ids.data(), n, hist, kOrderCounters, &mixed), want_mixed.empty() ? 0 : 1);
+    if (!want_mixed.empty()) {
+      EXPECT_EQ(Ids(mixed), want_mixed);
+      EXPECT_EQ(mixed.value, kMixed510KValue);
+    }
+    const uint32_t above = round % 3 == 0 ? 0 : SameSuit510KValue(int(random() % 4));
+    PlayUnit same = above ? Unit(kPlaySameSuit510K, kBeatSameSuit510K, above, 3) : NoPlay();
+    const std::vector<int32_t> want_same = expected(ids, true, above);
+    EXPECT_EQ(game.FindSameSuit510KAbove(ids.data(), n, hist, kOrderCounters, &same), want_same.empty() ? 0 : 1);
+    if (!want_same.empty()) {
+      EXPECT_EQ(Ids(same), want_same);
+      EXPECT_EQ(same.value, SameSuit510KValue(want_same[0] % kFacesPerPack / 13));
+    }
+  }
+}
+
 TEST(PlayRules, FindersStayWithinAHandOfIds) {
   // More ids than a hand: the finders look at the first 27 only and fail
   // rather than write a play without its cards.
