@@ -31,10 +31,7 @@ CGameTable::CGameTable(int32_t tableNumber, int32_t tableWord2, int32_t tableWor
   CGameTable::Reset(1);
 }
 
-CGameTable::~CGameTable() {
-  CGameTable::Reset(1);
-  m_state.reset();
-}
+CGameTable::~CGameTable() = default;
 
 int CGameTable::Reset(int full) {
   CCardGameTable::Reset(full);
