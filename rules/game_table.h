@@ -170,6 +170,16 @@ class CGameTable : public CCardGameTable {
   int FindRunAbove(const int32_t* ids, int n, const int32_t* hist, int size, PlayUnit* unit,
                    int length, int perOrder, uint32_t type);
   int Find510K(const int32_t* ids, int n, PlayUnit* unit, bool sameSuit);
+  // The fives, tens and kings among the ids apart, each in hand order, at
+  // most kHandMax cards in all.
+  struct FiveTenKingCards {
+    struct Card {
+      int32_t id, suit;
+    };
+    Card cards[3][kHandMax];  // fives, tens, kings
+    int count[3];
+  };
+  static void SortOutFiveTenKings(const int32_t* ids, int n, FiveTenKingCards* out);
   // Builds a play of cards taken from a work copy of ids; 0 when the cards are not all there.
   int TakeGroups(const int32_t* ids, int n, PlayUnit* out, const int32_t* orders,
                  const int32_t* counts, int groups);

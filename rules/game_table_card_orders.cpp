@@ -1,5 +1,6 @@
 // The table's card orders and the scans that count or take a hand's cards
-// by order: one test a card over every card, many times a turn.
+// by order or sort out its fives, tens and kings: one test a card over every
+// card, many times a turn.
 #include <algorithm>
 
 #include "rules/card_functions.h"
@@ -47,4 +48,17 @@ int CGameTable::TakeCardsOfOrder(int32_t* target, int targetCap, int32_t* source
   }
   if (moved == count) std::sort(target + first, target + end);
   return moved;
+}
+
+void CGameTable::SortOutFiveTenKings(const int32_t* ids, int n, FiveTenKingCards* out) {
+  out->count[0] = out->count[1] = out->count[2] = 0;
+  if (!ids) return;
+  for (int i = 0, taken = 0; i < n && taken < kHandMax; ++i) {
+    if (!IsValidCardId(ids[i])) continue;
+    const int32_t face = GetCardFaceValue(ids[i], 0);
+    const int which = face == 4 ? 0 : face == 9 ? 1 : face == 12 ? 2 : -1;
+    if (which < 0) continue;
+    out->cards[which][out->count[which]++] = {ids[i], GetCardSuit(ids[i], 0)};
+    ++taken;
+  }
 }

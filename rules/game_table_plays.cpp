@@ -165,21 +165,15 @@ int CGameTable::FindJokerPairAbove(const int32_t* ids, int n, const int32_t* his
 
 int CGameTable::Find510K(const int32_t* ids, int n, PlayUnit* unit, bool sameSuit) {
   if (!ids || !unit || n < 1) return 0;
-  struct Card {
-    int32_t id, suit;
-  };
-  // The fives, tens and kings apart, each in hand order: the play taken is
-  // the first five, then the first ten, then the first king that fit, and
-  // each is looked for among its own face only.
-  Card fives[kHandMax], tens[kHandMax], kings[kHandMax];
-  int nFives = 0, nTens = 0, nKings = 0;
-  for (int i = 0; i < n && nFives + nTens + nKings < kHandMax; ++i) {
-    if (!IsValidCardId(ids[i])) continue;
-    const int32_t face = GetCardFaceValue(ids[i], 0);
-    if (face == 4) fives[nFives++] = {ids[i], GetCardSuit(ids[i], 0)};
-    else if (face == 9) tens[nTens++] = {ids[i], GetCardSuit(ids[i], 0)};
-    else if (face == 12) kings[nKings++] = {ids[i], GetCardSuit(ids[i], 0)};
-  }
+  // The play taken is the first five, then the first ten, then the first
+  // king that fit; each is looked for among its own face only.
+  FiveTenKingCards sorted;
+  SortOutFiveTenKings(ids, n, &sorted);
+  using Card = FiveTenKingCards::Card;
+  const Card* fives = sorted.cards[0];
+  const Card* tens = sorted.cards[1];
+  const Card* kings = sorted.cards[2];
+  const int nFives = sorted.count[0], nTens = sorted.count[1], nKings = sorted.count[2];
   if (nFives == 0 || nTens == 0 || nKings == 0) return 0;
   auto first_of_suit = [](const Card* cards, int count, int32_t suit, bool same) {
     for (int i = 0; i < count; ++i)
