@@ -70,7 +70,9 @@ void CGameTable::CreateStateRecord() {
 }
 
 CardTableState* CGameTable::GetStateRecord() {
-  if (!m_state) CreateStateRecord();
+  // Asked for many times a turn: the record is looked up once when it is there.
+  if (CardTableState* state = m_state.get()) return state;
+  CreateStateRecord();
   return m_state.get();
 }
 
