@@ -35,6 +35,14 @@ if(QP_FUZZ)
   target_compile_options(qp_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -g -fno-omit-frame-pointer)
   target_link_options(qp_flags INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(qp_flags INTERFACE QP_FUZZING=1)
+  # libFuzzer clears and reads every counter of the program around each input:
+  # a function nothing calls is left out with its counters, and a target that
+  # links a few classes of a large library pays only for what it can reach.
+  # ASan's records of the globals must not hold every global, and what they
+  # point at, in the program: each is kept with its global alone.
+  target_compile_options(qp_flags INTERFACE -ffunction-sections -fdata-sections
+                                            -fsanitize-address-globals-dead-stripping)
+  target_link_options(qp_flags INTERFACE -Wl,--gc-sections)
   # The scene's machinery and the per-pixel loops are left out of the coverage (the list says why).
   set(qp_ignorelist ${PROJECT_SOURCE_DIR}/fuzz/uninstrumented_scene_code.txt)
   target_compile_options(qp_flags INTERFACE -fsanitize-coverage-ignorelist=${qp_ignorelist})

@@ -1,11 +1,14 @@
 #include "engine/objects/engine_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <mutex>
-#include <set>
 #include <string>
+#include <string_view>
 
 #include "engine/core/modules/action_steps.h"
 #include "engine/core/util/engine_log.h"
@@ -25,12 +28,30 @@
 
 namespace {
 
-// A missing picture is drawn on every redraw; the log names it once.
+// A missing picture is drawn on every redraw; the log names it once. The
+// names come from texts, a peer's too: they are remembered by a hash in a
+// table of fixed size, emptied when it is three quarters full, so that no
+// text grows the memory (a name may be logged again after some hundreds).
 bool FirstTimeMissing(const char* name) {
+  static constexpr size_t kSlots = 1024;
+  static constexpr size_t kMost = kSlots / 4 * 3;
   static std::mutex lock;
-  static std::set<std::string> logged;
+  static uint64_t seen[kSlots];  // 0: free
+  static size_t count = 0;
+  uint64_t h = std::hash<std::string_view>{}(name);
+  if (h == 0) h = 1;
   std::lock_guard<std::mutex> guard(lock);
-  return logged.insert(name).second;
+  size_t i = h % kSlots;
+  for (; seen[i] != 0; i = (i + 1) % kSlots)
+    if (seen[i] == h) return false;
+  if (count == kMost) {
+    std::fill(std::begin(seen), std::end(seen), 0);
+    count = 0;
+    i = h % kSlots;
+  }
+  seen[i] = h;
+  ++count;
+  return true;
 }
 
 template <class M>

@@ -155,6 +155,25 @@ TEST_F(ServiceTest, MissingImageIsLoggedAndAllZero) {
   EXPECT_EQ(board_->GetResourceBytes("nothing_here.png"), nullptr);
 }
 
+// The names come from texts, a peer's too: each is logged the first time,
+// and what is remembered of them stays bounded, so that after enough other
+// names one is logged again.
+TEST_F(ServiceTest, MissingImageNamesAreRememberedWithinABound) {
+  ImageDesc d;
+  auto named = [&](const std::string& name) {
+    size_t n = 0;
+    for (const std::string& line : Lines("GameRun.log")) n += line.find("\"" + name + "\"") != std::string::npos;
+    return n;
+  };
+  board_->GetImageDesc(&d, "first_missing", 0);
+  board_->GetImageDesc(&d, "first_missing", 0);
+  EXPECT_EQ(named("first_missing"), 1u);
+  for (int i = 0; i < 1000; ++i) board_->GetImageDesc(&d, ("other_missing_" + std::to_string(i)).c_str(), 0);
+  EXPECT_EQ(named("other_missing_999"), 1u);
+  board_->GetImageDesc(&d, "first_missing", 0);
+  EXPECT_EQ(named("first_missing"), 2u);
+}
+
 TEST_F(ServiceTest, ResourceBytesOfARegisteredName) {
   Register("note.txt", {'h', 'i'});
   const uint8_t* bytes = board_->GetResourceBytes("note.text");
