@@ -32,7 +32,7 @@ CCardGameTable::CCardGameTable(int32_t tableNumber, int32_t tableWord2, int32_t 
   if (extraTable) std::memcpy(m_extraTable, extraTable, sizeof m_extraTable);
 }
 
-CCardGameTable::~CCardGameTable() = default;
+CCardGameTable::~CCardGameTable() { CCardGameTable::Reset(1); }
 
 int CCardGameTable::Reset(int full) {
   CGameTableBase::Reset(full);

@@ -31,7 +31,10 @@ CGameTable::CGameTable(int32_t tableNumber, int32_t tableWord2, int32_t tableWor
   CGameTable::Reset(1);
 }
 
-CGameTable::~CGameTable() = default;
+CGameTable::~CGameTable() {
+  CGameTable::Reset(1);
+  m_state.reset();
+}
 
 int CGameTable::Reset(int full) {
   CCardGameTable::Reset(full);

@@ -25,9 +25,7 @@ CGameTableBase::CGameTableBase(int32_t tableNumber, int32_t tableWord2, int32_t 
   std::memset(m_savedScores, 0, sizeof m_savedScores);
 }
 
-// No reset on the way out: what it would clear goes with the table, and the
-// users and lookers-on free themselves.
-CGameTableBase::~CGameTableBase() = default;
+CGameTableBase::~CGameTableBase() { CGameTableBase::Reset(1); }
 
 uint32_t CGameTableBase::Now() { return plat::GetTickCount(); }
 
