@@ -213,7 +213,7 @@ void CProxySocket::EndHandshake() {
   plat::SecureWipe(reply_);
   expected_ = 0;
   plat::SecureWipe(http_reply_);
-  http_status_end_ = 0;
+  http_status_checked_ = false;
   WipeCredentials();
 }
 
@@ -295,7 +295,7 @@ void CProxySocket::OnConnect(int error) {
       req.assign(text.begin(), text.end());
       plat::SecureWipe(text);
       http_reply_.clear();
-      http_status_end_ = 0;
+      http_status_checked_ = false;
       break;
     }
     default:
@@ -354,10 +354,10 @@ void CProxySocket::OnHttpByte(char c) {
     HandshakeError(kProxyErrorRefused);
     return;
   }
-  if (http_status_end_ == 0 && c == '\n' && n >= 2 && http_reply_[n - 2] == '\r') {
+  if (!http_status_checked_ && c == '\n' && n >= 2 && http_reply_[n - 2] == '\r') {
     // The status line is whole: it must say 2xx. Only this first line end is
     // looked back over, so a long header costs one pass.
-    http_status_end_ = n;
+    http_status_checked_ = true;
     const size_t line_end = n - 2;
     const size_t space = http_reply_.find(' ');
     if (space == std::string::npos || space > line_end || space + 1 >= line_end || http_reply_[space + 1] != '2') {

@@ -95,7 +95,7 @@ class CProxySocket : public plat::AsyncSocket {
   std::vector<uint8_t> reply_;
   size_t expected_ = 0;
   std::string http_reply_;
-  size_t http_status_end_ = 0;  // past the status line's end once it came, else 0
+  bool http_status_checked_ = false;  // the status line came whole and was checked
   int step_ = 0;
   int mode_ = 0;  // 0 none, 1 CONNECT, 2 BIND
   uint16_t target_port_ = 0;

@@ -24,8 +24,7 @@ struct MngPlayback {
   uint32_t tick = 0;
   uint32_t wait_ms = 0;
   bool drawn = false;  // the canvas changed since the last frame was taken
-  bool ended = false;  // the stream's end was read once
-  int ends = 0;
+  int ends = 0;  // how often the stream's end was read
   size_t frames_at_end = 0;
   bool full = false;  // as many frames as an image may have
   std::string error;
@@ -94,8 +93,7 @@ mng_bool MNG_DECL StreamEnd(mng_handle h, mng_uint32, mng_uint32) {
     p.error = "mng data repeats without a picture";
     return MNG_FALSE;
   }
-  if (!p.ended) p.frames_at_end = p.delays_ms.size();
-  p.ended = true;
+  if (p.ends == 1) p.frames_at_end = p.delays_ms.size();
   return MNG_TRUE;
 }
 
@@ -149,7 +147,7 @@ bool DecodeMng(const uint8_t* data, size_t size, DecodedImage& out, std::string&
   while (rc == MNG_NEEDTIMERWAIT && !p.full) {
     // A new picture after the last ones of the stream: the animation is
     // playing again from its start.
-    if (p.ended && p.drawn && p.delays_ms.size() > p.frames_at_end) break;
+    if (p.ends > 0 && p.drawn && p.delays_ms.size() > p.frames_at_end) break;
     TakeFrame(p, p.wait_ms);
     p.tick += p.wait_ms;
     rc = mng_display_resume(h);

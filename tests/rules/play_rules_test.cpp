@@ -568,14 +568,13 @@ TEST(PlayRules, The510KFindersTakeTheFirstFiveTenAndKingThatFit) {
   std::mt19937 random(510);
   const int32_t faces[] = {kFive, kTen, kKing, kFive, kTen, kKing, kSix};
   auto expected = [](const std::vector<int32_t>& ids, bool same, uint32_t above) {
-    std::vector<int32_t> cards;
-    for (int32_t id : ids)
-      if (id >= 0 && id < kCardTotal && cards.size() < size_t(kHandMax)) {
-        const int32_t face = id % kFacesPerPack % 13 + 1;
-        if (face == 4 || face == 9 || face == 12) cards.push_back(id);
-      }
     auto face = [](int32_t id) { return id % kFacesPerPack % 13 + 1; };
     auto suit = [](int32_t id) { return id % kFacesPerPack / 13; };
+    std::vector<int32_t> cards;
+    for (int32_t id : ids)
+      if (id >= 0 && id < kCardTotal && cards.size() < size_t(kHandMax) &&
+          (face(id) == 4 || face(id) == 9 || face(id) == 12))
+        cards.push_back(id);
     for (int32_t a : cards)
       for (int32_t b : cards)
         for (int32_t c : cards) {
